@@ -1,0 +1,77 @@
+# qel_module(<name> SOURCES <files...> [DEPS <modules...>] [LIBS <targets...>] [OBJECT])
+#
+# Adds the library target qel_<name> from the calling folder, links it to the
+# named modules (qel_<dep>) and outside targets, and, when the folder has a
+# tests/ subfolder, a test binary test_<name> from every tests/*.cpp in it.
+function(qel_module name)
+  cmake_parse_arguments(M "OBJECT" "" "SOURCES;DEPS;LIBS;TEST_LIBS" ${ARGN})
+  if(M_OBJECT)
+    add_library(qel_${name} OBJECT ${M_SOURCES})
+  else()
+    add_library(qel_${name} STATIC ${M_SOURCES})
+  endif()
+  target_include_directories(qel_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(dep IN LISTS M_DEPS)
+    target_link_libraries(qel_${name} PUBLIC qel_${dep})
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(qel_${name} PUBLIC ${M_LIBS})
+  endif()
+  if(QEL_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      add_executable(test_${name} ${test_sources})
+      target_link_libraries(test_${name} PRIVATE qel_${name} qel_test_support ${M_TEST_LIBS}
+                            GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120
+                           PROPERTIES TIMEOUT 120 ENVIRONMENT "QEL_BACKEND=headless")
+    endif()
+  endif()
+endfunction()
+
+# qel_bench(<name> SOURCES <files...> DEPS <modules...>)
+function(qel_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${B_SOURCES})
+  foreach(dep IN LISTS B_DEPS)
+    target_link_libraries(bench_${name} PRIVATE qel_${dep})
+  endforeach()
+  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# qel_fuzz(<reader> SOURCES <files...> DEPS <modules...>)
+# Builds fuzz_<reader>; in the normal build it links a small driver that feeds
+# every file named on its command line to the reader, and ctest replays the
+# seeds in fuzz/seeds/<reader> (made by the target's seed generator at build
+# time when one is given with SEEDGEN).
+function(qel_fuzz reader)
+  cmake_parse_arguments(F "" "SEEDGEN" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${reader} ${F_SOURCES})
+  foreach(dep IN LISTS F_DEPS)
+    target_link_libraries(fuzz_${reader} PRIVATE qel_${dep})
+  endforeach()
+  if(QEL_LIBFUZZER)
+    target_compile_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(fuzz_${reader} PRIVATE qel_fuzz_driver)
+  endif()
+  set(seed_dir ${CMAKE_CURRENT_BINARY_DIR}/seeds/${reader})
+  set(src_seeds "")
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${reader})
+    set(src_seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${reader})
+  endif()
+  if(F_SEEDGEN)
+    add_executable(seedgen_${reader} ${F_SEEDGEN})
+    foreach(dep IN LISTS F_DEPS)
+      target_link_libraries(seedgen_${reader} PRIVATE qel_${dep})
+    endforeach()
+    add_test(NAME fuzz_${reader}_seeds
+             COMMAND ${CMAKE_COMMAND} -E env QEL_BACKEND=headless
+                     sh -c "rm -rf '${seed_dir}' && mkdir -p '${seed_dir}' && \"$1\" '${seed_dir}' && \"$2\" '${seed_dir}' ${src_seeds}"
+                     sh $<TARGET_FILE:seedgen_${reader}> $<TARGET_FILE:fuzz_${reader}>)
+  else()
+    add_test(NAME fuzz_${reader}_seeds COMMAND fuzz_${reader} ${src_seeds})
+  endif()
+  set_tests_properties(fuzz_${reader}_seeds PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,43 @@
+#pragma once
+// Operating-system services the engine needs: debug output, the fatal box,
+// the millisecond tick count, a cycle counter, sleeping and leaving the
+// process. Tests replace the tick source, the cycle source and the exit hook.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+enum class Backend { Headless, Sdl };
+
+/// The backend chosen for this run: QEL_BACKEND=sdl|headless, headless under CI.
+Backend backend();
+
+/// Writes a line of diagnostics to the debug channel (stderr).
+void debugOutput(const char* text);
+
+/// Shows a blocking error box where a display exists; otherwise writes to stderr.
+void fatalBox(const char* title, const char* text);
+
+/// The 32-bit millisecond tick count; it wraps after about 49.7 days.
+std::uint32_t tickCount();
+/// Replaces the tick source (null restores the real one).
+void setTickSource(std::function<std::uint32_t()> source);
+
+/// A free-running cycle counter for profiling.
+std::uint64_t cycleCount();
+/// Replaces the cycle source (null restores the real one).
+void setCycleSource(std::function<std::uint64_t()> source);
+
+void sleepMs(std::uint32_t ms);
+
+/// Ends the process at once with the given code, through the exit hook.
+[[noreturn]] void exitProcess(int code);
+/// Replaces what exitProcess does; the hook must not return (it may throw).
+/// Null restores the real exit.
+void setExitHook(std::function<void(int)> hook);
+
+/// The exit code of a fatal report.
+inline constexpr int kFatalExitCode = 3;
+
+}  // namespace platform

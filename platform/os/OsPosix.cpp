@@ -1,0 +1,81 @@
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/os/Os.h"
+
+namespace platform {
+namespace {
+
+std::function<std::uint32_t()>& tickSource() {
+    static std::function<std::uint32_t()> source;
+    return source;
+}
+
+std::function<std::uint64_t()>& cycleSource() {
+    static std::function<std::uint64_t()> source;
+    return source;
+}
+
+std::function<void(int)>& exitHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+std::uint64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+}  // namespace
+
+void debugOutput(const char* text) {
+    if (text == nullptr) return;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+void fatalBox(const char* title, const char* text) {
+    // No windowing backend yet: the box is a line on stderr.
+    std::fprintf(stderr, "%s\n%s\n", title != nullptr ? title : "", text != nullptr ? text : "");
+    std::fflush(stderr);
+}
+
+std::uint32_t tickCount() {
+    if (tickSource()) return tickSource()();
+    return static_cast<std::uint32_t>(monotonicNs() / 1000000ull);
+}
+
+void setTickSource(std::function<std::uint32_t()> source) { tickSource() = std::move(source); }
+
+std::uint64_t cycleCount() {
+    if (cycleSource()) return cycleSource()();
+#if defined(__x86_64__)
+    return __builtin_ia32_rdtsc();
+#else
+    return monotonicNs();
+#endif
+}
+
+void setCycleSource(std::function<std::uint64_t()> source) { cycleSource() = std::move(source); }
+
+void sleepMs(std::uint32_t ms) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+void exitProcess(int code) {
+    if (exitHook()) {
+        exitHook()(code);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+void setExitHook(std::function<void(int)> hook) { exitHook() = std::move(hook); }
+
+}  // namespace platform
