@@ -1,0 +1,198 @@
+// String against std::string doing identical work. Each String benchmark runs
+// right after its std:: reference and reports ratio_to_std: its time per
+// iteration over the reference's, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/string/String.h"
+
+namespace {
+
+std::map<std::string, double>& referenceNanoseconds() {
+    static std::map<std::string, double> byWork;
+    return byWork;
+}
+
+/// Times the benchmark loop itself so the pair can be compared inside one run.
+class PairTimer {
+public:
+    PairTimer() : start_(std::chrono::steady_clock::now()) {}
+    double nanosecondsPerIteration(const benchmark::State& state) const {
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
+        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void recordReference(benchmark::State& state, const char* work, const PairTimer& timer) {
+    referenceNanoseconds()[work] = timer.nanosecondsPerIteration(state);
+}
+
+void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
+    const auto found = referenceNanoseconds().find(work);
+    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
+    state.counters["ratio_to_std"] = timer.nanosecondsPerIteration(state) / found->second;
+}
+
+std::string pseudoRandomText(std::size_t length, std::uint32_t seed) {
+    std::string text(length, ' ');
+    for (char& c : text) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>('a' + (seed >> 24) % 26);
+    }
+    return text;
+}
+
+constexpr int kChunks = 1000;
+const char kChunk[] = "chunk-8b";
+
+// --- append ------------------------------------------------------------------
+
+void BM_AppendStdString(benchmark::State& state) {
+    const std::string chunk(kChunk);
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::string s;
+        for (int i = 0; i < kChunks; ++i) s.append(chunk);
+        benchmark::DoNotOptimize(s.data());
+    }
+    recordReference(state, "append", timer);
+    state.SetBytesProcessed(state.iterations() * kChunks * (sizeof kChunk - 1));
+}
+
+void BM_AppendString(benchmark::State& state) {
+    const String chunk(kChunk);
+    const PairTimer timer;
+    for (auto _ : state) {
+        String s;
+        for (int i = 0; i < kChunks; ++i) s.append(chunk);
+        benchmark::DoNotOptimize(s.c_str());
+    }
+    reportRatio(state, "append", timer);
+    state.SetBytesProcessed(state.iterations() * kChunks * (sizeof kChunk - 1));
+}
+
+void BM_AppendCharStdString(benchmark::State& state) {
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::string s;
+        for (int i = 0; i < kChunks; ++i) s.append(1, 'x');
+        benchmark::DoNotOptimize(s.data());
+    }
+    recordReference(state, "appendChar", timer);
+    state.SetItemsProcessed(state.iterations() * kChunks);
+}
+
+void BM_AppendCharString(benchmark::State& state) {
+    const PairTimer timer;
+    for (auto _ : state) {
+        String s;
+        for (int i = 0; i < kChunks; ++i) s.append(1, 'x');
+        benchmark::DoNotOptimize(s.c_str());
+    }
+    reportRatio(state, "appendChar", timer);
+    state.SetItemsProcessed(state.iterations() * kChunks);
+}
+
+// --- find --------------------------------------------------------------------
+
+const char kNeedle[] = "needle_in_text";
+
+std::string haystack() { return pseudoRandomText(16384, 7) + kNeedle; }
+
+void BM_FindStdString(benchmark::State& state) {
+    const std::string text = haystack();
+    const std::string needle(kNeedle);
+    const PairTimer timer;
+    for (auto _ : state) benchmark::DoNotOptimize(text.find(needle));
+    recordReference(state, "find", timer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_FindString(benchmark::State& state) {
+    const std::string source = haystack();
+    const String text(source.c_str());
+    const String needle(kNeedle);
+    const PairTimer timer;
+    for (auto _ : state) benchmark::DoNotOptimize(text.find(needle));
+    reportRatio(state, "find", timer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+
+std::string reverseHaystack() { return kNeedle + pseudoRandomText(16384, 11); }
+
+void BM_RfindStdString(benchmark::State& state) {
+    const std::string text = reverseHaystack();
+    const std::string needle(kNeedle);
+    const PairTimer timer;
+    for (auto _ : state) benchmark::DoNotOptimize(text.rfind(needle));
+    recordReference(state, "rfind", timer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_RfindString(benchmark::State& state) {
+    const std::string source = reverseHaystack();
+    const String text(source.c_str());
+    const String needle(kNeedle);
+    const PairTimer timer;
+    for (auto _ : state) benchmark::DoNotOptimize(text.rfind(needle));
+    reportRatio(state, "rfind", timer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+
+// --- hash --------------------------------------------------------------------
+
+std::vector<std::string> keys() {
+    std::vector<std::string> all;
+    for (std::uint32_t i = 0; i < 1000; ++i) all.push_back("entity/" + pseudoRandomText(12, i));
+    return all;
+}
+
+void BM_HashStdString(benchmark::State& state) {
+    const std::vector<std::string> all = keys();
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        for (const std::string& k : all) sum += std::hash<std::string_view>()(k);
+        benchmark::DoNotOptimize(sum);
+    }
+    recordReference(state, "hash", timer);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
+}
+
+void BM_HashString(benchmark::State& state) {
+    std::vector<String> all;
+    for (const std::string& k : keys()) all.emplace_back(k.c_str());
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (const String& k : all) sum += k.hash();
+        benchmark::DoNotOptimize(sum);
+    }
+    reportRatio(state, "hash", timer);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
+}
+
+}  // namespace
+
+// Registration order is run order: every reference runs before its String twin.
+BENCHMARK(BM_AppendStdString);
+BENCHMARK(BM_AppendString);
+BENCHMARK(BM_AppendCharStdString);
+BENCHMARK(BM_AppendCharString);
+BENCHMARK(BM_FindStdString);
+BENCHMARK(BM_FindString);
+BENCHMARK(BM_RfindStdString);
+BENCHMARK(BM_RfindString);
+BENCHMARK(BM_HashStdString);
+BENCHMARK(BM_HashString);

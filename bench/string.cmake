@@ -1,0 +1,1 @@
+qel_bench(string SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StringBench.cpp DEPS string)

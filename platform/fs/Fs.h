@@ -1,0 +1,221 @@
+#pragma once
+// Files and folders of the host: descriptors, read-only mappings, folder
+// listings with the Windows pattern rules, folder and file operations, the
+// drive letters the engine's paths use, and the lookup that finds a file whose
+// name differs from the asked one only in letter case.
+//
+// Paths given here are host paths ('/' separators). Every operation answers
+// failure by its result (-1, false, an empty value) and never reports.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Descriptors
+
+enum class OpenMode {
+    Read,          ///< read only
+    WriteNew,      ///< write only; created, truncated
+    ReadWriteNew,  ///< read and write; created, truncated
+    Append,        ///< write only at the end; created
+};
+
+enum class SeekFrom { Start, Current, End };
+
+/// An open file descriptor, closed when the object goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    /// Takes over an open descriptor.
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    /// Opens a file (never a folder); created files get read and write
+    /// permission. Closes what was open before. False when it fails.
+    bool open(const std::string& path, OpenMode mode);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    /// Gives up ownership and answers the descriptor.
+    int release();
+
+    /// Reads up to size bytes; fewer only at the end of the file. -1 on failure.
+    std::int64_t read(void* buffer, std::int64_t size);
+    /// Writes all size bytes; -1 on failure.
+    std::int64_t write(const void* buffer, std::int64_t size);
+    /// Moves the position; answers the new position, or -1.
+    std::int64_t seek(std::int64_t offset, SeekFrom from);
+    std::int64_t tell() const;
+    /// The file's length, or -1.
+    std::int64_t size() const;
+    /// Commits the file's data to the disk.
+    bool flush();
+
+private:
+    int fd_ = -1;
+};
+
+/// A read-only view of a whole file, unmapped when the object goes.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    /// Maps the whole file open on the descriptor for reading. An empty file
+    /// cannot be mapped. The descriptor may be closed afterwards.
+    bool map(const FileDescriptor& file);
+    void unmap();
+    bool isMapped() const { return data_ != nullptr; }
+    const std::uint8_t* data() const { return data_; }
+    std::int64_t size() const { return size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::int64_t size_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Status and listings
+
+/// What an entry is in itself: a symbolic link is reported as such, never as
+/// the folder or file it points to.
+enum class EntryKind { File, Folder, SymbolicLink, Other };
+
+struct FileStatus {
+    EntryKind kind = EntryKind::Other;
+    std::int64_t size = 0;
+    /// Seconds since 1970.
+    std::int64_t modified = 0;
+    std::int64_t accessed = 0;
+    /// The last status change; the host keeps no creation time.
+    std::int64_t created = 0;
+};
+
+struct FolderEntry {
+    std::string name;
+    FileStatus status;
+    bool isFolder() const { return status.kind == EntryKind::Folder; }
+};
+
+/// Whether a name matches a pattern with the Windows rules: '*' any run of
+/// characters, '?' one character, letter case ignored; a pattern ending in
+/// ".*" also matches the names without that extension, so "*.*" matches
+/// every name. An empty pattern matches every name.
+bool matchesPattern(const std::string& name, const std::string& pattern);
+
+/// Orders names without regard to case (as upper case, the way the Windows
+/// disk format orders them), names equal that way by their bytes.
+bool lessByName(const std::string& a, const std::string& b);
+
+/// Lists the entries of a folder whose names match the pattern, without "."
+/// and "..", sorted with lessByName, and appends them to out. Symbolic links
+/// are listed as links and not followed. False when the folder cannot be read.
+bool listFolder(const std::string& folder, const std::string& pattern, std::vector<FolderEntry>& out);
+
+/// The status of the entry itself (a link is not followed). False when missing.
+bool statusOf(const std::string& path, FileStatus& status);
+/// Whether the path names something (a link is followed: a dangling link does not exist).
+bool exists(const std::string& path);
+/// Whether the path names a folder (a link to a folder counts).
+bool isFolder(const std::string& path);
+/// The size of a file, or -1.
+std::int64_t fileSize(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Changes. Each keeps the case-insensitive lookup's memory up to date.
+
+bool makeFolder(const std::string& path);
+/// Removes a file or a link (never a folder).
+bool removeFile(const std::string& path);
+/// Removes an empty folder.
+bool removeFolder(const std::string& path);
+/// Renames a file or folder, replacing an existing file of the new name.
+bool renamePath(const std::string& from, const std::string& to);
+/// Copies a file's bytes; with failIfExists an existing target is kept and the copy fails.
+bool copyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// ---------------------------------------------------------------------------
+// Paths
+
+/// The process's current folder (no trailing '/'), or nothing when it cannot be read.
+std::optional<std::string> currentFolder();
+/// The absolute form of a path, with "." and ".." and doubled separators
+/// removed by the text alone (links are not resolved). Empty when the current
+/// folder is needed and cannot be read.
+std::string fullPath(const std::string& path);
+
+enum class ResolveResult {
+    Found,    ///< path names an existing entry
+    Missing,  ///< nothing exists there; path is where it would be made
+    Refused,  ///< the relative path climbs above the root
+};
+
+struct ResolvedPath {
+    ResolveResult result = ResolveResult::Refused;
+    /// The host path; empty when refused.
+    std::string path;
+};
+
+/// Finds a path below a host root. "." and empty components are dropped and
+/// ".." goes back one component; a ".." above the root is refused. A
+/// component missing under its exact name is matched against the folder's
+/// entries without regard to case (the first in lessByName order wins when
+/// several match). When a component is missing altogether, the path keeps it
+/// and the rest as given, so a file written there reuses the case of every
+/// folder that exists.
+ResolvedPath resolvePath(const std::string& root, const std::string& relative);
+
+/// Forgets every folder the case-insensitive lookup has read. Changes made
+/// through this layer and changes that touch a folder's modification time are
+/// noticed without it.
+void invalidateNameCache();
+/// Forgets one folder.
+void invalidateNameCache(const std::string& folder);
+/// How many folders the lookup remembers (for tests).
+std::size_t nameCacheSize();
+
+// ---------------------------------------------------------------------------
+// Drives
+
+struct DriveInfo {
+    char letter = 'C';  ///< upper case
+    /// The host folder, ending with '/'.
+    std::string folder;
+};
+
+/// The mapped drives, by letter: C (the current folder unless QEL_DRIVE_C
+/// names another; missing only when neither can be read) and every other
+/// letter whose QEL_DRIVE_<letter> is set and not empty. The mapping is read
+/// at the first query and kept.
+std::vector<DriveInfo> drives();
+/// The host folder of a drive letter (either case), ending with '/'; nothing when unmapped.
+std::optional<std::string> driveFolder(char letter);
+/// Forgets the mapping, so the next query reads the environment and the
+/// current folder again (for tests).
+void resetDrives();
+
+/// Splits an engine drive path ("c:/x", "/c:/x", "c:" or "/c:") into its upper
+/// case letter and the rest after the colon and its separators. False when the
+/// path names no drive.
+bool splitDrivePath(const std::string& path, char& letter, std::string& rest);
+/// Resolves an engine drive path to the host through the drive's folder; a
+/// drive that is not mapped, or a rest that climbs above it, is refused.
+ResolvedPath resolveDrivePath(const std::string& path);
+/// The engine drive path ("c:/x") of a host path lying in a mapped drive's
+/// folder (the longest such folder wins); nothing otherwise.
+std::optional<std::string> toDrivePath(const std::string& hostPath);
+
+}  // namespace platform

@@ -1,0 +1,355 @@
+// Descriptors, mappings, listings and folder changes over POSIX.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/fs/Fs.h"
+#include "platform/fs/FsPosixInternal.h"
+
+namespace platform {
+
+namespace detail {
+
+std::string parentFolder(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    const std::size_t slash = path.rfind('/', end - 1);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+EntryKind kindOf(unsigned mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+    return EntryKind::Other;
+}
+
+FileStatus toStatus(const struct stat& st) {
+    FileStatus status;
+    status.kind = kindOf(st.st_mode);
+    status.size = static_cast<std::int64_t>(st.st_size);
+    status.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    status.accessed = static_cast<std::int64_t>(st.st_atim.tv_sec);
+    status.created = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    return status;
+}
+
+}  // namespace detail
+
+namespace {
+
+int openFlags(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::Read:
+            return O_RDONLY;
+        case OpenMode::WriteNew:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+        case OpenMode::ReadWriteNew:
+            return O_RDWR | O_CREAT | O_TRUNC;
+        case OpenMode::Append:
+            return O_WRONLY | O_CREAT | O_APPEND;
+    }
+    return -1;
+}
+
+constexpr mode_t kNewFileMode = 0666;
+constexpr std::int64_t kLargestTransfer = 1 << 30;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// FileDescriptor
+
+FileDescriptor::~FileDescriptor() { close(); }
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+bool FileDescriptor::open(const std::string& path, OpenMode mode) {
+    close();
+    const int flags = openFlags(mode);
+    if (flags < 0) return false;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    // The run time the engine was written for cannot open a folder as a file.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    if (flags & O_CREAT) invalidateNameCache(detail::parentFolder(path));
+    fd_ = fd;
+    return true;
+}
+
+void FileDescriptor::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+int FileDescriptor::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+std::int64_t FileDescriptor::read(void* buffer, std::int64_t size) {
+    if (fd_ < 0 || size < 0 || (size > 0 && buffer == nullptr)) return -1;
+    auto* bytes = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::read(fd_, bytes + done, static_cast<std::size_t>(std::min(size - done, kLargestTransfer)));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t FileDescriptor::write(const void* buffer, std::int64_t size) {
+    if (fd_ < 0 || size < 0 || (size > 0 && buffer == nullptr)) return -1;
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t put =
+            ::write(fd_, bytes + done, static_cast<std::size_t>(std::min(size - done, kLargestTransfer)));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (put == 0) return -1;
+        done += put;
+    }
+    return done;
+}
+
+std::int64_t FileDescriptor::seek(std::int64_t offset, SeekFrom from) {
+    if (fd_ < 0) return -1;
+    const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    return static_cast<std::int64_t>(::lseek(fd_, static_cast<off_t>(offset), whence));
+}
+
+std::int64_t FileDescriptor::tell() const {
+    if (fd_ < 0) return -1;
+    return static_cast<std::int64_t>(::lseek(fd_, 0, SEEK_CUR));
+}
+
+std::int64_t FileDescriptor::size() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool FileDescriptor::flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+// ---------------------------------------------------------------------------
+// MappedFile
+
+MappedFile::~MappedFile() { unmap(); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+bool MappedFile::map(const FileDescriptor& file) {
+    unmap();
+    const std::int64_t size = file.size();
+    if (size <= 0 || static_cast<std::uint64_t>(size) > SIZE_MAX) return false;
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (view == MAP_FAILED) return false;
+    data_ = static_cast<const std::uint8_t*>(view);
+    size_ = size;
+    return true;
+}
+
+void MappedFile::unmap() {
+    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+    data_ = nullptr;
+    size_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Status and listings
+
+bool listFolder(const std::string& folder, const std::string& pattern, std::vector<FolderEntry>& out) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    std::vector<FolderEntry> found;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || !matchesPattern(name, pattern)) continue;
+        struct stat st;
+        // An entry removed while listing is left out.
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        found.push_back({name, detail::toStatus(st)});
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return lessByName(a.name, b.name); });
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
+}
+
+bool statusOf(const std::string& path, FileStatus& status) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    status = detail::toStatus(st);
+    return true;
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t fileSize(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+bool makeFolder(const std::string& path) {
+    const bool made = ::mkdir(path.c_str(), 0777) == 0;
+    if (made) invalidateNameCache(detail::parentFolder(path));
+    return made;
+}
+
+bool removeFile(const std::string& path) {
+    const bool removed = ::unlink(path.c_str()) == 0;
+    if (removed) invalidateNameCache(detail::parentFolder(path));
+    return removed;
+}
+
+bool removeFolder(const std::string& path) {
+    const bool removed = ::rmdir(path.c_str()) == 0;
+    if (removed) invalidateNameCache(detail::parentFolder(path));
+    return removed;
+}
+
+bool renamePath(const std::string& from, const std::string& to) {
+    const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+    if (renamed) {
+        invalidateNameCache(detail::parentFolder(from));
+        invalidateNameCache(detail::parentFolder(to));
+    }
+    return renamed;
+}
+
+bool copyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    FileDescriptor source;
+    if (!source.open(from, OpenMode::Read)) return false;
+    if (failIfExists && exists(to)) return false;
+
+    // The copy goes to a new file beside the target and replaces it only when
+    // complete, so a failed copy leaves the old target as it was.
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = to + ".copy" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    FileDescriptor target(fd);
+
+    std::vector<char> buffer(65536);
+    bool ok = true;
+    for (;;) {
+        const std::int64_t got = source.read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        if (target.write(buffer.data(), got) != got) {
+            ok = false;
+            break;
+        }
+    }
+    target.close();
+    if (ok) ok = ::rename(temporary.c_str(), to.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    invalidateNameCache(detail::parentFolder(to));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+std::optional<std::string> currentFolder() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string fullPath(const std::string& path) {
+    std::string absolute;
+    if (!path.empty() && path[0] == '/') {
+        absolute = path;
+    } else {
+        const auto current = currentFolder();
+        if (!current) return {};
+        absolute = *current + "/" + path;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= absolute.size()) {
+        std::size_t end = absolute.find('/', start);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string part = absolute.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+}  // namespace platform

@@ -1,0 +1,246 @@
+// Paths below a root found without regard to letter case, and the drive
+// letters of the engine's paths.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/Fs.h"
+#include "platform/fs/FsPosixInternal.h"
+
+namespace platform {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The folders the lookup has read, by device and inode. A folder's entry is
+// trusted while its modification time is unchanged, which every creation,
+// removal or rename inside it updates.
+
+struct FolderKey {
+    std::uint64_t device;
+    std::uint64_t inode;
+    auto operator<=>(const FolderKey&) const = default;
+};
+
+struct FolderNames {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    /// In lessByName order, so the first case-insensitive match is stable.
+    std::vector<std::string> names;
+};
+
+// A bound on the memory the lookup keeps; past it, it starts again.
+constexpr std::size_t kMostFolders = 4096;
+
+std::map<FolderKey, FolderNames>& nameCache() {
+    static std::map<FolderKey, FolderNames> cache;
+    return cache;
+}
+
+FolderKey keyOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char ca = a[i], cb = b[i];
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
+        if (ca != cb) return false;
+    }
+    return true;
+}
+
+const FolderNames* namesOf(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    auto& cache = nameCache();
+    const FolderKey key = keyOf(st);
+    const auto it = cache.find(key);
+    if (it != cache.end() && it->second.seconds == st.st_mtim.tv_sec && it->second.nanoseconds == st.st_mtim.tv_nsec) {
+        return &it->second;
+    }
+
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return nullptr;
+    FolderNames fresh;
+    fresh.seconds = st.st_mtim.tv_sec;
+    fresh.nanoseconds = st.st_mtim.tv_nsec;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") fresh.names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(fresh.names.begin(), fresh.names.end(), lessByName);
+
+    if (it != cache.end()) {
+        it->second = std::move(fresh);
+        return &it->second;
+    }
+    if (cache.size() >= kMostFolders) cache.clear();
+    return &cache.emplace(key, std::move(fresh)).first->second;
+}
+
+// The name of the entry of a folder matching a name without regard to case.
+std::optional<std::string> findIgnoringCase(const std::string& folder, const std::string& name) {
+    const FolderNames* names = namesOf(folder);
+    if (names == nullptr) return std::nullopt;
+    for (const std::string& candidate : names->names) {
+        if (equalIgnoringCase(candidate, name)) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// ---------------------------------------------------------------------------
+// Drives
+
+struct DriveTable {
+    bool loaded = false;
+    std::array<std::optional<std::string>, 26> folders;
+};
+
+DriveTable& driveTable() {
+    static DriveTable table;
+    return table;
+}
+
+std::string withSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+DriveTable& loadedDrives() {
+    DriveTable& table = driveTable();
+    if (table.loaded) return table;
+    table.loaded = true;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string variable = std::string("QEL_DRIVE_") + letter;
+        const char* value = std::getenv(variable.c_str());
+        std::optional<std::string> folder;
+        if (value != nullptr && *value != '\0') {
+            const std::string full = fullPath(value);
+            if (!full.empty()) folder = withSlash(full);
+        } else if (letter == 'C') {
+            if (const auto current = currentFolder()) folder = withSlash(*current);
+        }
+        table.folders[static_cast<std::size_t>(letter - 'A')] = folder;
+    }
+    return table;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+ResolvedPath resolvePath(const std::string& root, const std::string& relative) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) return {ResolveResult::Refused, {}};
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+
+    // The exact name costs one look at the disk; most names are spelt right.
+    std::string exact = root;
+    for (const std::string& part : parts) exact = join(exact, part);
+    if (parts.empty()) {
+        const std::string& here = root.empty() ? std::string(".") : root;
+        return {entryExists(here) ? ResolveResult::Found : ResolveResult::Missing, root};
+    }
+    if (entryExists(exact)) return {ResolveResult::Found, exact};
+
+    std::string path = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string asGiven = join(path, parts[i]);
+        if (entryExists(asGiven)) {
+            path = asGiven;
+            continue;
+        }
+        const auto actual = findIgnoringCase(path.empty() ? std::string(".") : path, parts[i]);
+        if (!actual) {
+            for (std::size_t rest = i; rest < parts.size(); ++rest) path = join(path, parts[rest]);
+            return {ResolveResult::Missing, path};
+        }
+        path = join(path, *actual);
+    }
+    return {ResolveResult::Found, path};
+}
+
+void invalidateNameCache() { nameCache().clear(); }
+
+void invalidateNameCache(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) nameCache().erase(keyOf(st));
+}
+
+std::size_t nameCacheSize() { return nameCache().size(); }
+
+std::vector<DriveInfo> drives() {
+    std::vector<DriveInfo> result;
+    const DriveTable& table = loadedDrives();
+    for (std::size_t i = 0; i < table.folders.size(); ++i) {
+        if (table.folders[i]) result.push_back({static_cast<char>('A' + i), *table.folders[i]});
+    }
+    return result;
+}
+
+std::optional<std::string> driveFolder(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    return loadedDrives().folders[static_cast<std::size_t>(letter - 'A')];
+}
+
+void resetDrives() { driveTable() = DriveTable(); }
+
+ResolvedPath resolveDrivePath(const std::string& path) {
+    char letter;
+    std::string rest;
+    if (!splitDrivePath(path, letter, rest)) return {ResolveResult::Refused, {}};
+    const auto folder = driveFolder(letter);
+    if (!folder) return {ResolveResult::Refused, {}};
+    return resolvePath(*folder, rest);
+}
+
+std::optional<std::string> toDrivePath(const std::string& hostPath) {
+    const std::string full = fullPath(hostPath);
+    if (full.empty()) return std::nullopt;
+    const std::string withEnd = withSlash(full);
+    std::optional<std::string> best;
+    std::size_t bestLength = 0;
+    for (const DriveInfo& drive : drives()) {
+        if (withEnd.compare(0, drive.folder.size(), drive.folder) != 0) continue;
+        if (best && drive.folder.size() <= bestLength) continue;
+        bestLength = drive.folder.size();
+        const std::string rest = full.size() > drive.folder.size() ? full.substr(drive.folder.size()) : std::string();
+        best = std::string(1, static_cast<char>(drive.letter - 'A' + 'a')) + ":/" + rest;
+    }
+    return best;
+}
+
+}  // namespace platform
