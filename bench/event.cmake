@@ -1,0 +1,1 @@
+qel_bench(event SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EventBench.cpp DEPS event)

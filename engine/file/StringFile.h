@@ -1,0 +1,34 @@
+#pragma once
+// A File over the characters of a String. Reading and seeking work on a shared
+// copy of the text; the first write detaches it, so the caller's String never
+// sees what is written. Writing past the end grows the text (a gap fills with
+// NUL bytes).
+
+#include <cstdint>
+
+#include "engine/file/File.h"
+#include "engine/string/String.h"
+
+class StringFile : public File {
+public:
+    explicit StringFile(const String& text = String());
+
+    String className() const override;
+
+    std::int32_t seek(std::int32_t position) override;
+    std::int32_t seekRelative(std::int32_t delta) override;
+    std::int32_t seekFromEnd(std::int32_t delta) override;
+    std::int32_t read(void* buffer, std::int32_t count) override;
+    std::int32_t write(const void* buffer, std::int32_t count) override;
+    std::int32_t size() override;
+    std::int32_t tell() override;
+
+    /// The text as it stands after the writes so far.
+    const String& text() const { return text_; }
+
+private:
+    std::int32_t moveTo(std::int64_t position);
+
+    String text_;
+    std::int32_t position_ = 0;
+};
