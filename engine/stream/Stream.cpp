@@ -1,0 +1,80 @@
+#include "engine/stream/Stream.h"
+
+Stream::~Stream() { state_ = kBad; }
+
+Stream::Stream(const Stream& other) { assign(other); }
+
+Stream& Stream::operator=(const Stream& other) {
+    assign(other);
+    return *this;
+}
+
+void Stream::attach(bool retain, File* file) {
+    file_ = retain ? Ref<File>::share(file) : Ref<File>::adopt(file);
+    flags_ = 0;
+    precision_ = kDefaultPrecision;
+    fill_ = ' ';
+    width_ = 0;
+    state_ = file_ ? 0 : kBad;
+}
+
+void Stream::assign(const Stream& other) {
+    if (this == &other) return;
+    file_ = other.file_;
+    state_ = other.state_;
+    flags_ = other.flags_;
+    precision_ = other.precision_;
+    fill_ = other.fill_;
+    width_ = other.width_;
+}
+
+std::int32_t Stream::checkedPosition(std::int32_t answer) {
+    if (answer == -1) state_ |= kFail;
+    return answer;
+}
+
+std::int32_t Stream::seek(std::int32_t position) {
+    if (!file_) return checkedPosition(-1);
+    file_->clearLookAhead();
+    return checkedPosition(file_->seek(position));
+}
+
+std::int32_t Stream::seekRelative(std::int32_t delta) {
+    if (!file_) return checkedPosition(-1);
+    // The file stands one byte ahead while it holds a look-ahead.
+    std::int64_t fileDelta = delta;
+    if (file_->hasLookAhead()) --fileDelta;
+    file_->clearLookAhead();
+    if (fileDelta < INT32_MIN) return checkedPosition(-1);
+    return checkedPosition(file_->seekRelative(static_cast<std::int32_t>(fileDelta)));
+}
+
+std::int32_t Stream::seekFromEnd(std::int32_t delta) {
+    if (!file_) return checkedPosition(-1);
+    file_->clearLookAhead();
+    return checkedPosition(file_->seekFromEnd(delta));
+}
+
+std::int32_t Stream::tell() {
+    if (!file_) return checkedPosition(-1);
+    if (!returnLookAhead()) return checkedPosition(-1);
+    return checkedPosition(file_->seekRelative(0));
+}
+
+bool Stream::returnLookAhead() {
+    if (!file_ || !file_->hasLookAhead()) return true;
+    if (file_->seekRelative(-1) == -1) return false;
+    file_->clearLookAhead();
+    return true;
+}
+
+bool Stream::stepBack(std::int32_t count) {
+    if (!file_) return false;
+    std::int64_t back = count;
+    if (file_->hasLookAhead()) ++back;
+    if (back == 0) return true;
+    if (back > INT32_MAX) return false;
+    if (file_->seekRelative(static_cast<std::int32_t>(-back)) == -1) return false;
+    file_->clearLookAhead();
+    return true;
+}
