@@ -1,0 +1,222 @@
+// Pixel work of the image kinds against memcpy of the same pixels. The
+// reference (a plain memcpy of the source image's bytes) runs first; every
+// other benchmark reports ratio_to_memcpy: its time per iteration over the
+// reference's, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/image/Image16.h"
+#include "engine/image/Image24.h"
+#include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
+#include "engine/image/Palette.h"
+#include "engine/report/ErrorReporter.h"
+
+namespace {
+
+constexpr std::int32_t kSide = 256;
+constexpr std::int64_t kPixels = std::int64_t{kSide} * kSide;
+
+double& referenceNanoseconds() {
+    static double nanoseconds = 0.0;
+    return nanoseconds;
+}
+
+/// Times the benchmark loop itself so the pair can be compared inside one run.
+class PairTimer {
+public:
+    PairTimer() : start_(std::chrono::steady_clock::now()) {}
+    double nanosecondsPerIteration(const benchmark::State& state) const {
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
+        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void reportRatio(benchmark::State& state, const PairTimer& timer) {
+    if (referenceNanoseconds() <= 0.0) return;  // reference filtered out
+    state.counters["ratio_to_memcpy"] = timer.nanosecondsPerIteration(state) / referenceNanoseconds();
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+/// Generic paths warn; the warnings are not what is measured.
+class QuietWarnings {
+public:
+    QuietWarnings() : previous_(ErrorReporter::warningReporter().setCallback(nullptr)) {}
+    ~QuietWarnings() { ErrorReporter::warningReporter().setCallback(previous_); }
+
+private:
+    ErrorReporter::Callback previous_;
+};
+
+Ref<Image32> sourceImage() {
+    Ref<Image32> image = makeRef<Image32>(Point(kSide, kSide));
+    std::uint32_t seed = 12345;
+    ImageLock lock(*image);
+    for (std::int32_t y = 0; y < kSide; ++y) {
+        for (std::int32_t x = 0; x < kSide; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image->setPixel(Point(x, y), Color::fromWord(seed));
+        }
+    }
+    return image;
+}
+
+Ref<Palette> randomPalette() {
+    Ref<Palette> palette = makeRef<Palette>();
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 256; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        palette->colors().push_back(Color::fromWord(seed | 0xFF000000u));
+    }
+    return palette;
+}
+
+void BM_MemcpyReference(benchmark::State& state) {
+    const std::vector<std::uint8_t> source(static_cast<std::size_t>(kPixels) * 4, 7);
+    std::vector<std::uint8_t> target(source.size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    referenceNanoseconds() = timer.nanosecondsPerIteration(state);
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_CopyImage32ToImage32(benchmark::State& state) {
+    Ref<Image32> source = sourceImage();
+    Image32 target(source->size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        source->copyTo(target, Point(0, 0), nullptr, nullptr);
+        benchmark::DoNotOptimize(target.pixels());
+        benchmark::ClobberMemory();
+    }
+    reportRatio(state, timer);
+}
+
+void BM_ConvertImage32ToImage16_565(benchmark::State& state) {
+    const QuietWarnings quiet;
+    Ref<Image32> source = sourceImage();
+    Image16 target(PixelFormat::rgb565(), source->size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        source->copyTo(target, Point(0, 0), nullptr, nullptr);
+        benchmark::DoNotOptimize(target.pixels());
+        benchmark::ClobberMemory();
+    }
+    reportRatio(state, timer);
+}
+
+void BM_ConvertImage32ToImage24(benchmark::State& state) {
+    const QuietWarnings quiet;
+    Ref<Image32> source = sourceImage();
+    Image24 target(source->size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        source->copyTo(target, Point(0, 0), nullptr, nullptr);
+        benchmark::DoNotOptimize(target.pixels());
+        benchmark::ClobberMemory();
+    }
+    reportRatio(state, timer);
+}
+
+void BM_ConvertImage32ToGrayscale(benchmark::State& state) {
+    const QuietWarnings quiet;
+    Ref<Image32> source = sourceImage();
+    const PairTimer timer;
+    for (auto _ : state) {
+        Ref<Image8Gray> gray = source->createGrayscale();
+        benchmark::DoNotOptimize(gray.get());
+    }
+    reportRatio(state, timer);
+}
+
+void BM_ConvertImage32ToImage8Pal(benchmark::State& state) {
+    const QuietWarnings quiet;
+    Ref<Image32> source = sourceImage();
+    Ref<Palette> palette = randomPalette();
+    const PairTimer timer;
+    for (auto _ : state) {
+        Ref<Image8Pal> paletted = source->createImage8Pal(*palette, false);
+        benchmark::DoNotOptimize(paletted.get());
+    }
+    reportRatio(state, timer);
+}
+
+void BM_ExtractAlpha(benchmark::State& state) {
+    Ref<Image32> source = sourceImage();
+    Image32 work(source->size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        source->copyTo(work, Point(0, 0), nullptr, nullptr);
+        Ref<Image8Gray> plane = work.extractAlpha();
+        benchmark::DoNotOptimize(plane.get());
+    }
+    reportRatio(state, timer);
+}
+
+/// Nearest-colour look-ups of one image's worth of colours through a table
+/// kept filled across iterations (the steady state of a long conversion).
+void BM_FindColorWithLookup(benchmark::State& state) {
+    Ref<Image32> source = sourceImage();
+    Ref<Palette> palette = randomPalette();
+    palette->beginLookup();
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::int32_t y = 0; y < kSide; ++y) {
+            const std::uint8_t* row = source->row(y);
+            for (std::int32_t x = 0; x < kSide; ++x) {
+                const std::uint8_t* p = row + x * 4;
+                sum += static_cast<std::uint32_t>(palette->findColor(Color(p[0], p[1], p[2], p[3])));
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    reportRatio(state, timer);
+    palette->endLookup();
+}
+
+/// Filling the table from empty for one image's worth of colours.
+void BM_FindColorFreshLookup(benchmark::State& state) {
+    Ref<Image32> source = sourceImage();
+    Ref<Palette> palette = randomPalette();
+    const PairTimer timer;
+    for (auto _ : state) {
+        palette->beginLookup();
+        std::uint32_t sum = 0;
+        for (std::int32_t y = 0; y < kSide; ++y) {
+            const std::uint8_t* row = source->row(y);
+            for (std::int32_t x = 0; x < kSide; ++x) {
+                const std::uint8_t* p = row + x * 4;
+                sum += static_cast<std::uint32_t>(palette->findColor(Color(p[0], p[1], p[2], p[3])));
+            }
+        }
+        palette->endLookup();
+        benchmark::DoNotOptimize(sum);
+    }
+    reportRatio(state, timer);
+}
+
+}  // namespace
+
+// Registration order is run order: the memcpy reference runs first.
+BENCHMARK(BM_MemcpyReference);
+BENCHMARK(BM_CopyImage32ToImage32);
+BENCHMARK(BM_ConvertImage32ToImage16_565);
+BENCHMARK(BM_ConvertImage32ToImage24);
+BENCHMARK(BM_ConvertImage32ToGrayscale);
+BENCHMARK(BM_ConvertImage32ToImage8Pal);
+BENCHMARK(BM_ExtractAlpha);
+BENCHMARK(BM_FindColorWithLookup);
+BENCHMARK(BM_FindColorFreshLookup);

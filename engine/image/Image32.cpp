@@ -1,0 +1,221 @@
+#include "engine/image/Image32.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "engine/image/Image8.h"
+#include "engine/report/ErrorReporter.h"
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian memory");
+
+namespace {
+
+PixelFormat withDepth32(const PixelFormat& format) {
+    PixelFormat f(format);
+    f.bitsPerPixel = 32;
+    return f;
+}
+
+std::uint8_t blendChannel(std::uint8_t top, std::uint8_t old, unsigned a) {
+    return static_cast<std::uint8_t>((top * a + old * (255u - a)) >> 8);
+}
+
+}  // namespace
+
+// --- Image32Masked -----------------------------------------------------------
+
+Image32Masked::Image32Masked(const PixelFormat& format, Point size) : Image(withDepth32(format), size) {
+    allocatePixels();
+}
+
+Image32Masked::Image32Masked(const PixelFormat& format, Point size, std::uint8_t* externalPixels)
+    : Image(withDepth32(format), size) {
+    usePixels(externalPixels);
+}
+
+std::uint32_t Image32Masked::wordAt(Point p) const {
+    std::uint32_t word;
+    std::memcpy(&word, row(p.y) + static_cast<std::ptrdiff_t>(p.x) * 4, 4);
+    return word;
+}
+
+void Image32Masked::setWordAt(Point p, std::uint32_t word) {
+    std::memcpy(row(p.y) + static_cast<std::ptrdiff_t>(p.x) * 4, &word, 4);
+}
+
+Color Image32Masked::getPixel(Point p) const { return format_.decodeMasked(wordAt(p)); }
+
+void Image32Masked::setPixel(Point p, Color c) { setWordAt(p, format_.encodeMasked(c)); }
+
+Ref<Image> Image32Masked::createCompatible(Point newSize) {
+    return ifAllocated(makeRef<Image32Masked>(format_, newSize));
+}
+
+// --- Image32 -----------------------------------------------------------------
+
+Image32::Image32(Point size) : Image32Masked(PixelFormat::standard32(), size) {}
+
+Image32::Image32(Point size, std::uint8_t* externalPixels)
+    : Image32Masked(PixelFormat::standard32(), size, externalPixels) {}
+
+Color Image32::getPixel(Point p) const { return Color::fromWord(wordAt(p)); }
+
+void Image32::setPixel(Point p, Color c) { setWordAt(p, c.word()); }
+
+Ref<Image> Image32::createCompatible(Point newSize) { return ifAllocated(makeRef<Image32>(newSize)); }
+
+Image& Image32::rect(const Rect& r, Color c, bool filled, const Rect* clip) {
+    if (!filled) return Image::rect(r, c, false, clip);
+    const Rect area = fillArea(r, clip);
+    if (area.isEmpty()) return *this;
+    ImageLock lock(*this);
+    if (!lock) return *this;
+    const std::size_t count = static_cast<std::size_t>(area.right - area.left);
+    if (c.a == 255) {
+        const std::uint32_t word = c.word();
+        for (std::int32_t y = area.top; y < area.bottom; ++y) {
+            std::uint8_t* out = row(y) + static_cast<std::ptrdiff_t>(area.left) * 4;
+            for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i * 4, &word, 4);
+        }
+        return *this;
+    }
+    const unsigned a = c.a;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        std::uint8_t* out = row(y) + static_cast<std::ptrdiff_t>(area.left) * 4;
+        for (std::size_t i = 0; i < count; ++i, out += 4) {
+            out[0] = blendChannel(c.b, out[0], a);
+            out[1] = blendChannel(c.g, out[1], a);
+            out[2] = blendChannel(c.r, out[2], a);
+            out[3] = 255;
+        }
+    }
+    return *this;
+}
+
+Ref<Image8Gray> Image32::createAlpha() {
+    Ref<Image8Gray> alpha = ifAllocated(makeRef<Image8Gray>(size()));
+    if (!alpha) return alpha;
+    ImageLock lock(*this);
+    if (!lock) return Ref<Image8Gray>();
+    for (std::int32_t y = 0; y < height_; ++y) {
+        const std::uint8_t* in = row(y);
+        std::uint8_t* out = alpha->row(y);
+        for (std::int32_t x = 0; x < width_; ++x) out[x] = in[static_cast<std::ptrdiff_t>(x) * 4 + 3];
+    }
+    return alpha;
+}
+
+Ref<Image> Image32::createResized(Point newSize) {
+    Ref<Image32> resized = ifAllocated(makeRef<Image32>(newSize));
+    if (!resized) return Ref<Image>();
+    if (width_ == 0 || height_ == 0 || resized->width() == 0 || resized->height() == 0) return resized;
+    ImageLock lock(*this);
+    if (!lock) return Ref<Image>();
+    const float rx = static_cast<float>(width_) / static_cast<float>(resized->width());
+    const float ry = static_cast<float>(height_) / static_cast<float>(resized->height());
+    for (std::int32_t y = 0; y < resized->height(); ++y) {
+        // Float steps can land on the edge for huge sizes; stay inside.
+        const std::int32_t sy = std::min(static_cast<std::int32_t>(static_cast<float>(y) * ry), height_ - 1);
+        const std::uint8_t* in = row(sy);
+        std::uint8_t* out = resized->row(y);
+        for (std::int32_t x = 0; x < resized->width(); ++x) {
+            const std::int32_t sx = std::min(static_cast<std::int32_t>(static_cast<float>(x) * rx), width_ - 1);
+            std::memcpy(out + static_cast<std::ptrdiff_t>(x) * 4, in + static_cast<std::ptrdiff_t>(sx) * 4, 4);
+        }
+    }
+    return resized;
+}
+
+Rect Image32::findOptimalCropRect(std::uint8_t threshold) {
+    ImageLock lock(*this);
+    if (!lock) return Rect(width_ - 1, height_ - 1, 1, 1);
+    Rect found(width_ - 1, height_ - 1, 0, 0);
+    for (std::int32_t y = 0; y < height_; ++y) {
+        const std::uint8_t* in = row(y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            if (in[static_cast<std::ptrdiff_t>(x) * 4 + 3] <= threshold) continue;
+            found.left = std::min(found.left, x);
+            found.top = std::min(found.top, y);
+            found.right = std::max(found.right, x);
+            found.bottom = std::max(found.bottom, y);
+        }
+    }
+    return Rect(found.left, found.top, found.right + 1, found.bottom + 1);
+}
+
+void Image32::copyTo(Image& destination, Point at, const Rect* source, const Rect* clip) {
+    if (!destination.format().isStandard32()) {
+        Image::copyTo(destination, at, source, clip);
+        return;
+    }
+    const CopyRects rects = clipCopyRects(destination, at, source, clip);
+    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
+    ImageLock sourceLock(*this);
+    if (!sourceLock) return;
+    ImageLock destinationLock(destination);
+    if (!destinationLock) return;
+    if (destination.pixels() == nullptr) {
+        // A kind without pixel rows of its own takes the pixel-by-pixel path.
+        Image::copyTo(destination, at, source, clip);
+        return;
+    }
+    const Rect& s = rects.source;
+    const Rect& d = rects.destination;
+    const std::size_t bytes = static_cast<std::size_t>(s.right - s.left) * 4;
+    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
+        // memmove: source and destination may be the same image.
+        std::memmove(destination.row(d.top + y) + static_cast<std::ptrdiff_t>(d.left) * 4,
+                     row(s.top + y) + static_cast<std::ptrdiff_t>(s.left) * 4, bytes);
+    }
+}
+
+void Image32::replaceAlpha(Image& gray) {
+    reportWarning("image/image_32", 199, "Performance issue: incredibly slow version of replaceAlpha()");
+    if (gray.width() != width_ || gray.height() != height_) {
+        reportWarning("image/image_32", 203, "cannot replace alpha, grayscale is wrong size");
+        return;
+    }
+    for (std::int32_t y = 0; y < height_; ++y) {
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const Point p(x, y);
+            Color c = getPixelClipped(p, nullptr);
+            c.a = gray.getPixelClipped(p, nullptr).r;
+            setPixelClipped(p, c, nullptr);
+        }
+    }
+}
+
+Ref<Image8Gray> Image32::extractAlpha() {
+    Ref<Image8Gray> plane = ifAllocated(makeRef<Image8Gray>(size()));
+    if (!plane) return plane;
+    ImageLock lock(*this);
+    if (!lock) return Ref<Image8Gray>();
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::uint8_t* planeRow = plane->row(y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const Point p(x, y);
+            const Color c = getPixel(p);
+            std::uint8_t a = c.a;
+            if (a >= 230) {
+                a = 255;
+            } else if (a <= 25) {
+                a = 0;
+            }
+            Color straight = c.unpremultiply(a);
+            straight.a = 255;
+            planeRow[x] = a;
+            setPixel(p, straight);
+        }
+    }
+    return plane;
+}
+
+// Filtered resampling needs the filter registry, a module of its own that is
+// not part of the build yet; until it is, every resample fails.
+bool Image32::resample(Image32& destination, const String& filterName, float blurFactor) {
+    (void)destination;
+    (void)blurFactor;
+    reportWarning("image/image_32", __LINE__, "resample(%s): resampling filters are not available", filterName.c_str());
+    return false;
+}

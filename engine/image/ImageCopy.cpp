@@ -1,0 +1,129 @@
+// The generic copies between any two image kinds, through getPixel and setPixel.
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "engine/image/Image.h"
+#include "engine/image/Palette.h"
+#include "engine/report/ErrorReporter.h"
+
+namespace {
+
+/// The copy warning is reported at most this many times per run.
+constexpr int kCopyWarningLimit = 15;
+int copyWarnings = 0;
+
+/// Damps large diffusion errors: below 16 unchanged, then half steps up to 32.
+int limitError(int e) {
+    const int magnitude = e < 0 ? -e : e;
+    int limited = magnitude;
+    if (magnitude >= 48) {
+        limited = 32;
+    } else if (magnitude >= 16) {
+        limited = 16 + (magnitude - 16) / 2;
+    }
+    return e < 0 ? -limited : limited;
+}
+
+}  // namespace
+
+void Image::resetCopyWarningsForTests() { copyWarnings = 0; }
+
+void Image::copyTo(Image& destination, Point at, const Rect* source, const Rect* clip) {
+    const CopyRects rects = clipCopyRects(destination, at, source, clip);
+    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
+    const Rect& s = rects.source;
+    const Rect& d = rects.destination;
+    if (copyWarnings < kCopyWarningLimit) {
+        reportWarning("image/image-draw", 107, "Performance issue: unoptimized copyTo(%d x %d) %d",
+                      static_cast<int>(s.width()), static_cast<int>(s.height()), copyWarnings);
+        ++copyWarnings;
+    }
+    ImageLock sourceLock(*this);
+    if (!sourceLock) return;
+    ImageLock destinationLock(destination);
+    if (!destinationLock) return;
+    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
+        for (std::int32_t x = 0; x < s.right - s.left; ++x) {
+            destination.setPixel(Point(d.left + x, d.top + y), getPixel(Point(s.left + x, s.top + y)));
+        }
+    }
+}
+
+// Floyd-Steinberg in serpentine order with errors in sixteenths. The error
+// row has one entry per column plus one before the first and one after the
+// last; walking a row, the entry behind the current column receives the
+// finished sum of what this row leaves for it.
+void Image::copyDithered(Image& destination, Point at, const Rect* source, const Rect* clip) {
+    const CopyRects rects = clipCopyRects(destination, at, source, clip);
+    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
+    const Rect& s = rects.source;
+    const Rect& d = rects.destination;
+    ImageLock sourceLock(*this);
+    if (!sourceLock) return;
+    ImageLock destinationLock(destination);
+    if (!destinationLock) return;
+
+    Palette* palette = destination.palette();
+    if (palette != nullptr) palette->beginLookup();
+
+    const std::int32_t width = s.right - s.left;
+    const std::int32_t height = s.bottom - s.top;
+    std::vector<int> errors((static_cast<std::size_t>(width) + 2) * 3, 0);
+    bool leftToRight = true;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const int step = leftToRight ? 1 : -1;
+        std::ptrdiff_t behind = leftToRight ? 0 : width + 1;
+        int carried[3] = {0, 0, 0};
+        int pending[3] = {0, 0, 0};
+        int below[3] = {0, 0, 0};
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t x = leftToRight ? i : width - 1 - i;
+            const Color in = getPixel(Point(s.left + x, s.top + y));
+            const int channels[3] = {in.r, in.g, in.b};
+            int value[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const int fromAbove = errors[static_cast<std::size_t>((behind + step) * 3 + ch)];
+                carried[ch] = limitError((carried[ch] + fromAbove + 8) >> 4);
+                value[ch] = std::clamp(channels[ch] + carried[ch], 0, 255);
+            }
+            const Point target(d.left + x, d.top + y);
+            destination.setPixel(target, Color(static_cast<std::uint8_t>(value[2]), static_cast<std::uint8_t>(value[1]),
+                                               static_cast<std::uint8_t>(value[0]), 255));
+            const Color stored = destination.getPixel(target);
+            const int held[3] = {stored.r, stored.g, stored.b};
+            for (int ch = 0; ch < 3; ++ch) {
+                const int err = value[ch] - held[ch];
+                errors[static_cast<std::size_t>(behind * 3 + ch)] = pending[ch] + err * 3;
+                pending[ch] = below[ch] + err * 5;
+                below[ch] = err;
+                carried[ch] = err * 7;
+            }
+            behind += step;
+        }
+        for (int ch = 0; ch < 3; ++ch) errors[static_cast<std::size_t>(behind * 3 + ch)] = pending[ch];
+        leftToRight = !leftToRight;
+    }
+
+    if (palette != nullptr) palette->endLookup();
+}
+
+Ref<Image> Image::clone() {
+    Ref<Image> copy = createCompatible(size());
+    if (!copy) return copy;
+    copyTo(*copy, Point(0, 0), nullptr, nullptr);
+    return copy;
+}
+
+Ref<Image> Image::createCropped(const Rect& r) {
+    if (r.isEmpty() || r.width() > std::numeric_limits<std::int32_t>::max() ||
+        r.height() > std::numeric_limits<std::int32_t>::max()) {
+        return Ref<Image>();
+    }
+    Ref<Image> cropped =
+        createCompatible(Point(static_cast<std::int32_t>(r.width()), static_cast<std::int32_t>(r.height())));
+    if (!cropped) return cropped;
+    copyTo(*cropped, Point(0, 0), &r, nullptr);
+    return cropped;
+}

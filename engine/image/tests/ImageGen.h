@@ -1,0 +1,73 @@
+#pragma once
+// Small image and palette generators for the image tests.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/image/Image.h"
+#include "engine/image/Image32.h"
+#include "engine/image/Palette.h"
+
+namespace imagegen {
+
+/// A deterministic colour for each position, all channels and alpha varied.
+inline Color patternColor(std::int32_t x, std::int32_t y) {
+    return Color(static_cast<std::uint8_t>(x * 37 + y * 11), static_cast<std::uint8_t>(x * 5 + y * 71),
+                 static_cast<std::uint8_t>(x * 113 + y * 3), static_cast<std::uint8_t>(x * 17 + y * 29 + 1));
+}
+
+/// Sets every pixel of the image to patternColor (locked for the work).
+inline void fillPattern(Image& image) {
+    ImageLock lock(image);
+    for (std::int32_t y = 0; y < image.height(); ++y)
+        for (std::int32_t x = 0; x < image.width(); ++x) image.setPixel(Point(x, y), patternColor(x, y));
+}
+
+inline void fill(Image& image, Color c) {
+    ImageLock lock(image);
+    for (std::int32_t y = 0; y < image.height(); ++y)
+        for (std::int32_t x = 0; x < image.width(); ++x) image.setPixel(Point(x, y), c);
+}
+
+inline Color pixel(Image& image, std::int32_t x, std::int32_t y) { return image.getPixelClipped(Point(x, y), nullptr); }
+
+/// A linear congruential generator, so fixtures repeat exactly.
+class Lcg {
+public:
+    explicit Lcg(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
+
+private:
+    std::uint32_t state_;
+};
+
+/// A palette of count random opaque colours.
+inline Ref<Palette> randomPalette(std::size_t count, std::uint32_t seed) {
+    Ref<Palette> palette = makeRef<Palette>();
+    Lcg random(seed);
+    for (std::size_t i = 0; i < count; ++i)
+        palette->colors().push_back(Color(random.byte(), random.byte(), random.byte(), 255));
+    return palette;
+}
+
+/// A 32-bit image whose lock can be refused, counting lock and unlock calls.
+class LockProbeImage : public Image32 {
+public:
+    explicit LockProbeImage(Point size) : Image32(size) {}
+
+    bool lock() override {
+        ++locks;
+        return allowLock;
+    }
+    void unlock() override { ++unlocks; }
+
+    bool allowLock = true;
+    int locks = 0;
+    int unlocks = 0;
+};
+
+}  // namespace imagegen
