@@ -1,0 +1,67 @@
+#pragma once
+// Command-line options. Parsing only records what was asked for in the start
+// state; the start-up sequence and the subsystems concerned (World, display,
+// sound, game client, title menu) read it later, and a few of them change it
+// afterwards (sound failing at start-up, the god-mode key, the autoload keys).
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/string/String.h"
+
+/// The start-state record: one process-wide instance, startState().
+struct StartState {
+    /// ';'-separated folders added by -path, in the order given.
+    String searchPathOption;
+    bool useDirectX7 = true;
+    bool useDirectX3 = false;
+    bool useGdi = false;
+    bool useHardware = false;
+    bool fullScreen = true;
+    bool musicEnabled = true;
+    bool soundEnabled = true;
+    String startMissionPath;
+    String startSavePath;
+    bool noEndGame = false;
+    bool netCheck = false;
+    bool netCheckFull = false;
+    bool recordInput = false;
+    String playInputPath;
+    bool profilingEnabled = false;
+    bool cheatsEnabled = true;
+    std::int32_t aiLevelOffset = 0;
+    bool worldWarnings = false;
+    bool noExperience = false;
+    bool noActionPointCost = false;
+    bool noAmmoCost = false;
+    bool protectHumanUnits = false;
+    bool oneHitKills = false;
+    bool revealAll = false;
+    bool turnOffAI = false;
+    bool unrestrictedMissionPaths = false;
+    bool soundWarnings = false;
+    bool autoloadDefaultMission = false;
+    bool autoloadQuickSave = false;
+
+    // -width, -height and -bpp are read but not applied: the screen mode comes
+    // from the settings (display.width, display.height, display.bpp).
+    std::int32_t requestedWidth = 800;
+    std::int32_t requestedHeight = 600;
+    std::int32_t requestedBpp = 32;
+
+    friend bool operator==(const StartState&, const StartState&) = default;
+};
+
+/// The process-wide start state.
+StartState& startState();
+/// Puts every field back to its initial value (tests).
+void resetStartStateForTests();
+
+/// Walks the argument list ("exeName", the words, one trailing empty String).
+/// An option that takes a value consumes the next element whatever it is.
+void parseCommandLine(const std::vector<String>& arguments, StartState& state = startState());
+/// Handles an argument that is not a long option: groups of letters after '-'.
+/// An unknown letter reports the usage text as a fatal error.
+void parseShortOptions(const String& text, StartState& state = startState());
+/// The usage text reported for an unknown letter.
+String usageText();

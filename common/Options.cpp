@@ -1,0 +1,237 @@
+#include "common/Options.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/CommandLine.h"
+#include "common/OptionsServices.h"
+#include "engine/image/ColorText.h"
+#include "engine/stream/TOStream.h"
+
+namespace {
+
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+Options::Options() { optionsServices().setLanguageFilter(false); }
+
+Options& Options::instance() {
+    static Options record;
+    return record;
+}
+
+void Options::resetForTests() { instance() = Options(); }
+
+void Options::load() {
+    saveMode = false;
+    dictionary.clear();
+    // A missing or unreadable file is no error: every key keeps its default.
+    dictionary.Load(kPath);
+    transfer();
+    // The -ailevel offset; not clamped, but it cannot wrap.
+    gameSettings.opponentLevelOffset = saturatingAdd(gameSettings.opponentLevelOffset, startState().aiLevelOffset);
+    optionsServices().loadLanguage(kLocaleFolder);
+    dictionary.clear();
+}
+
+bool Options::save() {
+    saveMode = true;
+    dictionary.clear();
+    transfer();
+    const bool saved = dictionary.save(kPath);
+    dictionary.clear();
+    saveMode = false;
+    return saved;
+}
+
+void Options::transfer() {
+    transferMisc();
+    transferGame();
+    transferNet();
+    transferEditor();
+    transferDisplayRenderSound();
+}
+
+// Outside the editor keys a missing key keeps what the record holds.
+
+void Options::transferMisc() {
+    transferString("misc.playerName", playerName, playerName);
+    transferString("misc.lastSave", lastSave, lastSave);
+    transferString("misc.lastIP", lastIP, lastIP);
+    transferString("misc.keyBindings", keyBindings, keyBindings);
+    transferString("misc.currentStyle", currentStyle, currentStyle);
+    transferBool("misc.bonusMission", bonusMission, bonusMission);
+    transferBool("misc.showMinimap", showMinimap, showMinimap);
+    transferBool("misc.playedIntro", playedIntro, playedIntro);
+    transferString("misc.lastMap", lastMap, lastMap);
+    transferFloat("misc.minimapZoom", minimapZoom, minimapZoom);
+}
+
+void Options::transferGame() {
+    GameSettings& g = gameSettings;
+    transferInt("game.runMode", runMode, runMode);
+    transferInt("game.formationMode", formationMode, formationMode);
+    transferInt("game.messageFlow", messageFlow, messageFlow);
+    transferBool("game.languageFilter", languageFilter, languageFilter);
+    optionsServices().setLanguageFilter(languageFilter);
+    transferBool("game.violenceLocked", violenceLocked, violenceLocked);
+    transferInt("game.violenceLevel", g.violenceLevel, g.violenceLevel);
+    transferFloat("game.ctbSpeed", g.ctbSpeed, g.ctbSpeed);
+    transferInt("game.difficulty", g.difficulty, g.difficulty);
+    transferInt("game.turnBasedSingle", g.turnBasedSingle, g.turnBasedSingle);
+    transferInt("game.turnBasedMulti", g.turnBasedMulti, g.turnBasedMulti);
+    transferFloat("game.friendlyFire", g.friendlyFire, g.friendlyFire);
+    transferBool("game.fastTurnBased", g.fastTurnBased, g.fastTurnBased);
+    transferInt("game.opponentLevelOffset", g.opponentLevelOffset, g.opponentLevelOffset);
+    if (g.opponentLevelOffset < 0) g.opponentLevelOffset = 0;
+    if (violenceLocked) g.violenceLevel = 0;
+}
+
+void Options::transferNet() {
+    GameSettings& g = gameSettings;
+    transferInt("net.bandwidth", g.bandwidth, g.bandwidth);
+    transferInt("net.numTeams", g.numTeams, g.numTeams);
+    transferBool("net.allowTeamChanges", g.allowTeamChanges, g.allowTeamChanges);
+    transferBool("net.turnTimeLimitOn", g.turnTimeLimitOn, g.turnTimeLimitOn);
+    transferInt("net.turnTimeLimit", g.turnTimeLimit, g.turnTimeLimit);
+    transferInt("net.lineOfSightType", g.lineOfSightType, g.lineOfSightType);
+    transferBool("net.spectateAlliesOnly", g.spectateAlliesOnly, g.spectateAlliesOnly);
+    transferInt("net.maxSquadMembers", g.maxSquadMembers, g.maxSquadMembers);
+    transferBool("net.gameTimeLimitOn", g.gameTimeLimitOn, g.gameTimeLimitOn);
+    transferFloat("net.gameTimeLimit", g.gameTimeLimit, g.gameTimeLimit);
+    transferFloat("net.timeOfDay", g.timeOfDay, g.timeOfDay);
+    transferInt("net.squadSelectTime", g.squadSelectTime, g.squadSelectTime);
+    transferInt("net.gamePoints", g.gamePoints, g.gamePoints);
+    transferBool("net.allowXP", g.allowXP, g.allowXP);
+    transferBool("net.customChars", g.customChars, g.customChars);
+    transferInt("net.numGames", g.numGames, g.numGames);
+    transferInt("net.pointsLimit", g.pointsLimit, g.pointsLimit);
+    transferInt("net.maxClients", maxClients, maxClients);
+    g.normalize();
+    maxClients = std::clamp(maxClients, 2, 32);
+}
+
+void Options::transferEditor() {
+    // The editor keys fall back to fixed values, not to what the record holds.
+    transferColorVector("editor.tintHL", tintHL, ColorVector(0.2f, 0.2f, 1.0f));
+    transferFloat("editor.alphaHL", alphaHL, 0.3f);
+    transferBool("editor.viewReveal", viewReveal, false);
+    transferBool("editor.viewRoofPopping", viewRoofPopping, true);
+    transferBool("editor.viewGraphic", viewGraphic, true);
+    transferBool("editor.viewBBox", viewBBox, false);
+    transferBool("editor.viewPoly", viewPoly, false);
+    transferBool("editor.viewFlags", viewFlags, false);
+    transferBool("editor.viewInvisibleEntities", viewInvisibleEntities, true);
+    transferBool("editor.viewInvisibleTiles", viewInvisibleTiles, true);
+    transferBool("editor.viewZones", viewZones, false);
+    transferBool("editor.viewOrigin", viewOrigin, true);
+    transferBool("editor.viewRegion", viewRegion, true);
+    transferBool("editor.viewCameraBoundary", viewCameraBoundary, true);
+    transferBool("editor.viewTileGrid", viewTileGrid, true);
+    transferBool("editor.viewPlaceHeight", viewPlaceHeight, true);
+    transferBool("editor.viewLevelGhosting", viewLevelGhosting, false);
+    transferBool("editor.viewLevelDragGhosting", viewLevelDragGhosting, false);
+    transferBool("editor.viewLevelHiding", viewLevelHiding, false);
+    transferBool("editor.viewPlacementBB", viewPlacementBB, true);
+    transferBool("editor.viewSelectedTileBB", viewSelectedTileBB, true);
+    transferBool("editor.viewFloorHiding", viewFloorHiding, false);
+    transferBool("editor.viewTileInfo", viewTileInfo, true);
+    transferBool("editor.viewOcclusion", viewOcclusion, false);
+    editorActive = false;
+}
+
+void Options::transferDisplayRenderSound() {
+    transferInt("display.width", width, width);
+    transferInt("display.height", height, height);
+    transferInt("display.bpp", bpp, bpp);
+    transferString("display.deviceName", deviceName, deviceName);
+    transferString("display.cursorMode", cursorMode, cursorMode);
+
+    transferBool("render.aaSprites", aaSprites, aaSprites);
+    transferBool("render.aaTiles", aaTiles, aaTiles);
+    transferBool("render.smoothShade", smoothShade, smoothShade);
+    transferBool("render.dynamicLight", dynamicLight, dynamicLight);
+    transferBool("render.dynamicShadow", dynamicShadow, dynamicShadow);
+
+    transferBool("sound.randomMp3", randomMp3, randomMp3);
+    transferString("sound.mp3Folder", mp3Folder, mp3Folder);
+    transferInt("sound.masterVolume", masterVolume, masterVolume);
+    transferInt("sound.musicVolume", musicVolume, musicVolume);
+    transferInt("sound.sfxVolume", sfxVolume, sfxVolume);
+    transferInt("sound.speechVolume", speechVolume, speechVolume);
+    transferString("sound.provider", provider, provider);
+}
+
+void Options::transferString(const char* key, String& field, const String& fallback) {
+    if (saveMode) {
+        dictionary.insert(key, field);
+    } else {
+        dictionary.readString(key, field, fallback);
+    }
+}
+
+void Options::transferBool(const char* key, bool& field, bool fallback) {
+    if (saveMode) {
+        dictionary.insert(key, field ? "true" : "false");
+    } else {
+        dictionary.readBool(key, field, fallback);
+    }
+}
+
+void Options::transferInt(const char* key, std::int32_t& field, std::int32_t fallback) {
+    if (saveMode) {
+        TOStringStream out;
+        out.writeInt(field);
+        dictionary.insert(key, out.text());
+    } else {
+        dictionary.readInt(key, field, fallback);
+    }
+}
+
+void Options::transferFloat(const char* key, float& field, float fallback) {
+    if (saveMode) {
+        TOStringStream out;
+        out.writeDouble(field);
+        dictionary.insert(key, out.text());
+    } else {
+        dictionary.readFloat(key, field, fallback);
+    }
+}
+
+void Options::transferColorVector(const char* key, ColorVector& field, const ColorVector& fallback) {
+    if (saveMode) {
+        TOStringStream out;
+        writeColorVector(out, field);
+        dictionary.insert(key, out.text());
+    } else {
+        dictionary.readColorVector(key, field, fallback);
+    }
+}
+
+void Options::apply() {
+    applyDisplay();
+    applySound();
+}
+
+void Options::applyDisplay() {
+    OptionsServices& services = optionsServices();
+    services.setDisplayMode(width, height, bpp);
+    services.invalidateWindows();
+    services.setCursorMode(cursorMode);
+}
+
+void Options::applySound() {
+    OptionsServices& services = optionsServices();
+    services.open3DProvider(services.find3DProvider(provider));
+    services.setRandomMp3(randomMp3);
+    services.setMp3Folder(mp3Folder);
+    services.setMusicVolume(musicVolume);
+    services.setSfxVolume(sfxVolume);
+    services.setMasterVolume(masterVolume);
+    services.setSpeechVolume(speechVolume);
+}

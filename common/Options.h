@@ -1,0 +1,196 @@
+#pragma once
+// The settings record: the player's name and last choices, the match settings,
+// the level editor's view switches, the display mode, the render switches and
+// the sound setup. It is read from and written to the settings file, a text
+// table of dotted keys, by one walk over the key table in a fixed order.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/dictionary/Dictionary.h"
+#include "engine/image/Color.h"
+#include "engine/string/String.h"
+
+/// The match settings: copied into the World at mission start and sent to
+/// network clients in their 88-byte stored form.
+struct GameSettings {
+    static constexpr std::size_t kByteSize = 88;
+    /// Whether the violence lock applies to the default violence level; off.
+    static constexpr bool kViolenceLock = false;
+    using Bytes = std::array<std::uint8_t, kByteSize>;
+
+    std::int32_t firstField = 0;  ///< not in the settings file
+    std::int32_t bandwidth;
+    std::int32_t difficulty;
+    std::int32_t opponentLevelOffset;
+    std::int32_t numTeams;
+    float ctbSpeed;
+    float friendlyFire;
+    std::int32_t turnBasedSingle;
+    std::int32_t turnBasedMulti;
+    bool allowTeamChanges;
+    bool spectateAlliesOnly;
+    bool turnTimeLimitOn;
+    std::int32_t turnTimeLimit;
+    std::int32_t lineOfSightType;
+    std::int32_t maxSquadMembers;
+    bool gameTimeLimitOn;
+    float gameTimeLimit;
+    float timeOfDay;
+    std::int32_t squadSelectTime;
+    std::int32_t violenceLevel;
+    std::int32_t gamePoints;
+    bool allowXP;
+    bool customChars;
+    std::int32_t numGames;
+    std::uint8_t unsavedByte;  ///< not in the settings file
+    std::int32_t unsavedInt;   ///< not in the settings file
+    std::int32_t pointsLimit;
+    bool fastTurnBased;
+
+    GameSettings() { setDefaults(); }
+
+    /// The key table's defaults for every field.
+    void setDefaults();
+    /// The settings of a game not played over a network.
+    void applySinglePlayerOverrides();
+    /// Out-of-range values clamped or replaced (turn and game time limits,
+    /// squad selection time, points limit, bandwidth, game points).
+    void normalize();
+
+    /// The stored form: little-endian, field by field, at the fixed offsets.
+    Bytes toBytes() const;
+    static GameSettings fromBytes(const Bytes& bytes);
+
+    friend bool operator==(const GameSettings&, const GameSettings&) = default;
+};
+
+class Options {
+public:
+    /// The settings file, at the root of drive C.
+    static constexpr const char* kPath = "/c:/qel.cfg";
+    /// The folder of the localized text tables loaded with the settings.
+    static constexpr const char* kLocaleFolder = "locale";
+
+    /// Every section at its defaults; switches the language filter off.
+    Options();
+
+    /// The one record of the process.
+    static Options& instance();
+    /// Puts the record back to its defaults (tests).
+    static void resetForTests();
+
+    /// Reads the settings file (a missing file or key leaves the default),
+    /// adds the -ailevel offset and loads the language tables.
+    void load();
+    /// Writes every key to the settings file; false when it could not be written.
+    bool save();
+    /// The key table walk: writes every field into the dictionary in save
+    /// mode, reads them back otherwise, normalizing along the way.
+    void transfer();
+
+    /// applyDisplay, then applySound (the options screen closing).
+    void apply();
+    /// The display mode, a repaint of the window tree and the cursor mode.
+    void applyDisplay();
+    /// The sound section into the sound manager.
+    void applySound();
+
+    // misc
+    String playerName;
+    String currentStyle = "gui/def_style.cfg";
+    String keyBindings = "keys.cfg";
+    String lastMap = "missions/assault/uphill battle.mis";
+    String lastSave;
+    String lastIP;
+    /// Written by the options screen; not saved.
+    std::int32_t optionsScreenValue = 0;
+    bool bonusMission = false;
+    std::int32_t maxClients = 16;
+    bool playedIntro = false;
+    bool showMinimap = true;
+    float minimapZoom = 0.13f;
+    bool violenceLocked = false;
+
+    GameSettings gameSettings;
+
+    // game
+    std::int32_t runMode = 0;
+    std::int32_t formationMode = 0;
+    std::int32_t messageFlow = 2;
+    bool languageFilter = false;
+
+    // editor
+    bool viewOrigin = true;
+    bool viewRegion = true;
+    bool viewCameraBoundary = true;
+    bool viewTileGrid = true;
+    bool viewPlaceHeight = true;
+    bool viewLevelGhosting = false;
+    bool viewLevelHiding = false;
+    bool viewLevelDragGhosting = false;
+    /// Not saved.
+    bool viewUnsaved = false;
+    bool viewPlacementBB = true;
+    bool viewSelectedTileBB = true;
+    bool viewFloorHiding = false;
+    bool viewTileInfo = true;
+    bool viewOcclusion = false;
+    bool viewZones = false;
+    bool viewReveal = false;
+    bool viewRoofPopping = true;
+    bool viewGraphic = true;
+    bool viewBBox = false;
+    bool viewFlags = false;
+    bool viewPoly = false;
+    bool viewInvisibleEntities = true;
+    bool viewInvisibleTiles = true;
+    ColorVector tintHL{0.2f, 0.2f, 1.0f};
+    float alphaHL = 0.3f;
+    /// Set while the level editor is open; never saved, cleared by every transfer.
+    bool editorActive = false;
+
+    // render
+    bool aaSprites = true;
+    bool aaTiles = true;
+    bool smoothShade = true;
+    bool dynamicLight = true;
+    bool dynamicShadow = true;
+
+    // display
+    std::int32_t width = 800;
+    std::int32_t height = 600;
+    std::int32_t bpp = 32;
+    String deviceName;
+    String cursorMode = "hardware";
+
+    // sound
+    String provider = "miles fast 2d positional audio";
+    std::int32_t masterVolume = 100;
+    std::int32_t musicVolume = 60;
+    std::int32_t sfxVolume = 100;
+    std::int32_t speechVolume = 100;
+    bool randomMp3 = false;
+    String mp3Folder = "music/custom";
+
+    /// True while saving: the direction of transfer.
+    bool saveMode = false;
+    /// The settings table; empty except during a load or save.
+    Dictionary dictionary;
+
+    // Two-way transfers of one key: in save mode the field is written into
+    // the dictionary, otherwise read back with the default as fallback.
+    void transferString(const char* key, String& field, const String& fallback);
+    void transferBool(const char* key, bool& field, bool fallback);
+    void transferInt(const char* key, std::int32_t& field, std::int32_t fallback);
+    void transferFloat(const char* key, float& field, float fallback);
+    void transferColorVector(const char* key, ColorVector& field, const ColorVector& fallback);
+
+private:
+    void transferMisc();
+    void transferGame();
+    void transferNet();
+    void transferEditor();
+    void transferDisplayRenderSound();
+};

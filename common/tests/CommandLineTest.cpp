@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "tests/support/FatalThrows.h"
+
+namespace {
+
+/// The argument list as the entry function builds it.
+std::vector<String> argumentList(std::initializer_list<const char*> words) {
+    std::vector<String> list{String("exeName")};
+    for (const char* word : words) list.emplace_back(word);
+    list.emplace_back();
+    return list;
+}
+
+StartState parsed(std::initializer_list<const char*> words) {
+    StartState state;
+    parseCommandLine(argumentList(words), state);
+    return state;
+}
+
+TEST(CommandLineTest, withoutOptionsStartsFullScreenOnDirectX7WithSoundMusicAndCheats) {
+    const StartState s = parsed({});
+    EXPECT_EQ(s, StartState());
+    EXPECT_TRUE(s.fullScreen);
+    EXPECT_TRUE(s.useDirectX7);
+    EXPECT_FALSE(s.useHardware);
+    EXPECT_FALSE(s.useDirectX3);
+    EXPECT_FALSE(s.useGdi);
+    EXPECT_TRUE(s.soundEnabled);
+    EXPECT_TRUE(s.musicEnabled);
+    EXPECT_TRUE(s.cheatsEnabled);
+    EXPECT_FALSE(s.profilingEnabled);
+    EXPECT_EQ(s.aiLevelOffset, 0);
+}
+
+struct OptionCase {
+    std::vector<const char*> words;
+    std::function<void(StartState&)> expectedChange;
+};
+
+TEST(CommandLineTest, optionsSetExactlyTheirFields) {
+    const std::vector<OptionCase> cases = {
+        {{"-path", "a", "-path", "b"}, [](StartState& s) { s.searchPathOption = "a;b"; }},
+        {{"-path", "my mods"}, [](StartState& s) { s.searchPathOption = "my mods"; }},
+        {{"-p", "-profile"}, [](StartState&) {}},
+        {{"-p"}, [](StartState& s) { s.profilingEnabled = true; }},
+        {{"-profile", "-pp", "-p"}, [](StartState& s) { s.profilingEnabled = false; }},
+        {{"-dx7", "-gdi"}, [](StartState& s) { s.useGdi = true; }},
+        {{"-gdi", "-dx7"}, [](StartState&) {}},
+        {{"-dx3", "-g"},
+         [](StartState& s) {
+             s.useDirectX3 = true;
+             s.useGdi = true;
+         }},
+        {{"-3", "-g", "-h"}, [](StartState& s) { s.useHardware = true; }},
+        {{"-gdi", "-hardware"}, [](StartState& s) { s.useHardware = true; }},
+        {{"-37"}, [](StartState&) {}},
+        {{"-nomission", "-nosave"}, [](StartState&) {}},
+        {{"-n"}, [](StartState& s) { s.turnOffAI = true; }},
+        {{"-ex"},
+         [](StartState& s) {
+             s.worldWarnings = true;
+             s.noExperience = true;
+         }},
+        {{"-ee"}, [](StartState& s) { s.noExperience = true; }},
+        {{"-x"}, [](StartState& s) { s.noExperience = true; }},
+        {{"-fw"}, [](StartState& s) { s.fullScreen = false; }},
+        {{"-wf"}, [](StartState&) {}},
+        {{"-window", "-fullscreen"}, [](StartState&) {}},
+        {{"-f -w"}, [](StartState& s) { s.fullScreen = false; }},
+        {{"-nomusic", "-nosound"},
+         [](StartState& s) {
+             s.musicEnabled = false;
+             s.soundEnabled = false;
+         }},
+        {{"-ms"},
+         [](StartState& s) {
+             s.musicEnabled = false;
+             s.soundEnabled = false;
+         }},
+        {{"-mission", "-window"}, [](StartState& s) { s.startMissionPath = "-window"; }},
+        {{"-mission"}, [](StartState&) {}},
+        {{"-save", "q.sav", "-playInput", "in.rec", "-recordInput", "-noendgame"},
+         [](StartState& s) {
+             s.startSavePath = "q.sav";
+             s.playInputPath = "in.rec";
+             s.recordInput = true;
+             s.noEndGame = true;
+         }},
+        {{"-netcheckFull"},
+         [](StartState& s) {
+             s.netCheck = true;
+             s.netCheckFull = true;
+         }},
+        {{"-netcheck"}, [](StartState& s) { s.netCheck = true; }},
+        {{"-ailevel", "3"}, [](StartState& s) { s.aiLevelOffset = 3; }},
+        {{"-ailevel", "-5"}, [](StartState& s) { s.aiLevelOffset = -5; }},
+        {{"-ailevel", "2", "-ailevel", "abc"}, [](StartState& s) { s.aiLevelOffset = 2; }},
+        {{"-ailevel", "99999999999"}, [](StartState&) {}},
+        {{"-ailevel"}, [](StartState&) {}},
+        {{"-width", "1024", "-height", "x", "-bpp", "16"},
+         [](StartState& s) {
+             s.requestedWidth = 1024;
+             s.requestedHeight = 600;
+             s.requestedBpp = 16;
+         }},
+        {{"-ad"},
+         [](StartState& s) {
+             s.noActionPointCost = true;
+             s.noAmmoCost = true;
+             s.protectHumanUnits = true;
+             s.oneHitKills = true;
+             s.revealAll = true;
+         }},
+        {{"-iuzq"},
+         [](StartState& s) {
+             s.soundWarnings = true;
+             s.unrestrictedMissionPaths = true;
+             s.autoloadDefaultMission = true;
+             s.autoloadQuickSave = true;
+         }},
+        {{"-ovioynmbbic"}, [](StartState&) {}},
+        {{"stray", "words", "-"}, [](StartState&) {}},
+    };
+    for (const OptionCase& c : cases) {
+        std::string name;
+        for (const char* word : c.words) name += std::string(word) + " ";
+        SCOPED_TRACE(name);
+        StartState expected;
+        c.expectedChange(expected);
+        StartState state;
+        std::vector<String> list{String("exeName")};
+        for (const char* word : c.words) list.emplace_back(word);
+        list.emplace_back();
+        parseCommandLine(list, state);
+        EXPECT_EQ(state, expected);
+    }
+}
+
+TEST(CommandLineTest, cheatOptionTurnsCheatsBackOn) {
+    StartState state;
+    state.cheatsEnabled = false;
+    parseCommandLine(argumentList({"-ovioynmbbic"}), state);
+    EXPECT_TRUE(state.cheatsEnabled);
+}
+
+TEST(CommandLineTest, valueOptionAsTheLastElementOfAListWithoutTerminatorGetsAnEmptyValue) {
+    StartState state;
+    parseCommandLine({String("exeName"), String("-mission")}, state);
+    EXPECT_EQ(state.startMissionPath, "");
+}
+
+TEST(CommandLineTest, unknownLetterReportsTheUsageTextAsFatal) {
+    testsupport::FatalThrows fatal;
+    for (const char* word : {"-NOSOUND", "-mN", "--", "-path2"}) {
+        SCOPED_TRACE(word);
+        StartState state;
+        try {
+            parseCommandLine(argumentList({word, "-w"}), state);
+            FAIL() << "no fatal report";
+        } catch (const testsupport::FatalError& e) {
+            EXPECT_EQ(e.line(), std::string("main(337): **fatal error**: ") + usageText().c_str() + "\n");
+        }
+        EXPECT_TRUE(state.fullScreen);
+    }
+}
+
+int answerFatal(const char*) { return 0; }
+
+TEST(CommandLineTest, nothingAfterAnUnknownLetterIsProcessed) {
+    const auto previous = ErrorReporter::fatalReporter().setCallback(&answerFatal);
+    StartState state;
+    parseCommandLine(argumentList({"-mQs", "-nosound", "-window"}), state);
+    ErrorReporter::fatalReporter().setCallback(previous);
+    EXPECT_FALSE(state.musicEnabled);
+    EXPECT_TRUE(state.soundEnabled);
+    EXPECT_TRUE(state.fullScreen);
+}
+
+TEST(CommandLineTest, usageTextListsTheOptionsInOrder) {
+    const std::string text = usageText().c_str();
+    EXPECT_EQ(text.rfind("\n\n", 0), 0u);
+    EXPECT_NE(text.find("\nCommand Line Options\n\n-3 -dx3\t\t: Use DirectX 3\n-7 -dx7\t\t: Use DirectX 7\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("-bpp [N]\t\t: Specify screen bits per pixel N\n-mission [mission]\t: Start and run this "
+                        "mission\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("-p -profile\t\t: Turn profiling on\n\n\n FOR INTERNAL USE ONLY\n\n-e: Show World Warnings\n"),
+              std::string::npos);
+    const std::string last = "-q: Autoload quick save\n-ovioynmbbic: Enable cheating\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    // Short enough to reach the fatal box whole.
+    EXPECT_LT(text.size() + 40, ErrorReporter::kMaxTextLength);
+}
+
+TEST(CommandLineTest, processStateIsResettable) {
+    parseCommandLine(argumentList({"-w", "-path", "x"}));
+    EXPECT_FALSE(startState().fullScreen);
+    EXPECT_EQ(startState().searchPathOption, "x");
+    resetStartStateForTests();
+    EXPECT_EQ(startState(), StartState());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The tokenizer and entry parser behind Dictionary::parse and
+// Dictionary::tokenize. It works in place on a NUL-terminated text and never
+// steps past the terminator.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/string/String.h"
+
+class Dictionary;
+
+class DictionaryParser {
+public:
+    enum class Read {
+        token,  ///< a token was read
+        end,    ///< the text ended before a token
+        error,  ///< a malformed token; already reported
+    };
+
+    struct Token {
+        std::string text;
+        /// The bare '=' character (a quoted or braced "=" is a plain text).
+        bool isEquals = false;
+    };
+
+    DictionaryParser(const char* text, const String& path, std::int32_t firstLine)
+        : cursor_(text), path_(path), line_(firstLine) {}
+
+    /// Skips separators and comments, then reads one token.
+    Read readToken(Token& out);
+    /// Skips white space, ',', ';' and comments.
+    void skipSpace();
+    /// Entries into the table until the end of the text or an error.
+    bool parseInto(Dictionary& table);
+
+    bool atEnd() const { return *cursor_ == '\0'; }
+    const char* cursor() const { return cursor_; }
+    /// Steps over one character (not past the end).
+    void skipOne();
+    std::int32_t line() const { return line_; }
+    /// The last token was a stray '}': an empty word read without moving.
+    bool stalled() const { return stalled_; }
+
+private:
+    Read readQuoted(Token& out);
+    Read readBlock(Token& out);
+    void readWord(Token& out);
+    /// After a backslash: the character it escapes, consumed; false at the end.
+    bool readEscape(std::string& out);
+    /// Skips a "//" comment up to (not over) its line break.
+    void skipLineComment();
+    /// Skips a "/*" comment and its "*/" (or up to the end).
+    void skipBlockComment();
+    bool readCommand(Dictionary& table);
+
+    const char* cursor_;
+    const String& path_;
+    std::int32_t line_;
+    bool stalled_ = false;
+};
