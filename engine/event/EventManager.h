@@ -10,7 +10,7 @@
 
 #include "engine/event/Event.h"
 #include "engine/event/EventCallback.h"
-#include "engine/event/ObjectManager.h"
+#include "engine/object/ObjectManager.h"
 #include "engine/object/Object.h"
 
 /// A source of events the event manager polls every frame (the time manager,

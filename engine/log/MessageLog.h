@@ -32,7 +32,7 @@ LogSink* logWindow();
 std::string messageLogFileBytes(const std::vector<String>& texts);
 
 /// Writes the message log to "/c:/qel_log.txt"; nothing when it cannot be
-/// opened. Defined with the file manager.
+/// opened (mode 2 through the file manager).
 void writeMessageLog();
 
 /// Empties the log and forgets the log window.

@@ -1,6 +1,9 @@
-#include "engine/event/ObjectManager.h"
+#include "engine/object/ObjectManager.h"
 
 #include <algorithm>
+#include <iterator>
+
+ObjectManager::~ObjectManager() { releaseObjects(); }
 
 String ObjectManager::managerClassName() const { return String("ObjectManager"); }
 
@@ -34,8 +37,15 @@ bool ObjectManager::holdsObject(const Object* object) const {
                        [object](const Ref<Object>& held) { return held.get() == object; });
 }
 
-void ObjectManager::clearManager() {
+void ObjectManager::releaseObjects() {
+    // Out of the list before any release, for the same reason as above;
+    // released in insertion order.
     std::vector<Ref<Object>> removed;
     removed.swap(objects_);
+    for (Ref<Object>& held : removed) held.reset();
+}
+
+void ObjectManager::clearManager() {
+    releaseObjects();
     created_ = false;
 }

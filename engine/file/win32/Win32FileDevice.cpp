@@ -1,0 +1,204 @@
+#include "engine/file/win32/Win32FileDevice.h"
+
+#include <climits>
+#include <string>
+#include <utility>
+
+#include "engine/file/BufferedFile.h"
+#include "engine/file/win32/Win32File.h"
+#include "engine/file/win32/Win32MmapFile.h"
+#include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
+
+namespace {
+
+constexpr const char* kSource = "file/win32_file_device";
+constexpr std::int32_t kMapFlag = 8;
+
+std::string toStd(const String& text) { return std::string(text.c_str(), text.length()); }
+
+String toString(const std::string& text) {
+    String out;
+    out.reserve(static_cast<std::uint32_t>(text.size()));
+    for (char c : text) out += c;
+    return out;
+}
+
+std::string withForwardSlashes(std::string text) {
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text;
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool namesDrive(const std::string& path) {
+    char letter;
+    std::string rest;
+    return platform::splitDrivePath(path, letter, rest);
+}
+
+bool toOpenMode(std::int32_t mode, platform::OpenMode& out) {
+    switch (mode) {
+        case 1:
+            out = platform::OpenMode::Read;
+            return true;
+        case 2:
+            out = platform::OpenMode::WriteNew;
+            return true;
+        case 3:
+            out = platform::OpenMode::ReadWriteNew;
+            return true;
+        case 4:
+        case 6:
+            out = platform::OpenMode::Append;
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::int32_t clampTime(std::int64_t seconds) {
+    if (seconds < 0) return 0;
+    return seconds > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(seconds);
+}
+
+FileInfo toInfo(const platform::FileStatus& status) {
+    FileInfo info;
+    info.flags = status.kind == platform::EntryKind::Folder ? FileInfo::kFolder : 0;
+    info.modified = clampTime(status.modified);
+    info.accessed = clampTime(status.accessed);
+    info.created = clampTime(status.created);
+    return info;
+}
+
+}  // namespace
+
+Win32FileDevice::Win32FileDevice(const String& root) : root_(root) {
+    if (!root_.empty() && !isSeparator(root_[root_.length() - 1])) root_ += '/';
+}
+
+String Win32FileDevice::className() const { return String("Win32FileDevice"); }
+
+String Win32FileDevice::resolve(const String& path) const {
+    if (!path.empty() && isSeparator(path[0])) return path.substr(1);
+    return root_ + path;
+}
+
+platform::ResolvedPath Win32FileDevice::hostRoot() const {
+    const std::string root = withForwardSlashes(toStd(root_));
+    if (namesDrive(root)) return platform::resolveDrivePath(root);
+    // Relative names below the root are matched without regard to case, the
+    // root itself is taken as given.
+    return {platform::ResolveResult::Found, root};
+}
+
+platform::ResolvedPath Win32FileDevice::hostPath(const String& path) const {
+    std::string text = withForwardSlashes(toStd(path));
+    // A drive path is absolute whether or not it begins with '/': the host
+    // never gets a folder literally named "c:".
+    if (!text.empty() && text[0] == '/') {
+        text.erase(0, 1);
+        if (namesDrive(text)) return platform::resolveDrivePath(text);
+        return platform::resolvePath(std::string(), text);
+    }
+    if (namesDrive(text)) return platform::resolveDrivePath(text);
+    const platform::ResolvedPath root = hostRoot();
+    if (root.result == platform::ResolveResult::Refused) return root;
+    return platform::resolvePath(root.path, text);
+}
+
+File* Win32FileDevice::open(const String& path, std::int32_t mode) {
+    const bool wantsMapping = mode >= 0 && (mode & kMapFlag) != 0;
+    const std::int32_t baseMode = wantsMapping ? mode & ~kMapFlag : mode;
+    platform::OpenMode openMode;
+    if (!toOpenMode(baseMode, openMode)) {
+        reportWarning(kSource, __LINE__, "Bad open flags");
+        return nullptr;
+    }
+    const platform::ResolvedPath host = hostPath(path);
+    if (host.result == platform::ResolveResult::Refused) return nullptr;
+    if (host.result == platform::ResolveResult::Missing && openMode == platform::OpenMode::Read) return nullptr;
+    platform::FileDescriptor descriptor;
+    if (!descriptor.open(host.path, openMode)) return nullptr;
+
+    if (wantsMapping) {
+        Ref<Win32MmapFile> mapped = makeRef<Win32MmapFile>();
+        if (mapped->open(descriptor, baseMode)) return mapped.detach();
+    }
+    Ref<Win32File> disk = makeRef<Win32File>(std::move(descriptor));
+    Ref<BufferedFile> buffered = makeRef<BufferedFile>();
+    if (!buffered->open(disk.get(), kBufferSize, 0)) return nullptr;
+    return buffered.detach();
+}
+
+bool Win32FileDevice::remove(const String& path) {
+    const platform::ResolvedPath host = hostPath(path);
+    return host.result == platform::ResolveResult::Found && platform::removeFile(host.path);
+}
+
+bool Win32FileDevice::stat(const String& path, FileInfo& info) {
+    info.flags = 0;
+    const platform::ResolvedPath host = hostPath(path);
+    if (host.result != platform::ResolveResult::Found) return false;
+    platform::FileStatus status;
+    if (!platform::statusOf(host.path.empty() ? std::string(".") : host.path, status)) return false;
+    info = toInfo(status);
+    return true;
+}
+
+bool Win32FileDevice::makeFolder(const String& path) {
+    const platform::ResolvedPath host = hostPath(path);
+    return host.result == platform::ResolveResult::Missing && platform::makeFolder(host.path);
+}
+
+bool Win32FileDevice::removeFolder(const String& path) {
+    const platform::ResolvedPath host = hostPath(path);
+    return host.result == platform::ResolveResult::Found && platform::removeFolder(host.path);
+}
+
+bool Win32FileDevice::getFolder(const String& path, FolderListing& listing, const String& pattern) {
+    if (path.length() == 1 && isSeparator(path[0])) {
+        for (const platform::DriveInfo& drive : platform::drives()) {
+            FileInfo info;
+            info.flags = FileInfo::kDriveFixed;
+            listing.add(toString(std::string(1, drive.letter) + ":"), info);
+            // Its flags hold the drive type, yet a drive is a folder to whoever walks the listing.
+            listing.folders.push_back(listing.names.back());
+        }
+        return true;
+    }
+    const platform::ResolvedPath host = hostPath(path);
+    if (host.result != platform::ResolveResult::Found) return false;
+    std::vector<platform::FolderEntry> entries;
+    const std::string searchPattern = pattern.empty() ? std::string("*.*") : toStd(pattern);
+    if (!platform::listFolder(host.path, searchPattern, entries)) return false;
+    for (const platform::FolderEntry& entry : entries) listing.add(toString(entry.name), toInfo(entry.status));
+    return true;
+}
+
+bool Win32FileDevice::fullPath(const String& path, String& out, bool mustExist) {
+    const platform::ResolvedPath host = hostPath(path);
+    if (host.result == platform::ResolveResult::Refused) {
+        out = path;
+        return false;
+    }
+    if (mustExist && (host.result != platform::ResolveResult::Found || !platform::exists(host.path))) return false;
+    const std::string full = platform::fullPath(host.path.empty() ? std::string(".") : host.path);
+    if (full.empty()) {
+        out = path;
+        return false;
+    }
+    if (const auto drivePath = platform::toDrivePath(full)) {
+        out = toString(*drivePath);
+    } else {
+        out = toString(full);
+    }
+    return true;
+}
+
+bool Win32FileDevice::exists(const String& path) {
+    const platform::ResolvedPath host = hostPath(path);
+    return host.result == platform::ResolveResult::Found && platform::exists(host.path.empty() ? "." : host.path);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The one file manager: every file the program reads or writes is named by an
+// engine path and opened through it. It tries its devices in order; from its
+// search path it builds, for each folder, a folder device and, when the folder
+// holds "*.qel" archives, an archive device over them, so a loose file wins
+// over its own folder's archives and everything in later folders.
+//
+// Engine paths use '/' ('\' is taken as '/'); a path beginning with '/' is
+// absolute ("/c:/qel.cfg" is qel.cfg at the root of drive C), any other is
+// looked up under each device's root.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/file/File.h"
+#include "engine/file/FileDevice.h"
+#include "engine/object/ObjectManager.h"
+#include "engine/object/Ref.h"
+#include "engine/string/String.h"
+
+class FileManager : public ObjectManager {
+public:
+    FileManager();
+    ~FileManager() override;
+
+    String managerClassName() const override;
+
+    /// Retains the device and appends it; null does nothing.
+    void addDevice(FileDevice* device);
+    /// Releases and removes every occurrence of the device.
+    void removeDevice(FileDevice* device);
+    /// Fills the vector with the devices in order (not retained).
+    void listDevices(std::vector<FileDevice*>& out) const;
+
+    /// The first device's file (one reference, the caller releases it), or null.
+    File* open(const String& path, std::int32_t mode);
+    /// As open, holding the reference.
+    Ref<File> openRef(const String& path, std::int32_t mode) { return Ref<File>::adopt(open(path, mode)); }
+    bool remove(const String& path);
+    bool stat(const String& path, FileInfo& info);
+    bool makeFolder(const String& path);
+    /// Lists the folder through every device into the listing; true when any
+    /// device could. A name several devices list (letter case aside) is
+    /// listed once, as the first of them lists it; the entries this call adds
+    /// are sorted by name without regard to case.
+    bool getFolder(const String& path, FolderListing& listing);
+    bool exists(const String& path);
+    /// The first device's full path of an existing file, else the first
+    /// device's full path at all, else the path itself. No normalisation.
+    String fullPath(const String& path);
+    /// The full path relative to the first device root that contains it, or
+    /// the path itself.
+    String relativePath(const String& path);
+
+    /// '\' becomes '/', "c:\x" becomes "/c:/x", a leading "\\" stays.
+    static String normalisePath(const String& path);
+    /// Splits at the last separator and the last dot of the name. Each output
+    /// is optional; folder is set only when there is a separator, extension
+    /// only when the name has a dot. An empty path empties every output.
+    static void splitPath(const String& path, String* folder, String* name, String* extension);
+    /// folder + '/' (unless empty or already ending so) + name + '.' (unless
+    /// the extension has it) + extension (when not empty).
+    static String makePath(const String& folder, const String& name, const String& extension);
+
+    /// Sets the ';'-separated search folders and rebuilds the devices (the
+    /// mounted folder goes too). An empty text means the current folder.
+    void setSearchPath(const String& text);
+    const String& searchPath() const { return searchPath_; }
+    const std::vector<String>& searchEntries() const { return searchEntries_; }
+    /// Replaces the mounted folder's devices by a folder device (and archive
+    /// device) for the folder, placed last.
+    void mountFolder(const String& folder);
+    /// The devices of the mounted folder, in order (not retained).
+    const std::vector<FileDevice*>& mountedDevices() const { return mounted_; }
+
+    /// Adds a folder device for the current folder; false (with the warning
+    /// "Could not locate current directory") when it cannot be read.
+    static bool addCurrentFolderDevice(FileManager& manager);
+    /// An archive device over the files of the device's root matching the
+    /// pattern, opened in listing order; null when none could be opened.
+    static Ref<FileDevice> makeArchiveDevice(FileDevice* device, const String& pattern);
+
+    /// Back to the state of static initialisation: no devices, no search
+    /// path, not created.
+    void resetForTests();
+
+protected:
+    /// Sets the empty search path: the current folder and its archives.
+    bool onCreate() override;
+    /// Forgets the mounted folder; the devices stay until the manager goes.
+    void onDestroy() override;
+
+private:
+    void rebuildDevices();
+    /// Adds a folder device over the root and its archive device; answers them.
+    std::vector<FileDevice*> addFolderDevices(const String& root);
+    const std::vector<Ref<Object>>& devices() const { return objects(); }
+    FileDevice* deviceAt(std::size_t index) const;
+
+    String searchPath_;
+    std::vector<String> searchEntries_;
+    /// Devices of the mounted folder; held by the device list.
+    std::vector<FileDevice*> mounted_;
+};
+
+/// The one file manager, built on first use, with no devices until it is created.
+FileManager& fileManager();

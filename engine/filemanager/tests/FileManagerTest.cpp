@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/file/win32/Win32FileDevice.h"
+#include "engine/file/zip/ZipFileDevice.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
+#include "tests/support/ZipWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
+
+std::vector<std::string> texts(const std::vector<String>& list) {
+    std::vector<std::string> out;
+    for (const String& s : list) out.push_back(text(s));
+    return out;
+}
+
+std::string readAll(File* file) {
+    std::string bytes;
+    char buffer[512];
+    for (std::int32_t got; (got = file->read(buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    return bytes;
+}
+
+std::string archive(std::initializer_list<std::pair<const char*, const char*>> members) {
+    testsupport::ZipWriter zip;
+    bool deflate = false;
+    for (const auto& [name, data] : members) {
+        zip.add(name, data, deflate ? 8 : 0);
+        deflate = !deflate;
+    }
+    return zip.bytes();
+}
+
+// Drive C and the current folder at one fresh folder; the manager empty.
+class FileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { manager.resetForTests(); }
+    void TearDown() override { manager.resetForTests(); }
+
+    // The bytes the manager serves for a path, or "<none>".
+    std::string contents(const char* path) {
+        const Ref<File> file = manager.openRef(String(path), 1);
+        return file ? readAll(file.get()) : std::string("<none>");
+    }
+    std::vector<std::string> deviceClasses() const {
+        std::vector<FileDevice*> list;
+        manager.listDevices(list);
+        std::vector<std::string> out;
+        for (FileDevice* device : list) out.push_back(text(device->className()));
+        return out;
+    }
+    std::vector<std::string> deviceRoots() const {
+        std::vector<FileDevice*> list;
+        manager.listDevices(list);
+        std::vector<std::string> out;
+        for (FileDevice* device : list) {
+            if (auto* folder = dynamic_cast<Win32FileDevice*>(device)) out.push_back(text(folder->root()));
+        }
+        return out;
+    }
+    std::string current() const { return drive.path().string() + "/"; }
+
+    testsupport::TempDrive drive;
+    testsupport::CurrentFolderScope here{drive.path()};
+    FileManager& manager = fileManager();
+};
+
+TEST(FileManagerPathTest, normalisePath) {
+    const struct {
+        const char* path;
+        const char* normal;
+    } cases[] = {
+        {"d:\\x\\y.txt", "/d:/x/y.txt"},
+        {"a\\b", "a/b"},
+        {"c:\\data\\x.cfg", "/c:/data/x.cfg"},
+        {"\\\\host\\share\\x", "\\\\host/share/x"},
+        {"gui\\a.png", "gui/a.png"},
+        {"/c:/qel.cfg", "/c:/qel.cfg"},
+        {"c:", "/c:"},
+        {"\\x", "/x"},
+        {"", ""},
+        {"x", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text(FileManager::normalisePath(String(c.path))), c.normal) << c.path;
+}
+
+TEST(FileManagerPathTest, splitPathSetsOnlyTheOutputsThePathHas) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"gui/back/title.png", "gui/back", "title", "png"},
+        {"dir.ext/file", "dir.ext", "file", "<untouched>"},
+        {".cfg", "<untouched>", "", "cfg"},
+        {"title.png", "<untouched>", "title", "png"},
+        {"a\\b\\c.tar.gz", "a\\b", "c.tar", "gz"},
+        {"folder/", "folder", "", "<untouched>"},
+        {"/c:/qel.cfg", "/c:", "qel", "cfg"},
+        {"name.", "<untouched>", "name", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        String folder("<untouched>"), name("<untouched>"), extension("<untouched>");
+        FileManager::splitPath(String(c.path), &folder, &name, &extension);
+        EXPECT_EQ(text(folder), c.folder) << c.path;
+        EXPECT_EQ(text(name), c.name) << c.path;
+        EXPECT_EQ(text(extension), c.extension) << c.path;
+    }
+    String name;
+    FileManager::splitPath(String("x/y.z"), nullptr, &name, nullptr);
+    EXPECT_EQ(text(name), "y");
+}
+
+TEST(FileManagerPathTest, makePath) {
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* extension;
+        const char* path;
+    } cases[] = {
+        {"user", "save1", "sav", "user/save1.sav"},
+        {"user", "save1", ".sav", "user/save1.sav"},
+        {"", "save1", "sav", "save1.sav"},
+        {"user/", "save1", "sav", "user/save1.sav"},
+        {"user\\", "save1", "", "user\\save1"},
+        {"disc", "core", "", "disc/core"},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(FileManager::makePath(String(c.folder), String(c.name), String(c.extension))), c.path)
+            << c.folder << " " << c.name << " " << c.extension;
+    }
+}
+
+TEST_F(FileManagerTest, searchPathPrecedenceCountsEachFoldersArchives) {
+    drive.write("a/both.txt", "loose a");
+    drive.write("b/both.txt", "loose b");
+    drive.write("a/data.qel", archive({{"packed.txt", "archive a"}, {"shadowed.txt", "archive a"}}));
+    drive.write("b/packed.txt", "loose b");
+    drive.write("a/shadowed.txt", "loose a");
+    drive.write("b/only.txt", "loose b");
+    manager.setSearchPath(String("a;b"));
+    EXPECT_EQ(deviceClasses(), (std::vector<std::string>{"Win32FileDevice", "ZipFileDevice", "Win32FileDevice"}));
+    EXPECT_EQ(contents("both.txt"), "loose a");
+    // a's archives come before b's loose files ...
+    EXPECT_EQ(contents("packed.txt"), "archive a");
+    // ... and after a's own loose files.
+    EXPECT_EQ(contents("shadowed.txt"), "loose a");
+    EXPECT_EQ(contents("only.txt"), "loose b");
+    EXPECT_EQ(contents("nowhere.txt"), "<none>");
+}
+
+TEST_F(FileManagerTest, archivesOfAFolderAreTakenInNameOrderIgnoringCase) {
+    drive.write("core/B.qel", archive({{"x.txt", "from B"}}));
+    drive.write("core/a.QEL", archive({{"x.txt", "from a"}, {"GUI\\Title.PNG", "title"}}));
+    drive.write("core/c.qel", "not a zip archive");
+    drive.write("core/d.qel/inner.txt", "a folder, not an archive");
+    manager.setSearchPath(String("core"));
+    EXPECT_EQ(contents("x.txt"), "from a");
+    EXPECT_EQ(contents("GUI/TITLE.PNG"), "title");
+    EXPECT_EQ(contents("gui\\title.png"), "title");
+    std::vector<FileDevice*> list;
+    manager.listDevices(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(static_cast<ZipFileDevice*>(list[1])->members().size(), 3u);
+}
+
+TEST_F(FileManagerTest, looseNamesAreFoundWithoutRegardToCase) {
+    drive.write("core/Data/Gui/Title.PNG", "title");
+    manager.setSearchPath(String("core"));
+    EXPECT_EQ(contents("data/gui/title.png"), "title");
+    EXPECT_EQ(contents("DATA\\GUI\\TITLE.PNG"), "title");
+    EXPECT_TRUE(manager.exists(String("dAtA/gUi/tItLe.pNg")));
+    {
+        const Ref<File> file = manager.openRef(String("DATA/GUI/new.txt"), 2);
+        ASSERT_TRUE(file);
+        file->write("n", 1);
+    }
+    EXPECT_EQ(drive.read("core/Data/Gui/new.txt"), "n");
+}
+
+TEST_F(FileManagerTest, writesGoToTheFirstDeviceThatAcceptsThem) {
+    drive.write("b/existing.txt", "old");
+    drive.write("b/data.qel", archive({{"member.txt", "packed"}}));
+    manager.setSearchPath(String("missing;b"));
+    {
+        const Ref<File> file = manager.openRef(String("out.txt"), 2);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->write("new", 3), 3);
+    }
+    EXPECT_EQ(drive.read("b/out.txt"), "new");
+    EXPECT_FALSE(fs::exists(drive.path() / "missing"));
+
+    // An archive device ahead of a folder device refuses the write.
+    manager.resetForTests();
+    const auto zip = FileManager::makeArchiveDevice(makeRef<Win32FileDevice>(String("b")).get(), String("*.qel"));
+    ASSERT_TRUE(zip);
+    manager.addDevice(zip.get());
+    manager.addDevice(makeRef<Win32FileDevice>(String("b")).get());
+    {
+        const Ref<File> file = manager.openRef(String("member.txt"), 2);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->write("loose", 5), 5);
+    }
+    EXPECT_EQ(drive.read("b/member.txt"), "loose");
+    EXPECT_EQ(contents("member.txt"), "packed");
+}
+
+TEST_F(FileManagerTest, driveCPathsBypassTheSearchPath) {
+    testsupport::TempDir elsewhere;
+    elsewhere.write("qel.cfg", "elsewhere");
+    drive.write("qel.cfg", "drive c");
+    manager.setSearchPath(String(elsewhere.path().c_str()) + ";core");
+    EXPECT_EQ(contents("/c:/qel.cfg"), "drive c");
+    EXPECT_EQ(contents("c:\\qel.cfg"), "drive c");
+    EXPECT_EQ(contents("qel.cfg"), "elsewhere");
+    {
+        const Ref<File> file = manager.openRef(String("/c:/qel_log.txt"), 2);
+        ASSERT_TRUE(file);
+        file->write("log", 3);
+    }
+    EXPECT_EQ(drive.read("qel_log.txt"), "log");
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "qel_log.txt"));
+}
+
+TEST_F(FileManagerTest, searchEntriesAndTheirRoots) {
+    manager.setSearchPath(String());
+    EXPECT_EQ(texts(manager.searchEntries()), std::vector<std::string>{""});
+    EXPECT_EQ(deviceRoots(), std::vector<std::string>{current()});
+    EXPECT_EQ(deviceClasses().size(), 1u);
+
+    drive.write("pack.qel", archive({{"x", "y"}}));
+    manager.setSearchPath(String("a;;b\\"));
+    EXPECT_EQ(text(manager.searchPath()), "a;;b\\");
+    EXPECT_EQ(texts(manager.searchEntries()), (std::vector<std::string>{"a/", "", "b\\"}));
+    EXPECT_EQ(deviceRoots(), (std::vector<std::string>{current() + "a/", current(), current() + "b\\"}));
+    EXPECT_EQ(deviceClasses(),
+              (std::vector<std::string>{"Win32FileDevice", "Win32FileDevice", "ZipFileDevice", "Win32FileDevice"}));
+
+    manager.setSearchPath(String("c:/data;/abs/olute;\\net"));
+    EXPECT_EQ(deviceRoots(), (std::vector<std::string>{"c:/data/", "/abs/olute/", "\\net/"}));
+}
+
+TEST_F(FileManagerTest, aSecondMountReplacesTheFirst) {
+    drive.write("core/base.txt", "base");
+    drive.write("disc1/one.txt", "one");
+    drive.write("disc1/pack.qel", archive({{"packed1.txt", "p1"}}));
+    drive.write("disc2/two.txt", "two");
+    manager.setSearchPath(String("core"));
+    manager.mountFolder(String((drive.path() / "disc1").c_str()));
+    EXPECT_EQ(deviceClasses(), (std::vector<std::string>{"Win32FileDevice", "Win32FileDevice", "ZipFileDevice"}));
+    EXPECT_EQ(manager.mountedDevices().size(), 2u);
+    EXPECT_EQ(contents("one.txt"), "one");
+    EXPECT_EQ(contents("packed1.txt"), "p1");
+
+    manager.mountFolder(String("disc2"));
+    EXPECT_EQ(deviceClasses(), (std::vector<std::string>{"Win32FileDevice", "Win32FileDevice"}));
+    EXPECT_EQ(deviceRoots(), (std::vector<std::string>{current() + "core/", "disc2/"}));
+    EXPECT_EQ(contents("one.txt"), "<none>");
+    EXPECT_EQ(contents("packed1.txt"), "<none>");
+    EXPECT_EQ(contents("two.txt"), "two");
+    EXPECT_EQ(contents("base.txt"), "base");
+
+    // A new search path drops the mounted folder with every other device.
+    manager.setSearchPath(String("core"));
+    EXPECT_TRUE(manager.mountedDevices().empty());
+    EXPECT_EQ(contents("two.txt"), "<none>");
+}
+
+TEST_F(FileManagerTest, removingAMountedDeviceForgetsItAsMounted) {
+    drive.write("disc/one.txt", "one");
+    manager.mountFolder(String("disc"));
+    ASSERT_EQ(manager.mountedDevices().size(), 1u);
+    manager.removeDevice(manager.mountedDevices()[0]);
+    EXPECT_TRUE(manager.mountedDevices().empty());
+    manager.mountFolder(String("disc"));
+    EXPECT_EQ(deviceClasses().size(), 1u);
+}
+
+TEST_F(FileManagerTest, folderListingsMergeEveryDeviceOnce) {
+    drive.write("a/list/same.txt", "a");
+    drive.write("a/list/Zeta.txt", "a");
+    drive.write("b/list/SAME.TXT", "b");
+    drive.write("b/list/beta/x", "b");
+    drive.write("b/list/alpha.txt", "b");
+    drive.write("a/pack.qel", archive({{"list/packed.txt", "p"}}));
+    manager.setSearchPath(String("a;b;missing"));
+    FolderListing listing;
+    ASSERT_TRUE(manager.getFolder(String("LIST"), listing));
+    EXPECT_EQ(texts(listing.names), (std::vector<std::string>{"alpha.txt", "beta", "same.txt", "Zeta.txt"}));
+    EXPECT_EQ(texts(listing.folders), std::vector<std::string>{"beta"});
+    ASSERT_EQ(listing.infos.size(), 4u);
+    EXPECT_TRUE(listing.infos[1].isFolder());
+
+    FolderListing drives;
+    ASSERT_TRUE(manager.getFolder(String("/"), drives));
+    EXPECT_EQ(std::count(drives.names.begin(), drives.names.end(), String("C:")), 1);
+    EXPECT_EQ(std::count(drives.folders.begin(), drives.folders.end(), String("C:")), 1);
+
+    FolderListing none;
+    EXPECT_FALSE(manager.getFolder(String("nowhere"), none));
+    EXPECT_EQ(none.size(), 0u);
+}
+
+TEST_F(FileManagerTest, statExistsRemoveAndMakeFolderTakeTheFirstDeviceThatSucceeds) {
+    drive.write("b/sub/x.txt", "x");
+    manager.setSearchPath(String("a;b"));
+    FileInfo info;
+    ASSERT_TRUE(manager.stat(String("sub"), info));
+    EXPECT_TRUE(info.isFolder());
+    EXPECT_TRUE(manager.exists(String("sub\\x.txt")));
+    EXPECT_FALSE(manager.exists(String("sub/y.txt")));
+    EXPECT_TRUE(manager.remove(String("sub\\X.TXT")));
+    EXPECT_FALSE(fs::exists(drive.path() / "b/sub/x.txt"));
+    EXPECT_FALSE(manager.remove(String("sub/x.txt")));
+    // Folder a is missing, so the folder is made in b.
+    EXPECT_TRUE(manager.makeFolder(String("sub\\made")));
+    EXPECT_TRUE(fs::is_directory(drive.path() / "b/sub/made"));
+    EXPECT_FALSE(manager.exists(String("../escape")));
+}
+
+TEST_F(FileManagerTest, fullAndRelativePaths) {
+    drive.write("core/gui/x.png", "x");
+    drive.write("core2/y.txt", "y");
+    manager.setSearchPath(String("mods;core"));
+    EXPECT_EQ(text(manager.fullPath(String("gui/x.png"))), "c:/core/gui/x.png");
+    EXPECT_EQ(text(manager.fullPath(String("gui/missing.png"))), "c:/mods/gui/missing.png");
+    EXPECT_EQ(text(manager.relativePath(String("gui/x.png"))), "gui/x.png");
+    EXPECT_EQ(text(manager.relativePath(String("c:/core/gui/x.png"))), "gui/x.png");
+    EXPECT_EQ(text(manager.relativePath(String("c:/CORE/gui/x.png"))), "gui/x.png");
+    // Outside every root the path comes back as it was, also beside a root
+    // whose name it begins with.
+    EXPECT_EQ(text(manager.relativePath(String("/c:/outside.txt"))), "/c:/outside.txt");
+    EXPECT_EQ(text(manager.relativePath(String("c:/core2/y.txt"))), "c:/core2/y.txt");
+
+    manager.resetForTests();
+    EXPECT_EQ(text(manager.fullPath(String("gui/x.png"))), "gui/x.png");
+    EXPECT_EQ(text(manager.relativePath(String("gui/x.png"))), "gui/x.png");
+}
+
+TEST_F(FileManagerTest, deviceListKeepsOrderAndReferences) {
+    const auto first = makeRef<Win32FileDevice>(String("one"));
+    const auto second = makeRef<Win32FileDevice>(String("two"));
+    manager.addDevice(nullptr);
+    manager.addDevice(first.get());
+    manager.addDevice(second.get());
+    manager.addDevice(first.get());
+    EXPECT_EQ(first->refCount(), 3);
+    std::vector<FileDevice*> list{nullptr, nullptr, nullptr, nullptr, nullptr};
+    manager.listDevices(list);
+    EXPECT_EQ(list, (std::vector<FileDevice*>{first.get(), second.get(), first.get()}));
+    manager.removeDevice(first.get());
+    EXPECT_EQ(first->refCount(), 1);
+    manager.listDevices(list);
+    EXPECT_EQ(list, std::vector<FileDevice*>{second.get()});
+}
+
+TEST_F(FileManagerTest, createSetsTheEmptySearchPathAndDestroyKeepsTheDevices) {
+    drive.write("here.txt", "here");
+    EXPECT_EQ(text(manager.managerClassName()), "FileManager");
+    EXPECT_FALSE(manager.isCreated());
+    EXPECT_EQ(contents("here.txt"), "<none>");
+    EXPECT_TRUE(manager.create());
+    EXPECT_TRUE(manager.isCreated());
+    EXPECT_EQ(contents("here.txt"), "here");
+    manager.mountFolder(String("disc"));
+    manager.destroy();
+    EXPECT_FALSE(manager.isCreated());
+    EXPECT_TRUE(manager.mountedDevices().empty());
+    EXPECT_EQ(deviceClasses().size(), 2u);
+    EXPECT_EQ(contents("here.txt"), "here");
+}
+
+TEST_F(FileManagerTest, addCurrentFolderDevice) {
+    drive.write("here.txt", "here");
+    EXPECT_TRUE(FileManager::addCurrentFolderDevice(manager));
+    EXPECT_EQ(deviceRoots(), std::vector<std::string>{current()});
+    EXPECT_EQ(contents("here.txt"), "here");
+}
+
+TEST_F(FileManagerTest, anUnreadableCurrentFolderLeavesNoDevices) {
+    manager.setSearchPath(String("core"));
+    testsupport::TempDir doomed;
+    {
+        testsupport::CurrentFolderScope inside(doomed.path());
+        fs::remove(doomed.path());
+        testsupport::WarningCapture warnings;
+        manager.setSearchPath(String("core"));
+        EXPECT_TRUE(warnings.contains("Could not locate current directory"));
+        EXPECT_TRUE(deviceClasses().empty());
+        EXPECT_EQ(contents("/c:/anything"), "<none>");
+        EXPECT_FALSE(FileManager::addCurrentFolderDevice(manager));
+    }
+}
+
+TEST_F(FileManagerTest, aLongCurrentFolderStillGivesDevices) {
+    fs::path deep = drive.path();
+    for (int i = 0; i < 12; ++i) deep /= std::string(30, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    std::ofstream(deep / "x.txt") << "deep";
+    ASSERT_GT(deep.string().size(), 260u);
+    testsupport::CurrentFolderScope inside(deep);
+    manager.setSearchPath(String());
+    EXPECT_EQ(contents("x.txt"), "deep");
+}
+
+}  // namespace
