@@ -30,9 +30,9 @@ Formatted formatInteger(std::int64_t value, std::uint32_t bits, std::int32_t fla
         base = 8;
     }
     if (base == 10) {
-        if (value > 0 && (flags & Stream::kShowSign) != 0) out.prefix = "+";
+        if (value > 0 && (flags & Stream::kShowSign) != 0) out.prefix.assign(1, '+');
         if (value < 0) {
-            out.text = "-";
+            out.text.assign(1, '-');
             appendDigits(out.text, static_cast<std::uint64_t>(-value), 10, false);
         } else {
             appendDigits(out.text, static_cast<std::uint64_t>(value), 10, false);
@@ -138,9 +138,9 @@ Formatted formatDouble(double value, std::int32_t flags, std::int32_t precision)
     if (precision > kMaxPrecision) precision = kMaxPrecision;
     Formatted out;
     if (std::signbit(value) && !std::isnan(value)) {
-        out.prefix = "-";
+        out.prefix.assign(1, '-');
     } else if ((flags & Stream::kShowSign) != 0) {
-        out.prefix = "+";
+        out.prefix.assign(1, '+');
     }
     out.text = formatMagnitude(std::fabs(value), flags, precision);
     return out;
