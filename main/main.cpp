@@ -1,8 +1,16 @@
-// The program's entry. The application shell is not built yet: the program
-// announces itself and exits.
-#include "platform/os/Os.h"
+// The program's entry: the argument list, the error reporters, then the
+// program's main function. Whatever happens inside ends either here with
+// exit code 0 or in a fatal report with exit code 3.
 
-int main(int, char**) {
-    platform::debugOutput("qel: the application shell is not built yet; nothing to run.\n");
+#include <vector>
+
+#include "engine/string/String.h"
+#include "main/ProgramMain.h"
+
+int main(int argc, char** argv) {
+    std::vector<String> arguments = makeArgumentList(argc, argv);
+    installReporters();
+    programMain(arguments);
+    arguments.clear();
     return 0;
 }

@@ -210,12 +210,3 @@ Ref<Image8Gray> Image32::extractAlpha() {
     }
     return plane;
 }
-
-// Filtered resampling needs the filter registry, a module of its own that is
-// not part of the build yet; until it is, every resample fails.
-bool Image32::resample(Image32& destination, const String& filterName, float blurFactor) {
-    (void)destination;
-    (void)blurFactor;
-    reportWarning("image/image_32", __LINE__, "resample(%s): resampling filters are not available", filterName.c_str());
-    return false;
-}

@@ -8,6 +8,7 @@
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
 #include "engine/image/Palette.h"
+#include "engine/image/Quantize.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -116,13 +117,17 @@ Ref<Image> Image::createCompatible(Point newSize) {
     return ifAllocated(makeRef<Image32>(newSize));
 }
 
-// Colour quantization is a module of its own that is not part of the build
-// yet; until it is, no palette can be chosen for an image.
 int Image::generatePalette(int colorCount, Palette& palette) {
-    (void)colorCount;
-    (void)palette;
-    reportWarning("image/image", __LINE__, "generatePalette(): colour quantization is not available");
-    return 0;
+    Quantizer quantizer;
+    const Palette& chosen = quantizer.generatePalette(*this, colorCount);
+    palette.replaceColors(chosen.colors());
+    palette.resetShading();
+    // A caller inside a lookup bracket keeps it, over a fresh table for the
+    // new entries; otherwise no table is left behind.
+    const std::int32_t lookupUsers = palette.lookupUsers();
+    for (std::int32_t i = 0; i < lookupUsers; ++i) palette.endLookup();
+    for (std::int32_t i = 0; i < lookupUsers; ++i) palette.beginLookup();
+    return static_cast<int>(chosen.size());
 }
 
 Ref<Image8Pal> Image::createImage8Pal(const Palette& palette, bool dither) {

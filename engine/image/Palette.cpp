@@ -199,6 +199,14 @@ void Palette::setTint(const ColorVector& tint, float strength, float desaturatio
     dirty_ = true;
 }
 
+void Palette::replaceColors(const std::vector<Color>& entries) {
+    colors_ = entries;
+    shadeCache_.clear();
+    currentShade_ = nullptr;
+    shadedColors_.clear();
+    dirty_ = true;
+}
+
 void Palette::resetShading() {
     colorScale_ = ColorVector::white;
     blendColor_ = ColorVector::white;
@@ -274,7 +282,8 @@ void PaletteShade::build(Palette& palette, const PixelFormat& f) {
     std::vector<Color>& shaded = palette.shadedColors_;
     shaded.resize(entries.size());
     const std::size_t wordBytes = format / 8u;
-    pixelTable.assign(entries.size() * wordBytes, 0);
+    // An empty palette keeps an empty table: there is nothing to draw with.
+    pixelTable.assign(entries.empty() ? 0 : std::max(entries.size(), kMinEntries) * wordBytes, 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Color& e = entries[i];
         const ColorVector c = palette.shadeColor(ColorVector(e.r * kByteToUnit, e.g * kByteToUnit, e.b * kByteToUnit));

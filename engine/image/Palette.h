@@ -44,7 +44,11 @@ public:
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
     Parameters parameters{};
-    /// One little-endian pixel word per entry: 4 bytes for 32-bit, 2 for 16-bit.
+    /// Entries every pixel table holds at least, so any byte index is safe.
+    static constexpr std::size_t kMinEntries = 256;
+    /// One little-endian pixel word per entry: 4 bytes for 32-bit, 2 for
+    /// 16-bit; padded with zero words up to kMinEntries (empty for an empty
+    /// palette).
     std::vector<std::uint8_t> pixelTable;
 };
 
@@ -70,6 +74,9 @@ public:
     const std::vector<Color>& colors() const { return colors_; }
     /// Changing entries neither marks the palette dirty nor drops cached shades.
     std::vector<Color>& colors() { return colors_; }
+    /// New entries with a clean slate: cached shade tables are dropped, so no
+    /// table built for the old colours is served again.
+    void replaceColors(const std::vector<Color>& entries);
     std::size_t size() const { return colors_.size(); }
     /// Exactly 256 grey entries (i, i, i, 255).
     void setGrayRamp();

@@ -444,13 +444,3 @@ TEST(ImageConvertTest, paletteConversionUsesALookupCopyOfThePalette) {
     Image::resetCopyWarningsForTests();
 }
 
-TEST(ImageConvertTest, palettizingWithoutAQuantizerFailsWithAWarning) {
-    Image32 image(Point(2, 2));
-    WarningCapture warnings;
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->colors() = {Color::red};
-    EXPECT_EQ(image.generatePalette(16, *palette), 0);
-    EXPECT_EQ(palette->size(), 1u);
-    EXPECT_FALSE(image.createPaletted(true));
-    EXPECT_TRUE(warnings.contains("quantization is not available"));
-}

@@ -316,16 +316,6 @@ TEST(Image32Test, replaceAlphaTakesGreyLevelsOrRefusesAnotherSize) {
     EXPECT_EQ(pixel(image, 1, 0), Color(1, 2, 3, 77));
 }
 
-TEST(Image32Test, resampleWithoutFiltersFailsAndLeavesTheDestination) {
-    Image32 image(Point(4, 4));
-    Image32 destination(Point(2, 2));
-    imagegen::fill(destination, Color(5, 6, 7, 8));
-    WarningCapture warnings;
-    EXPECT_FALSE(image.resample(destination, String("triangle"), 1.0f));
-    EXPECT_EQ(pixel(destination, 1, 1), Color(5, 6, 7, 8));
-    EXPECT_TRUE(warnings.contains("resampling filters are not available"));
-}
-
 // --- Image16 fast path -----------------------------------------------------------
 
 TEST(Image16Test, filledRectEncodesOnceOrBlendsDecodedPixels) {

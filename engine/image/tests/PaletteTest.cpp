@@ -211,7 +211,7 @@ TEST(PaletteShadeTest, tintWithFullDesaturationGivesLuminance) {
     EXPECT_EQ(palette->shadedColors()[1], Color(182, 182, 182, 255));
     const PaletteShade* shade = palette->currentShade();
     ASSERT_NE(shade, nullptr);
-    ASSERT_EQ(shade->pixelTable.size(), 12u);
+    ASSERT_EQ(shade->pixelTable.size(), 256u * 4u);
     EXPECT_EQ(shade->pixelTable[0], 54);
     EXPECT_EQ(shade->pixelTable[3], 255);
 }
@@ -231,7 +231,7 @@ TEST(PaletteShadeTest, sixteenBitTablesFollowTheFormat) {
     palette->setColorScale(ColorVector(0.5f, 0.5f, 0.5f));
     palette->selectShade(PixelFormat::rgb565());
     const PaletteShade* s565 = palette->currentShade();
-    ASSERT_EQ(s565->pixelTable.size(), 4u);
+    ASSERT_EQ(s565->pixelTable.size(), 256u * 2u);
     // 0.5 * 255 = 127: 565 word (15 << 11) | (31 << 5) | 15.
     const std::uint32_t grey565 = (15u << 11) | (31u << 5) | 15u;
     EXPECT_EQ(s565->pixelTable[0] | s565->pixelTable[1] << 8, static_cast<int>(grey565));
@@ -245,6 +245,29 @@ TEST(PaletteShadeTest, sixteenBitTablesFollowTheFormat) {
 
     palette->selectShade(PixelFormat::gray8());
     EXPECT_TRUE(palette->currentShade()->pixelTable.empty());
+}
+
+TEST(PaletteShadeTest, shortPalettesGetTablesPaddedWithZerosTo256Entries) {
+    Ref<Palette> palette = paletteOf({Color::white, Color::red, Color::blue});
+    palette->selectShade(PixelFormat::standard32());
+    const std::vector<std::uint8_t>& table = palette->currentShade()->pixelTable;
+    ASSERT_EQ(table.size(), 256u * 4u);
+    EXPECT_EQ(table[2 * 4 + 0], 255);  // blue's low byte is its own
+    for (std::size_t i = 3 * 4; i < table.size(); ++i) ASSERT_EQ(table[i], 0) << "byte " << i;
+}
+
+TEST(PaletteShadeTest, replacedColoursNeverServeAnOldShadeTable) {
+    Ref<Palette> palette = paletteOf({Color::white});
+    palette->setColorScale(ColorVector(0.5f, 0.5f, 0.5f));
+    palette->selectShade(PixelFormat::standard32());
+    const std::uint32_t built = palette->shadeBuildCount();
+
+    palette->replaceColors({Color::red});
+    palette->setColorScale(ColorVector(0.5f, 0.5f, 0.5f));
+    palette->selectShade(PixelFormat::standard32());
+    EXPECT_EQ(palette->shadeBuildCount(), built + 1);
+    EXPECT_EQ(palette->shadedColors()[0], Color(0, 0, 127, 255));
+    EXPECT_EQ(palette->shadeCacheSize(), 1u);
 }
 
 TEST(PaletteShadeTest, unchangedSettingDoesNotDirtyThePalette) {

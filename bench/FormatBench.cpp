@@ -1,0 +1,251 @@
+// Loading images by name: a PNG and a JPEG file read through
+// ImageFormatManager::getImage (file manager, header sniff, decode, ImageZAR
+// conversion) and through the format devices alone, each against a bare
+// libpng or libjpeg decode of the same bytes from memory. The references run
+// first; every other benchmark reports ratio_to_libpng or ratio_to_libjpeg:
+// its time per iteration over its reference's, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/format/JpegFormat.h"
+#include "engine/format/PngFormat.h"
+#include "engine/format/tests/FormatFixtures.h"
+#include "engine/report/ErrorReporter.h"
+
+namespace {
+
+constexpr int kSide = 256;
+
+double& pngReference() {
+    static double nanoseconds = 0.0;
+    return nanoseconds;
+}
+
+double& jpegReference() {
+    static double nanoseconds = 0.0;
+    return nanoseconds;
+}
+
+/// Times the benchmark loop itself so the pair can be compared inside one run.
+class PairTimer {
+public:
+    PairTimer() : start_(std::chrono::steady_clock::now()) {}
+    double nanosecondsPerIteration(const benchmark::State& state) const {
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
+        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void reportRatio(benchmark::State& state, const PairTimer& timer, double reference, const char* counter) {
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    if (reference <= 0.0) return;  // reference filtered out
+    state.counters[counter] = timer.nanosecondsPerIteration(state) / reference;
+}
+
+/// Interface art: colour with a soft alpha edge.
+const std::string& pngFile() {
+    static const std::string file = [] {
+        formatfixtures::PngSpec spec;
+        spec.width = kSide;
+        spec.height = kSide;
+        spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const int edge = std::min({x, y, kSide - 1 - x, kSide - 1 - y});
+                spec.samples.insert(spec.samples.end(), {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                                         static_cast<std::uint16_t>((x * y) >> 8),
+                                                         static_cast<std::uint16_t>(edge >= 16 ? 255 : edge * 16)});
+            }
+        }
+        return formatfixtures::encodePng(spec);
+    }();
+    return file;
+}
+
+const std::string& jpegFile() {
+    static const std::string file =
+        formatfixtures::encodeJpeg(formatfixtures::gradientRgb(kSide, kSide), kSide, kSide, 3, 85);
+    return file;
+}
+
+// --- bare library decodes -----------------------------------------------
+
+struct MemoryReader {
+    const std::string* bytes;
+    std::size_t position;
+};
+
+void readMemory(png_structp png, png_bytep data, std::size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (reader->bytes->size() - reader->position < length) png_error(png, "short");
+    std::memcpy(data, reader->bytes->data() + reader->position, length);
+    reader->position += length;
+}
+
+bool decodePng(png_structp png, png_infop info, MemoryReader* reader, std::vector<std::uint8_t>* pixels,
+               std::vector<png_bytep>* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, reader, readMemory);
+    png_read_info(png, info);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const std::size_t stride = png_get_rowbytes(png, info);
+    pixels->resize(stride * height);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = pixels->data() + y * stride;
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void onJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+
+bool decodeJpeg(jpeg_decompress_struct* cinfo, const std::string* bytes, std::vector<std::uint8_t>* pixels) {
+    if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(cinfo);
+    const std::size_t stride = static_cast<std::size_t>(cinfo->output_width) * 3;
+    pixels->resize(stride * cinfo->output_height);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = pixels->data() + cinfo->output_scanline * stride;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+void BM_LibpngDecodeReference(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    const PairTimer timer;
+    for (auto _ : state) {
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        MemoryReader reader{&pngFile(), 0};
+        if (!decodePng(png, info, &reader, &pixels, &rows)) state.SkipWithError("libpng failed");
+        png_destroy_read_struct(&png, &info, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    pngReference() = timer.nanosecondsPerIteration(state);
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void BM_LibjpegDecodeReference(benchmark::State& state) {
+    std::vector<std::uint8_t> pixels;
+    const PairTimer timer;
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo{};
+        JpegError error{};
+        cinfo.err = jpeg_std_error(&error.pub);
+        error.pub.error_exit = onJpegError;
+        if (!decodeJpeg(&cinfo, &jpegFile(), &pixels)) state.SkipWithError("libjpeg failed");
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    jpegReference() = timer.nanosecondsPerIteration(state);
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+// --- the engine's paths -------------------------------------------------
+
+void BM_PngFormatRead(benchmark::State& state) {
+    PngFormat format;
+    const PairTimer timer;
+    for (auto _ : state) {
+        Ref<Image> image = formatfixtures::readWith(format, pngFile());
+        if (!image) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.get());
+    }
+    reportRatio(state, timer, pngReference(), "ratio_to_libpng");
+}
+
+void BM_JpegFormatRead(benchmark::State& state) {
+    JpegFormat format;
+    const PairTimer timer;
+    for (auto _ : state) {
+        Ref<Image> image = formatfixtures::readWith(format, jpegFile());
+        if (!image) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.get());
+    }
+    reportRatio(state, timer, jpegReference(), "ratio_to_libjpeg");
+}
+
+/// A data folder holding both files, searched by the file manager, with an
+/// image format manager over it; removed at the end.
+class DataFolder {
+public:
+    DataFolder() : path_(std::filesystem::temp_directory_path() / "qel-format-bench") {
+        std::filesystem::create_directories(path_ / "art");
+        std::ofstream(path_ / "art/panel.png", std::ios::binary) << pngFile();
+        std::ofstream(path_ / "art/photo.jpg", std::ios::binary) << jpegFile();
+        fileManager().resetForTests();
+        fileManager().create();
+        fileManager().setSearchPath(String(path_.string().c_str()));
+        imageFormatManager().resetForTests();
+        imageFormatManager().create();
+    }
+    ~DataFolder() {
+        imageFormatManager().resetForTests();
+        fileManager().resetForTests();
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Loads the name through the cache, dropped every time so that each
+/// iteration opens, sniffs, decodes and converts.
+void loadByName(benchmark::State& state, const char* name, double reference, const char* counter) {
+    const DataFolder folder;
+    ImageFormatManager& manager = imageFormatManager();
+    const PairTimer timer;
+    for (auto _ : state) {
+        manager.cache().clear();
+        Ref<Image> image = manager.getImage(name, false);
+        if (!image) state.SkipWithError("getImage failed");
+        benchmark::DoNotOptimize(image.get());
+    }
+    reportRatio(state, timer, reference, counter);
+}
+
+void BM_PngGetImageToZar(benchmark::State& state) { loadByName(state, "art/panel", pngReference(), "ratio_to_libpng"); }
+
+void BM_JpegGetImageToZar(benchmark::State& state) {
+    loadByName(state, "art/photo.jpg", jpegReference(), "ratio_to_libjpeg");
+}
+
+}  // namespace
+
+BENCHMARK(BM_LibpngDecodeReference);
+BENCHMARK(BM_LibjpegDecodeReference);
+BENCHMARK(BM_PngFormatRead);
+BENCHMARK(BM_JpegFormatRead);
+BENCHMARK(BM_PngGetImageToZar);
+BENCHMARK(BM_JpegGetImageToZar);

@@ -1,0 +1,200 @@
+// The ImageZAR pixel loops in pixels per second, each against memcpy of the
+// destination bytes it covers (a screen of 32-bit or 16-bit pixels), measured
+// first in the same run. ratio_to_memcpy is the loop's time over memcpy's for
+// the same destination bytes; Mpx/s counts destination pixels drawn.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/image/Image16.h"
+#include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/image/ZarDrawState.h"
+
+namespace {
+
+constexpr std::int32_t kScreenWidth = 800;
+constexpr std::int32_t kScreenHeight = 600;
+constexpr std::int64_t kScreenPixels = std::int64_t{kScreenWidth} * kScreenHeight;
+constexpr std::int32_t kSpriteWidth = 64;
+constexpr std::int32_t kSpriteHeight = 96;
+
+double referenceNanoseconds[2] = {0.0, 0.0};  // per 32-bit and per 16-bit screen
+
+class PairTimer {
+public:
+    PairTimer() : start_(std::chrono::steady_clock::now()) {}
+    double nanosecondsPerIteration(const benchmark::State& state) const {
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
+        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+/// Destination pixels drawn per microsecond.
+void reportRate(benchmark::State& state, const PairTimer& timer) {
+    const double nanoseconds = timer.nanosecondsPerIteration(state);
+    if (nanoseconds > 0.0) state.counters["Mpx/s"] = static_cast<double>(kScreenPixels) * 1e3 / nanoseconds;
+}
+
+std::uint32_t seed = 12345;
+std::uint8_t nextByte() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(seed >> 24);
+}
+
+Ref<Palette> randomPalette() {
+    Ref<Palette> palette = makeRef<Palette>();
+    for (int i = 0; i < 256; ++i) {
+        // A few near-black entries give the sprites shadow runs.
+        palette->colors().push_back(i < 8 ? Color(static_cast<std::uint8_t>(i), 2, 1, 255)
+                                          : Color(nextByte(), nextByte(), nextByte(), 255));
+    }
+    return palette;
+}
+
+/// Every pixel opaque: runs of 63 indices.
+Ref<ImageZAR> opaqueScreen() {
+    Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(kScreenWidth, kScreenHeight));
+    colour->setPalette(randomPalette());
+    ImageLock lock(*colour);
+    for (std::int32_t y = 0; y < kScreenHeight; ++y)
+        for (std::int32_t x = 0; x < kScreenWidth; ++x) colour->row(y)[x] = nextByte();
+    return makeRef<ImageZAR>(*colour, false);
+}
+
+/// A figure: transparent surroundings, an opaque body, translucent edges and
+/// a shadow at the feet, so every run kind occurs in mixed lengths.
+Ref<ImageZAR> sprite() {
+    const Point size(kSpriteWidth, kSpriteHeight);
+    Ref<Image8Pal> colour = makeRef<Image8Pal>(size);
+    colour->setPalette(randomPalette());
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(size);
+    ImageLock colourLock(*colour);
+    ImageLock alphaLock(*alpha);
+    for (std::int32_t y = 0; y < size.y; ++y) {
+        const std::int32_t half = y < 80 ? 10 + (y * 7) % 19 : 28;
+        for (std::int32_t x = 0; x < size.x; ++x) {
+            const std::int32_t d = x < 32 ? 32 - x : x - 31;
+            std::uint8_t a = 0;
+            std::uint8_t index = static_cast<std::uint8_t>(8 + nextByte() % 248);
+            if (y >= 80) {
+                a = d < half ? 120 : 0;
+                index = static_cast<std::uint8_t>(nextByte() % 8);
+            } else if (d < half - 2) {
+                a = 255;
+            } else if (d < half) {
+                a = 140;
+            }
+            colour->row(y)[x] = index;
+            alpha->row(y)[x] = a;
+        }
+    }
+    return makeRef<ImageZAR>(*colour, *alpha, false);
+}
+
+Ref<Image> screen(bool sixteen) {
+    if (sixteen) return makeRef<Image16>(PixelFormat::rgb565(), Point(kScreenWidth, kScreenHeight));
+    return makeRef<Image32>(Point(kScreenWidth, kScreenHeight));
+}
+
+void memcpyReference(benchmark::State& state, bool sixteen) {
+    const std::size_t bytes = static_cast<std::size_t>(kScreenPixels) * (sixteen ? 2 : 4);
+    const std::vector<std::uint8_t> source(bytes, 7);
+    std::vector<std::uint8_t> target(bytes);
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    referenceNanoseconds[sixteen ? 1 : 0] = timer.nanosecondsPerIteration(state);
+    reportRate(state, timer);
+}
+
+enum class Mode { Plain, AlphaTest, Blend, Scanlines, Checker, Shaded };
+
+void setMode(Mode mode) {
+    resetZarDrawState();
+    switch (mode) {
+        case Mode::Plain:
+            break;
+        case Mode::AlphaTest:
+            ZarDrawState::alphaTest = true;
+            ZarDrawState::alphaThreshold = 100;
+            break;
+        case Mode::Blend:
+            ZarDrawState::opacity = 160;
+            break;
+        case Mode::Scanlines:
+            ZarDrawState::scanlines = true;
+            break;
+        case Mode::Checker:
+            ZarDrawState::checker = true;
+            break;
+        case Mode::Shaded: {
+            const Color corners[4] = {Color(255, 255, 255, 0), Color(200, 180, 160, 0), Color(90, 120, 150, 0),
+                                      Color(40, 60, 80, 0)};
+            setZarShade(corners);
+            break;
+        }
+    }
+}
+
+/// Draws a full screen per iteration: the opaque screen image once, or the
+/// sprite tiled over the whole screen.
+void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) {
+    Ref<ImageZAR> image = sprites ? sprite() : opaqueScreen();
+    Ref<Image> target = screen(sixteen);
+    setMode(mode);
+    const PairTimer timer;
+    for (auto _ : state) {
+        if (sprites) {
+            for (std::int32_t y = 0; y < kScreenHeight; y += kSpriteHeight)
+                for (std::int32_t x = 0; x < kScreenWidth; x += kSpriteWidth)
+                    image->copyTo(*target, Point(x, y), nullptr, nullptr);
+        } else {
+            image->copyTo(*target, Point(0, 0), nullptr, nullptr);
+        }
+        benchmark::DoNotOptimize(target->pixels());
+        benchmark::ClobberMemory();
+    }
+    resetZarDrawState();
+    const double reference = referenceNanoseconds[sixteen ? 1 : 0];
+    if (reference > 0.0) state.counters["ratio_to_memcpy"] = timer.nanosecondsPerIteration(state) / reference;
+    reportRate(state, timer);
+}
+
+void registerAll() {
+    benchmark::RegisterBenchmark("MemcpyReference/32bit", [](benchmark::State& s) { memcpyReference(s, false); });
+    benchmark::RegisterBenchmark("MemcpyReference/16bit", [](benchmark::State& s) { memcpyReference(s, true); });
+    const struct {
+        Mode mode;
+        const char* name;
+    } modes[] = {{Mode::Plain, "plain"},         {Mode::AlphaTest, "alpha_test"}, {Mode::Blend, "blend"},
+                 {Mode::Scanlines, "scanlines"}, {Mode::Checker, "checker"},      {Mode::Shaded, "shaded"}};
+    for (const bool sprites : {false, true}) {
+        for (const bool sixteen : {false, true}) {
+            for (const auto& m : modes) {
+                const std::string name = std::string(sprites ? "Sprites" : "OpaqueScreen") + "/" +
+                                         (sixteen ? "565" : "32bit") + "/" + m.name;
+                const Mode mode = m.mode;
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [=](benchmark::State& s) { drawScreen(s, sixteen, sprites, mode); });
+            }
+        }
+    }
+}
+
+const bool registered = (registerAll(), true);
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The campaign record: the player's progress through a campaign between
+// missions. One record exists from start-up to shutdown, reached through
+// theCampaign; the editor replaces it with a new one. Its contents come with
+// the campaign itself.
+
+class Campaign {
+public:
+    Campaign();
+    Campaign(const Campaign&) = delete;
+    Campaign& operator=(const Campaign&) = delete;
+    virtual ~Campaign();
+};
+
+/// The one campaign record; null before start-up and after shutdown.
+extern Campaign* theCampaign;

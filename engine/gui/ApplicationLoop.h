@@ -1,0 +1,10 @@
+#pragma once
+// What the window manager needs of the application: its frame loop, which
+// every modal window re-enters with a running flag of its own.
+
+class ApplicationLoop {
+public:
+    virtual ~ApplicationLoop() = default;
+    /// Runs frames until the running flag is cleared or the program quits.
+    virtual void loop(bool& running) = 0;
+};

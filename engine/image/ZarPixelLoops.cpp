@@ -1,0 +1,439 @@
+// The ImageZAR pixel loops. Everything that does not depend on the pixel
+// (format, shading, mode, checkerboard) is a template parameter, so each
+// combination gets its own inner loop; runs are dispatched a run at a time.
+
+#include "engine/image/ZarPixelLoops.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/image/Image.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/image/ZarDrawState.h"
+#include "engine/profile/Profile.h"
+
+namespace {
+
+enum class Mode { Plain, AlphaTest, Blend };
+
+template <typename W, std::uint32_t RedMask, std::uint32_t GreenMask, std::uint32_t BlueMask>
+struct Format {
+    using Word = W;
+    static constexpr std::size_t kBytes = sizeof(W);
+    static constexpr std::uint32_t kRed = RedMask;
+    static constexpr std::uint32_t kGreen = GreenMask;
+    static constexpr std::uint32_t kBlue = BlueMask;
+};
+using Format32 = Format<std::uint32_t, 0xFF0000, 0x00FF00, 0x0000FF>;
+using Format565 = Format<std::uint16_t, 0xF800, 0x07E0, 0x001F>;
+using Format555 = Format<std::uint16_t, 0x7C00, 0x03E0, 0x001F>;
+
+template <class F>
+inline std::uint32_t load(const std::uint8_t* at) {
+    typename F::Word w;
+    std::memcpy(&w, at, F::kBytes);
+    return w;
+}
+
+template <class F>
+inline void store(std::uint8_t* at, std::uint32_t value) {
+    const auto w = static_cast<typename F::Word>(value);
+    std::memcpy(at, &w, F::kBytes);
+}
+
+/// The channel values a colour blends with: (c & mask) for a table colour,
+/// the shaded product (not masked) for a shaded one.
+struct Channels {
+    std::uint32_t r;
+    std::uint32_t g;
+    std::uint32_t b;
+};
+
+template <class F>
+inline Channels plainChannels(std::uint32_t c) {
+    return {c & F::kRed, c & F::kGreen, c & F::kBlue};
+}
+
+/// ((c & m) * S) >> 16 per channel, S being at most 65280. Only a 32-bit red
+/// channel would overflow 32 bits; its low 16 bits are 0, so (red byte * S) is
+/// the same value.
+template <class F>
+inline Channels shadedChannels(std::uint32_t c, const std::int32_t s[3]) {
+    const auto s0 = static_cast<std::uint32_t>(s[0]);
+    const auto s1 = static_cast<std::uint32_t>(s[1]);
+    const auto s2 = static_cast<std::uint32_t>(s[2]);
+    if constexpr (F::kBytes == 4) {
+        return {((c >> 16) & 0xFFu) * s0, ((c & F::kGreen) * s1) >> 16, ((c & F::kBlue) * s2) >> 16};
+    } else {
+        return {((c & F::kRed) * s0) >> 16, ((c & F::kGreen) * s1) >> 16, ((c & F::kBlue) * s2) >> 16};
+    }
+}
+
+template <class F>
+inline std::uint32_t combine(const Channels& c) {
+    return (c.r & F::kRed) | (c.g & F::kGreen) | (c.b & F::kBlue);
+}
+
+// The largest sum here is 0xFF0000 * 255, which still fits 32 bits.
+inline std::uint32_t blendChannel(std::uint32_t d, std::uint32_t c, std::uint32_t w, std::uint32_t m) {
+    return (((d & m) * (255 - w) + c * w) >> 8) & m;
+}
+
+/// Bits outside the three masks (a 32-bit alpha byte) become 0.
+template <class F>
+inline std::uint32_t blend(std::uint32_t d, const Channels& c, std::uint32_t w) {
+    return blendChannel(d, c.r, w, F::kRed) | blendChannel(d, c.g, w, F::kGreen) | blendChannel(d, c.b, w, F::kBlue);
+}
+
+/// blend of an unshaded colour: in 32 bits red and blue share one multiply,
+/// the blue sum (at most 255 * 255) never reaching the red bits.
+template <class F>
+inline std::uint32_t blendPlain(std::uint32_t d, std::uint32_t c, std::uint32_t w) {
+    if constexpr (F::kBytes == 4) {
+        const std::uint32_t redBlue = (((d & 0xFF00FFu) * (255 - w) + (c & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+        return redBlue | blendChannel(d, c & 0xFF00u, w, 0xFF00u);
+    } else {
+        return blend<F>(d, plainChannels<F>(c), w);
+    }
+}
+
+struct Setup {
+    const std::uint8_t* table = nullptr;  // 256 entries
+    std::uint32_t shadow = 0;
+    const std::uint8_t* runData = nullptr;
+    const std::vector<std::int32_t>* rowOffsets = nullptr;
+    Rect source;
+    Rect full;
+    Rect destination;
+    std::uint8_t* destinationPixels = nullptr;
+    std::ptrdiff_t pitch = 0;
+    std::uint32_t opacity = 255;
+    std::uint32_t threshold = 0;
+    bool scanlines = false;
+    std::int32_t phase = 0;
+    // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
+    std::int32_t corners[3][4] = {};
+};
+
+/// The shade of one row: value at the clipped left column and step per pixel.
+struct RowShade {
+    std::int32_t value[3] = {0, 0, 0};
+    std::int32_t step[3] = {0, 0, 0};
+
+    void at(std::int32_t i, std::int32_t out[3]) const {
+        for (int k = 0; k < 3; ++k) out[k] = value[k] + step[k] * i;
+    }
+    /// Moves a value taken with at() on by n pixels.
+    void add(std::int32_t n, std::int32_t out[3]) const {
+        for (int k = 0; k < 3; ++k) out[k] += step[k] * n;
+    }
+    void advance(std::int32_t n) {
+        for (int k = 0; k < 3; ++k) value[k] += step[k] * n;
+    }
+};
+
+RowShade rowShade(const Setup& s, std::int32_t sourceY) {
+    RowShade shade;
+    const std::int64_t w = s.full.width();
+    const std::int64_t h = s.full.height();
+    const std::int64_t dy = std::int64_t{sourceY} - s.full.top;
+    const std::int64_t dx = std::int64_t{s.source.left} - s.full.left;
+    for (int k = 0; k < 3; ++k) {
+        const std::int64_t tl = s.corners[k][0];
+        const std::int64_t tr = s.corners[k][1];
+        const std::int64_t br = s.corners[k][2];
+        const std::int64_t bl = s.corners[k][3];
+        const std::int64_t left = tl + ((bl - tl) * dy) / h;
+        const std::int64_t right = tr + ((br - tr) * dy) / h;
+        const std::int64_t step = (right * 256 - left * 256) / w;
+        // Within the full rectangle the value stays between left and right * 256.
+        shade.value[k] = static_cast<std::int32_t>(left * 256 + step * dx);
+        shade.step[k] = static_cast<std::int32_t>(step);
+    }
+    return shade;
+}
+
+/// The opaque copy that most pixels take: one table load and one store per
+/// pixel, stores gathered into 64-bit words. The pointers never overlap: the
+/// table and run data belong to the palette and the image, dst to the
+/// destination.
+template <class F>
+inline void copyEntries(const std::uint8_t* __restrict table, const std::uint8_t* __restrict p,
+                        std::uint8_t* __restrict dst, std::int32_t n) {
+    std::int32_t i = 0;
+    if constexpr (F::kBytes == 2) {
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t indices;
+            std::memcpy(&indices, p + i, 4);
+            const std::uint64_t w = std::uint64_t{load<F>(table + (indices & 0xFF) * 2)} |
+                                    std::uint64_t{load<F>(table + ((indices >> 8) & 0xFF) * 2)} << 16 |
+                                    std::uint64_t{load<F>(table + ((indices >> 16) & 0xFF) * 2)} << 32 |
+                                    std::uint64_t{load<F>(table + (indices >> 24) * 2)} << 48;
+            std::memcpy(dst + static_cast<std::size_t>(i) * 2, &w, 8);
+        }
+    } else {
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t indices;
+            std::memcpy(&indices, p + i, 4);
+            const std::uint64_t low = std::uint64_t{load<F>(table + (indices & 0xFF) * 4)} |
+                                      std::uint64_t{load<F>(table + ((indices >> 8) & 0xFF) * 4)} << 32;
+            const std::uint64_t high = std::uint64_t{load<F>(table + ((indices >> 16) & 0xFF) * 4)} |
+                                       std::uint64_t{load<F>(table + (indices >> 24) * 4)} << 32;
+            std::memcpy(dst + static_cast<std::size_t>(i) * 4, &low, 8);
+            std::memcpy(dst + static_cast<std::size_t>(i) * 4 + 8, &high, 8);
+        }
+    }
+    for (; i < n; ++i) store<F>(dst + static_cast<std::size_t>(i) * F::kBytes, load<F>(table + p[i] * F::kBytes));
+}
+
+template <class F, bool Shaded, Mode M, bool Checker>
+struct Runs {
+    static constexpr std::int32_t kStride = Checker ? 2 : 1;
+    static constexpr std::size_t kBytes = F::kBytes;
+
+    static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
+                       std::uint32_t opacity, const RowShade& shade) {
+        const std::uint8_t* table = s.table;
+        if constexpr (!Shaded && !Checker && M != Mode::Blend) {
+            (void)first;
+            (void)opacity;
+            (void)shade;
+            copyEntries<F>(table, p, dst, n);
+            return;
+        }
+        std::int32_t sv[3] = {0, 0, 0};
+        if constexpr (Shaded) shade.at(first, sv);
+        for (std::int32_t i = first; i < n; i += kStride) {
+            const std::uint32_t c = load<F>(table + p[i] * kBytes);
+            std::uint8_t* at = dst + static_cast<std::size_t>(i) * kBytes;
+            if constexpr (Shaded) {
+                const Channels ch = shadedChannels<F>(c, sv);
+                shade.add(kStride, sv);
+                if constexpr (M == Mode::Blend) {
+                    store<F>(at, blend<F>(load<F>(at), ch, opacity));
+                } else {
+                    store<F>(at, combine<F>(ch));
+                }
+            } else if constexpr (M == Mode::Blend) {
+                store<F>(at, blendPlain<F>(load<F>(at), c, opacity));
+            } else {
+                store<F>(at, c);
+            }
+        }
+    }
+
+    static void translucent(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first,
+                            std::int32_t n, std::uint32_t opacity, const RowShade& shade) {
+        std::int32_t sv[3] = {0, 0, 0};
+        if constexpr (Shaded) shade.at(first, sv);
+        for (std::int32_t i = first; i < n; i += kStride) {
+            const std::uint32_t c = load<F>(s.table + p[2 * i] * kBytes);
+            const std::uint32_t a = p[2 * i + 1];
+            std::uint8_t* at = dst + static_cast<std::size_t>(i) * kBytes;
+            const std::uint32_t w = M == Mode::Blend ? (a * opacity) >> 8 : a;
+            if constexpr (Shaded) {
+                const Channels ch = shadedChannels<F>(c, sv);
+                shade.add(kStride, sv);
+                if constexpr (M == Mode::AlphaTest) {
+                    if (a > s.threshold) store<F>(at, combine<F>(ch));
+                } else {
+                    store<F>(at, blend<F>(load<F>(at), ch, w));
+                }
+            } else if constexpr (M == Mode::AlphaTest) {
+                if (a > s.threshold) store<F>(at, c);
+            } else {
+                store<F>(at, blendPlain<F>(load<F>(at), c, w));
+            }
+        }
+    }
+
+    /// afterRun: pixels from the first one drawn to the first one after the
+    /// stored run (not the part of it left by clipping), within the full source.
+    static void shadow(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
+                       std::uint32_t opacity, const RowShade& shade, std::int32_t afterRun) {
+        Channels ch = plainChannels<F>(s.shadow);
+        if constexpr (Shaded && M != Mode::AlphaTest) {
+            // Once per run. Taking the stored run's end keeps a clipped draw
+            // equal to the same part of the unclipped one.
+            std::int32_t sv[3];
+            shade.at(afterRun, sv);
+            ch = shadedChannels<F>(s.shadow, sv);
+        } else {
+            (void)shade;
+            (void)afterRun;
+        }
+        for (std::int32_t i = first; i < n; i += kStride) {
+            const std::uint32_t a = p[i];
+            std::uint8_t* at = dst + static_cast<std::size_t>(i) * kBytes;
+            const std::uint32_t w = M == Mode::Blend ? (a * opacity) >> 8 : a;
+            if constexpr (M == Mode::AlphaTest) {
+                if (a > s.threshold) store<F>(at, s.shadow);
+            } else if constexpr (Shaded) {
+                store<F>(at, blend<F>(load<F>(at), ch, w));
+            } else {
+                store<F>(at, blendPlain<F>(load<F>(at), s.shadow, w));
+            }
+        }
+    }
+
+    static void draw(const Setup& s) {
+        const std::int32_t width = s.source.right - s.source.left;
+        const std::int32_t height = s.source.bottom - s.source.top;
+        for (std::int32_t row = 0; row < height; ++row) {
+            const std::int32_t sourceY = s.source.top + row;
+            const std::int32_t destinationY = s.destination.top + row;
+            const std::size_t rowIndex = static_cast<std::size_t>(sourceY);
+            if (rowIndex >= s.rowOffsets->size()) continue;
+            const std::int32_t offset = (*s.rowOffsets)[rowIndex];
+            if (offset == ImageZAR::kNoRow) continue;
+
+            std::uint32_t opacity = s.opacity;
+            if (M == Mode::Blend && s.scanlines && (destinationY & 1) == 0) opacity = (opacity * 100) >> 8;
+            RowShade shade;
+            if constexpr (Shaded) shade = rowShade(s, sourceY);
+
+            std::uint8_t* dst = s.destinationPixels + static_cast<std::ptrdiff_t>(destinationY) * s.pitch +
+                                static_cast<std::ptrdiff_t>(s.destination.left) * static_cast<std::ptrdiff_t>(kBytes);
+            std::int32_t x = s.destination.left;
+            ZarRunKind kind;
+            std::int32_t n;
+            const std::uint8_t* p = ImageZAR::seekRun(s.runData + offset, s.source.left, kind, n);
+            std::int32_t left = width;
+            for (;;) {
+                const std::int32_t take = std::min(n, left);
+                const std::int32_t first = Checker ? ((x + destinationY + s.phase) & 1) : 0;
+                switch (kind) {
+                    case ZarRunKind::Transparent:
+                        break;
+                    case ZarRunKind::Opaque:
+                        opaque(s, p, dst, first, take, opacity, shade);
+                        p += take;
+                        break;
+                    case ZarRunKind::Translucent:
+                        translucent(s, p, dst, first, take, opacity, shade);
+                        p += 2 * static_cast<std::size_t>(take);
+                        break;
+                    case ZarRunKind::Shadow:
+                        shadow(s, p, dst, first, take, opacity, shade,
+                               static_cast<std::int32_t>(std::min<std::int64_t>(
+                                   n, std::int64_t{s.full.right} - (s.source.left + (width - left)))));
+                        p += take;
+                        break;
+                }
+                left -= take;
+                if (left == 0) break;
+                dst += static_cast<std::size_t>(take) * kBytes;
+                x += take;
+                if constexpr (Shaded) shade.advance(take);
+                const std::uint8_t control = *p++;
+                kind = static_cast<ZarRunKind>(control & 3);
+                n = control >> 2;
+            }
+        }
+    }
+};
+
+template <class F, bool Shaded>
+void drawInMode(const Setup& s, Mode mode, bool checker) {
+    switch (mode) {
+        case Mode::Plain:
+            return checker ? Runs<F, Shaded, Mode::Plain, true>::draw(s) : Runs<F, Shaded, Mode::Plain, false>::draw(s);
+        case Mode::AlphaTest:
+            return checker ? Runs<F, Shaded, Mode::AlphaTest, true>::draw(s)
+                           : Runs<F, Shaded, Mode::AlphaTest, false>::draw(s);
+        case Mode::Blend:
+            return checker ? Runs<F, Shaded, Mode::Blend, true>::draw(s) : Runs<F, Shaded, Mode::Blend, false>::draw(s);
+    }
+}
+
+bool insideImage(const Rect& r, const Image& image) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= image.width() &&
+           r.bottom <= image.height();
+}
+
+template <class F, bool Shaded>
+void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const Rect& fullSource, Image& destination,
+             const Rect& destinationRect, const std::uint8_t* runData, const std::vector<std::int32_t>& rowOffsets,
+             std::uint8_t shadowIndex) {
+    ProfileScope scope(&section);
+    Palette* palette = image.palette();
+    if (palette == nullptr || runData == nullptr || destination.pixels() == nullptr) return;
+    // A caller's mistake must not turn into writes outside either image.
+    if (!insideImage(source, image) || !insideImage(destinationRect, destination) ||
+        source.width() != destinationRect.width() || source.height() != destinationRect.height() ||
+        fullSource.isEmpty()) {
+        return;
+    }
+
+    palette->selectShade(destination.format());
+    const PaletteShade* shade = palette->currentShade();
+    if (shade == nullptr || shade->pixelTable.empty()) return;
+    // Any byte of the run data indexes the table; shade tables are padded
+    // with zeros to 256 entries, so a short palette draws zeros past its end.
+    if (shade->pixelTable.size() < PaletteShade::kMinEntries * F::kBytes) return;
+    const std::uint8_t* table = shade->pixelTable.data();
+
+    Setup s;
+    s.table = table;
+    s.shadow = load<F>(table + shadowIndex * F::kBytes);
+    s.runData = runData;
+    s.rowOffsets = &rowOffsets;
+    s.source = source;
+    s.full = fullSource;
+    s.destination = destinationRect;
+    s.destinationPixels = destination.pixels();
+    s.pitch = destination.pitch();
+    s.opacity = ZarDrawState::opacity;
+    s.threshold = ZarDrawState::alphaThreshold;
+    s.scanlines = ZarDrawState::scanlines;
+    s.phase = ZarDrawState::checkerPhase ? 1 : 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const Color& c = ZarDrawState::shadeCorners[corner];
+        s.corners[0][corner] = c.r;
+        s.corners[1][corner] = c.g;
+        s.corners[2][corner] = c.b;
+    }
+
+    Mode mode = Mode::Plain;
+    if (ZarDrawState::opacity != 255 || ZarDrawState::scanlines) {
+        mode = Mode::Blend;
+    } else if (ZarDrawState::alphaTest) {
+        mode = Mode::AlphaTest;
+    }
+    drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);
+}
+
+}  // namespace
+
+#define QEL_ZAR_LOOP(name, format, shaded)                                                                             \
+    void name(const ImageZAR& image, const Rect& source, const Rect& fullSource, Image& destination,                   \
+              const Rect& destinationRect, const std::uint8_t* runData, const std::vector<std::int32_t>& rowOffsets,   \
+              std::uint8_t shadowIndex) {                                                                              \
+        static Profile section(#name);                                                                                 \
+        runLoop<format, shaded>(section, image, source, fullSource, destination, destinationRect, runData, rowOffsets, \
+                                shadowIndex);                                                                          \
+    }
+
+QEL_ZAR_LOOP(ImageZARPixelLoop32, Format32, false)
+QEL_ZAR_LOOP(ImageZARPixelLoop32Shade, Format32, true)
+QEL_ZAR_LOOP(ImageZARPixelLoop16_555, Format555, false)
+QEL_ZAR_LOOP(ImageZARPixelLoop16Shade_555, Format555, true)
+QEL_ZAR_LOOP(ImageZARPixelLoop16_565, Format565, false)
+QEL_ZAR_LOOP(ImageZARPixelLoop16Shade_565, Format565, true)
+
+#undef QEL_ZAR_LOOP
+
+ZarLoopPair selectZarLoops(const PixelFormat& format) {
+    if (format.bitsPerPixel == 32) return {ImageZARPixelLoop32, ImageZARPixelLoop32Shade};
+    if (format.bitsPerPixel == 16 && format.redMask == 0x7C00 && format.greenMask == 0x03E0 &&
+        format.blueMask == 0x001F) {
+        return {ImageZARPixelLoop16_555, ImageZARPixelLoop16Shade_555};
+    }
+    if (format.bitsPerPixel == 16 && format.redMask == 0xF800 && format.greenMask == 0x07E0 &&
+        format.blueMask == 0x001F) {
+        return {ImageZARPixelLoop16_565, ImageZARPixelLoop16Shade_565};
+    }
+    return {};
+}

@@ -1,0 +1,3 @@
+#include "engine/style/Style.h"
+
+String Style::className() const { return String("Style"); }

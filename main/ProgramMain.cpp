@@ -1,0 +1,129 @@
+#include "main/ProgramMain.h"
+
+#include "common/CommandLine.h"
+#include "engine/exception/Exception.h"
+#include "engine/file/FileDevice.h"
+#include "engine/file/LogStream.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/log/MessageLog.h"
+#include "engine/object/Ref.h"
+#include "engine/profile/Profile.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/TOStream.h"
+#include "main/Win32DebugStream.h"
+#include "platform/os/Os.h"
+#include "std_app/GameApplication.h"
+
+const String tempFolderPath("/c:/$$current$$/");
+
+namespace {
+
+constexpr const char* kSource = "main";
+constexpr const char* kTempNoteText = "anything placed in this folder will be automatically deleted.";
+
+bool fatalBoxEntered = false;
+
+/// The message log file and the temporary folder: the clean-up of every way out.
+void writeLogAndClearTemp() {
+    writeMessageLog();
+    clearTempFolder();
+}
+
+/// Init, user folders, run, uninit, profiling report; the application is
+/// gone when this returns.
+void runApplication() {
+    GameApplication application;
+    if (application.init()) {
+        createUserFolders();
+        application.run();
+    }
+    application.uninit();
+    if (startState().profilingEnabled) Profiler::report(*getLogStream());
+}
+
+}  // namespace
+
+std::vector<String> makeArgumentList(int argc, const char* const* argv) {
+    std::vector<String> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0) + 2);
+    arguments.emplace_back("exeName");
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
+    }
+    arguments.emplace_back();
+    return arguments;
+}
+
+void installReporters() {
+    ErrorReporter::fatalReporter().setCallback(&fatalErrorBox);
+    ErrorReporter::warningReporter().setCallback(&logWarning);
+    Ref<Win32DebugStream> stream = makeRef<Win32DebugStream>();
+    setLogStream(stream.get());
+}
+
+int fatalErrorBox(const char* text) {
+    // A fatal error raised while the box is up, or during the abort, must not recurse.
+    if (fatalBoxEntered) return 1;
+    fatalBoxEntered = true;
+    const char* line = text != nullptr ? text : "";
+    getLogStream()->printf("%s", line);
+    getLogStream()->flush();
+    platform::fatalBox("Error!", line);
+    platform::exitProcess(platform::kFatalExitCode);
+}
+
+int logWarning(const char* text) {
+    const char* line = text != nullptr ? text : "";
+    if (addLogMessage(String(line))) getLogStream()->printf("%s", line);
+    return 0;
+}
+
+void programMain(const std::vector<String>& arguments) {
+    try {
+        parseCommandLine(arguments);
+        if (startState().profilingEnabled) Profiler::enable();
+        runApplication();
+    } catch (const Exception& escaped) {
+        const String message = escaped.getMessage();
+        reportWarning(kSource, 572, "%s", message.c_str());
+        writeLogAndClearTemp();
+        reportFatal(kSource, 577, "%s", message.c_str());
+        // Only reached when the fatal report was already under way.
+    }
+    writeLogAndClearTemp();
+}
+
+void createUserFolders() {
+    FileManager& files = fileManager();
+    files.makeFolder(String("user"));
+    files.makeFolder(String("user/save"));
+    files.makeFolder(String("user/char"));
+    files.makeFolder(tempFolderPath);
+
+    const String notePath = FileManager::makePath(tempFolderPath, String("warning"), String("txt"));
+    const Ref<File> note = files.openRef(notePath, 2);
+    if (!note) return;
+    TOStream out(true, note.get());
+    out.writeText(kTempNoteText);
+    out.sync();
+    note->flush();
+}
+
+void clearTempFolder() { deleteFolderTree(tempFolderPath); }
+
+void deleteFolderTree(const String& folder) {
+    FolderListing listing;
+    fileManager().getFolder(folder, listing);
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const String path = FileManager::makePath(folder, listing.names[i], String());
+        // A symbolic link is listed as an entry of its own, not as a folder:
+        // removing it never reaches what it points to.
+        if (listing.infos[i].flags != 0) {
+            deleteFolderTree(path);
+        } else {
+            fileManager().remove(path);
+        }
+    }
+}
+
+void resetProgramForTests() { fatalBoxEntered = false; }

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "engine/exception/Exception.h"
+#include "engine/file/LogStream.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/log/MessageLog.h"
+#include "engine/profile/Profile.h"
+#include "engine/report/ErrorReporter.h"
+#include "game/core/GameData.h"
+#include "main/ProgramMain.h"
+#include "main/Win32DebugStream.h"
+#include "main_menu/FrontEnd.h"
+#include "platform/os/Os.h"
+#include "std_app/tests/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// What the exit hook throws instead of ending the test binary.
+struct ProcessExit {
+    int code;
+};
+
+class ProgramMainTest : public apptest::AppFixture {
+protected:
+    ProgramMainTest() {
+        platform::setExitHook([](int code) { throw ProcessExit{code}; });
+    }
+    ~ProgramMainTest() override {
+        setFrontEndForTests(nullptr);
+        platform::setExitHook(nullptr);
+        installDefaultReporters();
+        resetProgramForTests();
+        Profiler::resetForTests();
+    }
+
+    /// The program's reporters, with the log stream still captured.
+    void installProgramReporters() {
+        installReporters();
+        setLogStream(log.get());
+    }
+
+    static std::vector<String> arguments(std::initializer_list<const char*> words) {
+        std::vector<const char*> argv{"qel"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        return makeArgumentList(static_cast<int>(argv.size()), argv.data());
+    }
+
+    std::string logText() const { return std::string(log->text().c_str(), log->text().length()); }
+    /// The regular files below a folder of the drive, at any depth.
+    std::vector<std::string> filesBelow(const std::string& relative) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(drive.path() / relative)) {
+            if (!entry.is_directory()) found.push_back(entry.path().lexically_relative(drive.path()).string());
+        }
+        return found;
+    }
+};
+
+TEST(ArgumentListTest, exeNameThenTheArgumentsThenOneEmptyString) {
+    const char* none[] = {"qel"};
+    const std::vector<String> empty = makeArgumentList(1, none);
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_STREQ(empty[0].c_str(), "exeName");
+    EXPECT_TRUE(empty[1].empty());
+
+    const char* some[] = {"qel", "-mission", "missions/a b.mis", "\tx"};
+    const std::vector<String> list = makeArgumentList(4, some);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_STREQ(list[1].c_str(), "-mission");
+    EXPECT_STREQ(list[2].c_str(), "missions/a b.mis");
+    EXPECT_STREQ(list[3].c_str(), "\tx");
+    EXPECT_TRUE(list[4].empty());
+}
+
+TEST(ArgumentListTest, aValueOptionAtTheEndTakesTheTrailingEmptyString) {
+    resetStartStateForTests();
+    const char* argv[] = {"qel", "-mission"};
+    parseCommandLine(makeArgumentList(2, argv));
+    EXPECT_TRUE(startState().startMissionPath.empty());
+    resetStartStateForTests();
+}
+
+TEST_F(ProgramMainTest, aNormalRunEmptiesTheTemporaryFolderButKeepsItsFoldersAndLinkedFiles) {
+    drive.write("$$current$$/old.txt", "old");
+    drive.write("$$current$$/sub/deeper/x.bin", "x");
+    drive.write("outside/keep.txt", "keep");
+    fs::create_directory_symlink(drive.path() / "outside", drive.path() / "$$current$$/link");
+    std::string noteDuringRun;
+    setFrontEndForTests([&](WWindowManager*) { noteDuringRun = drive.read("$$current$$/warning.txt"); });
+
+    programMain(arguments({}));
+
+    EXPECT_EQ(noteDuringRun, "anything placed in this folder will be automatically deleted.");
+    EXPECT_TRUE(filesBelow("$$current$$").empty());
+    EXPECT_TRUE(fs::is_directory(drive.path() / "$$current$$/sub/deeper"));
+    EXPECT_EQ(drive.read("outside/keep.txt"), "keep");
+    EXPECT_TRUE(fs::is_directory(drive.path() / "core/user/save"));
+    EXPECT_TRUE(fs::is_directory(drive.path() / "core/user/char"));
+    EXPECT_TRUE(drive.exists("qel_log.txt"));
+}
+
+TEST_F(ProgramMainTest, whenInitFailsNoUserFolderIsMadeAndTheRunEndsNormally) {
+    gameData().setLoadFailsForTests(true);
+    bool ran = false;
+    setFrontEndForTests([&](WWindowManager*) { ran = true; });
+    programMain(arguments({}));
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(fs::exists(drive.path() / "core/user"));
+    EXPECT_FALSE(fs::exists(drive.path() / "$$current$$"));
+    EXPECT_TRUE(drive.exists("qel_log.txt"));
+}
+
+TEST_F(ProgramMainTest, anEscapedExceptionIsLoggedWrittenCleanedUpAndFatal) {
+    installProgramReporters();
+    setFrontEndForTests([&](WWindowManager*) {
+        drive.write("$$current$$/scratch.txt", "scratch");
+        throw XRuntime(String("boom %s"));
+    });
+    try {
+        programMain(arguments({}));
+        FAIL() << "the process did not end";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 3);
+    }
+    ASSERT_EQ(messageLog().size(), 1u);
+    EXPECT_STREQ(messageLog()[0].c_str(), "main(572): warning: boom %s\n");
+    EXPECT_EQ(drive.read("qel_log.txt"), "main(572): warning: boom %s\r\n");
+    EXPECT_TRUE(filesBelow("$$current$$").empty());
+    const std::string text = logText();
+    EXPECT_NE(text.find("main(572): warning: boom %s\n"), std::string::npos);
+    EXPECT_NE(text.find("main(577): **fatal error**: boom %s\n"), std::string::npos);
+}
+
+TEST_F(ProgramMainTest, otherThrowsPassThroughMain) {
+    setFrontEndForTests([](WWindowManager*) { throw std::runtime_error("not ours"); });
+    EXPECT_THROW(programMain(arguments({})), std::runtime_error);
+}
+
+TEST_F(ProgramMainTest, theMessageLogFileEndsEveryTextWithCarriageReturnLineFeed) {
+    installProgramReporters();
+    setFrontEndForTests([](WWindowManager*) {
+        reportWarning("test", 1, "first");
+        reportWarning("test", 2, "two\nlines");
+    });
+    programMain(arguments({}));
+    EXPECT_EQ(drive.read("qel_log.txt"), "test(1): warning: first\r\ntest(2): warning: two\nlines\r\n");
+}
+
+TEST_F(ProgramMainTest, profilingReportsAtExit) {
+    setFrontEndForTests([](WWindowManager* windows) { windows->tick(); });
+    programMain(arguments({"-profile"}));
+    EXPECT_TRUE(Profiler::on());
+    EXPECT_NE(logText().find("WWindowManager::tick"), std::string::npos);
+}
+
+TEST_F(ProgramMainTest, aRepeatedWarningIsStoredAndWrittenOnce) {
+    installProgramReporters();
+    for (int i = 0; i < 6; ++i) reportWarning("test", 9, "same");
+    EXPECT_EQ(messageLog().size(), 1u);
+    const std::string text = logText();
+    EXPECT_EQ(text, "test(9): warning: same\n");
+}
+
+TEST_F(ProgramMainTest, aFatalReportDuringTheFatalBoxReturnsAtOnce) {
+    installProgramReporters();
+    try {
+        fatalErrorBox("first\n");
+        FAIL() << "the process did not end";
+    } catch (const ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 3);
+    }
+    EXPECT_EQ(fatalErrorBox("second\n"), 1);
+    EXPECT_EQ(logText(), "first\n");
+}
+
+TEST(Win32DebugStreamTest, shortWritesGoInOnePieceAndLongOnesByteByByte) {
+    std::vector<std::string> pieces;
+    auto stream = makeRef<Win32DebugStream>([&](const char* text) { pieces.emplace_back(text); });
+
+    const std::string shortText(1023, 'a');
+    EXPECT_EQ(stream->write(shortText.data(), 1023), 1023);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], shortText);
+
+    pieces.clear();
+    const std::string longText(1024, 'b');
+    EXPECT_EQ(stream->write(longText.data(), 1024), 1024);
+    ASSERT_EQ(pieces.size(), 1024u);
+    EXPECT_EQ(pieces[0], "b");
+
+    pieces.clear();
+    EXPECT_EQ(stream->write(shortText.data(), -1), -1);
+    EXPECT_TRUE(pieces.empty());
+    char buffer[4];
+    EXPECT_EQ(stream->read(buffer, 4), 0);
+    EXPECT_EQ(stream->size(), -1);
+    EXPECT_EQ(stream->tell(), -1);
+    EXPECT_EQ(stream->seek(0), -1);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "std_app/ApplicationReset.h"
+
+#include "campaign/Campaign.h"
+#include "common/CommandLine.h"
+#include "common/DiscLocator.h"
+#include "common/GameCursors.h"
+#include "common/Options.h"
+#include "engine/display/DisplayManager.h"
+#include "engine/display/HeadlessDisplay.h"
+#include "engine/event/EventManager.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/image/FilterManager.h"
+#include "engine/log/MessageLog.h"
+#include "engine/render/RenderManager.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/style/StyleManager.h"
+#include "engine/time/TimeManager.h"
+#include "game/core/GameData.h"
+#include "game/world/World.h"
+#include "std_app/GameApplication.h"
+
+void resetApplicationStateForTests() {
+    delete theWorld;
+    theWorld = nullptr;
+    delete theCampaign;
+    theCampaign = nullptr;
+
+    soundManager().resetForTests();
+    gameData().resetForTests();
+    gameCursors.release();
+    styleManager().resetForTests();
+    renderManager().resetForTests();
+    FilterManager::resetForTests();
+    imageFormatManager().resetForTests();
+    displayManager().resetForTests();
+    resetHeadlessScreenForTests();
+    timeManager().resetForTests();
+    eventManager().resetForTests();
+    fileManager().resetForTests();
+
+    DiscLocator::resetForTests();
+    Options::resetForTests();
+    resetStartStateForTests();
+    resetMessageLogForTests();
+    GameApplication::resetGuardsForTests();
+}

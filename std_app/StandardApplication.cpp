@@ -1,0 +1,241 @@
+#include "std_app/StandardApplication.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "campaign/Campaign.h"
+#include "common/CommandLine.h"
+#include "common/DiscLocator.h"
+#include "common/GameCursors.h"
+#include "common/Language.h"
+#include "common/Options.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/display/DisplayManager.h"
+#include "engine/event/EventManager.h"
+#include "engine/file/LogStream.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/image/FilterManager.h"
+#include "engine/render/RenderManager.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/style/StyleManager.h"
+#include "engine/time/TimeManager.h"
+#include "engine/window/KeyEvent.h"
+#include "game/core/GameData.h"
+#include "game/world/World.h"
+#include "std_app/ApplicationOptionsServices.h"
+
+String appTitle;
+String appNoticeText;
+String appBuildDate;
+String appVersion;
+
+namespace {
+
+constexpr const char* kSource = "std_app";
+
+/// Writes a start-up progress line to the log stream.
+void logProgress(const char* text) { getLogStream()->write(text, static_cast<std::int32_t>(std::strlen(text))); }
+
+}  // namespace
+
+String buildDateText(const char* compilerDate) {
+    char month[4] = {};
+    int day = 0;
+    int year = 0;
+    if (compilerDate == nullptr || std::sscanf(compilerDate, "%3s %d %d", month, &day, &year) != 3) {
+        return String(compilerDate != nullptr ? compilerDate : "");
+    }
+    String text;
+    text.format("%s %d %d", month, day, year);
+    return text;
+}
+
+StandardApplication::StandardApplication() : optionsServices_(std::make_unique<ApplicationOptionsServices>(*this)) {
+    previousOptionsServices_ = setOptionsServices(optionsServices_.get());
+}
+
+StandardApplication::~StandardApplication() {
+    if (&optionsServices() == optionsServices_.get()) setOptionsServices(previousOptionsServices_);
+}
+
+bool StandardApplication::processEvents() {
+    if (windowManager_) windowManager_->flushDeletes();
+    return eventManager().processEvents();
+}
+
+bool StandardApplication::process() {
+    if (!windowManager_) return false;
+    windowManager_->tick();
+    return true;
+}
+
+bool StandardApplication::draw() {
+    if (!display_ || !display_->canDraw() || !windowManager_) return false;
+    windowManager_->refresh();
+    return true;
+}
+
+bool StandardApplication::init() {
+    theWorld = new World();
+    theCampaign = new Campaign();
+
+    if (!fileManager().create()) return false;
+    // Settings, text tables and every other dictionary read through the file manager.
+    previousDictionaryOpener_ =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    dictionaryOpenerInstalled_ = true;
+    logProgress("Done: fileManager.create()\n");
+
+    const StartState& start = startState();
+    String searchPath;
+    if (!start.searchPathOption.empty()) {
+        searchPath = start.searchPathOption;
+        searchPath += ";core";
+    } else {
+        searchPath = "core";
+    }
+    fileManager().setSearchPath(searchPath);
+    logProgress("Done: fileManager.setSearchPath()\n");
+
+    DiscLocator::load();
+    Options::instance().load();
+    optionsLoaded_ = true;
+    logProgress("Done: options.loadConfig()\n");
+
+    if (!initManagers()) return false;
+    if (!initDisplay()) return false;
+
+    eventManager().connect(EventCallback(this, &StandardApplication::onKeyPress), KeyPressEvent::eventType());
+    eventManager().connect(EventCallback(this, &StandardApplication::onKeyRelease), KeyReleaseEvent::eventType());
+
+    windowManager_ = std::make_unique<WWindowManager>(this, styleManager().find(String()));
+    windowManager_->openDisplay(display_.get());
+    windowManager_->setCursorMode(Options::instance().cursorMode);
+    logProgress("Done: new WWindowManager()\n");
+
+    initSound();
+    return true;
+}
+
+bool StandardApplication::initManagers() {
+    if (!eventManager().create()) return false;
+    logProgress("Done: eventManager.create()\n");
+    if (!timeManager().create()) return false;
+    logProgress("Done: timeManager.create()\n");
+
+    displayManager().setFullScreen(startState().fullScreen);
+    if (!displayManager().create()) return false;
+    logProgress("Done: displayManager.create()\n");
+
+    if (!imageFormatManager().create()) return false;
+    FilterManager::create();
+    logProgress("Done: imageFormatManager.create()\n");
+
+    if (!renderManager().create()) return false;
+    logProgress("Done: renderManager.create()\n");
+
+    if (!styleManager().init(Options::instance().currentStyle)) return false;
+    logProgress("Done: styleManager.create()\n");
+
+    gameCursors.load();
+    logProgress("Done: gameCursors.create()\n");
+
+    if (!gameData().load()) return false;
+    logProgress("Done: gameData.create()\n");
+
+    appTitle = Language::interfaceTexts.Find(String("title"));
+    appNoticeText = Language::interfaceTexts.Find(String("copyright"));
+    appBuildDate = buildDateText(__DATE__);
+    appVersion = "v1.26";
+    return true;
+}
+
+bool StandardApplication::initDisplay() {
+    display_ = displayManager().createDisplay(String());
+    if (!display_) return false;
+    logProgress("Done: displayManager.createDisplay()\n");
+
+    if (!setInitialMode()) return false;
+    logProgress("Done: display->setMode()\n");
+
+    const StartState& start = startState();
+    render_ = renderManager().createRender(display_.get(), start.useDirectX7 && start.useHardware);
+    logProgress("Done: renderManager.createRender()\n");
+    return static_cast<bool>(render_);
+}
+
+bool StandardApplication::setInitialMode() {
+    Options& options = Options::instance();
+    if (!startState().fullScreen) {
+        options.width = 800;
+        options.height = 600;
+        options.bpp = 0;
+    }
+    if (display_->setMode(options.width, options.height, options.bpp)) return true;
+    // The settings keep whichever mode works, so it is saved at shutdown.
+    options.width = 800;
+    options.height = 600;
+    for (const std::int32_t depth : {32, 16, 0}) {
+        options.bpp = depth;
+        if (display_->setMode(options.width, options.height, options.bpp)) return true;
+    }
+    reportWarning(kSource, 327, "Failed initial mode");
+    reportFatal(kSource, 328, "Failed mode");
+    return false;
+}
+
+void StandardApplication::initSound() {
+    StartState& start = startState();
+    if (!start.soundEnabled) return;
+    if (soundManager().init()) {
+        Options::instance().applySound();
+    } else {
+        // Not an error: the program runs silent.
+        start.soundEnabled = false;
+        start.musicEnabled = false;
+    }
+    soundManager().setMenuMusic(true);
+}
+
+void StandardApplication::uninit() {
+    // Settings never read must not replace the file on disk with defaults.
+    if (optionsLoaded_) Options::instance().save();
+    optionsLoaded_ = false;
+
+    if (display_) display_->destroy();
+    windowManager_.reset();
+    render_.reset();
+    display_.reset();
+
+    soundManager().stopMusic(false);
+    soundManager().uninit();
+
+    gameData().release();
+    gameCursors.release();
+
+    if (styleManager().isCreated()) styleManager().destroy();
+    if (renderManager().isCreated()) renderManager().destroy();
+    if (imageFormatManager().isCreated()) imageFormatManager().destroy();
+    if (FilterManager::isCreated()) FilterManager::destroy();
+    if (displayManager().isCreated()) displayManager().destroy();
+    if (timeManager().isCreated()) timeManager().destroy();
+    if (eventManager().isCreated()) eventManager().destroy();
+
+    DiscLocator::reset();
+    if (dictionaryOpenerInstalled_) {
+        Dictionary::setFileOpener(std::move(previousDictionaryOpener_));
+        previousDictionaryOpener_ = nullptr;
+        dictionaryOpenerInstalled_ = false;
+    }
+    if (fileManager().isCreated()) fileManager().destroy();
+
+    delete theWorld;
+    theWorld = nullptr;
+    delete theCampaign;
+    theCampaign = nullptr;
+}
+
+void StandardApplication::resetGuardsForTests() { modeChangeUnderway_ = false; }

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/event/EventCallback.h"
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/window/KeyEvent.h"
+#include "std_app/Application.h"
+#include "std_app/GameApplication.h"
+#include "std_app/tests/AppFixture.h"
+
+namespace {
+
+/// Records its steps; a test decides what each step does.
+class ScriptedApplication : public Application {
+public:
+    bool processEvents() override { return step("events"); }
+    bool process() override { return step("process"); }
+    bool draw() override { return step("draw"); }
+    bool init() override { return true; }
+    void uninit() override {}
+
+    std::vector<std::string> steps;
+    std::function<void(const std::string&)> onStep;
+
+private:
+    bool step(const std::string& name) {
+        steps.push_back(name);
+        if (onStep) onStep(name);
+        return true;
+    }
+};
+
+struct StopCase {
+    const char* stopAt;
+    bool byQuit;
+    std::vector<std::string> expected;
+};
+
+class LoopStopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(LoopStopTest, theLoopTestsAfterEveryStep) {
+    const StopCase& c = GetParam();
+    ScriptedApplication app;
+    bool running = false;
+    int frames = 0;
+    app.onStep = [&](const std::string& name) {
+        if (name == "events") ++frames;
+        if (frames == 2 && name == c.stopAt) {
+            if (c.byQuit) {
+                app.quit();
+            } else {
+                running = false;
+            }
+        }
+    };
+    app.loop(running);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(app.steps, c.expected);
+    EXPECT_EQ(app.exitCode(), c.byQuit ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LoopStopTest,
+    testing::Values(StopCase{"events", false, {"events", "process", "draw", "events"}},
+                    StopCase{"process", false, {"events", "process", "draw", "events", "process"}},
+                    StopCase{"draw", true, {"events", "process", "draw", "events", "process", "draw"}}));
+
+TEST(ApplicationRunTest, runClearsTheExitCodeOfAnEarlierQuit) {
+    ScriptedApplication app;
+    app.quit();
+    int frames = 0;
+    app.onStep = [&](const std::string& name) {
+        if (name == "draw" && ++frames == 3) app.quit();
+    };
+    app.run();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(app.exitCode(), 1);
+}
+
+/// Counts its ticks and paints and runs an optional action on each.
+class WCounter : public WWindow {
+public:
+    explicit WCounter(WWindow* parent) : WWindow(parent) {}
+    void tick() override {
+        ++ticks;
+        if (onTick) onTick();
+    }
+    void paint() override {
+        ++paints;
+        if (onPaint) onPaint();
+    }
+    int ticks = 0;
+    int paints = 0;
+    std::function<void()> onTick;
+    std::function<void()> onPaint;
+};
+
+/// Receives queued events at the next flush and runs the action.
+class Receiver : public EventHandler {
+public:
+    void onKey(KeyPressEvent*) {
+        if (action) action();
+    }
+    /// Queues one delivery for the next flush.
+    void post() {
+        KeyPressEvent event(0, 0, 0, 0);
+        EventCallback(this, &Receiver::onKey).post(&event);
+    }
+    std::function<void()> action;
+};
+
+class NestedLoopTest : public apptest::AppFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(app.init());
+        windows = app.windowManager();
+    }
+    void TearDown() override { app.uninit(); }
+
+    GameApplication app;
+    WWindowManager* windows = nullptr;
+};
+
+TEST_F(NestedLoopTest, quittingInsideANestedLoopEndsEveryLoopWithoutAnotherDraw) {
+    auto* outer = new WCounter(windows->root());
+    auto* dialog = new WCounter(windows->root());
+    std::uint64_t framesAtQuit = 0;
+    dialog->onTick = [&] {
+        if (dialog->ticks == 3) {
+            app.quit();
+            framesAtQuit = windows->frameCount();
+        }
+    };
+    bool nestedReturned = false;
+    Receiver receiver;
+    receiver.action = [&] {
+        dialog->runModal();
+        nestedReturned = true;
+    };
+    receiver.post();
+
+    outer->runModal();
+    EXPECT_TRUE(nestedReturned);
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_EQ(dialog->ticks, 3);
+    EXPECT_EQ(windows->frameCount(), framesAtQuit);
+    EXPECT_FALSE(outer->isClosed());
+}
+
+TEST_F(NestedLoopTest, aLoopNestedInTheProcessStepSkipsProcessingButStillHandlesEventsAndDraws) {
+    auto* outer = new WCounter(windows->root());
+    auto* dialog = new WCounter(windows->root());
+    dialog->onPaint = [&] {
+        if (dialog->paints == 3) dialog->close(0);
+    };
+    Receiver receiver;
+    int deliveries = 0;
+    bool processingSeen = false;
+    receiver.action = [&] {
+        ++deliveries;
+        processingSeen = GameApplication::isProcessing();
+    };
+    std::uint64_t nestedFrames = 0;
+    int dialogTicks = -1;
+    int outerTicksAfterNested = -1;
+    outer->onTick = [&] {
+        if (outer->ticks == 1) {
+            const std::uint64_t before = windows->frameCount();
+            receiver.post();
+            dialog->runModal();
+            nestedFrames = windows->frameCount() - before;
+            dialogTicks = dialog->ticks;
+            outerTicksAfterNested = outer->ticks;
+        } else {
+            outer->close(0);
+        }
+    };
+
+    outer->runModal();
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_TRUE(processingSeen);
+    EXPECT_EQ(nestedFrames, 3u);
+    EXPECT_EQ(dialogTicks, 0);
+    EXPECT_EQ(outerTicksAfterNested, 1);
+    EXPECT_EQ(outer->ticks, 2);
+    EXPECT_FALSE(GameApplication::isProcessing());
+}
+
+TEST_F(NestedLoopTest, aThrowingProcessStepClearsItsGuard) {
+    auto* window = new WCounter(windows->root());
+    window->onTick = [] { throw std::runtime_error("tick failed"); };
+    EXPECT_THROW(app.process(), std::runtime_error);
+    EXPECT_FALSE(GameApplication::isProcessing());
+    window->onTick = nullptr;
+    EXPECT_TRUE(app.process());
+    EXPECT_EQ(window->ticks, 2);
+}
+
+}  // namespace

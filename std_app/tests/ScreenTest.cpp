@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/display/HeadlessDisplay.h"
+#include "engine/event/EventManager.h"
+#include "engine/image/Image.h"
+#include "engine/window/KeyEvent.h"
+#include "game/world/World.h"
+#include "std_app/GameApplication.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+class ScreenTest : public apptest::AppFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(app.init()); }
+    void TearDown() override { app.uninit(); }
+
+    bool shotExists(const std::string& name) const { return drive.exists("core/screenshots/" + name); }
+
+    GameApplication app;
+};
+
+TEST_F(ScreenTest, askingForTheCurrentModeLeavesTheDisplayAlone) {
+    const std::size_t asked = headlessScreen().requests.size();
+    // Full screen at the default 800 by 600 by 32.
+    EXPECT_TRUE(app.setDisplayMode(800, 600, 32));
+    EXPECT_EQ(headlessScreen().requests.size(), asked);
+
+    EXPECT_TRUE(app.setDisplayMode(1024, 768, 16));
+    EXPECT_EQ(headlessScreen().requests.size(), asked + 1);
+    EXPECT_EQ(app.display()->screenImage()->width(), 1024);
+    EXPECT_FALSE(app.setDisplayMode(1000, 700, 32));
+    EXPECT_EQ(app.display()->screenImage()->width(), 1024);
+}
+
+TEST_F(ScreenTest, screenshotsTakeTheFirstFreeNumberWhateverTheCase) {
+    app.printScreen();
+    ASSERT_TRUE(shotExists("fqel0000.jpg"));
+    const std::string bytes = drive.read("core/screenshots/fqel0000.jpg");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
+
+    std::filesystem::rename(drive.path() / "core/screenshots/fqel0000.jpg",
+                            drive.path() / "core/screenshots/FQEL0000.JPG");
+    app.printScreen();
+    EXPECT_TRUE(shotExists("fqel0001.jpg"));
+    EXPECT_FALSE(shotExists("fqel0000.jpg"));
+
+    ASSERT_NE(theWorld, nullptr);
+    ASSERT_EQ(theWorld->postedMessages().size(), 2u);
+    EXPECT_STREQ(theWorld->postedMessages()[0].text.c_str(), "log_printScreen");
+    EXPECT_EQ(theWorld->postedMessages()[0].level, 0);
+}
+
+TEST_F(ScreenTest, printScreenKeyReleaseTakesABitmapScreenshot) {
+    app.screenshotFormat = StandardApplication::kScreenshotBmp;
+    KeyReleaseEvent other(0, 0, 7, 0);
+    eventManager().postEvent(&other);
+    KeyPressEvent press(0, 0, 6, 0);
+    eventManager().postEvent(&press);
+    app.processEvents();
+    EXPECT_FALSE(std::filesystem::exists(drive.path() / "core/screenshots"));
+
+    KeyReleaseEvent release(0, 0, 6, 0);
+    eventManager().postEvent(&release);
+    app.processEvents();
+    ASSERT_TRUE(shotExists("fqel0000.bmp"));
+    EXPECT_EQ(drive.read("core/screenshots/fqel0000.bmp").substr(0, 2), "BM");
+}
+
+TEST_F(ScreenTest, pngScreenshotsWarnAndLeaveAnEmptyFile) {
+    app.screenshotFormat = StandardApplication::kScreenshotPng;
+    testsupport::WarningCapture warnings;
+    app.printScreen();
+    EXPECT_TRUE(warnings.contains("std_app(162): warning: png write not implemented yet"));
+    ASSERT_TRUE(shotExists("fqel0000.png"));
+    EXPECT_TRUE(drive.read("core/screenshots/fqel0000.png").empty());
+}
+
+}  // namespace

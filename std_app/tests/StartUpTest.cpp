@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "common/CommandLine.h"
+#include "common/Options.h"
+#include "engine/display/DisplayManager.h"
+#include "engine/display/HeadlessDisplay.h"
+#include "engine/event/EventManager.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/image/Image.h"
+#include "engine/render/RenderManager.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/style/StyleManager.h"
+#include "engine/time/TimeManager.h"
+#include "game/core/GameData.h"
+#include "game/world/World.h"
+#include "std_app/GameApplication.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/FatalThrows.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using apptest::allDoneLines;
+
+class StartUpTest : public apptest::AppFixture {
+protected:
+    /// Writes the settings file's display section.
+    void configureMode(int width, int height, int bpp) {
+        drive.write("qel.cfg", "{display.width} = {" + std::to_string(width) + "}\r\n{display.height} = {" +
+                                   std::to_string(height) + "}\r\n{display.bpp} = {" + std::to_string(bpp) + "}\r\n");
+    }
+    /// Every manager shut down, the World and the campaign record gone.
+    static void expectAllDown() {
+        EXPECT_EQ(theWorld, nullptr);
+        EXPECT_EQ(theCampaign, nullptr);
+        EXPECT_FALSE(fileManager().isCreated());
+        EXPECT_FALSE(eventManager().isCreated());
+        EXPECT_FALSE(timeManager().isCreated());
+        EXPECT_FALSE(displayManager().isCreated());
+        EXPECT_FALSE(imageFormatManager().isCreated());
+        EXPECT_FALSE(renderManager().isCreated());
+        EXPECT_FALSE(styleManager().isCreated());
+    }
+};
+
+TEST_F(StartUpTest, initLogsTheFifteenStepsInOrderAndUninitTakesEverythingDown) {
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_EQ(doneLines(), allDoneLines());
+    EXPECT_NE(theWorld, nullptr);
+    EXPECT_NE(theCampaign, nullptr);
+    ASSERT_NE(app.windowManager(), nullptr);
+    EXPECT_EQ(app.windowManager()->display(), app.display());
+    EXPECT_NE(app.render(), nullptr);
+    EXPECT_STREQ(appVersion.c_str(), "v1.26");
+
+    app.uninit();
+    expectAllDown();
+    EXPECT_EQ(app.windowManager(), nullptr);
+    EXPECT_EQ(app.display(), nullptr);
+    EXPECT_TRUE(drive.exists("qel.cfg"));
+}
+
+struct ModeCase {
+    const char* name;
+    bool fullScreen;
+    int configuredWidth, configuredHeight, configuredBpp;
+    /// Which depths the screen offers (0: all).
+    int onlyDepth;
+    int width, height, bpp;  ///< the settings after init
+    int screenDepth;
+};
+
+class ModeFallbackTest : public StartUpTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
+    const ModeCase& c = GetParam();
+    configureMode(c.configuredWidth, c.configuredHeight, c.configuredBpp);
+    startState().fullScreen = c.fullScreen;
+    if (c.onlyDepth != 0) {
+        headlessScreen().acceptsMode = [&c](std::int32_t, std::int32_t, std::int32_t depth) {
+            return depth == c.onlyDepth;
+        };
+    }
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    const Options& options = Options::instance();
+    EXPECT_EQ(options.width, c.width);
+    EXPECT_EQ(options.height, c.height);
+    EXPECT_EQ(options.bpp, c.bpp);
+    ASSERT_NE(app.display()->screenImage(), nullptr);
+    EXPECT_EQ(app.display()->screenImage()->width(), c.width);
+    EXPECT_EQ(app.display()->screenImage()->format().bitsPerPixel, c.screenDepth);
+
+    app.uninit();
+    const std::string saved = drive.read("qel.cfg");
+    EXPECT_NE(saved.find("{display.width} = {" + std::to_string(c.width) + "}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("{display.bpp} = {" + std::to_string(c.bpp) + "}"), std::string::npos) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeFallbackTest,
+    testing::Values(ModeCase{"configuredModeWorks", true, 1024, 768, 16, 0, 1024, 768, 16, 16},
+                    ModeCase{"windowedIs800x600AtDesktopDepth", false, 1024, 768, 16, 0, 800, 600, 0, 32},
+                    ModeCase{"unlistedSizeFallsTo800x600x32", true, 1000, 700, 32, 0, 800, 600, 32, 32},
+                    ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {
+    configureMode(1024, 768, 32);
+    startState().fullScreen = false;
+    headlessScreen().desktopDepth = 16;
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    ASSERT_FALSE(headlessScreen().requests.empty());
+    const HeadlessScreen::Request& first = headlessScreen().requests.front();
+    EXPECT_EQ(first.width, 800);
+    EXPECT_EQ(first.height, 600);
+    EXPECT_EQ(first.depth, 0);
+    EXPECT_EQ(app.display()->screenImage()->format().bitsPerPixel, 16);
+    app.uninit();
+}
+
+TEST_F(StartUpTest, noModeAtAllIsFatalAfterTryingEveryFallback) {
+    headlessScreen().acceptsMode = [](std::int32_t, std::int32_t, std::int32_t) { return false; };
+    testsupport::WarningCapture warnings;
+    testsupport::FatalThrows fatal;
+    GameApplication app;
+    try {
+        app.init();
+        FAIL() << "no fatal report";
+    } catch (const testsupport::FatalError& error) {
+        EXPECT_EQ(error.line(), "std_app(328): **fatal error**: Failed mode\n");
+    }
+    EXPECT_TRUE(warnings.contains("std_app(327): warning: Failed initial mode"));
+    ASSERT_EQ(headlessScreen().requests.size(), 4u);
+    const int depths[] = {32, 32, 16, 0};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(headlessScreen().requests[i].depth, depths[i]) << i;
+    EXPECT_EQ(doneLines().back(), "Done: displayManager.createDisplay()");
+    app.uninit();
+    expectAllDown();
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> arrange;
+    const char* lastDoneLine;
+};
+
+class PartialInitTest : public StartUpTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PartialInitTest, initStopsAtTheFailingStepAndUninitCopes) {
+    GetParam().arrange();
+    GameApplication app;
+    {
+        testsupport::WarningCapture quiet;
+        EXPECT_FALSE(app.init());
+    }
+    const std::vector<std::string> done = doneLines();
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back(), GetParam().lastDoneLine);
+    EXPECT_EQ(app.windowManager(), nullptr);
+
+    app.uninit();
+    expectAllDown();
+    EXPECT_EQ(app.display(), nullptr);
+    EXPECT_EQ(app.render(), nullptr);
+    // A second uninit finds nothing left to do.
+    app.uninit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PartialInitTest,
+    testing::Values(
+        FailureCase{"noDisplayDevice", [] { headlessScreen().deviceAvailable = false; }, "Done: timeManager.create()"},
+        FailureCase{"ruleTables", [] { gameData().setLoadFailsForTests(true); }, "Done: gameCursors.create()"},
+        FailureCase{"noRender", [] { renderManager().setSoftwareRenderAvailableForTests(false); },
+                    "Done: renderManager.createRender()"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartUpTest, soundThatCannotStartSwitchesSoundAndMusicOff) {
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_FALSE(startState().soundEnabled);
+    EXPECT_FALSE(startState().musicEnabled);
+    EXPECT_FALSE(soundManager().isStarted());
+    EXPECT_TRUE(soundManager().menuMusic());
+    app.uninit();
+    EXPECT_FALSE(soundManager().menuMusic());
+}
+
+TEST_F(StartUpTest, soundThatStartsTakesTheSoundSettings) {
+    drive.write("qel.cfg", "{sound.musicVolume} = {37}\r\n{sound.speechVolume} = {140}\r\n");
+    soundManager().setStartsForTests(true);
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_TRUE(startState().soundEnabled);
+    EXPECT_TRUE(soundManager().isStarted());
+    EXPECT_EQ(soundManager().musicVolume(), 37);
+    EXPECT_EQ(soundManager().speechVolume(), 100);
+    EXPECT_TRUE(soundManager().menuMusic());
+    app.uninit();
+    EXPECT_FALSE(soundManager().isStarted());
+}
+
+TEST_F(StartUpTest, nosoundLeavesTheSoundManagerAlone) {
+    startState().soundEnabled = false;
+    soundManager().setStartsForTests(true);
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_FALSE(soundManager().isStarted());
+    app.uninit();
+}
+
+TEST_F(StartUpTest, settingsNeverReadAreNotWrittenBack) {
+    drive.write("qel.cfg", "{display.width} = {1024}\r\n");
+    GameApplication app;
+    // Shut down without a start-up: the file must keep the player's settings.
+    app.uninit();
+    EXPECT_EQ(drive.read("qel.cfg"), "{display.width} = {1024}\r\n");
+}
+
+TEST_F(StartUpTest, searchPathPutsThePathOptionBeforeCore) {
+    startState().searchPathOption = "extra";
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_STREQ(fileManager().searchPath().c_str(), "extra;core");
+    app.uninit();
+}
+
+TEST(BuildDateTest, dayLosesItsPadding) {
+    EXPECT_STREQ(buildDateText("Dec  2 2024").c_str(), "Dec 2 2024");
+    EXPECT_STREQ(buildDateText("Jan 21 2025").c_str(), "Jan 21 2025");
+}
+
+}  // namespace
