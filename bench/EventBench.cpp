@@ -4,47 +4,29 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/event/EventManager.h"
 
 namespace {
 
-std::map<std::string, double>& referenceNanoseconds() {
-    static std::map<std::string, double> byWork;
-    return byWork;
-}
+using benchratio::PairTimer;
 
-/// Times the benchmark loop itself so the pair can be compared inside one run.
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
+/// The handler count is part of the work: each count has its own reference.
 std::string workKey(const char* work, const benchmark::State& state) {
     return std::string(work) + "/" + std::to_string(state.range(0));
 }
 
 void recordReference(benchmark::State& state, const char* work, const PairTimer& timer) {
-    referenceNanoseconds()[workKey(work, state)] = timer.nanosecondsPerIteration(state);
+    benchratio::recordReference(state, workKey(work, state), timer);
 }
 
 void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
-    const auto found = referenceNanoseconds().find(workKey(work, state));
-    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_std"] = timer.nanosecondsPerIteration(state) / found->second;
+    benchratio::reportRatio(state, workKey(work, state), "ratio_to_std", timer);
 }
 
 class CountEvent final : public EventOf<CountEvent> {

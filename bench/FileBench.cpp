@@ -7,13 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/file/BufferedFile.h"
 #include "engine/file/CompressFile.h"
 #include "engine/file/RamFile.h"
@@ -23,31 +22,11 @@
 
 namespace {
 
-std::map<std::string, double>& referenceNanoseconds() {
-    static std::map<std::string, double> byWork;
-    return byWork;
-}
-
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
-void recordReference(benchmark::State& state, const char* work, const PairTimer& timer) {
-    referenceNanoseconds()[work] = timer.nanosecondsPerIteration(state);
-}
+using benchratio::PairTimer;
+using benchratio::recordReference;
 
 void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
-    const auto found = referenceNanoseconds().find(work);
-    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_reference"] = timer.nanosecondsPerIteration(state) / found->second;
+    benchratio::reportRatio(state, work, "ratio_to_reference", timer);
 }
 
 constexpr std::size_t kDataSize = 4 * 1024 * 1024;

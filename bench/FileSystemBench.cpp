@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
@@ -27,26 +27,13 @@ namespace {
 
 constexpr int kFiles = 256;
 
-double& referenceNanoseconds() {
-    static double nanoseconds = 0.0;
-    return nanoseconds;
-}
+using benchratio::PairTimer;
 
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
+/// The one reference every benchmark here compares with.
+constexpr char kReference[] = "open and read";
 
 void reportRatio(benchmark::State& state, const PairTimer& timer) {
-    if (referenceNanoseconds() <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_reference"] = timer.nanosecondsPerIteration(state) / referenceNanoseconds();
+    benchratio::reportRatio(state, kReference, "ratio_to_reference", timer);
 }
 
 /// A folder of small files in a few subfolders, and archives holding the same files.
@@ -137,7 +124,7 @@ void BM_PosixOpenReadCloseReference(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    referenceNanoseconds() = timer.nanosecondsPerIteration(state);
+    benchratio::recordReference(state, kReference, timer);
     state.SetBytesProcessed(state.iterations() * files.totalBytes);
     state.SetItemsProcessed(state.iterations() * kFiles);
 }

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/format/JpegFormat.h"
@@ -28,33 +28,12 @@ namespace {
 
 constexpr int kSide = 256;
 
-double& pngReference() {
-    static double nanoseconds = 0.0;
-    return nanoseconds;
-}
+using benchratio::PairTimer;
 
-double& jpegReference() {
-    static double nanoseconds = 0.0;
-    return nanoseconds;
-}
-
-/// Times the benchmark loop itself so the pair can be compared inside one run.
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
-void reportRatio(benchmark::State& state, const PairTimer& timer, double reference, const char* counter) {
+/// Counts the pixels and sets the counter against the reference named by work.
+void reportRatio(benchmark::State& state, const PairTimer& timer, const char* work, const char* counter) {
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
-    if (reference <= 0.0) return;  // reference filtered out
-    state.counters[counter] = timer.nanosecondsPerIteration(state) / reference;
+    benchratio::reportRatio(state, work, counter, timer);
 }
 
 /// Interface art: colour with a soft alpha edge.
@@ -151,7 +130,7 @@ void BM_LibpngDecodeReference(benchmark::State& state) {
         png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(pixels.data());
     }
-    pngReference() = timer.nanosecondsPerIteration(state);
+    benchratio::recordReference(state, "libpng", timer);
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
@@ -167,7 +146,7 @@ void BM_LibjpegDecodeReference(benchmark::State& state) {
         jpeg_destroy_decompress(&cinfo);
         benchmark::DoNotOptimize(pixels.data());
     }
-    jpegReference() = timer.nanosecondsPerIteration(state);
+    benchratio::recordReference(state, "libjpeg", timer);
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
@@ -181,7 +160,7 @@ void BM_PngFormatRead(benchmark::State& state) {
         if (!image) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(image.get());
     }
-    reportRatio(state, timer, pngReference(), "ratio_to_libpng");
+    reportRatio(state, timer, "libpng", "ratio_to_libpng");
 }
 
 void BM_JpegFormatRead(benchmark::State& state) {
@@ -192,7 +171,7 @@ void BM_JpegFormatRead(benchmark::State& state) {
         if (!image) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(image.get());
     }
-    reportRatio(state, timer, jpegReference(), "ratio_to_libjpeg");
+    reportRatio(state, timer, "libjpeg", "ratio_to_libjpeg");
 }
 
 /// A data folder holding both files, searched by the file manager, with an
@@ -222,7 +201,7 @@ private:
 
 /// Loads the name through the cache, dropped every time so that each
 /// iteration opens, sniffs, decodes and converts.
-void loadByName(benchmark::State& state, const char* name, double reference, const char* counter) {
+void loadByName(benchmark::State& state, const char* name, const char* work, const char* counter) {
     const DataFolder folder;
     ImageFormatManager& manager = imageFormatManager();
     const PairTimer timer;
@@ -232,13 +211,13 @@ void loadByName(benchmark::State& state, const char* name, double reference, con
         if (!image) state.SkipWithError("getImage failed");
         benchmark::DoNotOptimize(image.get());
     }
-    reportRatio(state, timer, reference, counter);
+    reportRatio(state, timer, work, counter);
 }
 
-void BM_PngGetImageToZar(benchmark::State& state) { loadByName(state, "art/panel", pngReference(), "ratio_to_libpng"); }
+void BM_PngGetImageToZar(benchmark::State& state) { loadByName(state, "art/panel", "libpng", "ratio_to_libpng"); }
 
 void BM_JpegGetImageToZar(benchmark::State& state) {
-    loadByName(state, "art/photo.jpg", jpegReference(), "ratio_to_libjpeg");
+    loadByName(state, "art/photo.jpg", "libjpeg", "ratio_to_libjpeg");
 }
 
 }  // namespace

@@ -5,11 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image32.h"
@@ -22,27 +21,13 @@ namespace {
 constexpr std::int32_t kSide = 256;
 constexpr std::int64_t kPixels = std::int64_t{kSide} * kSide;
 
-double& referenceNanoseconds() {
-    static double nanoseconds = 0.0;
-    return nanoseconds;
-}
+using benchratio::PairTimer;
 
-/// Times the benchmark loop itself so the pair can be compared inside one run.
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
+/// The one reference every benchmark here compares with.
+constexpr char kReference[] = "memcpy";
 
 void reportRatio(benchmark::State& state, const PairTimer& timer) {
-    if (referenceNanoseconds() <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_memcpy"] = timer.nanosecondsPerIteration(state) / referenceNanoseconds();
+    benchratio::reportRatio(state, kReference, "ratio_to_memcpy", timer);
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
@@ -81,14 +66,7 @@ Ref<Palette> randomPalette() {
 
 void BM_MemcpyReference(benchmark::State& state) {
     const std::vector<std::uint8_t> source(static_cast<std::size_t>(kPixels) * 4, 7);
-    std::vector<std::uint8_t> target(source.size());
-    const PairTimer timer;
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    referenceNanoseconds() = timer.nanosecondsPerIteration(state);
+    benchratio::recordReference(kReference, benchratio::timeMemcpy(state, source));
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 

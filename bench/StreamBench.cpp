@@ -4,13 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/file/RamFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
@@ -22,32 +19,11 @@ constexpr int kValues = 16384;
 constexpr int kStrings = 4096;
 constexpr std::uint32_t kStringLength = 24;
 
-std::map<std::string, double>& referenceNanoseconds() {
-    static std::map<std::string, double> byWork;
-    return byWork;
-}
-
-/// Times the benchmark loop itself so the pair can be compared inside one run.
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
-void recordReference(benchmark::State& state, const char* work, const PairTimer& timer) {
-    referenceNanoseconds()[work] = timer.nanosecondsPerIteration(state);
-}
+using benchratio::PairTimer;
+using benchratio::recordReference;
 
 void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
-    const auto found = referenceNanoseconds().find(work);
-    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_memcpy"] = timer.nanosecondsPerIteration(state) / found->second;
+    benchratio::reportRatio(state, work, "ratio_to_memcpy", timer);
 }
 
 std::vector<std::uint8_t> u32Bytes() {
@@ -81,14 +57,7 @@ std::vector<std::uint8_t> stringBytes() {
 
 void BM_U32Memcpy(benchmark::State& state) {
     const std::vector<std::uint8_t> source = u32Bytes();
-    std::vector<std::uint8_t> target(source.size());
-    const PairTimer timer;
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    recordReference(state, "u32", timer);
+    recordReference("u32", benchratio::timeMemcpy(state, source));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
@@ -132,14 +101,7 @@ void BM_U32Read(benchmark::State& state) {
 
 void BM_StringMemcpy(benchmark::State& state) {
     const std::vector<std::uint8_t> source = stringBytes();
-    std::vector<std::uint8_t> target(source.size());
-    const PairTimer timer;
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    recordReference(state, "string", timer);
+    recordReference("string", benchratio::timeMemcpy(state, source));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 

@@ -4,44 +4,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/string/String.h"
 
 namespace {
 
-std::map<std::string, double>& referenceNanoseconds() {
-    static std::map<std::string, double> byWork;
-    return byWork;
-}
-
-/// Times the benchmark loop itself so the pair can be compared inside one run.
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
-void recordReference(benchmark::State& state, const char* work, const PairTimer& timer) {
-    referenceNanoseconds()[work] = timer.nanosecondsPerIteration(state);
-}
+using benchratio::PairTimer;
+using benchratio::recordReference;
 
 void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
-    const auto found = referenceNanoseconds().find(work);
-    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_std"] = timer.nanosecondsPerIteration(state) / found->second;
+    benchratio::reportRatio(state, work, "ratio_to_std", timer);
 }
 
 std::string pseudoRandomText(std::size_t length, std::uint32_t seed) {

@@ -5,12 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
@@ -26,24 +25,14 @@ constexpr std::int64_t kScreenPixels = std::int64_t{kScreenWidth} * kScreenHeigh
 constexpr std::int32_t kSpriteWidth = 64;
 constexpr std::int32_t kSpriteHeight = 96;
 
-double referenceNanoseconds[2] = {0.0, 0.0};  // per 32-bit and per 16-bit screen
-
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
+/// The memcpy reference of one screen's bytes, per pixel size.
+const char* referenceOf(bool sixteen) { return sixteen ? "memcpy/16bit" : "memcpy/32bit"; }
 
 /// Destination pixels drawn per microsecond.
-void reportRate(benchmark::State& state, const PairTimer& timer) {
-    const double nanoseconds = timer.nanosecondsPerIteration(state);
-    if (nanoseconds > 0.0) state.counters["Mpx/s"] = static_cast<double>(kScreenPixels) * 1e3 / nanoseconds;
+void reportRate(benchmark::State& state, double nanosecondsPerIteration) {
+    if (nanosecondsPerIteration > 0.0) {
+        state.counters["Mpx/s"] = static_cast<double>(kScreenPixels) * 1e3 / nanosecondsPerIteration;
+    }
 }
 
 std::uint32_t seed = 12345;
@@ -110,15 +99,9 @@ Ref<Image> screen(bool sixteen) {
 void memcpyReference(benchmark::State& state, bool sixteen) {
     const std::size_t bytes = static_cast<std::size_t>(kScreenPixels) * (sixteen ? 2 : 4);
     const std::vector<std::uint8_t> source(bytes, 7);
-    std::vector<std::uint8_t> target(bytes);
-    const PairTimer timer;
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    referenceNanoseconds[sixteen ? 1 : 0] = timer.nanosecondsPerIteration(state);
-    reportRate(state, timer);
+    const double nanoseconds = benchratio::timeMemcpy(state, source);
+    benchratio::recordReference(referenceOf(sixteen), nanoseconds);
+    reportRate(state, nanoseconds);
 }
 
 enum class Mode { Plain, AlphaTest, Blend, Scanlines, Checker, Shaded };
@@ -156,7 +139,7 @@ void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) 
     Ref<ImageZAR> image = sprites ? sprite() : opaqueScreen();
     Ref<Image> target = screen(sixteen);
     setMode(mode);
-    const PairTimer timer;
+    const benchratio::PairTimer timer;
     for (auto _ : state) {
         if (sprites) {
             for (std::int32_t y = 0; y < kScreenHeight; y += kSpriteHeight)
@@ -169,9 +152,8 @@ void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) 
         benchmark::ClobberMemory();
     }
     resetZarDrawState();
-    const double reference = referenceNanoseconds[sixteen ? 1 : 0];
-    if (reference > 0.0) state.counters["ratio_to_memcpy"] = timer.nanosecondsPerIteration(state) / reference;
-    reportRate(state, timer);
+    benchratio::reportRatio(state, referenceOf(sixteen), "ratio_to_memcpy", timer);
+    reportRate(state, timer.nanosecondsPerIteration(state));
 }
 
 void registerAll() {

@@ -1,7 +1,6 @@
 // Writes seed inputs for fuzz_bmp into the folder given: bitmaps from the
 // writer (8-bit and 24-bit, odd widths), hand-made RLE8, core-header and
 // long-header files, and truncated copies.
-#include <cstdio>
 #include <string>
 
 #include "engine/format/BmpFormat.h"
@@ -9,10 +8,11 @@
 #include "engine/image/Image24.h"
 #include "engine/image/Image8.h"
 #include "engine/image/Palette.h"
+#include "fuzz/SeedWriter.h"
 #include "tests/support/ByteBuilder.h"
 
-using formatfixtures::saveSeed;
 using formatfixtures::writeWith;
+using seedwriter::writeSeed;
 using testsupport::ByteBuilder;
 
 namespace {
@@ -66,26 +66,23 @@ std::string withHeader(std::uint32_t headerSize, std::uint32_t compression, std:
     return b.str();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     bool ok = true;
     for (int width = 1; width <= 5; ++width) {
-        ok = saveSeed(folder, "pal_w" + std::to_string(width), paletted(width, 3)) && ok;
-        ok = saveSeed(folder, "rgb_w" + std::to_string(width), trueColour(width, 3)) && ok;
+        ok = writeSeed(folder, "pal_w" + std::to_string(width), paletted(width, 3)) && ok;
+        ok = writeSeed(folder, "rgb_w" + std::to_string(width), trueColour(width, 3)) && ok;
     }
     const std::string rle("\x03\x07\x00\x00\x02\x05\x00\x02\x01\x01\x00\x03\x01\x02\x03\x00\x00\x01", 18);
-    ok = saveSeed(folder, "rle8", withHeader(40, 1, 4, 3, rle)) && ok;
-    ok = saveSeed(folder, "core", withHeader(12, 0, 4, 2, std::string(8, '\x02'))) && ok;
-    ok = saveSeed(folder, "v5_header", withHeader(124, 0, 4, 2, std::string(8, '\x03'))) && ok;
-    ok = saveSeed(folder, "top_down", withHeader(40, 0, 4, -2, std::string(8, '\x04'))) && ok;
+    ok = writeSeed(folder, "rle8", withHeader(40, 1, 4, 3, rle)) && ok;
+    ok = writeSeed(folder, "core", withHeader(12, 0, 4, 2, std::string(8, '\x02'))) && ok;
+    ok = writeSeed(folder, "v5_header", withHeader(124, 0, 4, 2, std::string(8, '\x03'))) && ok;
+    ok = writeSeed(folder, "top_down", withHeader(40, 0, 4, -2, std::string(8, '\x04'))) && ok;
     const std::string large = trueColour(40, 30);
-    ok = saveSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
-    ok = saveSeed(folder, "header_only", large.substr(0, 30)) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
+    ok = writeSeed(folder, "header_only", large.substr(0, 30)) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -4,12 +4,14 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "engine/file/CompressFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
+#include "fuzz/SeedWriter.h"
+
+using seedwriter::writeSeed;
 
 namespace {
 
@@ -49,31 +51,20 @@ std::string member(const std::string& data) {
     return std::string(size, 4) + out;
 }
 
-bool save(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+bool writeAll(const std::string& folder) {
+    const std::string large = compressed(sample(200000));
+    bool ok = writeSeed(folder, "empty", compressed(""));
+    ok = writeSeed(folder, "one_byte", compressed("x")) && ok;
+    ok = writeSeed(folder, "text", compressed("The quick brown fox jumps over the lazy dog. ")) && ok;
+    ok = writeSeed(folder, "large", large) && ok;
+    ok = writeSeed(folder, "with_trailer", compressed(sample(5000)) + "TRAILING RECORD") && ok;
+    ok = writeSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
+    ok = writeSeed(folder, "member", member(sample(70000))) && ok;
+    const std::string cutMember = member(sample(70000));
+    ok = writeSeed(folder, "member_truncated", cutMember.substr(0, cutMember.size() - 100)) && ok;
+    return ok;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    const std::string large = compressed(sample(200000));
-    bool ok = save(folder, "empty", compressed(""));
-    ok = save(folder, "one_byte", compressed("x")) && ok;
-    ok = save(folder, "text", compressed("The quick brown fox jumps over the lazy dog. ")) && ok;
-    ok = save(folder, "large", large) && ok;
-    ok = save(folder, "with_trailer", compressed(sample(5000)) + "TRAILING RECORD") && ok;
-    ok = save(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
-    ok = save(folder, "member", member(sample(70000))) && ok;
-    const std::string cutMember = member(sample(70000));
-    ok = save(folder, "member_truncated", cutMember.substr(0, cutMember.size() - 100)) && ok;
-    return ok ? 0 : 1;
-}
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -1,32 +1,14 @@
 // Writes seed inputs for fuzz_dictionary into the folder given: text tables in
 // every layout the parser knows, and malformed ones.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/SeedWriter.h"
+
 namespace {
 
-bool writeSeed(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    struct Seed {
-        const char* name;
-        std::string bytes;
-    };
-    const std::vector<Seed> seeds = {
+bool writeAll(const std::string& folder) {
+    const std::vector<seedwriter::Seed> seeds = {
         {"entries", "a = 1 b=2 {c d} = {x y}\r\nkey value // note\nkey2 value2\n"},
         {"comments", "/* head */ a 1 /* two\nlines */ b 2 // tail\n c /* unclosed"},
         {"quoted", "k \"a\\\"b\" t \"tab\\there\\n\" \"spaced key\" = \"spaced value\" e \"\""},
@@ -43,11 +25,9 @@ int main(int argc, char** argv) {
         {"trailing_backslash", "k \\"},
         {"binary", std::string("k \x01\x02\xff v\0after", 13)},
     };
-    for (const Seed& seed : seeds) {
-        if (!writeSeed(folder, seed.name, seed.bytes)) {
-            std::fprintf(stderr, "cannot write seed %s\n", seed.name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedwriter::writeSeeds(folder, seeds);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -1,17 +1,17 @@
 // Writes seed inputs for fuzz_pcx into the folder given: files from the
 // writer (runs, escaped bytes, odd widths), a file whose lines carry an
 // encoded pad byte, a wrong palette marker and truncated copies.
-#include <cstdio>
 #include <string>
 
 #include "engine/format/PcxFormat.h"
 #include "engine/format/tests/FormatFixtures.h"
 #include "engine/image/Image8.h"
 #include "engine/image/Palette.h"
+#include "fuzz/SeedWriter.h"
 #include "tests/support/ByteBuilder.h"
 
-using formatfixtures::saveSeed;
 using formatfixtures::writeWith;
+using seedwriter::writeSeed;
 using testsupport::ByteBuilder;
 
 namespace {
@@ -36,24 +36,21 @@ std::string paddedLines() {
     return b.str();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     bool ok = true;
     for (int width : {1, 2, 3, 64, 129}) {
-        ok = saveSeed(folder, "w" + std::to_string(width), written(width, 4)) && ok;
+        ok = writeSeed(folder, "w" + std::to_string(width), written(width, 4)) && ok;
     }
-    ok = saveSeed(folder, "padded_lines", paddedLines()) && ok;
+    ok = writeSeed(folder, "padded_lines", paddedLines()) && ok;
     std::string badMarker = written(5, 2);
     badMarker[badMarker.size() - 769] = 10;
-    ok = saveSeed(folder, "bad_marker", badMarker) && ok;
+    ok = writeSeed(folder, "bad_marker", badMarker) && ok;
     const std::string large = written(100, 20);
-    ok = saveSeed(folder, "no_palette", large.substr(0, large.size() - 700)) && ok;
-    ok = saveSeed(folder, "truncated_rows", large.substr(0, 300)) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "no_palette", large.substr(0, large.size() - 700)) && ok;
+    ok = writeSeed(folder, "truncated_rows", large.substr(0, 300)) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

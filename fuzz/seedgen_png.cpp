@@ -1,21 +1,18 @@
 // Writes seed inputs for fuzz_png into the folder given: every colour type at
 // every bit depth, plain and interlaced (made with libpng), and truncated
 // copies.
-#include <cstdio>
 #include <string>
 
 #include "engine/format/tests/FormatFixtures.h"
+#include "fuzz/SeedWriter.h"
 
 using formatfixtures::encodePng;
 using formatfixtures::patternPng;
-using formatfixtures::saveSeed;
+using seedwriter::writeSeed;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+namespace {
+
+bool writeAll(const std::string& folder) {
     const int depths[][2] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
                              {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
     bool ok = true;
@@ -24,11 +21,15 @@ int main(int argc, char** argv) {
             const std::string name = "type" + std::to_string(colorType) + "_depth" + std::to_string(depth) +
                                      (interlaced ? "_interlaced" : "");
             const std::string file = encodePng(patternPng(9, 7, colorType, depth, interlaced));
-            ok = !file.empty() && saveSeed(folder, name, file) && ok;
+            ok = !file.empty() && writeSeed(folder, name, file) && ok;
         }
     }
     const std::string large = encodePng(patternPng(40, 30, 6, 8, true));
-    ok = saveSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
-    ok = saveSeed(folder, "no_end", large.substr(0, large.size() - 12)) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
+    ok = writeSeed(folder, "no_end", large.substr(0, large.size() - 12)) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

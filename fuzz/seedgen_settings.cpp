@@ -1,12 +1,12 @@
 // Writes seed inputs for fuzz_settings into the folder given: the settings
 // file as the record saves it (defaults and changed values), hand-written
 // files in other layouts, and malformed ones.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/Options.h"
 #include "engine/file/StringFile.h"
+#include "fuzz/SeedWriter.h"
 
 namespace {
 
@@ -24,22 +24,7 @@ std::string savedText(Options& record) {
     return savedBytes;
 }
 
-bool writeSeed(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     Dictionary::setFileOpener([](const String&, std::int32_t mode) -> File* {
         return mode == Dictionary::kModeWrite ? new SavedFile() : nullptr;
     });
@@ -53,11 +38,7 @@ int main(int argc, char** argv) {
     changed.tintHL = ColorVector(1.5f, -0.25f, 0.0f);
     changed.viewOcclusion = true;
 
-    struct Seed {
-        const char* name;
-        std::string bytes;
-    };
-    const std::vector<Seed> seeds = {
+    const std::vector<seedwriter::Seed> seeds = {
         {"defaults", savedText(defaults)},
         {"changed", savedText(changed)},
         {"plain_layout",
@@ -71,11 +52,9 @@ int main(int argc, char** argv) {
         {"inner_brace", "misc.playerName {a {b"},
         {"include", "#include \"/c:/qel.cfg\" misc.playerName x"},
     };
-    for (const Seed& seed : seeds) {
-        if (!writeSeed(folder, seed.name, seed.bytes)) {
-            std::fprintf(stderr, "cannot write seed %s\n", seed.name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedwriter::writeSeeds(folder, seeds);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -2,19 +2,12 @@
 // of each seed is the control byte (flags, width, kind of file); the rest is
 // the text, or a binary stream with a tagged header.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+#include "fuzz/SeedWriter.h"
 
-bool writeSeed(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
-}
+namespace {
 
 std::string u32(std::uint32_t v) {
     std::string bytes(4, '\0');
@@ -22,20 +15,9 @@ std::string u32(std::uint32_t v) {
     return bytes;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     const std::string nul(1, '\0');
-    struct Seed {
-        const char* name;
-        std::string bytes;
-    };
-    const std::vector<Seed> seeds = {
+    const std::vector<seedwriter::Seed> seeds = {
         {"values",
          std::string(1, '\x00') + "42 -17 0x1F 017 3.5 1e+006 \"quoted words\" TRUE false\r\nline two\n-2.5 .5 12abc"},
         {"putback", std::string(1, '\x80') + "-x 2e 0x 0xg +- 1e+x 09 \xff \"unterminated"},
@@ -45,11 +27,9 @@ int main(int argc, char** argv) {
         {"header", std::string(1, '\x80') + "<zar>" + nul + "4" + nul + u32(5) + "hello" + u32(7) + u32(0)},
         {"big_length", std::string(1, '\x00') + "<t>" + nul + "12345" + u32(0x01000001) + "abc"},
     };
-    for (const Seed& seed : seeds) {
-        if (!writeSeed(folder, seed.name, seed.bytes)) {
-            std::fprintf(stderr, "cannot write seed %s\n", seed.name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedwriter::writeSeeds(folder, seeds);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -1,16 +1,16 @@
 // Writes seed inputs for fuzz_tga into the folder given: files from the
 // writer (24 and 32 bits), hand-made run-length files with packets crossing
 // rows, each orientation of the descriptor, and truncated copies.
-#include <cstdio>
 #include <string>
 
 #include "engine/format/TargaFormat.h"
 #include "engine/format/tests/FormatFixtures.h"
 #include "engine/image/Image32.h"
+#include "fuzz/SeedWriter.h"
 #include "tests/support/ByteBuilder.h"
 
-using formatfixtures::saveSeed;
 using formatfixtures::writeWith;
+using seedwriter::writeSeed;
 using testsupport::ByteBuilder;
 
 namespace {
@@ -37,24 +37,21 @@ std::string runLength(std::uint8_t bits, std::uint8_t descriptor) {
     return b.str();
 }
 
+bool writeAll(const std::string& folder) {
+    bool ok = true;
+    ok = writeSeed(folder, "rgb", written(5, 4, false)) && ok;
+    ok = writeSeed(folder, "rgba", written(4, 5, true)) && ok;
+    for (std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
+        ok = writeSeed(folder, "rle24_" + std::to_string(descriptor), runLength(24, descriptor)) && ok;
+    }
+    ok = writeSeed(folder, "rle32", runLength(32, 0x28)) && ok;
+    const std::string large = written(30, 20, true);
+    ok = writeSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
+    const std::string rle = runLength(24, 0);
+    ok = writeSeed(folder, "rle_truncated", rle.substr(0, rle.size() - 2)) && ok;
+    return ok;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-    bool ok = true;
-    ok = saveSeed(folder, "rgb", written(5, 4, false)) && ok;
-    ok = saveSeed(folder, "rgba", written(4, 5, true)) && ok;
-    for (std::uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
-        ok = saveSeed(folder, "rle24_" + std::to_string(descriptor), runLength(24, descriptor)) && ok;
-    }
-    ok = saveSeed(folder, "rle32", runLength(32, 0x28)) && ok;
-    const std::string large = written(30, 20, true);
-    ok = saveSeed(folder, "truncated", large.substr(0, large.size() / 2)) && ok;
-    const std::string rle = runLength(24, 0);
-    ok = saveSeed(folder, "rle_truncated", rle.substr(0, rle.size() - 2)) && ok;
-    return ok ? 0 : 1;
-}
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

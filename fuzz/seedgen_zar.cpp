@@ -3,7 +3,6 @@
 // and damaged copies (runs past the edge, cut data, bad indices).
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,9 @@
 #include "engine/image/Palette.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/SeedWriter.h"
+
+using seedwriter::writeSeed;
 
 namespace {
 
@@ -75,36 +77,21 @@ std::string record(int version, std::int32_t width, std::int32_t height, bool wi
     return s;
 }
 
-bool save(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     const std::string sprite = bytesOf(*encoded(48, 30));
     const std::string wide = bytesOf(*encoded(150, 4));
     const std::vector<std::uint8_t> runs = {0x05, 1, 0x0A, 0, 100, 1, 200, 0x00, 0x04, 0x0B, 50, 60, 0x03};
-    bool ok = save(folder, "sprite", sprite);
-    ok = save(folder, "wide_rows", wide) && ok;
-    ok = save(folder, "version2", record(2, 3, 2, true, 3, 0, runs)) && ok;
-    ok = save(folder, "version3", record(3, 3, 2, true, 3, 0, runs)) && ok;
-    ok = save(folder, "version4_small", record(4, 3, 2, true, 3, 2, runs)) && ok;
-    ok = save(folder, "no_palette", record(4, 3, 2, false, 0, 0, runs)) && ok;
-    ok = save(folder, "empty_palette", record(4, 3, 2, true, 0, 0, runs)) && ok;
-    ok = save(folder, "empty_image", record(4, 0, 0, true, 1, 0, {})) && ok;
-    ok = save(folder, "run_past_edge", record(4, 2, 3, true, 2, 0, {0x09, 0, 1, 0x0D, 0, 1, 0, 0x09, 0, 1})) && ok;
-    ok = save(folder, "index_outside", record(4, 2, 2, true, 2, 7, {0x09, 0, 1, 0x07, 50, 0x05, 1})) && ok;
-    ok = save(folder, "truncated", sprite.substr(0, sprite.size() - 37)) && ok;
+    bool ok = writeSeed(folder, "sprite", sprite);
+    ok = writeSeed(folder, "wide_rows", wide) && ok;
+    ok = writeSeed(folder, "version2", record(2, 3, 2, true, 3, 0, runs)) && ok;
+    ok = writeSeed(folder, "version3", record(3, 3, 2, true, 3, 0, runs)) && ok;
+    ok = writeSeed(folder, "version4_small", record(4, 3, 2, true, 3, 2, runs)) && ok;
+    ok = writeSeed(folder, "no_palette", record(4, 3, 2, false, 0, 0, runs)) && ok;
+    ok = writeSeed(folder, "empty_palette", record(4, 3, 2, true, 0, 0, runs)) && ok;
+    ok = writeSeed(folder, "empty_image", record(4, 0, 0, true, 1, 0, {})) && ok;
+    ok = writeSeed(folder, "run_past_edge", record(4, 2, 3, true, 2, 0, {0x09, 0, 1, 0x0D, 0, 1, 0, 0x09, 0, 1})) && ok;
+    ok = writeSeed(folder, "index_outside", record(4, 2, 2, true, 2, 7, {0x09, 0, 1, 0x07, 50, 0x05, 1})) && ok;
+    ok = writeSeed(folder, "truncated", sprite.substr(0, sprite.size() - 37)) && ok;
     std::string shortRuns = sprite;
     // Declares fewer run bytes than the rows need: the data ends inside a row.
     // Header, width, height, palette flag, colour count, 256 colours, shadow index.
@@ -112,6 +99,10 @@ int main(int argc, char** argv) {
     const std::uint32_t cut = static_cast<std::uint32_t>(sprite.size() - lengthAt - 4 - 100);
     for (int i = 0; i < 4; ++i) shortRuns[lengthAt + i] = static_cast<char>(cut >> (8 * i));
     shortRuns.resize(lengthAt + 4 + cut);
-    ok = save(folder, "rows_cut", shortRuns) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "rows_cut", shortRuns) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

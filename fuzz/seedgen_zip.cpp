@@ -2,10 +2,12 @@
 // deflated members, data descriptors, a long comment, a stub before the
 // archive, odd member names, and a truncated copy.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "fuzz/SeedWriter.h"
 #include "tests/support/ZipWriter.h"
+
+using seedwriter::writeSeed;
 
 namespace {
 
@@ -18,56 +20,41 @@ std::string sample(std::size_t count, std::uint32_t state) {
     return bytes;
 }
 
-bool save(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     using testsupport::ZipWriter;
     bool ok = true;
 
     ZipWriter empty;
-    ok = save(folder, "empty.qel", empty.bytes()) && ok;
+    ok = writeSeed(folder, "empty.qel", empty.bytes()) && ok;
 
     ZipWriter stored;
     stored.stored("readme.txt", "A stored member.");
     stored.stored("GUI\\Title.PNG", sample(3000, 1));
     stored.stored("folder/", "");
-    ok = save(folder, "stored.qel", stored.bytes()) && ok;
+    ok = writeSeed(folder, "stored.qel", stored.bytes()) && ok;
 
     ZipWriter deflated;
     deflated.deflated("data/big.bin", sample(100000, 2));
     deflated.deflated("data/small.txt", "small");
     deflated.stored("data/raw.bin", sample(500, 3));
-    ok = save(folder, "deflated.qel", deflated.bytes()) && ok;
+    ok = writeSeed(folder, "deflated.qel", deflated.bytes()) && ok;
 
     ZipWriter descriptor;
     descriptor.deflated("a.txt", sample(4000, 4)).dataDescriptor = true;
     auto& bare = descriptor.stored("b.txt", sample(700, 5));
     bare.dataDescriptor = true;
     bare.descriptorSignature = false;
-    ok = save(folder, "descriptor.qel", descriptor.bytes()) && ok;
+    ok = writeSeed(folder, "descriptor.qel", descriptor.bytes()) && ok;
 
     ZipWriter comment;
     comment.stored("x.txt", "behind a long comment");
     comment.setComment(std::string(2000, '#'));
-    ok = save(folder, "comment.qel", comment.bytes()) && ok;
+    ok = writeSeed(folder, "comment.qel", comment.bytes()) && ok;
 
     ZipWriter stub;
     stub.deflated("y.txt", sample(2000, 6));
     stub.setPrefix("MZ stub bytes before the archive", false);
-    ok = save(folder, "prefix.qel", stub.bytes()) && ok;
+    ok = writeSeed(folder, "prefix.qel", stub.bytes()) && ok;
 
     ZipWriter odd;
     odd.stored("../up.txt", "climbs");
@@ -76,9 +63,13 @@ int main(int argc, char** argv) {
     odd.add("method12.bin", "not supported", 12);
     odd.stored("dup.txt", "one");
     odd.stored("DUP.TXT", "two");
-    ok = save(folder, "odd_names.qel", odd.bytes()) && ok;
+    ok = writeSeed(folder, "odd_names.qel", odd.bytes()) && ok;
 
     const std::string whole = deflated.bytes();
-    ok = save(folder, "truncated.qel", whole.substr(0, whole.size() / 2)) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "truncated.qel", whole.substr(0, whole.size() / 2)) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -278,13 +278,4 @@ inline std::uint32_t touchPixels(Image& image) {
     return sum;
 }
 
-/// Writes one seed file into the folder; false when it cannot.
-inline bool saveSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace formatfixtures
