@@ -10,9 +10,7 @@ bool overlapsStrictly(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-DrawContext::DrawContext(Image32* image, const Rect& clip) : image_(image), clip_(clip) {
-    region_.push_back(clip);
-}
+DrawContext::DrawContext(Image32* image, const Rect& clip) : image_(image), clip_(clip) { region_.push_back(clip); }
 
 bool DrawContext::intersectsRect(const Rect& r) const {
     for (const Rect& area : region_) {
@@ -43,13 +41,11 @@ void Render::setCentredView(bool centred) {
 
 void Render::updateDrawOffset() {
     if (centred_) {
-        drawOffset_ = Point(static_cast<std::int32_t>(viewRect_.width() / 2),
-                            static_cast<std::int32_t>(viewRect_.height() / 2));
+        drawOffset_ =
+            Point(static_cast<std::int32_t>(viewRect_.width() / 2), static_cast<std::int32_t>(viewRect_.height() / 2));
     } else {
         // Negating INT32_MIN would overflow; such a view is clamped instead.
-        auto negate = [](std::int32_t v) {
-            return v == INT32_MIN ? INT32_MAX : -v;
-        };
+        auto negate = [](std::int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; };
         drawOffset_ = Point(negate(viewRect_.left), negate(viewRect_.top));
     }
 }

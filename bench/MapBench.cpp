@@ -1,0 +1,259 @@
+// Map searches and entity moves on a generated map (100 regions, 50,000
+// tiles, 500 entities), each against a plain standard-library reference
+// doing the same work without the map's cells. Each map benchmark runs after
+// its reference and reports ratio_to_std: its time per operation over the
+// reference's, in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/map/MapSearch.h"
+#include "engine/map/tests/MapGen.h"
+
+namespace {
+
+std::map<std::string, double>& referenceNanoseconds() {
+    static std::map<std::string, double> byWork;
+    return byWork;
+}
+
+class PairTimer {
+public:
+    PairTimer() : start_(std::chrono::steady_clock::now()) {}
+    double nanosecondsPerIteration(const benchmark::State& state) const {
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
+        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void recordReference(const char* work, const benchmark::State& state, const PairTimer& timer) {
+    referenceNanoseconds()[work] = timer.nanosecondsPerIteration(state);
+}
+
+void reportRatio(const char* work, benchmark::State& state, const PairTimer& timer) {
+    const auto found = referenceNanoseconds().find(work);
+    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
+    state.counters["ratio_to_std"] = timer.nanosecondsPerIteration(state) / found->second;
+}
+
+/// The generated map, made once, with every object's box beside it for the references.
+struct Scene {
+    Scene() : generated(mapgen::generate()) {
+        for (const auto& region : generated.map->regions()) {
+            for (const MapObjectCore* tile : region->tiles()) boxes.push_back(boxOf(*tile));
+        }
+        for (const auto& e : generated.entities) {
+            boxes.push_back(boxOf(*e));
+            positions.push_back(e->worldPosition);
+        }
+        mapgen::Random random(99);
+        const std::int32_t side = generated.side();
+        for (int i = 0; i < 256; ++i) {
+            const std::int32_t x = random.below(side - 64);
+            const std::int32_t z = random.below(side - 64);
+            queries.push_back(Box3(x, 0, z, x + 64, 40, z + 64));
+            const std::int32_t x1 = std::min(side - 1, x + random.below(200));
+            const std::int32_t z1 = std::min(side - 1, z + random.below(200));
+            segments.push_back(Box3(x, 10, z, x1, 12, z1));
+        }
+    }
+    static Box3 boxOf(const MapObjectCore& c) {
+        return Box3(c.position.x, c.position.y, c.position.z, c.farCorner.x, c.farCorner.y, c.farCorner.z);
+    }
+
+    mapgen::GeneratedMap generated;
+    std::vector<Box3> boxes;
+    std::vector<Vector3> positions;
+    std::vector<Box3> queries;
+    std::vector<Box3> segments;
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+// ---- Box searches -------------------------------------------------------------
+
+void BM_BoxSearch_Reference(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t q = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        const Box3& box = s.queries[q++ & 255];
+        std::int32_t hits = 0;
+        for (const Box3& b : s.boxes) hits += b.overlaps(box) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    recordReference("box", state, timer);
+}
+
+void BM_BoxSearch(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t q = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        ListCollision search;
+        search.setBox(s.queries[q++ & 255]);
+        search.includeEthereal = search.includeTrellis = 1;
+        s.generated.map->runSearch(search);
+        benchmark::DoNotOptimize(search.results.data());
+    }
+    reportRatio("box", state, timer);
+}
+
+// ---- Line searches ------------------------------------------------------------
+
+void BM_LineSearch_Reference(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t q = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        const Box3& segment = s.segments[q++ & 255];
+        std::int32_t hits = 0;
+        for (const Box3& b : s.boxes) hits += Segment3::clipToBox(segment, b).isZero() ? 0 : 1;
+        benchmark::DoNotOptimize(hits);
+    }
+    recordReference("line", state, timer);
+}
+
+void BM_LineSearch(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t q = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        LineSearch search;
+        search.setSegment(s.segments[q++ & 255]);
+        s.generated.map->runSearch(search);
+        benchmark::DoNotOptimize(search.result);
+    }
+    reportRatio("line", state, timer);
+}
+
+// ---- Sphere searches ----------------------------------------------------------
+
+constexpr float kSphereRadius = 30.0f;  // world units: 120 map units
+
+void BM_SphereSearch_Reference(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t q = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        const Box3& box = s.queries[q++ & 255];
+        const Vector3 centre(static_cast<float>(box.x0) * 0.25f, 0.0f, static_cast<float>(box.z0) * 0.25f);
+        std::vector<const Vector3*> found;
+        for (const Vector3& p : s.positions) {
+            if ((p - centre).length() <= kSphereRadius) found.push_back(&p);
+        }
+        benchmark::DoNotOptimize(found.data());
+    }
+    recordReference("sphere", state, timer);
+}
+
+void BM_SphereSearch(benchmark::State& state) {
+    Scene& s = scene();
+    std::size_t q = 0;
+    PairTimer timer;
+    const std::int32_t reach = static_cast<std::int32_t>(kSphereRadius * 4.0f);
+    for (auto _ : state) {
+        const Box3& box = s.queries[q++ & 255];
+        SphereSearch search;
+        search.setBox(Box3(box.x0 - reach, 0, box.z0 - reach, box.x0 + reach + 1, 256, box.z0 + reach + 1));
+        search.includeEthereal = search.includeTrellis = 1;
+        search.centre = Vector3(static_cast<float>(box.x0) * 0.25f, 0.0f, static_cast<float>(box.z0) * 0.25f);
+        search.radius = kSphereRadius;
+        s.generated.map->runSearch(search);
+        benchmark::DoNotOptimize(search.results.data());
+    }
+    reportRatio("sphere", state, timer);
+}
+
+// ---- Entity moves -------------------------------------------------------------
+
+/// The entity's next position: a step of 5 units, back and forth.
+Integer3 stepOf(const mapgen::Entity& e, std::size_t iteration) {
+    const std::int32_t d = (iteration & 1) != 0 ? -5 : 5;
+    return Integer3(e.position.x + d, 0, e.position.z + d);
+}
+
+void BM_MoveObject_Reference(benchmark::State& state) {
+    // The same cells kept in a standard multimap from cell key to entity.
+    Scene& s = scene();
+    std::multimap<std::int64_t, const mapgen::Entity*> cells;
+    const auto keyOf = [](std::int32_t cx, std::int32_t cz) { return (std::int64_t{cx} << 32) | std::uint32_t(cz); };
+    const auto forCells = [](const MapFootprint& f, auto&& function) {
+        for (std::int32_t cx = f.x0 / 8; cx < (f.x1 + 7) / 8; ++cx) {
+            for (std::int32_t cz = f.z0 / 8; cz < (f.z1 + 7) / 8; ++cz) function(cx, cz);
+        }
+    };
+    std::vector<MapFootprint> footprints;
+    for (const auto& e : s.generated.entities) {
+        footprints.push_back(e->footprint);
+        forCells(e->footprint, [&](std::int32_t cx, std::int32_t cz) { cells.emplace(keyOf(cx, cz), e.get()); });
+    }
+    std::size_t i = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        const std::size_t n = i % footprints.size();
+        const mapgen::Entity* e = s.generated.entities[n].get();
+        MapFootprint& f = footprints[n];
+        forCells(f, [&](std::int32_t cx, std::int32_t cz) {
+            auto [first, last] = cells.equal_range(keyOf(cx, cz));
+            for (auto it = first; it != last; ++it) {
+                if (it->second == e) {
+                    cells.erase(it);
+                    break;
+                }
+            }
+        });
+        const std::int32_t d = ((i / footprints.size()) & 1) != 0 ? -5 : 5;
+        f = MapFootprint{f.x0 + d, f.z0 + d, f.x1 + d, f.z1 + d};
+        forCells(f, [&](std::int32_t cx, std::int32_t cz) { cells.emplace(keyOf(cx, cz), e); });
+        ++i;
+    }
+    recordReference("move", state, timer);
+}
+
+void BM_MoveObject(benchmark::State& state) {
+    Scene& s = scene();
+    auto& entities = s.generated.entities;
+    std::size_t i = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        mapgen::Entity& e = *entities[i % entities.size()];
+        s.generated.moveEntity(e, stepOf(e, i / entities.size()));
+        ++i;
+    }
+    reportRatio("move", state, timer);
+    // Back where they were, so later runs see the same map.
+    for (; i % (2 * entities.size()) != 0; ++i) {
+        mapgen::Entity& e = *entities[i % entities.size()];
+        s.generated.moveEntity(e, stepOf(e, i / entities.size()));
+    }
+}
+
+BENCHMARK(BM_BoxSearch_Reference);
+BENCHMARK(BM_BoxSearch);
+BENCHMARK(BM_LineSearch_Reference);
+BENCHMARK(BM_LineSearch);
+BENCHMARK(BM_SphereSearch_Reference);
+BENCHMARK(BM_SphereSearch);
+BENCHMARK(BM_MoveObject_Reference);
+BENCHMARK(BM_MoveObject);
+
+// ---- Map load -----------------------------------------------------------------
+// Reading a written map of 100,000 instances (mapgen::generate with tiles =
+// 100000, written once, then read per iteration) goes here, with its own
+// reference, once the map file reader is in place.
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The render pass (drawing order, objects, overlays, the animation step) and
+// the dirty region the passes collect for the map window.
+
+#include <algorithm>
+
+#include "engine/map/MapDrawPass.h"
+#include "engine/map/MapManager.h"
+#include "engine/map/MapRenderState.h"
+#include "engine/profile/Profile.h"
+#include "engine/render/Render.h"
+#include "engine/status/Status.h"
+#include "game/entity/MapEntity.h"
+
+namespace {
+
+std::int32_t clampToInt32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
+    return Rect(Integer3::wrapAdd(r.left, dx), Integer3::wrapAdd(r.top, dy), Integer3::wrapAdd(r.right, dx),
+                Integer3::wrapAdd(r.bottom, dy));
+}
+
+}  // namespace
+
+// ---- MapManager entry points -------------------------------------------------
+
+void MapManager::render(Render* render, Status& status) {
+    if (renderState_ == nullptr) return;
+    MapDrawPass(*this, *renderState_).render(render, status);
+}
+
+void MapManager::invalidateObject(MapEntity* entity) {
+    if (entity == nullptr || renderState_ == nullptr || entity->renderRecord == nullptr) return;
+    MapDrawPass(*this, *renderState_).invalidateObject(*entity);
+}
+
+void MapManager::scrollDirtyRegion(std::int32_t dx, std::int32_t dy) {
+    for (Rect& r : dirtyRects_) r = shifted(r, dx, dy);
+}
+
+// ---- Render pass --------------------------------------------------------------
+
+void MapDrawPass::render(Render* render, Status& status) {
+    static Profile section("Render - Render");
+    ProfileScope scope(&section);
+    MapRenderState& s = state_;
+    s.render = Ref<Render>::share(render);
+    s.drawList.clear();
+    if (render == nullptr) return;
+
+    const bool everything = render->redrawsEverything();
+    const DrawContext* context = render->drawContext();
+    const Point offset = render->drawOffset();
+    for (MapRenderRecord* record : s.records) {
+        if (record->culled != 0 || record->object == nullptr) continue;
+        if (!everything) {
+            if (context == nullptr || !context->intersectsRect(shifted(record->screenRect, offset.x, offset.y))) {
+                continue;
+            }
+        }
+        s.drawList.push_back(record->object);
+    }
+    sortByDepth(s.drawList);
+
+    const std::size_t n = s.drawList.size();
+    const std::int32_t total = clampToInt32(2 * static_cast<std::int64_t>(n));
+    std::int64_t step = 0;
+    auto report = [&] {
+        if (step % 2 == 0) status.setProgress(clampToInt32(step + 1), total);
+        ++step;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        drawObject(*s.drawList[i]);
+        report();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        drawOverlay(*s.drawList[i]);
+        report();
+    }
+
+    render->endMap();
+
+    if (s.now > s.animationDeadline) {
+        s.animationDeadline = s.now + kAnimationStepMs;
+        map_.animationStep_ = Integer3::wrapAdd(map_.animationStep_, 1);
+    }
+}
+
+// ---- Dirty region -------------------------------------------------------------
+
+Render* MapDrawPass::dirtyRender() const { return state_.render ? state_.render.get() : map_.render_.get(); }
+
+void MapDrawPass::invalidateRect(const Rect& screen) {
+    Render* render = dirtyRender();
+    if (render == nullptr) return;
+    const Point offset = render->drawOffset();
+    Rect r = shifted(screen, offset.x, offset.y);
+    if (!r.isNull()) {
+        const Rect& view = render->viewRect();
+        r = r.intersected(Rect(0, 0, clampToInt32(view.width()), clampToInt32(view.height())));
+    }
+    if (r.left < r.right && r.top < r.bottom) map_.dirtyRects_.push_back(r);
+}
+
+void MapDrawPass::invalidateWholeView() {
+    Render* render = dirtyRender();
+    if (render == nullptr) return;
+    const Rect& view = render->viewRect();
+    const std::int64_t w = view.width();
+    const std::int64_t h = view.height();
+    const std::int64_t left = -(w / 2);
+    const std::int64_t top = -(h / 2);
+    invalidateRect(Rect(clampToInt32(left), clampToInt32(top), clampToInt32(left + w), clampToInt32(top + h)));
+}
+
+void MapDrawPass::invalidateObject(MapEntity& entity) {
+    MapRenderRecord* record = renderRecordOf(entity);
+    if (record == nullptr) return;
+    const MapProjection& projection = map_.projection_;
+    Rect& previous = record->previousScreenRect;
+    if (previous.left < previous.right && previous.top < previous.bottom) {
+        invalidateRect(shifted(previous, projection.offsetX(), projection.offsetY()));
+    }
+    previous = Rect();
+    if (entity.footprint.isZero()) return;
+
+    const Rect& r = record->screenRect;
+    const Rect grown(Integer3::wrapSub(r.left, kEntityDirtyMargin), Integer3::wrapSub(r.top, kEntityDirtyMargin),
+                     Integer3::wrapAdd(r.right, kEntityDirtyMargin), Integer3::wrapAdd(r.bottom, kEntityDirtyMargin));
+    if (grown.left < grown.right && grown.top < grown.bottom) invalidateRect(grown);
+    previous = shifted(grown, Integer3::wrapSub(0, projection.offsetX()), Integer3::wrapSub(0, projection.offsetY()));
+    record->dirty = 0;
+}

@@ -1,0 +1,93 @@
+// Linking entities and tile instances into the cells, and running searches.
+
+#include <algorithm>
+
+#include "engine/map/MapManager.h"
+#include "engine/map/MapSearch.h"
+#include "game/entity/MapEntity.h"
+
+namespace {
+
+Box3 footprintBox(const MapFootprint& f) { return Box3(f.x0, 0, f.z0, f.x1, 1, f.z1); }
+
+}  // namespace
+
+template <typename Function>
+void MapManager::forRegionsUnder(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1,
+                                 Function&& function) {
+    // Only the part of the rectangle over the grid is walked; the rest holds no region.
+    const std::int64_t cx0 = std::max<std::int64_t>(std::int64_t{x0} >> 8, gridX0_);
+    const std::int64_t cx1 = std::min<std::int64_t>((std::int64_t{x1} + 255) >> 8, gridX1_);
+    const std::int64_t cz0 = std::max<std::int64_t>(std::int64_t{z0} >> 8, gridZ0_);
+    const std::int64_t cz1 = std::min<std::int64_t>((std::int64_t{z1} + 255) >> 8, gridZ1_);
+    for (std::int64_t cx = cx0; cx < cx1; ++cx) {
+        for (std::int64_t cz = cz0; cz < cz1; ++cz) {
+            MapRegion* region = getRegion(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz));
+            if (region != nullptr && !function(*region)) return;
+        }
+    }
+}
+
+void MapManager::runSearch(MapSearch& search) {
+    const Box3& b = search.box;
+    // Positions off the grid visit nothing but still end the walk when the
+    // stop flag is set; skipping them changes nothing else.
+    forRegionsUnder(b.x0, b.z0, b.x1, b.z1, [&search](MapRegion& region) {
+        region.search(search);
+        return search.done == 0;
+    });
+}
+
+void MapManager::linkTile(MapObjectCore* tile) {
+    if (tile == nullptr) return;
+    forRegionsUnder(
+        tile->position.x, tile->position.z, tile->farCorner.x, tile->farCorner.z, [tile](MapRegion& region) {
+            region.linkCells(tile, tile->position.x, tile->position.z, tile->farCorner.x, tile->farCorner.z);
+            return true;
+        });
+    listsChanged_ = 1;
+}
+
+void MapManager::unlinkTile(MapObjectCore* tile) {
+    if (tile == nullptr) return;
+    forRegionsUnder(
+        tile->position.x, tile->position.z, tile->farCorner.x, tile->farCorner.z, [tile](MapRegion& region) {
+            region.unlinkCells(tile, tile->position.x, tile->position.z, tile->farCorner.x, tile->farCorner.z);
+            return true;
+        });
+    listsChanged_ = 1;
+}
+
+void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
+    if (entity == nullptr) return;
+    const MapFootprint next{footprint.x0, footprint.z0, footprint.x1, footprint.z1};
+    if (entity->footprint == next) return;
+    if (!entity->footprint.isZero()) removeObject(entity);
+    entity->footprint = next;
+    if ((entity->mapFlags & MapObject::kUnbound) != 0) {
+        unboundObjects_.push_back(entity);
+        return;
+    }
+    const Box3 box = footprintBox(next);
+    forRegionsUnder(next.x0, next.z0, next.x1, next.z1, [entity, &box](MapRegion& region) {
+        region.addObject(entity, box);
+        return true;
+    });
+}
+
+void MapManager::removeObject(MapEntity* entity) {
+    if (entity == nullptr || entity->footprint.isZero()) return;
+    // The unbound bit may have changed since the entity was linked: it is
+    // taken out of both places, so neither keeps a pointer to it.
+    if (!unboundObjects_.empty()) {
+        unboundObjects_.erase(std::remove(unboundObjects_.begin(), unboundObjects_.end(), entity),
+                              unboundObjects_.end());
+    }
+    const MapFootprint& f = entity->footprint;
+    const Box3 box = footprintBox(f);
+    forRegionsUnder(f.x0, f.z0, f.x1, f.z1, [entity, &box](MapRegion& region) {
+        region.removeObject(entity, box);
+        return true;
+    });
+    entity->footprint = MapFootprint();
+}

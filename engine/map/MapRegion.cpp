@@ -1,0 +1,287 @@
+#include "engine/map/MapRegion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/image/Drawing.h"
+#include "engine/map/MapManager.h"
+#include "engine/map/MapObjectCore.h"
+#include "engine/map/MapProjection.h"
+#include "engine/map/MapSearch.h"
+#include "engine/map/MapViewOptions.h"
+#include "engine/map/Tile.h"
+#include "engine/profile/Profile.h"
+#include "game/entity/MapEntity.h"
+
+namespace {
+
+bool rectMeetsView(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, const Rect& view) {
+    return right > view.left && left < view.right && bottom > view.top && top < view.bottom;
+}
+
+}  // namespace
+
+MapRegion::MapRegion(MapManager* manager, std::int32_t originX, std::int32_t originY, std::int32_t originZ)
+    : manager_(manager), originX_(originX), originY_(originY), originZ_(originZ) {}
+
+MapRegion::~MapRegion() { clear(); }
+
+void MapRegion::clear() {
+    for (MapObjectCore*& tile : tiles_) {
+        if (tile == nullptr) continue;
+        // A tile may reach into the neighbours' cells: they must not keep it.
+        if (manager_ != nullptr) manager_->unlinkTile(tile);
+        delete tile;
+        tile = nullptr;
+    }
+    tiles_.clear();
+    entities_.clear();
+    selectedCount_ = 0;
+}
+
+CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const {
+    // Wide arithmetic: positions from files may hold any 32-bit value.
+    std::int64_t cx0 = (std::int64_t{x0} - originX_) / kCellSize;
+    std::int64_t cx1 = (std::int64_t{x1} - originX_ + kCellSize - 1) / kCellSize;
+    std::int64_t cz0 = (std::int64_t{z0} - originZ_) / kCellSize;
+    std::int64_t cz1 = (std::int64_t{z1} - originZ_ + kCellSize - 1) / kCellSize;
+    if (cx0 >= kCells || cx1 < 0 || cz0 >= kCells || cz1 < 0) return CellRange();
+    cx0 = std::max<std::int64_t>(cx0, 0);
+    cz0 = std::max<std::int64_t>(cz0, 0);
+    cx1 = std::min<std::int64_t>(cx1, kCells);
+    cz1 = std::min<std::int64_t>(cz1, kCells);
+    return CellRange{static_cast<std::int32_t>(cx0), static_cast<std::int32_t>(cz0), static_cast<std::int32_t>(cx1),
+                     static_cast<std::int32_t>(cz1)};
+}
+
+void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    const CellRange r = cellRange(x0, z0, x1, z1);
+    for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) cell(cx, cz).objects.push_back(object);
+    }
+}
+
+void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    const CellRange r = cellRange(x0, z0, x1, z1);
+    for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
+            std::vector<MapObjectCore*>& list = cell(cx, cz).objects;
+            const auto found = std::find(list.begin(), list.end(), object);
+            if (found != list.end()) list.erase(found);
+        }
+    }
+}
+
+std::int32_t MapRegion::addTile(MapObjectCore* tile) {
+    if (tile == nullptr) return 0;
+    tiles_.push_back(tile);
+    if ((tile->state & MapObjectCore::kStateSelected) != 0) ++selectedCount_;
+    if (manager_ == nullptr) return 0;
+    manager_->linkTile(tile);
+
+    CheckIntersect check;
+    check.setBox(Box3(tile->position.x, tile->position.y, tile->position.z, tile->farCorner.x, tile->farCorner.y,
+                      tile->farCorner.z));
+    check.includeTrellis = 1;
+    check.includeEthereal = 1;
+    check.subject = tile;
+    // The tile carries the stamp first so that it never meets itself.
+    tile->searchStamp = check.stamp;
+    tile->state &= static_cast<std::uint8_t>(~MapObjectCore::kStateIntersecting);
+    manager_->runSearch(check);
+    return check.count;
+}
+
+void MapRegion::addObject(MapEntity* entity, const Box3& footprint) {
+    linkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
+    entities_.push_back(entity);
+}
+
+void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
+    unlinkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
+    entities_.erase(std::remove(entities_.begin(), entities_.end(), entity), entities_.end());
+}
+
+bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz) {
+    const std::vector<MapObjectCore*>& list = cell(cx, cz).objects;
+    for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+    return search.done != 0;
+}
+
+void MapRegion::walkCells(MapSearch& search, const CellRange& range) {
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            if (visitCell(search, cx, cz)) return;
+        }
+    }
+}
+
+void MapRegion::search(MapSearch& search) {
+    const Box3& b = search.box;
+    const std::int64_t ox = originX_;
+    const std::int64_t oy = originY_;
+    const std::int64_t oz = originZ_;
+    if (!(ox < b.x1 && b.x0 < ox + kSize && oy < b.y1 && b.y0 < oy + kSize && oz < b.z1 && b.z0 < oz + kSize)) return;
+    if (search.boxMode != 0) {
+        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1));
+    } else {
+        walkLine(search);
+    }
+}
+
+void MapRegion::walkLine(MapSearch& search) {
+    const Box3& s = search.segment;
+    const Segment clipped =
+        clipSegment(Segment(s.x0, s.z0, s.x1, s.z1), Rect(originX_, originZ_, originX_ + kSize, originZ_ + kSize));
+    if (clipped.isNull()) return;
+    if (clipped.x0 == clipped.x1 || clipped.y0 == clipped.y1) {
+        const Box3& b = search.box;
+        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1));
+        return;
+    }
+
+    // Bresenham over the clipped segment (all within the region's square).
+    const std::int32_t dx = clipped.x1 - clipped.x0;
+    const std::int32_t dz = clipped.y1 - clipped.y0;
+    const bool zMajor = std::abs(dz) > std::abs(dx);
+    std::int32_t major0 = zMajor ? clipped.y0 : clipped.x0;
+    std::int32_t minor0 = zMajor ? clipped.x0 : clipped.y0;
+    std::int32_t major1 = zMajor ? clipped.y1 : clipped.x1;
+    std::int32_t minor1 = zMajor ? clipped.x1 : clipped.y1;
+    if (major0 > major1) {
+        std::swap(major0, major1);
+        std::swap(minor0, minor1);
+    }
+    const std::int32_t dMajor = major1 - major0;
+    const std::int32_t dMinor = std::abs(minor1 - minor0);
+    const std::int32_t step = minor1 > minor0 ? 1 : -1;
+    std::int32_t error = 2 * dMinor - dMajor;
+
+    const auto cellOf = [&](std::int32_t major, std::int32_t minor) {
+        const std::int32_t x = zMajor ? minor : major;
+        const std::int32_t z = zMajor ? major : minor;
+        return std::pair<std::int32_t, std::int32_t>((x - originX_) / kCellSize, (z - originZ_) / kCellSize);
+    };
+
+    std::int32_t minor = minor0;
+    auto last = cellOf(major0, minor);
+    // The walk ends after the cell in which the stop flag was set, the first one included.
+    if (visitCell(search, last.first, last.second)) return;
+    for (std::int32_t major = major0 + 1; major <= major1; ++major) {
+        if (error >= 0) {
+            minor += step;
+            error += 2 * (dMinor - dMajor);
+        } else {
+            error += 2 * dMinor;
+        }
+        const auto current = cellOf(major, minor);
+        if (current == last) continue;
+        last = current;
+        if (visitCell(search, current.first, current.second)) return;
+    }
+}
+
+bool MapRegion::isShown(const MapObjectCore& tile) const {
+    if (MapViewOptions::current().viewFloorHiding && manager_ != nullptr) {
+        const Tile* t = manager_->getLoadedTile(tile.tileId);
+        if (t != nullptr && t->kind == static_cast<std::uint8_t>(TileKind::Floor)) return false;
+    }
+    if (manager_ != nullptr && manager_->getLevelVisibility(tile.position.y) == 0) return false;
+    return true;
+}
+
+std::int32_t MapRegion::collectTilesInBox(const Box3& box, std::vector<MapObjectCore>& out) const {
+    const std::int64_t ox = originX_;
+    const std::int64_t oy = originY_;
+    const std::int64_t oz = originZ_;
+    if (!(box.x0 < ox + kTileReach && ox < box.x1 && box.y0 < oy + kTileReach && oy < box.y1 &&
+          box.z0 < oz + kTileReach && oz < box.z1)) {
+        return 0;
+    }
+    std::int32_t count = 0;
+    for (const MapObjectCore* tile : tiles_) {
+        if (tile == nullptr) continue;
+        const Box3 tileBox(tile->position.x, tile->position.y, tile->position.z, tile->farCorner.x, tile->farCorner.y,
+                           tile->farCorner.z);
+        if (!tileBox.overlaps(box) || !isShown(*tile)) continue;
+        out.push_back(*tile);
+        ++count;
+    }
+    return count;
+}
+
+std::int32_t MapRegion::collectTiles(std::vector<MapObjectCore>& out) const {
+    std::int32_t count = 0;
+    for (const MapObjectCore* tile : tiles_) {
+        if (tile == nullptr || !isShown(*tile)) continue;
+        out.push_back(*tile);
+        ++count;
+    }
+    return count;
+}
+
+void MapRegion::getVisibleTiles(const MapView& view, std::vector<MapObjectCore*>& out) const {
+    static Profile section("getVisibleTiles");
+    ProfileScope scope(&section);
+    std::int64_t ox = view.offset.x;
+    std::int64_t oy = view.offset.y;
+    if (manager_ != nullptr) {
+        ox += manager_->projection().offsetX();
+        oy += manager_->projection().offsetY();
+    }
+    for (MapObjectCore* tile : tiles_) {
+        if (tile == nullptr) continue;
+        const Rect& r = tile->screenRect;
+        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(tile);
+    }
+}
+
+void MapRegion::getVisibleEntities(const MapView& view, std::vector<MapObjectCore*>& out, std::int32_t frameStamp) {
+    static Profile section("getVisibleEntities");
+    ProfileScope scope(&section);
+    const MapViewOptions& options = MapViewOptions::current();
+    for (MapEntity* entity : entities_) {
+        if (entity->hidden != 0 && !(options.inEditor && options.viewInvisibleEntities)) continue;
+        std::int32_t& stamp = entity->frameStamp;
+        if (stamp == frameStamp) continue;
+        stamp = frameStamp;
+
+        MapObjectCore& core = *entity;
+        const Point p = manager_->projection().worldToScreen(entity->worldPosition + entity->drawingOffset);
+        const Rect& o = core.screenOffsets;
+        const std::int64_t left = std::int64_t{p.x} + o.left + view.offset.x;
+        const std::int64_t top = std::int64_t{p.y} + o.top + view.offset.y;
+        const std::int64_t right = std::int64_t{p.x} + o.right + view.offset.x;
+        const std::int64_t bottom = std::int64_t{p.y} + o.bottom + view.offset.y;
+        if (!rectMeetsView(left, top, right, bottom, view.rect)) continue;
+
+        // The floor under the entity gives it the room it stands in.
+        const Integer3& at = core.position;
+        ListCollision floor;
+        floor.setBox(Box3(Integer3::wrapSub(at.x, 1), 0, Integer3::wrapSub(at.z, 1), Integer3::wrapAdd(at.x, 1),
+                          Integer3::wrapAdd(at.y, 2), Integer3::wrapAdd(at.z, 1)));
+        floor.includeTrellis = 1;
+        floor.includeEthereal = 1;
+        manager_->runSearch(floor);
+        std::int32_t bestY = 0;
+        const MapObjectCore* best = nullptr;
+        for (const MapObjectCore* found : floor.results) {
+            if (!found->isTileInstance() || found->position.y <= bestY) continue;
+            const Tile* t = manager_->getLoadedTile(found->tileId);
+            if (t == nullptr || t->kind != static_cast<std::uint8_t>(TileKind::Floor)) continue;
+            bestY = found->position.y;
+            best = found;
+        }
+        if (best != nullptr) core.autoGroup = best->autoGroup;
+        out.push_back(&core);
+    }
+}
+
+void MapRegion::appendTiles(std::vector<MapObjectCore*>& out) const {
+    for (MapObjectCore* tile : tiles_) {
+        if (tile != nullptr) out.push_back(tile);
+    }
+}
+
+void MapRegion::compactTiles() { tiles_.erase(std::remove(tiles_.begin(), tiles_.end(), nullptr), tiles_.end()); }

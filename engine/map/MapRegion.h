@@ -1,0 +1,145 @@
+#pragma once
+// One 256 x 256-unit square of the map's region grid: it owns the tile
+// instances whose near corner lies in it, lists the entities linked into it,
+// and splits its square into 32 x 32 cells of 8 x 8 units, each listing every
+// object (tile instance or entity core) whose rectangle covers it.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/image/Rect.h"
+#include "engine/map/Box3.h"
+
+class BIStream;
+class BOStream;
+class MapEntity;
+class MapManager;
+class MapSearch;
+class MapObjectCore;
+
+/// One 8 x 8-unit column of a region: its objects in linking order.
+struct MapCell {
+    std::vector<MapObjectCore*> objects;
+
+    std::int32_t count() const { return static_cast<std::int32_t>(objects.size()); }
+};
+
+/// What the drawing passes look through: a screen rectangle and an extra
+/// screen offset added to the objects' rectangles.
+struct MapView {
+    Rect rect;
+    Point offset;
+};
+
+/// A half-open range of cells of one region; empty when x0 >= x1 or z0 >= z1.
+struct CellRange {
+    std::int32_t x0 = 0;
+    std::int32_t z0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t z1 = 0;
+
+    bool isEmpty() const { return x0 >= x1 || z0 >= z1; }
+};
+
+class MapRegion {
+public:
+    static constexpr std::int32_t kSize = 256;    ///< map units per side
+    static constexpr std::int32_t kCellSize = 8;  ///< map units per cell side
+    static constexpr std::int32_t kCells = 32;    ///< cells per side
+    /// Tile sizes are bytes: an instance reaches up to 255 units past its region.
+    static constexpr std::int32_t kTileReach = 512;
+
+    MapRegion(MapManager* manager, std::int32_t originX, std::int32_t originY, std::int32_t originZ);
+    ~MapRegion();
+    MapRegion(const MapRegion&) = delete;
+    MapRegion& operator=(const MapRegion&) = delete;
+
+    /// Deletes every tile instance and empties the tile and entity lists. The
+    /// cells are left alone: only for a region about to go or to be read.
+    void clear();
+
+    // Linking.
+    /// Appends an owned tile instance, links it into the cells of every region
+    /// under it and runs the intersection check for it; answers the number of
+    /// objects found overlapping it. Null is ignored (0).
+    std::int32_t addTile(MapObjectCore* tile);
+    /// Links the entity's core into this region's cells under the footprint
+    /// (x0, z0, x1, z1 used) and appends the entity to the entity list.
+    void addObject(MapEntity* entity, const Box3& footprint);
+    /// Unlinks the entity's core from the cells under the footprint and
+    /// removes every occurrence of the entity from the entity list.
+    void removeObject(MapEntity* entity, const Box3& footprint);
+    /// Appends the object to every cell of this region under the rectangle.
+    void linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1);
+    /// Removes the object's first occurrence from every cell under the rectangle.
+    void unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1);
+
+    // Queries.
+    /// Runs the search over the cells under its box or along its segment.
+    void search(MapSearch& search);
+    /// Appends copies of the shown tile instances overlapping the box; answers how many.
+    std::int32_t collectTilesInBox(const Box3& box, std::vector<MapObjectCore>& out) const;
+    /// Appends copies of all shown tile instances; answers how many.
+    std::int32_t collectTiles(std::vector<MapObjectCore>& out) const;
+    /// Appends the tile instances whose screen rectangle meets the view.
+    void getVisibleTiles(const MapView& view, std::vector<MapObjectCore*>& out) const;
+    /// Appends the cores of the entities on screen, each once per frame stamp,
+    /// giving each the auto group of the floor under it.
+    void getVisibleEntities(const MapView& view, std::vector<MapObjectCore*>& out, std::int32_t frameStamp);
+    /// Appends the tile-instance pointers (to gather the whole map).
+    void appendTiles(std::vector<MapObjectCore*>& out) const;
+
+    // Storage ("<region>" record, written as version 8, read for 1 to 8).
+    void write(BOStream& out) const;
+    void read(BIStream& in);
+
+    /// The cell range of the rectangle in this region (empty when outside).
+    CellRange cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const;
+
+    MapCell& cell(std::int32_t cx, std::int32_t cz) { return cells_[static_cast<std::size_t>(cx * kCells + cz)]; }
+    const MapCell& cell(std::int32_t cx, std::int32_t cz) const {
+        return cells_[static_cast<std::size_t>(cx * kCells + cz)];
+    }
+
+    MapManager* manager() const { return manager_; }
+    std::int32_t originX() const { return originX_; }
+    std::int32_t originY() const { return originY_; }
+    std::int32_t originZ() const { return originZ_; }
+
+    /// Owned tile instances, in the order added (depth order after a read).
+    /// Editing may leave null slots briefly; compactTiles removes them.
+    std::vector<MapObjectCore*>& tiles() { return tiles_; }
+    const std::vector<MapObjectCore*>& tiles() const { return tiles_; }
+    /// Drops null slots from the tile list, keeping the order.
+    void compactTiles();
+
+    std::int32_t selectedCount() const { return selectedCount_; }
+    void setSelectedCount(std::int32_t count) { selectedCount_ = count; }
+
+    /// Entities linked into the region, in linking order.
+    const std::vector<MapEntity*>& entities() const { return entities_; }
+    std::int32_t entityCount() const { return static_cast<std::int32_t>(entities_.size()); }
+
+private:
+    void walkCells(MapSearch& search, const CellRange& range);
+    void walkLine(MapSearch& search);
+    bool visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz);
+    bool isShown(const MapObjectCore& tile) const;
+
+    std::vector<MapObjectCore*> tiles_;
+    std::int32_t selectedCount_ = 0;
+    std::vector<MapEntity*> entities_;
+    MapManager* manager_;
+    std::int32_t originX_;
+    std::int32_t originY_;
+    std::int32_t originZ_;
+    std::array<MapCell, kCells * kCells> cells_;
+};
+
+/// Puts the objects into drawing order, back to front.
+void sortByDepth(std::vector<MapObjectCore*>& objects);
+/// sortByDepth, then numbers drawOrder 1, 2, 3 ... in the resulting order.
+void sortAndNumber(std::vector<MapObjectCore*>& objects);
+/// True when a is drawn before b.
+bool compareDepth(const MapObjectCore& a, const MapObjectCore& b, bool relaxed);
