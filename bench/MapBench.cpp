@@ -7,43 +7,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/tests/MapGen.h"
 
 namespace {
 
-std::map<std::string, double>& referenceNanoseconds() {
-    static std::map<std::string, double> byWork;
-    return byWork;
-}
+using benchratio::PairTimer;
+using benchratio::recordReference;
 
-class PairTimer {
-public:
-    PairTimer() : start_(std::chrono::steady_clock::now()) {}
-    double nanosecondsPerIteration(const benchmark::State& state) const {
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start_;
-        return state.iterations() > 0 ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-};
-
-void recordReference(const char* work, const benchmark::State& state, const PairTimer& timer) {
-    referenceNanoseconds()[work] = timer.nanosecondsPerIteration(state);
-}
-
-void reportRatio(const char* work, benchmark::State& state, const PairTimer& timer) {
-    const auto found = referenceNanoseconds().find(work);
-    if (found == referenceNanoseconds().end() || found->second <= 0.0) return;  // reference filtered out
-    state.counters["ratio_to_std"] = timer.nanosecondsPerIteration(state) / found->second;
+void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
+    benchratio::reportRatio(state, work, "ratio_to_std", timer);
 }
 
 /// The generated map, made once, with every object's box beside it for the references.
@@ -95,7 +74,7 @@ void BM_BoxSearch_Reference(benchmark::State& state) {
         for (const Box3& b : s.boxes) hits += b.overlaps(box) ? 1 : 0;
         benchmark::DoNotOptimize(hits);
     }
-    recordReference("box", state, timer);
+    recordReference(state, "box", timer);
 }
 
 void BM_BoxSearch(benchmark::State& state) {
@@ -109,7 +88,7 @@ void BM_BoxSearch(benchmark::State& state) {
         s.generated.map->runSearch(search);
         benchmark::DoNotOptimize(search.results.data());
     }
-    reportRatio("box", state, timer);
+    reportRatio(state, "box", timer);
 }
 
 // ---- Line searches ------------------------------------------------------------
@@ -124,7 +103,7 @@ void BM_LineSearch_Reference(benchmark::State& state) {
         for (const Box3& b : s.boxes) hits += Segment3::clipToBox(segment, b).isZero() ? 0 : 1;
         benchmark::DoNotOptimize(hits);
     }
-    recordReference("line", state, timer);
+    recordReference(state, "line", timer);
 }
 
 void BM_LineSearch(benchmark::State& state) {
@@ -137,7 +116,7 @@ void BM_LineSearch(benchmark::State& state) {
         s.generated.map->runSearch(search);
         benchmark::DoNotOptimize(search.result);
     }
-    reportRatio("line", state, timer);
+    reportRatio(state, "line", timer);
 }
 
 // ---- Sphere searches ----------------------------------------------------------
@@ -157,7 +136,7 @@ void BM_SphereSearch_Reference(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(found.data());
     }
-    recordReference("sphere", state, timer);
+    recordReference(state, "sphere", timer);
 }
 
 void BM_SphereSearch(benchmark::State& state) {
@@ -175,7 +154,7 @@ void BM_SphereSearch(benchmark::State& state) {
         s.generated.map->runSearch(search);
         benchmark::DoNotOptimize(search.results.data());
     }
-    reportRatio("sphere", state, timer);
+    reportRatio(state, "sphere", timer);
 }
 
 // ---- Entity moves -------------------------------------------------------------
@@ -221,7 +200,7 @@ void BM_MoveObject_Reference(benchmark::State& state) {
         forCells(f, [&](std::int32_t cx, std::int32_t cz) { cells.emplace(keyOf(cx, cz), e); });
         ++i;
     }
-    recordReference("move", state, timer);
+    recordReference(state, "move", timer);
 }
 
 void BM_MoveObject(benchmark::State& state) {
@@ -234,7 +213,7 @@ void BM_MoveObject(benchmark::State& state) {
         s.generated.moveEntity(e, stepOf(e, i / entities.size()));
         ++i;
     }
-    reportRatio("move", state, timer);
+    reportRatio(state, "move", timer);
     // Back where they were, so later runs see the same map.
     for (; i % (2 * entities.size()) != 0; ++i) {
         mapgen::Entity& e = *entities[i % entities.size()];

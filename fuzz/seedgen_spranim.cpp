@@ -3,7 +3,6 @@
 // records alone for the fuzz target's three-by-two shape, two records in a
 // row, and damaged copies (cut blocks, bad counts, another version).
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "engine/file/StringFile.h"
@@ -14,6 +13,9 @@
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "fuzz/SeedWriter.h"
+
+using seedwriter::writeSeed;
 
 namespace {
 
@@ -88,22 +90,7 @@ void writePlainImages(BOStream& out, SpriteAnimation& a) {
     }
 }
 
-bool save(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+bool writeAll(const std::string& folder) {
     Ref<SpriteAnimation> a = animation("walk");
     Ref<SpriteAnimation> b = animation("run");
 
@@ -126,25 +113,29 @@ int main(int argc, char** argv) {
         empty->writeImages(out);
     });
 
-    bool ok = save(folder, "packed", packed);
-    ok = save(folder, "plain", plain) && ok;
-    ok = save(folder, "images_only", imagesOnly) && ok;
-    ok = save(folder, "plain_images_only", bytesOf([&](BOStream& out) { writePlainImages(out, *a); })) && ok;
-    ok = save(folder, "two_records", twoRecords) && ok;
-    ok = save(folder, "frameless", frameless) && ok;
-    ok = save(folder, "cut_block", packed.substr(0, packed.size() - 30)) && ok;
-    ok = save(folder, "cut_plain", plain.substr(0, plain.size() - 30)) && ok;
+    bool ok = writeSeed(folder, "packed", packed);
+    ok = writeSeed(folder, "plain", plain) && ok;
+    ok = writeSeed(folder, "images_only", imagesOnly) && ok;
+    ok = writeSeed(folder, "plain_images_only", bytesOf([&](BOStream& out) { writePlainImages(out, *a); })) && ok;
+    ok = writeSeed(folder, "two_records", twoRecords) && ok;
+    ok = writeSeed(folder, "frameless", frameless) && ok;
+    ok = writeSeed(folder, "cut_block", packed.substr(0, packed.size() - 30)) && ok;
+    ok = writeSeed(folder, "cut_plain", plain.substr(0, plain.size() - 30)) && ok;
 
     std::string version = imagesOnly;
     version[14] = '3';
-    ok = save(folder, "version3", version) && ok;
+    ok = writeSeed(folder, "version3", version) && ok;
     // Tag (10), version (2), image offset (4), name (4 + 4): the frame count, then the direction count.
     std::string counts = packed;
     counts[24] = '\x7F';
     counts[28] = '\x7F';
-    ok = save(folder, "frame_counts", counts) && ok;
+    ok = writeSeed(folder, "frame_counts", counts) && ok;
     std::string length = imagesOnly;
     length[16 + 3] = '\x40';
-    ok = save(folder, "block_length", length) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "block_length", length) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -3,7 +3,6 @@
 // image records are version 1, and damaged copies (cut files, counts the
 // file cannot hold, bad extents, another version).
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,9 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "fuzz/SeedWriter.h"
+
+using seedwriter::writeSeed;
 
 namespace {
 
@@ -123,23 +125,7 @@ std::string withPlainImages(Sprite& sprite) {
     return std::string(file->text().c_str(), file->text().length());
 }
 
-bool save(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-
+bool writeAll(const std::string& folder) {
     Ref<Sprite> sprite = makeRef<Sprite>();
     sprite->setBoundingBox(4, 10, 4);
     sprite->setFootPosition(Point(12, 30));
@@ -155,24 +141,24 @@ int main(int argc, char** argv) {
     Ref<Sprite> noFrames = makeRef<Sprite>();
     noFrames->addAnimation(makeRef<SpriteAnimation>().get());
 
-    bool ok = save(folder, "sprite", full);
-    ok = save(folder, "no_animations", bytesOf(*tablesOnly)) && ok;
-    ok = save(folder, "frameless_animation", bytesOf(*noFrames)) && ok;
-    ok = save(folder, "plain_images", withPlainImages(*sprite)) && ok;
-    ok = save(folder, "cut_tables", full.substr(0, 120)) && ok;
-    ok = save(folder, "cut_images", full.substr(0, full.size() - 40)) && ok;
+    bool ok = writeSeed(folder, "sprite", full);
+    ok = writeSeed(folder, "no_animations", bytesOf(*tablesOnly)) && ok;
+    ok = writeSeed(folder, "frameless_animation", bytesOf(*noFrames)) && ok;
+    ok = writeSeed(folder, "plain_images", withPlainImages(*sprite)) && ok;
+    ok = writeSeed(folder, "cut_tables", full.substr(0, 120)) && ok;
+    ok = writeSeed(folder, "cut_images", full.substr(0, full.size() - 40)) && ok;
 
     std::string version = full;
     version[9] = '5';
-    ok = save(folder, "version5", version) && ok;
+    ok = writeSeed(folder, "version5", version) && ok;
 
     // Header (11), box (3), foot (8), material (2), value (1): the sequence count.
     std::string sequences = full;
     put32(sequences, 25, 0x40000000);
-    ok = save(folder, "sequence_count", sequences) && ok;
+    ok = writeSeed(folder, "sequence_count", sequences) && ok;
     std::string entries = full;
     put32(entries, 29, 0x00FFFFFF);
-    ok = save(folder, "entry_count", entries) && ok;
+    ok = writeSeed(folder, "entry_count", entries) && ok;
 
     // A lone animation whose frame table claims far more cells than it has,
     // and one with a negative extent.
@@ -185,7 +171,7 @@ int main(int argc, char** argv) {
     append32(cells, 0);
     append32(cells, 50000);
     append32(cells, 50000);
-    ok = save(folder, "cell_count", cells) && ok;
+    ok = writeSeed(folder, "cell_count", cells) && ok;
     std::string extents = head;
     append32(extents, 1);
     extents += tagged("<spranim>", "1");
@@ -194,6 +180,10 @@ int main(int argc, char** argv) {
     extents += tagged("<spranim_img>", "1");
     for (int k = 0; k < kSpritePartCount; ++k) append32(extents, 0);
     extents.append(4, '\0');
-    ok = save(folder, "bad_extents", extents) && ok;
-    return ok ? 0 : 1;
+    ok = writeSeed(folder, "bad_extents", extents) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }

@@ -2,7 +2,6 @@
 // every "<tile>" version, tile data with and without frames, refused headers,
 // cut files and tile instance records of every region version.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,9 @@
 #include "engine/map/TileData.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/SeedWriter.h"
+
+using seedwriter::writeSeed;
 
 namespace {
 
@@ -66,23 +68,7 @@ std::string oldTile(int version) {
     return s;
 }
 
-void save(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-
+bool writeAll(const std::string& folder) {
     const Ref<Tile> tile = makeRef<Tile>(TileSize{6, 1, 6}, Point(30, 12), Point(64, 40), 3);
     tile->flags = 0x0085;
     const Ref<TileData> data = makeRef<TileData>();
@@ -95,33 +81,37 @@ int main(int argc, char** argv) {
     const std::string tileBytes = bytesOf([&](BOStream& out) { tile->write(out); });
     const std::string dataBytes = bytesOf([&](BOStream& out) { data->write(out); });
     const std::string whole = tileBytes + dataBytes;
-    save(folder, "tile_two_frames", whole);
-    save(folder, "tile_cut", whole.substr(0, whole.size() / 2));
+    bool ok = writeSeed(folder, "tile_two_frames", whole);
+    ok = writeSeed(folder, "tile_cut", whole.substr(0, whole.size() / 2)) && ok;
 
     std::string noFrames = header("<tiledata>", 1);
     put(noFrames, 0, 4);
     for (int version = 6; version <= 10; ++version)
-        save(folder, "tile_v" + std::to_string(version), oldTile(version) + noFrames);
-    save(folder, "tile_v11", oldTile(10).replace(7, 2, "11") + noFrames);
+        ok = writeSeed(folder, "tile_v" + std::to_string(version), oldTile(version) + noFrames) && ok;
+    ok = writeSeed(folder, "tile_v11", oldTile(10).replace(7, 2, "11") + noFrames) && ok;
 
     std::string tooMany = header("<tiledata>", 1);
     put(tooMany, 0xFFFFFFFFu, 4);
-    save(folder, "tiledata_huge_count", tileBytes + tooMany);
+    ok = writeSeed(folder, "tiledata_huge_count", tileBytes + tooMany) && ok;
     std::string version2 = dataBytes;
     version2[11] = '2';
-    save(folder, "tiledata_v2", tileBytes + version2);
+    ok = writeSeed(folder, "tiledata_v2", tileBytes + version2) && ok;
 
     // Instance records: the first byte picks the region version (value % 8 + 1).
     for (int version = 1; version <= 8; ++version) {
         std::string records(1, static_cast<char>(version - 1));
         for (int i = 0; i < 3; ++i)
             for (int b = 0; b < 56; ++b) records.push_back(static_cast<char>(nextByte() % 40));
-        save(folder, "instances_v" + std::to_string(version), records);
+        ok = writeSeed(folder, "instances_v" + std::to_string(version), records) && ok;
     }
     MapObjectCore instance;
     instance.initTileInstance(1, tile.get(), Integer3(266, 2, 532), 4, 0, 0);
     std::string stored(1, '\x07');
     stored += bytesOf([&](BOStream& out) { instance.writeRecord(out); });
-    save(folder, "instances_v8_real", stored);
-    return 0;
+    ok = writeSeed(folder, "instances_v8_real", stored) && ok;
+    return ok;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, writeAll); }
