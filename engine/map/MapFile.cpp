@@ -12,7 +12,7 @@
 
 #include "engine/file/File.h"
 #include "engine/map/MapManager.h"
-#include "engine/map/MapStreamLimits.h"
+#include "engine/stream/StreamLimits.h"
 #include "engine/map/Tile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
@@ -224,7 +224,7 @@ bool MapManager::readRecordBody(const StreamHeader& header, BIStream& in, Status
     std::uint32_t nameCount = 0;
     in.readUInt(nameCount);
     const bool countOk =
-        !in.failed() && nameCount >= 1 && mapfile::countFits(in, nameCount, kSmallestName, kMaxTileFiles);
+        !in.failed() && nameCount >= 1 && streamlimits::countFits(in, nameCount, kSmallestName, kMaxTileFiles);
     if (!countOk) {
         in.setState(Stream::kFail);
         nameCount = 1;
@@ -277,7 +277,7 @@ bool MapManager::readRecordBody(const StreamHeader& header, BIStream& in, Status
     in.readUInt(regionCount);
     if (in.failed()) return false;
     if (static_cast<std::int64_t>(regionCount) != gridRegionCount()) return false;
-    if (!mapfile::countFits(in, regionCount, kSmallestRegion, static_cast<std::uint64_t>(kMaxRegions))) {
+    if (!streamlimits::countFits(in, regionCount, kSmallestRegion, static_cast<std::uint64_t>(kMaxRegions))) {
         in.setState(Stream::kFail);
         return false;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/map/MapManager.h"
-#include "engine/map/MapStreamLimits.h"
+#include "engine/stream/StreamLimits.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 
@@ -48,7 +48,7 @@ bool readList(BIStream& in, std::vector<std::int32_t>& list) {
     std::int32_t count = 0;
     in.readInt(count);
     if (in.failed()) return false;
-    if (count < 0 || !mapfile::countFits(in, static_cast<std::uint64_t>(count), 4, kMaxListLength)) {
+    if (count < 0 || !streamlimits::countFits(in, static_cast<std::uint64_t>(count), 4, kMaxListLength)) {
         in.setState(Stream::kFail);
         return false;
     }
@@ -75,7 +75,7 @@ std::uint64_t smallestRecord(std::int32_t version) {
 /// Appends count stored records to the table; false when the count cannot
 /// be right or the stream failed.
 bool readRecords(BIStream& in, std::int32_t version, std::uint64_t count, std::vector<MapGroup>& table) {
-    if (!mapfile::countFits(in, count, smallestRecord(version), kMaxGroups - table.size())) {
+    if (!streamlimits::countFits(in, count, smallestRecord(version), kMaxGroups - table.size())) {
         in.setState(Stream::kFail);
         return false;
     }

@@ -5,7 +5,7 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
-#include "engine/map/MapStreamLimits.h"
+#include "engine/stream/StreamLimits.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -47,7 +47,7 @@ void MapRegion::read(BIStream& in) {
     in.readUInt(count);
     if (in.failed()) return;
     const std::uint64_t smallest = header.version == kRegionVersion ? TileInstanceRecord::kSize : kSmallestOldRecord;
-    if (!mapfile::countFits(in, count, smallest, kMaxInstances)) {
+    if (!streamlimits::countFits(in, count, smallest, kMaxInstances)) {
         in.setState(Stream::kFail);
         return;
     }

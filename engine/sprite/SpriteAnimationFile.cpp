@@ -9,7 +9,7 @@
 #include "engine/file/UncompressFile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/SpriteAnimation.h"
-#include "engine/sprite/StreamLimits.h"
+#include "engine/stream/StreamLimits.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
@@ -107,7 +107,7 @@ void SpriteAnimation::read(BIStream& in) {
     if (in.failed()) return;
     const std::uint64_t cellCount = std::uint64_t{frameCount} * directionCount;
     if (frameCount > kMaxFrames || directionCount > kMaxDirections ||
-        !spritefile::countFits(in, cellCount, kExtentBytes, kMaxCells)) {
+        !streamlimits::countFits(in, cellCount, kExtentBytes, kMaxCells)) {
         reportWarning(kSource, __LINE__, "Sprite animation with bad frame counts %u x %u",
                       static_cast<unsigned>(frameCount), static_cast<unsigned>(directionCount));
         in.setState(Stream::kFail);

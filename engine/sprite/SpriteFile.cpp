@@ -9,7 +9,7 @@
 
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
-#include "engine/sprite/StreamLimits.h"
+#include "engine/stream/StreamLimits.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
@@ -31,7 +31,7 @@ bool Sprite::readSequence(BIStream& in, SpriteSequence& sequence) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed()) return false;
-    if (!spritefile::countFits(in, count, kEntryBytes, kMaxSequenceEntries)) {
+    if (!streamlimits::countFits(in, count, kEntryBytes, kMaxSequenceEntries)) {
         reportWarning(kSource, __LINE__, "Sprite sequence with bad frame count %u", static_cast<unsigned>(count));
         in.setState(Stream::kFail);
         return false;
@@ -79,7 +79,7 @@ void Sprite::read(BIStream& in) {
     std::uint32_t sequenceCount = 0;
     in.readUInt(sequenceCount);
     if (in.failed()) return;
-    if (!spritefile::countFits(in, sequenceCount, kMinSequenceBytes, kMaxSequences)) {
+    if (!streamlimits::countFits(in, sequenceCount, kMinSequenceBytes, kMaxSequences)) {
         reportWarning(kSource, __LINE__, "Sprite with bad sequence count %u", static_cast<unsigned>(sequenceCount));
         in.setState(Stream::kFail);
         return;
@@ -92,7 +92,7 @@ void Sprite::read(BIStream& in) {
     std::uint32_t animationCount = 0;
     in.readUInt(animationCount);
     if (in.failed()) return;
-    if (!spritefile::countFits(in, animationCount, kMinAnimationBytes, kMaxAnimations)) {
+    if (!streamlimits::countFits(in, animationCount, kMinAnimationBytes, kMaxAnimations)) {
         reportWarning(kSource, __LINE__, "Sprite with bad animation count %u", static_cast<unsigned>(animationCount));
         in.setState(Stream::kFail);
         return;

@@ -15,19 +15,6 @@ BOStream& BOStream::operator=(const BOStream& other) {
     return *this;
 }
 
-bool BOStream::writeCheck() {
-    if (state_ != 0) {
-        state_ |= kFail;
-        return false;
-    }
-    return true;
-}
-
-void BOStream::afterWrite() {
-    width_ = 0;
-    if ((flags_ & kUnitBuffering) != 0) dropLookAhead();
-}
-
 BOStream& BOStream::write(const void* buffer, std::int32_t n) {
     if (!writeCheck()) return *this;
     if (n < 0 || (buffer == nullptr && n != 0)) {

@@ -44,7 +44,5 @@ public:
     BOStream& copyFrom(File* source);
 
 private:
-    bool writeCheck();
-    void afterWrite();
     BOStream& writeLittleEndian(std::uint64_t bits, int size);
 };

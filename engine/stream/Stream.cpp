@@ -78,3 +78,16 @@ bool Stream::stepBack(std::int32_t count) {
     file_->clearLookAhead();
     return true;
 }
+
+bool Stream::writeCheck() {
+    if (state_ != 0) {
+        state_ |= kFail;
+        return false;
+    }
+    return true;
+}
+
+void Stream::afterWrite() {
+    width_ = 0;
+    if ((flags_ & kUnitBuffering) != 0) dropLookAhead();
+}

@@ -95,6 +95,12 @@ protected:
     void dropLookAhead() {
         if (file_) file_->clearLookAhead();
     }
+    /// Output streams: false (and fail) when the state already holds a bit,
+    /// so a failed stream writes nothing more.
+    bool writeCheck();
+    /// Output streams: after each value the width is spent, and unit
+    /// buffering drops the file's look-ahead.
+    void afterWrite();
     /// Updates the position answer: -1 sets fail.
     std::int32_t checkedPosition(std::int32_t answer);
 

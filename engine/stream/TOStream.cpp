@@ -17,19 +17,6 @@ TOStream& TOStream::operator=(const TOStream& other) {
     return *this;
 }
 
-bool TOStream::writeCheck() {
-    if (state_ != 0) {
-        state_ |= kFail;
-        return false;
-    }
-    return true;
-}
-
-void TOStream::afterWrite() {
-    width_ = 0;
-    if ((flags_ & kUnitBuffering) != 0) dropLookAhead();
-}
-
 bool TOStream::writeAll(const char* bytes, std::size_t n) {
     if (n == 0) return true;
     if (n > static_cast<std::size_t>(INT32_MAX) ||

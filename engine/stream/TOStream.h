@@ -44,8 +44,6 @@ public:
     TOStream& copyFrom(File* source);
 
 private:
-    bool writeCheck();
-    void afterWrite();
     /// False (and fail and bad) when the file took fewer bytes.
     bool writeAll(const char* bytes, std::size_t n);
 };

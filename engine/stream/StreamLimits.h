@@ -1,12 +1,13 @@
 #pragma once
-// Checks of counts read from a file against what the file can still hold
-// (internal to the sprite readers).
+// Checks of counts read from a file against what the file can still hold, so
+// a damaged count is refused before anything is allocated for it.
 
 #include <cstdint>
 
+#include "engine/file/File.h"
 #include "engine/stream/BIStream.h"
 
-namespace spritefile {
+namespace streamlimits {
 
 /// The bytes between the stream's position and the end of its file, or -1
 /// when the file cannot tell.
@@ -28,4 +29,4 @@ inline bool countFits(BIStream& in, std::uint64_t count, std::uint64_t bytesEach
     return left < 0 || count * bytesEach <= static_cast<std::uint64_t>(left);
 }
 
-}  // namespace spritefile
+}  // namespace streamlimits
