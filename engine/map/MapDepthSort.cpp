@@ -1,8 +1,14 @@
 // Drawing order: back to front. A plain sort on the far depth key comes
 // first; the order is then repaired only where depth intervals overlap.
+//
+// The repair compares each object with many of its neighbours, so the
+// fields the order depends on are copied once into a packed array that is
+// kept in step with the list: the scan then walks memory in order instead
+// of following a pointer per comparison.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "engine/map/MapObjectCore.h"
@@ -13,58 +19,139 @@ namespace {
 
 constexpr std::size_t kNoBlocker = static_cast<std::size_t>(-1);
 
-// The first object after i that must be drawn before it. The scan stops at
-// the first object past the frontier whose depth interval misses i's.
-std::size_t firstBlocker(const std::vector<MapObjectCore*>& list, std::size_t i, std::size_t frontier, bool relaxed) {
-    const MapObjectCore& a = *list[i];
-    bool pastFrontier = false;
-    for (std::size_t k = i + 1; k < list.size(); ++k) {
-        if (k >= frontier) pastFrontier = true;
-        const MapObjectCore& b = *list[k];
-        if (a.depthMax > b.depthMin && a.depthMin < b.depthMax) {
-            if (!compareDepth(a, b, relaxed)) return k;
-        } else if (pastFrontier) {
-            return kNoBlocker;
+/// What compareDepth reads of an object, one cache line each.
+struct alignas(64) DepthKey {
+    std::int32_t depthMin;
+    std::int32_t depthMax;
+    Rect screen;
+    Integer3 near;
+    Integer3 far;
+    std::uint32_t drawOrder;
+    std::uint16_t tileId;
+    bool tile;
+    bool overlay;
+};
+
+DepthKey keyOf(const MapObjectCore& object) {
+    DepthKey key;
+    key.depthMin = object.depthMin;
+    key.depthMax = object.depthMax;
+    key.screen = object.screenRect;
+    key.near = object.position;
+    key.far = object.farCorner;
+    key.drawOrder = object.drawOrder;
+    key.tileId = object.tileId;
+    key.tile = object.isTileInstance();
+    key.overlay = (object.state & MapObjectCore::kStateOverlay) != 0;
+    return key;
+}
+
+inline bool drawnBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
+    if (a.drawOrder != 0 && b.drawOrder != 0) return a.drawOrder < b.drawOrder;
+    if (!relaxed) {
+        if (a.far.y <= b.near.y && !b.tile) return true;
+        if (a.near.y >= b.far.y && !a.tile) return false;
+    }
+    const Rect& ra = a.screen;
+    const Rect& rb = b.screen;
+    if (ra.right <= rb.left || ra.left >= rb.right || ra.bottom <= rb.top || ra.top >= rb.bottom) return true;
+    if (a.near.x >= b.far.x || a.far.y <= b.near.y || a.near.z >= b.far.z) return true;
+    if (b.near.x >= a.far.x || b.far.y <= a.near.y || b.near.z >= a.far.z) return false;
+    if (relaxed) return true;
+    if (a.far.y < b.far.y) return true;
+    if (a.far.y > b.far.y) return false;
+    if (a.depthMin > b.depthMin) return true;
+    if (a.depthMin < b.depthMin) return false;
+    if (a.tile != b.tile) return a.tile;
+    if (a.overlay != b.overlay) return !a.overlay;
+    return a.tileId < b.tileId;
+}
+
+inline bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
+    return a.depthMax > b.depthMin && a.depthMin < b.depthMax;
+}
+
+/// True only when drawnBefore(a, b, relaxed) is surely true by its first
+/// four rules: one of the pair has no drawOrder, the height rule does not
+/// put a after b, and a rule that answers true applies (b stands on a, the
+/// screen rectangles are apart, or a lies beyond b on an axis). Evaluated
+/// without branches, since the outcome of each test is hard to predict.
+inline bool surelyDrawnBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
+    const bool strict = !relaxed;
+    const bool unordered = (a.drawOrder == 0) | (b.drawOrder == 0);
+    const bool bOnTop = strict & (a.far.y <= b.near.y) & !b.tile;
+    const bool aOnTop = strict & (a.near.y >= b.far.y) & !a.tile;
+    const bool screensApart = (a.screen.right <= b.screen.left) | (a.screen.left >= b.screen.right) |
+                              (a.screen.bottom <= b.screen.top) | (a.screen.top >= b.screen.bottom);
+    const bool aBeyond = (a.near.x >= b.far.x) | (a.far.y <= b.near.y) | (a.near.z >= b.far.z);
+    return unordered & !aOnTop & (bOnTop | screensApart | aBeyond);
+}
+
+// The first object after i that must be drawn before it. Before the frontier
+// objects whose depth interval misses i's are passed over; past it the scan
+// stops at the first of them.
+std::size_t firstBlocker(const std::vector<DepthKey>& keys, std::size_t i, std::size_t frontier, bool relaxed) {
+    const DepthKey a = keys[i];
+    const std::size_t n = keys.size();
+    std::size_t k = i + 1;
+    for (const std::size_t end = std::min(frontier, n); k < end; ++k) {
+        const DepthKey& b = keys[k];
+        if (depthsOverlap(a, b) & !surelyDrawnBefore(a, b, relaxed) && !drawnBefore(a, b, relaxed)) return k;
+    }
+    for (; k < n; ++k) {
+        const DepthKey& b = keys[k];
+        const bool overlap = depthsOverlap(a, b);
+        if (!overlap | !surelyDrawnBefore(a, b, relaxed)) {
+            if (!overlap) return kNoBlocker;
+            if (!drawnBefore(a, b, relaxed)) return k;
         }
     }
     return kNoBlocker;
 }
 
+/// Stable sort by depthMax, largest first: the key of position i is its
+/// inverted depthMax above i, so equal depths keep their order.
+void sortByFarDepth(std::vector<MapObjectCore*>& objects, std::vector<std::uint64_t>& scratchKeys,
+                    std::vector<MapObjectCore*>& scratchObjects) {
+    const std::size_t n = objects.size();
+    scratchKeys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t ordered = static_cast<std::uint32_t>(objects[i]->depthMax) ^ 0x80000000u;
+        scratchKeys[i] = (static_cast<std::uint64_t>(~ordered) << 32) | static_cast<std::uint64_t>(i);
+    }
+    std::sort(scratchKeys.begin(), scratchKeys.end());
+    scratchObjects.assign(objects.begin(), objects.end());
+    for (std::size_t i = 0; i < n; ++i) objects[i] = scratchObjects[static_cast<std::uint32_t>(scratchKeys[i])];
+}
+
 }  // namespace
 
 bool compareDepth(const MapObjectCore& a, const MapObjectCore& b, bool relaxed) {
-    if (a.drawOrder != 0 && b.drawOrder != 0) return a.drawOrder < b.drawOrder;
-    if (!relaxed) {
-        if (a.farCorner.y <= b.position.y && !b.isTileInstance()) return true;
-        if (a.position.y >= b.farCorner.y && !a.isTileInstance()) return false;
-    }
-    const Rect& ra = a.screenRect;
-    const Rect& rb = b.screenRect;
-    if (ra.right <= rb.left || ra.left >= rb.right || ra.bottom <= rb.top || ra.top >= rb.bottom) return true;
-    if (a.position.x >= b.farCorner.x || a.farCorner.y <= b.position.y || a.position.z >= b.farCorner.z) return true;
-    if (b.position.x >= a.farCorner.x || b.farCorner.y <= a.position.y || b.position.z >= a.farCorner.z) return false;
-    if (relaxed) return true;
-    if (a.farCorner.y < b.farCorner.y) return true;
-    if (a.farCorner.y > b.farCorner.y) return false;
-    if (a.depthMin > b.depthMin) return true;
-    if (a.depthMin < b.depthMin) return false;
-    if (a.isTileInstance() != b.isTileInstance()) return a.isTileInstance();
-    const bool overlayA = (a.state & MapObjectCore::kStateOverlay) != 0;
-    const bool overlayB = (b.state & MapObjectCore::kStateOverlay) != 0;
-    if (overlayA != overlayB) return !overlayA;
-    return a.tileId < b.tileId;
+    return drawnBefore(keyOf(a), keyOf(b), relaxed);
 }
 
 void sortByDepth(std::vector<MapObjectCore*>& objects) {
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const MapObjectCore* a, const MapObjectCore* b) { return a->depthMax > b->depthMax; });
+    // Reused from call to call: the drawing passes sort every frame.
+    thread_local std::vector<std::uint64_t> orderKeys;
+    thread_local std::vector<MapObjectCore*> previous;
+    thread_local std::vector<DepthKey> keys;
+
+    // The positions are packed into the low 32 bits of the sort keys.
+    if (objects.size() <= 0xFFFFFFFFu) {
+        sortByFarDepth(objects, orderKeys, previous);
+    } else {
+        std::stable_sort(objects.begin(), objects.end(),
+                         [](const MapObjectCore* a, const MapObjectCore* b) { return a->depthMax > b->depthMax; });
+    }
+    keys.resize(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) keys[i] = keyOf(*objects[i]);
 
     std::int32_t stamp = MapSearch::nextStamp();
     std::size_t i = 0;
     std::size_t frontier = 0;
     bool relaxed = false;
     while (i < objects.size()) {
-        const std::size_t j = firstBlocker(objects, i, frontier, relaxed);
+        const std::size_t j = firstBlocker(keys, i, frontier, relaxed);
         if (j == kNoBlocker) {
             stamp = MapSearch::nextStamp();
             ++i;
@@ -74,6 +161,7 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
         if (j > frontier) frontier = j;
         objects[i]->searchStamp = stamp;
         std::swap(objects[i], objects[j]);
+        std::swap(keys[i], keys[j]);
         if (objects[i]->searchStamp != stamp) continue;
         // The blocker was here before: a cycle. Retry relaxed once, then move on.
         stamp = MapSearch::nextStamp();
