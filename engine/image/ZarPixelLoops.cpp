@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "engine/image/Image.h"
@@ -155,25 +156,46 @@ RowShade rowShade(const Setup& s, std::int32_t sourceY) {
     return shade;
 }
 
-/// The opaque copy that most pixels take: one table load and one store per
-/// pixel, stores gathered into 64-bit words. The pointers never overlap: the
-/// table and run data belong to the palette and the image, dst to the
-/// destination.
+inline std::uint64_t entry16(const std::uint8_t* table, std::size_t index) {
+    std::uint16_t w;
+    std::memcpy(&w, table + index * 2, 2);
+    return w;
+}
+
+/// The 16-bit opaque copy: eight table loads gathered into two 64-bit stores
+/// per step, pairs into one 32-bit store at the end of the run. Index bytes
+/// are loaded one by one: a byte load is cheaper here than shifting indices
+/// out of a wide word. The pointers never overlap (see copyEntries).
+inline void copyEntries16(const std::uint8_t* __restrict table, const std::uint8_t* __restrict p,
+                          std::uint8_t* __restrict dst, std::int32_t n) {
+    static_assert(std::endian::native == std::endian::little, "pixels are gathered little-endian");
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint8_t* q = p + i;
+        const std::uint64_t low =
+            entry16(table, q[0]) | entry16(table, q[1]) << 16 | entry16(table, q[2]) << 32 | entry16(table, q[3]) << 48;
+        const std::uint64_t high =
+            entry16(table, q[4]) | entry16(table, q[5]) << 16 | entry16(table, q[6]) << 32 | entry16(table, q[7]) << 48;
+        std::memcpy(dst + static_cast<std::size_t>(i) * 2, &low, 8);
+        std::memcpy(dst + static_cast<std::size_t>(i) * 2 + 8, &high, 8);
+    }
+    for (; i + 2 <= n; i += 2) {
+        const auto pair = static_cast<std::uint32_t>(entry16(table, p[i]) | entry16(table, p[i + 1]) << 16);
+        std::memcpy(dst + static_cast<std::size_t>(i) * 2, &pair, 4);
+    }
+    if (i < n) std::memcpy(dst + static_cast<std::size_t>(i) * 2, table + std::size_t{p[i]} * 2, 2);
+}
+
+/// The opaque copy that most pixels take: one table load per pixel, stores
+/// gathered into 64-bit words. The pointers never overlap: the table and run
+/// data belong to the palette and the image, dst to the destination.
 template <class F>
 inline void copyEntries(const std::uint8_t* __restrict table, const std::uint8_t* __restrict p,
                         std::uint8_t* __restrict dst, std::int32_t n) {
-    std::int32_t i = 0;
     if constexpr (F::kBytes == 2) {
-        for (; i + 4 <= n; i += 4) {
-            std::uint32_t indices;
-            std::memcpy(&indices, p + i, 4);
-            const std::uint64_t w = std::uint64_t{load<F>(table + (indices & 0xFF) * 2)} |
-                                    std::uint64_t{load<F>(table + ((indices >> 8) & 0xFF) * 2)} << 16 |
-                                    std::uint64_t{load<F>(table + ((indices >> 16) & 0xFF) * 2)} << 32 |
-                                    std::uint64_t{load<F>(table + (indices >> 24) * 2)} << 48;
-            std::memcpy(dst + static_cast<std::size_t>(i) * 2, &w, 8);
-        }
+        copyEntries16(table, p, dst, n);
     } else {
+        std::int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
             std::uint32_t indices;
             std::memcpy(&indices, p + i, 4);
@@ -184,8 +206,8 @@ inline void copyEntries(const std::uint8_t* __restrict table, const std::uint8_t
             std::memcpy(dst + static_cast<std::size_t>(i) * 4, &low, 8);
             std::memcpy(dst + static_cast<std::size_t>(i) * 4 + 8, &high, 8);
         }
+        for (; i < n; ++i) store<F>(dst + static_cast<std::size_t>(i) * 4, load<F>(table + p[i] * 4));
     }
-    for (; i < n; ++i) store<F>(dst + static_cast<std::size_t>(i) * F::kBytes, load<F>(table + p[i] * F::kBytes));
 }
 
 template <class F, bool Shaded, Mode M, bool Checker>
