@@ -13,18 +13,6 @@ namespace {
 
 const char* const kTag = "<tiledata>";
 
-/// Bytes between the stream's position and the end of its file; -1 when the
-/// file cannot tell.
-std::int64_t bytesLeft(BIStream& in) {
-    File* file = in.file();
-    if (file == nullptr) return -1;
-    const std::int32_t size = file->size();
-    const std::int32_t position = file->tell();
-    if (size < 0 || position < 0) return -1;
-    const std::int64_t left = std::int64_t{size} - position + (file->hasLookAhead() ? 1 : 0);
-    return left < 0 ? 0 : left;
-}
-
 }  // namespace
 
 TileData::TileData() = default;
@@ -49,7 +37,7 @@ void TileData::read(BIStream& in) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed() || count == 0) return;
-    const std::int64_t left = bytesLeft(in);
+    const std::int64_t left = in.bytesLeft();
     // The palette's colour count follows the frames.
     if (count > kMaxFrames || (left >= 0 && std::int64_t{count} * kMinFrameBytes + 4 > left)) {
         reportWarning("map/tile", __LINE__, "Tile data frame count %u is out of range", static_cast<unsigned>(count));

@@ -87,6 +87,7 @@ BIStream& BIStream::readFloat(float& value) { return readLittleEndian(value); }
 BIStream& BIStream::readDouble(double& value) { return readLittleEndian(value); }
 
 std::int64_t BIStream::bytesLeft() {
+    if (!file_) return -1;
     const std::int32_t size = file_->size();
     const std::int32_t position = file_->tell();
     if (size < 0 || position < 0) return -1;

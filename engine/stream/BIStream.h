@@ -59,14 +59,16 @@ public:
     /// Copies the remaining bytes into another file; fail when one cannot be written.
     BIStream& copyTo(File* target);
 
+    /// The bytes between the stream's position and the end of the file, or -1
+    /// when there is no file or it cannot tell. Readers check counts from a
+    /// file against it before allocating.
+    std::int64_t bytesLeft();
+
 private:
     bool readCheck();
     /// Reads size bytes of a little-endian value; false (value unusable) on failure.
     bool readRaw(std::uint8_t* bytes, std::uint32_t size);
     template <typename T>
     BIStream& readLittleEndian(T& value);
-    /// The bytes between the stream's position and the end of the file, or -1 when the file cannot tell.
-    std::int64_t bytesLeft();
-
     std::int32_t gcount_ = 0;
 };
