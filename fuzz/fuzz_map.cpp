@@ -10,10 +10,10 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/MapSearch.h"
 #include "engine/object/Ref.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -58,11 +58,7 @@ void exercise(MapManager& map) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    static const bool quiet = [] {
-        ErrorReporter::warningReporter().setCallback(nullptr);
-        return true;
-    }();
-    (void)quiet;
+    fuzzinput::silenceWarnings();
 
     MapManager map;
     if (!readMap(map, data, size)) {

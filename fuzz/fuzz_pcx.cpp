@@ -5,11 +5,10 @@
 
 #include "engine/format/PcxFormat.h"
 #include "engine/format/tests/FormatFixtures.h"
-#include "engine/report/ErrorReporter.h"
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = (ErrorReporter::warningReporter().setCallback(nullptr), true);
-    (void)quiet;
+    fuzzinput::silenceWarnings();
     if (size > 0x7FFFFFFF) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     PcxFormat format;

@@ -10,10 +10,10 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -43,11 +43,7 @@ Ref<SpriteAnimation> readBack(const String& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    static const bool quiet = [] {
-        ErrorReporter::warningReporter().setCallback(nullptr);
-        return true;
-    }();
-    (void)quiet;
+    fuzzinput::silenceWarnings();
 
     auto file = makeRef<RamFile>();
     file->openReadOnly(data, static_cast<std::int32_t>(size));

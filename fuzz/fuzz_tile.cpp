@@ -11,9 +11,9 @@
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/object/Ref.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -73,11 +73,7 @@ void readInstances(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    static const bool quiet = [] {
-        ErrorReporter::warningReporter().setCallback(nullptr);
-        return true;
-    }();
-    (void)quiet;
+    fuzzinput::silenceWarnings();
 
     readInstances(data, size);
 

@@ -12,9 +12,9 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/object/Ref.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -55,11 +55,7 @@ void draw(ImageZAR& image, Image& destination, std::uint8_t flags) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    static const bool quiet = [] {
-        ErrorReporter::warningReporter().setCallback(nullptr);
-        return true;
-    }();
-    (void)quiet;
+    fuzzinput::silenceWarnings();
 
     auto file = makeRef<RamFile>();
     file->openReadOnly(data, static_cast<std::int32_t>(size));
