@@ -59,10 +59,18 @@ public:
     std::int64_t size() const;
     /// Commits the file's data to the disk.
     bool flush();
+    /// Creates and opens for writing a new file beside path, named
+    /// ".<name>.qel-tmp-XXXXXX" and never one that exists. It gets the
+    /// permission bits of path when that is a file, else those of a plain
+    /// create. Closes what was open before. False when it fails.
+    bool createTemporaryBeside(const std::string& path, std::string& temporaryPath);
 
 private:
     int fd_ = -1;
 };
+
+/// Whether a folder entry's name is one createTemporaryBeside makes.
+bool isTemporaryName(const std::string& name);
 
 /// A read-only view of a whole file, unmapped when the object goes.
 class MappedFile {
@@ -133,6 +141,8 @@ bool exists(const std::string& path);
 bool isFolder(const std::string& path);
 /// The size of a file, or -1.
 std::int64_t fileSize(const std::string& path);
+/// Whether the process may write to the file (a link is followed).
+bool isWritable(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Changes. Each keeps the case-insensitive lookup's memory up to date.

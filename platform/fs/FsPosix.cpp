@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <mutex>
+#include <random>
 #include <vector>
 
 #include "platform/fs/Fs.h"
@@ -166,6 +169,68 @@ std::int64_t FileDescriptor::size() const {
 
 bool FileDescriptor::flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+namespace {
+
+constexpr char kTemporaryMark[] = ".qel-tmp-";
+constexpr std::size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string randomSuffix() {
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    std::string suffix;
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
+        suffix += kSuffixLetters[generator() % (sizeof kSuffixLetters - 1)];
+    }
+    return suffix;
+}
+
+}  // namespace
+
+bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+    close();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // A plain create's permissions, unless an existing file has its own.
+    mode_t permissions = kNewFileMode;
+    struct stat st;
+    const bool keepsPermissions = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (keepsPermissions) permissions = st.st_mode & 07777;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "." + name + kTemporaryMark + randomSuffix();
+        int fd;
+        do {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        // The umask applied to the create; an existing file's bits are copied as they are.
+        if (keepsPermissions) (void)::fchmod(fd, permissions);
+        invalidateNameCache(detail::parentFolder(candidate));
+        fd_ = fd;
+        temporaryPath = candidate;
+        return true;
+    }
+    return false;
+}
+
+bool isTemporaryName(const std::string& name) {
+    const std::size_t tail = kTemporaryMarkLength + kTemporarySuffixLength;
+    if (name.size() < tail + 2 || name[0] != '.') return false;
+    const std::size_t mark = name.size() - tail;
+    if (name.compare(mark, kTemporaryMarkLength, kTemporaryMark) != 0) return false;
+    for (std::size_t i = mark + kTemporaryMarkLength; i < name.size(); ++i) {
+        if (std::strchr(kSuffixLetters, name[i]) == nullptr) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // MappedFile
 
@@ -246,6 +311,8 @@ std::int64_t fileSize(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
+
+bool isWritable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 // ---------------------------------------------------------------------------
 // Changes

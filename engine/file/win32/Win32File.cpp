@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "engine/report/ErrorReporter.h"
+
 namespace {
+
+constexpr const char* kSource = "file/win32_file";
 
 std::int32_t narrowed(std::int64_t value) {
     if (value < 0 || value > INT32_MAX) return -1;
@@ -13,7 +17,32 @@ std::int32_t narrowed(std::int64_t value) {
 
 Win32File::Win32File(platform::FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
-Win32File::~Win32File() = default;
+Win32File::Win32File(platform::FileDescriptor descriptor, std::string temporaryPath, std::string targetPath)
+    : descriptor_(std::move(descriptor)),
+      temporaryPath_(std::move(temporaryPath)),
+      targetPath_(std::move(targetPath)) {}
+
+Win32File::~Win32File() {
+    if (!temporaryPath_.empty()) finishSave();
+}
+
+void Win32File::finishSave() {
+    // The bytes must be on the disk before the name points at them, or a crash
+    // could leave an empty file where the old one was.
+    bool saved = !failed_ && descriptor_.flush();
+    descriptor_.close();
+    if (saved) saved = platform::renamePath(temporaryPath_, targetPath_);
+    if (!saved) {
+        platform::removeFile(temporaryPath_);
+        reportWarning(kSource, __LINE__, "Save of %s failed; the previous file is kept", targetPath_.c_str());
+    }
+    temporaryPath_.clear();
+}
+
+std::int32_t Win32File::noted(std::int32_t result) {
+    if (result < 0 && !temporaryPath_.empty()) failed_ = true;
+    return result;
+}
 
 String Win32File::className() const { return String("Win32File"); }
 
@@ -31,7 +60,7 @@ std::int32_t Win32File::seekTo(std::int64_t offset, platform::SeekFrom from) {
         target += length;
     }
     if (target < 0 || target > INT32_MAX) return -1;
-    return narrowed(descriptor_.seek(target, platform::SeekFrom::Start));
+    return noted(narrowed(descriptor_.seek(target, platform::SeekFrom::Start)));
 }
 
 std::int32_t Win32File::seek(std::int32_t position) { return seekTo(position, platform::SeekFrom::Start); }
@@ -46,12 +75,12 @@ std::int32_t Win32File::read(void* buffer, std::int32_t count) {
 }
 
 std::int32_t Win32File::write(const void* buffer, std::int32_t count) {
-    if (count < 0 || (buffer == nullptr && count > 0)) return -1;
-    return narrowed(descriptor_.write(buffer, count));
+    if (count < 0 || (buffer == nullptr && count > 0)) return noted(-1);
+    return noted(narrowed(descriptor_.write(buffer, count)));
 }
 
 std::int32_t Win32File::size() { return narrowed(descriptor_.size()); }
 
-std::int32_t Win32File::tell() { return narrowed(descriptor_.tell()); }
+std::int32_t Win32File::tell() { return noted(narrowed(descriptor_.tell())); }
 
-std::int32_t Win32File::flush() { return descriptor_.flush() ? 0 : -1; }
+std::int32_t Win32File::flush() { return noted(descriptor_.flush() ? 0 : -1); }

@@ -2,6 +2,7 @@
 // A disk file: one open descriptor, each operation one call of the host.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/file/File.h"
 #include "platform/fs/Fs.h"
@@ -10,6 +11,10 @@ class Win32File : public File {
 public:
     /// Takes over the descriptor; it is closed when the file goes.
     explicit Win32File(platform::FileDescriptor descriptor);
+    /// A save: the descriptor writes a temporary file that, when the file goes,
+    /// is committed to the disk and renamed over target, provided every write,
+    /// seek and flush succeeded; otherwise it is removed and target stays as it was.
+    Win32File(platform::FileDescriptor descriptor, std::string temporaryPath, std::string targetPath);
     ~Win32File() override;
 
     String className() const override;
@@ -26,9 +31,17 @@ public:
     std::int32_t flush() override;
 
     int descriptor() const { return descriptor_.get(); }
+    /// Whether the file is a save that has met a failure and will not replace its target.
+    bool saveFailed() const { return failed_; }
 
 private:
     std::int32_t seekTo(std::int64_t offset, platform::SeekFrom from);
+    /// Answers result, remembering a failure of a save.
+    std::int32_t noted(std::int32_t result);
+    void finishSave();
 
     platform::FileDescriptor descriptor_;
+    std::string temporaryPath_;
+    std::string targetPath_;
+    bool failed_ = false;
 };

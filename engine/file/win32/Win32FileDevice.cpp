@@ -73,6 +73,16 @@ FileInfo toInfo(const platform::FileStatus& status) {
     return info;
 }
 
+// Whether a truncating open goes to a temporary file that replaces the target
+// when finished. A link, a device or a file the process may not write keeps
+// the in-place open (and its answer).
+bool savesBeside(const std::string& hostPath) {
+    if (hostPath.empty()) return false;
+    platform::FileStatus status;
+    if (!platform::statusOf(hostPath, status)) return true;
+    return status.kind == platform::EntryKind::File && platform::isWritable(hostPath);
+}
+
 }  // namespace
 
 Win32FileDevice::Win32FileDevice(const String& root) : root_(root) {
@@ -121,13 +131,21 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
     if (host.result == platform::ResolveResult::Refused) return nullptr;
     if (host.result == platform::ResolveResult::Missing && openMode == platform::OpenMode::Read) return nullptr;
     platform::FileDescriptor descriptor;
-    if (!descriptor.open(host.path, openMode)) return nullptr;
+    std::string temporary;
+    if (openMode == platform::OpenMode::WriteNew && savesBeside(host.path)) {
+        // Where no temporary can be made (a read-only folder, a name too long)
+        // the file is written in place, as before.
+        if (!descriptor.createTemporaryBeside(host.path, temporary)) temporary.clear();
+    }
+    if (temporary.empty() && !descriptor.open(host.path, openMode)) return nullptr;
 
     if (wantsMapping) {
         Ref<Win32MmapFile> mapped = makeRef<Win32MmapFile>();
         if (mapped->open(descriptor, baseMode)) return mapped.detach();
     }
-    Ref<Win32File> disk = makeRef<Win32File>(std::move(descriptor));
+    Ref<Win32File> disk = temporary.empty()
+                              ? makeRef<Win32File>(std::move(descriptor))
+                              : makeRef<Win32File>(std::move(descriptor), std::move(temporary), host.path);
     Ref<BufferedFile> buffered = makeRef<BufferedFile>();
     if (!buffered->open(disk.get(), kBufferSize, 0)) return nullptr;
     return buffered.detach();
@@ -174,7 +192,11 @@ bool Win32FileDevice::getFolder(const String& path, FolderListing& listing, cons
     std::vector<platform::FolderEntry> entries;
     const std::string searchPattern = pattern.empty() ? std::string("*.*") : toStd(pattern);
     if (!platform::listFolder(host.path, searchPattern, entries)) return false;
-    for (const platform::FolderEntry& entry : entries) listing.add(toString(entry.name), toInfo(entry.status));
+    for (const platform::FolderEntry& entry : entries) {
+        // A save in progress is not an entry of the folder yet.
+        if (platform::isTemporaryName(entry.name)) continue;
+        listing.add(toString(entry.name), toInfo(entry.status));
+    }
     return true;
 }
 

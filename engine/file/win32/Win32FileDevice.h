@@ -33,7 +33,10 @@ public:
 
     /// Opens in one of the modes 1, 2, 3, 4, 6, each with or without 8: a
     /// mapped file when 8 asks for one and it can be had, else a buffered file
-    /// over a Win32File. Any other mode reports "Bad open flags".
+    /// over a Win32File. Any other mode reports "Bad open flags". Mode 2 on a
+    /// missing or plain file writes a temporary file beside it that replaces it
+    /// only when the file is released with every write done; a link or device
+    /// is written in place.
     File* open(const String& path, std::int32_t mode) override;
     bool remove(const String& path) override;
     /// The entry's own status: a symbolic link is not followed.
@@ -42,7 +45,8 @@ public:
     bool removeFolder(const String& path) override;
     /// "/" (or "\") lists the mapped drives ("C:", ...), each a folder.
     /// Other folders list sorted by name without regard to case, without "."
-    /// and ".."; symbolic links are never listed as folders.
+    /// and ".."; symbolic links are never listed as folders; the temporary
+    /// files of saves in progress are left out.
     bool getFolder(const String& path, FolderListing& listing, const String& pattern) override;
     /// The full path: a drive path ("c:/core/x") when the file lies in a mapped
     /// drive, else the host's absolute path.

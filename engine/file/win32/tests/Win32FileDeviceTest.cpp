@@ -89,10 +89,12 @@ TEST(Win32FileDeviceDriveTest, aDriveRootServesRelativeAndDrivePaths) {
 }
 
 TEST_F(Win32FileDeviceTest, writesToDriveCLandInItsFolder) {
-    const Ref<File> file = open("/c:/qel_log.txt", 2);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->write("log", 3), 3);
-    EXPECT_EQ(file->flush(), 0);
+    {
+        const Ref<File> file = open("/c:/qel_log.txt", 2);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->write("log", 3), 3);
+        EXPECT_EQ(file->flush(), 0);
+    }
     EXPECT_EQ(drive.read("qel_log.txt"), "log");
     EXPECT_FALSE(fs::exists(drive.path() / "core/c:"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "c:"));

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/file/FileDevice.h"
+#include "engine/file/win32/Win32File.h"
+#include "engine/file/win32/Win32FileDevice.h"
+#include "engine/object/Ref.h"
+#include "platform/fs/Fs.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(File& file) {
+    std::string bytes;
+    char buffer[1000];
+    for (;;) {
+        const std::int32_t got = file.read(buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes past a byte limit fail as on a full disk, for the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    sighandler_t previousHandler_;
+};
+
+class Win32FileSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { drive.write("core/save.dat", old); }
+
+    String root() const { return String((drive.path() / "core").c_str()); }
+    Ref<File> open(const char* path, std::int32_t mode) { return Ref<File>::adopt(device->open(String(path), mode)); }
+    fs::path core() const { return drive.path() / "core"; }
+
+    const std::string old = "the previous save";
+    testsupport::TempDrive drive;
+    Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(root());
+};
+
+TEST_F(Win32FileSaveTest, aSaveReplacesTheOldFileOnlyWhenReleased) {
+    Ref<File> save = open("save.dat", 2);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->write("new bytes", 9), 9);
+    EXPECT_EQ(save->flush(), 0);
+    // The old file is still there, by name, for readers and listings.
+    EXPECT_EQ(drive.read("core/save.dat"), old);
+    {
+        const Ref<File> reader = open("save.dat", 1);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(readAll(*reader), old);
+    }
+    FolderListing listing;
+    ASSERT_TRUE(device->getFolder(String(""), listing, String("*.*")));
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing.names[0], "save.dat");
+    EXPECT_EQ(entriesOf(core()).size(), 2u);  // the temporary file is beside it
+
+    save.reset();
+    EXPECT_EQ(drive.read("core/save.dat"), "new bytes");
+    EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(Win32FileSaveTest, newFilesAndNamesInOtherCaseLeaveNoTemporaryFiles) {
+    for (const char* path : {"fresh.txt", "SAVE.DAT", "/c:/top.txt"}) {
+        const Ref<File> save = open(path, 2);
+        ASSERT_TRUE(save) << path;
+        EXPECT_EQ(save->write(path, 3), 3);
+    }
+    // A name differing only in case replaces the existing file, as a truncating open did.
+    EXPECT_EQ(entriesOf(core()), (std::vector<std::string>{"fresh.txt", "save.dat"}));
+    EXPECT_EQ(drive.read("core/fresh.txt"), "fre");
+    EXPECT_EQ(drive.read("core/save.dat"), "SAV");
+    EXPECT_EQ(entriesOf(drive.path()), (std::vector<std::string>{"core", "top.txt"}));
+}
+
+TEST_F(Win32FileSaveTest, aFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
+    testsupport::WarningCapture warnings;
+    {
+        const FileSizeLimit limit(Win32FileDevice::kBufferSize);
+        Ref<File> save = open("save.dat", 2);
+        ASSERT_TRUE(save);
+        const std::string bytes(3 * Win32FileDevice::kBufferSize, 'x');
+        save->write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        save.reset();
+    }
+    EXPECT_EQ(drive.read("core/save.dat"), old);
+    EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+    EXPECT_TRUE(warnings.contains("failed"));
+}
+
+TEST_F(Win32FileSaveTest, aFailureOnlyAtTheLastFlushStillKeepsTheOldFile) {
+    testsupport::WarningCapture warnings;
+    {
+        const FileSizeLimit limit(10);
+        Ref<File> save = open("save.dat", 2);
+        ASSERT_TRUE(save);
+        // Held in the window until the release passes it on.
+        EXPECT_EQ(save->write("more than ten bytes", 19), 19);
+        save.reset();
+    }
+    EXPECT_EQ(drive.read("core/save.dat"), old);
+    EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(Win32FileSaveTest, aLinkedTargetIsWrittenThroughInPlace) {
+    fs::create_symlink("save.dat", core() / "link.dat");
+    {
+        Ref<File> save = open("link.dat", 2);
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->write("through", 7), 7);
+    }
+    EXPECT_TRUE(fs::is_symlink(core() / "link.dat"));
+    EXPECT_EQ(drive.read("core/save.dat"), "through");
+    EXPECT_EQ(entriesOf(core()), (std::vector<std::string>{"link.dat", "save.dat"}));
+}
+
+TEST_F(Win32FileSaveTest, permissionsFollowTheUmaskForNewFilesAndAreKeptForOldOnes) {
+    fs::permissions(core() / "save.dat", fs::perms(0640));
+    const mode_t previous = ::umask(027);
+    for (const char* path : {"save.dat", "fresh.txt"}) {
+        const Ref<File> save = open(path, 2);
+        ASSERT_TRUE(save) << path;
+        EXPECT_EQ(save->write("x", 1), 1);
+    }
+    ::umask(previous);
+    EXPECT_EQ(fs::status(core() / "save.dat").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(core() / "fresh.txt").permissions(), fs::perms(0640));
+}
+
+TEST_F(Win32FileSaveTest, aReadOnlyFileIsStillRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write anything";
+    fs::permissions(core() / "save.dat", fs::perms(0444));
+    EXPECT_FALSE(open("save.dat", 2));
+    EXPECT_EQ(drive.read("core/save.dat"), old);
+    EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(Win32FileSaveTest, otherModesStillWorkInPlace) {
+    const Ref<File> file = open("save.dat", 3);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fs::file_size(core() / "save.dat"), 0u);  // truncated at once
+    EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(Win32FileSaveTest, listingsLeaveOutTemporaryNames) {
+    drive.write("core/.save.dat.qel-tmp-Ab12Cd", "partial");
+    drive.write("core/.plain", "kept");
+    FolderListing listing;
+    ASSERT_TRUE(device->getFolder(String(""), listing, String("*.*")));
+    ASSERT_EQ(listing.size(), 2u);
+    EXPECT_EQ(listing.names[0], ".plain");
+    EXPECT_EQ(listing.names[1], "save.dat");
+}
+
+TEST(Win32FileSaveDirectTest, aSaveFileIsMarkedFailedByAFailedWrite) {
+    testsupport::TempDir dir;
+    const std::string target = (dir.path() / "t.bin").string();
+    platform::FileDescriptor descriptor;
+    std::string temporary;
+    ASSERT_TRUE(descriptor.createTemporaryBeside(target, temporary));
+    testsupport::WarningCapture warnings;
+    {
+        const Ref<Win32File> file = makeRef<Win32File>(std::move(descriptor), temporary, target);
+        EXPECT_FALSE(file->saveFailed());
+        EXPECT_EQ(file->write(nullptr, 3), -1);
+        EXPECT_TRUE(file->saveFailed());
+    }
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(warnings.count(), 1u);
+}
+
+}  // namespace
