@@ -13,12 +13,6 @@ DiscPrompt* DiscLocator::prompt_ = nullptr;
 
 namespace {
 
-String lowerCase(const String& text) {
-    String out = text;
-    out.toLower();
-    return out;
-}
-
 /// Only these install types leave data on the discs; the comparison is exact.
 bool needsDiscs(const String& installType) {
     const std::string_view type(installType.c_str(), installType.length());
@@ -64,10 +58,10 @@ std::int32_t DiscLocator::leadingNumber(const String& text) {
 }
 
 std::int32_t DiscLocator::discOfMission(const String& mission) {
-    String value = missionToDisc_.Find(lowerCase(mission));
+    String value = missionToDisc_.Find(mission.lowered());
     std::int32_t disc = leadingNumber(value);
     if (disc == 0) {
-        value = missionToDisc_.Find(lowerCase(value));
+        value = missionToDisc_.Find(value.lowered());
         disc = leadingNumber(value);
     }
     return disc;

@@ -6,15 +6,12 @@
 #include "common/CommandLine.h"
 #include "common/OptionsServices.h"
 #include "engine/image/ColorText.h"
+#include "engine/math/Saturate.h"
 #include "engine/stream/TOStream.h"
 
 namespace {
 
-std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
-    const std::int64_t sum = std::int64_t{a} + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) { return saturateToInt32(std::int64_t{a} + b); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/image/Palette.h"
+#include "engine/math/Saturate.h"
 
 namespace {
 
@@ -22,12 +23,9 @@ struct WideRect {
 
 WideRect widen(const Rect& r) { return WideRect{r.left, r.top, r.right, r.bottom}; }
 
-std::int32_t narrow(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+Rect narrow(const WideRect& r) {
+    return Rect(saturateToInt32(r.left), saturateToInt32(r.top), saturateToInt32(r.right), saturateToInt32(r.bottom));
 }
-
-Rect narrow(const WideRect& r) { return Rect(narrow(r.left), narrow(r.top), narrow(r.right), narrow(r.bottom)); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/image/Drawing.h"
 #include "engine/image/Font.h"
 #include "engine/image/Image.h"
+#include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -15,11 +16,6 @@ namespace {
 /// Corner radii beyond this are refused: the arc tracer walks every step of
 /// the radius, and its decision terms must stay well inside 64 bits.
 constexpr std::int64_t kMaxEllipseRadius = std::int64_t{1} << 18;
-
-std::int32_t narrow(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 std::uint64_t magnitude(std::int64_t v) {
     return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
@@ -145,11 +141,14 @@ Image& Image::line(Point a, Point b, Color c, const Rect* clip) {
     // The pixel after the last column or row of the 32-bit range is never in
     // an image, so saturating there loses nothing.
     if (a == b)
-        return rect(Rect(a.x, a.y, narrow(std::int64_t{a.x} + 1), narrow(std::int64_t{a.y} + 1)), c, true, clip);
+        return rect(Rect(a.x, a.y, saturateToInt32(std::int64_t{a.x} + 1), saturateToInt32(std::int64_t{a.y} + 1)), c,
+                    true, clip);
     if (a.x == b.x)
-        return rect(Rect(a.x, std::min(a.y, b.y), narrow(std::int64_t{a.x} + 1), std::max(a.y, b.y)), c, true, clip);
+        return rect(Rect(a.x, std::min(a.y, b.y), saturateToInt32(std::int64_t{a.x} + 1), std::max(a.y, b.y)), c, true,
+                    clip);
     if (a.y == b.y)
-        return rect(Rect(std::min(a.x, b.x), a.y, std::max(a.x, b.x), narrow(std::int64_t{a.y} + 1)), c, true, clip);
+        return rect(Rect(std::min(a.x, b.x), a.y, std::max(a.x, b.x), saturateToInt32(std::int64_t{a.y} + 1)), c, true,
+                    clip);
 
     const Rect usable = usableArea(clip);
     const Segment s = clipSegment(Segment(a.x, a.y, b.x, b.y), usable);
@@ -214,8 +213,10 @@ Image& Image::ellipse(const Rect& r, Point radii, Color c, bool filled, const Re
         plot(rightX + x, bottomY + y);
     };
     const auto spans = [&](std::int64_t x, std::int64_t y) {
-        line(Point(narrow(leftX - x), narrow(topY - y)), Point(narrow(rightX + x), narrow(topY - y)), c, clip);
-        line(Point(narrow(leftX - x), narrow(bottomY + y)), Point(narrow(rightX + x), narrow(bottomY + y)), c, clip);
+        line(Point(saturateToInt32(leftX - x), saturateToInt32(topY - y)),
+             Point(saturateToInt32(rightX + x), saturateToInt32(topY - y)), c, clip);
+        line(Point(saturateToInt32(leftX - x), saturateToInt32(bottomY + y)),
+             Point(saturateToInt32(rightX + x), saturateToInt32(bottomY + y)), c, clip);
     };
 
     // Midpoint ellipse, x from 0 to rx and y from ry down to 0.

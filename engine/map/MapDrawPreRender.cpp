@@ -13,6 +13,7 @@
 #include "engine/map/MapSearch.h"
 #include "engine/map/MapViewOptions.h"
 #include "engine/map/Tile.h"
+#include "engine/math/Saturate.h"
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
 #include "engine/status/Status.h"
@@ -25,11 +26,6 @@ std::int32_t wrapAdd(std::int32_t a, std::int32_t b) { return Integer3::wrapAdd(
 /// The rectangle moved by (dx, dy), wrapping like the machine's arithmetic.
 Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
     return Rect(wrapAdd(r.left, dx), wrapAdd(r.top, dy), wrapAdd(r.right, dx), wrapAdd(r.bottom, dy));
-}
-
-/// int64 clamped into int32.
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 bool inEditor() { return MapViewOptions::current().inEditor; }
@@ -158,7 +154,7 @@ void MapDrawPass::popRoofs() {
     for (const auto& probe : probes) {
         ListCollision search;
         search.setBox(
-            Box3(probe[0], clampToInt32(floorY), probe[1], wrapAdd(probe[0], 1), kCeiling, wrapAdd(probe[1], 1)));
+            Box3(probe[0], saturateToInt32(floorY), probe[1], wrapAdd(probe[0], 1), kCeiling, wrapAdd(probe[1], 1)));
         search.includeTrellis = 1;
         search.includeEthereal = 1;
         search.entitiesOnly = 0;
@@ -191,8 +187,8 @@ void MapDrawPass::gather() {
     Render& render = *s.render;
     const Rect& view = render.viewRect();
     const Point offset = render.drawOffset();
-    const std::int32_t w = clampToInt32(view.width());
-    const std::int32_t h = clampToInt32(view.height());
+    const std::int32_t w = saturateToInt32(view.width());
+    const std::int32_t h = saturateToInt32(view.height());
     const std::array<Point, 4> corners{{{0, 0}, {w, h}, {w, 0}, {0, h}}};
 
     std::int32_t x0 = INT32_MAX;
@@ -207,8 +203,8 @@ void MapDrawPass::gather() {
         x1 = std::max(x1, at.x >> 8);
         z1 = std::max(z1, at.z >> 8);
     }
-    x1 = clampToInt32(std::int64_t{x1} + 2);
-    z1 = clampToInt32(std::int64_t{z1} + 2);
+    x1 = saturateToInt32(std::int64_t{x1} + 2);
+    z1 = saturateToInt32(std::int64_t{z1} + 2);
     x0 = std::max(x0, map_.gridX0_);
     z0 = std::max(z0, map_.gridZ0_);
     x1 = std::min(x1, map_.gridX1_);
@@ -270,7 +266,7 @@ void MapDrawPass::passOne(Status& status) {
     ProfileScope scope(&section);
     MapRenderState& s = state_;
     const std::size_t n = s.drawList.size();
-    const std::int32_t total = clampToInt32(2 * static_cast<std::int64_t>(n));
+    const std::int32_t total = saturateToInt32(2 * static_cast<std::int64_t>(n));
 
     std::swap(s.records, s.previousRecords);
     s.records.clear();
@@ -297,7 +293,7 @@ void MapDrawPass::passOne(Status& status) {
             record->culled = 1;
             if (prepare(*record)) record->culled = 0;
         }
-        if (i % 2 == 0) status.setProgress(clampToInt32(static_cast<std::int64_t>(i) + 1), total);
+        if (i % 2 == 0) status.setProgress(saturateToInt32(static_cast<std::int64_t>(i) + 1), total);
     }
 
     for (MapRenderRecord* record : s.previousRecords) {
@@ -418,12 +414,12 @@ void MapDrawPass::passTwo(Status& status) {
     ProfileScope scope(&section);
     MapRenderState& s = state_;
     const std::int64_t n = static_cast<std::int64_t>(s.drawList.size());
-    const std::int32_t total = clampToInt32(2 * n);
+    const std::int32_t total = saturateToInt32(2 * n);
     for (std::size_t i = 0; i < s.records.size(); ++i) {
         MapRenderRecord* record = s.records[i];
         if (record->culled == 0 && record->object != nullptr && !lightStep(*record)) record->culled = 1;
         const std::int64_t step = n + static_cast<std::int64_t>(i);
-        if (step % 2 == 0) status.setProgress(clampToInt32(step + 1), total);
+        if (step % 2 == 0) status.setProgress(saturateToInt32(step + 1), total);
     }
 }
 

@@ -6,16 +6,13 @@
 #include "engine/map/MapDrawPass.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRenderState.h"
+#include "engine/math/Saturate.h"
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
 #include "engine/status/Status.h"
 #include "game/entity/MapEntity.h"
 
 namespace {
-
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
     return Rect(Integer3::wrapAdd(r.left, dx), Integer3::wrapAdd(r.top, dy), Integer3::wrapAdd(r.right, dx),
@@ -65,10 +62,10 @@ void MapDrawPass::render(Render* render, Status& status) {
     sortByDepth(s.drawList);
 
     const std::size_t n = s.drawList.size();
-    const std::int32_t total = clampToInt32(2 * static_cast<std::int64_t>(n));
+    const std::int32_t total = saturateToInt32(2 * static_cast<std::int64_t>(n));
     std::int64_t step = 0;
     auto report = [&] {
-        if (step % 2 == 0) status.setProgress(clampToInt32(step + 1), total);
+        if (step % 2 == 0) status.setProgress(saturateToInt32(step + 1), total);
         ++step;
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -99,7 +96,7 @@ void MapDrawPass::invalidateRect(const Rect& screen) {
     Rect r = shifted(screen, offset.x, offset.y);
     if (!r.isNull()) {
         const Rect& view = render->viewRect();
-        r = r.intersected(Rect(0, 0, clampToInt32(view.width()), clampToInt32(view.height())));
+        r = r.intersected(Rect(0, 0, saturateToInt32(view.width()), saturateToInt32(view.height())));
     }
     if (r.left < r.right && r.top < r.bottom) map_.dirtyRects_.push_back(r);
 }
@@ -112,7 +109,8 @@ void MapDrawPass::invalidateWholeView() {
     const std::int64_t h = view.height();
     const std::int64_t left = -(w / 2);
     const std::int64_t top = -(h / 2);
-    invalidateRect(Rect(clampToInt32(left), clampToInt32(top), clampToInt32(left + w), clampToInt32(top + h)));
+    invalidateRect(
+        Rect(saturateToInt32(left), saturateToInt32(top), saturateToInt32(left + w), saturateToInt32(top + h)));
 }
 
 void MapDrawPass::invalidateObject(MapEntity& entity) {

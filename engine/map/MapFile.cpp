@@ -12,13 +12,14 @@
 
 #include "engine/file/File.h"
 #include "engine/map/MapManager.h"
-#include "engine/stream/StreamLimits.h"
 #include "engine/map/Tile.h"
+#include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 
 namespace {
 
@@ -80,15 +81,11 @@ bool gridFits(const Box3& box) {
     return (x1 - x0) * (z1 - z0) <= kMaxRegions;
 }
 
-std::int32_t clampToInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 /// base + trunc(done / total x span); the whole span when there is no total.
 std::int32_t scaledProgress(std::int64_t done, std::int64_t total, std::int32_t base, std::int32_t span) {
-    if (total <= 0) return clampToInt32(std::int64_t{base} + span);
+    if (total <= 0) return saturateToInt32(std::int64_t{base} + span);
     const double part = static_cast<double>(done) / static_cast<double>(total) * static_cast<double>(span);
-    return clampToInt32(std::int64_t{base} + static_cast<std::int64_t>(part));
+    return saturateToInt32(std::int64_t{base} + static_cast<std::int64_t>(part));
 }
 
 std::uint32_t instanceCount(const MapRegion& region) {
@@ -295,7 +292,7 @@ bool MapManager::readRecordBody(const StreamHeader& header, BIStream& in, Status
             status->setProgress(scaledProgress(static_cast<std::int64_t>(sum), objectTotal, scale->base, scale->span),
                                 scale->total);
         } else {
-            status->setProgress(clampToInt32(static_cast<std::int64_t>(sum)), clampToInt32(objectTotal));
+            status->setProgress(saturateToInt32(static_cast<std::int64_t>(sum)), saturateToInt32(objectTotal));
         }
     }
     if (in.failed()) return false;

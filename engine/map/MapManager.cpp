@@ -7,6 +7,7 @@
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/map/Tile.h"
+#include "engine/math/Saturate.h"
 #include "engine/render/Render.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
@@ -96,13 +97,10 @@ void MapManager::setBounds(const Box3& box) {
     const GridExtent e = extentOf(box);
     // Kept in 32 bits (an absurd box saturates); createGrid refuses extents
     // beyond the grid's range before any region is made.
-    const auto narrow = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    gridX0_ = narrow(e.x0);
-    gridZ0_ = narrow(e.z0);
-    gridX1_ = narrow(e.x1);
-    gridZ1_ = narrow(e.z1);
+    gridX0_ = saturateToInt32(e.x0);
+    gridZ0_ = saturateToInt32(e.z0);
+    gridX1_ = saturateToInt32(e.x1);
+    gridZ1_ = saturateToInt32(e.z1);
     gridY0_ = 0;
     gridY1_ = 1;
 }

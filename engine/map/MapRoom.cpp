@@ -12,6 +12,7 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRoomGeometry.h"
 #include "engine/map/Tile.h"
+#include "engine/math/Saturate.h"
 #include "engine/status/Status.h"
 
 namespace {
@@ -67,10 +68,7 @@ Rect groundRect(const MapObjectCore& tile) {
 }
 
 Rect grown(const Rect& r) {
-    const auto grow = [](std::int32_t v, int by) {
-        const std::int64_t w = std::int64_t{v} + by;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX));
-    };
+    const auto grow = [](std::int32_t v, int by) { return saturateToInt32(std::int64_t{v} + by); };
     return Rect(grow(r.left, -1), grow(r.top, -1), grow(r.right, 1), grow(r.bottom, 1));
 }
 

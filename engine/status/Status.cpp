@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/math/Saturate.h"
+
 void Status::setText(const String&) {}
 
 void Status::setProgress(std::int32_t done, std::int32_t total) {
@@ -29,7 +31,6 @@ void Status::setStepSize(std::int32_t step) { stepSize_ = step; }
 void Status::advance(std::int32_t count) {
     // Saturate instead of overflowing on absurd step sizes or counts.
     const std::int64_t next = std::int64_t{position_} + std::int64_t{stepSize_} * count;
-    position_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, std::numeric_limits<std::int32_t>::min(),
-                                                                   std::numeric_limits<std::int32_t>::max()));
+    position_ = saturateToInt32(next);
     setProgress(position_, total_);
 }

@@ -234,6 +234,12 @@ char* String::toLower() {
     return text_;
 }
 
+String String::lowered() const {
+    String out(*this);
+    if (!out.empty()) out.toLower();
+    return out;
+}
+
 char* String::toUpper() {
     if (rep()->refCount > 1) detach();
     for (char* p = text_; *p; ++p) {

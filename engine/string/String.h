@@ -123,6 +123,8 @@ public:
     void detach();
     char* toLower();
     char* toUpper();
+    /// A copy with A-Z turned into a-z; this string is unchanged.
+    String lowered() const;
     void swap(String& other) noexcept {
         char* t = text_;
         text_ = other.text_;

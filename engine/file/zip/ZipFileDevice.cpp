@@ -106,12 +106,6 @@ ZipFileDevice::~ZipFileDevice() = default;
 
 String ZipFileDevice::className() const { return String("ZipFileDevice"); }
 
-String ZipFileDevice::lowerCaseAscii(const String& text) {
-    String out(text);
-    if (!out.empty()) out.toLower();
-    return out;
-}
-
 bool ZipFileDevice::isSafeMemberName(const String& name) {
     const std::uint32_t length = name.length();
     if (length == 0 || name[0] == '/' || name[0] == '\\') return false;
@@ -196,7 +190,7 @@ bool ZipFileDevice::addArchive(File* archive) {
         if (rawName.empty() || std::memchr(rawName.data(), 0, rawName.size()) != nullptr) continue;
         const String name = normaliseEnginePath(String(rawName.data(), static_cast<std::uint32_t>(rawName.size())));
         if (!isSafeMemberName(name)) continue;
-        member.name = lowerCaseAscii(name);
+        member.name = name.lowered();
         member.hash = member.name.hash();
         member.archive = archive;
         const std::int64_t localHeader = std::int64_t{member.localHeaderOffset} + shift;
@@ -234,7 +228,7 @@ ZipMember* ZipFileDevice::findMember(const String& name) {
 String ZipFileDevice::memberKey(const String& path) {
     const String name = normaliseEnginePath(path);
     if (!isSafeMemberName(name)) return String();
-    return lowerCaseAscii(name);
+    return name.lowered();
 }
 
 bool ZipFileDevice::exists(const String& path) {

@@ -107,8 +107,6 @@ public:
     /// Where the end record lies: the position of its signature, or -1 when
     /// the archive cannot be searched or holds none.
     static std::int32_t findEndRecord(File* archive);
-    /// 'A'..'Z' turned into 'a'..'z'; nothing else changes.
-    static String lowerCaseAscii(const String& text);
     /// Whether a member name (after normalisation) may be served: not empty,
     /// not absolute, no ':' or NUL, no ".." component.
     static bool isSafeMemberName(const String& name);

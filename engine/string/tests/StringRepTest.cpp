@@ -106,6 +106,9 @@ TEST(StringRepTest, writeAccessAndCaseConversionDetachFromASharedRepresentation)
     String upper(original);
     EXPECT_STREQ(upper.toUpper(), "MIXED CASE");
     EXPECT_STREQ(original.c_str(), "Mixed Case");
+    EXPECT_STREQ(original.lowered().c_str(), "mixed case");
+    EXPECT_STREQ(original.c_str(), "Mixed Case");
+    EXPECT_TRUE(String().lowered().empty());
 
     // Only ASCII letters change.
     String bytes("\xC9t\xE9 1-Z");
