@@ -64,6 +64,31 @@ Ref<Palette> randomPalette() {
     return palette;
 }
 
+/// Copies the source into the target once per iteration: a conversion when
+/// their kinds differ.
+void copyEachIteration(benchmark::State& state, Image32& source, Image& target) {
+    const PairTimer timer;
+    for (auto _ : state) {
+        source.copyTo(target, Point(0, 0), nullptr, nullptr);
+        benchmark::DoNotOptimize(target.pixels());
+        benchmark::ClobberMemory();
+    }
+    reportRatio(state, timer);
+}
+
+/// Nearest colours of every pixel of the source, summed so none is dropped.
+std::uint32_t findEveryColor(const Image32& source, Palette& palette) {
+    std::uint32_t sum = 0;
+    for (std::int32_t y = 0; y < kSide; ++y) {
+        const std::uint8_t* row = source.row(y);
+        for (std::int32_t x = 0; x < kSide; ++x) {
+            const std::uint8_t* p = row + x * 4;
+            sum += static_cast<std::uint32_t>(palette.findColor(Color(p[0], p[1], p[2], p[3])));
+        }
+    }
+    return sum;
+}
+
 void BM_MemcpyReference(benchmark::State& state) {
     const std::vector<std::uint8_t> source(static_cast<std::size_t>(kPixels) * 4, 7);
     benchratio::recordReference(kReference, benchratio::timeMemcpy(state, source));
@@ -73,39 +98,21 @@ void BM_MemcpyReference(benchmark::State& state) {
 void BM_CopyImage32ToImage32(benchmark::State& state) {
     Ref<Image32> source = sourceImage();
     Image32 target(source->size());
-    const PairTimer timer;
-    for (auto _ : state) {
-        source->copyTo(target, Point(0, 0), nullptr, nullptr);
-        benchmark::DoNotOptimize(target.pixels());
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state, timer);
+    copyEachIteration(state, *source, target);
 }
 
 void BM_ConvertImage32ToImage16_565(benchmark::State& state) {
     const QuietWarnings quiet;
     Ref<Image32> source = sourceImage();
     Image16 target(PixelFormat::rgb565(), source->size());
-    const PairTimer timer;
-    for (auto _ : state) {
-        source->copyTo(target, Point(0, 0), nullptr, nullptr);
-        benchmark::DoNotOptimize(target.pixels());
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state, timer);
+    copyEachIteration(state, *source, target);
 }
 
 void BM_ConvertImage32ToImage24(benchmark::State& state) {
     const QuietWarnings quiet;
     Ref<Image32> source = sourceImage();
     Image24 target(source->size());
-    const PairTimer timer;
-    for (auto _ : state) {
-        source->copyTo(target, Point(0, 0), nullptr, nullptr);
-        benchmark::DoNotOptimize(target.pixels());
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state, timer);
+    copyEachIteration(state, *source, target);
 }
 
 void BM_ConvertImage32ToGrayscale(benchmark::State& state) {
@@ -151,15 +158,7 @@ void BM_FindColorWithLookup(benchmark::State& state) {
     palette->beginLookup();
     const PairTimer timer;
     for (auto _ : state) {
-        std::uint32_t sum = 0;
-        for (std::int32_t y = 0; y < kSide; ++y) {
-            const std::uint8_t* row = source->row(y);
-            for (std::int32_t x = 0; x < kSide; ++x) {
-                const std::uint8_t* p = row + x * 4;
-                sum += static_cast<std::uint32_t>(palette->findColor(Color(p[0], p[1], p[2], p[3])));
-            }
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(findEveryColor(*source, *palette));
     }
     reportRatio(state, timer);
     palette->endLookup();
@@ -172,14 +171,7 @@ void BM_FindColorFreshLookup(benchmark::State& state) {
     const PairTimer timer;
     for (auto _ : state) {
         palette->beginLookup();
-        std::uint32_t sum = 0;
-        for (std::int32_t y = 0; y < kSide; ++y) {
-            const std::uint8_t* row = source->row(y);
-            for (std::int32_t x = 0; x < kSide; ++x) {
-                const std::uint8_t* p = row + x * 4;
-                sum += static_cast<std::uint32_t>(palette->findColor(Color(p[0], p[1], p[2], p[3])));
-            }
-        }
+        const std::uint32_t sum = findEveryColor(*source, *palette);
         palette->endLookup();
         benchmark::DoNotOptimize(sum);
     }

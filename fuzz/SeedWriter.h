@@ -1,12 +1,27 @@
 #pragma once
 // What the seed generators share: writing seed files into the output folder
-// named on the command line, and the main that checks for that folder.
+// named on the command line, the main that checks for that folder, and a
+// repeatable byte source for seed content.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace seedwriter {
+
+/// The same bytes on every run for a given start, so seeds do not change.
+class SeedBytes {
+public:
+    explicit SeedBytes(std::uint32_t seed) : state_(seed) {}
+    std::uint8_t next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state_ >> 24);
+    }
+
+private:
+    std::uint32_t state_;
+};
 
 /// Writes one seed file into the folder; false when it cannot.
 inline bool writeSeed(const std::string& folder, const std::string& name, const std::string& bytes) {

@@ -5,42 +5,22 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/file/StringFile.h"
-#include "engine/image/Image8.h"
-#include "engine/image/ImageZAR.h"
-#include "engine/image/Palette.h"
 #include "engine/object/Ref.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
-#include "engine/stream/StreamHeader.h"
 #include "fuzz/SeedWriter.h"
+#include "fuzz/SpriteSeeds.h"
 
 using seedwriter::writeSeed;
+using spriteseeds::bytesOf;
+using spriteseeds::writePlainImages;
 
 namespace {
 
-std::uint32_t state = 31337;
-std::uint8_t nextByte() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<std::uint8_t>(state >> 24);
-}
-
-Ref<ImageZAR> image(std::int32_t width, std::int32_t height, const Ref<Palette>& palette) {
-    Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(width, height));
-    colour->setPalette(palette);
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(width, height));
-    ImageLock colourLock(*colour);
-    ImageLock alphaLock(*alpha);
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            colour->row(y)[x] = static_cast<std::uint8_t>(nextByte() % palette->size());
-            alpha->row(y)[x] = y == 0 ? 0 : (nextByte() % 4 == 0 ? 90 : 255);
-        }
-    }
-    Ref<ImageZAR> zar = makeRef<ImageZAR>(*colour, *alpha, false);
-    zar->setPalette(palette);
-    return zar;
-}
+// Row 0 clear, a quarter of the rest translucent.
+spriteseeds::SeedImages images(31337, [](std::int32_t, std::int32_t y, seedwriter::SeedBytes& bytes) -> std::uint8_t {
+    return y == 0 ? 0 : (bytes.next() % 4 == 0 ? 90 : 255);
+});
 
 /// Three frames by two directions, images in most parts.
 Ref<SpriteAnimation> animation(const char* name) {
@@ -48,7 +28,7 @@ Ref<SpriteAnimation> animation(const char* name) {
     result->setName(String(name));
     for (int k = 0; k < kSpritePartCount; ++k)
         for (int i = 0; i < 5 + 2 * k; ++i)
-            result->palette(k).colors().push_back(Color(nextByte(), nextByte(), nextByte(), 255));
+            result->palette(k).colors().push_back(Color(images.nextByte(), images.nextByte(), images.nextByte(), 255));
     result->resize(3, 2);
     for (int f = 0; f < 3; ++f) {
         for (int d = 0; d < 2; ++d) {
@@ -57,37 +37,11 @@ Ref<SpriteAnimation> animation(const char* name) {
             for (int k = 0; k < kSpritePartCount; ++k) {
                 if ((f + d + k) % 3 == 0) continue;
                 cell.parts[static_cast<std::size_t>(k)].offset = Point(k, f - d);
-                cell.parts[static_cast<std::size_t>(k)].image = image(2 + f + k, 3 + d, result->paletteRef(k));
+                cell.parts[static_cast<std::size_t>(k)].image = images.image(2 + f + k, 3 + d, result->paletteRef(k));
             }
         }
     }
     return result;
-}
-
-template <typename Writer>
-std::string bytesOf(Writer&& writer) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    writer(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
-
-void writePlainImages(BOStream& out, SpriteAnimation& a) {
-    StreamHeader(String("<spranim_img>"), 1).write(out);
-    for (int k = 0; k < kSpritePartCount; ++k) a.palette(k).write(out);
-    for (SpriteFrame& frame : a.frames()) {
-        for (SpriteCell& cell : frame) {
-            for (SpritePart& part : cell.parts) {
-                out.writeByte(part.image ? 1 : 0);
-                if (!part.image) continue;
-                out.writeInt(part.offset.x).writeInt(part.offset.y);
-                Ref<Palette> kept = Ref<Palette>::share(part.image->palette());
-                part.image->setPalette(nullptr);
-                part.image->write(out);
-                part.image->setPalette(kept);
-            }
-        }
-    }
 }
 
 bool writeAll(const std::string& folder) {

@@ -6,49 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/StringFile.h"
-#include "engine/image/Image8.h"
-#include "engine/image/ImageZAR.h"
-#include "engine/image/Palette.h"
 #include "engine/object/Ref.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "fuzz/SeedWriter.h"
+#include "fuzz/SpriteSeeds.h"
 
 using seedwriter::writeSeed;
 
 namespace {
 
-std::uint32_t state = 9001;
-std::uint8_t nextByte() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<std::uint8_t>(state >> 24);
-}
-
-Ref<ImageZAR> image(std::int32_t width, std::int32_t height, const Ref<Palette>& palette) {
-    Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(width, height));
-    colour->setPalette(palette);
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(width, height));
-    ImageLock colourLock(*colour);
-    ImageLock alphaLock(*alpha);
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            colour->row(y)[x] = static_cast<std::uint8_t>(nextByte() % palette->size());
-            alpha->row(y)[x] = x == 0 ? 0 : (nextByte() % 3 == 0 ? 100 : 255);
-        }
-    }
-    Ref<ImageZAR> zar = makeRef<ImageZAR>(*colour, *alpha, false);
-    zar->setPalette(palette);
-    return zar;
-}
+// Column 0 clear, a third of the rest translucent.
+spriteseeds::SeedImages images(9001, [](std::int32_t x, std::int32_t, seedwriter::SeedBytes& bytes) -> std::uint8_t {
+    return x == 0 ? 0 : (bytes.next() % 3 == 0 ? 100 : 255);
+});
 
 Ref<SpriteAnimation> animation(const char* name, int frames, int directions) {
     Ref<SpriteAnimation> result = makeRef<SpriteAnimation>();
     result->setName(String(name));
     for (int k = 0; k < kSpritePartCount; ++k)
         for (int i = 0; i < 6 + k; ++i)
-            result->palette(k).colors().push_back(Color(nextByte(), nextByte(), nextByte(), 255));
+            result->palette(k).colors().push_back(Color(images.nextByte(), images.nextByte(), images.nextByte(), 255));
     result->resize(frames, directions);
     for (int f = 0; f < frames; ++f) {
         for (int d = 0; d < directions; ++d) {
@@ -56,7 +35,7 @@ Ref<SpriteAnimation> animation(const char* name, int frames, int directions) {
             cell.extents = Rect(-6, -9, 6 + f, 3 + d);
             for (int k = 0; k < kSpritePartCount; k += 1 + (f + d) % 2) {
                 cell.parts[static_cast<std::size_t>(k)].offset = Point(f, -d);
-                cell.parts[static_cast<std::size_t>(k)].image = image(3 + f, 2 + d, result->paletteRef(k));
+                cell.parts[static_cast<std::size_t>(k)].image = images.image(3 + f, 2 + d, result->paletteRef(k));
             }
         }
     }
@@ -73,10 +52,7 @@ SpriteSequence sequence(const char* name, std::uint16_t animation, std::vector<s
 }
 
 std::string bytesOf(Sprite& sprite) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    sprite.write(out);
-    return std::string(file->text().c_str(), file->text().length());
+    return spriteseeds::bytesOf([&](BOStream& out) { sprite.write(out); });
 }
 
 void put32(std::string& s, std::size_t at, std::uint32_t v) {
@@ -98,31 +74,14 @@ void append32(std::string& s, std::uint32_t v) {
 
 /// The tables of the sprite followed by version 1 image records.
 std::string withPlainImages(Sprite& sprite) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    StreamHeader(String("<sprite>"), 4).write(out);
-    out.writeByte(2).writeByte(3).writeByte(4).writeInt(0).writeInt(0).writeUShort(0).writeByte(100);
-    out.writeUInt(0);
-    out.writeUInt(static_cast<std::uint32_t>(sprite.getAnimationCount()));
-    for (const Ref<SpriteAnimation>& a : sprite.animations()) a->write(out);
-    for (const Ref<SpriteAnimation>& a : sprite.animations()) {
-        StreamHeader(String("<spranim_img>"), 1).write(out);
-        for (int k = 0; k < kSpritePartCount; ++k) a->palette(k).write(out);
-        for (SpriteFrame& frame : a->frames()) {
-            for (SpriteCell& cell : frame) {
-                for (SpritePart& part : cell.parts) {
-                    out.writeByte(part.image ? 1 : 0);
-                    if (!part.image) continue;
-                    out.writeInt(part.offset.x).writeInt(part.offset.y);
-                    Ref<Palette> kept = Ref<Palette>::share(part.image->palette());
-                    part.image->setPalette(nullptr);
-                    part.image->write(out);
-                    part.image->setPalette(kept);
-                }
-            }
-        }
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return spriteseeds::bytesOf([&](BOStream& out) {
+        StreamHeader(String("<sprite>"), 4).write(out);
+        out.writeByte(2).writeByte(3).writeByte(4).writeInt(0).writeInt(0).writeUShort(0).writeByte(100);
+        out.writeUInt(0);
+        out.writeUInt(static_cast<std::uint32_t>(sprite.getAnimationCount()));
+        for (const Ref<SpriteAnimation>& a : sprite.animations()) a->write(out);
+        for (const Ref<SpriteAnimation>& a : sprite.animations()) spriteseeds::writePlainImages(out, *a);
+    });
 }
 
 bool writeAll(const std::string& folder) {

@@ -20,11 +20,7 @@ using seedwriter::writeSeed;
 
 namespace {
 
-std::uint32_t state = 1234;
-std::uint8_t nextByte() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<std::uint8_t>(state >> 24);
-}
+seedwriter::SeedBytes seedBytes(1234);
 
 Ref<ImageZAR> frame(std::int32_t width, std::int32_t height) {
     Image32 source{Point(width, height)};
@@ -32,7 +28,7 @@ Ref<ImageZAR> frame(std::int32_t width, std::int32_t height) {
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint8_t alpha = x == 0 ? 0 : y == 1 ? 100 : 255;
-            source.setPixel(Point(x, y), Color(nextByte() & 0xF0, nextByte() & 0xF0, 40, alpha));
+            source.setPixel(Point(x, y), Color(seedBytes.next() & 0xF0, seedBytes.next() & 0xF0, 40, alpha));
         }
     return makeRef<ImageZAR>(source, false);
 }
@@ -101,7 +97,7 @@ bool writeAll(const std::string& folder) {
     for (int version = 1; version <= 8; ++version) {
         std::string records(1, static_cast<char>(version - 1));
         for (int i = 0; i < 3; ++i)
-            for (int b = 0; b < 56; ++b) records.push_back(static_cast<char>(nextByte() % 40));
+            for (int b = 0; b < 56; ++b) records.push_back(static_cast<char>(seedBytes.next() % 40));
         ok = writeSeed(folder, "instances_v" + std::to_string(version), records) && ok;
     }
     MapObjectCore instance;

@@ -18,11 +18,7 @@ using seedwriter::writeSeed;
 
 namespace {
 
-std::uint32_t state = 4242;
-std::uint8_t nextByte() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<std::uint8_t>(state >> 24);
-}
+seedwriter::SeedBytes seedBytes(4242);
 
 /// A sprite-like image: transparent border, opaque body, translucent and
 /// near-black translucent (shadow) edges.
@@ -30,7 +26,7 @@ Ref<ImageZAR> encoded(std::int32_t width, std::int32_t height) {
     Ref<Palette> palette = makeRef<Palette>();
     for (int i = 0; i < 200; ++i)
         palette->colors().push_back(i < 20 ? Color(static_cast<std::uint8_t>(i % 9), 3, 2, 255)
-                                           : Color(nextByte(), nextByte(), nextByte(), 255));
+                                           : Color(seedBytes.next(), seedBytes.next(), seedBytes.next(), 255));
     Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(width, height));
     colour->setPalette(palette);
     Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(width, height));
@@ -39,8 +35,8 @@ Ref<ImageZAR> encoded(std::int32_t width, std::int32_t height) {
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             const std::int32_t edge = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
-            colour->row(y)[x] = static_cast<std::uint8_t>(edge == 1 ? nextByte() % 20 : nextByte() % 200);
-            alpha->row(y)[x] = edge == 0 ? 0 : edge <= 2 ? static_cast<std::uint8_t>(60 + nextByte() % 150) : 255;
+            colour->row(y)[x] = static_cast<std::uint8_t>(edge == 1 ? seedBytes.next() % 20 : seedBytes.next() % 200);
+            alpha->row(y)[x] = edge == 0 ? 0 : edge <= 2 ? static_cast<std::uint8_t>(60 + seedBytes.next() % 150) : 255;
         }
     }
     return makeRef<ImageZAR>(*colour, *alpha, false);
@@ -69,7 +65,7 @@ std::string record(int version, std::int32_t width, std::int32_t height, bool wi
     s.push_back(withPalette ? 1 : 0);
     if (withPalette) {
         put32(s, colourCount);
-        for (std::uint32_t i = 0; i < colourCount * 4; ++i) s.push_back(static_cast<char>(nextByte()));
+        for (std::uint32_t i = 0; i < colourCount * 4; ++i) s.push_back(static_cast<char>(seedBytes.next()));
         if (version >= 4) s.push_back(static_cast<char>(shadow));
     }
     put32(s, static_cast<std::uint32_t>(runs.size()));

@@ -90,9 +90,7 @@ void StandardApplication::printScreen() {
     const String name = nextScreenshotName(listing, extension);
     fileManager().makeFolder(String(kScreenshotFolder));
 
-    String path(kScreenshotFolder);
-    path += "/";
-    path += name;
+    const String path = FileManager::makePath(String(kScreenshotFolder), name, String());
     const Ref<File> file = fileManager().openRef(path, 2);
     if (!file) {
         reportWarning(kSource, __LINE__, "Cannot write screenshot %s", path.c_str());

@@ -15,12 +15,6 @@ std::uint32_t ChecksumFile::checksum() const {
     return std::uint32_t{s1_} | std::uint32_t{s2_} << 8 | std::uint32_t{s3_} << 16 | std::uint32_t{s4_} << 24;
 }
 
-std::int32_t ChecksumFile::seek(std::int32_t) { return -1; }
-
-std::int32_t ChecksumFile::seekRelative(std::int32_t) { return -1; }
-
-std::int32_t ChecksumFile::seekFromEnd(std::int32_t) { return -1; }
-
 std::int32_t ChecksumFile::read(void*, std::int32_t) { return -1; }
 
 std::int32_t ChecksumFile::write(const void* buffer, std::int32_t count) {

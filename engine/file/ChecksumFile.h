@@ -18,9 +18,6 @@ public:
     std::uint32_t checksum() const;
     std::uint32_t count() const { return count_; }
 
-    std::int32_t seek(std::int32_t position) override;
-    std::int32_t seekRelative(std::int32_t delta) override;
-    std::int32_t seekFromEnd(std::int32_t delta) override;
     std::int32_t read(void* buffer, std::int32_t count) override;
     std::int32_t write(const void* buffer, std::int32_t count) override;
     /// The count of bytes written (as far as it fits).

@@ -29,18 +29,12 @@ void RamFile::close() {
     readOnly_ = false;
 }
 
-std::int32_t RamFile::moveTo(std::int64_t position) {
-    if (position < 0 || position > INT32_MAX) return -1;
-    position_ = static_cast<std::int32_t>(position);
+std::int32_t RamFile::seek(std::int32_t position) {
+    if (position < 0) return -1;
+    position_ = position;
     // Beyond the end the position is kept but the seek reports failure.
     return position_ > size_ ? -1 : position_;
 }
-
-std::int32_t RamFile::seek(std::int32_t position) { return moveTo(position); }
-
-std::int32_t RamFile::seekRelative(std::int32_t delta) { return moveTo(std::int64_t{position_} + delta); }
-
-std::int32_t RamFile::seekFromEnd(std::int32_t delta) { return moveTo(std::int64_t{size_} + delta); }
 
 std::int32_t RamFile::read(void* buffer, std::int32_t count) {
     if (count < 0) return -1;

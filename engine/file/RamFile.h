@@ -22,8 +22,6 @@ public:
     void close();
 
     std::int32_t seek(std::int32_t position) override;
-    std::int32_t seekRelative(std::int32_t delta) override;
-    std::int32_t seekFromEnd(std::int32_t delta) override;
     std::int32_t read(void* buffer, std::int32_t count) override;
     std::int32_t write(const void* buffer, std::int32_t count) override;
     std::int32_t size() override;
@@ -35,7 +33,6 @@ public:
 
 private:
     bool attach(std::uint8_t* data, std::int32_t size, bool readOnly);
-    std::int32_t moveTo(std::int64_t position);
 
     std::uint8_t* data_ = nullptr;
     std::int32_t size_ = 0;

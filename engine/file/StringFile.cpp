@@ -6,17 +6,11 @@ StringFile::StringFile(const String& text) : text_(text) {}
 
 String StringFile::className() const { return String("StringFile"); }
 
-std::int32_t StringFile::moveTo(std::int64_t position) {
-    if (position < 0 || position > INT32_MAX) return -1;
-    position_ = static_cast<std::int32_t>(position);
+std::int32_t StringFile::seek(std::int32_t position) {
+    if (position < 0) return -1;
+    position_ = position;
     return position_;
 }
-
-std::int32_t StringFile::seek(std::int32_t position) { return moveTo(position); }
-
-std::int32_t StringFile::seekRelative(std::int32_t delta) { return moveTo(std::int64_t{position_} + delta); }
-
-std::int32_t StringFile::seekFromEnd(std::int32_t delta) { return moveTo(std::int64_t{size()} + delta); }
 
 std::int32_t StringFile::read(void* buffer, std::int32_t count) {
     if (count < 0) return -1;

@@ -16,8 +16,6 @@ public:
     String className() const override;
 
     std::int32_t seek(std::int32_t position) override;
-    std::int32_t seekRelative(std::int32_t delta) override;
-    std::int32_t seekFromEnd(std::int32_t delta) override;
     std::int32_t read(void* buffer, std::int32_t count) override;
     std::int32_t write(const void* buffer, std::int32_t count) override;
     std::int32_t size() override;
@@ -27,8 +25,6 @@ public:
     const String& text() const { return text_; }
 
 private:
-    std::int32_t moveTo(std::int64_t position);
-
     String text_;
     std::int32_t position_ = 0;
 };

@@ -26,21 +26,15 @@ void SubFile::close() {
     length_ = 0;
 }
 
-std::int32_t SubFile::moveTo(std::int64_t offset) {
+std::int32_t SubFile::seek(std::int32_t position) {
     if (!inner_) return -1;
-    const std::int64_t target = std::int64_t{origin_} + offset;
-    if (offset < 0 || target > INT32_MAX) return -1;
+    const std::int64_t target = std::int64_t{origin_} + position;
+    if (position < 0 || target > INT32_MAX) return -1;
     const std::int32_t reached = inner_->seek(static_cast<std::int32_t>(target));
     if (reached < 0) return -1;
     current_ = reached;
     return reached - origin_;
 }
-
-std::int32_t SubFile::seek(std::int32_t position) { return moveTo(position); }
-
-std::int32_t SubFile::seekRelative(std::int32_t delta) { return moveTo(std::int64_t{current_} - origin_ + delta); }
-
-std::int32_t SubFile::seekFromEnd(std::int32_t delta) { return moveTo(std::int64_t{length_} + delta); }
 
 std::int32_t SubFile::placeInner(std::int32_t count) {
     const std::int64_t left = std::int64_t{origin_} + length_ - current_;

@@ -26,8 +26,6 @@ public:
     bool isOpen() const { return static_cast<bool>(inner_); }
 
     std::int32_t seek(std::int32_t position) override;
-    std::int32_t seekRelative(std::int32_t delta) override;
-    std::int32_t seekFromEnd(std::int32_t delta) override;
     std::int32_t read(void* buffer, std::int32_t count) override;
     std::int32_t write(const void* buffer, std::int32_t count) override;
     std::int32_t size() override;
@@ -35,7 +33,6 @@ public:
     std::int32_t flush() override;
 
 private:
-    std::int32_t moveTo(std::int64_t offset);
     /// How many of count bytes fit before the range ends; -1 when the inner
     /// file cannot be placed at the current position.
     std::int32_t placeInner(std::int32_t count);

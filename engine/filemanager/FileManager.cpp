@@ -45,6 +45,15 @@ bool currentFolderRoot(String& out) {
     return true;
 }
 
+// Whether any device, tried in order, answers true for the normalised path.
+template <typename Call>
+bool anyDevice(const FileManager& manager, const String& path, Call call) {
+    const String normal = FileManager::normalisePath(path);
+    std::vector<FileDevice*> list;
+    manager.listDevices(list);
+    return std::any_of(list.begin(), list.end(), [&](FileDevice* device) { return call(device, normal); });
+}
+
 struct ListedEntry {
     String name;
     FileInfo info;
@@ -92,24 +101,15 @@ File* FileManager::open(const String& path, std::int32_t mode) {
 }
 
 bool FileManager::remove(const String& path) {
-    const String normal = normalisePath(path);
-    std::vector<FileDevice*> list;
-    listDevices(list);
-    return std::any_of(list.begin(), list.end(), [&](FileDevice* device) { return device->remove(normal); });
+    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->remove(normal); });
 }
 
 bool FileManager::stat(const String& path, FileInfo& info) {
-    const String normal = normalisePath(path);
-    std::vector<FileDevice*> list;
-    listDevices(list);
-    return std::any_of(list.begin(), list.end(), [&](FileDevice* device) { return device->stat(normal, info); });
+    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->stat(normal, info); });
 }
 
 bool FileManager::makeFolder(const String& path) {
-    const String normal = normalisePath(path);
-    std::vector<FileDevice*> list;
-    listDevices(list);
-    return std::any_of(list.begin(), list.end(), [&](FileDevice* device) { return device->makeFolder(normal); });
+    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->makeFolder(normal); });
 }
 
 bool FileManager::getFolder(const String& path, FolderListing& listing) {
@@ -144,10 +144,7 @@ bool FileManager::getFolder(const String& path, FolderListing& listing) {
 }
 
 bool FileManager::exists(const String& path) {
-    const String normal = normalisePath(path);
-    std::vector<FileDevice*> list;
-    listDevices(list);
-    return std::any_of(list.begin(), list.end(), [&](FileDevice* device) { return device->exists(normal); });
+    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->exists(normal); });
 }
 
 String FileManager::fullPath(const String& path) {

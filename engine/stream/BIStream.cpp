@@ -45,7 +45,7 @@ BIStream& BIStream::read(void* buffer, std::uint32_t n) {
 
 bool BIStream::readRaw(std::uint8_t* bytes, std::uint32_t size) {
     read(bytes, size);
-    return (state_ & (kFail | kBad)) == 0;
+    return !failed();
 }
 
 template <typename T>
@@ -98,7 +98,7 @@ std::int64_t BIStream::bytesLeft() {
 BIStream& BIStream::readString(String& value) {
     std::uint32_t length = 0;
     readUInt(length);
-    if ((state_ & (kFail | kBad)) != 0) {
+    if (failed()) {
         value = String();
         return *this;
     }
@@ -125,14 +125,14 @@ BIStream& BIStream::readString(String& value) {
         // The file cannot say how much is left: grow with the bytes that really come.
         constexpr std::uint32_t kChunk = 64 * 1024;
         std::uint32_t done = 0;
-        while (done < length && (state_ & (kFail | kBad)) == 0) {
+        while (done < length && !failed()) {
             const std::uint32_t step = length - done < kChunk ? length - done : kChunk;
             text.resize(done + step, '\0');
             read(&text[done], step);
             done += step;
         }
     }
-    if ((state_ & (kFail | kBad)) != 0) {
+    if (failed()) {
         value = String();
     } else {
         value = text;
@@ -156,11 +156,6 @@ BIStream& BIStream::copyTo(File* target) {
         state_ |= kFail;
         return *this;
     }
-    for (std::int32_t c = file_->getc(); c != -1; c = file_->getc()) {
-        if (target->putc(c) != 0) {
-            state_ |= kFail;
-            break;
-        }
-    }
+    if (!copyBytes(*file_, *target)) state_ |= kFail;
     return *this;
 }

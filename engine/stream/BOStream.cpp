@@ -73,12 +73,7 @@ BOStream& BOStream::copyFrom(File* source) {
         state_ |= kFail;
         return *this;
     }
-    for (std::int32_t c = source->getc(); c != -1; c = source->getc()) {
-        if (file_->putc(c) != 0) {
-            state_ |= kFail;
-            break;
-        }
-    }
+    if (!copyBytes(*source, *file_)) state_ |= kFail;
     afterWrite();
     return *this;
 }

@@ -28,6 +28,13 @@ void Stream::assign(const Stream& other) {
     width_ = other.width_;
 }
 
+bool Stream::copyBytes(File& from, File& to) {
+    for (std::int32_t c = from.getc(); c != -1; c = from.getc()) {
+        if (to.putc(c) != 0) return false;
+    }
+    return true;
+}
+
 std::int32_t Stream::checkedPosition(std::int32_t answer) {
     if (answer == -1) state_ |= kFail;
     return answer;

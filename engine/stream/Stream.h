@@ -101,6 +101,9 @@ protected:
     /// Output streams: after each value the width is spent, and unit
     /// buffering drops the file's look-ahead.
     void afterWrite();
+    /// Copies bytes from one file to the other until from ends; false when
+    /// one could not be written.
+    static bool copyBytes(File& from, File& to);
     /// Updates the position answer: -1 sets fail.
     std::int32_t checkedPosition(std::int32_t answer);
 

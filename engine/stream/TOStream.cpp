@@ -109,12 +109,7 @@ TOStream& TOStream::copyFrom(File* source) {
         state_ |= kFail;
         return *this;
     }
-    for (std::int32_t c = source->getc(); c != -1; c = source->getc()) {
-        if (file_->putc(c) != 0) {
-            state_ |= kFail | kBad;
-            break;
-        }
-    }
+    if (!copyBytes(*source, *file_)) state_ |= kFail | kBad;
     afterWrite();
     return *this;
 }

@@ -7,13 +7,12 @@
 
 #include "engine/event/Event.h"
 
-class KeyPressEvent final : public EventOf<KeyPressEvent> {
+/// The fields both keyboard events carry.
+template <typename Derived>
+class KeyEventOf : public EventOf<Derived> {
 public:
-    KeyPressEvent(std::int64_t time, std::uint8_t character, std::uint8_t key, std::uint16_t modifiers)
+    KeyEventOf(std::int64_t time, std::uint8_t character, std::uint8_t key, std::uint16_t modifiers)
         : time(time), character(character), key(key), modifiers(modifiers) {}
-
-    /// The type "key press".
-    static int eventType();
 
     std::int64_t time;
     std::uint8_t character;
@@ -21,16 +20,18 @@ public:
     std::uint16_t modifiers;
 };
 
-class KeyReleaseEvent final : public EventOf<KeyReleaseEvent> {
+class KeyPressEvent final : public KeyEventOf<KeyPressEvent> {
 public:
-    KeyReleaseEvent(std::int64_t time, std::uint8_t character, std::uint8_t key, std::uint16_t modifiers)
-        : time(time), character(character), key(key), modifiers(modifiers) {}
+    using KeyEventOf::KeyEventOf;
+
+    /// The type "key press".
+    static int eventType();
+};
+
+class KeyReleaseEvent final : public KeyEventOf<KeyReleaseEvent> {
+public:
+    using KeyEventOf::KeyEventOf;
 
     /// The type "key release".
     static int eventType();
-
-    std::int64_t time;
-    std::uint8_t character;
-    std::uint8_t key;
-    std::uint16_t modifiers;
 };

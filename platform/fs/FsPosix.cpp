@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -29,6 +28,23 @@ std::string parentFolder(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+bool pathParts(const std::string& path, bool refuseAboveStart, std::vector<std::string>& parts) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty() && refuseAboveStart) return false;
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 EntryKind kindOf(unsigned mode) {
@@ -351,16 +367,9 @@ bool copyFile(const std::string& from, const std::string& to, bool failIfExists)
 
     // The copy goes to a new file beside the target and replaces it only when
     // complete, so a failed copy leaves the old target as it was.
-    static std::atomic<unsigned> counter{0};
+    FileDescriptor target;
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = to + ".copy" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    FileDescriptor target(fd);
+    if (!target.createTemporaryBeside(to, temporary)) return false;
 
     std::vector<char> buffer(65536);
     bool ok = true;
@@ -402,18 +411,7 @@ std::string fullPath(const std::string& path) {
         absolute = *current + "/" + path;
     }
     std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= absolute.size()) {
-        std::size_t end = absolute.find('/', start);
-        if (end == std::string::npos) end = absolute.size();
-        const std::string part = absolute.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
+    detail::pathParts(absolute, false, parts);
     std::string result;
     for (const std::string& part : parts) result += "/" + part;
     return result.empty() ? "/" : result;

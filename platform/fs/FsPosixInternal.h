@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 
@@ -11,6 +12,10 @@ namespace platform::detail {
 
 /// The folder holding a path: "." for a bare name, "/" for an entry of the root.
 std::string parentFolder(const std::string& path);
+/// The path's names between '/' separators, without empty names and ".",
+/// each ".." taking away the name before it. A ".." with nothing before it
+/// is dropped, or with refuseAboveStart answers false.
+bool pathParts(const std::string& path, bool refuseAboveStart, std::vector<std::string>& parts);
 EntryKind kindOf(unsigned mode);
 FileStatus toStatus(const struct stat& st);
 

@@ -152,19 +152,7 @@ DriveTable& loadedDrives() {
 
 ResolvedPath resolvePath(const std::string& root, const std::string& relative) {
     std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        const std::string part = relative.substr(start, end - start);
-        if (part == "..") {
-            if (parts.empty()) return {ResolveResult::Refused, {}};
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
+    if (!detail::pathParts(relative, true, parts)) return {ResolveResult::Refused, {}};
 
     // The exact name costs one look at the disk; most names are spelt right.
     std::string exact = root;

@@ -17,12 +17,7 @@ constexpr std::int32_t kMapFlag = 8;
 
 std::string toStd(const String& text) { return std::string(text.c_str(), text.length()); }
 
-String toString(const std::string& text) {
-    String out;
-    out.reserve(static_cast<std::uint32_t>(text.size()));
-    for (char c : text) out += c;
-    return out;
-}
+String toString(const std::string& text) { return String(text.c_str(), static_cast<std::uint32_t>(text.size())); }
 
 std::string withForwardSlashes(std::string text) {
     for (char& c : text) {

@@ -10,6 +10,7 @@
 #include "engine/file/zip/ZipFileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 #include "tests/support/ZipWriter.h"
@@ -24,14 +25,6 @@ std::vector<std::string> texts(const std::vector<String>& list) {
     std::vector<std::string> out;
     for (const String& s : list) out.push_back(text(s));
     return out;
-}
-
-std::string readAll(File* file) {
-    std::string bytes;
-    char buffer[512];
-    for (std::int32_t got; (got = file->read(buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    return bytes;
 }
 
 std::string archive(std::initializer_list<std::pair<const char*, const char*>> members) {
@@ -53,7 +46,7 @@ protected:
     // The bytes the manager serves for a path, or "<none>".
     std::string contents(const char* path) {
         const Ref<File> file = manager.openRef(String(path), 1);
-        return file ? readAll(file.get()) : std::string("<none>");
+        return file ? testsupport::readRest(*file) : std::string("<none>");
     }
     std::vector<std::string> deviceClasses() const {
         std::vector<FileDevice*> list;

@@ -12,9 +12,10 @@
 #include "engine/map/MapSearch.h"
 #include "engine/map/tests/MapFileBytes.h"
 #include "engine/map/tests/MapTestScene.h"
-#include "engine/status/Status.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WarningCapture.h"
+
+using maptest::RecordingStatus;
 
 namespace {
 
@@ -36,18 +37,6 @@ std::vector<MapObjectCore*> allTiles(const MapManager& map) {
     for (const auto& region : map.regions()) region->appendTiles(out);
     return out;
 }
-
-/// A status that records what it is told and can cancel after some regions.
-class RecordingStatus : public Status {
-public:
-    void setText(const String& text) override { texts.push_back(std::string(text.c_str())); }
-    void setProgress(std::int32_t done, std::int32_t total) override { progress.emplace_back(done, total); }
-    bool isCancelled() override { return cancelAfter >= 0 && static_cast<int>(progress.size()) > cancelAfter; }
-
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-    int cancelAfter = -1;
-};
 
 /// A 512 x 512 map (four regions) with tile 1 a 6 x 4 x 6 block and tile 2 an 8 x 8 x 8 cube.
 class MapEditTest : public ::testing::Test {

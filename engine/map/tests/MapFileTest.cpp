@@ -26,18 +26,10 @@ using mapfiletest::GroupBytes;
 using mapfiletest::InstanceBytes;
 using mapfiletest::MapBytes;
 using mapfiletest::TileBytes;
+using maptest::RecordingStatus;
 using testsupport::WarningCapture;
 
 namespace {
-
-class RecordingStatus : public Status {
-public:
-    void setText(const String& text) override { texts.push_back(std::string(text.c_str())); }
-    void setProgress(std::int32_t done, std::int32_t total) override { progress.emplace_back(done, total); }
-
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-};
 
 std::vector<std::uint8_t> writeMap(MapManager& map, bool* ok = nullptr, Status* status = nullptr) {
     bool answer = false;

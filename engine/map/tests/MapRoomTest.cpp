@@ -13,18 +13,9 @@
 
 using maptest::makeTile;
 using maptest::placeTile;
+using maptest::RecordingStatus;
 
 namespace {
-
-/// Records the texts and progress the build reports.
-class RecordingStatus : public Status {
-public:
-    void setText(const String& text) override { texts.push_back(std::string(text.c_str())); }
-    void setProgress(std::int32_t done, std::int32_t total) override { progress.emplace_back(done, total); }
-
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-};
 
 class MapRoomTest : public ::testing::Test {
 protected:

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/Tile.h"
+#include "engine/status/Status.h"
 #include "game/entity/MapEntity.h"
 
 namespace maptest {
@@ -80,6 +83,19 @@ public:
 
     std::vector<MapObjectCore*> seen;
     MapObjectCore* stopAt = nullptr;
+};
+
+/// Records the texts and progress a long job reports; answers cancelled once
+/// more than cancelAfter progress reports came (never while it is negative).
+class RecordingStatus : public Status {
+public:
+    void setText(const String& text) override { texts.push_back(std::string(text.c_str())); }
+    void setProgress(std::int32_t done, std::int32_t total) override { progress.emplace_back(done, total); }
+    bool isCancelled() override { return cancelAfter >= 0 && static_cast<int>(progress.size()) > cancelAfter; }
+
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
+    int cancelAfter = -1;
 };
 
 }  // namespace maptest

@@ -14,6 +14,7 @@
 #include "tests/support/WarningCapture.h"
 
 using maptest::makeTile;
+using maptest::RecordingStatus;
 
 namespace {
 
@@ -26,15 +27,6 @@ public:
     }
     std::function<float(std::uint16_t, std::int32_t, std::int32_t)> function;
     std::int64_t calls = 0;
-};
-
-class RecordingStatus : public Status {
-public:
-    void setText(const String& text) override { texts.push_back(std::string(text.c_str())); }
-    void setProgress(std::int32_t done, std::int32_t total) override { progress.emplace_back(done, total); }
-
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
 };
 
 // Two rooms on the ground: room 1 at the back (x, z 100..106), room 2 in

@@ -8,33 +8,19 @@
 #include <limits>
 #include <vector>
 
-#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapProjection.h"
 #include "engine/map/Tile.h"
+#include "engine/map/tests/MapFileBytes.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "tests/support/ByteBuilder.h"
 
+using mapfiletest::ByteReader;
 using testsupport::ByteBuilder;
 
 namespace {
-
-class ByteReader {
-public:
-    explicit ByteReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), file_(makeRef<RamFile>()) {
-        file_->openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
-        in.attach(true, file_.get());
-    }
-    std::int32_t position() { return in.tell(); }
-
-    BIStream in;
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    Ref<RamFile> file_;
-};
 
 class TileInstanceTest : public ::testing::Test {
 protected:
@@ -323,7 +309,7 @@ TEST_F(TileInstanceTest, readsTheOldRecordOfRegionVersion2AtTheRegionOrigin) {
     object.occlusion = 5;
     object.state = 0x02;
     ASSERT_TRUE(object.readVersioned(reader.in, Integer3(256, 0, 512), 2));
-    EXPECT_EQ(reader.position(), 27);
+    EXPECT_EQ(reader.in.tell(), 27);
     EXPECT_EQ(object.tileId, 17);
     EXPECT_EQ(object.position, Integer3(266, 2, 532));
     EXPECT_EQ(object.farCorner, Integer3(272, 3, 538));
@@ -376,7 +362,7 @@ TEST_F(TileInstanceTest, readsTheOldRecordsOfRegionVersions3To7) {
         object.drawOrder = 1;
         object.occlusion = 1;
         ASSERT_TRUE(object.readVersioned(reader.in, Integer3(256, 0, 256), c.version)) << c.version;
-        EXPECT_EQ(reader.position(), c.bytes) << c.version;
+        EXPECT_EQ(reader.in.tell(), c.bytes) << c.version;
         EXPECT_EQ(object.tileId, 23);
         EXPECT_EQ(object.flags, 0x0085);
         EXPECT_EQ(object.position, Integer3(10, 0, 4)) << "not moved by the region origin";

@@ -6,38 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
+#include "engine/map/tests/MapFileBytes.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
 
+using mapfiletest::ByteReader;
 using testsupport::ByteBuilder;
 using testsupport::WarningCapture;
 
 namespace {
-
-/// A read stream over its own copy of the bytes.
-class ByteReader {
-public:
-    explicit ByteReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), file_(makeRef<RamFile>()) {
-        file_->openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
-        in.attach(true, file_.get());
-    }
-    std::int32_t position() { return in.tell(); }
-
-    BIStream in;
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    Ref<RamFile> file_;
-};
 
 template <typename Writable>
 std::vector<std::uint8_t> writeBytes(const Writable& object, bool* good = nullptr) {
@@ -164,7 +149,7 @@ TEST(TileTest, readsTheFlagsOfEveryOlderVersion) {
         EXPECT_EQ(tile->flags, c.flags) << "version " << c.version;
         EXPECT_EQ(tile->size, (TileSize{6, 1, 6}));
         EXPECT_EQ(tile->shape, 2);
-        EXPECT_EQ(reader.position(), static_cast<std::int32_t>(b.size() - 1)) << "version " << c.version;
+        EXPECT_EQ(reader.in.tell(), static_cast<std::int32_t>(b.size() - 1)) << "version " << c.version;
     }
 }
 
@@ -232,7 +217,7 @@ TEST(TileDataTest, roundTripsFramesOffsetsAndTheSharedPalette) {
     const Ref<TileData> back = makeRef<TileData>();
     back->read(reader.in);
     ASSERT_TRUE(reader.in.good());
-    EXPECT_EQ(reader.position(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(reader.in.tell(), static_cast<std::int32_t>(bytes.size()));
     ASSERT_EQ(back->frames().size(), 2u);
     EXPECT_EQ(back->frameOffsets(), (std::vector<TileFrameOffset>{{5, -6}, {-7, 8}}));
     ASSERT_NE(back->palette(), nullptr);
@@ -253,7 +238,7 @@ TEST(TileDataTest, zeroFramesEndTheRecordAndKeepThePalette) {
     ByteReader reader(ByteBuilder().cstr("<tiledata>").cstr("1").u32(0).u32(77).data());
     data->read(reader.in);
     EXPECT_TRUE(reader.in.good());
-    EXPECT_EQ(reader.position(), 17);
+    EXPECT_EQ(reader.in.tell(), 17);
     EXPECT_EQ(data->palette(), palette.get());
     EXPECT_TRUE(data->frames().empty());
 

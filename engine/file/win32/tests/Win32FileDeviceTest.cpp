@@ -12,23 +12,13 @@
 #include "engine/file/win32/Win32MmapFile.h"
 #include "engine/object/Ref.h"
 #include "platform/fs/Fs.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(File& file) {
-    std::string bytes;
-    char buffer[1000];
-    for (;;) {
-        const std::int32_t got = file.read(buffer, sizeof buffer);
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
 
 std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
 
@@ -78,10 +68,10 @@ TEST(Win32FileDeviceDriveTest, aDriveRootServesRelativeAndDrivePaths) {
     const auto device = makeRef<Win32FileDevice>(String("d:/game/core"));
     const Ref<File> relative = Ref<File>::adopt(device->open(String("gui/x.png"), 1));
     ASSERT_TRUE(relative);
-    EXPECT_EQ(readAll(*relative), "png");
+    EXPECT_EQ(testsupport::readRest(*relative), "png");
     const Ref<File> absolute = Ref<File>::adopt(device->open(String("/c:/qel.cfg"), 1));
     ASSERT_TRUE(absolute);
-    EXPECT_EQ(readAll(*absolute), "cfg");
+    EXPECT_EQ(testsupport::readRest(*absolute), "cfg");
     // Also as "/C:\" and as a bare drive path: never a folder named "c:".
     EXPECT_TRUE(device->exists(String("/C:\\QEL.CFG")));
     EXPECT_TRUE(device->exists(String("c:/qel.cfg")));
@@ -105,7 +95,7 @@ TEST_F(Win32FileDeviceTest, openModesReadWriteAndAppend) {
         const Ref<File> file = open("readme.txt", 1);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->className(), "BufferedFile");
-        EXPECT_EQ(readAll(*file), "hello");
+        EXPECT_EQ(testsupport::readRest(*file), "hello");
         // The window takes the byte; the disk refuses it when it is passed on.
         file->write("x", 1);
         EXPECT_EQ(file->flush(), -1);
@@ -135,7 +125,7 @@ TEST_F(Win32FileDeviceTest, openModesReadWriteAndAppend) {
         EXPECT_EQ(file->size(), 0);
         EXPECT_EQ(file->write("again", 5), 5);
         EXPECT_EQ(file->seek(0), 0);
-        EXPECT_EQ(readAll(*file), "again");
+        EXPECT_EQ(testsupport::readRest(*file), "again");
     }
     const fs::perms perms = fs::status(drive.path() / "core/new.txt").permissions();
     EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
@@ -167,7 +157,7 @@ TEST_F(Win32FileDeviceTest, modeNineMapsFilesUpToTenMebibytes) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->className(), "Win32MmapFile");
     EXPECT_EQ(file->size(), 1 << 20);
-    EXPECT_EQ(readAll(*file), bytes);
+    EXPECT_EQ(testsupport::readRest(*file), bytes);
     EXPECT_EQ(file->write("x", 1), -1);
     EXPECT_EQ(warnings.count(), 0u);
 }
@@ -225,7 +215,7 @@ TEST_F(Win32FileDeviceTest, namesAreFoundWithoutRegardToCaseAndWritesReuseTheCas
     drive.write("core/Data/Gui/Title.PNG", "title");
     const Ref<File> file = open("data/gui/title.png", 1);
     ASSERT_TRUE(file);
-    EXPECT_EQ(readAll(*file), "title");
+    EXPECT_EQ(testsupport::readRest(*file), "title");
     EXPECT_TRUE(device->exists(String("DATA\\GUI\\TITLE.PNG")));
     FileInfo info;
     EXPECT_TRUE(device->stat(String("dAtA/gUi"), info));
@@ -261,7 +251,7 @@ TEST_F(Win32FileDeviceTest, pathsClimbingAboveTheRootAreRefused) {
     // Going down and back up within the root is fine.
     const Ref<File> file = open("sub/../sub/x.txt", 1);
     ASSERT_TRUE(file);
-    EXPECT_EQ(readAll(*file), "x");
+    EXPECT_EQ(testsupport::readRest(*file), "x");
 }
 
 TEST_F(Win32FileDeviceTest, listingSlashGivesTheMappedDrivesAsFolders) {
@@ -356,7 +346,7 @@ TEST_F(Win32FileDeviceTest, filesOutliveTheirDevice) {
     Ref<File> file = open("readme.txt", 1);
     ASSERT_TRUE(file);
     device.reset();
-    EXPECT_EQ(readAll(*file), "hello");
+    EXPECT_EQ(testsupport::readRest(*file), "hello");
 }
 
 TEST_F(Win32FileDeviceTest, classNames) {

@@ -14,23 +14,13 @@
 #include "engine/file/win32/Win32FileDevice.h"
 #include "engine/object/Ref.h"
 #include "platform/fs/Fs.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(File& file) {
-    std::string bytes;
-    char buffer[1000];
-    for (;;) {
-        const std::int32_t got = file.read(buffer, sizeof buffer);
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
 
 std::vector<std::string> entriesOf(const fs::path& folder) {
     std::vector<std::string> names;
@@ -82,7 +72,7 @@ TEST_F(Win32FileSaveTest, aSaveReplacesTheOldFileOnlyWhenReleased) {
     {
         const Ref<File> reader = open("save.dat", 1);
         ASSERT_TRUE(reader);
-        EXPECT_EQ(readAll(*reader), old);
+        EXPECT_EQ(testsupport::readRest(*reader), old);
     }
     FolderListing listing;
     ASSERT_TRUE(device->getFolder(String(""), listing, String("*.*")));
