@@ -1,0 +1,42 @@
+#pragma once
+// What the network tests share: a fixture that starts and ends every test
+// with no loopback host or client, a way to catch a thrown key, and bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/exception/Exception.h"
+#include "engine/network/NullNetwork.h"
+
+namespace networktest {
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override { NullNetwork::resetForTests(); }
+    void TearDown() override { NullNetwork::resetForTests(); }
+};
+
+/// The key of the XNetwork the action throws, "(none)" when it throws nothing.
+template <typename Action>
+std::string thrownKey(Action&& action) {
+    try {
+        action();
+    } catch (const XNetwork& error) {
+        return error.getMessage().c_str();
+    }
+    return "(none)";
+}
+
+inline std::vector<std::uint8_t> bytes(std::initializer_list<std::uint8_t> values) { return values; }
+
+/// A new loopback transport, initialised.
+inline Ref<NullNetwork> initialisedLoopback() {
+    Ref<NullNetwork> network = NullNetwork::create();
+    network->init(String());
+    return network;
+}
+
+}  // namespace networktest
