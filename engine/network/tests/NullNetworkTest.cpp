@@ -178,6 +178,19 @@ TEST_F(NullNetworkTest, aTransportThatNeverJoinedDoesNotRemoveTheHostsClient) {
     EXPECT_EQ(hostCalls.calls.size(), 1u);
 }
 
+TEST_F(NullNetworkTest, aNewHostTakesNoMessageFromAClientThatNeverJoinedIt) {
+    hostAndJoin();
+    host->close();
+    const Ref<NullNetwork> newHost = initialisedLoopback();
+    NetworkRecorder newHostCalls;
+    newHost->hostSession("SinglePlayer", 0, "", &newHostCalls);
+    EXPECT_TRUE(sendText(*client, "stale"));
+    EXPECT_TRUE(newHost->poll());
+    EXPECT_EQ(newHostCalls.calls, Calls{});
+    drain(*client);
+    EXPECT_EQ(clientCalls.calls, (Calls{"lost"}));
+}
+
 TEST_F(NullNetworkTest, aRejoiningClientGetsAFreshIdentifier) {
     hostAndJoin();
     drain(*host);
