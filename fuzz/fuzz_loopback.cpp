@@ -34,8 +34,8 @@ public:
     void delivered(const std::uint8_t* data, std::uint32_t size) {
         check(size >= 4);
         while (!pending_.empty()) {
-            const bool same = pending_.front().size() == size &&
-                              std::equal(pending_.front().begin(), pending_.front().end(), data);
+            const bool same =
+                pending_.front().size() == size && std::equal(pending_.front().begin(), pending_.front().end(), data);
             pending_.pop_front();
             if (same) return;
         }

@@ -9,8 +9,16 @@
 namespace {
 
 // The script's steps (see fuzz_loopback.cpp).
-enum Op : char { ClientSends = 0, HostSends = 1, HostSendsTo = 2, HostPolls = 3, ClientPolls = 4, JoinOrLeave = 5,
-                 HostToggles = 6, NewClientTransport = 7 };
+enum Op : char {
+    ClientSends = 0,
+    HostSends = 1,
+    HostSendsTo = 2,
+    HostPolls = 3,
+    ClientPolls = 4,
+    JoinOrLeave = 5,
+    HostToggles = 6,
+    NewClientTransport = 7
+};
 constexpr char kAlternate = static_cast<char>(0x80);
 
 std::string send(Op op, const std::string& bytes) { return std::string(1, op) + char(bytes.size()) + bytes; }
@@ -31,8 +39,7 @@ bool writeAll(const std::string& folder) {
         {"game", join + send(ClientSends, "hello") + polls + send(HostSends, "frame 1") + polls},
         {"early_message", join + send(ClientSends, "before the join") + polls},
         {"short_messages", join + send(ClientSends, "") + send(ClientSends, "a") + send(ClientSends, "ab") +
-                               send(ClientSends, "abc") + send(ClientSends, "abcd") + send(HostSends, "xyz") +
-                               polls},
+                               send(ClientSends, "abc") + send(ClientSends, "abcd") + send(HostSends, "xyz") + polls},
         {"leave_and_rejoin", join + send(ClientSends, "one!") + join + join + send(ClientSends, "two!") + polls},
         {"host_closes", join + polls + ops({HostToggles}) + polls + send(ClientSends, "late") + ops({HostToggles}) +
                             send(ClientSends, "stale") + polls + join + join + polls},

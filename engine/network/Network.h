@@ -96,8 +96,7 @@ public:
     /// Closes, then releases what init made.
     virtual void uninit() = 0;
     /// Opens a new session as its host; the handler hears of players and messages from now on.
-    virtual void hostSession(const String& name, std::int32_t maxPlayers, const String& password,
-                             Handler* handler) = 0;
+    virtual void hostSession(const String& name, std::int32_t maxPlayers, const String& password, Handler* handler) = 0;
     /// Enters an existing session (null: the one the transport finds) as a client.
     virtual void joinSession(const String& password, const Session* session, Handler* handler) = 0;
     /// Leaves or ends the session; this side's handler hears nothing of it.

@@ -40,8 +40,7 @@ void MemoryNetwork::uninit() {
     initialised_ = false;
 }
 
-void MemoryNetwork::hostSession(const String& name, std::int32_t maxPlayers, const String& password,
-                                Handler* handler) {
+void MemoryNetwork::hostSession(const String& name, std::int32_t maxPlayers, const String& password, Handler* handler) {
     if (!initialised_) throw XNetwork(networkErrors::kNotConnected);
     if (!failHostKey_.empty()) throw XNetwork(std::exchange(failHostKey_, String()));
     if (hub_ == nullptr || hub_->host_ != nullptr) throw XNetwork(networkErrors::kHasLocalServer);
@@ -126,8 +125,8 @@ bool MemoryNetwork::send(const void* data, std::uint32_t size, NetworkPlayerId r
     if (!inSession_) return true;
     if (hub_ == nullptr || (data == nullptr && size != 0)) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const std::vector<std::uint8_t> copy = size != 0 ? std::vector<std::uint8_t>(bytes, bytes + size)
-                                                     : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t> copy =
+        size != 0 ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
     if (!hosting_) {
         if (hub_->host_ == nullptr || hub_->clients_.count(id_) == 0) return false;
         hub_->host_->queue_.push_back(Entry{EntryKind::Data, id_, copy});

@@ -45,8 +45,9 @@ TEST_F(MemoryNetworkTest, severalClientsJoinWithTheirOwnIdentifiers) {
     EXPECT_EQ(hub.clientIds(), (std::vector<NetworkPlayerId>{a->id(), b->id(), c->id()}));
     EXPECT_EQ(networkPlayerKind(a->id()), testsupport::kMemoryNetworkKind);
     drain(*host);
-    EXPECT_EQ(hostCalls.calls, (Calls{"joined " + NetworkRecorder::hex(a->id()), "joined " + NetworkRecorder::hex(b->id()),
-                                      "joined " + NetworkRecorder::hex(c->id())}));
+    EXPECT_EQ(hostCalls.calls,
+              (Calls{"joined " + NetworkRecorder::hex(a->id()), "joined " + NetworkRecorder::hex(b->id()),
+                     "joined " + NetworkRecorder::hex(c->id())}));
 }
 
 TEST_F(MemoryNetworkTest, theHostSendsToOneClientOrToAll) {
