@@ -37,6 +37,7 @@ bool sameBox(const MapObjectCore& a, const MapObjectCore& b) {
 void deleteSlot(MapManager& map, MapRegion& region, std::size_t slot) {
     MapObjectCore*& tile = region.tiles()[slot];
     map.unlinkTile(tile);
+    map.forgetDrawnObject(tile);
     delete tile;
     tile = nullptr;
 }

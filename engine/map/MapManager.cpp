@@ -64,8 +64,8 @@ void MapManager::freeContents() {
     // regions still in the grid, and none of these is.
     std::vector<std::unique_ptr<MapRegion>> dying = std::move(regions_);
     regions_.clear();
-    dying.clear();
     drawnObjects_.clear();
+    dying.clear();
     tiles_.clear();
     tileFiles_.clear();
     sprites_.clear();
