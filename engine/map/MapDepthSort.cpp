@@ -96,7 +96,7 @@ std::size_t firstBlocker(const std::vector<DepthKey>& keys, std::size_t i, std::
     std::size_t k = i + 1;
     for (const std::size_t end = std::min(frontier, n); k < end; ++k) {
         const DepthKey& b = keys[k];
-        if (depthsOverlap(a, b) & !surelyDrawnBefore(a, b, relaxed) && !drawnBefore(a, b, relaxed)) return k;
+        if (depthsOverlap(a, b) && !surelyDrawnBefore(a, b, relaxed) && !drawnBefore(a, b, relaxed)) return k;
     }
     for (; k < n; ++k) {
         const DepthKey& b = keys[k];

@@ -61,6 +61,11 @@ MapObjectCore* MapManager::getDrawnObject(std::int32_t index) const {
     return drawnObjects_[static_cast<std::size_t>(index)];
 }
 
+void MapManager::forgetDrawnObject(const MapObjectCore* object) {
+    if (drawnObjects_.empty()) return;
+    drawnObjects_.erase(std::remove(drawnObjects_.begin(), drawnObjects_.end(), object), drawnObjects_.end());
+}
+
 // ---- Pre-render ---------------------------------------------------------------
 
 void MapDrawPass::preRender(Render* render, const Player* viewer, std::int32_t worldTick, MapLightManager* lightManager,

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr std::int32_t kMaxGroundCoordinate = 65536;
+
 bool isSelected(const MapObjectCore& tile) { return (tile.state & MapObjectCore::kStateSelected) != 0; }
 
 void setSelected(MapObjectCore& tile, bool selected) {
@@ -37,6 +39,7 @@ bool sameBox(const MapObjectCore& a, const MapObjectCore& b) {
 void deleteSlot(MapManager& map, MapRegion& region, std::size_t slot) {
     MapObjectCore*& tile = region.tiles()[slot];
     map.unlinkTile(tile);
+    map.forgetDrawnObject(tile);
     delete tile;
     tile = nullptr;
 }
@@ -139,9 +142,13 @@ void removeSelected(MapManager& map, std::vector<MapObjectCore>* out) {
 // ---- Placing ----------------------------------------------------------------
 
 void MapManager::placeTile(const MapObjectCore& source, const Integer3& offset, bool select) {
-    const Integer3 p = source.position + offset;
+    Integer3 p = source.position + offset;
     const Box3& b = bounds_;
     if (!(b.x0 <= p.x && p.x < b.x1 && b.y0 <= p.y && p.y < b.y1 && b.z0 <= p.z && p.z < b.z1)) return;
+    // Ground positions stay within 0 to 65536, the range the grid's stored
+    // extents allow, whatever the bounds say.
+    p.x = std::clamp(p.x, 0, kMaxGroundCoordinate);
+    p.z = std::clamp(p.z, 0, kMaxGroundCoordinate);
     MapRegion* region = getRegionAt(p.x, p.z);
     if (region == nullptr) return;
 

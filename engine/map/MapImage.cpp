@@ -73,6 +73,31 @@ void drawInto(MapManager& map, Render& render, Image32& image, Status& status) {
     render.setDrawContext(nullptr);
 }
 
+/// The render's view as the game left it.
+struct SavedView {
+    explicit SavedView(const Render& render)
+        : rect(render.viewRect()), centred(render.isCentredView()), centre(render.viewCentre()) {}
+    Rect rect;
+    bool centred;
+    Point centre;
+};
+
+/// A view that is not centred, at the origin: the rectangle's top-left is
+/// the picture's, with nothing added to the map's screen coordinates. The
+/// game view is centred, which would shift the picture by half its size and
+/// cull what lies in the shifted-out half.
+void setViewAtOrigin(Render& render, const Rect& rect) {
+    render.setCentredView(false);
+    render.setViewCentre(Point());
+    render.setViewRect(rect);
+}
+
+void restoreView(Render& render, const SavedView& saved) {
+    render.setCentredView(saved.centred);
+    render.setViewCentre(saved.centre);
+    render.restoreViewRect(saved.rect);
+}
+
 // The picture is drawn for the game view's viewer, without counting as a
 // new world tick.
 const Player* viewerOf(const MapRenderState* state) { return state != nullptr ? state->viewer : nullptr; }
@@ -111,16 +136,10 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
         return;
     }
 
-    // The picture's top-left is the image's: a view that is not centred,
-    // with nothing added to the map's screen coordinates.
     const Vector3 savedOrigin = projection_.origin();
-    const Rect savedView = render->viewRect();
-    const bool savedCentred = render->isCentredView();
-    const Point savedCentre = render->viewCentre();
+    const SavedView savedView(*render);
     projection_.setOrigin(Vector3(0.0f, 0.0f, 0.0f));
-    render->setCentredView(false);
-    render->setViewCentre(Point());
-    render->setViewRect(picture);
+    setViewAtOrigin(*render, picture);
     listsChanged_ = 1;
 
     status.setText(String("Pre-Rendering entire map"));
@@ -131,9 +150,7 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
     drawInto(*this, *render, *image, status);
 
     projection_.setOrigin(savedOrigin);
-    render->setCentredView(savedCentred);
-    render->setViewCentre(savedCentre);
-    render->restoreViewRect(savedView);
+    restoreView(*render, savedView);
     listsChanged_ = 1;
 
     String folder;
@@ -164,19 +181,20 @@ Ref<Image32> MapManager::renderThumbnail(const Point& size, MapLightManager* lig
     if (!image) return image;
     setReady(false);
 
-    const Rect savedView = render->viewRect();
-    const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{savedView.left} + savedView.right) / 2);
-    const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{savedView.top} + savedView.bottom) / 2);
+    const SavedView savedView(*render);
+    const Rect& view = savedView.rect;
+    const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{view.left} + view.right) / 2);
+    const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{view.top} + view.bottom) / 2);
     const auto minus = [](std::int32_t a, std::int32_t b) {
         return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{a} - b, INT32_MIN));
     };
-    render->setViewRect(Rect(minus(cx, size.x), minus(cy, size.y), cx, cy));
+    setViewAtOrigin(*render, Rect(minus(cx, size.x), minus(cy, size.y), cx, cy));
     listsChanged_ = 1;
     Status quiet;
     preRender(render, viewerOf(renderState_), lastTickOf(renderState_), lights, visibleSet, quiet);
     drawInto(*this, *render, *image, quiet);
 
-    render->restoreViewRect(savedView);
+    restoreView(*render, savedView);
     listsChanged_ = 1;
     setReady(true);
 

@@ -16,7 +16,6 @@
 #include "engine/map/MapRenderState.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
-#include "engine/profile/Profile.h"
 #include "game/entity/unusable/Light.h"
 
 namespace {
@@ -209,8 +208,7 @@ bool castShadowRay(MapManager& map, MapObjectCore& object, const Vector3& point,
 }  // namespace MapLighting
 
 void lightRenderRecord(MapManager& map, MapRenderState& state, MapRenderRecord& record) {
-    static Profile section("PreRender - Lighting");
-    ProfileScope scope(&section);
+    // Timed by the caller's "PreRender - Lighting".
     if (record.object == nullptr) return;
     const bool entity = !record.object->isTileInstance();
 

@@ -64,8 +64,8 @@ void MapManager::freeContents() {
     // regions still in the grid, and none of these is.
     std::vector<std::unique_ptr<MapRegion>> dying = std::move(regions_);
     regions_.clear();
-    dying.clear();
     drawnObjects_.clear();
+    dying.clear();
     tiles_.clear();
     tileFiles_.clear();
     sprites_.clear();
@@ -142,7 +142,13 @@ void MapManager::createMissingRegions() {
 }
 
 void MapManager::resizeGrid(const Box3& box) {
-    if (std::int64_t{box.x1} - box.x0 < 1 || std::int64_t{box.y1} - box.y0 < 1) {
+    const bool noWidth = std::int64_t{box.x1} - box.x0 < 1;
+    const bool noHeight = std::int64_t{box.y1} - box.y0 < 1;
+    if (noWidth || noHeight) {
+        // A new empty map of those bounds: every tile goes. Never silently,
+        // since a new map's bounds have no height.
+        const bool recreates = noHeight && !noWidth && std::int64_t{box.z1} - box.z0 >= 1 && extentFits(extentOf(box));
+        if (recreates) reportWarning("map/map_manager", __LINE__, "resizeGrid: empty height, map recreated");
         createGrid(box);
         return;
     }

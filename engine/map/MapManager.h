@@ -229,6 +229,9 @@ public:
     /// order; an index past the end answers the last one (null when none).
     std::int32_t getDrawnObjectCount() const { return static_cast<std::int32_t>(drawnObjects_.size()); }
     MapObjectCore* getDrawnObject(std::int32_t index) const;
+    /// Takes an object that leaves the map (deleted tile instance, unlinked
+    /// entity) out of those objects, so that none of them dangles.
+    void forgetDrawnObject(const MapObjectCore* object);
     MapRenderState* renderState() const { return renderState_; }
     /// 1: the editor's reveal draws ghosts; otherwise bounding boxes.
     std::int32_t getDrawingValue() const { return drawingValue_; }
@@ -318,6 +321,8 @@ private:
 
     /// Makes a region for every empty grid position (grid order).
     void createMissingRegions();
+    /// Takes the entity out of every cell (or the unbound list); its footprint becomes 0.
+    void unlinkObject(MapEntity* entity);
     /// The regions under a ground rectangle, in column-then-row order.
     template <typename Function>
     void forRegionsUnder(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1, Function&& function);

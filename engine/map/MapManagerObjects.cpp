@@ -62,7 +62,8 @@ void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
     if (entity == nullptr) return;
     const MapFootprint next{footprint.x0, footprint.z0, footprint.x1, footprint.z1};
     if (entity->footprint == next) return;
-    if (!entity->footprint.isZero()) removeObject(entity);
+    // Still on the map: it stays pickable.
+    if (!entity->footprint.isZero()) unlinkObject(entity);
     entity->footprint = next;
     if ((entity->mapFlags & MapObject::kUnbound) != 0) {
         unboundObjects_.push_back(entity);
@@ -76,7 +77,14 @@ void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
 }
 
 void MapManager::removeObject(MapEntity* entity) {
-    if (entity == nullptr || entity->footprint.isZero()) return;
+    if (entity == nullptr) return;
+    // Whatever its footprint: nothing of the map may keep pointing at it.
+    forgetDrawnObject(entity);
+    unlinkObject(entity);
+}
+
+void MapManager::unlinkObject(MapEntity* entity) {
+    if (entity->footprint.isZero()) return;
     // The unbound bit may have changed since the entity was linked: it is
     // taken out of both places, so neither keeps a pointer to it.
     if (!unboundObjects_.empty()) {

@@ -31,7 +31,10 @@ void MapRegion::clear() {
     for (MapObjectCore*& tile : tiles_) {
         if (tile == nullptr) continue;
         // A tile may reach into the neighbours' cells: they must not keep it.
-        if (manager_ != nullptr) manager_->unlinkTile(tile);
+        if (manager_ != nullptr) {
+            manager_->unlinkTile(tile);
+            manager_->forgetDrawnObject(tile);
+        }
         delete tile;
         tile = nullptr;
     }

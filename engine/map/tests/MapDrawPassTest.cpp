@@ -2,11 +2,14 @@
 // entity fades, the pick point, the dirty region and the animation step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
 
 #include "engine/map/MapSearch.h"
 #include "engine/map/tests/MapDrawScene.h"
+#include "engine/profile/Profile.h"
 
 namespace mapdraw {
 namespace {
@@ -140,6 +143,22 @@ TEST_F(MapDrawTest, theVisibleTilesAreSearchedAgainOnlyWhenTheListsChanged) {
     map->projection().setOrigin(Vector3(1.0f, 0.0f, 1.0f));
     frame();
     EXPECT_NE(record(late), nullptr);
+}
+
+TEST_F(MapDrawTest, lightingIsChargedToOneProfileSectionOfItsName) {
+    tile(kFloor, {10, 0, 10}, {16, 1, 16});
+    entity({40, 0, 40}, {41, 1, 41});
+    Profiler::resetForTests();
+    Profiler::enable();
+    preRender();
+    Profiler::disable();
+    std::vector<Profile*> sections;
+    Profiler::sortedProfiles(sections);
+    Profiler::resetForTests();
+    const auto lighting = std::count_if(sections.begin(), sections.end(), [](const Profile* p) {
+        return std::strcmp(p->name().c_str(), "PreRender - Lighting") == 0;
+    });
+    EXPECT_EQ(lighting, 1);
 }
 
 // ---- Culling ---------------------------------------------------------------------

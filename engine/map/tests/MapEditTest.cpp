@@ -81,6 +81,29 @@ TEST_F(MapEditTest, placingIsLimitedToTheBoundsAndFindsTheRegionOfTheNearCorner)
     }
 }
 
+TEST_F(MapEditTest, placementsClampXAndZToTheMapsRangeFromZero) {
+    const struct {
+        Integer3 at;
+        Integer3 placed;
+    } cases[] = {
+        {{-100, 8, 40}, {0, 8, 40}},
+        {{40, 8, -1}, {40, 8, 0}},
+        {{-512, 0, -512}, {0, 0, 0}},
+        {{300, 0, 20}, {300, 0, 20}},
+    };
+    for (const auto& c : cases) {
+        map = std::make_unique<MapManager>();
+        map->createGrid(Box3(-512, 0, -512, 512, 0, 512));
+        map->addLoadedTile(String("tiles/block.til"), maptest::makeTile(6, 4, 6));
+        map->placeTile(source(1, c.at), Integer3(), false);
+        MapObjectCore* t = only();
+        ASSERT_NE(t, nullptr) << c.at.x << "," << c.at.z;
+        EXPECT_EQ(t->position, c.placed);
+        const std::vector<MapObjectCore*>& owner = map->getRegionAt(c.placed.x, c.placed.z)->tiles();
+        EXPECT_EQ(owner, std::vector<MapObjectCore*>{t});
+    }
+}
+
 TEST_F(MapEditTest, aPlacedInstanceTakesTheTilesBoxAndTheSourcesFlagsGroupAndId) {
     MapObjectCore s = source(block, Integer3(100, 128, 40), TileFlag::kExit, 4321);
     s.manualGroup = 9;

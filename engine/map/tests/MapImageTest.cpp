@@ -28,6 +28,8 @@ public:
         readyWhileDrawing = map()->isReady();
         viewWhileDrawing = viewRect();
         originWhileDrawing = map()->projection().origin();
+        centredWhileDrawing = isCentredView();
+        centreWhileDrawing = viewCentre();
         return RecordingRender::beginDraw();
     }
     void endDraw() override {
@@ -46,6 +48,8 @@ public:
     bool readyWhileDrawing = true;
     Rect viewWhileDrawing;
     Vector3 originWhileDrawing;
+    bool centredWhileDrawing = false;
+    Point centreWhileDrawing;
     Point size;
     std::vector<Color> pixels;
 };
@@ -212,6 +216,46 @@ TEST_F(MapImageTest, aThumbnailShowsTheAreaEndingAtTheViewCentreWithEveryPixelOp
     for (std::int32_t y = 0; y < 30; ++y) {
         for (std::int32_t x = 0; x < 40; ++x) ASSERT_EQ(thumbnail->getPixel(Point(x, y)).a, 255) << x << "," << y;
     }
+}
+
+// The game view is centred; the pictures are drawn from their own top-left
+// and the view's mode comes back afterwards.
+TEST_F(MapImageTest, bothPicturesDrawACentredViewFromTheTopLeftAndRestoreIt) {
+    map->projection().setOrigin(Vector3(0.0f, 0.0f, 0.0f));
+    place(Integer3(1, 0, 3));  // screen (-12, -12)-(-2, -6)
+    render->setTileColor(tileId, Color::green);
+    render->setCentredView(true);
+    render->setViewCentre(Point(3, -2));
+    const Point offset = render->drawOffset();
+
+    const Ref<Image32> thumbnail = map->renderThumbnail(Point(40, 30), nullptr, {});
+
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(render->viewWhileDrawing, Rect(-40, -30, 0, 0));
+    EXPECT_FALSE(render->centredWhileDrawing);
+    EXPECT_EQ(render->centreWhileDrawing, Point());
+    {
+        ImageLock lock(*thumbnail);
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(thumbnail->getPixel(Point(28, 18)), Color::green);
+        EXPECT_EQ(thumbnail->getPixel(Point(37, 23)), Color::green);
+        EXPECT_NE(thumbnail->getPixel(Point(8, 3)), Color::green) << "shifted by half the picture";
+    }
+    EXPECT_TRUE(render->isCentredView());
+    EXPECT_EQ(render->viewCentre(), Point(3, -2));
+    EXPECT_EQ(render->viewRect(), Rect(-50, -40, 50, 40));
+    EXPECT_EQ(render->drawOffset(), offset);
+
+    map->renderWholeMap(String("/c:/level.map"), nullptr, quiet);
+    EXPECT_EQ(render->viewWhileDrawing, Rect(-12, -12, -2, -6));
+    EXPECT_FALSE(render->centredWhileDrawing);
+    EXPECT_EQ(render->centreWhileDrawing, Point());
+    ASSERT_EQ(render->size, Point(10, 6));
+    EXPECT_EQ(render->pixel(0, 0), Color::green);
+    EXPECT_EQ(render->pixel(9, 5), Color::green);
+    EXPECT_TRUE(render->isCentredView());
+    EXPECT_EQ(render->viewCentre(), Point(3, -2));
+    EXPECT_EQ(render->drawOffset(), offset);
 }
 
 }  // namespace

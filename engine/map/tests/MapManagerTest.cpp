@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
@@ -85,6 +86,32 @@ TEST(MapManagerTest, boundsBeyondTheGridsRangeAreRefusedWithAWarning) {
     EXPECT_EQ(warnings.count(), 2u);
     EXPECT_EQ(map.regions().size(), 4u);
     EXPECT_EQ(map.getBounds(), Box3(0, 0, 0, 512, 256, 512));
+}
+
+TEST(MapManagerTest, resizingToAnEmptyHeightRecreatesTheMapAndSaysSo) {
+    struct Case {
+        const char* name;
+        Box3 box;
+        bool recreated;
+    };
+    const Case cases[] = {
+        {"no height: the shape of a new map's bounds", Box3(0, 0, 0, 768, 0, 512), true},
+        {"upside down", Box3(0, 10, 0, 768, 5, 512), true},
+        {"no width: nothing happens", Box3(0, 0, 0, 0, 0, 512), false},
+        {"a real resize", Box3(0, 0, 0, 768, 256, 512), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = maptest::makeMap(512, 512);
+        placeTile(*map, 1, {8, 0, 8}, {16, 4, 16});
+        testsupport::WarningCapture warnings;
+        map->resizeGrid(c.box);
+        std::vector<MapObjectCore*> tiles;
+        for (const auto& region : map->regions()) region->appendTiles(tiles);
+        EXPECT_EQ(tiles.empty(), c.recreated);
+        EXPECT_EQ(warnings.count(), c.recreated ? 1u : 0u);
+        EXPECT_EQ(warnings.contains("resizeGrid: empty height, map recreated"), c.recreated);
+    }
 }
 
 TEST(MapManagerTest, resizeKeepsTheRegionsInsideAndDropsTheOthersCleanly) {

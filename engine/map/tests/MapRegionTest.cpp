@@ -212,6 +212,11 @@ TEST_F(MapLineWalkTest, aMajorZLineWalkedBackwardsStartsAtItsSmallerZ) {
     RecordingSearch line;
     line.setSegment(Box3(50, 4, 100, 10, 4, 4));
     const std::vector<Cell> cells = walk(line);
+    // From (x 10, z 4) up to (x 50, z 100): x steps by one on 40 of the 96
+    // z steps; at z 56 both x and z enter a new cell at once.
+    const std::vector<Cell> expected{{1, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 3},  {2, 4},  {3, 4},  {3, 5}, {3, 6},
+                                     {4, 7}, {4, 8}, {4, 9}, {5, 9}, {5, 10}, {5, 11}, {6, 11}, {6, 12}};
+    EXPECT_EQ(cells, expected);
     ASSERT_FALSE(cells.empty());
     EXPECT_EQ(cells.front(), Cell(10 / 8, 0));
     EXPECT_EQ(cells.back(), Cell(50 / 8, 100 / 8));
