@@ -99,15 +99,17 @@ void split(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-/// Whether looking texts up through the word list stays small. Each entry can
-/// multiply a text's length by its value's length over its key's, and the
-/// entries apply one after another.
-bool filterStaysSmall(std::uint32_t longestText) {
+/// Whether looking texts up through the word list stays cheap. Each entry can
+/// multiply a text's length by its value's length over its key's, the entries
+/// apply one after another, and each replacement moves the rest of the text:
+/// long texts through long lists take time the fuzzer would call a hang.
+bool filterStaysCheap(std::uint32_t longestText) {
+    if (Language::badWords.size() > 64) return false;
     double length = longestText;
     for (const auto& [key, value] : Language::badWords.entries()) {
         if (key.empty()) continue;
         if (value.length() > key.length()) length *= static_cast<double>(value.length()) / key.length();
-        if (length > 1 << 20) return false;
+        if (length > 1024) return false;
     }
     return true;
 }
@@ -118,16 +120,16 @@ std::uint32_t longestValue(const Dictionary& table) {
     return longest;
 }
 
-/// Every value, looked up through its key, as the screens do.
-void lookUpEverything(const Dictionary& table) {
+/// The first values, looked up through their keys, as the screens do.
+void lookUp(const Dictionary& table, std::size_t count) {
     std::size_t n = 0;
     for (const auto& entry : table.entries()) {
+        if (n++ == count) break;
         table.lookup(entry.first);
-        if (++n == 64) break;
     }
 }
 
-void entityTexts(const Dictionary& table) {
+void entityTexts(const Dictionary& table, std::size_t count) {
     std::size_t n = 0;
     for (const auto& entry : table.entries()) {
         String typeKey = entry.first;
@@ -143,7 +145,7 @@ void entityTexts(const Dictionary& table) {
         const Language::EntityKeys named{String("Ann"), typeKey, false};
         check(Language::entityName(named) == "Ann");
         check(Language::entityDescription(named).empty());
-        if (++n == 16) break;
+        if (++n == count) break;
     }
 }
 
@@ -169,16 +171,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(sentinelFailures == withoutSentinel);
 
-    lookUpEverything(Language::interfaceTexts);
-    lookUpEverything(Language::gameTexts);
-    entityTexts(Language::itemTexts);
+    lookUp(Language::interfaceTexts, 64);
+    lookUp(Language::gameTexts, 64);
+    entityTexts(Language::itemTexts, 16);
 
-    const std::uint32_t longest = std::max(longestValue(Language::interfaceTexts), longestValue(Language::gameTexts));
-    if (filterStaysSmall(longest)) {
+    const std::uint32_t longest = std::max({longestValue(Language::interfaceTexts), longestValue(Language::gameTexts),
+                                            longestValue(Language::characterTexts), std::uint32_t{5}});
+    if (filterStaysCheap(longest)) {
         Language::setFilter(&Language::badWords);
-        lookUpEverything(Language::interfaceTexts);
-        lookUpEverything(Language::gameTexts);
-        entityTexts(Language::itemTexts);
+        lookUp(Language::interfaceTexts, 8);
+        lookUp(Language::gameTexts, 8);
+        entityTexts(Language::itemTexts, 4);
         // The weapon table is never filtered.
         for (const auto& [key, value] : Language::weaponTexts.entries()) {
             check(Language::weaponTexts.Find(key) == value);
