@@ -1,8 +1,10 @@
 #include "common/DiscLocator.h"
 
 #include <string_view>
+#include <vector>
 
 #include "common/Language.h"
+#include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
 
 std::int32_t DiscLocator::currentDisc_ = -1;
@@ -72,11 +74,28 @@ bool DiscLocator::mountDisc(std::int32_t disc) {
     const String name = discName(disc);
     const String folder = FileManager::makePath(cdPath_, name, String());
     const String marker = FileManager::makePath(folder, name, String(".vol"));
-    if (!files.exists(marker)) return false;
+    // The disc folder is where the search finds the marker: a relative cdPath
+    // is looked up through the search folders, and the data folder mounted is
+    // the one beside the marker found, not one below the process's folder.
+    String markerPath;
+    if (!locateOnDisk(marker, markerPath)) return false;
     if (disc == currentDisc_) return true;
-    files.mountFolder(FileManager::makePath(folder, String("core"), String()));
+    String discFolder;
+    FileManager::splitPath(markerPath, &discFolder, nullptr, nullptr);
+    files.mountFolder(FileManager::makePath(discFolder, String("core"), String()));
     currentDisc_ = disc;
     return true;
+}
+
+bool DiscLocator::locateOnDisk(const String& path, String& fullPath) {
+    // Only a folder can be mounted, so a marker inside an archive does not count.
+    std::vector<FileDevice*> devices;
+    fileManager().listDevices(devices);
+    for (FileDevice* device : devices) {
+        if (device->fullPath(path, fullPath, true)) return true;
+    }
+    fullPath = String();
+    return false;
 }
 
 String DiscLocator::promptMessage(std::int32_t disc, bool retry) {

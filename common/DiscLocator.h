@@ -55,7 +55,9 @@ public:
     /// 0 when no disc is needed.
     static std::int32_t discOfMission(const String& mission);
     /// True when the disc's marker file is there and its data folder is (now)
-    /// mounted; mounting the disc already mounted leaves the search alone.
+    /// mounted; mounting the disc already mounted leaves the search alone. A
+    /// relative cdPath is found through the search folders, and the data
+    /// folder mounted is the one beside the marker found.
     static bool mountDisc(std::int32_t disc);
     /// True when the mission's data is available: no disc needed, or its disc
     /// mounted, if need be after asking for it until it is found. False when
@@ -83,6 +85,9 @@ public:
     static void resetForTests();
 
 private:
+    /// The full path of the first folder device's existing file at the path.
+    static bool locateOnDisk(const String& path, String& fullPath);
+
     static std::int32_t currentDisc_;
     static Dictionary missionToDisc_;
     static String cdPath_;

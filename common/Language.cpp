@@ -1,6 +1,8 @@
 #include "common/Language.h"
 
+#include <iterator>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/Options.h"
@@ -32,14 +34,6 @@ constexpr long kSentinelReportLine = 120;
 
 constexpr const char* kMouseDescriptionKey = "desc_mouseDebacle";
 constexpr const char* kMouseDescriptionPath = "gui/misc/mouse.txt";
-
-/// The parts of the merged game table, in loading order.
-constexpr const char* kGameTextFiles[] = {
-    "game/stat.txt", "game/skill.txt", "game/race.txt",     "game/trait.txt",
-    "game/perk.txt", "game/chems.txt", "game/category.txt", "game/misc.txt",
-};
-
-constexpr const char* kErrorFiles[] = {"errors/generic.txt", "errors/network.txt", "errors/game.txt"};
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -107,19 +101,15 @@ void Language::load(const String& folder) {
         table->clear();
     }
 
-    loadTable(interfaceTexts, String("gui/gui_text.txt"));
-    loadTable(helpTexts, String("gui/help_text.txt"));
-    loadTable(reasonTexts, String("game/reason.txt"));
-    loadTable(combatTexts, String("game/combat.txt"));
-    loadTable(characterTexts, String("game/characters.txt"));
-    loadTable(itemTexts, String("game/items.txt"));
-    loadTable(ammoTexts, String("game/ammo.txt"));
-    loadTable(weaponTexts, String("game/weapon.txt"));
-    loadTable(tauntTexts, String("game/taunts.txt"));
+    // In the order of kCheckedTableFiles.
+    Dictionary* const checked[] = {&interfaceTexts, &helpTexts,  &reasonTexts, &combatTexts, &characterTexts,
+                                   &itemTexts,      &ammoTexts,  &weaponTexts, &tauntTexts};
+    static_assert(std::extent_v<decltype(checked)> == std::size(kCheckedTableFiles));
+    for (std::size_t i = 0; i < std::size(checked); ++i) loadTable(*checked[i], String(kCheckedTableFiles[i]));
 
     // Any of these may be missing; their entries are then simply absent.
     for (const char* part : kGameTextFiles) gameTexts.Load(localizePath(String(part)));
-    badWords.Load(localizePath(String("game/badwords.txt")));
+    badWords.Load(localizePath(String(kBadWordsFile)));
 
     if (Options::instance().languageFilter) setFilter(&badWords);
 }

@@ -26,6 +26,22 @@ public:
     static constexpr const char* kSentinelKey = "sentinel";
     static constexpr const char* kSentinelValue = "!";
 
+    /// The tables loaded with the sentinel check, under the locale folder, in
+    /// loading order.
+    static constexpr const char* kCheckedTableFiles[] = {
+        "gui/gui_text.txt",   "gui/help_text.txt", "game/reason.txt", "game/combat.txt", "game/characters.txt",
+        "game/items.txt",     "game/ammo.txt",     "game/weapon.txt", "game/taunts.txt",
+    };
+    /// The parts of the merged game table, in loading order; any may be missing.
+    static constexpr const char* kGameTextFiles[] = {
+        "game/stat.txt", "game/skill.txt", "game/race.txt",     "game/trait.txt",
+        "game/perk.txt", "game/chems.txt", "game/category.txt", "game/misc.txt",
+    };
+    /// The language filter's word list; may be missing.
+    static constexpr const char* kBadWordsFile = "game/badwords.txt";
+    /// The error texts, read on every errorText call; any may be missing.
+    static constexpr const char* kErrorFiles[] = {"errors/generic.txt", "errors/network.txt", "errors/game.txt"};
+
     static Dictionary interfaceTexts;
     static Dictionary reasonTexts;
     static Dictionary combatTexts;

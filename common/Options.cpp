@@ -27,19 +27,32 @@ void Options::resetForTests() { instance() = Options(); }
 void Options::load() {
     saveMode = false;
     dictionary.clear();
+    // A key missing from the file keeps the record's value: the record's own,
+    // not the one shifted by an earlier load.
+    gameSettings.opponentLevelOffset = saturatingAdd(gameSettings.opponentLevelOffset, -opponentLevelShift);
+    opponentLevelShift = 0;
     // A missing or unreadable file is no error: every key keeps its default.
     dictionary.Load(kPath);
     transfer();
-    // The -ailevel offset; not clamped, but it cannot wrap.
-    gameSettings.opponentLevelOffset = saturatingAdd(gameSettings.opponentLevelOffset, startState().aiLevelOffset);
+    // The -ailevel offset; not clamped, but it cannot wrap. What it really
+    // added is kept, so that saving writes the file's own value back.
+    const std::int32_t fromFile = gameSettings.opponentLevelOffset;
+    gameSettings.opponentLevelOffset = saturatingAdd(fromFile, startState().aiLevelOffset);
+    opponentLevelShift = saturatingAdd(gameSettings.opponentLevelOffset, -fromFile);
     optionsServices().loadLanguage(kLocaleFolder);
     dictionary.clear();
+    changed();
 }
 
 bool Options::save() {
     saveMode = true;
     dictionary.clear();
+    // The command line's shift belongs to this run: the file keeps the
+    // player's own value, so it does not grow by the shift on every run.
+    std::int32_t& offset = gameSettings.opponentLevelOffset;
+    offset = saturatingAdd(offset, -opponentLevelShift);
     transfer();
+    offset = saturatingAdd(offset, opponentLevelShift);
     const bool saved = dictionary.save(kPath);
     dictionary.clear();
     saveMode = false;
@@ -213,7 +226,10 @@ void Options::transferColorVector(const char* key, ColorVector& field, const Col
 void Options::apply() {
     applyDisplay();
     applySound();
+    changed();
 }
+
+void Options::changed() { optionsServices().settingsChanged(*this); }
 
 void Options::applyDisplay() {
     OptionsServices& services = optionsServices();

@@ -82,16 +82,22 @@ public:
     static void resetForTests();
 
     /// Reads the settings file (a missing file or key leaves the default),
-    /// adds the -ailevel offset and loads the language tables.
+    /// adds the -ailevel offset for this run, loads the language tables and
+    /// passes the settings on (changed).
     void load();
-    /// Writes every key to the settings file; false when it could not be written.
+    /// Writes every key to the settings file; false when it could not be
+    /// written. The -ailevel offset of this run is not saved.
     bool save();
     /// The key table walk: writes every field into the dictionary in save
     /// mode, reads them back otherwise, normalizing along the way.
     void transfer();
 
-    /// applyDisplay, then applySound (the options screen closing).
+    /// applyDisplay, then applySound, then changed (the options screen closing).
     void apply();
+    /// Tells the running program that fields changed (the editor's view
+    /// switches, the render switches): the copies kept below the record, such
+    /// as the map's switches, follow it.
+    void changed();
     /// The display mode, a repaint of the window tree and the cursor mode.
     void applyDisplay();
     /// The sound section into the sound manager.
@@ -114,6 +120,9 @@ public:
     bool violenceLocked = false;
 
     GameSettings gameSettings;
+    /// What the -ailevel option added to gameSettings.opponentLevelOffset at
+    /// load; a shift for this run only, taken off again when saving.
+    std::int32_t opponentLevelShift = 0;
 
     // game
     std::int32_t runMode = 0;

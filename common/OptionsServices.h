@@ -1,12 +1,14 @@
 #pragma once
 // What the settings record asks of the subsystems it configures: the display
-// and window tree, the sound manager and the language tables. The application
+// and window tree, the sound manager, the language tables and the map. The application
 // shell installs an implementation once those exist; until then every call
 // does nothing.
 
 #include <cstdint>
 
 #include "engine/string/String.h"
+
+class Options;
 
 class OptionsServices {
 public:
@@ -33,6 +35,11 @@ public:
     virtual void loadLanguage(const String& /*localeFolder*/) {}
     /// On: the language's substitution table filters texts; off: no filter.
     virtual void setLanguageFilter(bool /*on*/) {}
+
+    // Copies of settings kept below the settings record.
+    /// The record was loaded or changed: whoever keeps a copy of its switches
+    /// (the map's drawing and view switches) takes them again.
+    virtual void settingsChanged(const Options& /*options*/) {}
 };
 
 /// The installed services (a do-nothing instance until one is installed).

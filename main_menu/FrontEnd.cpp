@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/Language.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -39,7 +40,9 @@ void runFrontEnd(WWindowManager* windowManager) {
         return;
     }
     if (windowManager == nullptr) return;
-    getLogStream()->printf("Front end: no title menu yet; running %d frames\n", kFrontEndFrames);
+    const String title = Language::interfaceTexts.lookup(String("title"));
+    getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
+                           kFrontEndFrames);
     auto* screen = new WEmptyFrontEnd(windowManager->root());
     screen->runModal();
     // The screen stays in the tree until the next frame's deletions or the

@@ -1,6 +1,9 @@
 #include "std_app/ApplicationOptionsServices.h"
 
+#include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapViewOptions.h"
 #include "engine/sound/SoundManager.h"
+#include "std_app/MapSettings.h"
 #include "std_app/StandardApplication.h"
 
 void ApplicationOptionsServices::setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp) {
@@ -26,3 +29,7 @@ void ApplicationOptionsServices::setMusicVolume(std::int32_t volume) { soundMana
 void ApplicationOptionsServices::setSfxVolume(std::int32_t volume) { soundManager().setSfxVolume(volume); }
 void ApplicationOptionsServices::setMasterVolume(std::int32_t volume) { soundManager().setMasterVolume(volume); }
 void ApplicationOptionsServices::setSpeechVolume(std::int32_t volume) { soundManager().setSpeechVolume(volume); }
+
+void ApplicationOptionsServices::settingsChanged(const Options& options) {
+    copyMapSettings(options, MapDrawOptions::current(), MapViewOptions::current());
+}

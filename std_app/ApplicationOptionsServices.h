@@ -1,12 +1,13 @@
 #pragma once
 // What the settings record asks of the running program, answered by the
-// application: the display mode and windows, and the sound manager.
+// application: the display mode and windows, the sound manager, the language
+// tables and the map's switches.
 
-#include "common/OptionsServices.h"
+#include "common/LanguageOptionsServices.h"
 
 class StandardApplication;
 
-class ApplicationOptionsServices : public OptionsServices {
+class ApplicationOptionsServices : public LanguageOptionsServices {
 public:
     explicit ApplicationOptionsServices(StandardApplication& application) : application_(application) {}
 
@@ -22,6 +23,9 @@ public:
     void setSfxVolume(std::int32_t volume) override;
     void setMasterVolume(std::int32_t volume) override;
     void setSpeechVolume(std::int32_t volume) override;
+
+    /// The map's drawing and view switches follow the record.
+    void settingsChanged(const Options& options) override;
 
 private:
     StandardApplication& application_;

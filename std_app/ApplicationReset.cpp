@@ -4,6 +4,7 @@
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
 #include "common/GameCursors.h"
+#include "common/Language.h"
 #include "common/Options.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/display/HeadlessDisplay.h"
@@ -12,6 +13,8 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/FilterManager.h"
 #include "engine/log/MessageLog.h"
+#include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapViewOptions.h"
 #include "engine/render/RenderManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/StyleManager.h"
@@ -40,7 +43,10 @@ void resetApplicationStateForTests() {
     fileManager().resetForTests();
 
     DiscLocator::resetForTests();
+    Language::resetForTests();
     Options::resetForTests();
+    MapDrawOptions::resetForTests();
+    MapViewOptions::resetForTests();
     resetStartStateForTests();
     resetMessageLogForTests();
     GameApplication::resetGuardsForTests();

@@ -17,6 +17,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/FilterManager.h"
+#include "engine/profile/Profile.h"
 #include "engine/render/RenderManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
@@ -74,6 +75,10 @@ bool StandardApplication::process() {
 
 bool StandardApplication::draw() {
     if (!display_ || !display_->canDraw() || !windowManager_) return false;
+    // Timed here, at the refresh's only caller: the frame timing and the
+    // redraw are charged apart from the loop around them.
+    static Profile section("WWindowManager::refresh()");
+    ProfileScope scope(&section);
     windowManager_->refresh();
     return true;
 }

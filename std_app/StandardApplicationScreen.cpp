@@ -1,5 +1,6 @@
 // The screen while running: mode changes and screenshots.
 
+#include "common/Language.h"
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
@@ -116,7 +117,7 @@ void StandardApplication::printScreen() {
     file->flush();
     if (!written || out.failed()) reportWarning(kSource, __LINE__, "Failed to write screenshot %s", path.c_str());
 
-    if (theWorld != nullptr) theWorld->postMessage(String("log_printScreen"), 0);
+    if (theWorld != nullptr) theWorld->postMessage(Language::interfaceTexts.lookup(String("log_printScreen")), 0);
 }
 
 void StandardApplication::onKeyPress(KeyPressEvent*) {}

@@ -187,6 +187,34 @@ TEST_F(DiscLocatorTest, mountingAnotherDiscReplacesTheMountedOne) {
     EXPECT_EQ(DiscLocator::currentDisc(), -1);
 }
 
+TEST_F(DiscLocatorTest, aRelativeCdPathIsFoundAndMountedThroughTheSearchFolders) {
+    fileManager().setSearchPath(String("gamedata"));
+    data.write("gamedata/cd.cfg", "cdPath = discs\ninstallType = large\n");
+    data.write("gamedata/campaigns/mission_to_cd.txt", "m1.mis 1\n");
+    data.write("gamedata/discs/cd1/cd1.vol", "");
+    data.write("gamedata/discs/cd1/core/disc.txt", "disc 1");
+    // The same relative folder below the process's folder, without a marker.
+    data.write("discs/cd1/core/disc.txt", "wrong disc");
+    DiscLocator::load();
+    ASSERT_STREQ(DiscLocator::cdPath().c_str(), "discs");
+
+    EXPECT_TRUE(DiscLocator::requireDisc(nullptr, String("m1.mis"), true));
+    EXPECT_EQ(DiscLocator::currentDisc(), 1);
+    EXPECT_EQ(discFile(), "disc 1");
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(DiscLocatorTest, aMarkerOnlyBelowTheProcessFolderIsNotADiscOfTheSearch) {
+    fileManager().setSearchPath(String("gamedata"));
+    data.write("gamedata/cd.cfg", "cdPath = discs\ninstallType = large\n");
+    data.write("discs/cd1/cd1.vol", "");
+    data.write("discs/cd1/core/disc.txt", "disc 1");
+    DiscLocator::load();
+    EXPECT_FALSE(DiscLocator::mountDisc(1));
+    EXPECT_EQ(DiscLocator::currentDisc(), -1);
+    EXPECT_TRUE(fileManager().mountedDevices().empty());
+}
+
 TEST_F(DiscLocatorTest, anInstallTypeOtherThanSmallMediumOrLargeNeverMounts) {
     for (const char* type : {"full", "Small", "LARGE", "", "medium "}) {
         DiscLocator::resetForTests();

@@ -38,6 +38,9 @@ public:
     void setSpeechVolume(std::int32_t v) override { calls.push_back("speech " + std::to_string(v)); }
     void loadLanguage(const String& folder) override { calls.push_back(std::string("language ") + folder.c_str()); }
     void setLanguageFilter(bool on) override { calls.push_back(on ? "filter on" : "filter off"); }
+    void settingsChanged(const Options& options) override {
+        calls.push_back(std::string("changed, shadows ") + (options.dynamicShadow ? "on" : "off"));
+    }
 };
 
 class OptionsTest : public testing::Test {
@@ -253,6 +256,61 @@ TEST_F(OptionsTest, aiLevelOptionIsAddedAfterTheClampWithoutWrapping) {
               std::numeric_limits<std::int32_t>::max());
 }
 
+TEST_F(OptionsTest, aiLevelShiftLastsOneRunAndIsNeverSaved) {
+    struct Case {
+        std::string file;
+        std::int32_t shift;
+        std::int32_t running;  ///< the offset the run plays with
+        std::string saved;     ///< the value the file gets back
+    };
+    const std::vector<Case> cases = {
+        {"game.opponentLevelOffset 0", 2, 2, "0"},
+        {"game.opponentLevelOffset 1", -5, -4, "1"},
+        {"game.opponentLevelOffset -3", 2, 2, "0"},
+        {"game.opponentLevelOffset 2147483647", 10, std::numeric_limits<std::int32_t>::max(), "2147483647"},
+        {"", 3, 3, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        startState().aiLevelOffset = c.shift;
+        Options o = loaded(c.file);
+        EXPECT_EQ(o.gameSettings.opponentLevelOffset, c.running);
+        const std::string first = savedText(o);
+        EXPECT_NE(first.find("{game.opponentLevelOffset} = {" + c.saved + "}\r\n"), std::string::npos) << first;
+        EXPECT_EQ(o.gameSettings.opponentLevelOffset, c.running) << "saving leaves the run's value alone";
+
+        // Run after run with the same option, the file stays as it is.
+        for (int run = 0; run < 3; ++run) {
+            Options next = loaded(first);
+            EXPECT_EQ(next.gameSettings.opponentLevelOffset, c.running);
+            EXPECT_EQ(savedText(next), first);
+        }
+        // Loading again into the same record shifts once, not twice.
+        o.load();
+        EXPECT_EQ(o.gameSettings.opponentLevelOffset, c.running);
+    }
+}
+
+TEST_F(OptionsTest, aChangeDuringTheRunIsSavedWithoutTheShift) {
+    startState().aiLevelOffset = 2;
+    Options o = loaded("game.opponentLevelOffset 1");
+    ASSERT_EQ(o.gameSettings.opponentLevelOffset, 3);
+    o.gameSettings.opponentLevelOffset = 5;  // the player's choice while the shift is on
+    EXPECT_NE(savedText(o).find("{game.opponentLevelOffset} = {3}\r\n"), std::string::npos);
+}
+
+TEST_F(OptionsTest, applyAndChangedPassTheRecordOn) {
+    Options o;
+    o.dynamicShadow = false;
+    o.changed();
+    EXPECT_EQ(services.calls.back(), "changed, shadows off");
+    o.dynamicShadow = true;
+    services.calls.clear();
+    o.apply();
+    ASSERT_FALSE(services.calls.empty());
+    EXPECT_EQ(services.calls.back(), "changed, shadows on");
+}
+
 TEST_F(OptionsTest, missingEditorKeysTakeFixedDefaultsOthersKeepTheRecord) {
     files.set(Options::kPath, "misc.playerName Ann");
     Options o;
@@ -274,7 +332,8 @@ TEST_F(OptionsTest, missingEditorKeysTakeFixedDefaultsOthersKeepTheRecord) {
 
 TEST_F(OptionsTest, languageFilterFollowsTheLoadedSwitch) {
     loaded("game.languageFilter true");
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"filter off", "filter on", "language locale"}));
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"filter off", "filter on", "language locale", "changed, shadows on"}));
 }
 
 TEST_F(OptionsTest, unknownKeysDoNotSurviveALoadSaveCycle) {
@@ -434,6 +493,7 @@ TEST_F(OptionsTest, applyPushesDisplayThenSoundInOrder) {
                                   "sfx 100",
                                   "master 100",
                                   "speech 100",
+                                  "changed, shadows on",
                               }));
 }
 

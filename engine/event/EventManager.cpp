@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/object/Ref.h"
+#include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -109,6 +110,8 @@ void EventManager::dispatch(const EventCallback& callback, Event* event) {
 }
 
 bool EventManager::processEvents() {
+    static Profile section("EventManager::processEvents()");
+    ProfileScope scope(&section);
     bool active = false;
     // Each device is held while it runs, so one that removes itself (or
     // another) is not deleted under its own call; a device removed earlier in
@@ -127,6 +130,8 @@ bool EventManager::processEvents() {
 }
 
 bool EventManager::_flushEvents() {
+    static Profile section("EventManager::_flushEvents()");
+    ProfileScope scope(&section);
     std::size_t allowance = 2 * queue_.size() + 40;
     bool delivered = false;
     while (allowance > 0 && !queue_.empty()) {

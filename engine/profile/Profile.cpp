@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/thread/Process.h"
 #include "platform/os/Os.h"
 
 namespace {
 
 constexpr const char* kSource = "time/profile";
+
+// Only the main thread keeps the timing stack.
+bool onMainThread() { return currentThreadId() == mainThreadId(); }
 
 struct TimingEntry {
     std::uint64_t start;
@@ -39,6 +45,7 @@ Profile::~Profile() {
 }
 
 void Profile::start() {
+    if (!onMainThread()) return;
     const std::uint64_t now = platform::cycleCount();
     auto& stack = timingStack();
     if (!stack.empty()) stack.back().profile->cycles_ += now - stack.back().start;
@@ -46,6 +53,7 @@ void Profile::start() {
 }
 
 void Profile::stop() {
+    if (!onMainThread()) return;
     const std::uint64_t now = platform::cycleCount();
     auto& stack = timingStack();
     if (stack.empty()) {
@@ -122,34 +130,54 @@ void Profiler::sortedProfiles(std::vector<Profile*>& out) {
                      [](const Profile* a, const Profile* b) { return a->cycles_ > b->cycles_; });
 }
 
-String Profiler::reportText() {
+bool Profiler::writeReport(const std::function<bool(const String&)>& writeLine) {
     computeFractions();
     std::vector<Profile*> profiles;
     sortedProfiles(profiles);
 
-    String text;
+    // Every line is written, even after one fell short: the report is a
+    // diagnostic, and what can be written is worth having.
+    bool complete = true;
     String line;
-    const auto add = [&text](const String& piece) { text += piece; };
-    add("\n--------------------Korvane Profiling Report:--------------------\n");
+    const auto put = [&](const String& text) { complete = writeLine(text) && complete; };
+    put(String("\n--------------------Korvane Profiling Report:--------------------\n"));
     line.format("    %%     |   clocks         |  name\n");
-    add(line);
-    add("         -|-                -|- \n");
+    put(line);
+    put(String("         -|-                -|- \n"));
     for (const Profile* profile : profiles) {
         line.format(" %6.2f%%  |  %13.0f   |  %s\n", static_cast<double>(profile->fraction_) * 100.0,
                     static_cast<double>(profile->cycles_), profile->name_.c_str());
-        add(line);
+        put(line);
     }
-    add("         -|-                -|- \n");
+    put(String("         -|-                -|- \n"));
     line.format("% 6.2f%%  |  %13.0f   |  %s\n", 100.0, total_, "Total");
-    add(line);
-    add("-----------------------------------------------------------------\n\n");
+    put(line);
+    put(String("-----------------------------------------------------------------\n\n"));
+    return complete;
+}
+
+String Profiler::reportText() {
+    String text;
+    writeReport([&text](const String& line) {
+        text += line;
+        return true;
+    });
     return text;
 }
 
 bool Profiler::report(File& out) {
-    const String text = reportText();
-    const auto length = static_cast<std::int32_t>(text.length());
-    return out.write(text.c_str(), length) == length;
+    return writeReport([&out](const String& line) {
+        const auto length = static_cast<std::int32_t>(line.length());
+        return out.write(line.c_str(), length) == length;
+    });
+}
+
+bool Profiler::saveReport(const String& path) {
+    const Ref<File> file = fileManager().openRef(path, 2);
+    if (!file) return false;
+    const bool written = report(*file);
+    file->flush();
+    return written;
 }
 
 void Profiler::resetForTests() {

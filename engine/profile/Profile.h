@@ -10,6 +10,7 @@
 //     ProfileScope scope(&section);
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/profile/IntrusiveList.h"
@@ -81,8 +82,12 @@ public:
 
     /// The report's text; computes the fractions first.
     static String reportText();
-    /// Writes the report to the file; false when the file did not take every byte.
+    /// Writes the report to the file line by line; false when the file did
+    /// not take every byte.
     static bool report(File& out);
+    /// Writes the report to a file opened through the file manager (created
+    /// or truncated); false when it cannot be opened or written.
+    static bool saveReport(const String& path);
 
     /// Empties the timing stack, zeroes the counter and every section's counts.
     static void resetForTests();
@@ -92,6 +97,9 @@ public:
 private:
     friend class Profile;
 
+    /// Computes the fractions and hands the report to the writer one line at
+    /// a time; false when the writer refused any line.
+    static bool writeReport(const std::function<bool(const String&)>& writeLine);
     /// Adds the cycles since the top entry's start to its section and restarts it at now.
     static void chargeRunning(std::uint64_t now);
 

@@ -34,9 +34,12 @@ std::int64_t currentTimeMs() {
 
 std::int64_t extendTickCount(std::uint32_t tick) {
     const ClockState& clock = clockState();
-    std::uint64_t value = tick + clock.offset;
-    if (tick > clock.lastSample) value -= kWrap;
-    return static_cast<std::int64_t>(value);
+    // A stamp is close to the last sample, on either side of it: the signed
+    // 32-bit distance places stamps from just before a wrap and stamps taken
+    // after the sample (input events queued since) alike.
+    const auto distance = static_cast<std::int32_t>(tick - clock.lastSample);
+    const auto sampled = static_cast<std::int64_t>(clock.lastSample + clock.offset);
+    return sampled + distance;
 }
 
 void resetClockForTests() { clockState() = ClockState(); }

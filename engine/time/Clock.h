@@ -9,8 +9,9 @@
 std::int64_t currentTimeMs();
 
 /// The same instant as a 32-bit tick value (a message time stamp) on the
-/// 64-bit clock. A value above the last sample is taken to come from before
-/// the last wrap.
+/// 64-bit clock: the stamp lies within 2^31 ms before or after the last
+/// sample, so stamps from before a wrap and stamps newer than the sample both
+/// land next to it.
 std::int64_t extendTickCount(std::uint32_t tick);
 
 /// Starts the clock again at 0 from the current tick count (tests, after

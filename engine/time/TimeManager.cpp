@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/time/Clock.h"
 
@@ -68,6 +69,8 @@ void TimeManager::enterRepeatTimer(RepeatTimer* timer) { repeatTimers_.push_back
 void TimeManager::removeRepeatTimer(RepeatTimer* timer) { std::erase(repeatTimers_, timer); }
 
 bool TimeManager::processEvents() {
+    static Profile section("Timers");
+    ProfileScope scope(&section);
     const std::int64_t now = currentTimeMs();
 
     // The due deliveries leave the list before any is sent, so a handler that

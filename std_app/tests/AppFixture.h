@@ -1,7 +1,8 @@
 #pragma once
 // A fresh process state for running the application in-process: drive C and
-// the current folder at a temporary folder holding an empty "core", the log
-// stream captured in memory, every singleton reset before and after.
+// the current folder at a temporary folder holding a "core" with the smallest
+// text tables start-up accepts, the log stream captured in memory, every
+// singleton reset before and after.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Language.h"
 #include "engine/file/LogStream.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
@@ -22,6 +24,7 @@ protected:
     AppFixture() : currentFolder_(prepare(drive.path())) {
         resetApplicationStateForTests();
         setLogStream(log.get());
+        writeLocaleTables();
     }
     ~AppFixture() override {
         setLogStream(nullptr);
@@ -52,6 +55,19 @@ protected:
         }
         return done;
     }
+
+    /// Every checked text table under core/locale with its sentinel, plus
+    /// the given entries in the interface table.
+    void writeLocaleTables(const std::string& interfaceEntries = kInterfaceEntries) const {
+        for (const char* table : Language::kCheckedTableFiles) {
+            const std::string name(table);
+            const std::string extra = name == "gui/gui_text.txt" ? interfaceEntries : std::string();
+            drive.write("core/locale/" + name, extra + "sentinel = \"!\"\r\n");
+        }
+    }
+
+    static constexpr const char* kInterfaceEntries =
+        "title = {Test Title}\r\nlog_printScreen = {Screen saved.}\r\n";
 
     testsupport::TempDrive drive;
     Ref<StringFile> log = makeRef<StringFile>();

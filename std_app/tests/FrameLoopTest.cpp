@@ -8,6 +8,9 @@
 #include "engine/event/EventCallback.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/profile/Profile.h"
+#include "engine/time/Clock.h"
+#include "platform/os/Os.h"
 #include "engine/window/KeyEvent.h"
 #include "std_app/Application.h"
 #include "std_app/GameApplication.h"
@@ -199,6 +202,39 @@ TEST_F(NestedLoopTest, aThrowingProcessStepClearsItsGuard) {
     window->onTick = nullptr;
     EXPECT_TRUE(app.process());
     EXPECT_EQ(window->ticks, 2);
+}
+
+TEST_F(NestedLoopTest, theRefreshIsChargedToItsOwnSectionNotToTheLoop) {
+    new WCounter(windows->root());
+    std::uint64_t cycles = 1000;
+    std::uint32_t tick = platform::tickCount();
+    Profiler::resetForTests();
+    platform::setCycleSource([&cycles] { return cycles; });
+    // Reading the clock for the frame timing stands for the refresh's own work.
+    platform::setTickSource([&] {
+        cycles += 50;
+        return ++tick;
+    });
+    Profiler::enable();
+
+    Profile loop("test loop");
+    loop.start();
+    EXPECT_TRUE(app.draw());
+    loop.stop();
+
+    const Profile* refresh = nullptr;
+    GlobalList<Profile>::forEach([&](Profile& profile) {
+        if (profile.name() == "WWindowManager::refresh()") refresh = &profile;
+    });
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_GT(refresh->cycles(), 0u);
+    EXPECT_EQ(refresh->cycles() % 50, 0u);
+    EXPECT_EQ(loop.cycles(), 0u);
+
+    Profiler::resetForTests();
+    platform::setCycleSource(nullptr);
+    platform::setTickSource(nullptr);
+    resetClockForTests();
 }
 
 }  // namespace

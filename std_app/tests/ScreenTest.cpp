@@ -53,7 +53,7 @@ TEST_F(ScreenTest, screenshotsTakeTheFirstFreeNumberWhateverTheCase) {
 
     ASSERT_NE(theWorld, nullptr);
     ASSERT_EQ(theWorld->postedMessages().size(), 2u);
-    EXPECT_STREQ(theWorld->postedMessages()[0].text.c_str(), "log_printScreen");
+    EXPECT_STREQ(theWorld->postedMessages()[0].text.c_str(), "Screen saved.") << "the interface text, not its key";
     EXPECT_EQ(theWorld->postedMessages()[0].level, 0);
 }
 

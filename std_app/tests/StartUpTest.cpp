@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "campaign/Campaign.h"
 #include "common/CommandLine.h"
+#include "common/Language.h"
 #include "common/Options.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/display/HeadlessDisplay.h"
@@ -13,6 +15,8 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image.h"
+#include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapViewOptions.h"
 #include "engine/render/RenderManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/StyleManager.h"
@@ -231,6 +235,110 @@ TEST_F(StartUpTest, searchPathPutsThePathOptionBeforeCore) {
     GameApplication app;
     ASSERT_TRUE(app.init());
     EXPECT_STREQ(fileManager().searchPath().c_str(), "extra;core");
+    app.uninit();
+}
+
+TEST_F(StartUpTest, startUpLoadsTheTextTablesAndTakesTheTitleFromThem) {
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_STREQ(Language::localeFolder.c_str(), "locale");
+    EXPECT_STREQ(appTitle.c_str(), "Test Title");
+    EXPECT_STREQ(Language::interfaceTexts.Find(String("sentinel")).c_str(), "!");
+    app.uninit();
+}
+
+TEST_F(StartUpTest, theLanguageFilterSettingFiltersTheTexts) {
+    drive.write("core/locale/game/badwords.txt", "Test = Fine\r\n");
+    drive.write("qel.cfg", "{game.languageFilter} = {true}\r\n");
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    EXPECT_EQ(Language::filter(), &Language::badWords);
+    EXPECT_STREQ(appTitle.c_str(), "Fine Title");
+    app.uninit();
+}
+
+TEST_F(StartUpTest, startUpWithoutTextTablesIsFatal) {
+    std::filesystem::remove_all(drive.path() / "core" / "locale");
+    testsupport::FatalThrows fatal;
+    GameApplication app;
+    try {
+        app.init();
+        FAIL() << "no fatal report";
+    } catch (const testsupport::FatalError& error) {
+        EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: gui/gui_text.txt\n");
+    }
+    app.uninit();
+}
+
+/// A settings key the map reads, a value other than its default, and whether
+/// the map's options hold that value.
+struct MapSwitch {
+    const char* key;
+    const char* value;
+    std::function<bool(const MapDrawOptions&, const MapViewOptions&)> copied;
+};
+
+const std::vector<MapSwitch>& mapSwitches() {
+    using D = const MapDrawOptions&;
+    using V = const MapViewOptions&;
+    static const std::vector<MapSwitch> switches = {
+        {"render.dynamicLight", "false", [](D d, V) { return !d.dynamicLight; }},
+        {"render.dynamicShadow", "false", [](D d, V) { return !d.dynamicShadow; }},
+        {"editor.viewGraphic", "false", [](D d, V) { return !d.viewGraphic; }},
+        {"editor.viewBBox", "true", [](D d, V) { return d.viewBBox; }},
+        {"editor.viewPoly", "true", [](D d, V) { return d.viewPoly; }},
+        {"editor.viewFlags", "true", [](D d, V) { return d.viewFlags; }},
+        {"editor.viewRoofPopping", "false", [](D d, V) { return !d.viewRoofPopping; }},
+        {"editor.viewReveal", "true", [](D d, V) { return d.viewReveal; }},
+        {"editor.viewLevelGhosting", "true", [](D d, V) { return d.viewLevelGhosting; }},
+        {"editor.viewLevelHiding", "true", [](D d, V) { return d.viewLevelHiding; }},
+        {"editor.viewInvisibleTiles", "false", [](D d, V) { return !d.viewInvisibleTiles; }},
+        {"editor.viewOcclusion", "true", [](D d, V) { return d.viewOcclusion; }},
+        {"editor.tintHL", "Color(255, 0, 0)", [](D d, V) { return d.tintHL == ColorVector(1, 0, 0); }},
+        {"editor.alphaHL", "0.5", [](D d, V) { return d.alphaHL == 0.5f; }},
+        {"editor.viewFloorHiding", "true", [](D, V v) { return v.viewFloorHiding; }},
+        {"editor.viewInvisibleEntities", "false", [](D, V v) { return !v.viewInvisibleEntities; }},
+    };
+    return switches;
+}
+
+TEST_F(StartUpTest, theMapTakesItsSwitchesFromTheSettingsAtStartUpAndOnEveryChange) {
+    std::string config;
+    for (const MapSwitch& s : mapSwitches()) config += std::string("{") + s.key + "} = {" + s.value + "}\r\n";
+    drive.write("qel.cfg", config);
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    for (const MapSwitch& s : mapSwitches()) {
+        EXPECT_TRUE(s.copied(MapDrawOptions::current(), MapViewOptions::current())) << s.key << " at start-up";
+    }
+
+    // Back to the defaults, as the options screen or the editor would change them.
+    Options& options = Options::instance();
+    const Options defaults;
+    options.dynamicLight = defaults.dynamicLight;
+    options.dynamicShadow = defaults.dynamicShadow;
+    options.viewGraphic = defaults.viewGraphic;
+    options.viewBBox = defaults.viewBBox;
+    options.viewPoly = defaults.viewPoly;
+    options.viewFlags = defaults.viewFlags;
+    options.viewRoofPopping = defaults.viewRoofPopping;
+    options.viewReveal = defaults.viewReveal;
+    options.viewLevelGhosting = defaults.viewLevelGhosting;
+    options.viewLevelHiding = defaults.viewLevelHiding;
+    options.viewInvisibleTiles = defaults.viewInvisibleTiles;
+    options.viewOcclusion = defaults.viewOcclusion;
+    options.tintHL = defaults.tintHL;
+    options.alphaHL = defaults.alphaHL;
+    options.viewFloorHiding = defaults.viewFloorHiding;
+    options.viewInvisibleEntities = defaults.viewInvisibleEntities;
+    options.changed();
+    for (const MapSwitch& s : mapSwitches()) {
+        EXPECT_FALSE(s.copied(MapDrawOptions::current(), MapViewOptions::current())) << s.key << " after a change";
+    }
+
+    options.dynamicShadow = false;
+    options.apply();
+    EXPECT_FALSE(MapDrawOptions::current().dynamicShadow) << "the options screen closing";
     app.uninit();
 }
 

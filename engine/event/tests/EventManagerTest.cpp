@@ -7,6 +7,8 @@
 #include "engine/event/DirtyChangedEvent.h"
 #include "engine/event/EventManager.h"
 #include "engine/event/tests/EventTestSupport.h"
+#include "engine/profile/Profile.h"
+#include "platform/os/Os.h"
 #include "tests/support/WarningCapture.h"
 
 using namespace eventtest;
@@ -431,6 +433,60 @@ TEST_F(EventManagerTest, deviceRemovingItselfOrALaterDeviceDuringItsPollIsSafe) 
     std::vector<EventDevice*> listed;
     eventManager().listDevices(listed);
     EXPECT_EQ(listed, (std::vector<EventDevice*>{remover.get()}));
+}
+
+// --- profiling ---------------------------------------------------------------
+
+/// The section of that name, or null when none was made.
+const Profile* findSection(const char* name) {
+    const Profile* found = nullptr;
+    GlobalList<Profile>::forEach([&](Profile& profile) {
+        if (profile.name() == name) found = &profile;
+    });
+    return found;
+}
+
+/// Advances the cycle counter while it polls or handles.
+class SlowDevice : public EventDevice, public EventHandler {
+public:
+    explicit SlowDevice(std::uint64_t& clock) : clock_(clock) {}
+    bool processEvents() override {
+        clock_ += 100;
+        return false;
+    }
+    void onPing(PingEvent*) { clock_ += 30; }
+
+private:
+    std::uint64_t& clock_;
+};
+
+TEST_F(EventManagerTest, pollingAndFlushingAreChargedToTheirOwnSections) {
+    std::uint64_t clock = 5000;
+    Profiler::resetForTests();
+    platform::setCycleSource([&clock] { return clock; });
+    Profiler::enable();
+
+    Ref<SlowDevice> device = makeRef<SlowDevice>(clock);
+    eventManager().addDevice(device.get());
+    eventManager().connect(EventCallback(device.get(), &SlowDevice::onPing), PingEvent::eventType());
+    PingEvent ping(1);
+    eventManager().postEvent(&ping);
+
+    Profile frame("test frame");
+    frame.start();
+    eventManager().processEvents();
+    frame.stop();
+
+    const Profile* polling = findSection("EventManager::processEvents()");
+    const Profile* flushing = findSection("EventManager::_flushEvents()");
+    ASSERT_NE(polling, nullptr);
+    ASSERT_NE(flushing, nullptr);
+    EXPECT_EQ(polling->cycles(), 100u);
+    EXPECT_EQ(flushing->cycles(), 30u);
+    EXPECT_EQ(frame.cycles(), 0u) << "nothing is left for the caller's section";
+
+    Profiler::resetForTests();
+    platform::setCycleSource(nullptr);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/profile/Profile.h"
 #include "platform/os/Os.h"
 #include "tests/support/FatalThrows.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -20,12 +22,15 @@ public:
         std::int32_t taken = count;
         if (accept_ >= 0 && taken > accept_) taken = accept_;
         bytes.append(static_cast<const char*>(buffer), static_cast<std::size_t>(taken));
+        writes.emplace_back(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
         return taken;
     }
     std::int32_t size() override { return static_cast<std::int32_t>(bytes.size()); }
     std::int32_t tell() override { return size(); }
 
     std::string bytes;
+    /// What each write call was given.
+    std::vector<std::string> writes;
 
 private:
     std::int32_t accept_;
@@ -285,6 +290,48 @@ TEST_F(ProfileTest, reportIntoAFileThatRefusesBytesAnswersFalse) {
     Profile a("A");
     CaptureFile out(10);
     EXPECT_FALSE(Profiler::report(out));
+}
+
+TEST_F(ProfileTest, reportIsWrittenOneLinePerWrite) {
+    Profile a("A");
+    Profile b("B");
+    a.start();
+    clock += 3;
+    a.stop();
+    CaptureFile out;
+    ASSERT_TRUE(Profiler::report(out));
+    ASSERT_EQ(out.writes.size(), 6u + 2u) << "six fixed lines and one per section";
+    std::string joined;
+    for (const std::string& line : out.writes) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\n') << line;
+        // A write holds one line: its only line break ends it (the first and
+        // last lines open or close with a blank line of their own).
+        const std::string body = line.substr(line.front() == '\n' ? 1 : 0);
+        EXPECT_LE(body.find('\n'), body.size() - 1) << line;
+        joined += line;
+    }
+    EXPECT_EQ(out.writes[3], " 100.00%  |              3   |  A\n");
+    EXPECT_EQ(joined, out.bytes);
+    EXPECT_EQ(joined, std::string(Profiler::reportText().c_str()));
+}
+
+TEST_F(ProfileTest, saveReportWritesTheReportToAFileOfTheFileManager) {
+    testsupport::TempDrive drive;
+    testsupport::CurrentFolderScope current(drive.path());
+    fileManager().resetForTests();
+    fileManager().setSearchPath(String());
+
+    Profile a("Timers");
+    a.start();
+    clock += 40;
+    a.stop();
+    EXPECT_TRUE(Profiler::saveReport(String("/c:/profile.txt")));
+    EXPECT_EQ(drive.read("profile.txt"), std::string(Profiler::reportText().c_str()));
+
+    EXPECT_FALSE(Profiler::saveReport(String("/c:/no such folder/profile.txt")));
+    EXPECT_FALSE(drive.exists("no such folder"));
+    fileManager().resetForTests();
 }
 
 TEST(GlobalListTest, membersListInOrderAndHeadGoesWithTheLast) {

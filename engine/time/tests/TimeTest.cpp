@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/event/EventManager.h"
+#include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/time/Clock.h"
 #include "engine/time/TimeManager.h"
@@ -75,7 +76,33 @@ TEST_F(ClockTest, extendTickCountPlacesTimeStampsRelativeToTheLastSample) {
     EXPECT_EQ(extendTickCount(0x20), now);
     EXPECT_EQ(extendTickCount(0x10), now - 0x10);
     EXPECT_EQ(extendTickCount(0xFFFFFFF8u), 8) << "a stamp from before the wrap";
-    EXPECT_EQ(extendTickCount(0x21), now - (kWrap - 1)) << "one above the last sample: 2^32 - 1 ms earlier";
+    EXPECT_EQ(extendTickCount(0x21), now + 1) << "a stamp newer than the last sample lies after it";
+}
+
+TEST_F(ClockTest, extendTickCountPlacesStampsWithinHalfTheTickRangeOfTheSample) {
+    struct Case {
+        std::uint32_t startTick;
+        std::uint32_t sampleTick;
+        std::uint32_t stamp;
+        std::int64_t expected;  // as the clock reads it
+    };
+    const std::vector<Case> cases = {
+        {0, 5000, 6000, 6000},       // input queued after the sample
+        {0, 5000, 6003, 6003},
+        {0, 5000, 4000, 4000},
+        {0, 5000, 5000, 5000},
+        {0, 5000, 5000u + 0x7FFFFFFFu, 5000 + kWrap / 2 - 1},  // furthest ahead
+        {0, 5000, 5000u + 0x80000000u, 5000 - kWrap / 2},      // furthest behind
+        {0xFFFFFF00u, 0x00000010u, 0xFFFFFFF0u, 0xF0},         // from before the wrap
+        {0xFFFFFF00u, 0xFFFFFFF0u, 0x00000010u, 0x110},        // after a wrap not yet sampled
+    };
+    for (const Case& c : cases) {
+        startClockAt(c.startTick);
+        setTick(c.sampleTick);
+        const std::int64_t sampled = currentTimeMs();
+        EXPECT_EQ(extendTickCount(c.sampleTick), sampled);
+        EXPECT_EQ(extendTickCount(c.stamp), c.expected) << "sample " << c.sampleTick << " stamp " << c.stamp;
+    }
 }
 
 TEST_F(ClockTest, extendTickCountDoesNotSampleTheTickCount) {
@@ -299,6 +326,33 @@ TEST_F(TimeManagerTest, oneShotToAHandlerThatDiedIsDroppedSilently) {
     frame();
     EXPECT_EQ(timeManager().oneShotCount(), 0u);
     EXPECT_EQ(eventManager().queuedCount(), 0u);
+}
+
+TEST_F(TimeManagerTest, firingTimersIsChargedToTheTimersSection) {
+    std::uint64_t cycles = 100;
+    Profiler::resetForTests();
+    platform::setCycleSource([&cycles] { return cycles; });
+    // Reading the clock inside the poll stands for the time the timers take.
+    platform::setTickSource([&cycles] {
+        cycles += 70;
+        return std::uint32_t{0x1000};
+    });
+    Profiler::enable();
+
+    frame();
+    const Profile* timers = nullptr;
+    const Profile* polling = nullptr;
+    GlobalList<Profile>::forEach([&](Profile& profile) {
+        if (profile.name() == "Timers") timers = &profile;
+        if (profile.name() == "EventManager::processEvents()") polling = &profile;
+    });
+    ASSERT_NE(timers, nullptr);
+    ASSERT_NE(polling, nullptr);
+    EXPECT_EQ(timers->cycles(), 70u);
+    EXPECT_EQ(polling->cycles(), 0u);
+
+    Profiler::resetForTests();
+    platform::setCycleSource(nullptr);
 }
 
 }  // namespace
