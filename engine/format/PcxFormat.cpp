@@ -66,9 +66,7 @@ Ref<Image> PcxFormat::read(BIStream& in) {
     // A line holds bytesPerLine encoded bytes; the ones past the width pad it
     // to an even count. A header that claims less than the width is ignored.
     const std::int32_t lineBytes = std::max<std::int32_t>(u16At(header, 66), width);
-    // Only one plane of 8-bit indices is this format; anything else would
-    // decode to a wrong image.
-    if (header[2] != 1 || header[3] != 8 || planes > 1) return nullptr;
+    if (header[2] != 1 || header[3] != 8) return nullptr;
     if (!formatlimits::sizeAllowed(width, height)) return nullptr;
     // Every line takes at least one byte per 63 pixels, and the palette follows.
     const std::int64_t leastBytes = std::int64_t{height} * ((lineBytes + kLongestRun - 1) / kLongestRun) + 1 +
@@ -90,7 +88,10 @@ Ref<Image> PcxFormat::read(BIStream& in) {
     std::uint8_t marker = 0;
     in.readByte(marker);
     if (in.failed()) return nullptr;
-    if (marker != kPaletteMarker) {
+    // A file of several planes is read as one plane; its palette (if any)
+    // is not where one plane's rows end, so it is refused here even when
+    // that byte happens to be 12.
+    if (marker != kPaletteMarker || planes > 1) {
         reportWarning(kSource, __LINE__, "pcxFormat::read() - palette confirm was not 12");
         return nullptr;
     }
@@ -108,6 +109,9 @@ Ref<Image> PcxFormat::read(BIStream& in) {
 
 namespace {
 
+/// A line's byte count: the width rounded up to even, as the format requires.
+std::int32_t evenLineBytes(std::int32_t width) { return width + (width & 1); }
+
 void writeHeader(BOStream& out, std::int32_t width, std::int32_t height) {
     std::uint8_t header[kHeaderBytes] = {};
     auto put16 = [&header](std::size_t offset, std::uint32_t value) {
@@ -123,17 +127,22 @@ void writeHeader(BOStream& out, std::int32_t width, std::int32_t height) {
     put16(12, 320);
     put16(14, 240);
     header[65] = 1;
-    put16(66, static_cast<std::uint32_t>(width));
+    put16(66, static_cast<std::uint32_t>(evenLineBytes(width)));
     out.write(header, kHeaderBytes);
 }
 
-void encodeRow(const std::uint8_t* row, std::int32_t width, std::vector<std::uint8_t>& encoded) {
+/// Encodes one line: the row's pixels and, for an odd width, a pad byte 0.
+void encodeRow(const std::uint8_t* pixels, std::int32_t width, std::vector<std::uint8_t>& line,
+               std::vector<std::uint8_t>& encoded) {
+    line.assign(pixels, pixels + width);
+    line.resize(static_cast<std::size_t>(evenLineBytes(width)), 0);
+    const auto lineBytes = static_cast<std::int32_t>(line.size());
     encoded.clear();
     std::int32_t x = 0;
-    while (x < width) {
-        const std::uint8_t value = row[x];
+    while (x < lineBytes) {
+        const std::uint8_t value = line[static_cast<std::size_t>(x)];
         std::int32_t run = 1;
-        while (run < kLongestRun && x + run < width && row[x + run] == value) ++run;
+        while (run < kLongestRun && x + run < lineBytes && line[static_cast<std::size_t>(x + run)] == value) ++run;
         if (run >= 2) {
             encoded.push_back(static_cast<std::uint8_t>(192 + run));
             encoded.push_back(value);
@@ -154,15 +163,17 @@ std::int32_t writePcxImage(Image& image, BOStream& out) {
         reportWarning(kSource, __LINE__, "cannot save non 8bit pcx files");
         return 0;
     }
-    // The header's 16-bit fields cannot describe an empty or larger image.
-    if (image.width() < 1 || image.height() < 1 || image.width() > 65535 || image.height() > 65535) return 0;
+    // The header's 16-bit fields cannot describe an empty or larger image
+    // (a line of width 65535 would need 65536 bytes).
+    if (image.width() < 1 || image.height() < 1 || image.width() > 65534 || image.height() > 65535) return 0;
     const std::int32_t before = out.tell();
     ImageLock lock(image);
     if (!lock || before < 0 || image.pixels() == nullptr) return 0;
     writeHeader(out, image.width(), image.height());
+    std::vector<std::uint8_t> line;
     std::vector<std::uint8_t> encoded;
     for (std::int32_t y = 0; y < image.height(); ++y) {
-        encodeRow(image.row(y), image.width(), encoded);
+        encodeRow(image.row(y), image.width(), line, encoded);
         out.write(encoded.data(), static_cast<std::int32_t>(encoded.size()));
     }
     out.writeByte(kPaletteMarker);

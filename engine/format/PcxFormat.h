@@ -30,5 +30,6 @@ bool pcxReadRow(BIStream& in, std::uint8_t* rowStart, std::int32_t step, std::in
                 std::int32_t lineBytes);
 
 /// Writes an 8-bit image with a palette; any other image gets the warning
-/// "cannot save non 8bit pcx files" and 0. Answers the bytes written.
+/// "cannot save non 8bit pcx files" and 0. Lines of an odd width carry a
+/// pad byte 0, so bytes per line is even. Answers the bytes written.
 std::int32_t writePcxImage(Image& image, BOStream& out);

@@ -137,15 +137,24 @@ float bessel(float x, const FilterParameters*) {
     return static_cast<float>(::j1(static_cast<double>(kPi * x)) / (2.0 * static_cast<double>(x)));
 }
 
+// The cosine windows repeat outside -1..1; beyond their support they are 0,
+// as "triangle" is, or the resampler's taps there would move the picture.
+namespace {
+bool outsideUnitSupport(float x) { return !(std::fabs(x) < 1.0f); }
+}  // namespace
+
 float hanning(float x, const FilterParameters*) {
+    if (outsideUnitSupport(x)) return 0.0f;
     return static_cast<float>(0.5 + 0.5 * std::cos(static_cast<double>(kPi * x)));
 }
 
 float hamming(float x, const FilterParameters*) {
+    if (outsideUnitSupport(x)) return 0.0f;
     return static_cast<float>(0.54 + 0.46 * std::cos(static_cast<double>(kPi * x)));
 }
 
 float blackman(float x, const FilterParameters*) {
+    if (outsideUnitSupport(x)) return 0.0f;
     const double px = static_cast<double>(kPi * x);
     return static_cast<float>(0.42 + 0.5 * std::cos(px) + 0.08 * std::cos(2.0 * px));
 }

@@ -34,8 +34,9 @@ public:
 
     String className() const override;
 
-    // --- per-pixel access: no bounds check, the caller clips and locks ---
+    // --- per-pixel access: the caller locks; getPixel has no bounds check ---
     virtual Color getPixel(Point p) const = 0;
+    /// Every kind ignores a point outside the image.
     virtual void setPixel(Point p, Color c) = 0;
 
     // --- drawing ---
@@ -95,6 +96,8 @@ public:
     /// destination point; nothing is copied when either result is empty.
     CopyRects clipCopyRects(const Image& destination, Point at, const Rect* source, const Rect* clip) const;
 
+    /// Whether the point is one of the image's pixels.
+    bool holds(Point p) const { return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_; }
     /// (0, 0, width, height); the null rectangle for an empty image.
     Rect bounds() const { return Rect(0, 0, width_, height_); }
     /// The image's rectangle intersected with the clip rectangle when one is given.

@@ -35,6 +35,7 @@ Color Image16::getPixel(Point p) const {
 }
 
 void Image16::setPixel(Point p, Color c) {
+    if (!holds(p)) return;
     storeWord(row(p.y) + static_cast<std::ptrdiff_t>(p.x) * 2, format_.encodeMasked(c));
 }
 

@@ -12,6 +12,7 @@ Color Image24::getPixel(Point p) const {
 }
 
 void Image24::setPixel(Point p, Color c) {
+    if (!holds(p)) return;
     std::uint8_t* out = row(p.y) + static_cast<std::ptrdiff_t>(p.x) * 3;
     out[0] = c.b;
     out[1] = c.g;

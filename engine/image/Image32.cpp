@@ -46,7 +46,9 @@ void Image32Masked::setWordAt(Point p, std::uint32_t word) {
 
 Color Image32Masked::getPixel(Point p) const { return format_.decodeMasked(wordAt(p)); }
 
-void Image32Masked::setPixel(Point p, Color c) { setWordAt(p, format_.encodeMasked(c)); }
+void Image32Masked::setPixel(Point p, Color c) {
+    if (holds(p)) setWordAt(p, format_.encodeMasked(c));
+}
 
 Ref<Image> Image32Masked::createCompatible(Point newSize) {
     return ifAllocated(makeRef<Image32Masked>(format_, newSize));
@@ -61,7 +63,9 @@ Image32::Image32(Point size, std::uint8_t* externalPixels)
 
 Color Image32::getPixel(Point p) const { return Color::fromWord(wordAt(p)); }
 
-void Image32::setPixel(Point p, Color c) { setWordAt(p, c.word()); }
+void Image32::setPixel(Point p, Color c) {
+    if (holds(p)) setWordAt(p, c.word());
+}
 
 Ref<Image> Image32::createCompatible(Point newSize) { return ifAllocated(makeRef<Image32>(newSize)); }
 

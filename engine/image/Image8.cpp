@@ -15,7 +15,9 @@ Color Image8Gray::getPixel(Point p) const {
     return Color(v, v, v, 255);
 }
 
-void Image8Gray::setPixel(Point p, Color c) { row(p.y)[p.x] = grayLevel(c); }
+void Image8Gray::setPixel(Point p, Color c) {
+    if (holds(p)) row(p.y)[p.x] = grayLevel(c);
+}
 
 Ref<Image> Image8Gray::createCompatible(Point newSize) { return ifAllocated(makeRef<Image8Gray>(newSize)); }
 
@@ -122,6 +124,7 @@ Color Image8Pal::getPixel(Point p) const {
 }
 
 void Image8Pal::setPixel(Point p, Color c) {
+    if (!holds(p)) return;
     Palette* pal = palette_.get();
     if (pal == nullptr) {
         row(p.y)[p.x] = Image8Gray::grayLevel(c);

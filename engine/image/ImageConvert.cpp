@@ -64,7 +64,10 @@ Ref<Image32> Image::createRemoveAlphaBlack(Image& alphaImage) {
         std::uint8_t* alphaRow = alphaImage.row(y);
         for (std::int32_t x = 0; x < width_; ++x) {
             const Point p(x, y);
-            result->setPixel(p, getPixel(p).unpremultiply(alphaRow[x]));
+            Color straight = getPixel(p).unpremultiply(alphaRow[x]);
+            // An alpha byte of 255 hands the colour back with its own alpha.
+            straight.a = 255;
+            result->setPixel(p, straight);
         }
     }
     return result;

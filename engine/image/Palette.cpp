@@ -288,7 +288,7 @@ void PaletteShade::build(Palette& palette, const PixelFormat& f) {
         const Color& e = entries[i];
         const ColorVector c = palette.shadeColor(ColorVector(e.r * kByteToUnit, e.g * kByteToUnit, e.b * kByteToUnit));
         shaded[i] = Color(unitToByte(c.b), unitToByte(c.g), unitToByte(c.r), 255);
-        const std::uint32_t word = f.colorToPixel(shaded[i]);
+        const std::uint32_t word = f.imageWord(shaded[i]);
         for (std::size_t k = 0; k < wordBytes; ++k)
             pixelTable[i * wordBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
     }

@@ -89,6 +89,11 @@ std::uint32_t PixelFormat::colorToPixel(Color c) const {
     }
 }
 
+std::uint32_t PixelFormat::imageWord(Color c) const {
+    if (bitsPerPixel == 32 && redMask != 0 && !isStandard32()) return encodeMasked(c);
+    return colorToPixel(c);
+}
+
 Color PixelFormat::pixelToColor(std::uint32_t pixel) const {
     switch (bitsPerPixel) {
         case 16:

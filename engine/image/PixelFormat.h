@@ -45,6 +45,12 @@ public:
     /// The inverse of encodeMasked, alpha 255.
     Color decodeMasked(std::uint32_t pixel) const;
 
+    /// The word an image of this format stores for the colour: colorToPixel,
+    /// except that a 32-bit format with masks of its own places the channels
+    /// by those masks, as the masked 32-bit image does. Pictures, polygons
+    /// and pixels all write this word, so they agree on every layout.
+    std::uint32_t imageWord(Color c) const;
+
     /// True for 32 bits with the masks 0xFF0000, 0x00FF00, 0x0000FF.
     bool isStandard32() const {
         return bitsPerPixel == 32 && redMask == 0xFF0000 && greenMask == 0x00FF00 && blueMask == 0x0000FF;

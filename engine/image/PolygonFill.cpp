@@ -80,13 +80,6 @@ private:
     bool rising_ = false;
 };
 
-/// The word the image stores for the colour. A 32-bit image with channel
-/// masks of its own takes the colour through those masks, as its setPixel does.
-std::uint32_t pixelWord(const PixelFormat& format, Color color) {
-    if (format.bitsPerPixel == 32 && format.redMask != 0 && !format.isStandard32()) return format.encodeMasked(color);
-    return format.colorToPixel(color);
-}
-
 void fillSpan(Image& image, std::int32_t y, std::int32_t left, std::int32_t right, std::uint32_t word, Color color) {
     if (image.pixels() == nullptr) {
         // A kind without pixel rows of its own goes pixel by pixel.
@@ -136,7 +129,7 @@ void fillPolygon(Image& image, std::span<const Point> vertices, Color color, con
     if (usable.isEmpty()) return;
     ImageLock lock(image);
     if (!lock) return;
-    const std::uint32_t word = pixelWord(format, color);
+    const std::uint32_t word = format.imageWord(color);
 
     EdgeWalker left(vertices, bottom, false);
     EdgeWalker right(vertices, bottom, true);

@@ -28,6 +28,8 @@ struct Format {
     static constexpr std::uint32_t kBlue = BlueMask;
 };
 using Format32 = Format<std::uint32_t, 0xFF0000, 0x00FF00, 0x0000FF>;
+// A 32-bit image that keeps blue in the high byte and red in the low one.
+using Format32Swapped = Format<std::uint32_t, 0x0000FF, 0x00FF00, 0xFF0000>;
 using Format565 = Format<std::uint16_t, 0xF800, 0x07E0, 0x001F>;
 using Format555 = Format<std::uint16_t, 0x7C00, 0x03E0, 0x001F>;
 
@@ -57,19 +59,22 @@ inline Channels plainChannels(std::uint32_t c) {
     return {c & F::kRed, c & F::kGreen, c & F::kBlue};
 }
 
-/// ((c & m) * S) >> 16 per channel, S being at most 65280. Only a 32-bit red
-/// channel would overflow 32 bits; its low 16 bits are 0, so (red byte * S) is
-/// the same value.
+/// ((c & m) * S) >> 16 for one channel, S being at most 65280. Only a channel
+/// in bits 16-23 would overflow 32 bits; its low 16 bits are 0, so (its byte
+/// * S) is the same value.
+template <std::uint32_t M>
+inline std::uint32_t shadedChannel(std::uint32_t c, std::int32_t s) {
+    const auto factor = static_cast<std::uint32_t>(s);
+    if constexpr (M == 0xFF0000u) {
+        return ((c >> 16) & 0xFFu) * factor;
+    } else {
+        return ((c & M) * factor) >> 16;
+    }
+}
+
 template <class F>
 inline Channels shadedChannels(std::uint32_t c, const std::int32_t s[3]) {
-    const auto s0 = static_cast<std::uint32_t>(s[0]);
-    const auto s1 = static_cast<std::uint32_t>(s[1]);
-    const auto s2 = static_cast<std::uint32_t>(s[2]);
-    if constexpr (F::kBytes == 4) {
-        return {((c >> 16) & 0xFFu) * s0, ((c & F::kGreen) * s1) >> 16, ((c & F::kBlue) * s2) >> 16};
-    } else {
-        return {((c & F::kRed) * s0) >> 16, ((c & F::kGreen) * s1) >> 16, ((c & F::kBlue) * s2) >> 16};
-    }
+    return {shadedChannel<F::kRed>(c, s[0]), shadedChannel<F::kGreen>(c, s[1]), shadedChannel<F::kBlue>(c, s[2])};
 }
 
 template <class F>
@@ -88,8 +93,9 @@ inline std::uint32_t blend(std::uint32_t d, const Channels& c, std::uint32_t w) 
     return blendChannel(d, c.r, w, F::kRed) | blendChannel(d, c.g, w, F::kGreen) | blendChannel(d, c.b, w, F::kBlue);
 }
 
-/// blend of an unshaded colour: in 32 bits red and blue share one multiply,
-/// the blue sum (at most 255 * 255) never reaching the red bits.
+/// blend of an unshaded colour: in 32 bits red and blue (bytes 0 and 2, in
+/// either order) share one multiply, the low sum (at most 255 * 255) never
+/// reaching the high byte.
 template <class F>
 inline std::uint32_t blendPlain(std::uint32_t d, std::uint32_t c, std::uint32_t w) {
     if constexpr (F::kBytes == 4) {
@@ -427,6 +433,11 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
     drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);
 }
 
+bool hasSwappedChannels(const PixelFormat& format) {
+    return format.bitsPerPixel == 32 && format.redMask == Format32Swapped::kRed &&
+           format.greenMask == Format32Swapped::kGreen && format.blueMask == Format32Swapped::kBlue;
+}
+
 }  // namespace
 
 #define QEL_ZAR_LOOP(name, format, shaded)                                                                             \
@@ -438,17 +449,37 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
                                 shadowIndex);                                                                          \
     }
 
-QEL_ZAR_LOOP(ImageZARPixelLoop32, Format32, false)
-QEL_ZAR_LOOP(ImageZARPixelLoop32Shade, Format32, true)
+/// The 32-bit members serve both byte orders of the three channels under one section.
+#define QEL_ZAR_LOOP32(name, shaded)                                                                                 \
+    void name(const ImageZAR& image, const Rect& source, const Rect& fullSource, Image& destination,                 \
+              const Rect& destinationRect, const std::uint8_t* runData, const std::vector<std::int32_t>& rowOffsets, \
+              std::uint8_t shadowIndex) {                                                                            \
+        static Profile section(#name);                                                                               \
+        if (hasSwappedChannels(destination.format())) {                                                              \
+            runLoop<Format32Swapped, shaded>(section, image, source, fullSource, destination, destinationRect,       \
+                                             runData, rowOffsets, shadowIndex);                                      \
+        } else {                                                                                                     \
+            runLoop<Format32, shaded>(section, image, source, fullSource, destination, destinationRect, runData,     \
+                                      rowOffsets, shadowIndex);                                                      \
+        }                                                                                                            \
+    }
+
+QEL_ZAR_LOOP32(ImageZARPixelLoop32, false)
+QEL_ZAR_LOOP32(ImageZARPixelLoop32Shade, true)
 QEL_ZAR_LOOP(ImageZARPixelLoop16_555, Format555, false)
 QEL_ZAR_LOOP(ImageZARPixelLoop16Shade_555, Format555, true)
 QEL_ZAR_LOOP(ImageZARPixelLoop16_565, Format565, false)
 QEL_ZAR_LOOP(ImageZARPixelLoop16Shade_565, Format565, true)
 
 #undef QEL_ZAR_LOOP
+#undef QEL_ZAR_LOOP32
 
 ZarLoopPair selectZarLoops(const PixelFormat& format) {
-    if (format.bitsPerPixel == 32) return {ImageZARPixelLoop32, ImageZARPixelLoop32Shade};
+    // 32 bits: the standard channels (or no masks, which store the colour
+    // word as it is) or the swapped ones. Other masks have no loop.
+    if (format.bitsPerPixel == 32 && (format.redMask == 0 || format.isStandard32() || hasSwappedChannels(format))) {
+        return {ImageZARPixelLoop32, ImageZARPixelLoop32Shade};
+    }
     if (format.bitsPerPixel == 16 && format.redMask == 0x7C00 && format.greenMask == 0x03E0 &&
         format.blueMask == 0x001F) {
         return {ImageZARPixelLoop16_555, ImageZARPixelLoop16Shade_555};

@@ -46,5 +46,6 @@ struct ZarLoopPair {
     ZarPixelLoop shaded = nullptr;
 };
 
-/// 32 bits (any masks), 16 bits 555 or 565; both null for any other format.
+/// 32 bits with the standard channels, the swapped ones (blue high, red low)
+/// or no masks; 16 bits 555 or 565; both null for any other format.
 ZarLoopPair selectZarLoops(const PixelFormat& format);

@@ -12,6 +12,9 @@
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
 
+using formatfixtures::byteAt;
+using formatfixtures::le16At;
+using formatfixtures::le32At;
 using formatfixtures::readWith;
 using formatfixtures::writeWith;
 using testsupport::ByteBuilder;
@@ -356,6 +359,47 @@ TEST(BmpFormatTest, writesAPalettedImageAsAn8BitBitmapByteForByte) {
     expected.u8(1).u8(1).u8(0).u8(0).u8(0).u8(1).u8(0).u8(0);
     EXPECT_EQ(written.bytes, expected.str());
     EXPECT_EQ(written.answer, static_cast<std::int32_t>(expected.size()));
+}
+
+TEST(BmpFormatTest, writesA24BitBitmapByteForByte) {
+    // 3 x 2 pixels: rows of 9 pixel bytes and 3 padding bytes, bottom row first.
+    auto image = makeRef<Image32>(Point(3, 2));
+    for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < 3; ++x) {
+            const auto v = static_cast<std::uint8_t>(100 * y + 10 * x);
+            image->setPixel(Point(x, y),
+                            Color(v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2), 7));
+        }
+    }
+    const auto written = writeWith([&](BOStream& out) { return writeBmpImage(*image, out); });
+    const std::string& f = written.bytes;
+    ASSERT_EQ(f.size(), 54u + 2u * 12u);
+    EXPECT_EQ(written.answer, static_cast<std::int32_t>(f.size()));
+    EXPECT_EQ(f.substr(0, 2), "BM");
+    EXPECT_EQ(le32At(f, 2), 78u);   // file size
+    EXPECT_EQ(le32At(f, 6), 0u);    // two reserved words
+    EXPECT_EQ(le32At(f, 10), 54u);  // pixel offset
+    EXPECT_EQ(le32At(f, 14), 40u);  // info header size
+    EXPECT_EQ(le32At(f, 18), 3u);   // width
+    EXPECT_EQ(le32At(f, 22), 2u);   // height: positive, rows bottom-up
+    EXPECT_EQ(le16At(f, 26), 1u);   // planes
+    EXPECT_EQ(le16At(f, 28), 24u);  // bits per pixel
+    EXPECT_EQ(le32At(f, 30), 0u);   // no compression
+    EXPECT_EQ(le32At(f, 34), 0u);   // image size
+    EXPECT_EQ(le32At(f, 38), 2800u);
+    EXPECT_EQ(le32At(f, 42), 2100u);
+    EXPECT_EQ(le32At(f, 46), 0u);  // colours used
+    EXPECT_EQ(le32At(f, 50), 0u);  // colours important
+    // First stored row: image row 1 (values 100, 110, 120), blue first.
+    EXPECT_EQ(byteAt(f, 54), 100u);
+    EXPECT_EQ(byteAt(f, 55), 101u);
+    EXPECT_EQ(byteAt(f, 56), 102u);
+    EXPECT_EQ(byteAt(f, 60), 120u);
+    for (std::size_t i : {63u, 64u, 65u, 75u, 76u, 77u}) EXPECT_EQ(byteAt(f, i), 0u) << i;  // padding
+    // Second stored row: image row 0 (values 0, 10, 20).
+    EXPECT_EQ(byteAt(f, 66), 0u);
+    EXPECT_EQ(byteAt(f, 69), 10u);
+    EXPECT_EQ(byteAt(f, 74), 22u);
 }
 
 TEST(BmpFormatTest, writtenImagesReadBackToTheSamePixels) {

@@ -52,6 +52,17 @@ Written writeWith(WriteFunction&& write) {
     return result;
 }
 
+/// Field readers for checking written files at their documented offsets.
+inline unsigned byteAt(const std::string& bytes, std::size_t offset) {
+    return offset < bytes.size() ? static_cast<unsigned char>(bytes[offset]) : 0x100u;
+}
+inline std::uint32_t le16At(const std::string& bytes, std::size_t offset) {
+    return byteAt(bytes, offset) | byteAt(bytes, offset + 1) << 8;
+}
+inline std::uint32_t le32At(const std::string& bytes, std::size_t offset) {
+    return le16At(bytes, offset) | le16At(bytes, offset + 2) << 16;
+}
+
 // --- PNG ------------------------------------------------------------------
 
 /// A PNG description: samples row by row, channels per pixel as the colour

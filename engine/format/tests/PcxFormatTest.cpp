@@ -11,6 +11,8 @@
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
 
+using formatfixtures::byteAt;
+using formatfixtures::le16At;
 using formatfixtures::readWith;
 using formatfixtures::writeWith;
 using testsupport::ByteBuilder;
@@ -134,6 +136,35 @@ TEST(PcxFormatTest, warnsWhenThePaletteMarkerIsNot12) {
     EXPECT_TRUE(warnings.contains("format/format-pcx"));
 }
 
+TEST(PcxFormatTest, aFileOfSeveralPlanesIsReadAsOnePlaneAndRefusedWithTheWarning) {
+    struct Case {
+        const char* name;
+        std::uint8_t planes;
+        std::vector<std::uint8_t> rows;
+    };
+    const Case cases[] = {
+        // 2 x 1 pixels in three planes (red, green, blue lines): read as one
+        // plane, the green line stands where the palette marker should be.
+        {"24-bit", 3, {1, 2, 3, 4, 5, 6}},
+        // Even when that byte happens to be 12 the palette is not there.
+        {"24-bit, green line starting with 12", 3, {1, 2, 12, 4, 5, 6}},
+        {"two planes", 2, {1, 2, 12, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcxLayout layout;
+        layout.xmax = 1;
+        layout.bytesPerLine = 2;
+        layout.planes = c.planes;
+        layout.rows = c.rows;
+        layout.marker = 7;  // with no palette, what follows is anything
+        WarningCapture warnings;
+        EXPECT_FALSE(readPcx(pcxFile(layout)));
+        EXPECT_EQ(warnings.count(), 1u);
+        EXPECT_TRUE(warnings.contains("pcxFormat::read() - palette confirm was not 12"));
+    }
+}
+
 TEST(PcxFormatTest, refusesDamagedAndUnsupportedFilesWithoutAMessage) {
     struct Case {
         const char* name;
@@ -153,7 +184,6 @@ TEST(PcxFormatTest, refusesDamagedAndUnsupportedFilesWithoutAMessage) {
              l.xmax = 4;
          }},
         {"width 65535", [](PcxLayout& l) { l.xmax = 65534; }},
-        {"three planes", [](PcxLayout& l) { l.planes = 3; }},
         {"more lines than bytes", [](PcxLayout& l) { l.ymax = 10000; }},
     };
     for (const Case& c : cases) {
@@ -191,6 +221,46 @@ TEST(PcxFormatTest, writtenImagesReadBackWithTheirPalette) {
         ASSERT_TRUE(back);
         for (std::int32_t y = 0; y < 3; ++y) EXPECT_EQ(rowOf(*back, y), rowOf(*image, y));
         EXPECT_EQ(back->palette()->colors(), palette->colors());
+    }
+}
+
+TEST(PcxFormatTest, writesTheHeaderRowsAndPaletteByteForByte) {
+    // 3 x 2 pixels: an odd width, so every line carries one pad byte.
+    auto image = makeRef<Image8Pal>(Point(3, 2));
+    auto palette = makeRef<Palette>();
+    for (int i = 0; i < 256; ++i) {
+        palette->colors().push_back(Color(static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 2),
+                                          static_cast<std::uint8_t>(i), 255));
+    }
+    image->setPalette(palette);
+    const std::uint8_t indices[2][3] = {{1, 200, 200}, {7, 7, 7}};
+    for (int y = 0; y < 2; ++y) std::copy(indices[y], indices[y] + 3, image->row(y));
+    const auto written = writeWith([&](BOStream& out) { return writePcxImage(*image, out); });
+    const std::string& f = written.bytes;
+    ASSERT_EQ(f.size(), 128u + 4u + 3u + 1u + 768u);
+    EXPECT_EQ(written.answer, static_cast<std::int32_t>(f.size()));
+    EXPECT_EQ(byteAt(f, 0), 10u);    // manufacturer
+    EXPECT_EQ(byteAt(f, 1), 5u);     // version
+    EXPECT_EQ(byteAt(f, 2), 1u);     // run-length encoding
+    EXPECT_EQ(byteAt(f, 3), 8u);     // bits per pixel
+    EXPECT_EQ(le16At(f, 4), 0u);     // xmin
+    EXPECT_EQ(le16At(f, 6), 0u);     // ymin
+    EXPECT_EQ(le16At(f, 8), 2u);     // xmax
+    EXPECT_EQ(le16At(f, 10), 1u);    // ymax
+    EXPECT_EQ(le16At(f, 12), 320u);  // horizontal resolution
+    EXPECT_EQ(le16At(f, 14), 240u);  // vertical resolution
+    EXPECT_EQ(byteAt(f, 65), 1u);    // planes
+    EXPECT_EQ(le16At(f, 66), 4u);    // bytes per line: even
+    for (std::size_t i : {16u, 40u, 63u, 64u, 68u, 69u, 100u, 127u}) EXPECT_EQ(byteAt(f, i), 0u) << i;
+    // Line 0: 1, a run of two 200s, the pad 0. Line 1: a run of three 7s, the pad.
+    EXPECT_EQ(f.substr(128, 7), std::string("\x01\xC2\xC8\x00\xC3\x07\x00", 7));
+    EXPECT_EQ(byteAt(f, 135), 12u);
+    // Palette entries as red, green, blue.
+    for (std::size_t i : {0u, 1u, 200u, 255u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(byteAt(f, 136 + 3 * i), i);
+        EXPECT_EQ(byteAt(f, 137 + 3 * i), (i * 2) & 255);
+        EXPECT_EQ(byteAt(f, 138 + 3 * i), 255 - i);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "engine/image/Image8.h"
 #include "tests/support/ByteBuilder.h"
 
+using formatfixtures::byteAt;
+using formatfixtures::le16At;
 using formatfixtures::readWith;
 using formatfixtures::writeWith;
 using testsupport::ByteBuilder;
@@ -175,6 +177,46 @@ TEST(TargaFormatTest, writtenImagesReadBackWithAndWithoutAlpha) {
                 if (!withAlpha) expected.a = 255;
                 EXPECT_EQ(back->getPixel(Point(x, y)), expected);
             }
+        }
+    }
+}
+
+TEST(TargaFormatTest, writesTheHeaderAndBottomUpPixelsByteForByte) {
+    auto image = makeRef<Image32>(Point(2, 3));
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 2; ++x) {
+            const auto v = static_cast<std::uint8_t>(16 * y + 4 * x);
+            image->setPixel(Point(x, y), Color(v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2),
+                                               static_cast<std::uint8_t>(v + 3)));
+        }
+    }
+    for (bool withAlpha : {false, true}) {
+        SCOPED_TRACE(withAlpha);
+        const std::size_t bytesPerPixel = withAlpha ? 4 : 3;
+        const auto written = writeWith([&](BOStream& out) { return writeTgaImage(*image, out, withAlpha); });
+        const std::string& f = written.bytes;
+        ASSERT_EQ(f.size(), 18u + 6u * bytesPerPixel);
+        EXPECT_EQ(byteAt(f, 0), 0u);  // no image ID
+        EXPECT_EQ(byteAt(f, 1), 0u);  // no colour map
+        EXPECT_EQ(byteAt(f, 2), 2u);  // uncompressed true colour
+        for (std::size_t i = 3; i < 12; ++i) EXPECT_EQ(byteAt(f, i), 0u) << i;
+        EXPECT_EQ(le16At(f, 12), 2u);  // width
+        EXPECT_EQ(le16At(f, 14), 3u);  // height
+        EXPECT_EQ(byteAt(f, 16), withAlpha ? 32u : 24u);
+        EXPECT_EQ(byteAt(f, 17), 0u);  // bottom-up, left to right
+        // The first file pixel is the bottom-left one (x 0, y 2: value 32),
+        // the last the top-right one (x 1, y 0: value 4).
+        const std::size_t last = 18 + 5 * bytesPerPixel;
+        EXPECT_EQ(byteAt(f, 18), 32u);  // blue
+        EXPECT_EQ(byteAt(f, 19), 33u);  // green
+        EXPECT_EQ(byteAt(f, 20), 34u);  // red
+        EXPECT_EQ(byteAt(f, last), 4u);
+        EXPECT_EQ(byteAt(f, last + 2), 6u);
+        if (withAlpha) {
+            EXPECT_EQ(byteAt(f, 21), 35u);
+            EXPECT_EQ(byteAt(f, last + 3), 7u);
+        } else {
+            EXPECT_EQ(byteAt(f, 21), 36u);  // the next pixel follows at once
         }
     }
 }

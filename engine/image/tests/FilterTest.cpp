@@ -172,7 +172,8 @@ TEST_F(FilterRegistryTest, kernelValuesMatchTheirFormulas) {
         {"bessel", 0.0f, 0.7853982},   {"bessel", 0.5f, 0.5668241},
         {"bessel", 1.0f, 0.1423077},   {"hanning", 0.0f, 1.0},
         {"hanning", 0.5f, 0.5},        {"hanning", 1.0f, 0.0},
-        {"hamming", 0.0f, 1.0},        {"hamming", 1.0f, 0.08},
+        {"hamming", 0.0f, 1.0},        {"hamming", 0.5f, 0.54},
+        {"hamming", 0.75f, 0.2147309}, {"hamming", 1.0f, 0.0},
         {"blackman", 0.0f, 1.0},       {"blackman", 0.5f, 0.34},
         {"blackman", 1.0f, 0.0},       {"kaiser", 0.0f, 1.0},
         {"kaiser", 1.0f, 0.0094080},   {"kaiser", -1.0f, 0.0094080},
@@ -186,6 +187,16 @@ TEST_F(FilterRegistryTest, kernelValuesMatchTheirFormulas) {
 TEST_F(FilterRegistryTest, kaiserIsZeroOutsideItsSupportInsteadOfNaN) {
     const Filter& kaiser = named("kaiser");
     for (float x : {1.25f, -1.5f, 3.0f, INFINITY, NAN}) EXPECT_EQ(kaiser.evaluate(x), 0.0f) << x;
+}
+
+TEST_F(FilterRegistryTest, cosineWindowsAreZeroFromTheirSupportOn) {
+    // Beyond +-1 the cosines repeat; sampled there they would move the picture.
+    for (const char* name : {"hanning", "hamming", "blackman"}) {
+        const Filter& f = named(name);
+        for (float x : {1.0f, -1.0f, 1.25f, -1.5f, 1.75f, 2.0f, -2.0f, 3.0f, INFINITY, -INFINITY})
+            EXPECT_EQ(f.evaluate(x), 0.0f) << name << " at " << x;
+        EXPECT_GT(f.evaluate(0.99f), 0.0f) << name;
+    }
 }
 
 TEST(FilterKernelTest, kernelsWithoutTheirParameterBlockAnswerZero) {

@@ -421,6 +421,34 @@ TEST(ImageConvertTest, removeAlphaBlackUnpremultipliesAndRaisesTheAlphaImage) {
     EXPECT_FALSE(image.createRemoveAlphaBlack(wide));
 }
 
+TEST(ImageConvertTest, removeAlphaBlackGivesOpaquePixelsWhateverTheColourAlpha) {
+    struct Case {
+        std::uint8_t alphaByte;
+        Color in;
+        Color out;
+        std::uint8_t alphaAfter;
+    };
+    const Case cases[] = {
+        // An opaque alpha byte keeps the colour but not its own alpha.
+        {255, Color(10, 20, 30, 0), Color(10, 20, 30, 255), 255},
+        {255, Color(10, 20, 30, 77), Color(10, 20, 30, 255), 255},
+        {128, Color(64, 64, 128, 0), Color(128, 128, 255, 255), 128},
+        {0, Color(64, 64, 128, 9), Color::black, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alphaByte));
+        Image32 image(Point(1, 1));
+        image.setPixelClipped(Point(0, 0), c.in, nullptr);
+        Image8Gray alpha(Point(1, 1));
+        alpha.row(0)[0] = c.alphaByte;
+        WarningCapture warnings;
+        Ref<Image32> result = image.createRemoveAlphaBlack(alpha);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(pixel(*result, 0, 0), c.out);
+        EXPECT_EQ(alpha.row(0)[0], c.alphaAfter);
+    }
+}
+
 TEST(ImageConvertTest, paletteConversionUsesALookupCopyOfThePalette) {
     Image32 image(Point(3, 2));
     imagegen::fill(image, Color::white);
@@ -443,4 +471,3 @@ TEST(ImageConvertTest, paletteConversionUsesALookupCopyOfThePalette) {
     }
     Image::resetCopyWarningsForTests();
 }
-

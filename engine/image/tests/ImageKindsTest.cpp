@@ -74,6 +74,34 @@ TEST(ImageKindTest, setThenGetByKind) {
     }
 }
 
+TEST(ImageKindTest, setPixelIgnoresPointsOutsideTheImage) {
+    const std::vector<std::pair<const char*, std::function<Ref<Image>()>>> kinds = {
+        {"Image32", [] { return Ref<Image>(makeRef<Image32>(Point(3, 2))); }},
+        {"Image32Masked",
+         [] { return Ref<Image>(makeRef<Image32Masked>(PixelFormat(32, 0xFF, 0xFF00, 0xFF0000), Point(3, 2))); }},
+        {"Image24", [] { return Ref<Image>(makeRef<Image24>(Point(3, 2))); }},
+        {"Image16", [] { return Ref<Image>(makeRef<Image16>(PixelFormat::rgb565(), Point(3, 2))); }},
+        {"Image8Gray", [] { return Ref<Image>(makeRef<Image8Gray>(Point(3, 2))); }},
+        {"Image8Pal", [] { return Ref<Image>(grayRampImage(Point(3, 2))); }},
+    };
+    const Point outside[] = {
+        {-1, 0}, {3, 0}, {0, -1}, {0, 2}, {-1, -1}, {3, 2}, {2, 2}, {3, 1}, {-2147483647 - 1, 0}, {0, 2147483647}};
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        Ref<Image> image = make();
+        ImageLock lock(*image);
+        ASSERT_TRUE(lock);
+        const std::size_t bytes = static_cast<std::size_t>(image->pitch()) * 2;
+        const std::vector<std::uint8_t> before(image->pixels(), image->pixels() + bytes);
+        // Under the sanitizers a write outside the pixel memory is caught here.
+        for (Point p : outside) image->setPixel(p, Color(9, 99, 199, 200));
+        EXPECT_EQ(std::vector<std::uint8_t>(image->pixels(), image->pixels() + bytes), before);
+        // The last pixel inside is still written.
+        image->setPixel(Point(2, 1), Color::white);
+        EXPECT_NE(std::vector<std::uint8_t>(image->pixels(), image->pixels() + bytes), before);
+    }
+}
+
 TEST(ImageKindTest, image24StoresThreeBytesAndAZeroSpare) {
     Image24 image(Point(2, 2));
     EXPECT_EQ(image.pitch(), 6);

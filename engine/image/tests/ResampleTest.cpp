@@ -55,6 +55,22 @@ TEST_F(ResampleTest, triangleAtTheSameSizeIsASoftBlurWithEdgeWeights) {
     EXPECT_EQ(redValues(out), (std::vector<int>{0, 31, 191, 63, 218}));
 }
 
+TEST_F(ResampleTest, cosineWindowsKeepABrightPixelInPlace) {
+    // At the same size a support of 1 spreads a pixel to its two neighbours
+    // at most, evenly; the window must not be sampled beyond it.
+    for (const char* name : {"hanning", "hamming", "blackman"}) {
+        SCOPED_TRACE(name);
+        Ref<Image32> source = redRow({0, 0, 0, 0, 255, 0, 0, 0, 0});
+        Image32 destination(Point(9, 1));
+        ASSERT_TRUE(source->resample(destination, String(name), 1.0f));
+        const std::vector<int> out = redValues(destination);
+        for (int x : {0, 1, 2, 6, 7, 8}) EXPECT_EQ(out[static_cast<std::size_t>(x)], 0) << x;
+        EXPECT_EQ(out[3], out[5]);
+        EXPECT_GT(out[4], out[3]);
+        EXPECT_GT(out[4], 128);
+    }
+}
+
 TEST_F(ResampleTest, theVerticalPassWeighsRowsTheSameWay) {
     Image32 source(Point(1, 3));
     {

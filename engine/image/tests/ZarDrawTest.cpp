@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/file/RamFile.h"
+#include "engine/image/Drawing.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image32.h"
@@ -139,7 +140,9 @@ void referenceDraw(ImageZAR& zar, Image& dest, Point at, const Rect* source, con
     if (rects.source.isEmpty() || rects.destination.isEmpty() || zar.palette() == nullptr) return;
     const PixelFormat& f = dest.format();
     Masks masks;
-    if (f.bitsPerPixel == 32) {
+    if (f.bitsPerPixel == 32 && f.redMask == 0xFF && f.greenMask == 0xFF00 && f.blueMask == 0xFF0000) {
+        masks = {{0xFF, 0xFF00, 0xFF0000}};
+    } else if (f.bitsPerPixel == 32 && (f.redMask == 0 || f.isStandard32())) {
         masks = {{0xFF0000, 0xFF00, 0xFF}};
     } else if (f.bitsPerPixel == 16 && f.redMask == 0xF800 && f.greenMask == 0x7E0 && f.blueMask == 0x1F) {
         masks = {{0xF800, 0x7E0, 0x1F}};
@@ -545,19 +548,69 @@ TEST_F(ZarDrawTest, shadeGradientSpansTheSourceRectangle) {
     EXPECT_EQ(word32(halfSource, 5, 0), 0u);
 }
 
+TEST_F(ZarDrawTest, picturesPolygonsAndPixelsAgreeOnEvery32BitLayout) {
+    // Whatever order a 32-bit image keeps its channels in, a picture, a
+    // polygon and setPixel store the same word for one colour, and the image
+    // reads it back as that colour.
+    const Color orange(10, 120, 230, 255);
+    Ref<ImageZAR> opaque = zarFromRuns(1, 1, {orange}, 0, {0x05, 0});
+    Ref<ImageZAR> translucentRed = zarFromRuns(1, 1, {Color::red}, 0, {0x06, 0, 128});
+    Ref<ImageZAR> white = zarFromRuns(1, 1, {Color::white}, 0, {0x05, 0});
+    const std::vector<Point> triangle = {{0, 0}, {4, 4}, {0, 4}};
+    const struct {
+        const char* name;
+        PixelFormat format;
+    } layouts[] = {
+        {"standard", PixelFormat::standard32()},
+        {"blue high, red low", PixelFormat(32, 0xFF, 0xFF00, 0xFF0000)},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Image32Masked drawn(layout.format, Point(1, 1));
+        Image32Masked filled(layout.format, Point(1, 1));
+        Image32Masked set(layout.format, Point(1, 1));
+        opaque->copyTo(drawn, Point(0, 0), nullptr, nullptr);
+        fillPolygon(filled, triangle, orange, nullptr);
+        set.setPixelClipped(Point(0, 0), orange, nullptr);
+        // Bits outside the channels (the alpha byte) are not the image's colour.
+        const std::uint32_t channels = layout.format.redMask | layout.format.greenMask | layout.format.blueMask;
+        EXPECT_EQ(word32(drawn, 0, 0) & channels, word32(set, 0, 0));
+        EXPECT_EQ(word32(filled, 0, 0) & channels, word32(set, 0, 0));
+        EXPECT_EQ(imagegen::pixel(drawn, 0, 0), orange);
+
+        // Blending and shading work on the image's own channels too.
+        Image32Masked blended(layout.format, Point(1, 1));
+        imagegen::fill(blended, Color::black);
+        translucentRed->copyTo(blended, Point(0, 0), nullptr, nullptr);
+        EXPECT_EQ(imagegen::pixel(blended, 0, 0), Color(0, 0, 127, 255));
+        const Color redOnly[4] = {Color::red, Color::red, Color::red, Color::red};
+        setZarShade(redOnly);
+        Image32Masked shaded(layout.format, Point(1, 1));
+        white->copyTo(shaded, Point(0, 0), nullptr, nullptr);
+        EXPECT_EQ(imagegen::pixel(shaded, 0, 0), Color(0, 0, 254, 255));
+        resetZarDrawState();
+    }
+}
+
 TEST_F(ZarDrawTest, unsupportedDestinationsAreLeftAlone) {
     Ref<ImageZAR> zar = zarFromRuns(2, 1, {Color(0, 0, 255, 255)}, 0, {0x09, 0, 0});
     Image24 d24(Point(2, 1));
     Image16 d444(PixelFormat(16, 0xF00, 0xF0, 0xF), Point(2, 1));
+    // Channels in the top byte: no loop blends them.
+    Image32Masked highChannels(PixelFormat(32, 0xFF000000, 0xFF0000, 0xFF00), Point(2, 1));
     Lcg random(8);
     fillRandom(d24, random);
     fillRandom(d444, random);
+    fillRandom(highChannels, random);
     const std::vector<std::uint8_t> before24 = bytesOf(d24);
     const std::vector<std::uint8_t> before444 = bytesOf(d444);
+    const std::vector<std::uint8_t> beforeHigh = bytesOf(highChannels);
     zar->copyTo(d24, Point(0, 0), nullptr, nullptr);
     zar->copyTo(d444, Point(0, 0), nullptr, nullptr);
+    zar->copyTo(highChannels, Point(0, 0), nullptr, nullptr);
     EXPECT_EQ(bytesOf(d24), before24);
     EXPECT_EQ(bytesOf(d444), before444);
+    EXPECT_EQ(bytesOf(highChannels), beforeHigh);
     Ref<ImageZAR> other = zarFromRuns(2, 1, {Color(0, 0, 255, 255)}, 0, {0x09, 0, 0});
     const std::vector<std::uint8_t> runsBefore = other->runData();
     zar->copyTo(*other, Point(0, 0), nullptr, nullptr);
