@@ -16,7 +16,7 @@ std::function<void(WWindowManager*)>& testRunner() {
 /// Stands where the title menu will be: closes itself after a few frames.
 class WEmptyFrontEnd : public WWindow {
 public:
-    explicit WEmptyFrontEnd(WWindow* parent) : WWindow(parent, parent->area()) {}
+    explicit WEmptyFrontEnd(WWindow* parent) : WWindow(parent, parent->rect()) {}
 
     void tick() override {
         ++frames_;
@@ -41,7 +41,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     if (windowManager == nullptr) return;
     getLogStream()->printf("Front end: no title menu yet; running %d frames\n", kFrontEndFrames);
     auto* screen = new WEmptyFrontEnd(windowManager->root());
-    screen->runModal();
+    screen->execute();
     // The screen stays in the tree until the next frame's deletions or the
     // window manager's end, whichever comes first.
     getLogStream()->printf("Front end: done after %d frames\n", screen->frames());
