@@ -17,7 +17,7 @@ std::function<void(WWindowManager*)>& testRunner() {
 /// Stands where the title menu will be: closes itself after a few frames.
 class WEmptyFrontEnd : public WWindow {
 public:
-    explicit WEmptyFrontEnd(WWindow* parent) : WWindow(parent, parent->area()) {}
+    explicit WEmptyFrontEnd(WWindow* parent) : WWindow(parent, parent->rect()) {}
 
     void tick() override {
         ++frames_;
@@ -44,7 +44,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
                            kFrontEndFrames);
     auto* screen = new WEmptyFrontEnd(windowManager->root());
-    screen->runModal();
+    screen->execute();
     // The screen stays in the tree until the next frame's deletions or the
     // window manager's end, whichever comes first.
     getLogStream()->printf("Front end: done after %d frames\n", screen->frames());

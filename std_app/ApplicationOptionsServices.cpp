@@ -11,7 +11,7 @@ void ApplicationOptionsServices::setDisplayMode(std::int32_t width, std::int32_t
 }
 
 void ApplicationOptionsServices::invalidateWindows() {
-    if (WWindowManager* windows = application_.windowManager()) windows->invalidateAll();
+    if (WWindowManager* windows = application_.windowManager()) windows->invalidate();
 }
 
 void ApplicationOptionsServices::setCursorMode(const String& mode) {

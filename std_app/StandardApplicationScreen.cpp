@@ -1,6 +1,8 @@
 // The screen while running: mode changes and screenshots.
 
 #include "common/Language.h"
+#include "engine/display/DisplayEvents.h"
+#include "engine/event/EventManager.h"
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
@@ -52,9 +54,9 @@ String nextScreenshotName(const FolderListing& listing, const char* extension) {
 bool StandardApplication::setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
     if (modeChangeUnderway_ || !display_) return false;
 
-    Image* screen = display_->screenImage();
+    Image* screen = display_->getScreenImage();
     // A window always has the desktop's depth, which a request of 0 stands for.
-    const std::int32_t currentDepth = display_->isFullScreen() && screen != nullptr ? screen->format().bitsPerPixel : 0;
+    const std::int32_t currentDepth = display_->isFullscreen() && screen != nullptr ? screen->format().bitsPerPixel : 0;
     if (screen != nullptr && screen->width() == width && screen->height() == height && currentDepth == depth) {
         return true;
     }
@@ -64,25 +66,20 @@ bool StandardApplication::setDisplayMode(std::int32_t width, std::int32_t height
         modeChangeUnderway_ = false;
         return false;
     }
-    if (display_->usesHardware3D()) {
-        if (!render_) {
-            modeChangeUnderway_ = false;
-            return false;
-        }
-        if (windowManager_) {
-            windowManager_->clearDirtyRegions();
-            if (Image* resized = display_->screenImage()) {
-                windowManager_->resizeRoot(resized->width(), resized->height());
-            }
-        }
+    if (display_->isRendering3D() && !render_) {
+        modeChangeUnderway_ = false;
+        return false;
     }
-    if (windowManager_) windowManager_->invalidateAll();
+    // The window manager resizes the root and repaints when the display
+    // reports the change.
+    DisplayChangeEvent change(display_.get());
+    eventManager().postEvent(&change);
     modeChangeUnderway_ = false;
     return true;
 }
 
 void StandardApplication::printScreen() {
-    Image* screen = display_ ? display_->screenImage() : nullptr;
+    Image* screen = display_ ? display_->getScreenImage() : nullptr;
     if (screen == nullptr) return;
     const char* extension = screenshotExtension(screenshotFormat);
 

@@ -1,7 +1,24 @@
 #include "engine/display/Display.h"
 
+#include "engine/image/Image.h"
+
 String Display::className() const { return String("Display"); }
 
-String Display::renderDeviceName(bool) const { return String(); }
+bool Display::setCursor(Cursor*) { return false; }
+
+void Display::setCursorThreaded(bool) {}
+
+void Display::setRender(Render*) {}
+
+String Display::getShortName() const { return String("unknown"); }
+
+std::unique_ptr<DrawContext> Display::createDrawContext(Image* target, const Region& clip, Point origin) {
+    return std::make_unique<DrawContext>(target, clip, origin);
+}
+
+void Display::scroll(const Rect& from, Point to, const Rect* clip) {
+    // The image's scroll takes the destination first, then the source.
+    if (Image* screen = getScreenImage()) screen->scroll(to, &from, clip);
+}
 
 String DisplayDevice::className() const { return String("DisplayDevice"); }

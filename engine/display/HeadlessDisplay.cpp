@@ -42,7 +42,57 @@ bool registerHeadlessDisplayDevice(DisplayManager& manager) {
     return true;
 }
 
+HeadlessDisplay::HeadlessDisplay(bool fullScreen) : fullScreen_(fullScreen) {
+    DisplayMode windowed;
+    windowed.name = "Windowed";
+    windowed.flags = DisplayMode::kWindowed;
+    modes_.push_back(windowed);
+    for (const std::int32_t depth : {16, 32}) {
+        for (const Size& size : kListedSizes) {
+            DisplayMode mode;
+            mode.name.format("%ld x %ld x %ld", static_cast<long>(size.width), static_cast<long>(size.height),
+                             static_cast<long>(depth));
+            mode.width = size.width;
+            mode.height = size.height;
+            mode.depth = depth;
+            const PixelFormat format = depth == 16 ? PixelFormat::rgb565() : PixelFormat::standard32();
+            mode.redMask = format.redMask;
+            mode.greenMask = format.greenMask;
+            mode.blueMask = format.blueMask;
+            modes_.push_back(mode);
+        }
+    }
+}
+
 String HeadlessDisplay::className() const { return String("HeadlessDisplay"); }
+
+bool HeadlessDisplay::setMode(DisplayMode& mode) {
+    const bool windowed = (mode.flags & DisplayMode::kWindowed) != 0;
+    return setMode(mode.width, mode.height, windowed ? 0 : mode.depth);
+}
+
+void HeadlessDisplay::listModes(std::vector<DisplayMode*>& out) {
+    out.clear();
+    for (DisplayMode& mode : modes_) out.push_back(&mode);
+}
+
+void HeadlessDisplay::flush(const Region& region, const Region* more) {
+    ++flushCount_;
+    lastFlushed_ = region;
+    if (more != nullptr) {
+        lastFlushedMore_ = *more;
+    } else {
+        lastFlushedMore_.clear();
+    }
+}
+
+void HeadlessDisplay::beginDraw() {
+    if (screen_) screen_->beginPixelAccess();
+}
+
+void HeadlessDisplay::endDraw() {
+    if (screen_ && screen_->lockCount() > 0) screen_->endPixelAccess();
+}
 
 void HeadlessDisplay::destroy() { screen_.reset(); }
 
@@ -72,4 +122,4 @@ bool HeadlessDisplay::setMode(std::int32_t width, std::int32_t height, std::int3
     return true;
 }
 
-String HeadlessDisplay::renderDeviceName(bool) const { return String("software"); }
+String HeadlessDisplay::getRenderName(bool) const { return String("software"); }

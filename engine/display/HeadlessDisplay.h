@@ -39,24 +39,42 @@ bool registerHeadlessDisplayDevice(DisplayManager& manager);
 
 class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessDisplay(bool fullScreen) : fullScreen_(fullScreen) {}
+    explicit HeadlessDisplay(bool fullScreen);
 
     String className() const override;
 
     void destroy() override;
+    /// The windowed entry takes its stored size at the desktop's depth.
+    bool setMode(DisplayMode& mode) override;
     /// Full screen: one of the listed modes at 16 or 32 bits. In a window:
     /// a listed size at the desktop's depth only.
     bool setMode(std::int32_t width, std::int32_t height, std::int32_t depth) override;
-    bool usesHardware3D() const override { return false; }
-    Image* screenImage() override { return screen_.get(); }
-    bool canDraw() const override { return screen_ != nullptr; }
-    bool isFullScreen() const override { return fullScreen_; }
-    String renderDeviceName(bool hardware) const override;
+    /// The windowed entry, then every listed size at 16 and at 32 bits.
+    void listModes(std::vector<DisplayMode*>& out) override;
+    String getRenderName(bool hardware) const override;
+    Image* getScreenImage() override { return screen_.get(); }
+    bool canDraw() override { return screen_ != nullptr; }
+    /// The screen image is the screen: a flush only counts and remembers.
+    void flush(const Region& region, const Region* more) override;
+    bool isPageFlipping() const override { return false; }
+    bool isFullscreen() const override { return fullScreen_; }
+    String getShortName() const override { return String("headless"); }
+    void beginDraw() override;
+    void endDraw() override;
 
     /// Whether the fixed list holds the size.
     static bool isListedSize(std::int32_t width, std::int32_t height);
 
+    /// What the flushes brought to the screen (tests).
+    std::int32_t flushCount() const { return flushCount_; }
+    const Region& lastFlushed() const { return lastFlushed_; }
+    const Region& lastFlushedMore() const { return lastFlushedMore_; }
+
 private:
     bool fullScreen_;
     Ref<Image> screen_;
+    std::vector<DisplayMode> modes_;
+    std::int32_t flushCount_ = 0;
+    Region lastFlushed_;
+    Region lastFlushedMore_;
 };

@@ -1,132 +1,501 @@
 #include "engine/gui/WWindowManager.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "engine/display/Cursor.h"
+#include "engine/display/Display.h"
+#include "engine/display/DisplayEvents.h"
+#include "engine/event/EventManager.h"
 #include "engine/image/Image.h"
 #include "engine/profile/Profile.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/time/Clock.h"
+#include "engine/window/KeyEvent.h"
+#include "engine/window/KeyState.h"
+#include "engine/window/MouseEvent.h"
 
 namespace {
 
-/// Whether the window or one of its ancestors is the given one.
-bool isWithin(const WWindow* window, const WWindow* ancestor) {
-    for (const WWindow* w = window; w != nullptr; w = w->parent()) {
-        if (w == ancestor) return true;
-    }
-    return false;
+constexpr const char* kSource = "window/window_manager";
+/// The tool tip shows after more than this many milliseconds without input.
+constexpr std::int64_t kTooltipDelayMs = 500;
+constexpr std::uint8_t kKeyR = 82;
+constexpr std::uint8_t kKeyB = 66;
+constexpr std::uint16_t kDebugKeyModifiers = keymod::kControl | keymod::kAlt;
+
+/// Marks a mouse button held or released in the table of held keys.
+void setKeyDown(std::uint8_t button, std::uint8_t down) {
+    std::uint16_t unusedModifiers = 0;
+    updateKeyState(button, down, unusedModifiers);
 }
 
-/// Whether the window or a window below it is still in use.
-bool isInUse(const WWindow* window) {
-    if (window->isModalRunning() || window->isBusy()) return true;
-    for (const WWindow* child : window->children()) {
-        if (isInUse(child)) return true;
-    }
-    return false;
+/// Wheel notches as a recorded integer: truncated toward zero, saturated,
+/// and 0 for a value that is not a number.
+std::int32_t truncateWheel(float delta) {
+    if (!(delta == delta)) return 0;
+    if (delta >= 2147483647.0f) return INT32_MAX;
+    if (delta <= -2147483648.0f) return INT32_MIN;
+    return static_cast<std::int32_t>(delta);
 }
 
 }  // namespace
 
 WWindowManager::WWindowManager(ApplicationLoop* application, Style* style)
-    : application_(application), style_(style), root_(new WWindow(nullptr)) {
-    root_->manager_ = this;
+    : WWindow(nullptr), application_(application), clock_(&currentTimeMs) {
+    windowManager_ = this;
+    setStyle(style);
 }
 
 WWindowManager::~WWindowManager() {
-    deleteQueue_.clear();
-    modalStack_.clear();
-    WWindow* root = root_;
-    root_ = nullptr;
-    delete root;
-}
-
-void WWindowManager::openDisplay(Display* display) {
-    display_ = Ref<Display>::share(display);
-    if (display == nullptr) return;
-    if (Image* screen = display->screenImage()) resizeRoot(screen->width(), screen->height());
-}
-
-void WWindowManager::setCursorMode(const String& mode) {
-    if (mode.compare(String("hardware")) == 0 && (display_ == nullptr || !display_->hasHardwareCursor())) {
-        cursorMode_ = "software";
-        return;
-    }
-    cursorMode_ = mode;
-}
-
-void WWindowManager::queueDelete(WWindow* window) {
-    if (window == nullptr || window == root_) return;
-    if (std::find(deleteQueue_.begin(), deleteQueue_.end(), window) == deleteQueue_.end()) {
-        deleteQueue_.push_back(window);
-    }
-}
-
-void WWindowManager::forgetWindow(WWindow* window) {
-    deleteQueue_.erase(std::remove(deleteQueue_.begin(), deleteQueue_.end(), window), deleteQueue_.end());
-    modalStack_.erase(std::remove(modalStack_.begin(), modalStack_.end(), window), modalStack_.end());
-}
-
-void WWindowManager::flushDeletes() {
-    // Deleting a window deletes its children, which leave the queue through
-    // forgetWindow; so take one window at a time from a fresh look at the queue.
-    std::vector<WWindow*> kept;
-    while (!deleteQueue_.empty()) {
-        WWindow* window = deleteQueue_.front();
-        deleteQueue_.erase(deleteQueue_.begin());
-        if (isInUse(window)) {
-            kept.push_back(window);
-            continue;
-        }
-        // A queued ancestor deletes it anyway; deleting it first is the same.
+    destroy();
+    delete tooltipWindow_;
+    tooltipWindow_ = nullptr;
+    // Closed windows are out of the tree: they go here or nowhere.
+    while (!deleteList_.empty()) {
+        WWindow* window = deleteList_.back();
+        deleteList_.pop_back();
         delete window;
-        kept.erase(std::remove_if(kept.begin(), kept.end(), [window](WWindow* w) { return isWithin(w, window); }),
-                   kept.end());
     }
-    deleteQueue_ = std::move(kept);
+    modalList_.clear();
+    topModal_ = nullptr;
+    captureWindow_ = nullptr;
+    dragWindow_ = nullptr;
+    inputRecords.clear();
+    // The children are deleted by the base; they must not call back into the lists.
+    while (WWindow* child = firstChild()) delete child;
 }
+
+// ---- Display -----------------------------------------------------------------------
+
+bool WWindowManager::openDisplay(Display* display) {
+    if (display == nullptr) return false;
+    Ref<Display> held = Ref<Display>::share(display);
+    closeDisplay();
+    display_ = std::move(held);
+    if (style() == nullptr) {
+        reportFatal(kSource, 403, "Could not find a window style");
+        return false;
+    }
+    if (Image* screen = display_->getScreenImage()) setSize(Point(screen->width(), screen->height()));
+
+    EventManager& events = eventManager();
+    events.connect(EventCallback(this, &WWindowManager::evtMousePress), MousePressEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtMouseRelease), MouseReleaseEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtMouseDouble), MouseDoubleEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtMouseMove), MouseMoveEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtMouseWheel), MouseWheelEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtKeyPress), KeyPressEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtKeyRelease), KeyReleaseEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtDisplayChange), DisplayChangeEvent::eventType());
+    events.connect(EventCallback(this, &WWindowManager::evtDisplayClose), DisplayCloseEvent::eventType());
+    connected_ = true;
+    return true;
+}
+
+void WWindowManager::closeDisplay() {
+    if (connected_) eventManager().disconnectHandler(this);
+    connected_ = false;
+    defaultCursor_.reset();
+    if (activeCursor_ != nullptr && usingDefaultCursor_) activeCursor_ = nullptr;
+    display_.reset();
+}
+
+// ---- Frame ---------------------------------------------------------------------------
 
 void WWindowManager::tick() {
     static Profile section("WWindowManager::tick");
     ProfileScope scope(&section);
-    if (!suspended_) root_->tickAll();
-    if (WWindow* modal = modalWindow()) modal->activeTickAll();
+    if (suspendTick) return;
+    // The root's own hook is this frame tick: only the windows below it tick.
+    tickChildren();
+    if (dragWindow_ != nullptr) {
+        dragWindow_->moveTo(Point(mousePosition_.x + dragOffset_.x, mousePosition_.y + dragOffset_.y));
+    }
+    if (topModal_ != nullptr) topModal_->activeTickAll();
+    if (tooltipWindow_ == nullptr) return;
+    const bool attached = tooltipWindow_->parent() != nullptr;
+    if (frameTimeMs - lastInputTime_ > kTooltipDelayMs) {
+        if (attached) return;
+        WWindow* under = deepestChildAt(mousePosition_);
+        addChild(tooltipWindow_, false);
+        if (under != nullptr && !under->helpText.empty()) {
+            tooltipWindow_->moveTo(mousePosition_);
+            tooltipWindow_->setText(under->helpText);
+        }
+    } else if (attached) {
+        tooltipWindow_->setText(String(""));
+        tooltipWindow_->moveTo(Point(-1000, -1000));
+        removeChild(tooltipWindow_);
+    }
 }
 
 void WWindowManager::refresh() {
-    const std::int64_t now = currentTimeMs();
-    frameDeltaMs_ = lastFrameMs_ < 0 ? 0 : now - lastFrameMs_;
-    lastFrameMs_ = now;
-    if (fpsWindowStartMs_ < 0) fpsWindowStartMs_ = now;
-    ++fpsFrames_;
-    if (now - fpsWindowStartMs_ >= 1000) {
-        framesPerSecond_ = static_cast<float>(fpsFrames_) * 1000.0f / static_cast<float>(now - fpsWindowStartMs_);
-        fpsFrames_ = 0;
-        fpsWindowStartMs_ = now;
+    static Profile section("WWindowManager::refresh()");
+    ProfileScope scope(&section);
+    const std::int64_t now = clock_();
+    frameDeltaMs = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(frameTimeMs));
+    frameTimeMs = now;
+    frameTimeSeconds = static_cast<float>(frameTimeMs) * 0.001f;
+    frameDeltaSeconds = static_cast<float>(frameDeltaMs) * 0.001f;
+    if (frameTimeMs >= nextSecond_) {
+        nextSecond_ = frameTimeMs + 1000;
+        framesPerSecond = framesThisSecond_;
+        framesThisSecond_ = 0;
     }
     rootDraw();
+    ++framesThisSecond_;
 }
 
 void WWindowManager::rootDraw() {
     static Profile section("WWindowManager::rootDraw()");
     ProfileScope scope(&section);
     ++frameCount_;
-    root_->drawAll();
+    if (!display_) {
+        // Nothing to paint on: the areas are forgotten like painted ones.
+        dirtyRegion_.clear();
+        return;
+    }
+    const bool flipping = display_->isPageFlipping();
+    if (flipping && flippedLastFrame_) display_->flush(drawnRegion_, nullptr);
+    drawnRegion_.clear();
+
+    Region painted = dirtyRegion_;
+    painted.intersectRect(rect());
+    dirtyRegion_.clear();
+    Image* screen = display_->getScreenImage();
+    std::unique_ptr<DrawContext> context = display_->createDrawContext(screen, painted, topLeft());
+    if (context && !context->clipRegion().empty()) {
+        display_->beginDraw();
+        paint(*context);
+        drawSoftwareCursor(*context);
+        display_->endDraw();
+    }
+    if (flipping) {
+        drawnRegion_ = painted;
+    } else {
+        display_->flush(painted, &blittedRegion_);
+    }
+    flippedLastFrame_ = flipping;
 }
 
-void WWindowManager::runModal(WWindow* window, bool& running) {
-    if (application_ == nullptr) return;
-    modalStack_.push_back(window);
-    application_->loop(running);
-    // The window may be gone already (deleted with an ancestor); forgetWindow
-    // then took it off the stack.
-    auto found = std::find(modalStack_.rbegin(), modalStack_.rend(), window);
-    if (found != modalStack_.rend()) modalStack_.erase(std::next(found).base());
+void WWindowManager::drawSoftwareCursor(DrawContext& context) {
+    if (!cursorVisible_ || hardwareCursor_ || activeCursor_ == nullptr) return;
+    const Point hot = activeCursor_->hotSpot();
+    context.drawImage(activeCursor_->image(), Point(mousePosition_.x - hot.x, mousePosition_.y - hot.y), nullptr,
+                      nullptr);
 }
 
-void WWindowManager::clearDirtyRegions() {
-    for (std::vector<Rect>& list : dirtyRegions_) list.clear();
+void WWindowManager::addDirtyRect(const Rect& r) {
+    const Rect clipped = r.intersected(rect());
+    if (!clipped.isEmpty()) dirtyRegion_.addRect(clipped);
 }
 
-void WWindowManager::resizeRoot(std::int32_t width, std::int32_t height) { root_->setArea(Rect(0, 0, width, height)); }
+void WWindowManager::addBlittedRect(const Rect& r) {
+    const Rect clipped = r.intersected(rect());
+    if (!clipped.isEmpty()) blittedRegion_.addRect(clipped);
+}
 
-void WWindowManager::invalidateAll() { root_->invalidateAll(); }
+// ---- Deletion and modal loops ----------------------------------------------------------
+
+void WWindowManager::deleteLater(WWindow* window) {
+    if (window == nullptr || window == this || window->hasState(kDeletePending)) return;
+    deleteList_.push_back(window);
+    window->setState(kDeletePending, true);
+    if (captureWindow_ == window) setMouseCapture(nullptr);
+    if (window->hasState(kOnModalList)) {
+        window->setState(kOnModalList, false);
+        window->modalRunning() = false;
+        modalList_.erase(std::remove(modalList_.begin(), modalList_.end(), window), modalList_.end());
+        topModal_ = modalList_.front();
+    }
+}
+
+void WWindowManager::flushDeletes() {
+    // A window still in use (its modal loop, or a tick or dispatch on the
+    // stack in it or below it) stays queued for a later flush. Deleting one
+    // window may delete others queued below it, which then leave the list.
+    std::vector<WWindow*> kept;
+    while (!deleteList_.empty()) {
+        WWindow* window = deleteList_.front();
+        deleteList_.erase(deleteList_.begin());
+        if (window->isInUse()) {
+            kept.push_back(window);
+            continue;
+        }
+        delete window;
+    }
+    deleteList_.insert(deleteList_.begin(), kept.begin(), kept.end());
+}
+
+void WWindowManager::forgetWindow(WWindow* window) {
+    deleteList_.erase(std::remove(deleteList_.begin(), deleteList_.end(), window), deleteList_.end());
+    if (window->hasState(kOnModalList)) {
+        modalList_.erase(std::remove(modalList_.begin(), modalList_.end(), window), modalList_.end());
+        if (modalList_.empty()) modalList_.push_back(nullptr);
+        topModal_ = modalList_.front();
+    }
+    if (captureWindow_ == window) captureWindow_ = nullptr;
+    if (dragWindow_ == window) dragWindow_ = nullptr;
+    if (tooltipWindow_ == window) tooltipWindow_ = nullptr;
+}
+
+void WWindowManager::runModal(WWindow* window, bool runLoop) {
+    if (window == nullptr) return;
+    window->modalRunning() = true;
+    window->setState(kInModalLoop | kOnModalList, true);
+    modalList_.insert(modalList_.begin(), window);
+    topModal_ = window;
+    if (runLoop && application_ != nullptr) application_->loop(window->modalRunning());
+    window->setState(kInModalLoop, false);
+}
+
+// ---- Capture, drag, tool tip and cursor -------------------------------------------------
+
+WWindow* WWindowManager::setMouseCapture(WWindow* window) {
+    WWindow* old = captureWindow_;
+    captureWindow_ = window;
+    if (old != nullptr) old->endCapture();
+    if (window != nullptr) window->beginCapture();
+    return old;
+}
+
+void WWindowManager::setDragWindow(WWindow* window, const Point& offset) {
+    WWindow* old = dragWindow_;
+    dragWindow_ = nullptr;
+    if (old != nullptr) old->tryClose(16);
+    dragWindow_ = window;
+    dragOffset_ = offset;
+    if (window != nullptr) {
+        addChild(window, false);
+        window->setAttribute(kMouseTransparent, true);
+    }
+}
+
+void WWindowManager::setTooltipWindow(WWindow* window) {
+    WWindow* old = tooltipWindow_;
+    tooltipWindow_ = nullptr;
+    if (old != nullptr && old != window) delete old;
+    tooltipWindow_ = window;
+    if (window != nullptr && window->parent() != nullptr) window->parent()->removeChild(window);
+}
+
+void WWindowManager::showCursor(bool visible) {
+    cursorVisible_ = visible;
+    if (display_) display_->setCursor(visible ? defaultCursor_.get() : nullptr);
+}
+
+void WWindowManager::setCursorMode(const String& mode) {
+    if (mode.compare(cursorMode_) == 0) return;
+    cursorMode_ = mode;
+    if (mode.compare(String("software")) == 0) {
+        hardwareCursor_ = false;
+        threadedCursor_ = false;
+    } else if (mode.compare(String("hardware")) == 0) {
+        hardwareCursor_ = true;
+        threadedCursor_ = false;
+    } else if (mode.compare(String("threaded")) == 0) {
+        hardwareCursor_ = true;
+        threadedCursor_ = true;
+    }
+    if (!display_ || !display_->hasOwnCursor()) {
+        hardwareCursor_ = false;
+        threadedCursor_ = false;
+    }
+    invalidateSoftwareCursor();
+    if (display_) {
+        display_->setCursorThreaded(threadedCursor_);
+        display_->setCursor(hardwareCursor_ ? activeCursor_ : nullptr);
+    }
+}
+
+void WWindowManager::setDefaultCursor(Cursor* cursor) {
+    defaultCursor_ = Ref<Cursor>::share(cursor);
+    if (usingDefaultCursor_) {
+        invalidateSoftwareCursor();
+        activeCursor_ = cursor;
+        if (display_) display_->setCursor(cursor);
+        invalidateSoftwareCursor();
+    }
+}
+
+Rect WWindowManager::cursorRect() const {
+    if (activeCursor_ == nullptr || activeCursor_->image() == nullptr) return Rect(-1, -1, -1, -1);
+    const Point hot = activeCursor_->hotSpot();
+    const std::int32_t left = mousePosition_.x - hot.x;
+    const std::int32_t top = mousePosition_.y - hot.y;
+    return Rect(left, top, left + activeCursor_->image()->width(), top + activeCursor_->image()->height());
+}
+
+void WWindowManager::invalidateSoftwareCursor() {
+    if (cursorVisible_ && !hardwareCursor_ && activeCursor_ != nullptr) invalidateRect(cursorRect());
+}
+
+bool WWindowManager::requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) {
+    if (hoverOnly && requester != hoverChild()) return false;
+    invalidateSoftwareCursor();
+    activeCursor_ = nullptr;
+    if (cursor != nullptr) {
+        activeCursor_ = cursor;
+        if (display_) display_->setCursor(cursor);
+        usingDefaultCursor_ = false;
+    } else if (defaultCursor_) {
+        activeCursor_ = defaultCursor_.get();
+        usingDefaultCursor_ = true;
+        if (display_) display_->setCursor(activeCursor_);
+    }
+    invalidateSoftwareCursor();
+    return true;
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+void WWindowManager::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character,
+                            std::uint16_t modifiers, Point at, std::int32_t wheel) {
+    if (!recordingInput) return;
+    InputRecord r;
+    r.kind = kind;
+    r.key = key;
+    r.character = character;
+    r.modifiers = modifiers;
+    r.x = at.x;
+    r.y = at.y;
+    r.wheel = wheel;
+    r.time = frameTimeMs;
+    inputRecords.push_back(r);
+}
+
+WWindow* WWindowManager::mouseTarget(Point& point) {
+    if (captureWindow_ == nullptr) return this;
+    const Point origin = captureWindow_->screenOrigin();
+    point = Point(point.x - origin.x, point.y - origin.y);
+    return captureWindow_;
+}
+
+void WWindowManager::evtMousePress(MousePressEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    setKeyDown(event->button, 1);
+    record(InputRecord::kMousePress, event->button, 0, event->modifiers, Point(event->x, event->y), 0);
+    Point at(event->x, event->y);
+    mouseTarget(at)->mousePress(at, event->button, event->modifiers);
+}
+
+void WWindowManager::evtMouseRelease(MouseReleaseEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    setKeyDown(event->button, 0);
+    record(InputRecord::kMouseRelease, event->button, 0, event->modifiers, Point(event->x, event->y), 0);
+    Point at(event->x, event->y);
+    mouseTarget(at)->mouseRelease(at, event->button, event->modifiers);
+}
+
+void WWindowManager::evtMouseDouble(MouseDoubleEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    record(InputRecord::kMouseDouble, event->button, 0, event->modifiers, Point(event->x, event->y), 0);
+    Point at(event->x, event->y);
+    mouseTarget(at)->mouseDouble(at, event->button, event->modifiers);
+}
+
+void WWindowManager::evtMouseWheel(MouseWheelEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    record(InputRecord::kMouseWheel, 0, 0, event->modifiers, Point(event->x, event->y),
+           truncateWheel(event->delta));
+    Point at(event->x, event->y);
+    mouseTarget(at)->mouseWheel(at, event->delta, event->modifiers);
+}
+
+void WWindowManager::evtMouseMove(MouseMoveEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    invalidateSoftwareCursor();
+    const Point position(event->x, event->y);
+    if (display_) display_->setCursorPosition(position);
+    mousePosition_ = position;
+    record(InputRecord::kMouseMove, 0, 0, event->modifiers, position, 0);
+    Point at = position;
+    mouseTarget(at)->mouseMove(at, event->modifiers);
+    invalidateSoftwareCursor();
+}
+
+void WWindowManager::evtKeyPress(KeyPressEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    if (captureWindow_ != nullptr) {
+        captureWindow_->keyPress(event->key, event->character, event->modifiers);
+    } else {
+        keyPress(event->key, event->character, event->modifiers);
+    }
+    record(InputRecord::kKeyPress, event->key, event->character, event->modifiers, Point(), 0);
+    if ((event->modifiers & kDebugKeyModifiers) != kDebugKeyModifiers) return;
+    if (event->key == kKeyR) {
+        showRepaintCounts = !showRepaintCounts;
+        invalidate();
+    } else if (event->key == kKeyB) {
+        showWindowOutlines = !showWindowOutlines;
+        invalidate();
+    }
+}
+
+void WWindowManager::evtKeyRelease(KeyReleaseEvent* event) {
+    lastInputTime_ = frameTimeMs;
+    record(InputRecord::kKeyRelease, event->key, event->character, event->modifiers, Point(), 0);
+    if (captureWindow_ != nullptr) {
+        captureWindow_->keyRelease(event->key, event->character, event->modifiers);
+    } else {
+        keyRelease(event->key, event->character, event->modifiers);
+    }
+}
+
+void WWindowManager::evtDisplayChange(DisplayChangeEvent* event) {
+    if (event->display != display_.get() || !display_) return;
+    dirtyRegion_.clear();
+    drawnRegion_.clear();
+    if (Image* screen = display_->getScreenImage()) setSize(Point(screen->width(), screen->height()));
+    invalidate();
+}
+
+void WWindowManager::evtDisplayClose(DisplayCloseEvent* event) {
+    if (event->display != display_.get() || !display_) return;
+    if (topModal_ != nullptr) topModal_->tryClose(16);
+}
+
+void WWindowManager::replayInput(const std::vector<InputRecord>& records) {
+    for (const InputRecord& r : records) {
+        switch (r.kind) {
+            case InputRecord::kKeyPress: {
+                KeyPressEvent e(0, r.character, r.key, r.modifiers);
+                evtKeyPress(&e);
+                break;
+            }
+            case InputRecord::kKeyRelease: {
+                KeyReleaseEvent e(0, r.character, r.key, r.modifiers);
+                evtKeyRelease(&e);
+                break;
+            }
+            case InputRecord::kMousePress: {
+                MousePressEvent e(r.x, r.y, r.key, r.modifiers, 0);
+                evtMousePress(&e);
+                break;
+            }
+            case InputRecord::kMouseRelease: {
+                MouseReleaseEvent e(r.x, r.y, r.key, r.modifiers, 0);
+                evtMouseRelease(&e);
+                break;
+            }
+            case InputRecord::kMouseMove: {
+                MouseMoveEvent e(r.x, r.y, r.modifiers, 0);
+                evtMouseMove(&e);
+                break;
+            }
+            case InputRecord::kMouseDouble: {
+                MouseDoubleEvent e(r.x, r.y, r.key, r.modifiers, 0);
+                evtMouseDouble(&e);
+                break;
+            }
+            case InputRecord::kMouseWheel: {
+                MouseWheelEvent e(r.x, r.y, static_cast<float>(r.wheel), r.modifiers, 0);
+                evtMouseWheel(&e);
+                break;
+            }
+            default:
+                break;  // a kind this build does not know
+        }
+    }
+}

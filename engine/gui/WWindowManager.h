@@ -1,91 +1,175 @@
 #pragma once
-// The window manager: the root of the window tree, the per-frame tick and
-// redraw, the modal loops and the deletion of closed windows. The
-// application owns it; its destructor deletes the whole tree.
+// The window manager: the root of the window tree and the toolkit's link to
+// the display and the input events. Each frame the application deletes the
+// windows closed during the previous frame (flushDeletes), delivers the
+// queued events (the input handlers run then), ticks the tree (tick) and,
+// when the display can draw, repaints the dirty region (refresh). The manager
+// also runs nested modal loops, keeps the mouse capture, the cursor, the tool
+// tip and the dragged window, and records and replays input.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-#include "engine/display/Display.h"
 #include "engine/gui/ApplicationLoop.h"
+#include "engine/gui/InputRecord.h"
 #include "engine/gui/WWindow.h"
-#include "engine/image/Rect.h"
 #include "engine/object/Ref.h"
-#include "engine/string/String.h"
 
-class Style;
+class Display;
+class DisplayChangeEvent;
+class DisplayCloseEvent;
+class KeyPressEvent;
+class KeyReleaseEvent;
+class MouseDoubleEvent;
+class MouseMoveEvent;
+class MousePressEvent;
+class MouseReleaseEvent;
+class MouseWheelEvent;
 
-class WWindowManager {
+class WWindowManager : public WWindow {
 public:
+    /// The root without a display; the style and its font become the root's.
     WWindowManager(ApplicationLoop* application, Style* style);
-    WWindowManager(const WWindowManager&) = delete;
-    WWindowManager& operator=(const WWindowManager&) = delete;
-    ~WWindowManager();
+    /// destroy(), then the tree goes with the root.
+    ~WWindowManager() override;
 
-    WWindow* root() const { return root_; }
-    Style* style() const { return style_; }
+    /// Attaches to the display: the root takes the screen's size and the
+    /// input and display events are connected. False for a null display or
+    /// when there is no style.
+    bool openDisplay(Display* display);
+    /// Disconnects the events and drops the default cursor and the display.
+    void closeDisplay();
+    void destroy() { closeDisplay(); }
     Display* display() const { return display_.get(); }
 
-    /// Attaches to the display: the root takes the screen's size.
-    void openDisplay(Display* display);
-    /// "software", "hardware" or "threaded"; hardware falls back to software
-    /// on a display without a hardware cursor.
-    void setCursorMode(const String& mode);
-    const String& cursorMode() const { return cursorMode_; }
-
-    /// Deletes the windows closed before this frame, except those still in
-    /// use: in a modal loop that has not returned, or ticking further up the stack.
-    void flushDeletes();
-    /// Queues a window for deletion at the next flush (once).
-    void queueDelete(WWindow* window);
-    /// Forgets a window that is going away by other means.
-    void forgetWindow(WWindow* window);
-    std::size_t pendingDeletes() const { return deleteQueue_.size(); }
-
-    /// The per-frame step: every window's tick, parents before children,
-    /// then the active tick of the top modal window.
-    void tick();
-    /// Frame timing, then the redraw.
-    void refresh();
-    /// Paints the window tree.
+    /// The per-frame tick (the root's own hook): every window's tick, the
+    /// drag window, the top modal window's active tick and the tool tip.
+    void tick() override;
+    /// Frame timing, then rootDraw.
+    virtual void refresh();
+    /// Paints the dirty region and flushes it to the display.
     void rootDraw();
 
-    /// Runs the application's loop with the window as the top modal window
-    /// until the running flag is cleared or the program quits.
-    void runModal(WWindow* window, bool& running);
-    /// The top modal window, or null.
-    WWindow* modalWindow() const { return modalStack_.empty() ? nullptr : modalStack_.back(); }
+    /// Adds a screen rectangle, clipped to the root, to the dirty region.
+    void addDirtyRect(const Rect& rect);
+    /// Adds a rectangle a window copied to the screen itself (flushed with each frame).
+    void addBlittedRect(const Rect& rect);
+    const Region& dirtyRegion() const { return dirtyRegion_; }
+    const Region& blittedRegion() const { return blittedRegion_; }
 
-    /// A suspended manager skips the windows' ticks.
-    void setSuspended(bool suspended) { suspended_ = suspended; }
+    /// Queues the window for deletion at the next flush (once); a modal
+    /// window leaves the modal list and its loop ends.
+    void deleteLater(WWindow* window);
+    /// Deletes the queued windows that nothing on the stack still uses.
+    void flushDeletes();
+    std::size_t pendingDeletes() const { return deleteList_.size(); }
 
-    /// Forgets the dirty rectangles and sizes the root to the screen (after a mode change).
-    void clearDirtyRegions();
-    void resizeRoot(std::int32_t width, std::int32_t height);
-    /// Marks the whole tree for redrawing.
-    void invalidateAll();
+    /// Puts the window on the modal list and, with runLoop, runs the
+    /// application's loop until the window's modal loop ends.
+    void runModal(WWindow* window, bool runLoop);
+    WWindow* topModal() const { return topModal_; }
+    const std::vector<WWindow*>& modalList() const { return modalList_; }
 
+    /// The old holder gets endCapture, the new one beginCapture; answers the old one.
+    WWindow* setMouseCapture(WWindow* window);
+    WWindow* captureWindow() const { return captureWindow_; }
+    /// The window follows the mouse at the offset; the previous one is closed (cancel).
+    void setDragWindow(WWindow* window, const Point& offset);
+    WWindow* dragWindow() const { return dragWindow_; }
+    /// The manager owns the tool-tip window; the previous one is deleted.
+    void setTooltipWindow(WWindow* window);
+    WWindow* tooltipWindow() const { return tooltipWindow_; }
+
+    void showCursor(bool visible);
+    /// "software", "hardware" or "threaded"; hardware modes fall back to
+    /// software on a display that cannot draw the cursor.
+    void setCursorMode(const String& mode);
+    const String& cursorMode() const { return cursorMode_; }
+    /// The display draws the cursor (hardware and threaded modes on a display that can).
+    bool usesHardwareCursor() const { return hardwareCursor_; }
+    void setDefaultCursor(Cursor* cursor);
+    Cursor* activeCursor() const { return activeCursor_; }
+    /// The active cursor's screen rectangle; (-1, -1, -1, -1) without one.
+    Rect cursorRect() const;
+    void invalidateSoftwareCursor();
+    bool requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) override;
+
+    // Input and display handlers, connected by openDisplay.
+    void evtMousePress(MousePressEvent* event);
+    void evtMouseRelease(MouseReleaseEvent* event);
+    void evtMouseDouble(MouseDoubleEvent* event);
+    void evtMouseMove(MouseMoveEvent* event);
+    void evtMouseWheel(MouseWheelEvent* event);
+    void evtKeyPress(KeyPressEvent* event);
+    void evtKeyRelease(KeyReleaseEvent* event);
+    void evtDisplayChange(DisplayChangeEvent* event);
+    void evtDisplayClose(DisplayCloseEvent* event);
+
+    /// Feeds recorded input back through the handlers; kinds above 6 are skipped.
+    void replayInput(const std::vector<InputRecord>& records);
+
+    /// The clock refresh reads (the engine clock unless a test replaces it).
+    void setClockForTests(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+    // Frame timing, read by every window.
+    std::int64_t frameTimeMs = 0;
+    std::int32_t frameDeltaMs = 0;
+    float frameTimeSeconds = 0.0f;
+    float frameDeltaSeconds = 0.0f;
+    std::int32_t framesPerSecond = 0;
+
+    bool recordingInput = false;
+    std::vector<InputRecord> inputRecords;
+    bool suspendTick = false;
+    bool showRepaintCounts = false;
+    bool showWindowOutlines = false;
+
+    /// The root window, where screens are added: the manager itself.
+    WWindow* root() { return this; }
     /// Frames drawn since the manager was made.
     std::uint64_t frameCount() const { return frameCount_; }
-    /// Milliseconds between the last two frames, and frames per second over the last second.
-    std::int64_t frameDeltaMs() const { return frameDeltaMs_; }
-    float framesPerSecond() const { return framesPerSecond_; }
+
+    /// Whether the previous frame took the page-flipping path.
+    bool lastFrameFlipped() const { return flippedLastFrame_; }
 
 private:
-    ApplicationLoop* application_;
-    Style* style_;
-    Ref<Display> display_;
-    WWindow* root_;
-    String cursorMode_ = "software";
-    std::vector<WWindow*> deleteQueue_;
-    std::vector<WWindow*> modalStack_;
-    std::vector<Rect> dirtyRegions_[3];
-    bool suspended_ = false;
+    friend class WWindow;
 
+    /// A dying window leaves every list and the capture without callbacks.
+    void forgetWindow(WWindow* window);
+    void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers,
+                Point at, std::int32_t wheel);
+    /// The mouse target: the capture window (position translated) or the root.
+    WWindow* mouseTarget(Point& point);
+    /// Draws the software cursor into the context.
+    void drawSoftwareCursor(DrawContext& context);
+
+    WWindow* dragWindow_ = nullptr;
+    Point dragOffset_;
+    Region dirtyRegion_;
+    Region drawnRegion_;
+    Region blittedRegion_;
+    std::int64_t nextSecond_ = 0;
+    std::int32_t framesThisSecond_ = 0;
+    std::vector<WWindow*> modalList_{nullptr};
+    WWindow* topModal_ = nullptr;
+    WWindow* tooltipWindow_ = nullptr;
+    WWindow* captureWindow_ = nullptr;
+    std::vector<WWindow*> deleteList_;
+    ApplicationLoop* application_;
+    Ref<Display> display_;
+    Ref<Cursor> defaultCursor_;
+    Cursor* activeCursor_ = nullptr;
+    bool cursorVisible_ = true;
+    bool usingDefaultCursor_ = true;
+    String cursorMode_;
+    bool hardwareCursor_ = false;
+    bool threadedCursor_ = false;
+    std::int64_t lastInputTime_ = 0;
+    Point mousePosition_;
+    bool flippedLastFrame_ = false;
+    bool connected_ = false;
     std::uint64_t frameCount_ = 0;
-    std::int64_t lastFrameMs_ = -1;
-    std::int64_t frameDeltaMs_ = 0;
-    std::int64_t fpsWindowStartMs_ = -1;
-    std::uint32_t fpsFrames_ = 0;
-    float framesPerSecond_ = 0.0f;
+    std::function<std::int64_t()> clock_;
 };

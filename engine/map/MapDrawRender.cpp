@@ -34,7 +34,7 @@ void MapManager::invalidateObject(MapEntity* entity) {
 }
 
 void MapManager::scrollDirtyRegion(std::int32_t dx, std::int32_t dy) {
-    for (Rect& r : dirtyRects_) r = shifted(r, dx, dy);
+    dirtyRects_.offset(Point(dx, dy));
 }
 
 // ---- Render pass --------------------------------------------------------------
@@ -98,7 +98,7 @@ void MapDrawPass::invalidateRect(const Rect& screen) {
         const Rect& view = render->viewRect();
         r = r.intersected(Rect(0, 0, saturateToInt32(view.width()), saturateToInt32(view.height())));
     }
-    if (r.left < r.right && r.top < r.bottom) map_.dirtyRects_.push_back(r);
+    if (r.left < r.right && r.top < r.bottom) map_.dirtyRects_.addRect(r);
 }
 
 void MapDrawPass::invalidateWholeView() {

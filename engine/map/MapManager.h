@@ -33,6 +33,7 @@
 #include "engine/object/Object.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
+#include "engine/window/Region.h"
 
 class BIStream;
 class BOStream;
@@ -197,7 +198,7 @@ public:
     /// The objects under the view rectangle found by the last pre-render, in drawing order.
     std::vector<MapObjectCore*>& drawnObjects() { return drawnObjects_; }
     /// The dirty screen areas collected by the drawing passes.
-    std::vector<Rect>& dirtyRects() { return dirtyRects_; }
+    Region& dirtyRects() { return dirtyRects_; }
 
     /// Path itself when it exists, else its file name looked for below the
     /// folder (no symbolic links followed); the empty name when not found.
@@ -343,7 +344,7 @@ private:
     Vector3 focusPoint_{-10000.0f, -10000.0f, -10000.0f};
     std::int32_t drawingValue_ = 1;
     std::vector<MapObjectCore*> drawnObjects_;
-    std::vector<Rect> dirtyRects_;
+    Region dirtyRects_;
     Ref<Render> render_;
     MapProjection projection_;
     std::uint8_t ready_ = 1;

@@ -2,23 +2,6 @@
 
 #include "engine/display/Display.h"
 
-namespace {
-
-bool overlapsStrictly(const Rect& a, const Rect& b) {
-    return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
-}
-
-}  // namespace
-
-DrawContext::DrawContext(Image32* image, const Rect& clip) : image_(image), clip_(clip) { region_.push_back(clip); }
-
-bool DrawContext::intersectsRect(const Rect& r) const {
-    for (const Rect& area : region_) {
-        if (overlapsStrictly(area, r)) return true;
-    }
-    return false;
-}
-
 Render::Render(Display* display) : display_(display) {
     if (display_ != nullptr) display_->retain();
 }

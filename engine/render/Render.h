@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/display/DrawContext.h"
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
 #include "engine/object/Object.h"
@@ -23,29 +24,6 @@ class MapManager;
 class MapObjectCore;
 class MapProjection;
 struct TileDrawRecord;
-
-/// A render target: an image with a clip rectangle and the clip region of the
-/// current paint (the rectangles that need repainting). The region starts as
-/// the clip rectangle alone.
-class DrawContext {
-public:
-    DrawContext() = default;
-    DrawContext(Image32* image, const Rect& clip);
-
-    Image32* image() const { return image_; }
-    const Rect& clipRect() const { return clip_; }
-    const std::vector<Rect>& clipRegion() const { return region_; }
-    /// Replaces the clip region (pixels of the target).
-    void setClipRegion(const std::vector<Rect>& region) { region_ = region; }
-    /// True when the rectangle overlaps a rectangle of the clip region
-    /// (strictly: touching edges do not count).
-    bool intersectsRect(const Rect& r) const;
-
-private:
-    Image32* image_ = nullptr;
-    Rect clip_;
-    std::vector<Rect> region_;
-};
 
 class Render : public Object {
 public:

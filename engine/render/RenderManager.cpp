@@ -37,7 +37,7 @@ Ref<Render> RenderManager::createRender(Display* display, bool hardware) {
     if (display == nullptr) return Ref<Render>();
     std::vector<RenderDevice*> devices;
     listDevices(devices);
-    const String wanted = display->renderDeviceName(hardware);
+    const String wanted = display->getRenderName(hardware);
     RenderDevice* chosen = nullptr;
     if (!wanted.empty()) {
         for (RenderDevice* device : devices) {

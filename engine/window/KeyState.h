@@ -37,6 +37,8 @@ inline constexpr std::uint16_t kLeftAlt = 0x0080;
 inline constexpr std::uint16_t kRightAlt = 0x0100;
 inline constexpr std::uint16_t kCapsLock = 0x0200;
 inline constexpr std::uint16_t kNumLock = 0x0400;
+inline constexpr std::uint16_t kExtended = 0x1000;    ///< the key is an extended key
+inline constexpr std::uint16_t kAutoRepeat = 0x2000;  ///< the press repeats a held key
 
 }  // namespace keymod
 

@@ -85,16 +85,18 @@ TEST(ApplicationRunTest, runClearsTheExitCodeOfAnEarlierQuit) {
     EXPECT_EQ(app.exitCode(), 1);
 }
 
-/// Counts its ticks and paints and runs an optional action on each.
+/// Counts its ticks and paints and runs an optional action on each; it
+/// repaints itself every frame.
 class WCounter : public WWindow {
 public:
-    explicit WCounter(WWindow* parent) : WWindow(parent) {}
+    explicit WCounter(WWindow* parent) : WWindow(parent, Rect(0, 0, 10, 10)) {}
     void tick() override {
         ++ticks;
         if (onTick) onTick();
     }
-    void paint() override {
+    void draw(DrawContext&) override {
         ++paints;
+        invalidate();
         if (onPaint) onPaint();
     }
     int ticks = 0;
@@ -142,17 +144,17 @@ TEST_F(NestedLoopTest, quittingInsideANestedLoopEndsEveryLoopWithoutAnotherDraw)
     bool nestedReturned = false;
     Receiver receiver;
     receiver.action = [&] {
-        dialog->runModal();
+        dialog->execute();
         nestedReturned = true;
     };
     receiver.post();
 
-    outer->runModal();
+    outer->execute();
     EXPECT_TRUE(nestedReturned);
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_EQ(dialog->ticks, 3);
     EXPECT_EQ(windows->frameCount(), framesAtQuit);
-    EXPECT_FALSE(outer->isClosed());
+    EXPECT_FALSE(outer->hasState(WWindow::kDeletePending));
 }
 
 TEST_F(NestedLoopTest, aLoopNestedInTheProcessStepSkipsProcessingButStillHandlesEventsAndDraws) {
@@ -175,7 +177,7 @@ TEST_F(NestedLoopTest, aLoopNestedInTheProcessStepSkipsProcessingButStillHandles
         if (outer->ticks == 1) {
             const std::uint64_t before = windows->frameCount();
             receiver.post();
-            dialog->runModal();
+            dialog->execute();
             nestedFrames = windows->frameCount() - before;
             dialogTicks = dialog->ticks;
             outerTicksAfterNested = outer->ticks;
@@ -184,7 +186,7 @@ TEST_F(NestedLoopTest, aLoopNestedInTheProcessStepSkipsProcessingButStillHandles
         }
     };
 
-    outer->runModal();
+    outer->execute();
     EXPECT_EQ(deliveries, 1);
     EXPECT_TRUE(processingSeen);
     EXPECT_EQ(nestedFrames, 3u);

@@ -32,9 +32,9 @@ TEST_F(ScreenTest, askingForTheCurrentModeLeavesTheDisplayAlone) {
 
     EXPECT_TRUE(app.setDisplayMode(1024, 768, 16));
     EXPECT_EQ(headlessScreen().requests.size(), asked + 1);
-    EXPECT_EQ(app.display()->screenImage()->width(), 1024);
+    EXPECT_EQ(app.display()->getScreenImage()->width(), 1024);
     EXPECT_FALSE(app.setDisplayMode(1000, 700, 32));
-    EXPECT_EQ(app.display()->screenImage()->width(), 1024);
+    EXPECT_EQ(app.display()->getScreenImage()->width(), 1024);
 }
 
 TEST_F(ScreenTest, screenshotsTakeTheFirstFreeNumberWhateverTheCase) {

@@ -98,9 +98,9 @@ TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
     EXPECT_EQ(options.width, c.width);
     EXPECT_EQ(options.height, c.height);
     EXPECT_EQ(options.bpp, c.bpp);
-    ASSERT_NE(app.display()->screenImage(), nullptr);
-    EXPECT_EQ(app.display()->screenImage()->width(), c.width);
-    EXPECT_EQ(app.display()->screenImage()->format().bitsPerPixel, c.screenDepth);
+    ASSERT_NE(app.display()->getScreenImage(), nullptr);
+    EXPECT_EQ(app.display()->getScreenImage()->width(), c.width);
+    EXPECT_EQ(app.display()->getScreenImage()->format().bitsPerPixel, c.screenDepth);
 
     app.uninit();
     const std::string saved = drive.read("qel.cfg");
@@ -127,7 +127,7 @@ TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {
     EXPECT_EQ(first.width, 800);
     EXPECT_EQ(first.height, 600);
     EXPECT_EQ(first.depth, 0);
-    EXPECT_EQ(app.display()->screenImage()->format().bitsPerPixel, 16);
+    EXPECT_EQ(app.display()->getScreenImage()->format().bitsPerPixel, 16);
     app.uninit();
 }
 

@@ -66,10 +66,10 @@ TEST_P(HeadlessModeTest, setModeFollowsTheModeListAndTheWindowRule) {
     EXPECT_EQ(display.setMode(c.width, c.height, c.depth), c.accepted);
     EXPECT_EQ(display.canDraw(), c.accepted);
     if (c.accepted) {
-        ASSERT_NE(display.screenImage(), nullptr);
-        EXPECT_EQ(display.screenImage()->width(), c.width);
-        EXPECT_EQ(display.screenImage()->height(), c.height);
-        EXPECT_EQ(display.screenImage()->format().bitsPerPixel, c.screenDepth);
+        ASSERT_NE(display.getScreenImage(), nullptr);
+        EXPECT_EQ(display.getScreenImage()->width(), c.width);
+        EXPECT_EQ(display.getScreenImage()->height(), c.height);
+        EXPECT_EQ(display.getScreenImage()->format().bitsPerPixel, c.screenDepth);
     }
 }
 
@@ -85,12 +85,12 @@ TEST(HeadlessDisplayTest, refusedModesKeepThePreviousScreenAndDestroyFreesIt) {
     ASSERT_TRUE(display.setMode(800, 600, 32));
     headlessScreen().acceptsMode = [](std::int32_t, std::int32_t, std::int32_t depth) { return depth == 16; };
     EXPECT_FALSE(display.setMode(1024, 768, 32));
-    ASSERT_NE(display.screenImage(), nullptr);
-    EXPECT_EQ(display.screenImage()->width(), 800);
+    ASSERT_NE(display.getScreenImage(), nullptr);
+    EXPECT_EQ(display.getScreenImage()->width(), 800);
     EXPECT_TRUE(display.setMode(1024, 768, 16));
     EXPECT_EQ(headlessScreen().requests.size(), 3u);
     display.destroy();
-    EXPECT_EQ(display.screenImage(), nullptr);
+    EXPECT_EQ(display.getScreenImage(), nullptr);
     EXPECT_FALSE(display.canDraw());
     resetHeadlessScreenForTests();
 }

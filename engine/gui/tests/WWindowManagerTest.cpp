@@ -67,10 +67,11 @@ TEST_F(WWindowManagerTest, tickRunsParentsBeforeChildrenThenTheModalWindowsActiv
     new WProbe(a, "a1", journal);
     auto* b = new WProbe(manager.root(), "b", journal);
     b->onTick = [&] {
-        if (b->ticks == 1) b->close(7);
+        if (b->ticks == 2) b->close(7);
     };
-    EXPECT_EQ(b->runModal(), 7);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a", "a1", "b", "b.active"}));
+    EXPECT_EQ(b->execute(), 7);
+    // Closing takes b off the modal list at once: its second frame has no active tick.
+    EXPECT_EQ(journal, (std::vector<std::string>{"a", "a1", "b", "b.active", "a", "a1", "b"}));
 }
 
 TEST_F(WWindowManagerTest, aClosedWindowIsDeletedAtTheNextFlushWithItsChildren) {
@@ -85,29 +86,29 @@ TEST_F(WWindowManagerTest, aClosedWindowIsDeletedAtTheNextFlushWithItsChildren) 
     EXPECT_TRUE(parentDeleted);
     EXPECT_TRUE(childDeleted);
     EXPECT_EQ(manager.pendingDeletes(), 0u);
-    EXPECT_TRUE(manager.root()->children().empty());
+    EXPECT_EQ(manager.root()->firstChild(), nullptr);
 }
 
 TEST_F(WWindowManagerTest, aWindowStaysWhileItsModalLoopHasNotReturned) {
     bool outerDeleted = false;
     bool dialogDeleted = false;
     auto* outer = new WProbe(manager.root(), "outer", journal, &outerDeleted);
-    // The outer window is closed while a dialog below it still runs: the
-    // dialog's frames flush deletions, yet neither may go until it returns.
-    auto* dialog = new WProbe(outer, "dialog", journal, &dialogDeleted);
+    // The outer window is closed while a dialog still runs from its tick:
+    // the dialog's frames flush deletions, yet neither may go until it returns.
+    auto* dialog = new WProbe(manager.root(), "dialog", journal, &dialogDeleted);
     outer->onTick = [&] {
         if (outer->ticks == 1) {
             outer->close(1);
             dialog->onTick = [&] {
                 if (dialog->ticks == 3) dialog->close(2);
             };
-            EXPECT_EQ(dialog->runModal(), 2);
+            EXPECT_EQ(dialog->execute(), 2);
             EXPECT_FALSE(outerDeleted);
             EXPECT_FALSE(dialogDeleted);
         }
     };
-    outer->runModal();
-    EXPECT_TRUE(outer->isClosed());
+    outer->execute();
+    EXPECT_TRUE(outer->hasState(WWindow::kDeletePending));
     manager.flushDeletes();
     EXPECT_TRUE(outerDeleted);
     EXPECT_TRUE(dialogDeleted);
@@ -122,13 +123,14 @@ TEST_F(WWindowManagerTest, aSiblingDeletedDuringANestedLoopIsSkippedByTheOuterTi
         if (first->ticks != 1) return;
         sibling->close(0);
         dialog->onTick = [&] { dialog->close(0); };
-        dialog->runModal();
+        dialog->execute();
     };
     // The nested frames delete the sibling; the outer tick must not reach it.
     manager.tick();
     EXPECT_TRUE(siblingDeleted);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "sibling"), 0);
-    EXPECT_EQ(manager.root()->children().size(), 1u);
+    EXPECT_EQ(manager.root()->firstChild(), first);
+    EXPECT_EQ(first->next(), nullptr);
 }
 
 TEST_F(WWindowManagerTest, aWindowClosedInItsOwnTickOutlivesALoopRunFromThatTick) {
@@ -139,7 +141,7 @@ TEST_F(WWindowManagerTest, aWindowClosedInItsOwnTickOutlivesALoopRunFromThatTick
         if (window->ticks != 1) return;
         window->close(0);
         dialog->onTick = [&] { dialog->close(0); };
-        dialog->runModal();
+        dialog->execute();
         EXPECT_FALSE(deleted);  // its tick is still on the stack
     };
     manager.tick();
@@ -161,9 +163,11 @@ TEST_F(WWindowManagerTest, refreshCountsFramesAndClosingTwiceKeepsTheFirstResult
 
 TEST_F(WWindowManagerTest, hardwareCursorFallsBackToSoftwareWithoutADisplayThatHasOne) {
     manager.setCursorMode(String("hardware"));
-    EXPECT_STREQ(manager.cursorMode().c_str(), "software");
+    EXPECT_STREQ(manager.cursorMode().c_str(), "hardware");
+    EXPECT_FALSE(manager.usesHardwareCursor());
     manager.setCursorMode(String("threaded"));
     EXPECT_STREQ(manager.cursorMode().c_str(), "threaded");
+    EXPECT_FALSE(manager.usesHardwareCursor());
 }
 
 }  // namespace

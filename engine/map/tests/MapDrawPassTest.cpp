@@ -274,7 +274,7 @@ TEST_F(RoofPoppingTest, aRoofOverAllFourProbeColumnsPopsItsRoomAndIsCulled) {
     EXPECT_EQ(render->count(RecordingRender::Call::Tile), 0);
     // The room changed state: the whole view is repainted.
     ASSERT_FALSE(map->dirtyRects().empty());
-    EXPECT_EQ(map->dirtyRects().front(), Rect(0, 0, 4000, 2200));
+    EXPECT_EQ(map->dirtyRects().rects().front(), Rect(0, 0, 4000, 2200));
 }
 
 TEST_F(RoofPoppingTest, anyProbeColumnWithoutARoofPopsNothing) {
@@ -693,7 +693,7 @@ TEST_F(DirtyRegionTest, aNewTileIsInvalidatedOnceClippedToTheView) {
     preRender();
     ASSERT_EQ(record(straddling)->screenRect, Rect(52, -98, 120, -82));
     // Shifted by the draw offset (100, 150) and clipped to (0, 0, 200, 100).
-    EXPECT_EQ(map->dirtyRects(), (std::vector<Rect>{Rect(152, 52, 200, 68)}));
+    EXPECT_EQ(map->dirtyRects().rects(), (std::vector<Rect>{Rect(152, 52, 200, 68)}));
 }
 
 TEST_F(DirtyRegionTest, anUnchangedObjectIsNotInvalidatedAgain) {
@@ -725,20 +725,20 @@ TEST_F(DirtyRegionTest, invalidatingAnEntityRepaintsItsOldAndNewAreas) {
     map->invalidateObject(e);
     // Grown by 20, shifted by the draw offset (1000, 1000).
     const Rect grown(1035, 885, 1085, 935);
-    EXPECT_EQ(map->dirtyRects(), (std::vector<Rect>{grown}));
+    EXPECT_EQ(map->dirtyRects().rects(), (std::vector<Rect>{grown}));
     EXPECT_EQ(record(e)->previousScreenRect, Rect(35, -115, 85, -65));
 
     // Moved: the old area and the new one.
     map->dirtyRects().clear();
     record(e)->screenRect = Rect(155, -95, 165, -85);
     map->invalidateObject(e);
-    EXPECT_EQ(map->dirtyRects(), (std::vector<Rect>{grown, Rect(1135, 885, 1185, 935)}));
+    EXPECT_EQ(map->dirtyRects().rects(), (std::vector<Rect>{grown, Rect(1135, 885, 1185, 935)}));
 
     // Unlinked: only the old area, and nothing is remembered.
     map->dirtyRects().clear();
     map->removeObject(e);
     map->invalidateObject(e);
-    EXPECT_EQ(map->dirtyRects(), (std::vector<Rect>{Rect(1135, 885, 1185, 935)}));
+    EXPECT_EQ(map->dirtyRects().rects(), (std::vector<Rect>{Rect(1135, 885, 1185, 935)}));
     EXPECT_EQ(record(e)->previousScreenRect, Rect());
     map->dirtyRects().clear();
     map->invalidateObject(e);
@@ -760,13 +760,14 @@ TEST_F(DirtyRegionTest, anEntityThatChangedInTheLastWorldTickIsInvalidatedByTheP
     world.tick = 5;
     e->changeStamp = 5;
     preRender();
-    EXPECT_EQ(map->dirtyRects(), (std::vector<Rect>{Rect(1035, 885, 1085, 935)}));
+    EXPECT_EQ(map->dirtyRects().rects(), (std::vector<Rect>{Rect(1035, 885, 1085, 935)}));
 }
 
 TEST_F(DirtyRegionTest, scrollingMovesEveryDirtyRectangle) {
-    map->dirtyRects() = {Rect(0, 0, 10, 10), Rect(5, 6, 7, 8)};
+    map->dirtyRects().addRect(Rect(0, 0, 10, 10));
+    map->dirtyRects().addRect(Rect(15, 6, 17, 8));
     map->scrollDirtyRegion(3, -2);
-    EXPECT_EQ(map->dirtyRects(), (std::vector<Rect>{Rect(3, -2, 13, 8), Rect(8, 4, 10, 6)}));
+    EXPECT_EQ(map->dirtyRects().rects(), (std::vector<Rect>{Rect(3, -2, 13, 8), Rect(18, 4, 20, 6)}));
 }
 
 // ---- Animation step -------------------------------------------------------------------
@@ -812,7 +813,7 @@ TEST_F(MapDrawTest, anAnimatedTileIsRepaintedOnlyWhenTheAnimationStepIsDue) {
         map->dirtyRects().clear();
         world.now = c.now;
         frame();
-        EXPECT_EQ(map->dirtyRects().size(), c.dirty);
+        EXPECT_EQ(map->dirtyRects().count(), c.dirty);
     }
 }
 

@@ -34,7 +34,7 @@ public:
     }
     void endDraw() override {
         RecordingRender::endDraw();
-        Image32* image = drawContext() != nullptr ? drawContext()->image() : nullptr;
+        Image* image = drawContext() != nullptr ? drawContext()->target() : nullptr;
         if (image == nullptr) return;
         ImageLock lock(*image);
         size = Point(image->width(), image->height());

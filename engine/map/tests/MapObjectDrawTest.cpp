@@ -118,7 +118,8 @@ TEST_F(ObjectDrawTest, onlyObjectsTouchingTheClipRegionAreDrawnUnlessTheDeviceRe
     (void)front;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        context.setClipRegion(c.region);
+        context.clipRegion().clear();
+        for (const Rect& r : c.region) context.clipRegion().addRect(r);
         render->setRedrawsEverything(c.everything);
         render->clearLog();
         renderPass();

@@ -109,11 +109,10 @@ public:
     /// tiles are painted (shifted by the draw offset, clipped to the context).
     void paintRect(const Rect& screen, Color color) {
         DrawContext* context = drawContext();
-        if (context == nullptr || context->image() == nullptr) return;
+        if (context == nullptr) return;
         const Point d = drawOffset();
         const Rect r(screen.left + d.x, screen.top + d.y, screen.right + d.x, screen.bottom + d.y);
-        const Rect clip = context->clipRect();
-        context->image()->rect(r, color, true, &clip);
+        context->rect(r, color, 1, nullptr);
     }
 
     // ---- Render ------------------------------------------------------------

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/window/Region.h"
+
+namespace {
+
+using Rects = std::vector<Rect>;
+
+Region regionOf(const Rects& rects) {
+    Region region;
+    for (const Rect& r : rects) region.addRect(r);
+    return region;
+}
+
+struct AddCase {
+    const char* name;
+    Rects held;
+    Rect added;
+    Rects expected;
+};
+
+class RegionAddTest : public testing::TestWithParam<AddCase> {};
+
+TEST_P(RegionAddTest, keepsTheListInTheRulesOrder) {
+    const AddCase& c = GetParam();
+    Region region = regionOf(c.held);
+    region.addRect(c.added);
+    EXPECT_EQ(region.rects(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegionAddTest,
+    testing::Values(
+        AddCase{"emptyIgnored", {Rect(0, 0, 10, 10)}, Rect(5, 5, 5, 9), {Rect(0, 0, 10, 10)}},
+        AddCase{"insideHeldIgnored", {Rect(0, 0, 10, 10)}, Rect(2, 2, 8, 8), {Rect(0, 0, 10, 10)}},
+        AddCase{"containsSeveral",
+                {Rect(0, 0, 5, 5), Rect(20, 20, 25, 25), Rect(50, 0, 60, 3)},
+                Rect(-1, -1, 30, 30),
+                {Rect(50, 0, 60, 3), Rect(-1, -1, 30, 30)}},
+        AddCase{"mergesRightNeighbour", {Rect(0, 0, 10, 10)}, Rect(10, 0, 20, 10), {Rect(0, 0, 20, 10)}},
+        AddCase{"mergesLeftNeighbour", {Rect(10, 0, 20, 10)}, Rect(0, 0, 10, 10), {Rect(0, 0, 20, 10)}},
+        AddCase{"mergesBelow", {Rect(0, 0, 10, 10)}, Rect(0, 10, 10, 20), {Rect(0, 0, 10, 20)}},
+        AddCase{"mergesAbove", {Rect(0, 10, 10, 20)}, Rect(0, 0, 10, 10), {Rect(0, 0, 10, 20)}},
+        AddCase{"bandOverTallerHeld",
+                {Rect(0, 0, 10, 15)},
+                Rect(10, 0, 30, 10),
+                {Rect(0, 10, 10, 15), Rect(0, 0, 30, 10)}},
+        AddCase{"bandOverTallerHeldSameBottom",
+                {Rect(0, 0, 10, 15)},
+                Rect(10, 5, 30, 15),
+                {Rect(0, 0, 10, 5), Rect(0, 5, 30, 15)}},
+        AddCase{"bandNotLargerStaysApart",
+                {Rect(0, 0, 10, 20)},
+                Rect(10, 0, 20, 10),
+                {Rect(0, 0, 10, 20), Rect(10, 0, 20, 10)}},
+        AddCase{"bandOverShorterHeldIsNotMade",
+                {Rect(0, 0, 10, 5)},
+                Rect(10, 0, 30, 10),
+                {Rect(0, 0, 10, 5), Rect(10, 0, 30, 10)}},
+        AddCase{"overlapCutIntoPieces",
+                {Rect(0, 0, 10, 10)},
+                Rect(5, 5, 15, 15),
+                {Rect(0, 0, 10, 10), Rect(10, 5, 15, 10), Rect(5, 10, 15, 15)}}),
+    [](const testing::TestParamInfo<AddCase>& info) { return info.param.name; });
+
+TEST(RegionTest, subtractingAHoleLeavesFourPiecesInOrder) {
+    Region region = regionOf({Rect(0, 0, 30, 30)});
+    region.subtractRect(Rect(10, 10, 20, 20));
+    EXPECT_EQ(region.rects(),
+              (Rects{Rect(0, 10, 10, 20), Rect(20, 10, 30, 20), Rect(0, 0, 30, 10), Rect(0, 20, 30, 30)}));
+}
+
+TEST(RegionTest, subtractingATouchingRectangleChangesNothing) {
+    Region region = regionOf({Rect(0, 0, 10, 10)});
+    region.subtractRect(Rect(10, 0, 20, 10));
+    region.subtractRect(Rect(0, 10, 10, 20));
+    EXPECT_EQ(region.rects(), (Rects{Rect(0, 0, 10, 10)}));
+}
+
+TEST(RegionTest, intersectionsAndOffsets) {
+    Region region = regionOf({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)});
+    EXPECT_TRUE(region.intersectsRect(Rect(9, 9, 12, 12)));
+    EXPECT_FALSE(region.intersectsRect(Rect(10, 0, 20, 10)));
+    EXPECT_FALSE(Region().intersectsRect(Rect(0, 0, 5, 5)));
+
+    const Region moved(region, Point(5, -5));
+    EXPECT_EQ(moved.rects(), (Rects{Rect(5, -5, 15, 5), Rect(25, -5, 35, 5)}));
+
+    Region cut = region;
+    cut.intersectRect(Rect(5, 5, 25, 8));
+    EXPECT_EQ(cut.rects(), (Rects{Rect(5, 5, 10, 8), Rect(20, 5, 25, 8)}));
+    cut.intersectRect(Rect());
+    EXPECT_TRUE(cut.empty());
+
+    Region other = regionOf({Rect(5, 0, 25, 5)});
+    Region both = region;
+    both.intersectRegion(other);
+    EXPECT_EQ(both.rects(), (Rects{Rect(5, 0, 10, 5), Rect(20, 0, 25, 5)}));
+}
+
+/// A literal reference: one flag per pixel of a small board.
+class PixelMask {
+public:
+    static constexpr int kSide = 48;
+    void set(const Rect& r, bool value) {
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, kSide); ++y) {
+            for (int x = std::max(r.left, 0); x < std::min(r.right, kSide); ++x) bits_[y * kSide + x] = value;
+        }
+    }
+    bool at(int x, int y) const { return bits_[y * kSide + x]; }
+
+private:
+    std::vector<bool> bits_ = std::vector<bool>(kSide * kSide, false);
+};
+
+/// Checks the region's rectangles against the mask: non-empty, no overlaps,
+/// and covering exactly the set pixels.
+void expectMatches(const Region& region, const PixelMask& mask) {
+    std::vector<int> cover(PixelMask::kSide * PixelMask::kSide, 0);
+    for (const Rect& r : region) {
+        ASSERT_FALSE(r.isEmpty());
+        ASSERT_GE(r.left, 0);
+        ASSERT_GE(r.top, 0);
+        ASSERT_LE(r.right, PixelMask::kSide);
+        ASSERT_LE(r.bottom, PixelMask::kSide);
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) ++cover[y * PixelMask::kSide + x];
+        }
+    }
+    for (int y = 0; y < PixelMask::kSide; ++y) {
+        for (int x = 0; x < PixelMask::kSide; ++x) {
+            ASSERT_LE(cover[y * PixelMask::kSide + x], 1) << "overlap at " << x << "," << y;
+            ASSERT_EQ(cover[y * PixelMask::kSide + x] == 1, mask.at(x, y)) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST(RegionTest, randomAddsAndSubtractsMatchAPixelMask) {
+    std::mt19937 random(1234);
+    auto coordinate = [&] { return static_cast<std::int32_t>(random() % (PixelMask::kSide + 1)); };
+    for (int round = 0; round < 200; ++round) {
+        Region region;
+        PixelMask mask;
+        for (int step = 0; step < 40; ++step) {
+            std::int32_t x0 = coordinate(), x1 = coordinate(), y0 = coordinate(), y1 = coordinate();
+            if (x0 > x1) std::swap(x0, x1);
+            if (y0 > y1) std::swap(y0, y1);
+            const Rect r(x0, y0, x1, y1);
+            // Mostly small rectangles on a grid, so that edges line up and the merge rules run.
+            const bool add = random() % 3 != 0;
+            if (add) {
+                region.addRect(r);
+            } else {
+                region.subtractRect(r);
+            }
+            mask.set(r, add);
+            ASSERT_NO_FATAL_FAILURE(expectMatches(region, mask)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+TEST(RegionTest, gridAddsMergeAndMatchAPixelMask) {
+    std::mt19937 random(77);
+    for (int round = 0; round < 200; ++round) {
+        Region region;
+        PixelMask mask;
+        for (int step = 0; step < 60; ++step) {
+            const std::int32_t x = static_cast<std::int32_t>(random() % 6) * 8;
+            const std::int32_t y = static_cast<std::int32_t>(random() % 6) * 8;
+            const std::int32_t w = static_cast<std::int32_t>(random() % 3 + 1) * 8;
+            const std::int32_t h = static_cast<std::int32_t>(random() % 3 + 1) * 8;
+            const Rect r(x, y, std::min(x + w, 48), std::min(y + h, 48));
+            const bool add = random() % 4 != 0;
+            if (add) {
+                region.addRect(r);
+            } else {
+                region.subtractRect(r);
+            }
+            mask.set(r, add);
+            ASSERT_NO_FATAL_FAILURE(expectMatches(region, mask)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+TEST(RegionTest, intersectRegionMatchesAPixelMask) {
+    std::mt19937 random(5);
+    auto randomRegion = [&](PixelMask& mask) {
+        Region region;
+        for (int i = 0; i < 12; ++i) {
+            const std::int32_t x = static_cast<std::int32_t>(random() % 40);
+            const std::int32_t y = static_cast<std::int32_t>(random() % 40);
+            const Rect r(x, y, x + static_cast<std::int32_t>(random() % 8 + 1), y + static_cast<std::int32_t>(random() % 8 + 1));
+            region.addRect(r);
+            mask.set(r, true);
+        }
+        return region;
+    };
+    for (int round = 0; round < 100; ++round) {
+        PixelMask a, b, both;
+        Region ra = randomRegion(a);
+        const Region rb = randomRegion(b);
+        for (int y = 0; y < PixelMask::kSide; ++y) {
+            for (int x = 0; x < PixelMask::kSide; ++x) {
+                if (a.at(x, y) && b.at(x, y)) both.set(Rect(x, y, x + 1, y + 1), true);
+            }
+        }
+        ra.intersectRegion(rb);
+        ASSERT_NO_FATAL_FAILURE(expectMatches(ra, both));
+    }
+}
+
+}  // namespace
