@@ -133,6 +133,8 @@ public:
     const std::vector<std::unique_ptr<SampleSlot>>& samples2D() const { return samples2D_; }
     const std::vector<std::unique_ptr<SampleSlot>>& samples3D() const { return samples3D_; }
 
+    /// The seed of the manager's own random numbers (tests).
+    void setRandomSeedForTests(std::uint32_t seed) { randomSeed_ = seed; }
     /// Lets init open the recording backend (tests of the sound-on path).
     void setStartsForTests(bool starts);
     /// Back to the state of static construction; the sound cache is emptied.
