@@ -187,9 +187,7 @@ Voice* SoundManager::find(std::int32_t owner) {
     return nullptr;
 }
 
-const Voice* SoundManager::findVoice(std::int32_t owner) const {
-    return const_cast<SoundManager*>(this)->find(owner);
-}
+const Voice* SoundManager::findVoice(std::int32_t owner) const { return const_cast<SoundManager*>(this)->find(owner); }
 
 void SoundManager::stopVoice(Voice& voice) {
     if (voice.playing && voice.sample != nullptr) voice.sample->stop();
@@ -290,8 +288,10 @@ void SoundManager::stopAll() {
 }
 
 void SoundManager::setPaused(bool paused) {
-    if (paused) stopAll();
-    else setMusicActive(true);
+    if (paused)
+        stopAll();
+    else
+        setMusicActive(true);
 }
 
 void SoundManager::setSfxVolume(std::int32_t volume) { sfxVolume_ = clampVolume(volume); }
@@ -301,8 +301,10 @@ void SoundManager::setMasterVolume(std::int32_t volume) {
     const std::int32_t old = masterVolume_;
     masterVolume_ = clampVolume(volume);
     if (!driver_) return;
-    if (masterVolume_ == 0) stopAll();
-    else if (old == 0) resumeMusic();
+    if (masterVolume_ == 0)
+        stopAll();
+    else if (old == 0)
+        resumeMusic();
     driver_->setMasterVolume(masterVolume_);
 }
 
@@ -364,7 +366,8 @@ void SoundManager::close3DProvider() {
 
 std::int32_t SoundManager::getOpenProviderIndex() const {
     const auto found = std::find(providerNumbers_.begin(), providerNumbers_.end(), openProvider_);
-    return found == providerNumbers_.end() ? openProvider_ : static_cast<std::int32_t>(found - providerNumbers_.begin());
+    return found == providerNumbers_.end() ? openProvider_
+                                           : static_cast<std::int32_t>(found - providerNumbers_.begin());
 }
 
 void SoundManager::setStartsForTests(bool starts) {

@@ -125,8 +125,10 @@ void SoundManager::resumeMusic() {
 
 void SoundManager::setMusicActive(bool active) {
     musicWanted_ = active;
-    if (active) resumeMusic();
-    else stopMusic(true);
+    if (active)
+        resumeMusic();
+    else
+        stopMusic(true);
 }
 
 bool SoundManager::isMusicPlaying() const { return driver_ && driver_->streamStatus() == platform::kSoundPlaying; }
@@ -193,8 +195,8 @@ void SoundManager::musicSteps() {
     if (streamEnded_ && randomMp3_) playRandomTrack();
     const std::int64_t now = currentTimeMs();
     if (now > nextMusicRestart_ && !isMusicPlaying() && musicWanted_ && (menuMusic_ || worldMapMusic_)) {
-        const String track = String(menuMusic_ ? kMenuStem : kWorldMapStem) + String(trackToggle_ ? "1" : "2") +
-                             String(".mp3");
+        const String track =
+            String(menuMusic_ ? kMenuStem : kWorldMapStem) + String(trackToggle_ ? "1" : "2") + String(".mp3");
         playMusic(track, 1, 0);
         trackToggle_ = !trackToggle_;
         if (!isMusicPlaying()) musicWanted_ = false;

@@ -249,9 +249,8 @@ void SoundManager::update3D(float x, float y, float z) {
         const double dx = voice.position[0] - x, dy = voice.position[1] - y, dz = voice.position[2] - z;
         voice.distance = distanceBetween(voice.position, listener);
         // On the listener the direction is undefined: centre.
-        voice.pan = voice.distance > 0
-                        ? static_cast<float>(64.0 + 32.0 * ((dx - dy - dz) * right) / voice.distance)
-                        : 64.0f;
+        voice.pan =
+            voice.distance > 0 ? static_cast<float>(64.0 + 32.0 * ((dx - dy - dz) * right) / voice.distance) : 64.0f;
         if (voice.playing && voice.positional && voice.distance > voice.maxDistance) stopVoice(voice);
         if (!voice.loop && !voice.playing) {
             it = voices_.erase(it);

@@ -85,9 +85,12 @@ std::int64_t seekReader(void* opaque, std::int64_t offset, int whence) {
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) return size;
     std::int64_t target = offset;
-    if (whence == SEEK_CUR) target += static_cast<std::int64_t>(reader->position);
-    else if (whence == SEEK_END) target += size;
-    else if (whence != SEEK_SET) return -1;
+    if (whence == SEEK_CUR)
+        target += static_cast<std::int64_t>(reader->position);
+    else if (whence == SEEK_END)
+        target += size;
+    else if (whence != SEEK_SET)
+        return -1;
     if (target < 0 || target > size) return -1;
     reader->position = static_cast<std::size_t>(target);
     return target;
@@ -139,7 +142,8 @@ public:
         stream_ = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (stream_ < 0 || codec == nullptr || codec->id != AV_CODEC_ID_MP3) return false;
         codec_.reset(avcodec_alloc_context3(codec));
-        if (!codec_ || avcodec_parameters_to_context(codec_.get(), format->streams[stream_]->codecpar) < 0) return false;
+        if (!codec_ || avcodec_parameters_to_context(codec_.get(), format->streams[stream_]->codecpar) < 0)
+            return false;
         return avcodec_open2(codec_.get(), codec, nullptr) == 0;
     }
 
@@ -174,8 +178,8 @@ private:
         if (!resampler_) {
             SwrContext* resampler = nullptr;
             if (swr_alloc_set_opts2(&resampler, &frame.ch_layout, AV_SAMPLE_FMT_S16, frame.sample_rate,
-                                    &frame.ch_layout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate,
-                                    0, nullptr) < 0) {
+                                    &frame.ch_layout, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                    nullptr) < 0) {
                 return false;
             }
             resampler_.reset(resampler);
@@ -192,8 +196,8 @@ private:
         const std::size_t at = pcm_.size();
         pcm_.resize(at + bytes);
         std::uint8_t* out = pcm_.data() + at;
-        const int made = swr_convert(resampler_.get(), &out, room, const_cast<const std::uint8_t**>(frame.extended_data),
-                                     frame.nb_samples);
+        const int made = swr_convert(resampler_.get(), &out, room,
+                                     const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
         if (made < 0) return false;
         pcm_.resize(at + static_cast<std::size_t>(made) * static_cast<std::size_t>(channels) * 2);
         return true;
@@ -227,10 +231,14 @@ std::vector<std::uint8_t> decodeToPcmWav(const void* data, std::size_t size) {
     const SoundFileInfo info = sniffSoundFile(data, size);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     switch (info.type) {
-        case 1: return std::vector<std::uint8_t>(bytes, bytes + size);
-        case 2: return decodeAdpcm(data, size);
-        case 13: return decodeMp3(data, size, info.wav);
-        default: return {};
+        case 1:
+            return std::vector<std::uint8_t>(bytes, bytes + size);
+        case 2:
+            return decodeAdpcm(data, size);
+        case 13:
+            return decodeMp3(data, size, info.wav);
+        default:
+            return {};
     }
 }
 

@@ -23,11 +23,15 @@ std::uint32_t u32(const std::uint8_t* p) {
 
 int typeOfWavFormat(int format) {
     switch (format) {
-        case kWavPcm: return 1;
+        case kWavPcm:
+            return 1;
         case kWavMsAdpcm:
-        case kWavImaAdpcm: return 2;
-        case kWavMpegLayer3: return 13;
-        default: return 0;
+        case kWavImaAdpcm:
+            return 2;
+        case kWavMpegLayer3:
+            return 13;
+        default:
+            return 0;
     }
 }
 
@@ -97,8 +101,8 @@ bool sniffMp3(const std::uint8_t* bytes, std::size_t size, SoundFileInfo& info) 
     std::size_t start = 0;
     if (size >= 10 && std::memcmp(bytes, "ID3", 3) == 0) {
         if ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) return false;
-        const std::size_t tag = (std::size_t{bytes[6]} << 21) | (std::size_t{bytes[7]} << 14) |
-                                (std::size_t{bytes[8]} << 7) | bytes[9];
+        const std::size_t tag =
+            (std::size_t{bytes[6]} << 21) | (std::size_t{bytes[7]} << 14) | (std::size_t{bytes[8]} << 7) | bytes[9];
         start = 10 + tag + ((bytes[5] & 0x10) ? 10 : 0);
     }
     for (std::size_t at = start; at < start + kMp3SyncWindow && at < size && size - at >= 4; ++at) {

@@ -76,8 +76,10 @@ Sint64 sourceSize(SDL_RWops* rw) { return static_cast<SoundSource*>(rw->hidden.u
 Sint64 sourceSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     auto* source = static_cast<SoundSource*>(rw->hidden.unknown.data1);
     Sint64 target = offset;
-    if (whence == RW_SEEK_CUR) target += source->tell();
-    else if (whence == RW_SEEK_END) target += source->size();
+    if (whence == RW_SEEK_CUR)
+        target += source->tell();
+    else if (whence == RW_SEEK_END)
+        target += source->size();
     return source->seek(target) ? source->tell() : -1;
 }
 size_t sourceRead(SDL_RWops* rw, void* buffer, size_t size, size_t count) {
@@ -311,8 +313,10 @@ public:
     }
     void pauseStream(bool pause) override {
         if (music_ == nullptr || !streamStarted_) return;
-        if (pause) Mix_PauseMusic();
-        else Mix_ResumeMusic();
+        if (pause)
+            Mix_PauseMusic();
+        else
+            Mix_ResumeMusic();
     }
     int streamStatus() override {
         if (music_ == nullptr) return 0;
@@ -371,7 +375,8 @@ private:
             return channel.chunk.get();
         }
         cvt.len = static_cast<int>(channel.chunk->alen);
-        cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<std::size_t>(cvt.len) * static_cast<std::size_t>(cvt.len_mult)));
+        cvt.buf =
+            static_cast<Uint8*>(SDL_malloc(static_cast<std::size_t>(cvt.len) * static_cast<std::size_t>(cvt.len_mult)));
         if (cvt.buf == nullptr) return channel.chunk.get();
         std::memcpy(cvt.buf, channel.chunk->abuf, channel.chunk->alen);
         if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
@@ -401,16 +406,19 @@ private:
             const float offset[3] = {channel->position[0] - listener_[0], channel->position[1] - listener_[1],
                                      channel->position[2] - listener_[2]};
             const float distance = length3(offset);
-            if (distance > channel->maxDistance) gain = 0;
-            else if (distance > channel->minDistance && distance > 0) gain *= channel->minDistance / distance;
+            if (distance > channel->maxDistance)
+                gain = 0;
+            else if (distance > channel->minDistance && distance > 0)
+                gain *= channel->minDistance / distance;
             // Right is up × facing; a sound on the listener stays centred.
-            const float right[3] = {up_[1] * facing_[2] - up_[2] * facing_[1], up_[2] * facing_[0] - up_[0] * facing_[2],
+            const float right[3] = {up_[1] * facing_[2] - up_[2] * facing_[1],
+                                    up_[2] * facing_[0] - up_[0] * facing_[2],
                                     up_[0] * facing_[1] - up_[1] * facing_[0]};
             const float rightLength = length3(right);
             pan = 0.5;
             if (distance > 0 && rightLength > 0) {
-                const float side = (offset[0] * right[0] + offset[1] * right[1] + offset[2] * right[2]) /
-                                   (distance * rightLength);
+                const float side =
+                    (offset[0] * right[0] + offset[1] * right[1] + offset[2] * right[2]) / (distance * rightLength);
                 pan = 0.5 + 0.5 * side;
             }
         }

@@ -92,8 +92,6 @@ TEST_F(SoundCacheTest, namesCompareExactly) {
     EXPECT_NE(lower.get(), upper.get());
 }
 
-TEST(SoundCacheSingletonTest, theOneCacheHasATenMebibyteBudget) {
-    EXPECT_EQ(soundCache().budget(), 10485760u);
-}
+TEST(SoundCacheSingletonTest, theOneCacheHasATenMebibyteBudget) { EXPECT_EQ(soundCache().budget(), 10485760u); }
 
 }  // namespace

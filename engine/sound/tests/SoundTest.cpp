@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"

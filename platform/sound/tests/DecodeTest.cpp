@@ -7,7 +7,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> decode(const std::string& bytes) { return platform::decodeToPcmWav(bytes.data(), bytes.size()); }
+std::vector<std::uint8_t> decode(const std::string& bytes) {
+    return platform::decodeToPcmWav(bytes.data(), bytes.size());
+}
 
 platform::SoundFileInfo sniff(const std::vector<std::uint8_t>& bytes) {
     return platform::sniffSoundFile(bytes.data(), bytes.size());

@@ -19,8 +19,8 @@ namespace {
 int peakOf(const std::string& raw) {
     int peak = 0;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-        const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) |
-                                                     (static_cast<std::uint8_t>(raw[i + 1]) << 8));
+        const auto value =
+            static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[i]) | (static_cast<std::uint8_t>(raw[i + 1]) << 8));
         peak = std::max(peak, std::abs(static_cast<int>(value)));
     }
     return peak;
@@ -39,6 +39,12 @@ TEST(SdlDiskSmokeTest, aSinePlayedThroughTheDiskDriverIsNotSilent) {
     const std::string sine = testsupport::pcmWav(1, 22050, 4410, 440.0, 12000.0);
     const int sample = driver->allocateSample(platform::SoundChannelKind::Plain);
     ASSERT_GE(sample, 0);
+    ASSERT_TRUE(driver->setSampleFile(sample, sine.data(), sine.size(), ".wav"));
+    // The mixer takes mp3 data too, and refuses what is no sound.
+    const std::string mp3 = testsupport::silentMp3(10, true);
+    EXPECT_TRUE(driver->setSampleFile(sample, mp3.data(), mp3.size(), ".mp3"));
+    const std::string junk = "no sound here";
+    EXPECT_FALSE(driver->setSampleFile(sample, junk.data(), junk.size(), ".wav"));
     ASSERT_TRUE(driver->setSampleFile(sample, sine.data(), sine.size(), ".wav"));
     driver->setSampleVolume(sample, 100);
     const std::uint32_t generation = driver->startSample(sample);

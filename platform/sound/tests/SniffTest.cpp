@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SniffCase{"truncatedFormat", kStereo.substr(0, 30), 0, false, 0, 0, 0},
                     SniffCase{"text", "just some text, not a sound", 0, false, 0, 0, 0},
                     SniffCase{"loneSyncLaterInFile", "xx" + kMonoMp3.substr(0, 4), 0, false, 0, 0, 0},
-                    SniffCase{"layerTwoFrame", std::string("\xFF\xFD\x90\x44", 4) + std::string(413, '\0'), 0, false,
-                              0, 0, 0}),
+                    SniffCase{"layerTwoFrame", std::string("\xFF\xFD\x90\x44", 4) + std::string(413, '\0'), 0, false, 0,
+                              0, 0}),
     [](const testing::TestParamInfo<SniffCase>& info) { return std::string(info.param.name); });
 
 TEST(SniffLimitsTest, hugeChunkSizesStopTheWalkWithoutReadingPast) {
