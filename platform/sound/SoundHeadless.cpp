@@ -27,8 +27,9 @@ struct HeadlessState {
 };
 
 HeadlessState& state() {
-    static HeadlessState s;
-    return s;
+    // Never destroyed: a driver left open by a static owner may still close at exit.
+    static auto* s = new HeadlessState;
+    return *s;
 }
 
 /// Frames of a sound at its own rate, or -1 when it cannot be played.

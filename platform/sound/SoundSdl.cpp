@@ -55,8 +55,9 @@ struct Shared {
 };
 
 Shared& shared() {
-    static Shared s;
-    return s;
+    // Never destroyed: the audio thread and a driver closed at exit may still use it.
+    static auto* s = new Shared;
+    return *s;
 }
 
 void onChannelFinished(int channel) {
