@@ -4,7 +4,9 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libpng-dev libjpeg-dev)
+          zlib1g-dev libpng-dev libjpeg-dev
+          libsdl2-dev libsdl2-mixer-dev
+          libavcodec-dev libavformat-dev libswresample-dev)
 
 missing=()
 for p in "${packages[@]}"; do

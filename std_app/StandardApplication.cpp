@@ -195,6 +195,8 @@ bool StandardApplication::setInitialMode() {
 void StandardApplication::initSound() {
     StartState& start = startState();
     if (!start.soundEnabled) return;
+    soundManager().setSoundWarnings(start.soundWarnings);
+    soundManager().setMusicEnabled(start.musicEnabled);
     if (soundManager().init()) {
         Options::instance().applySound();
     } else {

@@ -1,73 +1,203 @@
 #pragma once
-// The sound manager: starts and stops the sound library, keeps the music
-// switches and volumes, and is polled every frame as an event device. No
-// sound backend exists yet: starting always fails, and the program runs
-// silent (tests can let it start).
+// The sound manager: the one sound system of the program. It opens the sound
+// layer's driver, keeps a pool of plain samples and, while the positional
+// provider is open, one of positional samples, and plays voices: one per
+// owner key (-1 interface, -2 ambient overlay, 77777 speech, an entity's
+// index; 0 is nobody), each with a sound class 0..8 that chooses its volume
+// group and distance preset. Positional voices are attenuated and panned
+// against the listener once a second. It also plays the music stream. Polled
+// once a frame as an event device; the sound layer's end notices are applied
+// there. Without a driver (sound off) every operation does nothing.
 
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
 
 #include "engine/event/EventManager.h"
+#include "engine/object/Ref.h"
+#include "engine/sound/SampleSlot.h"
+#include "engine/sound/Voice.h"
 #include "engine/string/String.h"
+
+namespace platform {
+class SoundDriver;
+}
+class SoundCache;
 
 class SoundManager : public EventDevice {
 public:
+    static constexpr std::int32_t kMaxSamples = 15;
+    static constexpr std::int32_t kSpeechKey = 77777;
+
     /// A static object: the reference it starts with is never released, so
     /// the event manager's releases never delete it.
-    SoundManager() = default;
+    SoundManager();
+    ~SoundManager() override;
 
     String className() const override;
 
-    /// Starts the sound library and joins the event manager's devices;
-    /// false when sound cannot be started.
+    /// Opens the driver, the plain samples and the positional provider and
+    /// joins the event manager's devices; false when sound cannot start.
     bool init();
-    /// Leaves the event manager's devices and shuts the sound library down.
+    /// Leaves the event manager and releases the stream, samples and driver.
     void uninit();
-    bool isStarted() const { return started_; }
+    bool isStarted() const { return driver_ != nullptr; }
+    /// The sound layer's driver, null when sound is off.
+    platform::SoundDriver* getDriver() const { return driver_.get(); }
 
-    /// Produces the end-of-sound notes of the frame; true when there were any.
+    /// Applies the end notices, runs the music steps and, once a second, the
+    /// positional update. Always false.
     bool processEvents() override;
 
-    /// Switches the looping front-end music on or off.
-    void setMenuMusic(bool on);
-    bool menuMusic() const { return menuMusic_; }
-    /// Stops the music stream, at once unless fading.
-    void stopMusic(bool fade);
+    // Voices.
+    void play(std::int32_t owner, const String& name, bool loop, std::int32_t soundClass);
+    void play3D(std::int32_t owner, const String& name, const float position[3], const float velocity[3],
+                float minDistance, float maxDistance, bool loop, std::int32_t soundClass);
+    /// Stops the key's voice; its record stays (a looping positional one may restart).
+    void stop(std::int32_t owner);
+    void freeVoice(std::int32_t owner);
+    bool isPlaying(std::int32_t owner) const;
+    /// Volume as a percentage of the class volume.
+    void setVolume(std::int32_t owner, std::int32_t percent);
+    void setPosition3D(std::int32_t owner, const float position[3], const float velocity[3]);
+    void setRate(std::int32_t owner, std::int32_t rate);
+    void setPan(std::int32_t owner, std::int32_t pan);
+    void setDistances(std::int32_t owner, float maxDistance, float minDistance);
+    void setLoop(std::int32_t owner, bool loop);
+    void restartVoice(std::int32_t owner);
+    void stopAllVoices();
+    /// Every voice and sample, and the music with a fade.
+    void stopAll();
+    void setPaused(bool paused);
 
-    /// The positional-audio provider of that name, or -1.
-    std::int32_t find3DProvider(const String& name) const;
-    void open3DProvider(std::int32_t provider);
-    std::int32_t open3DProviderId() const { return provider3D_; }
-
-    void setRandomMp3(bool on) { randomMp3_ = on; }
-    bool randomMp3() const { return randomMp3_; }
-    void setMp3Folder(const String& folder) { mp3Folder_ = folder; }
-    const String& mp3Folder() const { return mp3Folder_; }
-
-    /// Volumes from 0 to 100; values outside are clamped.
-    void setMusicVolume(std::int32_t volume);
+    // Volumes 0..100, clamped.
     void setSfxVolume(std::int32_t volume);
-    void setMasterVolume(std::int32_t volume);
+    std::int32_t getSfxVolume() const { return sfxVolume_; }
     void setSpeechVolume(std::int32_t volume);
+    std::int32_t getSpeechVolume() const { return speechVolume_; }
+    void setMasterVolume(std::int32_t volume);
+    std::int32_t getMasterVolume() const { return masterVolume_; }
+
+    void setListenerPosition(float x, float y, float z);
+    const float* listener() const { return listener_; }
+
+    // Positional providers: number 0 is "No 3D Sound".
+    std::int32_t find3DProvider(const String& name) const;
+    bool open3DProvider(std::int32_t number);
+    void close3DProvider();
+    std::vector<String> getProviderNames() const { return providerNames_; }
+    std::int32_t getOpenProviderIndex() const;
+    std::int32_t open3DProviderId() const { return openProvider_; }
+
+    // Music.
+    void playMusic(const String& track, std::int32_t loops, std::int32_t startMs);
+    void stopMusic(bool fade);
+    void resumeMusic();
+    void setMusicActive(bool active);
+    bool isMusicPlaying() const;
+    std::int32_t getMusicPosition() const;
+    void setMusicLevel(std::int32_t level);
+    void setMusicVolume(std::int32_t volume);
+    std::int32_t getMusicVolume() const { return musicVolume_; }
+    void setMenuMusic(bool on);
+    void setWorldMapMusic(bool on);
+    void setRandomMp3(bool on) { randomMp3_ = on; }
+    bool getRandomMp3() const { return randomMp3_; }
+    /// Takes the folder only when it can be listed.
+    void setMp3Folder(const String& folder);
+    const String& getMp3Folder() const { return mp3Folder_; }
+
+    // Switches of the program: music may start at all (-nomusic), missing
+    // files are reported (-i).
+    void setMusicEnabled(bool on) { musicEnabled_ = on; }
+    bool musicEnabled() const { return musicEnabled_; }
+    void setSoundWarnings(bool on) { soundWarnings_ = on; }
+
+    // Short names the application and its tests use.
+    bool menuMusic() const { return menuMusic_; }
+    bool worldMapMusic() const { return worldMapMusic_; }
+    bool musicWanted() const { return musicWanted_; }
+    std::int32_t musicLevel() const { return musicLevel_; }
+    std::int32_t musicFade() const { return musicFade_; }
+    bool randomMp3() const { return randomMp3_; }
+    const String& mp3Folder() const { return mp3Folder_; }
     std::int32_t musicVolume() const { return musicVolume_; }
     std::int32_t sfxVolume() const { return sfxVolume_; }
     std::int32_t masterVolume() const { return masterVolume_; }
     std::int32_t speechVolume() const { return speechVolume_; }
 
-    /// Lets init succeed without a backend (tests of the sound-on path).
-    void setStartsForTests(bool starts) { startsForTests_ = starts; }
+    /// The voice of a key (tests and the update), or null.
+    const Voice* findVoice(std::int32_t owner) const;
+    const std::list<Voice>& voices() const { return voices_; }
+    const std::vector<std::unique_ptr<SampleSlot>>& samples2D() const { return samples2D_; }
+    const std::vector<std::unique_ptr<SampleSlot>>& samples3D() const { return samples3D_; }
+
+    /// The seed of the manager's own random numbers (tests).
+    void setRandomSeedForTests(std::uint32_t seed) { randomSeed_ = seed; }
+    /// Lets init open the recording backend (tests of the sound-on path).
+    void setStartsForTests(bool starts);
+    /// Back to the state of static construction; the sound cache is emptied.
     void resetForTests();
 
 private:
-    bool started_ = false;
-    bool startsForTests_ = false;
+    Voice* find(std::int32_t owner);
+    std::int32_t classVolume(std::int32_t soundClass) const;
+    std::int32_t nextRandom();
+
+    void openDriver();
+    void enumerate3DProviders();
+    void applyEndNotices();
+    /// The voices on the slot lose it: it ended or was taken.
+    void finishVoicesOn(const SampleSlot* slot);
+    void stopVoice(Voice& voice);
+    /// Stores a prepared record for its key, replacing (and stopping) the old one.
+    void storeVoice(const Voice& prepared);
+    void start2D(std::int32_t owner, const Ref<Sound>& sound, bool loop, std::int32_t soundClass);
+    void start3D(std::int32_t owner, const Ref<Sound>& sound, const float position[3], float minDistance,
+                 float maxDistance, bool loop, std::int32_t soundClass);
+    void restart(Voice& voice);
+    void update3D(float x, float y, float z);
+
+    void musicSteps();
+    void playRandomTrack();
+    void applyStreamEnd();
+    bool openTrack(const String& path);
+    String trackPath(const String& folder, const String& name) const;
+
+    // Music.
     bool menuMusic_ = false;
+    bool worldMapMusic_ = false;
+    std::int64_t nextMusicRestart_ = 0;
+    bool musicWanted_ = true;
+    bool streamEnded_ = false;
+    std::int64_t next3DUpdate_ = 0;
+    std::uint32_t randomSeed_ = 0;
     bool randomMp3_ = false;
+    String musicFolder_;
     String mp3Folder_;
-    std::int32_t provider3D_ = -1;
+    String queuedTrack_;
+    std::int32_t queuedLoops_ = 1;
+    std::int32_t musicLevel_ = 100;
+    std::int32_t musicFade_ = 0;
     std::int32_t musicVolume_ = 100;
+    bool trackToggle_ = false;
+    bool musicEnabled_ = true;
+    bool soundWarnings_ = false;
+
+    std::int32_t speechVolume_ = 100;
     std::int32_t sfxVolume_ = 100;
     std::int32_t masterVolume_ = 100;
-    std::int32_t speechVolume_ = 100;
+    float listener_[3] = {0, 0, 0};
+    std::int32_t openProvider_ = 0;
+    std::vector<String> providerNames_;
+    std::vector<std::int32_t> providerNumbers_;
+
+    std::unique_ptr<platform::SoundDriver> driver_;
+    std::list<Voice> voices_;
+    std::vector<std::unique_ptr<SampleSlot>> samples2D_;
+    std::vector<std::unique_ptr<SampleSlot>> samples3D_;
+    bool registered_ = false;
 };
 
 /// The one sound manager.

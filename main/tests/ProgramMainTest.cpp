@@ -125,7 +125,8 @@ TEST_F(ProgramMainTest, anEscapedExceptionIsLoggedWrittenCleanedUpAndFatal) {
         throw XRuntime(String("boom %s"));
     });
     try {
-        programMain(arguments({}));
+        // No sound: a machine without an audio device logs that, and this log is pinned whole.
+        programMain(arguments({"-nosound"}));
         FAIL() << "the process did not end";
     } catch (const ProcessExit& exit) {
         EXPECT_EQ(exit.code, 3);
@@ -150,7 +151,7 @@ TEST_F(ProgramMainTest, theMessageLogFileEndsEveryTextWithCarriageReturnLineFeed
         reportWarning("test", 1, "first");
         reportWarning("test", 2, "two\nlines");
     });
-    programMain(arguments({}));
+    programMain(arguments({"-nosound"}));
     EXPECT_EQ(drive.read("qel_log.txt"), "test(1): warning: first\r\ntest(2): warning: two\nlines\r\n");
 }
 
