@@ -41,7 +41,8 @@ std::vector<std::uint8_t> noise(std::size_t bytes) {
 
 void BM_MemcpyReference(benchmark::State& state) {
     // The window's bytes: one 32-bit screen.
-    benchratio::recordReference(kReference, benchratio::timeMemcpy(state, noise(static_cast<std::size_t>(kPixels) * 4)));
+    benchratio::recordReference(kReference,
+                                benchratio::timeMemcpy(state, noise(static_cast<std::size_t>(kPixels) * 4)));
 }
 
 void presentFrom(benchmark::State& state, gfx::PixelKind from) {

@@ -144,8 +144,8 @@ Result DirectDraw::createSurface(const SurfaceDesc& wanted, std::shared_ptr<Surf
         }
         state->memory.assign(size, 0);
     }
-    const bool chain = primary && (wanted.caps & kCapsFlip) && (wanted.flags & kSdBackBufferCount) &&
-                       wanted.backBufferCount > 0;
+    const bool chain =
+        primary && (wanted.caps & kCapsFlip) && (wanted.flags & kSdBackBufferCount) && wanted.backBufferCount > 0;
     std::shared_ptr<Surface> surface(new Surface(std::move(state)));
     if (chain) {
         if (wanted.backBufferCount != 1) return kErrUnsupported;

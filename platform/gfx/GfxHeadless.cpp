@@ -21,8 +21,8 @@ Machine defaultMachine() {
     primary.identifier.subSystemId = 0x0000;
     primary.identifier.revision = 1;
     primary.caps.caps2 = kCaps2CanRenderWindowed;
-    primary.caps.surfaceCaps = kCapsZBuffer | kCapsTexture | kCaps3DDevice | kCapsPrimarySurface |
-                               kCapsOffscreenPlain | kCapsVideoMemory | kCapsSystemMemory;
+    primary.caps.surfaceCaps = kCapsZBuffer | kCapsTexture | kCaps3DDevice | kCapsPrimarySurface | kCapsOffscreenPlain |
+                               kCapsVideoMemory | kCapsSystemMemory;
     primary.caps.paletteCaps = kPalCapsAllow256;
     primary.emulationCaps = primary.caps;
     primary.modes = standardModes();

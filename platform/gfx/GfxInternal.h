@@ -52,7 +52,6 @@ std::uint64_t videoMemoryLimit(std::size_t driverIndex);
 void registerSurface(SurfaceState* state);
 void unregisterSurface(SurfaceState* state);
 
-
 }  // namespace detail
 
 namespace backend {

@@ -104,15 +104,14 @@ std::uint32_t screenPixel(std::int32_t x, std::int32_t y) {
     const PixelKind kind = kindOf(s.format);
     const std::int32_t bytes = bytesPerPixel(kind);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height || bytes == 0) return 0;
-    const std::uint8_t* at = s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
+    const std::uint8_t* at =
+        s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
     std::uint32_t v = 0;
     for (std::int32_t i = 0; i < bytes; ++i) v |= std::uint32_t{at[i]} << (8 * i);
     return unpackPixel(kind, v);
 }
 
-void setPresentListener(std::function<void(const Rect&)> listener) {
-    globals().presentListener = std::move(listener);
-}
+void setPresentListener(std::function<void(const Rect&)> listener) { globals().presentListener = std::move(listener); }
 
 void setWindowRectSource(std::function<bool(std::uintptr_t, Rect&)> source) {
     globals().windowRectSource = std::move(source);
@@ -186,7 +185,8 @@ std::uint32_t desktopGetPixel(std::int32_t x, std::int32_t y) {
     const PixelKind kind = kindOf(s.format);
     const std::int32_t bytes = bytesPerPixel(kind);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height || bytes == 0) return 0;
-    const std::uint8_t* at = s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
+    const std::uint8_t* at =
+        s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
     std::uint32_t v = 0;
     for (std::int32_t i = 0; i < bytes; ++i) v |= std::uint32_t{at[i]} << (8 * i);
     std::uint32_t answer;
@@ -237,8 +237,8 @@ Result Dib::blitToWindow(const Rect& rect, std::int32_t windowX, std::int32_t wi
     if (r.empty()) return kOk;
     const std::int32_t inBytes = bytesPerPixel(from), outBytes = bytesPerPixel(to);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        const std::uint8_t* source = pixels_.data() + static_cast<std::size_t>(y) * pitch_ +
-                                     static_cast<std::size_t>(r.left) * inBytes;
+        const std::uint8_t* source =
+            pixels_.data() + static_cast<std::size_t>(y) * pitch_ + static_cast<std::size_t>(r.left) * inBytes;
         std::uint8_t* target = s.pixels.data() + static_cast<std::size_t>(y + windowY) * s.pitch +
                                static_cast<std::size_t>(r.left + windowX) * outBytes;
         convertRow(from, source, to, target, r.width());

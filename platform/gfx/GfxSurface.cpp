@@ -23,15 +23,12 @@ namespace {
 
 bool primaryStale(const SurfaceState& s) { return s.primary && s.screenGeneration != detail::screenGeneration(); }
 
-std::uint8_t* pixelsOf(SurfaceState& s) {
-    return s.primary ? detail::screen().pixels.data() : s.memory.data();
-}
+std::uint8_t* pixelsOf(SurfaceState& s) { return s.primary ? detail::screen().pixels.data() : s.memory.data(); }
 
 Rect boundsOf(const SurfaceState& s) { return {0, 0, s.desc.width, s.desc.height}; }
 
 Rect intersect(const Rect& a, const Rect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 bool inside(const Rect& r, const Rect& bounds) {
@@ -178,8 +175,7 @@ Result Surface::restore() {
     if (hooks().refuseRestore) return kErrRefused;
     if (s.primary) {
         const MemoryScreen& screen = detail::screen();
-        if (screen.width != s.desc.width || screen.height != s.desc.height ||
-            !(screen.format == s.desc.pixelFormat)) {
+        if (screen.width != s.desc.width || screen.height != s.desc.height || !(screen.format == s.desc.pixelFormat)) {
             return kErrWrongMode;
         }
         s.screenGeneration = detail::screenGeneration();

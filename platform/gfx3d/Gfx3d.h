@@ -163,13 +163,12 @@ inline constexpr std::uint32_t kMiscCapsMaskZ = 0x2, kMiscCapsCullNone = 0x10, k
                                kMiscCapsCullCCW = 0x40;
 inline constexpr std::uint32_t kRasterCapsDither = 0x1, kRasterCapsZTest = 0x10, kRasterCapsFogVertex = 0x80,
                                kRasterCapsFogTable = 0x100, kRasterCapsZBufferlessHsr = 0x8000;
-inline constexpr std::uint32_t kCmpCapsNever = 0x1, kCmpCapsLess = 0x2, kCmpCapsEqual = 0x4,
-                               kCmpCapsLessEqual = 0x8, kCmpCapsGreater = 0x10, kCmpCapsNotEqual = 0x20,
-                               kCmpCapsGreaterEqual = 0x40, kCmpCapsAlways = 0x80;
+inline constexpr std::uint32_t kCmpCapsNever = 0x1, kCmpCapsLess = 0x2, kCmpCapsEqual = 0x4, kCmpCapsLessEqual = 0x8,
+                               kCmpCapsGreater = 0x10, kCmpCapsNotEqual = 0x20, kCmpCapsGreaterEqual = 0x40,
+                               kCmpCapsAlways = 0x80;
 inline constexpr std::uint32_t kBlendCapsZero = 0x1, kBlendCapsOne = 0x2, kBlendCapsSrcColor = 0x4,
-                               kBlendCapsInvSrcColor = 0x8, kBlendCapsSrcAlpha = 0x10,
-                               kBlendCapsInvSrcAlpha = 0x20, kBlendCapsDestAlpha = 0x40,
-                               kBlendCapsInvDestAlpha = 0x80, kBlendCapsDestColor = 0x100,
+                               kBlendCapsInvSrcColor = 0x8, kBlendCapsSrcAlpha = 0x10, kBlendCapsInvSrcAlpha = 0x20,
+                               kBlendCapsDestAlpha = 0x40, kBlendCapsInvDestAlpha = 0x80, kBlendCapsDestColor = 0x100,
                                kBlendCapsInvDestColor = 0x200, kBlendCapsSrcAlphaSat = 0x400;
 inline constexpr std::uint32_t kShadeCapsColorFlatMono = 0x1, kShadeCapsColorFlatRgb = 0x2,
                                kShadeCapsColorGouraudMono = 0x4, kShadeCapsColorGouraudRgb = 0x8,
@@ -185,9 +184,8 @@ inline constexpr std::uint32_t kAddressCapsWrap = 0x1, kAddressCapsMirror = 0x2,
 inline constexpr std::uint32_t kBitDepth16 = 0x400, kBitDepth24 = 0x200, kBitDepth32 = 0x100;
 
 struct PrimitiveCaps {
-    std::uint32_t miscCaps = 0, rasterCaps = 0, zCmpCaps = 0, srcBlendCaps = 0, destBlendCaps = 0,
-                  alphaCmpCaps = 0, shadeCaps = 0, textureCaps = 0, textureFilterCaps = 0, textureBlendCaps = 0,
-                  textureAddressCaps = 0;
+    std::uint32_t miscCaps = 0, rasterCaps = 0, zCmpCaps = 0, srcBlendCaps = 0, destBlendCaps = 0, alphaCmpCaps = 0,
+                  shadeCaps = 0, textureCaps = 0, textureFilterCaps = 0, textureBlendCaps = 0, textureAddressCaps = 0;
 };
 
 /// What a device says of itself.
@@ -223,7 +221,8 @@ class Device;
 class Direct3D {
 public:
     Result enumDevices(const std::function<bool(const DeviceInfo&)>& callback) const;
-    Result enumZBufferFormats(const gfx::Guid& device, const std::function<bool(const gfx::PixelFormat&)>& callback) const;
+    Result enumZBufferFormats(const gfx::Guid& device,
+                              const std::function<bool(const gfx::PixelFormat&)>& callback) const;
     /// A device drawing into the target (a surface with the 3D-device cap).
     Result createDevice(const gfx::Guid& device, const std::shared_ptr<gfx::Surface>& target,
                         std::shared_ptr<Device>& out) const;
@@ -261,9 +260,8 @@ public:
     Result validateDevice(std::uint32_t* passes) const;
     Result drawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t count,
                          std::uint32_t flags);
-    Result drawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
-                                std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount,
-                                std::uint32_t flags);
+    Result drawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
+                                const std::uint16_t* indices, std::uint32_t indexCount, std::uint32_t flags);
     /// Clears the rectangles (all of the viewport when none) of the target and/or the Z buffer.
     Result clear(std::uint32_t count, const gfx::Rect* rects, std::uint32_t flags, std::uint32_t colour, float z,
                  std::uint32_t stencil);

@@ -182,7 +182,8 @@ float floatAt(const std::uint8_t* at) {
 }
 
 std::int64_t texCoord(float f) {
-    const double d = std::isnan(f) ? 0.0 : std::clamp(static_cast<double>(f), -raster::kMaxTexCoord, raster::kMaxTexCoord);
+    const double d =
+        std::isnan(f) ? 0.0 : std::clamp(static_cast<double>(f), -raster::kMaxTexCoord, raster::kMaxTexCoord);
     return static_cast<std::int64_t>(std::floor(d * 65536.0 + 0.5));
 }
 
@@ -229,8 +230,8 @@ DeviceDesc rasteriserDesc() {
     p.rasterCaps = kRasterCapsZTest;
     p.zCmpCaps = p.alphaCmpCaps = 0xFF;
     p.srcBlendCaps = p.destBlendCaps = 0x7FF;
-    p.shadeCaps = kShadeCapsColorFlatRgb | kShadeCapsColorGouraudRgb | kShadeCapsAlphaFlatBlend |
-                  kShadeCapsAlphaGouraudBlend;
+    p.shadeCaps =
+        kShadeCapsColorFlatRgb | kShadeCapsColorGouraudRgb | kShadeCapsAlphaFlatBlend | kShadeCapsAlphaGouraudBlend;
     p.textureCaps = kTexCapsAlpha;
     p.textureFilterCaps = kFilterCapsNearest | kFilterCapsLinear | kFilterCapsMinPoint | kFilterCapsMinLinear |
                           kFilterCapsMagPoint | kFilterCapsMagLinear;
@@ -274,7 +275,8 @@ Result Direct3D::enumDevices(const std::function<bool(const DeviceInfo&)>& callb
     return gfx::kOk;
 }
 
-Result Direct3D::enumZBufferFormats(const gfx::Guid&, const std::function<bool(const gfx::PixelFormat&)>& callback) const {
+Result Direct3D::enumZBufferFormats(const gfx::Guid&,
+                                    const std::function<bool(const gfx::PixelFormat&)>& callback) const {
     if (!callback) return gfx::kErrInvalidParams;
     for (const gfx::PixelFormat& f : {gfx::PixelFormat::zBuffer24(), gfx::PixelFormat::zBuffer16()}) {
         if (!callback(f)) break;
@@ -299,8 +301,9 @@ Result Direct3D::createDevice(const gfx::Guid& device, const std::shared_ptr<gfx
         auto state = std::make_unique<DeviceState>();
         state->desc = info.desc;
         state->target = target;
-        state->viewport = {0, 0, static_cast<std::uint32_t>(target->width()),
-                           static_cast<std::uint32_t>(target->height()), 0.0f, 1.0f};
+        state->viewport = {
+            0,    0,   static_cast<std::uint32_t>(target->width()), static_cast<std::uint32_t>(target->height()),
+            0.0f, 1.0f};
         setDefaults(*state);
         out.reset(new Device(std::move(state)));
         return gfx::kOk;

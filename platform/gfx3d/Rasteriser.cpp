@@ -66,7 +66,8 @@ Colour sample(const Stage& stage, bool linear, std::int64_t u, std::int64_t v) {
     // Texel centres sit half a texel in: shift by half before splitting into index and weight.
     const std::int64_t su = u * t.width - 0x8000, sv = v * t.height - 0x8000;
     const std::int64_t iu = su >> 16, iv = sv >> 16;
-    const std::int32_t fu = static_cast<std::int32_t>((su >> 8) & 0xFF), fv = static_cast<std::int32_t>((sv >> 8) & 0xFF);
+    const std::int32_t fu = static_cast<std::int32_t>((su >> 8) & 0xFF),
+                       fv = static_cast<std::int32_t>((sv >> 8) & 0xFF);
     const std::int32_t x0 = address(iu, t.width, stage.addressU), x1 = address(iu + 1, t.width, stage.addressU);
     const std::int32_t y0 = address(iv, t.height, stage.addressV), y1 = address(iv + 1, t.height, stage.addressV);
     const Colour c00 = texel(t, x0, y0), c10 = texel(t, x1, y0), c01 = texel(t, x0, y1), c11 = texel(t, x1, y1);
@@ -81,10 +82,18 @@ inline Colour argument(std::uint32_t arg, const Colour& diffuse, const Colour& c
                        const Colour& factor) {
     Colour c;
     switch (arg & kTaSelectMask) {
-        case kTaDiffuse: c = diffuse; break;
-        case kTaCurrent: c = current; break;
-        case kTaTexture: c = tex; break;
-        default: c = factor; break;
+        case kTaDiffuse:
+            c = diffuse;
+            break;
+        case kTaCurrent:
+            c = current;
+            break;
+        case kTaTexture:
+            c = tex;
+            break;
+        default:
+            c = factor;
+            break;
     }
     if (arg & kTaComplement) c = {255 - c.a, 255 - c.r, 255 - c.g, 255 - c.b};
     if (arg & kTaAlphaReplicate) c.r = c.g = c.b = c.a;
@@ -93,46 +102,75 @@ inline Colour argument(std::uint32_t arg, const Colour& diffuse, const Colour& c
 
 inline std::int32_t combine(std::uint32_t op, std::int32_t x, std::int32_t y) {
     switch (op) {
-        case kTopSelectArg1: return x;
-        case kTopSelectArg2: return y;
-        case kTopModulate: return mul8(x, y);
-        case kTopModulate2x: return std::min(255, 2 * mul8(x, y));
-        case kTopModulate4x: return std::min(255, 4 * mul8(x, y));
-        case kTopAdd: return std::min(255, x + y);
-        case kTopAddSigned: return std::clamp(x + y - 128, 0, 255);
-        case kTopSubtract: return std::max(0, x - y);
-        default: return x;
+        case kTopSelectArg1:
+            return x;
+        case kTopSelectArg2:
+            return y;
+        case kTopModulate:
+            return mul8(x, y);
+        case kTopModulate2x:
+            return std::min(255, 2 * mul8(x, y));
+        case kTopModulate4x:
+            return std::min(255, 4 * mul8(x, y));
+        case kTopAdd:
+            return std::min(255, x + y);
+        case kTopAddSigned:
+            return std::clamp(x + y - 128, 0, 255);
+        case kTopSubtract:
+            return std::max(0, x - y);
+        default:
+            return x;
     }
 }
 
 inline bool compare(std::uint32_t func, std::int64_t value, std::int64_t reference) {
     switch (func) {
-        case kCmpNever: return false;
-        case kCmpLess: return value < reference;
-        case kCmpEqual: return value == reference;
-        case kCmpLessEqual: return value <= reference;
-        case kCmpGreater: return value > reference;
-        case kCmpNotEqual: return value != reference;
-        case kCmpGreaterEqual: return value >= reference;
-        default: return true;
+        case kCmpNever:
+            return false;
+        case kCmpLess:
+            return value < reference;
+        case kCmpEqual:
+            return value == reference;
+        case kCmpLessEqual:
+            return value <= reference;
+        case kCmpGreater:
+            return value > reference;
+        case kCmpNotEqual:
+            return value != reference;
+        case kCmpGreaterEqual:
+            return value >= reference;
+        default:
+            return true;
     }
 }
 
 inline std::int32_t blendFactor(std::uint32_t factor, std::int32_t srcChannel, std::int32_t srcAlpha,
                                 std::int32_t destChannel, std::int32_t destAlpha, bool alphaChannel) {
     switch (factor) {
-        case kBlendZero: return 0;
-        case kBlendOne: return 255;
-        case kBlendSrcColor: return srcChannel;
-        case kBlendInvSrcColor: return 255 - srcChannel;
-        case kBlendSrcAlpha: return srcAlpha;
-        case kBlendInvSrcAlpha: return 255 - srcAlpha;
-        case kBlendDestAlpha: return destAlpha;
-        case kBlendInvDestAlpha: return 255 - destAlpha;
-        case kBlendDestColor: return destChannel;
-        case kBlendInvDestColor: return 255 - destChannel;
-        case kBlendSrcAlphaSat: return alphaChannel ? 255 : std::min(srcAlpha, 255 - destAlpha);
-        default: return 255;
+        case kBlendZero:
+            return 0;
+        case kBlendOne:
+            return 255;
+        case kBlendSrcColor:
+            return srcChannel;
+        case kBlendInvSrcColor:
+            return 255 - srcChannel;
+        case kBlendSrcAlpha:
+            return srcAlpha;
+        case kBlendInvSrcAlpha:
+            return 255 - srcAlpha;
+        case kBlendDestAlpha:
+            return destAlpha;
+        case kBlendInvDestAlpha:
+            return 255 - destAlpha;
+        case kBlendDestColor:
+            return destChannel;
+        case kBlendInvDestColor:
+            return 255 - destChannel;
+        case kBlendSrcAlphaSat:
+            return alphaChannel ? 255 : std::min(srcAlpha, 255 - destAlpha);
+        default:
+            return 255;
     }
 }
 
@@ -281,8 +319,7 @@ void drawTriangle(const State& s, const Vertex& a, const Vertex& b0, const Verte
     auto makeEdge = [&](const Vertex& from, const Vertex& to) {
         const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
         const std::int64_t px = x0 << kSubPixelBits, py = y0 << kSubPixelBits;
-        return Edge{-dy * kSubPixel, dx * kSubPixel, dx * (py - from.y) - dy * (px - from.x),
-                    isTopLeft(dx, dy)};
+        return Edge{-dy * kSubPixel, dx * kSubPixel, dx * (py - from.y) - dy * (px - from.x), isTopLeft(dx, dy)};
     };
     const Edge e12 = makeEdge(*b, *c), e20 = makeEdge(*c, a), e01 = makeEdge(a, *b);
     for (std::int64_t y = y0; y <= y1; ++y) {
@@ -330,7 +367,8 @@ void drawPoint(const State& s, const Vertex& a) {
     const std::int64_t half = std::int64_t{1} << (kSubPixelBits - 1);
     const std::int64_t x = (a.x + half) >> kSubPixelBits, y = (a.y + half) >> kSubPixelBits;
     if (!insideScissor(s, x, y)) return;
-    shade(s, Setup{}, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), interpolate(s, a, a, a, a, kOne, 0, 0));
+    shade(s, Setup{}, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+          interpolate(s, a, a, a, a, kOne, 0, 0));
 }
 
 void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {

@@ -18,8 +18,8 @@ inline constexpr double kMaxTexCoord = 256.0;
 
 /// A vertex in the rasteriser's integer form.
 struct Vertex {
-    std::int64_t x = 0, y = 0;  // 1/16 pixel
-    std::int64_t z = 0;         // 24-bit depth
+    std::int64_t x = 0, y = 0;                      // 1/16 pixel
+    std::int64_t z = 0;                             // 24-bit depth
     std::int64_t colour[4] = {255, 255, 255, 255};  // a, r, g, b
     std::int64_t u[2] = {0, 0}, v[2] = {0, 0};      // 16.16
 };

@@ -104,23 +104,42 @@ void RenderStates::initRenderState(g3::Device& device) {
         std::uint32_t state, value;
     };
     const Setting before[] = {
-        {g3::kRsAntialias, 0},       {g3::kRsTexturePerspective, 0}, {g3::kRsZEnable, 0},
-        {g3::kRsFillMode, 3},        {g3::kRsShadeMode, 2},          {g3::kRsZWriteEnable, 0},
+        {g3::kRsAntialias, 0}, {g3::kRsTexturePerspective, 0}, {g3::kRsZEnable, 0},
+        {g3::kRsFillMode, 3},  {g3::kRsShadeMode, 2},          {g3::kRsZWriteEnable, 0},
     };
     for (const Setting& s : before) device.setRenderState(s.state, s.value);
     device.setRenderState(g3::kRsAlphaTestEnable, alphaTest ? 1 : 0);
     device.setRenderState(g3::kRsAlphaFunc, alphaTest ? g3::kCmpGreater : g3::kCmpAlways);
     const Setting after[] = {
-        {g3::kRsAlphaRef, 0},           {g3::kRsLastPixel, 1},         {g3::kRsSrcBlend, g3::kBlendOne},
-        {g3::kRsDestBlend, g3::kBlendZero}, {g3::kRsCullMode, g3::kCullNone}, {g3::kRsZFunc, g3::kCmpLessEqual},
-        {g3::kRsDitherEnable, 1},       {g3::kRsAlphaBlendEnable, 0},  {g3::kRsFogEnable, 0},
-        {g3::kRsSpecularEnable, 0},     {g3::kRsStippledAlpha, 0},     {g3::kRsEdgeAntialias, 0},
-        {g3::kRsColorKeyEnable, 0},     {g3::kRsRangeFogEnable, 0},    {g3::kRsAnisotropy, 0},
-        {g3::kRsStencilEnable, 0},      {g3::kRsStencilFunc, g3::kCmpAlways}, {g3::kRsTextureFactor, 0},
-        {g3::kRsWrap0, 0},              {g3::kRsClipping, 0},          {g3::kRsLighting, 0},
-        {g3::kRsExtents, 0},            {g3::kRsAmbient, 0xFF202020},  {g3::kRsColorVertex, 1},
-        {g3::kRsLocalViewer, 0},        {g3::kRsNormalizeNormals, 0},  {g3::kRsColorKeyBlendEnable, 0},
-        {g3::kRsVertexBlend, 0},        {g3::kRsClipPlaneEnable, 0},
+        {g3::kRsAlphaRef, 0},
+        {g3::kRsLastPixel, 1},
+        {g3::kRsSrcBlend, g3::kBlendOne},
+        {g3::kRsDestBlend, g3::kBlendZero},
+        {g3::kRsCullMode, g3::kCullNone},
+        {g3::kRsZFunc, g3::kCmpLessEqual},
+        {g3::kRsDitherEnable, 1},
+        {g3::kRsAlphaBlendEnable, 0},
+        {g3::kRsFogEnable, 0},
+        {g3::kRsSpecularEnable, 0},
+        {g3::kRsStippledAlpha, 0},
+        {g3::kRsEdgeAntialias, 0},
+        {g3::kRsColorKeyEnable, 0},
+        {g3::kRsRangeFogEnable, 0},
+        {g3::kRsAnisotropy, 0},
+        {g3::kRsStencilEnable, 0},
+        {g3::kRsStencilFunc, g3::kCmpAlways},
+        {g3::kRsTextureFactor, 0},
+        {g3::kRsWrap0, 0},
+        {g3::kRsClipping, 0},
+        {g3::kRsLighting, 0},
+        {g3::kRsExtents, 0},
+        {g3::kRsAmbient, 0xFF202020},
+        {g3::kRsColorVertex, 1},
+        {g3::kRsLocalViewer, 0},
+        {g3::kRsNormalizeNormals, 0},
+        {g3::kRsColorKeyBlendEnable, 0},
+        {g3::kRsVertexBlend, 0},
+        {g3::kRsClipPlaneEnable, 0},
     };
     for (const Setting& s : after) device.setRenderState(s.state, s.value);
     device.setTexture(0, nullptr);

@@ -288,8 +288,7 @@ TEST_F(GfxTest, videoMemoryCapSendsSurfacesToSystemMemoryOrRefusesThem) {
     ASSERT_EQ(dd->createSurface(offscreen(1024, 1024, nullptr, gfx::kCapsVideoMemory), a), gfx::kOk);  // 4 MiB
     dd->getAvailableVidMem(0, &total, &free);
     EXPECT_EQ(free, 2u << 20);
-    EXPECT_EQ(dd->createSurface(offscreen(1024, 1024, nullptr, gfx::kCapsVideoMemory), b),
-              gfx::kErrOutOfVideoMemory);
+    EXPECT_EQ(dd->createSurface(offscreen(1024, 1024, nullptr, gfx::kCapsVideoMemory), b), gfx::kErrOutOfVideoMemory);
     ASSERT_EQ(dd->createSurface(offscreen(1024, 1024), c), gfx::kOk);
     gfx::SurfaceDesc desc;
     c->getSurfaceDesc(desc);

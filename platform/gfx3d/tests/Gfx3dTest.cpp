@@ -93,7 +93,8 @@ protected:
     }
 
     void triangle(float x0, float y0, float x1, float y1, float x2, float y2) {
-        const FlatVertex v[3] = {{x0, y0, 0.5f, 2.0f, colour_}, {x1, y1, 0.5f, 2.0f, colour_}, {x2, y2, 0.5f, 2.0f, colour_}};
+        const FlatVertex v[3] = {
+            {x0, y0, 0.5f, 2.0f, colour_}, {x1, y1, 0.5f, 2.0f, colour_}, {x2, y2, 0.5f, 2.0f, colour_}};
         ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), gfx::kOk);
     }
 
@@ -162,8 +163,8 @@ TEST_F(Gfx3dTest, sharedEdgesAreDrawnOnce) {
     device->setRenderState(g3::kRsDestBlend, g3::kBlendOne);
     flatColour(0xFF202020);
     const float cx = 15.37f, cy = 14.81f;
-    const float ring[][2] = {{3.0f, 3.5f},    {16.0f, 1.25f}, {29.9f, 4.0f},  {30.5f, 16.0f}, {28.0f, 29.5f},
-                             {15.5f, 30.75f}, {2.5f, 27.0f},  {1.0f, 15.5f}};
+    const float ring[][2] = {{3.0f, 3.5f},   {16.0f, 1.25f},  {29.9f, 4.0f}, {30.5f, 16.0f},
+                             {28.0f, 29.5f}, {15.5f, 30.75f}, {2.5f, 27.0f}, {1.0f, 15.5f}};
     for (int i = 0; i < 8; ++i) {
         const auto& p = ring[i];
         const auto& q = ring[(i + 1) % 8];
@@ -187,8 +188,11 @@ TEST_F(Gfx3dTest, stripsAndFansShareEdgesLikeLists) {
     device->setRenderState(g3::kRsSrcBlend, g3::kBlendOne);
     device->setRenderState(g3::kRsDestBlend, g3::kBlendOne);
     flatColour(0xFF404040);
-    const FlatVertex strip[5] = {{1.5f, 1.5f, 0, 1, colour_},   {10.2f, 1.5f, 0, 1, colour_}, {1.5f, 9.7f, 0, 1, colour_},
-                                 {10.2f, 9.7f, 0, 1, colour_}, {1.5f, 20.1f, 0, 1, colour_}};
+    const FlatVertex strip[5] = {{1.5f, 1.5f, 0, 1, colour_},
+                                 {10.2f, 1.5f, 0, 1, colour_},
+                                 {1.5f, 9.7f, 0, 1, colour_},
+                                 {10.2f, 9.7f, 0, 1, colour_},
+                                 {1.5f, 20.1f, 0, 1, colour_}};
     ASSERT_EQ(device->drawPrimitive(g3::kTriangleStrip, kFlatFvf, strip, 5, 0), gfx::kOk);
     const std::uint16_t fan[4] = {0, 1, 3, 2};
     device->clear(0, nullptr, g3::kClearTarget, 0, 0, 0);
@@ -204,7 +208,7 @@ TEST_F(Gfx3dTest, stripsAndFansShareEdgesLikeLists) {
 TEST_F(Gfx3dTest, cullingFollowsWindingAndStripParity) {
     flatColour(0xFFFFFFFF);
     device->setRenderState(g3::kRsCullMode, g3::kCullCCW);
-    triangle(1, 1, 9, 1, 1, 9);  // clockwise on screen: kept
+    triangle(1, 1, 9, 1, 1, 9);     // clockwise on screen: kept
     triangle(20, 1, 20, 9, 28, 1);  // counter-clockwise: culled
     EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(21, 2), 0xFF000000u);
@@ -396,7 +400,8 @@ TEST_F(Gfx3dTest, sixteenBitTargetsAndDepth) {
     makeTarget(gfx::PixelFormat::rgb565(), false);
     flatColour(0xFFFF8040);
     triangle(0, 0, 8, 0, 0, 8);
-    EXPECT_EQ(pixel(1, 1), gfx::unpackPixel(gfx::PixelKind::Rgb565, gfx::packPixel(gfx::PixelKind::Rgb565, 0xFFFF8040)));
+    EXPECT_EQ(pixel(1, 1),
+              gfx::unpackPixel(gfx::PixelKind::Rgb565, gfx::packPixel(gfx::PixelKind::Rgb565, 0xFFFF8040)));
     EXPECT_EQ(device->clear(0, nullptr, g3::kClearZBuffer, 0, 1, 0), gfx::kErrInvalidParams);
 }
 

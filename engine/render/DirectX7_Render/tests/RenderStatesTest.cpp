@@ -110,15 +110,44 @@ std::uint32_t expectedPixel(int mode, const Rgba& t, const Rgba& d, const Rgba& 
     auto colour = [&](const Rgba& x) { c.r = x.r, c.g = x.g, c.b = x.b; };
     // Stage 0.
     switch (mode) {
-        case 1: case 2: case 3: case 4: case 15: case 16: colour(t); break;
-        case 5: case 6: case 7: case 8: case 9: case 14: colour(mul(t, d)); break;
-        case 10: case 11: case 13: colour(d); break;
-        case 12: colour(mul(f, d)); break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 15:
+        case 16:
+            colour(t);
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 14:
+            colour(mul(t, d));
+            break;
+        case 10:
+        case 11:
+        case 13:
+            colour(d);
+            break;
+        case 12:
+            colour(mul(f, d));
+            break;
     }
     switch (mode) {
-        case 3: case 7: c.a = mul(t.a, d.a); break;
-        case 10: case 11: case 13: c.a = d.a; break;  // alpha off passes the diffuse alpha on
-        default: c.a = t.a; break;
+        case 3:
+        case 7:
+            c.a = mul(t.a, d.a);
+            break;
+        case 10:
+        case 11:
+        case 13:
+            c.a = d.a;
+            break;  // alpha off passes the diffuse alpha on
+        default:
+            c.a = t.a;
+            break;
     }
     // Stage 1 of the dual modes (the same texture on both stages here).
     if (mode == 15) colour(mul(t, d));
@@ -132,10 +161,27 @@ std::uint32_t expectedPixel(int mode, const Rgba& t, const Rgba& d, const Rgba& 
     };
     // Factor codes: 0 zero, 1 one, 2 source alpha, 3 inverse source alpha.
     switch (mode) {
-        case 2: case 3: case 6: case 7: case 12: case 13: blend(2, 3); break;
-        case 4: case 8: case 11: case 14: case 15: case 16: blend(1, 1); break;
-        case 9: blend(2, 1); break;
-        default: break;  // 1, 5 (one, zero) and 10 (off) give the source
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 12:
+        case 13:
+            blend(2, 3);
+            break;
+        case 4:
+        case 8:
+        case 11:
+        case 14:
+        case 15:
+        case 16:
+            blend(1, 1);
+            break;
+        case 9:
+            blend(2, 1);
+            break;
+        default:
+            break;  // 1, 5 (one, zero) and 10 (off) give the source
     }
     return static_cast<std::uint32_t>((c.r << 16) | (c.g << 8) | c.b);
 }
@@ -197,7 +243,8 @@ TEST_F(RenderStatesTest, aDeviceValidatingOnlyTwoModesProbesToThose) {
         const std::uint32_t alphaOp = d.textureStageState(0, g3::kTssAlphaOp);
         const bool stage1Off = d.textureStageState(1, g3::kTssColorOp) == g3::kTopDisable;
         const bool gtexA = blend && colourOp == g3::kTopModulate && colourArg == g3::kTaTexture &&
-                           alphaOp == g3::kTopSelectArg1 && d.textureStageState(0, g3::kTssAlphaArg1) == g3::kTaTexture &&
+                           alphaOp == g3::kTopSelectArg1 &&
+                           d.textureStageState(0, g3::kTssAlphaArg1) == g3::kTaTexture &&
                            d.renderState(g3::kRsSrcBlend) == g3::kBlendSrcAlpha &&
                            d.renderState(g3::kRsDestBlend) == g3::kBlendInvSrcAlpha && stage1Off;
         const bool shade = !blend && colourOp == g3::kTopSelectArg1 && colourArg == g3::kTaDiffuse &&
