@@ -1,0 +1,556 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gfx3d/Gfx3d.h"
+#include "platform/gfx3d/Rasteriser.h"
+
+namespace platform::gfx3d {
+
+struct DeviceState {
+    DeviceDesc desc;
+    std::shared_ptr<gfx::Surface> target;
+    Viewport viewport;
+    std::array<std::array<float, 16>, 4> transforms{};
+    bool inScene = false;
+    std::array<std::uint32_t, kRenderStateCount> renderStates{};
+    std::array<std::array<std::uint32_t, kStageStateCount>, kStageCount> stageStates{};
+    std::array<std::shared_ptr<gfx::Surface>, kStageCount> textures;
+    bool tracing = false;
+    std::vector<std::string> trace;
+};
+
+namespace {
+
+Hooks& hookStore() {
+    static Hooks h;
+    return h;
+}
+
+void record(DeviceState& s, const char* format, auto... values) {
+    if (!s.tracing) return;
+    char line[160];
+    std::snprintf(line, sizeof line, format, values...);
+    s.trace.emplace_back(line);
+}
+
+/// The published interface's defaults.
+void setDefaults(DeviceState& s) {
+    auto& rs = s.renderStates;
+    rs[kRsZEnable] = 0;
+    rs[kRsFillMode] = kFillSolid;
+    rs[kRsShadeMode] = kShadeGouraud;
+    rs[kRsZWriteEnable] = 1;
+    rs[kRsLastPixel] = 1;
+    rs[kRsSrcBlend] = kBlendOne;
+    rs[kRsDestBlend] = kBlendZero;
+    rs[kRsCullMode] = kCullCCW;
+    rs[kRsZFunc] = kCmpLessEqual;
+    rs[kRsAlphaFunc] = kCmpAlways;
+    rs[kRsTextureFactor] = 0xFFFFFFFF;
+    rs[kRsStencilFunc] = kCmpAlways;
+    rs[kRsClipping] = 1;
+    rs[kRsLighting] = 1;
+    rs[kRsColorVertex] = 1;
+    for (std::uint32_t i = 0; i < kStageCount; ++i) {
+        auto& st = s.stageStates[i];
+        st[kTssColorOp] = i == 0 ? kTopModulate : kTopDisable;
+        st[kTssColorArg1] = kTaTexture;
+        st[kTssColorArg2] = kTaCurrent;
+        st[kTssAlphaOp] = i == 0 ? kTopSelectArg1 : kTopDisable;
+        st[kTssAlphaArg1] = kTaTexture;
+        st[kTssAlphaArg2] = kTaCurrent;
+        st[kTssTexCoordIndex] = i;
+        st[kTssAddressU] = kAddressWrap;
+        st[kTssAddressV] = kAddressWrap;
+        st[kTssMagFilter] = kFilterPoint;
+        st[kTssMinFilter] = kFilterPoint;
+        st[kTssMipFilter] = kMipNone;
+    }
+}
+
+bool implementedOp(std::uint32_t op) {
+    switch (op) {
+        case kTopDisable:
+        case kTopSelectArg1:
+        case kTopSelectArg2:
+        case kTopModulate:
+        case kTopModulate2x:
+        case kTopModulate4x:
+        case kTopAdd:
+        case kTopAddSigned:
+        case kTopSubtract:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool implementedArg(std::uint32_t arg) {
+    if ((arg & ~(kTaSelectMask | kTaComplement | kTaAlphaReplicate)) != 0) return false;
+    return (arg & kTaSelectMask) <= kTaTFactor;
+}
+
+bool implementedTextureKind(gfx::PixelKind k) {
+    return k != gfx::PixelKind::Unknown && k != gfx::PixelKind::Z16 && k != gfx::PixelKind::Z24 &&
+           k != gfx::PixelKind::Rgb888;
+}
+
+bool readsTexture(const std::array<std::uint32_t, kStageStateCount>& st) {
+    auto uses = [](std::uint32_t op, std::uint32_t a1, std::uint32_t a2) {
+        if (op == kTopDisable) return false;
+        const bool first = op != kTopSelectArg2 && (a1 & kTaSelectMask) == kTaTexture;
+        const bool second = op != kTopSelectArg1 && (a2 & kTaSelectMask) == kTaTexture;
+        return first || second;
+    };
+    return uses(st[kTssColorOp], st[kTssColorArg1], st[kTssColorArg2]) ||
+           uses(st[kTssAlphaOp], st[kTssAlphaArg1], st[kTssAlphaArg2]);
+}
+
+/// Why the state cannot be drawn as set, or null when it can.
+const char* unimplementedState(const DeviceState& s) {
+    const auto& rs = s.renderStates;
+    if (rs[kRsFillMode] != kFillSolid) return "fill mode";
+    if (rs[kRsShadeMode] != kShadeFlat && rs[kRsShadeMode] != kShadeGouraud) return "shade mode";
+    if (rs[kRsZEnable] > 1) return "w buffer";
+    if (rs[kRsAntialias] || rs[kRsEdgeAntialias] || rs[kRsStippledAlpha]) return "antialiasing";
+    if (rs[kRsFogEnable] || rs[kRsSpecularEnable] || rs[kRsStencilEnable] || rs[kRsColorKeyEnable]) {
+        return "fog, specular, stencil or colour key";
+    }
+    if (rs[kRsWrap0] != 0) return "texture wrapping";
+    if (rs[kRsCullMode] < kCullNone || rs[kRsCullMode] > kCullCCW) return "cull mode";
+    if (rs[kRsZFunc] < kCmpNever || rs[kRsZFunc] > kCmpAlways) return "z function";
+    if (rs[kRsAlphaFunc] < kCmpNever || rs[kRsAlphaFunc] > kCmpAlways) return "alpha function";
+    if (rs[kRsAlphaBlendEnable]) {
+        for (std::uint32_t f : {rs[kRsSrcBlend], rs[kRsDestBlend]}) {
+            if (f < kBlendZero || f > kBlendSrcAlphaSat) return "blend factor";
+        }
+    }
+    for (std::uint32_t i = 0; i < kStageCount; ++i) {
+        const auto& st = s.stageStates[i];
+        if (st[kTssColorOp] == kTopDisable) break;
+        if (i >= 2) return "more than two stages";
+        if (!implementedOp(st[kTssColorOp]) || !implementedOp(st[kTssAlphaOp])) return "texture operation";
+        if (!implementedArg(st[kTssColorArg1]) || !implementedArg(st[kTssColorArg2]) ||
+            !implementedArg(st[kTssAlphaArg1]) || !implementedArg(st[kTssAlphaArg2])) {
+            return "texture argument";
+        }
+        if (st[kTssTexCoordIndex] > 1) return "coordinate set";
+        for (std::uint32_t a : {st[kTssAddressU], st[kTssAddressV]}) {
+            if (a != kAddressWrap && a != kAddressMirror && a != kAddressClamp) return "address mode";
+        }
+        for (std::uint32_t f : {st[kTssMagFilter], st[kTssMinFilter]}) {
+            if (f != kFilterPoint && f != kFilterLinear) return "filter";
+        }
+        if (st[kTssMipFilter] > 3) return "mip filter";
+        if (readsTexture(st) && s.textures[i] && !implementedTextureKind(s.textures[i]->kind())) {
+            return "texture format";
+        }
+    }
+    return nullptr;
+}
+
+struct VertexLayout {
+    std::uint32_t stride = 16;
+    std::int32_t diffuse = -1;
+    std::int32_t tex[2] = {-1, -1};
+};
+
+bool layoutOf(std::uint32_t fvf, VertexLayout& out) {
+    if ((fvf & kFvfPositionMask) != kFvfXyzRhw) return false;
+    if (fvf & (kFvfNormal | 0x20u | 0xFFFF0000u | 0x1000u)) return false;  // normals, reserved bits, wide coordinates
+    const std::uint32_t texCount = (fvf & kFvfTexCountMask) >> 8;
+    if (texCount > 8) return false;
+    out = VertexLayout{};
+    if (fvf & kFvfDiffuse) {
+        out.diffuse = static_cast<std::int32_t>(out.stride);
+        out.stride += 4;
+    }
+    if (fvf & kFvfSpecular) out.stride += 4;
+    for (std::uint32_t i = 0; i < texCount; ++i) {
+        if (i < 2) out.tex[i] = static_cast<std::int32_t>(out.stride);
+        out.stride += 8;
+    }
+    return true;
+}
+
+float floatAt(const std::uint8_t* at) {
+    float f;
+    std::memcpy(&f, at, 4);
+    return f;
+}
+
+std::int64_t texCoord(float f) {
+    const double d =
+        std::isnan(f) ? 0.0 : std::clamp(static_cast<double>(f), -raster::kMaxTexCoord, raster::kMaxTexCoord);
+    return static_cast<std::int64_t>(std::floor(d * 65536.0 + 0.5));
+}
+
+/// False when the position is not a finite point within reach.
+bool decode(const std::uint8_t* at, const VertexLayout& layout, raster::Vertex& out) {
+    const float x = floatAt(at), y = floatAt(at + 4);
+    if (!(std::fabs(x) <= raster::kMaxCoordinate) || !(std::fabs(y) <= raster::kMaxCoordinate)) return false;
+    out.x = static_cast<std::int64_t>(std::floor(static_cast<double>(x) * 16.0 + 0.5));
+    out.y = static_cast<std::int64_t>(std::floor(static_cast<double>(y) * 16.0 + 0.5));
+    out.z = raster::depthFromFloat(floatAt(at + 8));
+    std::uint32_t colour = 0xFFFFFFFF;
+    if (layout.diffuse >= 0) std::memcpy(&colour, at + layout.diffuse, 4);
+    out.colour[0] = colour >> 24;
+    out.colour[1] = (colour >> 16) & 0xFF;
+    out.colour[2] = (colour >> 8) & 0xFF;
+    out.colour[3] = colour & 0xFF;
+    for (int i = 0; i < 2; ++i) {
+        out.u[i] = out.v[i] = 0;
+        if (layout.tex[i] >= 0) {
+            out.u[i] = texCoord(floatAt(at + layout.tex[i]));
+            out.v[i] = texCoord(floatAt(at + layout.tex[i] + 4));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Hooks& hooks() { return hookStore(); }
+void resetForTests() { hookStore() = Hooks{}; }
+
+gfx::Guid rasteriserGuid() {
+    gfx::Guid g;
+    const char tag[] = "qel rasteriser 1";
+    std::memcpy(g.bytes.data(), tag, 16);
+    return g;
+}
+
+DeviceDesc rasteriserDesc() {
+    DeviceDesc d;
+    d.devCaps = kDevCapsFloatTLVertex | kDevCapsDrawPrimTLVertex | kDevCapsHwRasterization;
+    PrimitiveCaps p;
+    p.miscCaps = kMiscCapsMaskZ | kMiscCapsCullNone | kMiscCapsCullCW | kMiscCapsCullCCW;
+    p.rasterCaps = kRasterCapsZTest;
+    p.zCmpCaps = p.alphaCmpCaps = 0xFF;
+    p.srcBlendCaps = p.destBlendCaps = 0x7FF;
+    p.shadeCaps =
+        kShadeCapsColorFlatRgb | kShadeCapsColorGouraudRgb | kShadeCapsAlphaFlatBlend | kShadeCapsAlphaGouraudBlend;
+    p.textureCaps = kTexCapsAlpha;
+    p.textureFilterCaps = kFilterCapsNearest | kFilterCapsLinear | kFilterCapsMinPoint | kFilterCapsMinLinear |
+                          kFilterCapsMagPoint | kFilterCapsMagLinear;
+    p.textureAddressCaps = kAddressCapsWrap | kAddressCapsMirror | kAddressCapsClamp;
+    d.lineCaps = d.triCaps = p;
+    d.renderBitDepth = kBitDepth16 | kBitDepth32;
+    d.zBufferBitDepth = kBitDepth16 | kBitDepth24;
+    d.minTextureWidth = d.minTextureHeight = 1;
+    d.maxTextureWidth = d.maxTextureHeight = 2048;
+    d.maxTextureAspectRatio = 2048;
+    d.maxTextureBlendStages = d.maxSimultaneousTextures = 2;
+    d.textureOpCaps = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200;
+    d.deviceGuid = rasteriserGuid();
+    return d;
+}
+
+namespace {
+
+std::vector<DeviceInfo> devicesOf(const gfx::DirectDraw& directDraw) {
+    if (hookStore().devices) return hookStore().devices(directDraw);
+    return {DeviceInfo{"Deterministic software rasteriser", "Rasteriser", rasteriserDesc()}};
+}
+
+}  // namespace
+
+Result queryDirect3D(const std::shared_ptr<gfx::DirectDraw>& directDraw, std::shared_ptr<Direct3D>& out) {
+    out.reset();
+    if (!directDraw || directDraw->level() != gfx::Level::DirectDraw7 || hookStore().refuseDirect3D) {
+        return gfx::kErrNoInterface;
+    }
+    out = std::make_shared<Direct3D>();
+    out->directDraw_ = directDraw;
+    return gfx::kOk;
+}
+
+Result Direct3D::enumDevices(const std::function<bool(const DeviceInfo&)>& callback) const {
+    if (!callback) return gfx::kErrInvalidParams;
+    for (const DeviceInfo& info : devicesOf(*directDraw_)) {
+        if (!callback(info)) break;
+    }
+    return gfx::kOk;
+}
+
+Result Direct3D::enumZBufferFormats(const gfx::Guid&,
+                                    const std::function<bool(const gfx::PixelFormat&)>& callback) const {
+    if (!callback) return gfx::kErrInvalidParams;
+    for (const gfx::PixelFormat& f : {gfx::PixelFormat::zBuffer24(), gfx::PixelFormat::zBuffer16()}) {
+        if (!callback(f)) break;
+    }
+    return gfx::kOk;
+}
+
+Result Direct3D::createDevice(const gfx::Guid& device, const std::shared_ptr<gfx::Surface>& target,
+                              std::shared_ptr<Device>& out) const {
+    out.reset();
+    if (!target || hookStore().refuseDevice) return gfx::kErrInvalidParams;
+    gfx::SurfaceDesc desc;
+    target->getSurfaceDesc(desc);
+    if ((desc.caps & gfx::kCaps3DDevice) == 0) return gfx::kErrInvalidParams;
+    const gfx::PixelKind k = target->kind();
+    if (k != gfx::PixelKind::Rgb565 && k != gfx::PixelKind::Rgb555 && k != gfx::PixelKind::Xrgb8888 &&
+        k != gfx::PixelKind::Argb8888) {
+        return gfx::kErrInvalidPixelFormat;
+    }
+    for (const DeviceInfo& info : devicesOf(*directDraw_)) {
+        if (!(info.desc.deviceGuid == device)) continue;
+        auto state = std::make_unique<DeviceState>();
+        state->desc = info.desc;
+        state->target = target;
+        state->viewport = {
+            0,    0,   static_cast<std::uint32_t>(target->width()), static_cast<std::uint32_t>(target->height()),
+            0.0f, 1.0f};
+        setDefaults(*state);
+        out.reset(new Device(std::move(state)));
+        return gfx::kOk;
+    }
+    return gfx::kErrNotFound;
+}
+
+Device::Device(std::unique_ptr<DeviceState> state) : state_(std::move(state)) {}
+Device::~Device() = default;
+
+const DeviceDesc& Device::desc() const { return state_->desc; }
+
+Result Device::enumTextureFormats(const std::function<bool(const gfx::PixelFormat&)>& callback) const {
+    if (!callback) return gfx::kErrInvalidParams;
+    if (hookStore().refuseTextureFormats) return gfx::kErrGeneric;
+    for (const gfx::PixelFormat& f :
+         {gfx::PixelFormat::argb8888(), gfx::PixelFormat::xrgb8888(), gfx::PixelFormat::argb4444(),
+          gfx::PixelFormat::argb1555(), gfx::PixelFormat::rgb565(), gfx::PixelFormat::rgb555()}) {
+        if (!callback(f)) break;
+    }
+    return gfx::kOk;
+}
+
+Result Device::setViewport(const Viewport& v) {
+    record(*state_, "setViewport %u %u %u %u", v.x, v.y, v.width, v.height);
+    state_->viewport = v;
+    return gfx::kOk;
+}
+
+Result Device::getViewport(Viewport& out) const {
+    out = state_->viewport;
+    return gfx::kOk;
+}
+
+Result Device::setTransform(std::uint32_t type, const std::array<float, 16>& matrix) {
+    record(*state_, "setTransform %u", type);
+    if (type < kTransformWorld || type > kTransformProjection) return gfx::kErrInvalidParams;
+    state_->transforms[type] = matrix;
+    return gfx::kOk;
+}
+
+Result Device::beginScene() {
+    record(*state_, "beginScene");
+    if (state_->inScene) return kErrSceneInScene;
+    state_->inScene = true;
+    return gfx::kOk;
+}
+
+Result Device::endScene() {
+    record(*state_, "endScene");
+    if (!state_->inScene) return kErrSceneNotInScene;
+    state_->inScene = false;
+    return gfx::kOk;
+}
+
+Result Device::setRenderState(std::uint32_t state, std::uint32_t value) {
+    record(*state_, "setRenderState %u %u", state, value);
+    if (state >= kRenderStateCount) return gfx::kErrInvalidParams;
+    state_->renderStates[state] = value;
+    return gfx::kOk;
+}
+
+std::uint32_t Device::renderState(std::uint32_t state) const {
+    return state < kRenderStateCount ? state_->renderStates[state] : 0;
+}
+
+Result Device::setTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) {
+    record(*state_, "setTextureStageState %u %u %u", stage, state, value);
+    if (stage >= kStageCount || state >= kStageStateCount) return gfx::kErrInvalidParams;
+    state_->stageStates[stage][state] = value;
+    return gfx::kOk;
+}
+
+std::uint32_t Device::textureStageState(std::uint32_t stage, std::uint32_t state) const {
+    return stage < kStageCount && state < kStageStateCount ? state_->stageStates[stage][state] : 0;
+}
+
+Result Device::setTexture(std::uint32_t stage, const std::shared_ptr<gfx::Surface>& texture) {
+    record(*state_, "setTexture %u %s", stage, texture ? "texture" : "null");
+    if (stage >= kStageCount) return gfx::kErrInvalidParams;
+    state_->textures[stage] = texture;
+    return gfx::kOk;
+}
+
+Result Device::validateDevice(std::uint32_t* passes) const {
+    const bool ok = unimplementedState(*state_) == nullptr &&
+                    !(hookStore().refuseValidation && hookStore().refuseValidation(*this));
+    record(*state_, "validateDevice %s", ok ? "ok" : "refused");
+    if (passes != nullptr) *passes = ok ? 1 : 0;
+    return ok ? gfx::kOk : kErrUnsupportedState;
+}
+
+namespace {
+
+/// The draw state of the device, or false when it cannot draw now.
+bool snapshot(DeviceState& d, raster::State& s) {
+    gfx::Surface& target = *d.target;
+    if (target.isLost()) return false;
+    s.target = target.rawPixels();
+    s.targetPitch = target.rawPitch();
+    s.targetKind = target.kind();
+    const auto& rs = d.renderStates;
+    s.zEnable = rs[kRsZEnable] != 0;
+    if (std::shared_ptr<gfx::Surface> z = target.attachedZBuffer(); z && !z->isLost()) {
+        s.depth = z->rawPixels();
+        s.depthPitch = z->rawPitch();
+        s.depthKind = z->kind();
+    }
+    const gfx::Rect bounds{0, 0, target.width(), target.height()};
+    const Viewport& v = d.viewport;
+    const std::int64_t right = std::int64_t{v.x} + v.width, bottom = std::int64_t{v.y} + v.height;
+    s.scissor = {static_cast<std::int32_t>(std::min<std::int64_t>(v.x, bounds.right)),
+                 static_cast<std::int32_t>(std::min<std::int64_t>(v.y, bounds.bottom)),
+                 static_cast<std::int32_t>(std::min<std::int64_t>(right, bounds.right)),
+                 static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bounds.bottom))};
+    s.zWrite = rs[kRsZWriteEnable] != 0;
+    s.zFunc = rs[kRsZFunc];
+    s.alphaTest = rs[kRsAlphaTestEnable] != 0;
+    s.alphaFunc = rs[kRsAlphaFunc];
+    s.alphaRef = rs[kRsAlphaRef] & 0xFF;
+    s.blend = rs[kRsAlphaBlendEnable] != 0;
+    s.srcBlend = rs[kRsSrcBlend];
+    s.destBlend = rs[kRsDestBlend];
+    s.flat = rs[kRsShadeMode] == kShadeFlat;
+    s.cullMode = rs[kRsCullMode];
+    s.lastPixel = rs[kRsLastPixel] != 0;
+    s.textureFactor = rs[kRsTextureFactor];
+    s.activeStages = 0;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const auto& st = d.stageStates[i];
+        if (st[kTssColorOp] == kTopDisable) break;
+        raster::Stage& out = s.stages[i];
+        out.colorOp = st[kTssColorOp];
+        out.colorArg1 = st[kTssColorArg1];
+        out.colorArg2 = st[kTssColorArg2];
+        out.alphaOp = st[kTssAlphaOp];
+        out.alphaArg1 = st[kTssAlphaArg1];
+        out.alphaArg2 = st[kTssAlphaArg2];
+        out.texCoordIndex = st[kTssTexCoordIndex];
+        out.addressU = st[kTssAddressU];
+        out.addressV = st[kTssAddressV];
+        out.magFilter = st[kTssMagFilter];
+        out.minFilter = st[kTssMinFilter];
+        out.hasTexture = false;
+        if (const std::shared_ptr<gfx::Surface>& t = d.textures[i]; t && !t->isLost() && t.get() != &target) {
+            out.hasTexture = true;
+            out.texture = {t->rawPixels(), t->rawPitch(), t->width(), t->height(), t->kind()};
+        }
+        s.activeStages = static_cast<int>(i) + 1;
+    }
+    return s.target != nullptr && s.scissor.left < s.scissor.right && s.scissor.top < s.scissor.bottom;
+}
+
+/// Draws the primitives over vertex number k = index(i).
+Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
+            std::uint32_t count, const std::function<std::uint32_t(std::uint32_t)>& index) {
+    VertexLayout layout;
+    if (!layoutOf(fvf, layout)) return kErrInvalidVertexFormat;
+    if (!d.inScene) return kErrSceneNotInScene;
+    if (vertices == nullptr && count > 0) return gfx::kErrInvalidParams;
+    if (unimplementedState(d) != nullptr) return kErrUnsupportedState;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (index(i) >= vertexCount) return kErrInvalidIndex;
+    }
+    raster::State s;
+    if (!snapshot(d, s)) return d.target->isLost() ? gfx::kErrSurfaceLost : gfx::kOk;
+    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    auto vertex = [&](std::uint32_t i, raster::Vertex& out) {
+        return decode(bytes + static_cast<std::size_t>(index(i)) * layout.stride, layout, out);
+    };
+    raster::Vertex a, b, c;
+    switch (type) {
+        case kPointList:
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (vertex(i, a)) raster::drawPoint(s, a);
+            }
+            break;
+        case kLineList:
+        case kLineStrip: {
+            const std::uint32_t step = type == kLineList ? 2 : 1;
+            for (std::uint32_t i = 0; i + 1 < count; i += step) {
+                if (vertex(i, a) && vertex(i + 1, b)) raster::drawLine(s, a, b);
+            }
+            break;
+        }
+        case kTriangleList:
+            for (std::uint32_t i = 0; i + 2 < count; i += 3) {
+                if (vertex(i, a) && vertex(i + 1, b) && vertex(i + 2, c)) raster::drawTriangle(s, a, b, c, false);
+            }
+            break;
+        case kTriangleStrip:
+            for (std::uint32_t i = 0; i + 2 < count; ++i) {
+                if (vertex(i, a) && vertex(i + 1, b) && vertex(i + 2, c)) {
+                    raster::drawTriangle(s, a, b, c, (i & 1) != 0);
+                }
+            }
+            break;
+        case kTriangleFan:
+            for (std::uint32_t i = 1; i + 1 < count; ++i) {
+                if (vertex(0, a) && vertex(i, b) && vertex(i + 1, c)) raster::drawTriangle(s, a, b, c, false);
+            }
+            break;
+        default:
+            return gfx::kErrInvalidParams;
+    }
+    return gfx::kOk;
+}
+
+}  // namespace
+
+Result Device::drawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t count,
+                             std::uint32_t) {
+    record(*state_, "drawPrimitive %u %u %u", type, fvf, count);
+    return draw(*state_, type, fvf, vertices, count, count, [](std::uint32_t i) { return i; });
+}
+
+Result Device::drawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                                    std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount,
+                                    std::uint32_t) {
+    record(*state_, "drawIndexedPrimitive %u %u %u %u", type, fvf, vertexCount, indexCount);
+    if (indices == nullptr && indexCount > 0) return gfx::kErrInvalidParams;
+    return draw(*state_, type, fvf, vertices, vertexCount, indexCount,
+                [indices](std::uint32_t i) { return std::uint32_t{indices[i]}; });
+}
+
+Result Device::clear(std::uint32_t count, const gfx::Rect* rects, std::uint32_t flags, std::uint32_t colour, float z,
+                     std::uint32_t) {
+    record(*state_, "clear %u %u %08X", count, flags, colour);
+    if (count > 0 && rects == nullptr) return gfx::kErrInvalidParams;
+    raster::State s;
+    if (!snapshot(*state_, s)) return state_->target->isLost() ? gfx::kErrSurfaceLost : gfx::kOk;
+    if ((flags & kClearZBuffer) && s.depth == nullptr) return gfx::kErrInvalidParams;
+    const std::int64_t depth = raster::depthFromFloat(z);
+    auto one = [&](const gfx::Rect& wanted) {
+        const gfx::Rect r{std::max(wanted.left, s.scissor.left), std::max(wanted.top, s.scissor.top),
+                          std::min(wanted.right, s.scissor.right), std::min(wanted.bottom, s.scissor.bottom)};
+        if (r.empty()) return;
+        if (flags & kClearTarget) raster::clearColour(s, r, colour);
+        if (flags & kClearZBuffer) raster::clearDepth(s, r, depth);
+    };
+    if (count == 0) one(s.scissor);
+    for (std::uint32_t i = 0; i < count; ++i) one(rects[i]);
+    return gfx::kOk;
+}
+
+void Device::setTracing(bool on) { state_->tracing = on; }
+const std::vector<std::string>& Device::trace() const { return state_->trace; }
+void Device::clearTrace() { state_->trace.clear(); }
+
+}  // namespace platform::gfx3d

@@ -1,0 +1,74 @@
+#pragma once
+// The software rasteriser behind the 3D device: one snapshot of the device
+// state per draw call, and triangles, lines and points drawn through it.
+
+#include <cstdint>
+
+#include "platform/gfx/Gfx.h"
+
+namespace platform::gfx3d::raster {
+
+/// Sub-pixel bits of screen positions and the barycentric weights' fraction bits.
+inline constexpr int kSubPixelBits = 4;
+inline constexpr int kWeightBits = 20;
+/// Vertices farther than this from the origin (in pixels) are not drawn.
+inline constexpr double kMaxCoordinate = 16384.0;
+/// Texture coordinates are limited to this magnitude.
+inline constexpr double kMaxTexCoord = 256.0;
+
+/// A vertex in the rasteriser's integer form.
+struct Vertex {
+    std::int64_t x = 0, y = 0;                      // 1/16 pixel
+    std::int64_t z = 0;                             // 24-bit depth
+    std::int64_t colour[4] = {255, 255, 255, 255};  // a, r, g, b
+    std::int64_t u[2] = {0, 0}, v[2] = {0, 0};      // 16.16
+};
+
+struct Texture {
+    const std::uint8_t* pixels = nullptr;
+    std::int32_t pitch = 0, width = 0, height = 0;
+    gfx::PixelKind kind = gfx::PixelKind::Unknown;
+};
+
+struct Stage {
+    std::uint32_t colorOp = 1, colorArg1 = 2, colorArg2 = 1, alphaOp = 1, alphaArg1 = 2, alphaArg2 = 1;
+    std::uint32_t texCoordIndex = 0, addressU = 1, addressV = 1, magFilter = 1, minFilter = 1;
+    bool hasTexture = false;
+    Texture texture;
+};
+
+struct State {
+    std::uint8_t* target = nullptr;
+    std::int32_t targetPitch = 0;
+    gfx::PixelKind targetKind = gfx::PixelKind::Unknown;
+    std::uint8_t* depth = nullptr;
+    std::int32_t depthPitch = 0;
+    gfx::PixelKind depthKind = gfx::PixelKind::Unknown;
+    gfx::Rect scissor;
+    Stage stages[2];
+    int activeStages = 0;
+    bool zEnable = false, zWrite = false;
+    std::uint32_t zFunc = 4;
+    bool alphaTest = false;
+    std::uint32_t alphaFunc = 8, alphaRef = 0;
+    bool blend = false;
+    std::uint32_t srcBlend = 2, destBlend = 1;
+    bool flat = false;
+    std::uint32_t cullMode = 1;
+    bool lastPixel = true;
+    std::uint32_t textureFactor = 0;
+};
+
+/// 24-bit depth from a float depth (clamped to 0..1).
+std::int64_t depthFromFloat(float z);
+
+/// odd: the triangle is an odd member of a strip (its winding is reversed).
+void drawTriangle(const State& state, const Vertex& a, const Vertex& b, const Vertex& c, bool odd);
+void drawLine(const State& state, const Vertex& a, const Vertex& b);
+void drawPoint(const State& state, const Vertex& a);
+
+/// Fills a rectangle (already inside the target) of the colour target or the depth buffer.
+void clearColour(const State& state, const gfx::Rect& rect, std::uint32_t argb);
+void clearDepth(const State& state, const gfx::Rect& rect, std::int64_t depth);
+
+}  // namespace platform::gfx3d::raster

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/gfx3d/Gfx3d.h"
+
+namespace gfx = platform::gfx;
+namespace g3 = platform::gfx3d;
+
+namespace {
+
+struct TexturedVertex {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+    float u, v;
+};
+constexpr std::uint32_t kTexturedFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse | g3::kFvfTex1;
+
+struct FlatVertex {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+};
+constexpr std::uint32_t kFlatFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse;
+
+class Gfx3dTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gfx::resetForTests();
+        g3::resetForTests();
+        ASSERT_EQ(gfx::createDirectDraw(nullptr, gfx::Level::DirectDraw7, dd), gfx::kOk);
+        ASSERT_EQ(dd->setCooperativeLevel(0, gfx::kCoopNormal), gfx::kOk);
+        ASSERT_EQ(g3::queryDirect3D(dd, d3d), gfx::kOk);
+        makeTarget(gfx::PixelFormat::xrgb8888(), true);
+    }
+    void TearDown() override {
+        gfx::resetForTests();
+        g3::resetForTests();
+    }
+
+    void makeTarget(const gfx::PixelFormat& format, bool withZ) {
+        gfx::SurfaceDesc d;
+        d.flags = gfx::kSdCaps | gfx::kSdWidth | gfx::kSdHeight | gfx::kSdPixelFormat;
+        d.width = kSide;
+        d.height = kSide;
+        d.pixelFormat = format;
+        d.caps = gfx::kCapsOffscreenPlain | gfx::kCaps3DDevice;
+        ASSERT_EQ(dd->createSurface(d, target), gfx::kOk);
+        if (withZ) {
+            d.pixelFormat = gfx::PixelFormat::zBuffer24();
+            d.caps = gfx::kCapsZBuffer;
+            ASSERT_EQ(dd->createSurface(d, zBuffer), gfx::kOk);
+            ASSERT_EQ(target->addAttachedSurface(zBuffer), gfx::kOk);
+        }
+        ASSERT_EQ(d3d->createDevice(g3::rasteriserGuid(), target, device), gfx::kOk);
+        device->setRenderState(g3::kRsCullMode, g3::kCullNone);
+        device->setRenderState(g3::kRsLighting, 0);
+        ASSERT_EQ(device->beginScene(), gfx::kOk);
+    }
+
+    std::shared_ptr<gfx::Surface> makeTexture(std::int32_t w, std::int32_t h, const std::vector<std::uint32_t>& argb) {
+        gfx::SurfaceDesc d;
+        d.flags = gfx::kSdCaps | gfx::kSdWidth | gfx::kSdHeight | gfx::kSdPixelFormat;
+        d.width = w;
+        d.height = h;
+        d.pixelFormat = gfx::PixelFormat::argb8888();
+        d.caps = gfx::kCapsTexture;
+        std::shared_ptr<gfx::Surface> t;
+        EXPECT_EQ(dd->createSurface(d, t), gfx::kOk);
+        gfx::LockedArea a;
+        EXPECT_EQ(t->lock(nullptr, 0, a), gfx::kOk);
+        for (std::int32_t y = 0; y < h; ++y) std::memcpy(a.bits + y * a.pitch, &argb[y * w], 4 * w);
+        t->unlock();
+        return t;
+    }
+
+    std::uint32_t pixel(std::int32_t x, std::int32_t y) {
+        gfx::LockedArea a;
+        const gfx::Rect r{x, y, x + 1, y + 1};
+        EXPECT_EQ(target->lock(&r, 0, a), gfx::kOk);
+        std::uint32_t v = 0;
+        std::memcpy(&v, a.bits, gfx::bytesPerPixel(target->kind()));
+        target->unlock();
+        return gfx::unpackPixel(target->kind(), v);
+    }
+
+    void flatColour(std::uint32_t colour) {
+        device->setTextureStageState(0, g3::kTssColorOp, g3::kTopSelectArg1);
+        device->setTextureStageState(0, g3::kTssColorArg1, g3::kTaDiffuse);
+        device->setTextureStageState(0, g3::kTssAlphaOp, g3::kTopSelectArg1);
+        device->setTextureStageState(0, g3::kTssAlphaArg1, g3::kTaDiffuse);
+        colour_ = colour;
+    }
+
+    void triangle(float x0, float y0, float x1, float y1, float x2, float y2) {
+        const FlatVertex v[3] = {
+            {x0, y0, 0.5f, 2.0f, colour_}, {x1, y1, 0.5f, 2.0f, colour_}, {x2, y2, 0.5f, 2.0f, colour_}};
+        ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), gfx::kOk);
+    }
+
+    static constexpr std::int32_t kSide = 32;
+    std::shared_ptr<gfx::DirectDraw> dd;
+    std::shared_ptr<g3::Direct3D> d3d;
+    std::shared_ptr<gfx::Surface> target, zBuffer;
+    std::shared_ptr<g3::Device> device;
+    std::uint32_t colour_ = 0xFFFFFFFF;
+};
+
+TEST_F(Gfx3dTest, enumerationOffersTheHardwareRasteriserAndItsFormats) {
+    std::vector<g3::DeviceInfo> devices;
+    d3d->enumDevices([&](const g3::DeviceInfo& i) { return devices.push_back(i), true; });
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0].desc.devCaps & g3::kDevCapsHwRasterization);
+    EXPECT_TRUE(devices[0].desc.devCaps & g3::kDevCapsFloatTLVertex);
+    EXPECT_EQ(devices[0].desc.maxSimultaneousTextures, 2);
+    std::vector<gfx::PixelFormat> z;
+    d3d->enumZBufferFormats(g3::rasteriserGuid(), [&](const gfx::PixelFormat& f) { return z.push_back(f), true; });
+    ASSERT_FALSE(z.empty());
+    EXPECT_EQ(z[0].flags, gfx::kPfZBuffer);
+    int formats = 0;
+    device->enumTextureFormats([&](const gfx::PixelFormat& f) {
+        EXPECT_NE(gfx::kindOf(f), gfx::PixelKind::Unknown);
+        return ++formats, true;
+    });
+    EXPECT_EQ(formats, 6);
+
+    std::shared_ptr<gfx::DirectDraw> old;
+    ASSERT_EQ(gfx::createDirectDraw(nullptr, gfx::Level::DirectDraw3, old), gfx::kOk);
+    std::shared_ptr<g3::Direct3D> none;
+    EXPECT_EQ(g3::queryDirect3D(old, none), gfx::kErrNoInterface);
+    g3::hooks().refuseDirect3D = true;
+    EXPECT_EQ(g3::queryDirect3D(dd, none), gfx::kErrNoInterface);
+}
+
+TEST_F(Gfx3dTest, sceneBracketsAndBadCallsFail) {
+    const FlatVertex v[3] = {{0, 0, 0, 1, 0}, {4, 0, 0, 1, 0}, {0, 4, 0, 1, 0}};
+    EXPECT_EQ(device->beginScene(), g3::kErrSceneInScene);
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, g3::kFvfXyz | g3::kFvfDiffuse, v, 3, 0),
+              g3::kErrInvalidVertexFormat);
+    const std::uint16_t indices[3] = {0, 1, 3};
+    EXPECT_EQ(device->drawIndexedPrimitive(g3::kTriangleList, kFlatFvf, v, 3, indices, 3, 0), g3::kErrInvalidIndex);
+    EXPECT_EQ(device->endScene(), gfx::kOk);
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), g3::kErrSceneNotInScene);
+    EXPECT_EQ(device->endScene(), g3::kErrSceneNotInScene);
+}
+
+TEST_F(Gfx3dTest, topLeftRuleCoversExactlyTheSquaresPixels) {
+    flatColour(0xFFFFFFFF);
+    triangle(2, 2, 6, 2, 2, 5);
+    triangle(6, 2, 6, 5, 2, 5);
+    for (std::int32_t y = 0; y < 8; ++y) {
+        for (std::int32_t x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 2 && y < 5;
+            EXPECT_EQ(pixel(x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Gfx3dTest, sharedEdgesAreDrawnOnce) {
+    // Fans of triangles around an off-grid centre, added together: any pixel drawn twice shows 2 × 0x20.
+    device->setRenderState(g3::kRsAlphaBlendEnable, 1);
+    device->setRenderState(g3::kRsSrcBlend, g3::kBlendOne);
+    device->setRenderState(g3::kRsDestBlend, g3::kBlendOne);
+    flatColour(0xFF202020);
+    const float cx = 15.37f, cy = 14.81f;
+    const float ring[][2] = {{3.0f, 3.5f},   {16.0f, 1.25f},  {29.9f, 4.0f}, {30.5f, 16.0f},
+                             {28.0f, 29.5f}, {15.5f, 30.75f}, {2.5f, 27.0f}, {1.0f, 15.5f}};
+    for (int i = 0; i < 8; ++i) {
+        const auto& p = ring[i];
+        const auto& q = ring[(i + 1) % 8];
+        triangle(cx, cy, p[0], p[1], q[0], q[1]);
+    }
+    int covered = 0;
+    for (std::int32_t y = 0; y < kSide; ++y) {
+        for (std::int32_t x = 0; x < kSide; ++x) {
+            const std::uint32_t p = pixel(x, y);
+            ASSERT_TRUE(p == 0xFF000000u || p == 0xFF202020u) << x << "," << y << " " << std::hex << p;
+            covered += p == 0xFF202020u;
+        }
+    }
+    EXPECT_GT(covered, 500);
+    // The centre pixel is covered exactly once too.
+    EXPECT_EQ(pixel(15, 15), 0xFF202020u);
+}
+
+TEST_F(Gfx3dTest, stripsAndFansShareEdgesLikeLists) {
+    device->setRenderState(g3::kRsAlphaBlendEnable, 1);
+    device->setRenderState(g3::kRsSrcBlend, g3::kBlendOne);
+    device->setRenderState(g3::kRsDestBlend, g3::kBlendOne);
+    flatColour(0xFF404040);
+    const FlatVertex strip[5] = {{1.5f, 1.5f, 0, 1, colour_},
+                                 {10.2f, 1.5f, 0, 1, colour_},
+                                 {1.5f, 9.7f, 0, 1, colour_},
+                                 {10.2f, 9.7f, 0, 1, colour_},
+                                 {1.5f, 20.1f, 0, 1, colour_}};
+    ASSERT_EQ(device->drawPrimitive(g3::kTriangleStrip, kFlatFvf, strip, 5, 0), gfx::kOk);
+    const std::uint16_t fan[4] = {0, 1, 3, 2};
+    device->clear(0, nullptr, g3::kClearTarget, 0, 0, 0);
+    ASSERT_EQ(device->drawIndexedPrimitive(g3::kTriangleFan, kFlatFvf, strip, 5, fan, 4, 0), gfx::kOk);
+    for (std::int32_t y = 0; y < kSide; ++y) {
+        for (std::int32_t x = 0; x < kSide; ++x) {
+            const bool inside = x >= 2 && x <= 10 && y >= 2 && y <= 9;
+            ASSERT_EQ(pixel(x, y), inside ? 0xFF404040u : 0xFF000000u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Gfx3dTest, cullingFollowsWindingAndStripParity) {
+    flatColour(0xFFFFFFFF);
+    device->setRenderState(g3::kRsCullMode, g3::kCullCCW);
+    triangle(1, 1, 9, 1, 1, 9);     // clockwise on screen: kept
+    triangle(20, 1, 20, 9, 28, 1);  // counter-clockwise: culled
+    EXPECT_EQ(pixel(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(21, 2), 0xFF000000u);
+    device->setRenderState(g3::kRsCullMode, g3::kCullCW);
+    triangle(20, 1, 20, 9, 28, 1);
+    EXPECT_EQ(pixel(21, 2), 0xFFFFFFFFu);
+}
+
+TEST_F(Gfx3dTest, gouraudAndFlatShading) {
+    device->setTextureStageState(0, g3::kTssColorOp, g3::kTopSelectArg1);
+    device->setTextureStageState(0, g3::kTssColorArg1, g3::kTaDiffuse);
+    const FlatVertex v[3] = {{0, 0, 0, 1, 0xFFFF0000}, {16, 0, 0, 1, 0xFF0000FF}, {0, 16, 0, 1, 0xFF00FF00}};
+    ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), gfx::kOk);
+    EXPECT_EQ(pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(8, 0), 0xFF800080u);  // halfway from red to blue, rounded
+    EXPECT_EQ(pixel(0, 8), 0xFF808000u);
+    device->setRenderState(g3::kRsShadeMode, g3::kShadeFlat);
+    ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), gfx::kOk);
+    EXPECT_EQ(pixel(8, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(0, 8), 0xFFFF0000u);
+}
+
+TEST_F(Gfx3dTest, pointAndLinearFilteringSampleTexelCentres) {
+    // 2 × 1 texture, black then white, stretched over 8 pixels.
+    auto tex = makeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
+    device->setTexture(0, tex);
+    device->setTextureStageState(0, g3::kTssColorOp, g3::kTopSelectArg1);
+    device->setTextureStageState(0, g3::kTssColorArg1, g3::kTaTexture);
+    device->setTextureStageState(0, g3::kTssAddressU, g3::kAddressClamp);
+    // Pixel centres on whole coordinates: corners at -0.5 put pixel x at u = (x + 0.5) / 8.
+    const TexturedVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                    {7.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                    {-0.5f, 0.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                    {7.5f, 0.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    struct Case {
+        std::uint32_t filter;
+        std::uint8_t expected[8];
+    };
+    // Linear: texel space s = u × 2 − 0.5 = (x + 0.5) / 4 − 0.5; weights in 1/256, clamped at the ends.
+    const Case cases[] = {
+        {g3::kFilterPoint, {0, 0, 0, 0, 255, 255, 255, 255}},
+        {g3::kFilterLinear, {0, 0, 32, 96, 159, 223, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        device->setTextureStageState(0, g3::kTssMagFilter, c.filter);
+        ASSERT_EQ(device->drawPrimitive(g3::kTriangleStrip, kTexturedFvf, quad, 4, 0), gfx::kOk);
+        for (std::int32_t x = 0; x < 8; ++x) {
+            EXPECT_EQ(pixel(x, 0) & 0xFF, c.expected[x]) << "filter " << c.filter << " x " << x;
+        }
+    }
+}
+
+TEST_F(Gfx3dTest, alphaTestAndDepthTest) {
+    flatColour(0x00FFFFFF);
+    device->setRenderState(g3::kRsAlphaTestEnable, 1);
+    device->setRenderState(g3::kRsAlphaFunc, g3::kCmpGreater);
+    device->setRenderState(g3::kRsAlphaRef, 0);
+    triangle(0, 0, 8, 0, 0, 8);
+    EXPECT_EQ(pixel(1, 1), 0xFF000000u);
+    device->setRenderState(g3::kRsAlphaTestEnable, 0);
+
+    ASSERT_EQ(device->clear(0, nullptr, g3::kClearZBuffer | g3::kClearTarget, 0, 0.999f, 0), gfx::kOk);
+    device->setRenderState(g3::kRsZEnable, 1);
+    device->setRenderState(g3::kRsZFunc, g3::kCmpLess);
+    device->setRenderState(g3::kRsZWriteEnable, 1);
+    auto draw = [&](float z, std::uint32_t colour) {
+        const FlatVertex v[3] = {{0, 0, z, 1, colour}, {8, 0, z, 1, colour}, {0, 8, z, 1, colour}};
+        ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), gfx::kOk);
+    };
+    draw(0.5f, 0xFF0000FF);
+    draw(0.7f, 0xFF00FF00);  // behind: hidden
+    EXPECT_EQ(pixel(1, 1), 0xFF0000FFu);
+    draw(0.1f, 0xFFFF0000);
+    EXPECT_EQ(pixel(1, 1), 0xFFFF0000u);
+    // Depth writes off: a nearer draw shows, but leaves the depth alone.
+    device->setRenderState(g3::kRsZWriteEnable, 0);
+    draw(0.05f, 0xFF00FF00);
+    draw(0.07f, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(1, 1), 0xFFFFFFFFu);
+    // The clear respects rectangles.
+    const gfx::Rect r{0, 0, 1, 1};
+    ASSERT_EQ(device->clear(1, &r, g3::kClearTarget, 0xFF123456, 0, 0), gfx::kOk);
+    EXPECT_EQ(pixel(0, 0), 0xFF123456u);
+    EXPECT_EQ(pixel(1, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(Gfx3dTest, validationAnswersForWhatIsImplemented) {
+    struct Case {
+        const char* what;
+        std::uint32_t stage;  // 99: a render state
+        std::uint32_t state;
+        std::uint32_t value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"modulate", 0, g3::kTssColorOp, g3::kTopModulate, true},
+        {"blend diffuse alpha", 0, g3::kTssColorOp, 12, false},
+        {"specular argument", 0, g3::kTssColorArg1, g3::kTaSpecular, false},
+        {"anisotropic filter", 0, g3::kTssMagFilter, 5, false},
+        {"border addressing", 0, g3::kTssAddressU, 4, false},
+        {"third stage", 2, g3::kTssColorOp, g3::kTopModulate, true},  // unused while stage 1 is off
+        {"fog", 99, g3::kRsFogEnable, 1, false},
+        {"wireframe", 99, g3::kRsFillMode, 2, false},
+        {"both source alpha", 99, g3::kRsSrcBlend, 12, true},  // blending off: not used
+        {"stencil", 99, g3::kRsStencilEnable, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t before;
+        if (c.stage == 99) {
+            before = device->renderState(c.state);
+            device->setRenderState(c.state, c.value);
+        } else {
+            before = device->textureStageState(c.stage, c.state);
+            device->setTextureStageState(c.stage, c.state, c.value);
+        }
+        std::uint32_t passes = 7;
+        EXPECT_EQ(device->validateDevice(&passes) == gfx::kOk, c.valid);
+        EXPECT_EQ(passes, c.valid ? 1u : 0u);
+        if (c.stage == 99) {
+            device->setRenderState(c.state, before);
+        } else {
+            device->setTextureStageState(c.stage, c.state, before);
+        }
+    }
+    // Two stages work; a third does not.
+    device->setTextureStageState(1, g3::kTssColorOp, g3::kTopModulate);
+    EXPECT_EQ(device->validateDevice(nullptr), gfx::kOk);
+    device->setTextureStageState(2, g3::kTssColorOp, g3::kTopModulate);
+    EXPECT_NE(device->validateDevice(nullptr), gfx::kOk);
+    // An unimplemented state refuses to draw rather than draw something else.
+    const FlatVertex v[3] = {{0, 0, 0, 1, 0}, {4, 0, 0, 1, 0}, {0, 4, 0, 1, 0}};
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, v, 3, 0), g3::kErrUnsupportedState);
+}
+
+TEST_F(Gfx3dTest, traceRecordsCallsWhileOn) {
+    device->setRenderState(g3::kRsZEnable, 0);
+    EXPECT_TRUE(device->trace().empty());
+    device->setTracing(true);
+    device->setRenderState(g3::kRsAlphaBlendEnable, 1);
+    device->setTextureStageState(1, g3::kTssColorOp, g3::kTopDisable);
+    device->setTexture(0, nullptr);
+    device->validateDevice(nullptr);
+    device->endScene();
+    const std::vector<std::string> expected = {"setRenderState 27 1", "setTextureStageState 1 1 1", "setTexture 0 null",
+                                               "validateDevice ok", "endScene"};
+    EXPECT_EQ(device->trace(), expected);
+    device->clearTrace();
+    EXPECT_TRUE(device->trace().empty());
+}
+
+TEST_F(Gfx3dTest, linesIncludeTheLastPixelWhenAsked) {
+    flatColour(0xFFFFFFFF);
+    const FlatVertex line[2] = {{1, 1, 0, 1, colour_}, {6, 3, 0, 1, colour_}};
+    ASSERT_EQ(device->drawPrimitive(g3::kLineList, kFlatFvf, line, 2, 0), gfx::kOk);
+    EXPECT_EQ(pixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(6, 3), 0xFFFFFFFFu);
+    int lit = 0;
+    for (std::int32_t y = 0; y < 8; ++y) {
+        for (std::int32_t x = 0; x < 8; ++x) lit += pixel(x, y) == 0xFFFFFFFFu;
+    }
+    EXPECT_EQ(lit, 6);
+    device->clear(0, nullptr, g3::kClearTarget, 0, 0, 0);
+    device->setRenderState(g3::kRsLastPixel, 0);
+    ASSERT_EQ(device->drawPrimitive(g3::kLineList, kFlatFvf, line, 2, 0), gfx::kOk);
+    EXPECT_EQ(pixel(6, 3), 0xFF000000u);
+}
+
+TEST_F(Gfx3dTest, farAndBrokenVerticesAreSkippedWithoutHarm) {
+    flatColour(0xFFFFFFFF);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    triangle(0, 0, 1e9f, 0, 0, 8);
+    triangle(0, 0, nan, 0, 0, 8);
+    EXPECT_EQ(pixel(1, 1), 0xFF000000u);
+    // Huge texture coordinates are limited, not overflowed.
+    auto tex = makeTexture(1, 1, {0xFF00FF00});
+    device->setTexture(0, tex);
+    device->setTextureStageState(0, g3::kTssColorArg1, g3::kTaTexture);
+    const TexturedVertex v[3] = {{0, 0, 0, 1, 0, -1e30f, 1e30f}, {8, 0, 0, 1, 0, nan, 0}, {0, 8, 0, 1, 0, 0, 0}};
+    ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), gfx::kOk);
+    EXPECT_EQ(pixel(1, 1), 0xFF00FF00u);
+}
+
+TEST_F(Gfx3dTest, sixteenBitTargetsAndDepth) {
+    gfx::resetForTests();
+    ASSERT_EQ(gfx::createDirectDraw(nullptr, gfx::Level::DirectDraw7, dd), gfx::kOk);
+    ASSERT_EQ(dd->setCooperativeLevel(0, gfx::kCoopNormal), gfx::kOk);
+    ASSERT_EQ(g3::queryDirect3D(dd, d3d), gfx::kOk);
+    makeTarget(gfx::PixelFormat::rgb565(), false);
+    flatColour(0xFFFF8040);
+    triangle(0, 0, 8, 0, 0, 8);
+    EXPECT_EQ(pixel(1, 1),
+              gfx::unpackPixel(gfx::PixelKind::Rgb565, gfx::packPixel(gfx::PixelKind::Rgb565, 0xFFFF8040)));
+    EXPECT_EQ(device->clear(0, nullptr, g3::kClearZBuffer, 0, 1, 0), gfx::kErrInvalidParams);
+}
+
+}  // namespace
