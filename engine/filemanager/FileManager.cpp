@@ -149,6 +149,15 @@ bool FileManager::exists(const String& path) {
     return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->exists(normal); });
 }
 
+std::int32_t FileManager::removeStaleSaves(const String& folder) {
+    const String normal = normalisePath(folder);
+    std::vector<FileDevice*> list;
+    listDevices(list);
+    std::int32_t removed = 0;
+    for (FileDevice* device : list) removed += device->removeStaleSaves(normal);
+    return removed;
+}
+
 String FileManager::fullPath(const String& path) {
     std::vector<FileDevice*> list;
     listDevices(list);

@@ -51,6 +51,10 @@ public:
     /// open of it.
     bool getFolder(const String& path, FolderListing& listing);
     bool exists(const String& path);
+    /// Asks every device to remove from the folder the temporary files that
+    /// unfinished saves left behind (they never show in listings); answers how
+    /// many went. Whoever empties a folder calls it after removing the entries.
+    std::int32_t removeStaleSaves(const String& folder);
     /// The first device's full path of an existing file, else the first
     /// device's full path at all, else the path itself. No normalisation.
     String fullPath(const String& path);

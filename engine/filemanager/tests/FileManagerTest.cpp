@@ -315,6 +315,20 @@ TEST_F(FileManagerTest, folderListingsGoDeviceByDeviceAndDropShadowedNames) {
     EXPECT_EQ(none.size(), 0u);
 }
 
+TEST_F(FileManagerTest, staleSaveFilesGoFromTheFolderOfEveryDevice) {
+    drive.write("a/user/.x.sav.qel-tmp-Ab12Cd", "crash");
+    drive.write("b/user/.y.sav.qel-tmp-Ab12Cd", "crash");
+    drive.write("b/user/kept.sav", "data");
+    drive.write("tmp/.z.txt.qel-tmp-Ab12Cd", "crash");
+    manager.setSearchPath(String("a;b"));
+    EXPECT_EQ(manager.removeStaleSaves(String("user")), 2);
+    EXPECT_EQ(contents("user/kept.sav"), "data");
+    EXPECT_FALSE(fs::exists(drive.path() / "a/user/.x.sav.qel-tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(drive.path() / "b/user/.y.sav.qel-tmp-Ab12Cd"));
+    EXPECT_EQ(manager.removeStaleSaves(String("/c:/tmp/")), 1);
+    EXPECT_EQ(manager.removeStaleSaves(String("/c:/tmp/")), 0);
+}
+
 TEST_F(FileManagerTest, statExistsRemoveAndMakeFolderTakeTheFirstDeviceThatSucceeds) {
     drive.write("b/sub/x.txt", "x");
     manager.setSearchPath(String("a;b"));
