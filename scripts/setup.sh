@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libpng-dev libjpeg-dev)
+          zlib1g-dev libpng-dev libjpeg-dev
+          zip)
 
 missing=()
 for p in "${packages[@]}"; do
