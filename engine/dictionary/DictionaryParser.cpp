@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "dictionary/dictionary";
+constexpr const char* kSource = Dictionary::kReportSource;
 
 /// White space as the "C" locale classifies it.
 bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -105,7 +105,7 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
         const char c = *cursor_;
         if (c == '\0') {
             if (depth == 1) return Read::token;  // only the outer brace open: the block ends here
-            reportFatal(kSource, 141, "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(),
+            reportFatal(kSource, Dictionary::kUnclosedBraceReportLine, "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(),
                         line_, openingLine);
             return Read::error;
         }
