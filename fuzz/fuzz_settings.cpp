@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/Options.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
-#include "engine/dictionary/Dictionary.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {

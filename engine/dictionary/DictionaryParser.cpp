@@ -105,8 +105,9 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
         const char c = *cursor_;
         if (c == '\0') {
             if (depth == 1) return Read::token;  // only the outer brace open: the block ends here
-            reportFatal(kSource, Dictionary::kUnclosedBraceReportLine, "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(),
-                        line_, openingLine);
+            reportFatal(kSource, Dictionary::kUnclosedBraceReportLine,
+                        "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(), line_,
+                        openingLine);
             return Read::error;
         }
         if (c == '\\') {

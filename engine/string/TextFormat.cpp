@@ -83,7 +83,9 @@ std::string digitsOf(std::uint64_t value, int base, bool upper) {
     char buffer[72];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, base);
     std::string out(buffer, result.ptr);
-    if (upper) std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
+    if (upper)
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
     return out;
 }
 
@@ -151,10 +153,9 @@ std::string upperCased(std::string text) {
 /// %a: "0x", the hexadecimal mantissa, 'p' and the binary exponent.
 std::string hexMagnitude(double magnitude, int precision, bool alternate, bool upper) {
     char buffer[64];
-    const auto result = precision < 0
-                            ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::hex)
-                            : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::hex,
-                                            std::min(precision, 13));
+    const auto result = precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::hex)
+                                      : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::hex,
+                                                      std::min(precision, 13));
     std::string text(buffer, result.ptr);
     if (precision > 13) text.insert(text.find('p'), static_cast<std::size_t>(precision - 13), '0');
     if (alternate) ensurePoint(text);
@@ -172,8 +173,8 @@ void putFloating(Sink& out, const Spec& spec, double value) {
         prefix = " ";
     }
     const double magnitude = std::fabs(value);
-    const bool upper = spec.conversion == 'A' || spec.conversion == 'E' || spec.conversion == 'F' ||
-                       spec.conversion == 'G';
+    const bool upper =
+        spec.conversion == 'A' || spec.conversion == 'E' || spec.conversion == 'F' || spec.conversion == 'G';
     std::string body;
     if ((spec.conversion == 'a' || spec.conversion == 'A') && std::isfinite(magnitude)) {
         body = hexMagnitude(magnitude, spec.precision, spec.alternate, upper);

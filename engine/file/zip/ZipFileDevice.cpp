@@ -86,7 +86,9 @@ bool readDirectoryEntry(BIStream& stream, ZipMember& member, std::vector<char>& 
 bool hasExtraBlock(const std::vector<char>& extra, std::uint16_t id) {
     std::size_t at = 0;
     while (at + 4 <= extra.size()) {
-        const auto byte = [&](std::size_t i) { return static_cast<std::uint16_t>(static_cast<unsigned char>(extra[i])); };
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint16_t>(static_cast<unsigned char>(extra[i]));
+        };
         const std::uint16_t blockId = static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8);
         const std::size_t length = static_cast<std::size_t>(byte(at + 2) | byte(at + 3) << 8);
         if (blockId == id) return true;
@@ -135,10 +137,9 @@ std::int64_t zip64EndPosition(File* archive, std::int32_t position) {
     const std::uint64_t stated = std::uint64_t{high} << 32 | low;
     // Bytes in front of the archive move the stated place; the record's usual
     // place is right before the locator.
-    for (const std::int64_t candidate : {static_cast<std::int64_t>(locator) - kZip64EndRecordSize,
-                                         stated < static_cast<std::uint64_t>(locator)
-                                             ? static_cast<std::int64_t>(stated)
-                                             : std::int64_t{-1}}) {
+    for (const std::int64_t candidate :
+         {static_cast<std::int64_t>(locator) - kZip64EndRecordSize,
+          stated < static_cast<std::uint64_t>(locator) ? static_cast<std::int64_t>(stated) : std::int64_t{-1}}) {
         if (candidate < 0) continue;
         std::uint32_t recordSignature = 0, sizeLow = 0, sizeHigh = 0;
         stream.clearState();

@@ -7,8 +7,8 @@
 
 #include "engine/file/RamFile.h"
 #include "engine/stream/TOStream.h"
-#include "engine/string/String.h"
 #include "engine/stream/tests/TestFiles.h"
+#include "engine/string/String.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ TEST(TOStreamTest, doublesAndPointersReadAsTheStringFormatterWritesThem) {
         std::int32_t flags;
         const char* conversion;
     };
-    const Form forms[] = {{0, "%.*g"}, {kSci, "%.*e"}, {kFix, "%.*f"}, {kUpper, "%.*G"}, {kPoint, "%#.*g"},
-                          {kSign, "%+.*g"}};
+    const Form forms[] = {{0, "%.*g"},      {kSci, "%.*e"},    {kFix, "%.*f"},
+                          {kUpper, "%.*G"}, {kPoint, "%#.*g"}, {kSign, "%+.*g"}};
     for (const Form& form : forms) {
         for (const double value : values) {
             for (const std::int32_t precision : {0, 3, 6, 15}) {

@@ -4,12 +4,12 @@
 
 #include <clocale>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "engine/string/String.h"
 #include "tests/support/TempDir.h"
@@ -246,29 +246,28 @@ TEST(StringFormatTest, everyOtherConversionWritesWhatTheCLibraryWrites) {
          cLibrary("%d|%5d|%-5d|%05d|%+d|% d|%.3d|%.0d", -42, 42, 42, -42, 42, 42, 7, 0)},
         {formatted("%u|%x|%X|%#x|%#X|%#o|%o|%#.0o|%#x", 4000000000u, 255u, 255u, 255u, 255u, 8u, 8u, 0u, 0u),
          cLibrary("%u|%x|%X|%#x|%#X|%#o|%o|%#.0o|%#x", 4000000000u, 255u, 255u, 255u, 255u, 8u, 8u, 0u, 0u)},
-        {formatted("%hhd|%hd|%ld|%lld|%zu|%jd|%llx|%lld", 300, 70000, -5L, 1LL << 40, std::size_t{9},
-                   std::intmax_t{-3}, ~0ULL, big),
-         cLibrary("%hhd|%hd|%ld|%lld|%zu|%jd|%llx|%lld", 300, 70000, -5L, 1LL << 40, std::size_t{9},
-                  std::intmax_t{-3}, ~0ULL, big)},
+        {formatted("%hhd|%hd|%ld|%lld|%zu|%jd|%llx|%lld", 300, 70000, -5L, 1LL << 40, std::size_t{9}, std::intmax_t{-3},
+                   ~0ULL, big),
+         cLibrary("%hhd|%hd|%ld|%lld|%zu|%jd|%llx|%lld", 300, 70000, -5L, 1LL << 40, std::size_t{9}, std::intmax_t{-3},
+                  ~0ULL, big)},
         {formatted("%*d|%-*d|%.*d|%*.*d|%.*d", 6, 1, 6, 2, 4, 3, -7, -2, 9, -1, 5),
          cLibrary("%*d|%-*d|%.*d|%*.*d|%.*d", 6, 1, 6, 2, 4, 3, -7, -2, 9, -1, 5)},
         {formatted("%c|%3c|%-3c|%s|%8s|%-8s|%.2s|%%|%s", 'a', 'b', 'c', "text", "r", "l", "cut", "end"),
          cLibrary("%c|%3c|%-3c|%s|%8s|%-8s|%.2s|%%|%s", 'a', 'b', 'c', "text", "r", "l", "cut", "end")},
-        {formatted("%f|%.2f|%10.3f|%-10.1f|%+f|% f|%010.2f|%#.0f|%.0f|%F", 3.14159, -2.5, 1.0005, 7.25, 1.0, 1.0,
-                   -3.5, 2.0, 2.5, 1e20),
-         cLibrary("%f|%.2f|%10.3f|%-10.1f|%+f|% f|%010.2f|%#.0f|%.0f|%F", 3.14159, -2.5, 1.0005, 7.25, 1.0, 1.0,
-                  -3.5, 2.0, 2.5, 1e20)},
+        {formatted("%f|%.2f|%10.3f|%-10.1f|%+f|% f|%010.2f|%#.0f|%.0f|%F", 3.14159, -2.5, 1.0005, 7.25, 1.0, 1.0, -3.5,
+                   2.0, 2.5, 1e20),
+         cLibrary("%f|%.2f|%10.3f|%-10.1f|%+f|% f|%010.2f|%#.0f|%.0f|%F", 3.14159, -2.5, 1.0005, 7.25, 1.0, 1.0, -3.5,
+                  2.0, 2.5, 1e20)},
         {formatted("%e|%.0e|%#.0e|%+.3E|%-15.2e|%015.3e|%e|%e", 0.0, 5.5, 5.0, 12345.678, 1e-300, 9.99999e99,
                    1.7976931348623157e308, 4.9e-324),
          widenedExponents(cLibrary("%e|%.0e|%#.0e|%+.3E|%-15.2e|%015.3e|%e|%e", 0.0, 5.5, 5.0, 12345.678, 1e-300,
                                    9.99999e99, 1.7976931348623157e308, 4.9e-324))},
         // A width counts the widened exponent.
         {formatted("%15.4e|%012g|%-9g|", -0.001, -1e-7, 1e6), "   -1.0000e-003|-000001e-007|1e+006   |"},
-        {formatted("%g|%g|%g|%g|%.0g|%#g|%#.3g|%G|%.10g|%g|%g|%12g|%-12g|%012g", 0.0, 100000.0, 1e-4, 0.5, 2.5,
-                   1.0, 1e-10, 1e-10, 1.0 / 3.0, -0.0, 123456789.0, 0.25, -0.25, -0.5),
-         widenedExponents(cLibrary("%g|%g|%g|%g|%.0g|%#g|%#.3g|%G|%.10g|%g|%g|%12g|%-12g|%012g", 0.0, 100000.0,
-                                   1e-4, 0.5, 2.5, 1.0, 1e-10, 1e-10, 1.0 / 3.0, -0.0, 123456789.0, 0.25, -0.25,
-                                   -0.5))},
+        {formatted("%g|%g|%g|%g|%.0g|%#g|%#.3g|%G|%.10g|%g|%g|%12g|%-12g|%012g", 0.0, 100000.0, 1e-4, 0.5, 2.5, 1.0,
+                   1e-10, 1e-10, 1.0 / 3.0, -0.0, 123456789.0, 0.25, -0.25, -0.5),
+         widenedExponents(cLibrary("%g|%g|%g|%g|%.0g|%#g|%#.3g|%G|%.10g|%g|%g|%12g|%-12g|%012g", 0.0, 100000.0, 1e-4,
+                                   0.5, 2.5, 1.0, 1e-10, 1e-10, 1.0 / 3.0, -0.0, 123456789.0, 0.25, -0.25, -0.5))},
         {formatted("%Lg|%Lf|%.3Le", 1e6L, 0.5L, 2.0L), widenedExponents(cLibrary("%Lg|%Lf|%.3Le", 1e6L, 0.5L, 2.0L))},
         {formatted("%a|%A|%.2a|%a", 1.0, 0.5, 1.1, 0.0), cLibrary("%a|%A|%.2a|%a", 1.0, 0.5, 1.1, 0.0)},
     };

@@ -107,7 +107,8 @@ TEST(ZipToolTest, aStreamedZip64MemberIsRefusedWithAWarningAndTheOthersStay) {
     for (const Backing backing : {Backing::Memory, Backing::Buffered}) {
         testsupport::WarningCapture warnings;
         auto device = deviceOver({archive}, backing);
-        EXPECT_TRUE(warnings.contains("zip64 member \"-\" is not supported")) << (warnings.count() ? warnings.lines()[0] : "");
+        EXPECT_TRUE(warnings.contains("zip64 member \"-\" is not supported"))
+            << (warnings.count() ? warnings.lines()[0] : "");
         EXPECT_FALSE(device->exists("-"));
         EXPECT_EQ(readMember(*device, "-"), "<null>");
         EXPECT_EQ(readMember(*device, "plain.txt"), textOf(4000));
@@ -135,12 +136,12 @@ const Zip64Case kZip64Members[] = {
          m.central.compressedSize = m.central.uncompressedSize = 0xFFFFFFFFu;
          m.local.compressedSize = m.local.uncompressedSize = 0xFFFFFFFFu;
      }},
-    {"only the directory's uncompressed size", [](testsupport::ZipMember& m) { m.central.uncompressedSize = 0xFFFFFFFFu; }},
+    {"only the directory's uncompressed size",
+     [](testsupport::ZipMember& m) { m.central.uncompressedSize = 0xFFFFFFFFu; }},
     {"the local header offset", [](testsupport::ZipMember& m) { m.central.localHeaderOffset = 0xFFFFFFFFu; }},
     {"the start disk", [](testsupport::ZipMember& m) { m.central.diskStart = 0xFFFF; }},
-    {"a zip64 extra field with true sizes", [](testsupport::ZipMember& m) {
-         m.extra = zip64Extra(m.data.size(), m.data.size());
-     }},
+    {"a zip64 extra field with true sizes",
+     [](testsupport::ZipMember& m) { m.extra = zip64Extra(m.data.size(), m.data.size()); }},
 };
 
 TEST(ZipToolTest, zip64MembersAreRefusedWithAWarning) {
