@@ -40,8 +40,9 @@ function(qel_bench name)
 endfunction()
 
 # qel_fuzz(<reader> SOURCES <files...> DEPS <modules...>)
-# Builds fuzz_<reader>; in the normal build it links a small driver that feeds
-# every file named on its command line to the reader, and ctest replays the
+# Builds fuzz_<reader>; it always links the shared set-up that makes fatal
+# reports trap (fuzz/FuzzInput.h); in the normal build it links a small driver
+# that feeds every file named on its command line to the reader, and ctest replays the
 # seeds in fuzz/seeds/<reader> (made by the target's seed generator at build
 # time when one is given with SEEDGEN).
 function(qel_fuzz reader)
@@ -50,6 +51,7 @@ function(qel_fuzz reader)
   foreach(dep IN LISTS F_DEPS)
     target_link_libraries(fuzz_${reader} PRIVATE qel_${dep})
   endforeach()
+  target_link_libraries(fuzz_${reader} PRIVATE qel_fuzz_setup)
   if(QEL_LIBFUZZER)
     target_compile_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)

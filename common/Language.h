@@ -28,6 +28,9 @@ public:
 
     /// The tables loaded with the sentinel check, under the locale folder, in
     /// loading order.
+    /// Where the fatal report of a table without its sentinel comes from.
+    static constexpr const char* kReportSource = "common/language";
+    static constexpr long kSentinelReportLine = 120;
     static constexpr const char* kCheckedTableFiles[] = {
         "gui/gui_text.txt",   "gui/help_text.txt", "game/reason.txt", "game/combat.txt", "game/characters.txt",
         "game/items.txt",     "game/ammo.txt",     "game/weapon.txt", "game/taunts.txt",

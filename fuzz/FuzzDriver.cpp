@@ -8,9 +8,23 @@
 #include <iterator>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
+
+/// A target that puts its own fatal callback in place of the trap would let a
+/// fatal report end a libFuzzer run without keeping the input.
+void checkTrapStays(const char* input) {
+    if (fuzzinput::fatalReportsTrapped()) return;
+    std::fprintf(stderr,
+                 "fuzz driver: after %s the fatal reporter no longer traps; a target names the fatal reports "
+                 "it returns from with fuzzinput::returnFromFatal instead of setting a callback\n",
+                 input);
+    std::abort();
+}
 
 int runFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -20,12 +34,14 @@ int runFile(const std::filesystem::path& path) {
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    checkTrapStays(path.c_str());
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     int failures = 0;
     int files = 0;
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +64,7 @@ int main(int argc, char** argv) {
     }
     // An empty input is always worth one run.
     LLVMFuzzerTestOneInput(nullptr, 0);
+    checkTrapStays("the empty input");
     std::printf("fuzz driver: %d inputs\n", files);
     return failures == 0 ? 0 : 1;
 }

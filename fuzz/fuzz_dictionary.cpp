@@ -1,8 +1,8 @@
 // Parses the bytes as a text table (includes open nothing), writes the entries
 // back in the saved form and parses that again: the second table must hold
 // exactly the same entries. Also splits the bytes with tokenize. Warnings go
-// nowhere and the fatal report of an unclosed inner brace returns, so every
-// malformed text must end in a clean failure.
+// nowhere and the fatal report of an unclosed inner brace returns (any other
+// fatal report traps), so every malformed text must end in a clean failure.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/dictionary/Dictionary.h"
-#include "engine/report/ErrorReporter.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -18,12 +18,10 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-int ignoreReport(const char*) { return 0; }
-
 void setUpOnce() {
     static const bool done = [] {
-        ErrorReporter::warningReporter().setCallback(&ignoreReport);
-        ErrorReporter::fatalReporter().setCallback(&ignoreReport);
+        fuzzinput::silenceWarnings();
+        fuzzinput::returnFromFatal({Dictionary::kReportSource, Dictionary::kUnclosedBraceReportLine});
         Dictionary::setFileOpener([](const String&, std::int32_t) -> File* { return nullptr; });
         return true;
     }();

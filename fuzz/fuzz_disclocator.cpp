@@ -36,16 +36,11 @@ public:
     explicit InputFile(const std::string& bytes) { openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size())); }
 };
 
-int onFatal(const char* line) {
-    // The parser's one deliberate fatal report.
-    if (line != nullptr && std::strstr(line, "missing closing brace") != nullptr) return 0;
-    std::abort();
-}
-
 void setUpOnce() {
     static const bool done = [] {
         fuzzinput::silenceWarnings();
-        ErrorReporter::fatalReporter().setCallback(&onFatal);
+        // The parser's one deliberate fatal report returns; any other traps.
+        fuzzinput::returnFromFatal({Dictionary::kReportSource, Dictionary::kUnclosedBraceReportLine});
         Dictionary::setFileOpener([](const String& path, std::int32_t mode) -> File* {
             if (mode != Dictionary::kModeRead) return nullptr;
             if (path == DiscLocator::kConfigPath) return new InputFile(config);

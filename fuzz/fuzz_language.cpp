@@ -35,7 +35,7 @@ void check(bool condition) {
 
 /// The files of one input: checked tables, game part, word list, error file.
 std::vector<std::string> parts;
-int sentinelFailures = 0;
+constexpr fuzzinput::FatalSite kSentinelSite{Language::kReportSource, Language::kSentinelReportLine};
 
 const std::string* partFor(const std::string& path) {
     const auto part = [](std::size_t i) { return i < parts.size() ? &parts[i] : nullptr; };
@@ -54,21 +54,13 @@ public:
     explicit InputFile(const std::string& bytes) { openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size())); }
 };
 
-int onFatal(const char* line) {
-    const char* text = line != nullptr ? line : "";
-    if (std::strstr(text, "Failed to parse: ") != nullptr) {
-        ++sentinelFailures;
-        return 0;
-    }
-    // The parser's one deliberate fatal report.
-    if (std::strstr(text, "missing closing brace") != nullptr) return 0;
-    std::abort();
-}
-
 void setUpOnce() {
     static const bool done = [] {
         fuzzinput::silenceWarnings();
-        ErrorReporter::fatalReporter().setCallback(&onFatal);
+        // A table without its sentinel and the parser's unclosed brace return;
+        // any other fatal report traps.
+        fuzzinput::returnFromFatal(kSentinelSite);
+        fuzzinput::returnFromFatal({Dictionary::kReportSource, Dictionary::kUnclosedBraceReportLine});
         Dictionary::setFileOpener([](const String& path, std::int32_t mode) -> File* {
             if (mode == Dictionary::kModeWrite) {
                 // Help pages, named by ids from the data: never outside their folder.
@@ -154,7 +146,7 @@ void entityTexts(const Dictionary& table, std::size_t count) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     setUpOnce();
     split(data, size);
-    sentinelFailures = 0;
+    const long sentinelFailuresBefore = fuzzinput::returnedFatalCount(kSentinelSite);
     Language::resetForTests();
 
     Language::load(String("locale"));
@@ -169,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           &Language::tauntTexts}) {
         if (table->Find(String(Language::kSentinelKey)) != Language::kSentinelValue) ++withoutSentinel;
     }
-    check(sentinelFailures == withoutSentinel);
+    check(fuzzinput::returnedFatalCount(kSentinelSite) - sentinelFailuresBefore == withoutSentinel);
 
     lookUp(Language::interfaceTexts, 64);
     lookUp(Language::gameTexts, 64);

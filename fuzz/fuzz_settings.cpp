@@ -1,24 +1,24 @@
 // Loads the bytes as the settings file, saves the record, loads that text into
 // a fresh record and saves again: the two saved texts must be the same (a
 // saved file reads back as the record it came from). Warnings go nowhere and
-// fatal reports return, so a malformed file must only fall back to defaults.
+// the text table's unclosed-brace report returns (any other fatal report
+// traps), so a malformed file must only fall back to defaults.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "common/Options.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
-#include "engine/report/ErrorReporter.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
 void check(bool condition) {
     if (!condition) std::abort();
 }
-
-int ignoreReport(const char*) { return 0; }
 
 /// The settings file's bytes for the next load, and what the last save wrote.
 std::string fileBytes;
@@ -36,8 +36,9 @@ public:
 
 void setUpOnce() {
     static const bool done = [] {
-        ErrorReporter::warningReporter().setCallback(&ignoreReport);
-        ErrorReporter::fatalReporter().setCallback(&ignoreReport);
+        fuzzinput::silenceWarnings();
+        // The settings file is a text table: its unclosed inner brace is the one fatal report that returns.
+        fuzzinput::returnFromFatal({Dictionary::kReportSource, Dictionary::kUnclosedBraceReportLine});
         Dictionary::setFileOpener([](const String& path, std::int32_t mode) -> File* {
             if (path != Options::kPath) return nullptr;
             if (mode == Dictionary::kModeRead) return new InputFile();

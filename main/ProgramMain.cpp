@@ -124,6 +124,8 @@ void deleteFolderTree(const String& folder) {
             fileManager().remove(path);
         }
     }
+    // Unfinished saves are hidden from the listing but go too.
+    fileManager().removeStaleSaves(folder);
 }
 
 void resetProgramForTests() { fatalBoxEntered = false; }

@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev
           libsdl2-dev libsdl2-mixer-dev
-          libavcodec-dev libavformat-dev libswresample-dev)
+          libavcodec-dev libavformat-dev libswresample-dev
+          zip)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -30,6 +30,11 @@ public:
     static constexpr std::int32_t kMaxIncludeDepth = 16;
     /// The largest file Load reads.
     static constexpr std::int32_t kMaxFileSize = 64 * 1024 * 1024;
+    /// Where the parser's reports come from (module path and line). An inner
+    /// brace still open at the end of the text is its one fatal report; when
+    /// the fatal reporter answers, the parse fails there.
+    static constexpr const char* kReportSource = "dictionary/dictionary";
+    static constexpr long kUnclosedBraceReportLine = 141;
 
     Dictionary() = default;
 

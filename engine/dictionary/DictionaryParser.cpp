@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "dictionary/dictionary";
+constexpr const char* kSource = Dictionary::kReportSource;
 
 /// White space as the "C" locale classifies it.
 bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -105,8 +105,9 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
         const char c = *cursor_;
         if (c == '\0') {
             if (depth == 1) return Read::token;  // only the outer brace open: the block ends here
-            reportFatal(kSource, 141, "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(),
-                        line_, openingLine);
+            reportFatal(kSource, Dictionary::kUnclosedBraceReportLine,
+                        "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(), line_,
+                        openingLine);
             return Read::error;
         }
         if (c == '\\') {
@@ -148,16 +149,22 @@ void DictionaryParser::readWord(Token& out) {
 
 DictionaryParser::Read DictionaryParser::readToken(Token& out) {
     out.text.clear();
-    out.isEquals = false;
+    out.kind = Kind::word;
     stalled_ = false;
     skipSpace();
     const char c = *cursor_;
     if (c == '\0') return Read::end;
-    if (c == '"') return readQuoted(out);
-    if (c == '{') return readBlock(out);
+    if (c == '"') {
+        out.kind = Kind::quoted;
+        return readQuoted(out);
+    }
+    if (c == '{') {
+        out.kind = Kind::block;
+        return readBlock(out);
+    }
     if (c == '#' || c == '=') {
         out.text = c;
-        out.isEquals = c == '=';
+        out.kind = c == '=' ? Kind::equals : Kind::hash;
         ++cursor_;
         return Read::token;
     }
@@ -207,17 +214,16 @@ bool DictionaryParser::parseInto(Dictionary& table) {
         if (key.text.empty()) {
             reportWarning(kSource, 305, "%s:%d: encountered empty token", path_.c_str(), line_);
             skipOne();
-        } else if (key.text == "=") {
+        } else if (key.kind == Kind::equals) {
             reportWarning(kSource, 310, "%s:%d: expected token not =", path_.c_str(), line_);
             return false;
-        } else if (key.text[0] == '{') {
-            reportWarning(kSource, 315, "%s:%d: expected token not {", path_.c_str(), line_);
-            return false;
-        } else if (key.text[0] == '#') {
+        } else if (key.kind == Kind::hash) {
             if (!readCommand(table)) return false;
         } else {
+            // Any text is a key, also one that begins with '{' or '#': the
+            // saved form writes every key braced, and it must read back.
             if (readToken(value) != Read::token) return false;
-            if (value.isEquals) {
+            if (value.kind == Kind::equals) {
                 const Read r = readToken(value);
                 if (r == Read::error) return false;
                 if (r == Read::end) value.text.clear();

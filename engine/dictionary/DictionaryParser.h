@@ -18,10 +18,19 @@ public:
         error,  ///< a malformed token; already reported
     };
 
+    /// What a token was read as. The parser decides by kind, never by text,
+    /// so a quoted, braced or escaped "=" or "#" is a text like any other.
+    enum class Kind {
+        word,    ///< a bare word (possibly empty: a stray '}')
+        quoted,  ///< a text in double quotes
+        block,   ///< a brace block
+        equals,  ///< the bare '='
+        hash,    ///< the bare '#' that starts a command
+    };
+
     struct Token {
         std::string text;
-        /// The bare '=' character (a quoted or braced "=" is a plain text).
-        bool isEquals = false;
+        Kind kind = Kind::word;
     };
 
     DictionaryParser(const char* text, const String& path, std::int32_t firstLine)

@@ -19,6 +19,8 @@ bool FileDevice::remove(const String&) { return false; }
 bool FileDevice::stat(const String&, FileInfo&) { return false; }
 bool FileDevice::makeFolder(const String&) { return false; }
 bool FileDevice::removeFolder(const String&) { return false; }
+
+std::int32_t FileDevice::removeStaleSaves(const String&) { return 0; }
 bool FileDevice::getFolder(const String&, FolderListing&, const String&) { return false; }
 bool FileDevice::fullPath(const String&, String&, bool) { return false; }
 bool FileDevice::exists(const String&) { return false; }

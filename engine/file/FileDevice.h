@@ -66,6 +66,9 @@ public:
     /// The path as a full path; see each device.
     virtual bool fullPath(const String& path, String& out, bool mustExist);
     virtual bool exists(const String& path);
+    /// Removes the temporary files of saves that never finished (a crash left
+    /// them) from the folder; answers how many. Saves still in progress keep theirs.
+    virtual std::int32_t removeStaleSaves(const String& folder);
 };
 
 /// The engine's spelling of a path: '\' becomes '/'; a path whose second

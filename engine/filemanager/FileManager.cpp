@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/file/win32/Win32FileDevice.h"
@@ -116,35 +117,45 @@ bool FileManager::getFolder(const String& path, FolderListing& listing) {
     const String normal = normalisePath(path);
     std::vector<FileDevice*> list;
     listDevices(list);
-    std::vector<ListedEntry> entries;
-    bool listed = false;
+    // The names earlier devices listed: each hides the same name (letter case
+    // aside) of every later device from every open.
+    std::unordered_set<String> listed;
+    bool any = false;
     for (FileDevice* device : list) {
         FolderListing own;
         if (!device->getFolder(normal, own, String())) continue;
-        listed = true;
+        any = true;
+        std::vector<ListedEntry> entries;
         for (std::size_t i = 0; i < own.names.size(); ++i) {
             const String& name = own.names[i];
+            if (listed.count(name.lowered()) != 0) continue;
             const bool folder = std::find(own.folders.begin(), own.folders.end(), name) != own.folders.end();
             entries.push_back({name, own.infos[i], folder});
         }
+        std::stable_sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+            return compareIgnoringCase(a.name, b.name) < 0;
+        });
+        for (const ListedEntry& entry : entries) {
+            listed.insert(entry.name.lowered());
+            listing.names.push_back(entry.name);
+            listing.infos.push_back(entry.info);
+            if (entry.folder) listing.folders.push_back(entry.name);
+        }
     }
-    // Stable, so among names equal but for case the earlier device's comes first and stays.
-    std::stable_sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-        return compareIgnoringCase(a.name, b.name) < 0;
-    });
-    const String* previous = nullptr;
-    for (const ListedEntry& entry : entries) {
-        if (previous != nullptr && compareIgnoringCase(*previous, entry.name) == 0) continue;
-        previous = &entry.name;
-        listing.names.push_back(entry.name);
-        listing.infos.push_back(entry.info);
-        if (entry.folder) listing.folders.push_back(entry.name);
-    }
-    return listed;
+    return any;
 }
 
 bool FileManager::exists(const String& path) {
     return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->exists(normal); });
+}
+
+std::int32_t FileManager::removeStaleSaves(const String& folder) {
+    const String normal = normalisePath(folder);
+    std::vector<FileDevice*> list;
+    listDevices(list);
+    std::int32_t removed = 0;
+    for (FileDevice* device : list) removed += device->removeStaleSaves(normal);
+    return removed;
 }
 
 String FileManager::fullPath(const String& path) {

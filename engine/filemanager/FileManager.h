@@ -33,6 +33,11 @@ public:
     void listDevices(std::vector<FileDevice*>& out) const;
 
     /// The first device's file (one reference, the caller releases it), or null.
+    /// A loose file opened to write with truncation (mode 2) is written to a
+    /// temporary file beside it, which takes the file's place only when the
+    /// File is released with every write done: until then, flushed or not,
+    /// readers see the old contents (or no file), and a failed save leaves the
+    /// old file as it was.
     File* open(const String& path, std::int32_t mode);
     /// As open, holding the reference.
     Ref<File> openRef(const String& path, std::int32_t mode) { return Ref<File>::adopt(open(path, mode)); }
@@ -40,11 +45,16 @@ public:
     bool stat(const String& path, FileInfo& info);
     bool makeFolder(const String& path);
     /// Lists the folder through every device into the listing; true when any
-    /// device could. A name several devices list (letter case aside) is
-    /// listed once, as the first of them lists it; the entries this call adds
-    /// are sorted by name without regard to case.
+    /// device could. The entries come device by device in device order, each
+    /// device's sorted by name without regard to case; a name an earlier device
+    /// listed (letter case aside) is left out, since that device answers every
+    /// open of it.
     bool getFolder(const String& path, FolderListing& listing);
     bool exists(const String& path);
+    /// Asks every device to remove from the folder the temporary files that
+    /// unfinished saves left behind (they never show in listings); answers how
+    /// many went. Whoever empties a folder calls it after removing the entries.
+    std::int32_t removeStaleSaves(const String& folder);
     /// The first device's full path of an existing file, else the first
     /// device's full path at all, else the path itself. No normalisation.
     String fullPath(const String& path);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/report/LogStream.h"
+#include "engine/string/TextFormat.h"
 #include "platform/os/Os.h"
 
 namespace {
@@ -21,7 +22,17 @@ void formatInto(char (&buffer)[kBufferSize], const char* format, va_list argumen
 void formatInto(char (&buffer)[kBufferSize], const char* format, va_list arguments) {
     buffer[0] = '\0';
     if (format == nullptr) return;
-    if (std::vsnprintf(buffer, kBufferSize, format, arguments) < 0) buffer[0] = '\0';
+    if (textformat::formatText(buffer, kBufferSize, format, arguments) < 0) buffer[0] = '\0';
+}
+
+int formatLine(char (&buffer)[kBufferSize], const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+
+int formatLine(char (&buffer)[kBufferSize], const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int produced = textformat::formatText(buffer, kBufferSize, format, arguments);
+    va_end(arguments);
+    return produced;
 }
 
 }  // namespace
@@ -53,7 +64,7 @@ int ErrorReporter::reportV(const char* format, va_list arguments) {
     line[0] = '\0';
     const char* lineFormat = reporter.format_ != nullptr ? reporter.format_ : "%s(%ld): %s\n";
     const long lineNumber = reporter.line_;
-    if (std::snprintf(line, kBufferSize, lineFormat, reporter.sourceFile_, lineNumber, message) < 0) line[0] = '\0';
+    if (formatLine(line, lineFormat, reporter.sourceFile_, lineNumber, message) < 0) line[0] = '\0';
     if (reporter.callback_ == nullptr) return 0;
     return reporter.callback_(line);
 }

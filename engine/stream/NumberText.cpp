@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/stream/Stream.h"
+#include "engine/string/TextFormat.h"
 
 namespace numbertext {
 namespace {
@@ -44,84 +45,17 @@ Formatted formatInteger(std::int64_t value, std::uint32_t bits, std::int32_t fla
     return out;
 }
 
-/// Rewrites the exponent of a std::to_chars scientific text ("1.5e+06") with
-/// at least three digits and the wanted letter.
-void widenExponent(std::string& text, bool upper) {
-    const std::size_t marker = text.find('e');
-    if (marker == std::string::npos) return;
-    const char sign = text[marker + 1];
-    std::string digits = text.substr(marker + 2);
-    while (digits.size() < 3) digits.insert(digits.begin(), '0');
-    text.resize(marker);
-    text += upper ? 'E' : 'e';
-    text += sign;
-    text += digits;
-}
-
-/// Removes trailing zeros of the fraction, and the point when nothing is left after it.
-void stripFractionZeros(std::string& mantissa) {
-    if (mantissa.find('.') == std::string::npos) return;
-    while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-    if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
-}
-
-std::string toChars(double magnitude, std::chars_format format, int precision) {
-    // Enough for any double in fixed notation at precision 15.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, format, precision);
-    return std::string(buffer, result.ptr);
-}
-
-/// Adds the point the show-point flag asks for when the text has none.
-void ensurePoint(std::string& text) {
-    const std::size_t marker = text.find_first_of("eE");
-    const std::size_t end = marker == std::string::npos ? text.size() : marker;
-    if (text.find('.') >= end) text.insert(end, 1, '.');
-}
-
 std::string formatMagnitude(double magnitude, std::int32_t flags, int precision) {
     const bool upper = (flags & Stream::kUpperCase) != 0;
-    const bool showPoint = (flags & Stream::kShowPoint) != 0;
     const bool fixed = (flags & Stream::kFixed) != 0;
     const bool scientific = (flags & Stream::kScientific) != 0;
-    if (std::isinf(magnitude)) return upper ? "INF" : "inf";
-    if (std::isnan(magnitude)) return upper ? "NAN" : "nan";
-
-    std::string text;
+    char conversion = upper ? 'G' : 'g';
     if (fixed && !scientific) {
-        text = toChars(magnitude, std::chars_format::fixed, precision);
-        if (showPoint) ensurePoint(text);
-        return text;
+        conversion = upper ? 'F' : 'f';
+    } else if (scientific && !fixed) {
+        conversion = upper ? 'E' : 'e';
     }
-    if (scientific && !fixed) {
-        text = toChars(magnitude, std::chars_format::scientific, precision);
-        if (showPoint) ensurePoint(text);
-        widenExponent(text, upper);
-        return text;
-    }
-    // %g: the exponent of the %e form at precision - 1 picks the style.
-    const int significant = precision == 0 ? 1 : precision;
-    text = toChars(magnitude, std::chars_format::scientific, significant - 1);
-    const auto exponent = static_cast<int>(parseInteger(std::string_view(text).substr(text.find('e') + 1), 10));
-    if (exponent < significant && exponent >= -4) {
-        text = toChars(magnitude, std::chars_format::fixed, significant - 1 - exponent);
-        if (showPoint) {
-            ensurePoint(text);
-        } else {
-            stripFractionZeros(text);
-        }
-        return text;
-    }
-    const std::size_t marker = text.find('e');
-    std::string mantissa = text.substr(0, marker);
-    if (showPoint) {
-        ensurePoint(mantissa);
-    } else {
-        stripFractionZeros(mantissa);
-    }
-    text = mantissa + text.substr(marker);
-    widenExponent(text, upper);
-    return text;
+    return textformat::formatMagnitude(magnitude, conversion, precision, (flags & Stream::kShowPoint) != 0);
 }
 
 }  // namespace
@@ -150,8 +84,7 @@ Formatted formatPointer(const void* pointer, std::int32_t flags) {
     Formatted out;
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     out.prefix = address != 0 && (flags & Stream::kUpperCase) != 0 ? "0X" : "0x";
-    appendDigits(out.text, address, 16, true);
-    if (out.text.size() < 8) out.text.insert(0, 8 - out.text.size(), '0');
+    out.text = textformat::addressDigits(pointer);
     return out;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Number texts for the text streams. Both directions are our own code (over
 // std::to_chars and std::from_chars), so they never depend on the process
-// locale, and the exponent of a floating-point text always has at least three
-// digits ("1e+006"), as the program's files have always been written.
+// locale. Floating-point texts and addresses come from the engine's printf
+// (textformat), so a stream writes a value exactly as String::format does.
 
 #include <cstdint>
 #include <string>

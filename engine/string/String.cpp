@@ -212,6 +212,17 @@ String& String::replaceAll(const String& pattern, const String& replacement) {
 
 void String::throwOutOfRange() { throw std::out_of_range("String index out of range"); }
 
+char& String::terminatorAt(std::uint32_t index) {
+    if (index > length()) throwOutOfRange();
+    if (text_ == emptyRep.text) {
+        thread_local char spare;
+        spare = '\0';
+        return spare;
+    }
+    if (rep()->refCount > 1) detach();
+    return text_[index];
+}
+
 void String::grow(std::uint32_t newCapacity) {
     const std::uint32_t len = length();
     char* fresh = copyRep(newCapacity, len, text_);

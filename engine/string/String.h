@@ -69,11 +69,10 @@ public:
     std::int32_t referenceCount() const { return rep()->refCount; }
 
     char operator[](std::uint32_t index) const { return text_[index]; }
-    /// Write access; a shared representation is copied first. An index not below
-    /// length() throws std::out_of_range: the terminator, and above all the shared
-    /// empty representation, must never be written.
+    /// Mutable access; a shared representation is copied first. The terminator
+    /// (index length()) may be read; an index above it throws std::out_of_range.
     char& operator[](std::uint32_t index) {
-        if (index >= length()) throwOutOfRange();
+        if (index >= length()) return terminatorAt(index);
         if (rep()->refCount > 1) detach();
         return text_[index];
     }
@@ -189,6 +188,10 @@ private:
     static void release(char* text) noexcept;
 
     [[noreturn]] static void throwOutOfRange();
+    /// Mutable access at or past the end. The shared empty text is never handed
+    /// out: an empty string answers a spare byte that reads as NUL, so a write
+    /// through it cannot reach the text every empty string shares.
+    char& terminatorAt(std::uint32_t index);
     void grow(std::uint32_t newCapacity);
     String& appendFill(std::uint32_t count, char c);
     template <typename Writer>

@@ -7,6 +7,7 @@
 
 #include "engine/memory/CriticalSection.h"
 #include "engine/string/String.h"
+#include "engine/string/TextFormat.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr std::size_t kSharedBufferSize = 4096;
 constexpr std::size_t kStackBufferSize = 2048;
 
 /// Switches this thread to the "C" locale for its lifetime, so that numbers are
-/// written and read the same way whatever locale the process has set.
+/// read the same way whatever locale the process has set.
 class CLocaleScope {
 public:
     CLocaleScope() {
@@ -37,11 +38,7 @@ int formatInto(char* buffer, std::size_t size, const char* format, va_list argum
     __attribute__((format(printf, 3, 0)));
 
 int formatInto(char* buffer, std::size_t size, const char* format, va_list arguments) {
-    int produced;
-    {
-        const CLocaleScope locale;
-        produced = std::vsnprintf(buffer, size, format, arguments);
-    }
+    const int produced = textformat::formatText(buffer, size, format, arguments);
     buffer[size - 1] = '\0';
     if (produced < 0) {
         buffer[0] = '\0';

@@ -107,6 +107,18 @@ TEST_F(ProgramMainTest, aNormalRunEmptiesTheTemporaryFolderButKeepsItsFoldersAnd
     EXPECT_TRUE(drive.exists("qel_log.txt"));
 }
 
+TEST_F(ProgramMainTest, theTemporaryFolderLosesTheUnfinishedSavesItHidesToo) {
+    drive.write("$$current$$/sub/deeper/x.bin", "x");
+    setFrontEndForTests([&](WWindowManager*) {
+        // As a crash of another run, or a save that never finished, leaves them.
+        drive.write("$$current$$/.late.txt.qel-tmp-Ab12Cd", "partial");
+        drive.write("$$current$$/sub/deeper/.x.bin.qel-tmp-Ab12Cd", "partial");
+        drive.write("$$current$$/sub/.only.qel-tmp-Ab12Cd", "partial");
+    });
+    programMain(arguments({}));
+    EXPECT_EQ(filesBelow("$$current$$"), std::vector<std::string>{});
+}
+
 TEST_F(ProgramMainTest, whenInitFailsNoUserFolderIsMadeAndTheRunEndsNormally) {
     gameData().setLoadFailsForTests(true);
     bool ran = false;

@@ -71,6 +71,10 @@ private:
 
 /// Whether a folder entry's name is one createTemporaryBeside makes.
 bool isTemporaryName(const std::string& name);
+/// Removes the files of the folder (not of its sub-folders) that
+/// createTemporaryBeside made and no open descriptor holds any more: what a
+/// save that never finished (a crash) left behind. Answers how many it removed.
+int removeStaleTemporaries(const std::string& folder);
 
 /// A read-only view of a whole file, unmapped when the object goes.
 class MappedFile {

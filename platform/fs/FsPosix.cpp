@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +193,15 @@ constexpr std::size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+/// Takes the descriptor's exclusive lock; without wait, answers false at once when another holds it.
+bool lockExclusive(int fd, bool wait) {
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 std::string randomSuffix() {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
     static std::mutex lock;
@@ -226,6 +236,15 @@ bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string&
             if (errno == EEXIST) continue;
             return false;
         }
+        // The lock marks the file as a save in progress for as long as the
+        // descriptor is open; removeStaleTemporaries leaves locked files alone.
+        // Between the create and the lock another process may have swept the
+        // new file away: then it has no name left and another is made.
+        struct stat own;
+        if (!lockExclusive(fd, true) || ::fstat(fd, &own) != 0 || own.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
         // The umask applied to the create; an existing file's bits are copied as they are.
         if (keepsPermissions) (void)::fchmod(fd, permissions);
         invalidateNameCache(detail::parentFolder(candidate));
@@ -234,6 +253,32 @@ bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string&
         return true;
     }
     return false;
+}
+
+int removeStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        // Only a plain file is ours: a link or folder of that name is left alone.
+        int fd;
+        do {
+            fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) continue;
+        struct stat st;
+        // A save in progress holds its lock; a crashed one holds nothing any more.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockExclusive(fd, false) &&
+            ::unlinkat(dirFd, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    if (removed > 0) invalidateNameCache(detail::parentFolder((folder.empty() ? std::string(".") : folder) + "/x"));
+    return removed;
 }
 
 bool isTemporaryName(const std::string& name) {

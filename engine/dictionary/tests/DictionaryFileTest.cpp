@@ -138,6 +138,8 @@ TEST_F(DictionaryFileTest, savedTextsReadBackUnchanged) {
         d.insert(String(("key " + std::to_string(i)).c_str()), String(texts[i].c_str()));
     }
     d.insert("odd {key}/*", "v");
+    // Keys that are punctuation, or begin with it, when written bare.
+    for (const char* key : {"=", "{", "{x", "}", "#", "#include", "#include x", "\"", "//", "/*"}) d.insert(key, key);
     ASSERT_TRUE(d.save("out.cfg"));
 
     testsupport::WarningCapture warnings;

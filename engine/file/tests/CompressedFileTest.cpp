@@ -93,12 +93,13 @@ TEST_P(CompressedRoundTripTest, inflatesWhatWasDeflatedUnderAValidHeader) {
     const std::string stored = compressed(data);
     ASSERT_GE(stored.size(), 4u + 2u + 4u);
     EXPECT_EQ(u32At(stored, 0), data.size());
-    // zlib header: deflate with a 32 KiB window, check bits valid.
+    // zlib header: deflate with a 32 KiB window at zlib's default level (what
+    // level -1 means), no preset dictionary, check bits valid.
     const auto cmf = static_cast<std::uint8_t>(stored[4]);
     const auto flg = static_cast<std::uint8_t>(stored[5]);
     EXPECT_EQ(cmf, 0x78);
+    EXPECT_EQ(flg, 0x9C);
     EXPECT_EQ((cmf * 256 + flg) % 31, 0);
-    EXPECT_EQ(flg & 0x20, 0);  // no preset dictionary
     // Adler-32 trailer, big-endian, over the uncompressed bytes.
     const std::uint32_t adler =
         static_cast<std::uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(data.data()), data.size()));

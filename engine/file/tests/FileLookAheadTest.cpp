@@ -110,6 +110,13 @@ TEST(FilePrintfTest, writesTheTextWithoutATerminator) {
     EXPECT_EQ(file.size(), 4 + 2047);
 }
 
+TEST(FilePrintfTest, writesNumbersAndPointersInTheProgramsForms) {
+    filetest::RecordingFile file;
+    const void* none = nullptr;
+    file.printf("%g %.2e %p", 1e6, 0.5, none);
+    EXPECT_EQ(file.bytes(), "1e+006 5.00e-001 0x00000000");
+}
+
 TEST(FileBaseTest, defaultSeeksGoThroughSeek) {
     // The base seek refuses, so the relative forms refuse too.
     class NoSeekFile : public File {

@@ -28,6 +28,13 @@ std::string withForwardSlashes(std::string text) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
+/// The folder a host path lies in ("." for a bare name).
+std::string parentOf(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+}
+
 bool namesDrive(const std::string& path) {
     char letter;
     std::string rest;
@@ -125,6 +132,7 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
     const platform::ResolvedPath host = hostPath(path);
     if (host.result == platform::ResolveResult::Refused) return nullptr;
     if (host.result == platform::ResolveResult::Missing && openMode == platform::OpenMode::Read) return nullptr;
+    if (openMode != platform::OpenMode::Read) platform::removeStaleTemporaries(parentOf(host.path));
     platform::FileDescriptor descriptor;
     std::string temporary;
     if (openMode == platform::OpenMode::WriteNew && savesBeside(host.path)) {
@@ -213,6 +221,12 @@ bool Win32FileDevice::fullPath(const String& path, String& out, bool mustExist) 
         out = toString(full);
     }
     return true;
+}
+
+std::int32_t Win32FileDevice::removeStaleSaves(const String& folder) {
+    const platform::ResolvedPath host = hostPath(folder);
+    if (host.result != platform::ResolveResult::Found) return 0;
+    return platform::removeStaleTemporaries(host.path.empty() ? std::string(".") : host.path);
 }
 
 bool Win32FileDevice::exists(const String& path) {

@@ -36,7 +36,8 @@ public:
     /// over a Win32File. Any other mode reports "Bad open flags". Mode 2 on a
     /// missing or plain file writes a temporary file beside it that replaces it
     /// only when the file is released with every write done; a link or device
-    /// is written in place.
+    /// is written in place. Every mode that writes first sweeps the folder of
+    /// the temporary files that unfinished saves left there.
     File* open(const String& path, std::int32_t mode) override;
     bool remove(const String& path) override;
     /// The entry's own status: a symbolic link is not followed.
@@ -52,6 +53,7 @@ public:
     /// drive, else the host's absolute path.
     bool fullPath(const String& path, String& out, bool mustExist) override;
     bool exists(const String& path) override;
+    std::int32_t removeStaleSaves(const String& folder) override;
 
 private:
     platform::ResolvedPath hostRoot() const;

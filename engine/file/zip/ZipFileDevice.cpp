@@ -6,6 +6,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/SubFile.h"
 #include "engine/file/UncompressFile.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 
 namespace {
@@ -24,6 +25,17 @@ constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
 
+// Zip64: the values that say "see the zip64 fields", and its structures.
+constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFFu;
+constexpr std::uint16_t kZip64Marker16 = 0xFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::int32_t kZip64LocatorSize = 20;
+constexpr std::int32_t kZip64EndRecordSize = 56;
+
+constexpr const char* kSource = "file/zip_file_device";
+
 constexpr std::int32_t kReadMode = 1;
 constexpr std::int32_t kWriteBits = 2 | 4;
 constexpr std::int32_t kInflateBufferSize = 65536;
@@ -40,8 +52,9 @@ private:
     Ref<File> archive_;
 };
 
-/// Reads a directory entry after its signature; the raw name goes to name.
-bool readDirectoryEntry(BIStream& stream, ZipMember& member, std::vector<char>& name) {
+/// Reads a directory entry after its signature; the raw name goes to name,
+/// the extra field to extra.
+bool readDirectoryEntry(BIStream& stream, ZipMember& member, std::vector<char>& name, std::vector<char>& extra) {
     std::uint32_t signature = 0;
     stream.readUInt(signature);
     if (stream.failed() || signature != kEntrySignature) return false;
@@ -64,7 +77,81 @@ bool readDirectoryEntry(BIStream& stream, ZipMember& member, std::vector<char>& 
     if (stream.failed()) return false;
     name.resize(member.nameLength);
     if (member.nameLength > 0) stream.read(name.data(), member.nameLength);
+    extra.resize(member.extraLength);
+    if (member.extraLength > 0) stream.read(extra.data(), member.extraLength);
     return !stream.failed();
+}
+
+/// Whether an extra field holds a block with the header id.
+bool hasExtraBlock(const std::vector<char>& extra, std::uint16_t id) {
+    std::size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint16_t>(static_cast<unsigned char>(extra[i]));
+        };
+        const std::uint16_t blockId = static_cast<std::uint16_t>(byte(at) | byte(at + 1) << 8);
+        const std::size_t length = static_cast<std::size_t>(byte(at + 2) | byte(at + 3) << 8);
+        if (blockId == id) return true;
+        at += 4 + length;
+    }
+    return false;
+}
+
+/// Whether the directory entry says the member needs zip64: a size, offset or
+/// disk at its zip64 marker, or the zip64 extra block.
+bool directoryNeedsZip64(const ZipMember& member, const std::vector<char>& extra) {
+    return member.compressedSize == kZip64Marker32 || member.uncompressedSize == kZip64Marker32 ||
+           member.localHeaderOffset == kZip64Marker32 || member.diskStart == kZip64Marker16 ||
+           hasExtraBlock(extra, kZip64ExtraId);
+}
+
+/// Whether the member's local header uses zip64 (sizes at the marker or the
+/// zip64 extra block); false when the header cannot be read.
+bool localHeaderNeedsZip64(BIStream& stream, const ZipMember& member) {
+    if (member.localHeaderOffset > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    if (stream.seek(static_cast<std::int32_t>(member.localHeaderOffset)) < 0) return false;
+    std::uint32_t signature = 0, crc = 0, compressedSize = 0, uncompressedSize = 0;
+    std::uint16_t versionNeeded = 0, flags = 0, method = 0, time = 0, date = 0, nameLength = 0, extraLength = 0;
+    stream.readUInt(signature).readUShort(versionNeeded).readUShort(flags).readUShort(method);
+    stream.readUShort(time).readUShort(date).readUInt(crc).readUInt(compressedSize).readUInt(uncompressedSize);
+    stream.readUShort(nameLength).readUShort(extraLength);
+    if (stream.failed() || signature != kLocalSignature) return false;
+    if (compressedSize == kZip64Marker32 || uncompressedSize == kZip64Marker32) return true;
+    std::vector<char> extra(extraLength);
+    stream.seekRelative(nameLength);
+    if (extraLength > 0) stream.read(extra.data(), extraLength);
+    return !stream.failed() && hasExtraBlock(extra, kZip64ExtraId);
+}
+
+/// Where a zip64 writer's end record lies: it and its locator sit between the
+/// directory and the end record at position. -1 when there is no locator, -2
+/// when there is one but no zip64 end record where it says.
+std::int64_t zip64EndPosition(File* archive, std::int32_t position) {
+    if (position < kZip64LocatorSize) return -1;
+    BIStream stream(true, archive);
+    const std::int32_t locator = position - kZip64LocatorSize;
+    stream.seek(locator);
+    std::uint32_t signature = 0, disk = 0, low = 0, high = 0;
+    stream.readUInt(signature).readUInt(disk).readUInt(low).readUInt(high);
+    if (stream.failed() || signature != kZip64LocatorSignature) return -1;
+    const std::uint64_t stated = std::uint64_t{high} << 32 | low;
+    // Bytes in front of the archive move the stated place; the record's usual
+    // place is right before the locator.
+    for (const std::int64_t candidate :
+         {static_cast<std::int64_t>(locator) - kZip64EndRecordSize,
+          stated < static_cast<std::uint64_t>(locator) ? static_cast<std::int64_t>(stated) : std::int64_t{-1}}) {
+        if (candidate < 0) continue;
+        std::uint32_t recordSignature = 0, sizeLow = 0, sizeHigh = 0;
+        stream.clearState();
+        stream.seek(static_cast<std::int32_t>(candidate));
+        stream.readUInt(recordSignature).readUInt(sizeLow).readUInt(sizeHigh);
+        const std::uint64_t size = std::uint64_t{sizeHigh} << 32 | sizeLow;
+        if (!stream.failed() && recordSignature == kZip64EndSignature && sizeHigh == 0 &&
+            candidate + 12 + static_cast<std::int64_t>(size) == locator) {
+            return candidate;
+        }
+    }
+    return -2;
 }
 
 /// Checks the member's local header against its directory entry; answers the
@@ -154,7 +241,12 @@ bool ZipFileDevice::readEndRecord(File* archive, std::int32_t position, ZipEndRe
     if (record.diskNumber != 0 || record.directoryDisk != 0) return false;
     stream.readUInt(record.directorySize).readUInt(record.directoryOffset).readUShort(record.commentLength);
     if (stream.failed()) return false;
-    if (std::int64_t{position} < std::int64_t{record.directorySize} + record.directoryOffset) return false;
+    if (std::int64_t{position} < std::int64_t{record.directorySize} + record.directoryOffset) {
+        if (record.directorySize == kZip64Marker32 || record.directoryOffset == kZip64Marker32) {
+            reportWarning(kSource, __LINE__, "zip64 archive is not supported; it is left out");
+        }
+        return false;
+    }
     record.position = position;
     return record.signature == kEndSignature;
 }
@@ -165,22 +257,31 @@ bool ZipFileDevice::addArchive(File* archive) {
     if (position < 0) return false;
     ZipEndRecord end;
     if (!readEndRecord(archive, position, end)) return false;
+    // A zip64 writer's own end records lie between the directory and this one.
+    const std::int64_t zip64End = zip64EndPosition(archive, position);
+    const bool zip64Writer = zip64End != -1;
+    if (zip64End == -2 || (zip64Writer && end.totalEntries == kZip64Marker16)) {
+        reportWarning(kSource, __LINE__, "zip64 archive is not supported; it is left out");
+        return false;
+    }
+    const std::int64_t directoryEnd = zip64Writer ? zip64End : position;
+    if (directoryEnd < std::int64_t{end.directorySize} + end.directoryOffset) return false;
     endRecord_ = end;
     archives_.push_back(Ref<File>::share(archive));
 
     // Bytes in front of the archive proper (a self-extracting stub) move
     // every offset the archive gives by the same amount.
-    const std::int64_t shift = std::int64_t{position} - end.directorySize - end.directoryOffset;
-    const std::int64_t directoryEnd = position;
+    const std::int64_t shift = directoryEnd - end.directorySize - end.directoryOffset;
     std::int64_t entry = std::int64_t{end.directoryOffset} + shift;
     std::vector<ZipMember> found;
     std::vector<char> rawName;
+    std::vector<char> extra;
     BIStream stream(true, archive);
     for (std::uint32_t i = 0; i < end.totalEntries; ++i) {
         if (entry + kEntrySize > directoryEnd) return false;
         stream.seek(static_cast<std::int32_t>(entry));
         ZipMember member;
-        if (stream.failed() || !readDirectoryEntry(stream, member, rawName)) return false;
+        if (stream.failed() || !readDirectoryEntry(stream, member, rawName, extra)) return false;
         const std::int64_t next = entry + kEntrySize + member.nameLength + member.extraLength + member.commentLength;
         if (next > directoryEnd) return false;
         member.entryPosition = static_cast<std::uint32_t>(entry);
@@ -190,15 +291,27 @@ bool ZipFileDevice::addArchive(File* archive) {
         if (rawName.empty() || std::memchr(rawName.data(), 0, rawName.size()) != nullptr) continue;
         const String name = normaliseEnginePath(String(rawName.data(), static_cast<std::uint32_t>(rawName.size())));
         if (!isSafeMemberName(name)) continue;
-        member.name = name.lowered();
-        member.hash = member.name.hash();
-        member.archive = archive;
+        const bool zip64Directory = directoryNeedsZip64(member, extra);
         const std::int64_t localHeader = std::int64_t{member.localHeaderOffset} + shift;
         if (localHeader > INT32_MAX) {
             member.dataOffset = -1;
         } else {
             member.localHeaderOffset = static_cast<std::uint32_t>(localHeader);
         }
+        // Only a zip64 writer's archive can hide zip64 sizes in a local
+        // header alone, so only there are local headers read this early.
+        bool zip64 = zip64Directory;
+        if (!zip64 && zip64Writer && member.dataOffset == 0) {
+            zip64 = localHeaderNeedsZip64(stream, member);
+            stream.clearState();
+        }
+        if (zip64) {
+            reportWarning(kSource, __LINE__, "zip64 member \"%s\" is not supported; it is left out", name.c_str());
+            continue;
+        }
+        member.name = name.lowered();
+        member.hash = member.name.hash();
+        member.archive = archive;
         found.push_back(std::move(member));
     }
     pending_.insert(pending_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));

@@ -285,20 +285,25 @@ TEST_F(FileManagerTest, removingAMountedDeviceForgetsItAsMounted) {
     EXPECT_EQ(deviceClasses().size(), 1u);
 }
 
-TEST_F(FileManagerTest, folderListingsMergeEveryDeviceOnce) {
+TEST_F(FileManagerTest, folderListingsGoDeviceByDeviceAndDropShadowedNames) {
     drive.write("a/list/same.txt", "a");
     drive.write("a/list/Zeta.txt", "a");
+    drive.write("a/list/alpha.txt", "a");
     drive.write("b/list/SAME.TXT", "b");
     drive.write("b/list/beta/x", "b");
-    drive.write("b/list/alpha.txt", "b");
+    drive.write("b/list/Aardvark.txt", "b");
     drive.write("a/pack.qel", archive({{"list/packed.txt", "p"}}));
     manager.setSearchPath(String("a;b;missing"));
     FolderListing listing;
     ASSERT_TRUE(manager.getFolder(String("LIST"), listing));
-    EXPECT_EQ(texts(listing.names), (std::vector<std::string>{"alpha.txt", "beta", "same.txt", "Zeta.txt"}));
+    // Folder a's entries, then b's; b's SAME.TXT is the one a's same.txt hides from every open.
+    EXPECT_EQ(texts(listing.names),
+              (std::vector<std::string>{"alpha.txt", "same.txt", "Zeta.txt", "Aardvark.txt", "beta"}));
+    EXPECT_EQ(contents("list/SAME.TXT"), "a");
     EXPECT_EQ(texts(listing.folders), std::vector<std::string>{"beta"});
-    ASSERT_EQ(listing.infos.size(), 4u);
-    EXPECT_TRUE(listing.infos[1].isFolder());
+    ASSERT_EQ(listing.infos.size(), 5u);
+    EXPECT_TRUE(listing.infos[4].isFolder());
+    EXPECT_FALSE(listing.infos[3].isFolder());
 
     FolderListing drives;
     ASSERT_TRUE(manager.getFolder(String("/"), drives));
@@ -308,6 +313,20 @@ TEST_F(FileManagerTest, folderListingsMergeEveryDeviceOnce) {
     FolderListing none;
     EXPECT_FALSE(manager.getFolder(String("nowhere"), none));
     EXPECT_EQ(none.size(), 0u);
+}
+
+TEST_F(FileManagerTest, staleSaveFilesGoFromTheFolderOfEveryDevice) {
+    drive.write("a/user/.x.sav.qel-tmp-Ab12Cd", "crash");
+    drive.write("b/user/.y.sav.qel-tmp-Ab12Cd", "crash");
+    drive.write("b/user/kept.sav", "data");
+    drive.write("tmp/.z.txt.qel-tmp-Ab12Cd", "crash");
+    manager.setSearchPath(String("a;b"));
+    EXPECT_EQ(manager.removeStaleSaves(String("user")), 2);
+    EXPECT_EQ(contents("user/kept.sav"), "data");
+    EXPECT_FALSE(fs::exists(drive.path() / "a/user/.x.sav.qel-tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(drive.path() / "b/user/.y.sav.qel-tmp-Ab12Cd"));
+    EXPECT_EQ(manager.removeStaleSaves(String("/c:/tmp/")), 1);
+    EXPECT_EQ(manager.removeStaleSaves(String("/c:/tmp/")), 0);
 }
 
 TEST_F(FileManagerTest, statExistsRemoveAndMakeFolderTakeTheFirstDeviceThatSucceeds) {

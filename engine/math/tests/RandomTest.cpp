@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/math/Random.h"
 
@@ -58,6 +59,27 @@ TEST(RandomTest, unitAndRangeNeverReachTheTop) {
 
     Random bottom(seedGiving(0));
     EXPECT_EQ(bottom.range(-3.0f, 7.0f), -3.0f);
+}
+
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(RandomTest, rangeAndNormalGiveTheSameFloatBitsOnEveryMachine) {
+    // Lockstep play compares these bit for bit: range is float arithmetic with
+    // the float constant 0.000030518, in the order lo + next * scale * (hi - lo);
+    // normal is computed in extended precision and rounded once to float.
+    EXPECT_EQ(Random::kUnitScale, 0.000030518f);
+    Random ranged(7);
+    for (const std::uint32_t expected : {0xc03e54feu, 0x408e31d7u, 0x40600a78u}) {
+        EXPECT_EQ(bitsOf(ranged.range(-3.0f, 11.0f)), expected);
+    }
+    Random normal(2024);
+    for (const std::uint32_t expected : {0x3fcf499cu, 0x3f27f635u, 0xbfaaf003u, 0x3f7fc5f4u}) {
+        EXPECT_EQ(bitsOf(normal.normal()), expected);
+    }
 }
 
 TEST(RandomTest, emptyRangeAnswersItsBoundAndStillAdvances) {

@@ -61,6 +61,14 @@ TEST_F(ErrorReporterTest, messageArgumentsAreFormattedPrintfStyle) {
     EXPECT_EQ(warnings.lines()[0], "memory/uniform_heap(71): warning: pool has 12 items\n");
 }
 
+TEST_F(ErrorReporterTest, messagesWriteNumbersAndPointersInTheProgramsForms) {
+    testsupport::WarningCapture warnings;
+    const void* none = nullptr;
+    reportWarning("file/zip", 9, "%g bytes at %p", 2e6, none);
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.lines()[0], "file/zip(9): warning: 2e+006 bytes at 0x00000000\n");
+}
+
 TEST_F(ErrorReporterTest, reportAtSelectsTheReporterAndStoresSourceAndLine) {
     testsupport::WarningCapture warnings;
     ErrorReporter::reportAt(ErrorReporter::warningReporter(), "std_app", -12, "y");

@@ -8,6 +8,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/stream/TOStream.h"
 #include "engine/stream/tests/TestFiles.h"
+#include "engine/string/String.h"
 
 namespace {
 
@@ -86,6 +87,33 @@ TEST(TOStreamTest, doubleForms) {
     for (const Case& c : cases) {
         EXPECT_EQ(written(c.format, [&](TOStream& out) { out.writeDouble(c.value); }), c.expected)
             << "value " << c.value << " flags " << c.format.flags << " precision " << c.format.precision;
+    }
+}
+
+TEST(TOStreamTest, doublesAndPointersReadAsTheStringFormatterWritesThem) {
+    // One formatter serves the streams and every printf-style path.
+    const double values[] = {0.5, 1e6, 1234567.0, 1e-5, -2.25, 0.0001, 123456.0, 1e300, -0.0};
+    struct Form {
+        std::int32_t flags;
+        const char* conversion;
+    };
+    const Form forms[] = {{0, "%.*g"},      {kSci, "%.*e"},    {kFix, "%.*f"},
+                          {kUpper, "%.*G"}, {kPoint, "%#.*g"}, {kSign, "%+.*g"}};
+    for (const Form& form : forms) {
+        for (const double value : values) {
+            for (const std::int32_t precision : {0, 3, 6, 15}) {
+                const std::string streamed =
+                    written({form.flags, precision}, [&](TOStream& out) { out.writeDouble(value); });
+                String printed;
+                printed.format(form.conversion, precision, value);
+                EXPECT_EQ(streamed, printed.c_str()) << form.conversion << " " << precision << " " << value;
+            }
+        }
+    }
+    for (const std::uintptr_t address : {std::uintptr_t{0}, std::uintptr_t{0xbeef}, std::uintptr_t{0x7fff12345678}}) {
+        const void* pointer = reinterpret_cast<const void*>(address);
+        const std::string streamed = written({}, [&](TOStream& out) { out.writePointer(pointer); });
+        EXPECT_EQ(streamed, formatString("%p", pointer).c_str());
     }
 }
 

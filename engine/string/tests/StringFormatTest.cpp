@@ -4,9 +4,12 @@
 
 #include <clocale>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "engine/string/String.h"
 #include "tests/support/TempDir.h"
@@ -169,3 +172,128 @@ TEST(StringFormatTest, numbersIgnoreTheProcessLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The C library's text with every exponent widened to at least three digits:
+/// the program's form, built by an independent formatter.
+std::string widenedExponents(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        const bool marker = (text[i] == 'e' || text[i] == 'E') && i > 0 &&
+                            ((text[i - 1] >= '0' && text[i - 1] <= '9') || text[i - 1] == '.');
+        if (!marker || i + 1 >= text.size() || (text[i + 1] != '+' && text[i + 1] != '-')) continue;
+        out += text[++i];
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        const std::size_t digits = end - (i + 1);
+        if (digits < 3) out.append(3 - digits, '0');
+        out.append(text, i + 1, digits);
+        i = end - 1;
+    }
+    return out;
+}
+
+std::string cLibrary(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string cLibrary(const char* format, ...) {
+    char buffer[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    String s;
+    String::vformat(s, format, arguments);
+    va_end(arguments);
+    return s.c_str();
+}
+
+}  // namespace
+
+TEST(StringFormatTest, exponentsHaveThreeDigitsAndPointersEightUpperCaseDigitsOnEveryPath) {
+    const void* address = reinterpret_cast<const void*>(std::uintptr_t{0x12ab});
+    const void* none = nullptr;
+    String s;
+    const std::pair<std::string, const char*> cases[] = {
+        {(s.format("%g", 1e6), s.c_str()), "1e+006"},
+        {(s.format("%g", 1e-5), s.c_str()), "1e-005"},
+        {(s.format("%e", 1234.5), s.c_str()), "1.234500e+003"},
+        {(s.format("%E", 2.0), s.c_str()), "2.000000E+000"},
+        {(s.format("%.3G", 1.5e-300), s.c_str()), "1.5E-300"},
+        {(s.format("%p", address), s.c_str()), "0x000012AB"},
+        {(s.format("%p", none), s.c_str()), "0x00000000"},
+        {(s.format("[%12p]", address), s.c_str()), "[  0x000012AB]"},
+        {(s.format("[%-12p]", address), s.c_str()), "[0x000012AB  ]"},
+        {formatString("%g|%p", 1234567.0, address).c_str(), "1.23457e+006|0x000012AB"},
+        {formatted("%g|%p|%.2e", 1e100, address, -0.000123), "1e+100|0x000012AB|-1.23e-004"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+}
+
+TEST(StringFormatTest, everyOtherConversionWritesWhatTheCLibraryWrites) {
+    // Integers, characters and texts with their flags, widths and precisions,
+    // and floating-point forms compared after widening the library's exponents.
+    const long long big = -9223372036854775807LL - 1;
+    const std::pair<std::string, std::string> cases[] = {
+        {formatted("%d|%5d|%-5d|%05d|%+d|% d|%.3d|%.0d", -42, 42, 42, -42, 42, 42, 7, 0),
+         cLibrary("%d|%5d|%-5d|%05d|%+d|% d|%.3d|%.0d", -42, 42, 42, -42, 42, 42, 7, 0)},
+        {formatted("%u|%x|%X|%#x|%#X|%#o|%o|%#.0o|%#x", 4000000000u, 255u, 255u, 255u, 255u, 8u, 8u, 0u, 0u),
+         cLibrary("%u|%x|%X|%#x|%#X|%#o|%o|%#.0o|%#x", 4000000000u, 255u, 255u, 255u, 255u, 8u, 8u, 0u, 0u)},
+        {formatted("%hhd|%hd|%ld|%lld|%zu|%jd|%llx|%lld", 300, 70000, -5L, 1LL << 40, std::size_t{9}, std::intmax_t{-3},
+                   ~0ULL, big),
+         cLibrary("%hhd|%hd|%ld|%lld|%zu|%jd|%llx|%lld", 300, 70000, -5L, 1LL << 40, std::size_t{9}, std::intmax_t{-3},
+                  ~0ULL, big)},
+        {formatted("%*d|%-*d|%.*d|%*.*d|%.*d", 6, 1, 6, 2, 4, 3, -7, -2, 9, -1, 5),
+         cLibrary("%*d|%-*d|%.*d|%*.*d|%.*d", 6, 1, 6, 2, 4, 3, -7, -2, 9, -1, 5)},
+        {formatted("%c|%3c|%-3c|%s|%8s|%-8s|%.2s|%%|%s", 'a', 'b', 'c', "text", "r", "l", "cut", "end"),
+         cLibrary("%c|%3c|%-3c|%s|%8s|%-8s|%.2s|%%|%s", 'a', 'b', 'c', "text", "r", "l", "cut", "end")},
+        {formatted("%f|%.2f|%10.3f|%-10.1f|%+f|% f|%010.2f|%#.0f|%.0f|%F", 3.14159, -2.5, 1.0005, 7.25, 1.0, 1.0, -3.5,
+                   2.0, 2.5, 1e20),
+         cLibrary("%f|%.2f|%10.3f|%-10.1f|%+f|% f|%010.2f|%#.0f|%.0f|%F", 3.14159, -2.5, 1.0005, 7.25, 1.0, 1.0, -3.5,
+                  2.0, 2.5, 1e20)},
+        {formatted("%e|%.0e|%#.0e|%+.3E|%-15.2e|%015.3e|%e|%e", 0.0, 5.5, 5.0, 12345.678, 1e-300, 9.99999e99,
+                   1.7976931348623157e308, 4.9e-324),
+         widenedExponents(cLibrary("%e|%.0e|%#.0e|%+.3E|%-15.2e|%015.3e|%e|%e", 0.0, 5.5, 5.0, 12345.678, 1e-300,
+                                   9.99999e99, 1.7976931348623157e308, 4.9e-324))},
+        // A width counts the widened exponent.
+        {formatted("%15.4e|%012g|%-9g|", -0.001, -1e-7, 1e6), "   -1.0000e-003|-000001e-007|1e+006   |"},
+        {formatted("%g|%g|%g|%g|%.0g|%#g|%#.3g|%G|%.10g|%g|%g|%12g|%-12g|%012g", 0.0, 100000.0, 1e-4, 0.5, 2.5, 1.0,
+                   1e-10, 1e-10, 1.0 / 3.0, -0.0, 123456789.0, 0.25, -0.25, -0.5),
+         widenedExponents(cLibrary("%g|%g|%g|%g|%.0g|%#g|%#.3g|%G|%.10g|%g|%g|%12g|%-12g|%012g", 0.0, 100000.0, 1e-4,
+                                   0.5, 2.5, 1.0, 1e-10, 1e-10, 1.0 / 3.0, -0.0, 123456789.0, 0.25, -0.25, -0.5))},
+        {formatted("%Lg|%Lf|%.3Le", 1e6L, 0.5L, 2.0L), widenedExponents(cLibrary("%Lg|%Lf|%.3Le", 1e6L, 0.5L, 2.0L))},
+        {formatted("%a|%A|%.2a|%a", 1.0, 0.5, 1.1, 0.0), cLibrary("%a|%A|%.2a|%a", 1.0, 0.5, 1.1, 0.0)},
+    };
+    for (const auto& [ours, reference] : cases) EXPECT_EQ(ours, reference);
+}
+
+TEST(StringFormatTest, infinitiesAndNotANumberHaveNoDigits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(formatted("%g|%f|%e|%G|%+g|%5g|%-5g|%05g", inf, -inf, inf, inf, inf, inf, -inf, inf),
+              "inf|-inf|inf|INF|+inf|  inf|-inf |  inf");
+    EXPECT_EQ(formatted("%g|%F", nan, nan), "nan|NAN");
+}
+
+TEST(StringFormatTest, countConversionStoresTheCharactersSoFar) {
+    int count = -1;
+    short shortCount = -1;
+    EXPECT_EQ(formatted("abc%n|%d%hn", &count, 12345, &shortCount), "abc|12345");
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(shortCount, 9);
+}
+
+TEST(StringFormatTest, aConversionItDoesNotKnowIsWrittenAsItStands) {
+    // Not a valid format, so the compiler must not see it.
+    const char* format = "a%yb%";
+    String s;
+    EXPECT_EQ(s.format(format, 0), 5);
+    EXPECT_STREQ(s.c_str(), "a%yb%");
+}

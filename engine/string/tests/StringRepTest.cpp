@@ -116,11 +116,31 @@ TEST(StringRepTest, writeAccessAndCaseConversionDetachFromASharedRepresentation)
 
     // Neither writing past the text nor converting an empty string touches the shared empty representation.
     String none;
-    EXPECT_THROW(none[0] = 'x', std::out_of_range);
-    EXPECT_THROW(written[written.length()] = 'x', std::out_of_range);
+    none[0] = 'x';
+    EXPECT_EQ(String::emptyRep.text[0], '\0');
+    EXPECT_EQ(none[0], '\0');
+    EXPECT_TRUE(isSharedEmpty(none));
+    EXPECT_THROW(none[1] = 'x', std::out_of_range);
+    EXPECT_THROW(written[written.length() + 1] = 'x', std::out_of_range);
     String empty;
     EXPECT_STREQ(empty.toUpper(), "");
     EXPECT_TRUE(isSharedEmpty(empty));
+}
+
+TEST(StringRepTest, mutableAccessReadsTheTerminator) {
+    // Loops that stop at the NUL read s[s.length()] through the mutable operator too.
+    String text("ab");
+    EXPECT_EQ(text[text.length()], '\0');
+    String empty;
+    EXPECT_EQ(empty[0], '\0');
+    EXPECT_TRUE(isSharedEmpty(empty));
+    std::uint32_t n = 0;
+    while (text[n] != '\0') ++n;
+    EXPECT_EQ(n, 2u);
+    // A shared text is copied first, as for any mutable access.
+    String shared(text);
+    EXPECT_EQ(shared[shared.length()], '\0');
+    EXPECT_NE(shared.c_str(), text.c_str());
 }
 
 TEST(StringRepTest, readAccessDoesNotDetach) {

@@ -177,6 +177,34 @@ TEST_F(Win32FileSaveTest, listingsLeaveOutTemporaryNames) {
     EXPECT_EQ(listing.names[1], "save.dat");
 }
 
+TEST_F(Win32FileSaveTest, writingAFolderSweepsTheTemporariesACrashLeftThere) {
+    drive.write("core/.old.dat.qel-tmp-Ab12Cd", "left by a crash");
+    drive.write("core/sub/.deep.dat.qel-tmp-Ab12Cd", "another folder");
+    Ref<File> inProgress = open("save.dat", 2);
+    ASSERT_TRUE(inProgress);
+    EXPECT_EQ(entriesOf(core()).size(), 3u);  // the new save's temporary is there too
+
+    // Any write into the folder sweeps; a save still in progress keeps its file.
+    for (const std::int32_t mode : {2, 3, 4, 6}) {
+        drive.write("core/.old.dat.qel-tmp-Ab12Cd", "left by a crash");
+        const Ref<File> other = open("other.txt", mode);
+        ASSERT_TRUE(other) << mode;
+        EXPECT_FALSE(fs::exists(core() / ".old.dat.qel-tmp-Ab12Cd")) << mode;
+    }
+    EXPECT_EQ(entriesOf(core()).size(), 4u);  // other.txt, save.dat, sub and the save in progress
+    EXPECT_TRUE(fs::exists(core() / "sub/.deep.dat.qel-tmp-Ab12Cd"));
+    inProgress.reset();
+    EXPECT_EQ(entriesOf(core()), (std::vector<std::string>{"other.txt", "save.dat", "sub"}));
+
+    // Reading sweeps nothing; the folder's own sweep does.
+    EXPECT_TRUE(open("sub/.deep.dat.qel-tmp-Ab12Cd", 1));
+    EXPECT_TRUE(fs::exists(core() / "sub/.deep.dat.qel-tmp-Ab12Cd"));
+    EXPECT_EQ(device->removeStaleSaves(String("SUB")), 1);
+    EXPECT_FALSE(fs::exists(core() / "sub/.deep.dat.qel-tmp-Ab12Cd"));
+    EXPECT_EQ(device->removeStaleSaves(String("missing")), 0);
+    EXPECT_EQ(device->removeStaleSaves(String("../..")), 0);
+}
+
 TEST(Win32FileSaveDirectTest, aSaveFileIsMarkedFailedByAFailedWrite) {
     testsupport::TempDir dir;
     const std::string target = (dir.path() / "t.bin").string();

@@ -7,6 +7,7 @@
 #include "engine/file/BufferedFile.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/zip/ZipFileDevice.h"
+#include "engine/file/zip/tests/ZipTestSupport.h"
 #include "engine/object/Ref.h"
 #include "tests/support/ZipWriter.h"
 
@@ -14,50 +15,10 @@ using testsupport::ZipWriter;
 
 namespace {
 
-/// A read-only RamFile over its own copy of the bytes.
-class OwnedRamFile : public RamFile {
-public:
-    explicit OwnedRamFile(std::string bytes) : bytes_(std::move(bytes)) {
-        openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
-    }
-
-private:
-    std::string bytes_;
-};
-
-/// How the archive file reaches the device: held in memory, or as a disk
-/// file would (through a window, not a RamFile).
-enum class Backing { Memory, Buffered };
-
-Ref<File> archiveFile(const std::string& bytes, Backing backing) {
-    auto ram = makeRef<OwnedRamFile>(bytes);
-    if (backing == Backing::Memory) return ram;
-    auto buffered = makeRef<BufferedFile>();
-    buffered->open(ram.get(), 4096);
-    return buffered;
-}
-
-Ref<ZipFileDevice> deviceOver(const std::vector<std::string>& archives, Backing backing = Backing::Buffered) {
-    auto device = makeRef<ZipFileDevice>();
-    for (const std::string& bytes : archives) device->addArchive(archiveFile(bytes, backing).get());
-    device->finish();
-    return device;
-}
-
-/// The whole member, or "<null>" when it does not open, or "<error>" when a read fails.
-std::string readMember(ZipFileDevice& device, const char* path) {
-    Ref<File> file = Ref<File>::adopt(device.open(path, 1));
-    if (!file) return "<null>";
-    std::string out;
-    char buffer[700];
-    for (;;) {
-        const std::int32_t got = file->read(buffer, sizeof buffer);
-        if (got < 0) return "<error>";
-        if (got == 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    return out;
-}
+using ziptest::archiveFile;
+using ziptest::Backing;
+using ziptest::deviceOver;
+using ziptest::readMember;
 
 std::string pattern(std::size_t count, std::uint32_t seed) {
     std::string bytes(count, '\0');
@@ -468,10 +429,11 @@ const MemberCorruption kUnreadableMembers[] = {
          m.central.compressedSize = 0x7FFFFFFF;
          m.local.compressedSize = 0x7FFFFFFF;
      }},
+    // One below 0xFFFFFFFF, which would mark a zip64 member (refused when indexed).
     {"size above the cap",
      [](testsupport::ZipMember& m) {
-         m.central.uncompressedSize = 0xFFFFFFFF;
-         m.local.uncompressedSize = 0xFFFFFFFF;
+         m.central.uncompressedSize = 0xFFFFFFFE;
+         m.local.uncompressedSize = 0xFFFFFFFE;
      }},
     {"local header offset beyond the archive", [](testsupport::ZipMember& m) { m.central.localHeaderOffset = 900000; }},
     {"local header offset past 2 GiB", [](testsupport::ZipMember& m) { m.central.localHeaderOffset = 0xFFFFFFF0; }},
