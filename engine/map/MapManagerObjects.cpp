@@ -64,6 +64,7 @@ void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
     if (entity->footprint == next) return;
     if (!entity->footprint.isZero()) removeObject(entity);
     entity->footprint = next;
+    entity->map = this;
     if ((entity->mapFlags & MapObject::kUnbound) != 0) {
         unboundObjects_.push_back(entity);
         return;
@@ -90,4 +91,10 @@ void MapManager::removeObject(MapEntity* entity) {
         return true;
     });
     entity->footprint = MapFootprint();
+    entity->map = nullptr;
+}
+
+void MapManager::replaceObject(const MapObjectCore* object, MapObjectCore* replacement) {
+    std::replace(objects_.begin(), objects_.end(), const_cast<MapObjectCore*>(object), replacement);
+    std::replace(drawnObjects_.begin(), drawnObjects_.end(), const_cast<MapObjectCore*>(object), replacement);
 }

@@ -37,6 +37,9 @@ void SoundManager::setMenuMusic(bool on) { menuMusic_ = on; }
 
 void SoundManager::stopMusic(bool) { menuMusic_ = false; }
 
+// No sample plays without a sound backend.
+std::int32_t SoundManager::stopAllSamples() { return 0; }
+
 std::int32_t SoundManager::find3DProvider(const String&) const { return -1; }
 
 void SoundManager::open3DProvider(std::int32_t provider) {

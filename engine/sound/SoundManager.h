@@ -32,6 +32,9 @@ public:
     bool menuMusic() const { return menuMusic_; }
     /// Stops the music stream, at once unless fading.
     void stopMusic(bool fade);
+    /// Stops every playing sample and frees the list of playing sounds (the
+    /// end of a mission). Answers how many were stopped.
+    std::int32_t stopAllSamples();
 
     /// The positional-audio provider of that name, or -1.
     std::int32_t find3DProvider(const String& name) const;
