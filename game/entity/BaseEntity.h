@@ -10,7 +10,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/string/String.h"
 #include "game/entity/MapEntity.h"
-#include "game/entity/TintEntry.h"
+#include "common/ToolBarValues.h"
 
 class BaseEntity : public MapEntity {
 public:

@@ -35,6 +35,7 @@
 #include "engine/string/String.h"
 #include "game/entity/ActionResult.h"
 #include "game/entity/BaseEntity.h"
+#include "game/entity/EntityStreamStruct.h"
 #include "game/world/EntityHandle.h"
 
 class BIStream;
@@ -51,7 +52,7 @@ struct Attributes;
 struct Stats;
 struct WeaponMode;
 
-class Entity : public BaseEntity {
+class Entity : public BaseEntity, public EntityStreamStruct {
 public:
     /// The per-class factory: one static object per entity class.
     class ClassType {

@@ -8,10 +8,13 @@
 #include "engine/time/Clock.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityRegistry.h"
 
 World* theWorld = nullptr;
 
 World::World() {
+    // Whatever makes a World can create entities by class name.
+    registerEntityClasses();
     // Any seed will do: the frame reseeds the generator before every tick.
     random.seed = static_cast<std::uint32_t>(std::time(nullptr)) * 214013u + 2531011u;
     nullEntity = new Entity();
