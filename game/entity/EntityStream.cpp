@@ -355,8 +355,11 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
             if (!noEditor && !tooDeep) runNested(*nested);
             return;
         case Read: {
+            // Past the limit nothing more is read: a block cannot hold
+            // structures without end.
+            if (tooDeep) return;
             String bytes;
-            if (!tooDeep) readStringRecord(name, KindStruct, bytes);
+            readStringRecord(name, KindStruct, bytes);
             Ref<StringFile> file = makeRef<StringFile>(bytes);
             BIStream in(true, file.get());
             in.seek(0);

@@ -82,7 +82,7 @@ public:
 
     /// Payloads larger than this are never read.
     static constexpr std::uint32_t kMaxPayloadSize = 16000000;
-    /// Nested blocks inside nested blocks stop here; deeper ones read and write as empty.
+    /// Nested blocks inside nested blocks stop here; deeper ones are left out of every run.
     static constexpr std::int32_t kMaxNestingDepth = 16;
     /// The width of a text dump cell.
     static constexpr std::size_t kCellWidth = 15;

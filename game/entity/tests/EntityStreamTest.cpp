@@ -140,6 +140,15 @@ TEST_F(EntityStreamTest, damagedRecordsGiveDefaultsAndTheNextFieldStillReads) {
         EXPECT_FALSE(p.flag) << c.name;
         EXPECT_EQ(p.count, 42) << c.name;
     }
+    // A payload over 16,000,000 bytes is never read, even when it is really there.
+    {
+        Plain p;
+        p.name = "kept?";
+        const std::string huge(16000001, 'x');
+        readBlock(p, blockOf({record("name", 4, ByteBuilder().u32(16000001 - 4).str() + huge.substr(4)), goodCount}));
+        EXPECT_EQ(std::string(p.name.c_str()), "nobody") << "oversize";
+        EXPECT_EQ(p.count, 42) << "oversize";
+    }
     // Payloads that do not consume exactly their size.
     struct ListCase {
         const char* name;
@@ -456,6 +465,28 @@ TEST_F(EntityStreamTest, inventoryListReadReplacesTheWholeVector) {
     const std::string emptyList = blockOf({record("items", 7, ByteBuilder().u32(0).str())});
     ASSERT_TRUE(readBlock(target, emptyList));
     EXPECT_TRUE(target.items.empty());
+}
+
+/// A structure that holds itself: only the nesting limit ends its runs.
+struct Loop : EntityStreamStruct {
+    void describeFields(EntityStream& s) override {
+        s.transferInt("n", n, 0, KindInt, 2);
+        s.transferStruct("self", this, false);
+    }
+    std::int32_t n = 0;
+};
+
+TEST_F(EntityStreamTest, nestingIsLimitedInDepth) {
+    Loop loop;
+    loop.n = 3;
+    const std::string bytes = block(loop);
+    EXPECT_GT(bytes.size(), 0u);
+    Loop copy;
+    EXPECT_TRUE(readBlock(copy, bytes));
+    EXPECT_EQ(copy.n, 3);
+    std::vector<ToolBarParam> rows;
+    loop.describe(rows, false);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(EntityStream::kMaxNestingDepth + 1));
 }
 
 }  // namespace
