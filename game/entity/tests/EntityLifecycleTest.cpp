@@ -149,6 +149,7 @@ TEST_F(EntityLifecycleTest, removalCascadesToAttachedEntitiesAndEndsOnCycles) {
     world->flushDeletedEntities();
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(itemHandle.peek(), item);
+    item->destroyed = nullptr;  // the item outlives this counter
 }
 
 TEST_F(EntityLifecycleTest, removingTwiceQueuesOnce) {
