@@ -193,6 +193,21 @@ public:
     void setFocusPoint(const Vector3& p) { focusPoint_ = p; }
     std::uint8_t getWorldFlag() const { return worldFlag_; }
     void setWorldFlag(std::uint8_t flag) { worldFlag_ = flag; }
+    /// Set while the mission is a campaign random encounter; saved with the game.
+    bool isEncounter() const { return encounter_ != 0; }
+    void setEncounter(bool encounter) { encounter_ = encounter ? 1 : 0; }
+    /// The point the map view is centred on (world units); a new zone starts there.
+    const Vector3& getCameraPosition() const { return cameraPosition_; }
+    void setCameraPosition(const Vector3& p) { cameraPosition_ = p; }
+    /// The height of the camera point; the ambient listener stands at it.
+    float getViewHeight() const { return viewHeight_; }
+    void setViewHeight(float height) { viewHeight_ = height; }
+    /// The entities' map objects the map keeps a list of.
+    std::vector<MapObjectCore*>& objects() { return objects_; }
+    /// Puts the replacement (the World's null entity) wherever the map holds
+    /// the object outside its cells (object list, drawn objects), so that no
+    /// list keeps an object that is about to be destroyed.
+    void replaceObject(const MapObjectCore* object, MapObjectCore* replacement);
     /// The entities kept out of the cells (mapFlags bit 7), in linking order.
     const std::vector<MapEntity*>& unboundObjects() const { return unboundObjects_; }
     /// The objects under the view rectangle found by the last pre-render, in drawing order.
@@ -371,6 +386,10 @@ private:
     Rect viewRect_{-1000, -1000, -1000, -1000};
     std::int32_t animationStep_ = 0;
     std::uint8_t worldFlag_ = 0;
+    std::uint8_t encounter_ = 0;
+    Vector3 cameraPosition_;
+    float viewHeight_ = 0.0f;
+    std::vector<MapObjectCore*> objects_;
     std::vector<String> tileFiles_;
     std::vector<Ref<Tile>> tiles_;
     Ref<Object> heldObject_;

@@ -65,6 +65,7 @@ void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
     // Still on the map: it stays pickable.
     if (!entity->footprint.isZero()) unlinkObject(entity);
     entity->footprint = next;
+    entity->map = this;
     if ((entity->mapFlags & MapObject::kUnbound) != 0) {
         unboundObjects_.push_back(entity);
         return;
@@ -98,4 +99,10 @@ void MapManager::unlinkObject(MapEntity* entity) {
         return true;
     });
     entity->footprint = MapFootprint();
+    entity->map = nullptr;
+}
+
+void MapManager::replaceObject(const MapObjectCore* object, MapObjectCore* replacement) {
+    std::replace(objects_.begin(), objects_.end(), const_cast<MapObjectCore*>(object), replacement);
+    std::replace(drawnObjects_.begin(), drawnObjects_.end(), const_cast<MapObjectCore*>(object), replacement);
 }

@@ -148,6 +148,7 @@ void MapObjectCore::copyFieldsFrom(const MapObjectCore& other) {
     depthMin = other.depthMin;
     depthMax = other.depthMax;
     uniqueId = other.uniqueId;
+    collisionFlags = other.collisionFlags;
 }
 
 void MapObjectCore::detachRenderRecord() {

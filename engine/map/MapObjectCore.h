@@ -17,6 +17,7 @@
 
 class BIStream;
 class BOStream;
+class MapManager;
 class MapObjectCore;
 class Tile;
 
@@ -142,6 +143,11 @@ public:
     std::int32_t depthMin = 0;
     std::int32_t depthMax = 0;
     std::int32_t uniqueId = 0;
+    /// Bit 0 blocks together with flags bit 8 (World::isEntityObstructed).
+    std::uint8_t collisionFlags = 0;
+    /// The map that has linked the object into its cells, or null. Belongs to
+    /// the object's place on that map, so copies do not take it.
+    MapManager* map = nullptr;
 
     /// Nulls the render record's back pointer and forgets the record.
     void detachRenderRecord();

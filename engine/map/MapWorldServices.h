@@ -10,12 +10,8 @@
 /// The World's player; the passes only hand it back to the World.
 class Player;
 
-/// The World's handle of an entity: its index in the World's entity table.
-struct EntityHandle {
-    std::int32_t index = 0;
-
-    friend constexpr bool operator==(const EntityHandle&, const EntityHandle&) = default;
-};
+// The World's handle of an entity; the map names entities by table index only.
+#include "game/world/EntityHandle.h"
 
 class MapWorldServices {
 public:

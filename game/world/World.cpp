@@ -1,12 +1,98 @@
 #include "game/world/World.h"
 
+#include <ctime>
+
+#include "engine/object/Ref.h"
+#include "engine/render/Render.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/time/Clock.h"
+#include "game/core/attribs/Attributes.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityRegistry.h"
+
 World* theWorld = nullptr;
 
-World::World() = default;
+World::World() {
+    // Whatever makes a World can create entities by class name.
+    registerEntityClasses();
+    // Any seed will do: the frame reseeds the generator before every tick.
+    random.seed = static_cast<std::uint32_t>(std::time(nullptr)) * 214013u + 2531011u;
+    nullEntity = new Entity();
+    inverseTurnDuration = 1.0f / turnDuration;
+    recoveryFraction = inverseTurnDuration * (static_cast<float>(recoveryInterval) * tickLength);
+    gameSettings.setDefaults();
+}
 
-World::~World() = default;
+World::~World() {
+    endMission();
+    nullEntity->destroyAndDelete(Entity::kFreeMemory);
+    nullEntity = nullptr;
+}
+
+void World::recreate() {
+    if (theWorld == nullptr) return;
+    const std::uint8_t keptPlaying = theWorld->playing;
+    const std::uint8_t keptSinglePlayerSetup = theWorld->singlePlayerSetup;
+    const Ref<Render> keptRender = Ref<Render>::share(theWorld->map.getRender());
+    theWorld->endMission();
+    delete theWorld;
+    theWorld = new World();
+    theWorld->reset();
+    theWorld->map.setRender(keptRender.get());
+    theWorld->playing = keptPlaying;
+    theWorld->singlePlayerSetup = keptSinglePlayerSetup;
+}
+
+void World::endMission() {
+    map.setReady(false);
+    soundManager().stopAllVoices();
+    // Every entity leaves the map before the map's contents go: an entity
+    // whose footprint does not change is never relinked.
+    destroyAllEntities();
+    map.freeContents();
+    triggers.clear();
+}
+
+void World::reset() {
+    endMission();
+    map.clear();
+    lastFrameTime = currentTimeMs();
+    tickTimeAccumulator = 0.0f;
+    tickCount = 0;
+    baseSeed = 0;
+    frameCount = 0;
+    nextTickTime = 0.0001f;
+    gameClock = 1;
+    countdownEnd = 0;
+    lastPeriodicUpdate = 0;
+    paused = 0;
+    pauseCount = 0;
+    multiplayer = 0;
+    endTick = -1;
+    clearEntityTable();
+    windDirection = Vector3(1.0f, 0.0f, 1.0f);
+    windSpeed = 1.0f;
+    nextWindChange = 0;
+    multiplayerTimedOut = 0;
+    gamesPlayed = 0;
+    turnFastForward = 0;
+    brainExtractionSubject.clear();
+    brainExtractionComplete = 0;
+}
+
+void World::loadSelectionSprite() {
+    selectionSprite = static_cast<std::int16_t>(map.getSpriteId(String("sprites/misc/circle.spr")));
+}
 
 void World::postMessage(const String& text, std::int32_t level) {
     // No message display exists yet; keep the texts so a later one can show them.
     postedMessages_.push_back(PostedMessage{text, level});
+}
+
+bool lessByCharisma(EntityHandle a, EntityHandle b) {
+    return a.resolve()->getAttributes().stats[Stats::Charisma] < b.resolve()->getAttributes().stats[Stats::Charisma];
+}
+
+bool lessByDistanceTo::operator()(EntityHandle a, EntityHandle b) const {
+    return (a.resolve()->worldPosition - point).lengthSquared() < (b.resolve()->worldPosition - point).lengthSquared();
 }

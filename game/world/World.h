@@ -1,14 +1,71 @@
 #pragma once
 // The World: the state of the running mission. One instance exists from the
-// application's start-up to its shutdown, reached through theWorld. Only the
-// parts the application shell uses are here so far.
+// application's start-up to its shutdown, reached through theWorld; between
+// missions it is reset in place (reset) or replaced (recreate).
+//
+// It owns the map and the entity table: every entity lives in a table slot
+// and is named elsewhere by EntityHandle. Time advances in fixed ticks of
+// tickLength simulated seconds, run by frame only when the game client has
+// the command frame of the tick; every machine of a game therefore runs the
+// same ticks with the same commands and random numbers.
+//
+// The operations are implemented by concern: World.cpp (construction, reset,
+// teardown), WorldEntities.cpp (the entity table), WorldFrame.cpp (frame and
+// tick) and WorldLog.cpp (the world log and entity texts).
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <vector>
 
+#include "common/Options.h"
+#include "engine/map/MapLightManager.h"
+#include "engine/map/MapManager.h"
+#include "engine/math/Random.h"
+#include "engine/math/Vector3.h"
 #include "engine/string/String.h"
+#include "game/world/EntityHandle.h"
+#include "script/TriggerManager.h"
 
-class World {
+class Client;
+class Entity;
+class Server;
+class WorldHandler;
+
+/// One slot of the entity table.
+struct EntityTableSlot {
+    /// The entity, or the null entity while the slot is free.
+    Entity* entity = nullptr;
+    /// The next slot of the free list (0 at its end); 0 while in use.
+    std::uint16_t nextFree = 0;
+    /// Bumped whenever the occupant is deleted, so old handles go stale.
+    std::uint16_t serial = 0;
+};
+
+/// Entities by tag name; tags compare exactly.
+class EntityTagIndex {
+public:
+    /// Appends the pair after any with the same tag; an empty tag is ignored.
+    void add(const String& tag, EntityHandle handle);
+    /// Erases every pair of that tag and handle; an empty tag is ignored.
+    void remove(const String& tag, EntityHandle handle);
+    /// The handles under the tag, as stored (stale ones included).
+    void findAll(const String& tag, EntityHandleList& out) const;
+    void clear() { entries_.clear(); }
+
+private:
+    std::multimap<String, EntityHandle> entries_;
+};
+
+/// Results of recent line-of-sight tests; the frame marks its ticks so the
+/// cache can tell the simulation's questions from the interface's.
+struct LosCache {
+    void clear() { ++clears; }
+    bool frameRunning = false;
+    std::int32_t clears = 0;
+};
+
+class World : public MapLightManager {
 public:
     /// A text shown in the world's message display.
     struct PostedMessage {
@@ -16,19 +73,172 @@ public:
         std::int32_t level = 0;
     };
 
+    /// The table never grows past this many slots (16-bit indexes).
+    static constexpr std::size_t kMaxTableSize = 65535;
+    /// The first growth of an empty table.
+    static constexpr std::size_t kInitialTableSize = 1000;
+
+    /// An empty world; loads nothing. The generator is seeded from the calendar time.
     World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-    virtual ~World();
+    /// Tears the mission down, then deletes the null entity.
+    ~World() override;
 
+    /// Replaces the global World by a fresh, reset one, keeping the playing
+    /// flags and the map's render. Nothing without a World.
+    static void recreate();
+    /// Prepares the world for a new mission: empty map, one-slot table, clocks at their start.
+    void reset();
+    /// Tears down what a running mission holds: sounds, entities, map contents, triggers.
+    void endMission();
+
+    /// The game's generator; every game-rule draw comes from it.
+    Random& getRandom() { return random; }
+    /// Loads the selection circle's sprite through the map.
+    void loadSelectionSprite();
     /// Shows a text in the world's message display.
     void postMessage(const String& text, std::int32_t level);
     /// The texts posted since the World was made, oldest first.
     const std::vector<PostedMessage>& postedMessages() const { return postedMessages_; }
 
+    // ---- Entity table (WorldEntities.cpp) ---------------------------------
+    /// Gives the entity a free slot, growing the table when none is free.
+    /// False (with a warning) when the table is full; null does nothing.
+    bool registerEntity(Entity* entity);
+    /// Removal request: the entity is marked deleted, its handles go stale at
+    /// once and it is destroyed at the next flush. Stale, null and repeated
+    /// requests do nothing.
+    void queueEntityDeletion(EntityHandle& handle);
+    /// Destroys everything queued, oldest first.
+    void flushDeletedEntities();
+    /// Destroys one entity and puts its slot at the head of the free list.
+    void releaseEntitySlot(Entity* entity);
+    /// Defaults the null entity and puts it back into slot 0.
+    void resetNullEntity();
+    /// The table becomes slot 0 alone (other entities are not destroyed).
+    void clearEntityTable();
+    /// Removes every entity, reports those still alive as leaks, destroys
+    /// them all and leaves a table with no slots.
+    void destroyAllEntities();
+    std::int32_t countEntities() const;
+    void collectAllEntities(EntityHandleList& out) const;
+    EntityHandle findEntityById(std::int32_t id) const;
+    EntityHandle findNextEntityWithSameName(EntityHandle handle) const;
+    /// True when something with collision bit 0 and object flag 0x100 shares
+    /// the entity's cells (down to 3 cells below).
+    bool isEntityObstructed(EntityHandle handle);
+    /// Every tag name once, compared without regard to case.
+    void collectTagNames(std::vector<String>& out) const;
+    EntityHandle lookupStreamEntity(std::int32_t number) const;
+    void addStreamEntity(EntityHandle handle);
+    std::int32_t nextStreamEntityId() { return nextSaveNumber++; }
+    void addTagName(const String& tag, EntityHandle handle) { tagIndex.add(tag, handle); }
+    void removeTagName(const String& tag, EntityHandle handle) { tagIndex.remove(tag, handle); }
+
+    /// The handle of the entity in a slot, null outside the table.
+    EntityHandle handleOfSlot(std::size_t index) const;
+    /// The entity of the slot when the serial matches and the index is in the table, else the null entity.
+    Entity* lookup(EntityHandle handle) const {
+        if (handle.index >= entityTable.size()) return nullEntity;
+        const EntityTableSlot& slot = entityTable[handle.index];
+        return slot.serial == handle.serial ? slot.entity : nullEntity;
+    }
+    const std::vector<EntityTableSlot>& table() const { return entityTable; }
+    Entity* getNullEntity() const { return nullEntity; }
+    std::size_t pendingDeletionCount() const { return pendingDeletions.size(); }
+
+    // ---- Frame and tick (WorldFrame.cpp) -----------------------------------
+    /// Turns the real time since the last frame into whole ticks, run only
+    /// while the client has their command frames.
+    void frame(std::int64_t nowMs, Client& client, Server* server);
+    /// Nested pause requests; answers the new count.
+    std::int32_t setPaused(bool pause);
+    /// Seeds the generator with baseSeed + tick; empties the line-of-sight cache every 5 ticks.
+    void reseedRandom();
+    /// One tick's work after the commands: recovery, healing, entity updates,
+    /// deferred deletions, ambient sound, triggers, wind.
+    void tickStep();
+    /// Updates every entity in table order, then flushes the deletions.
+    void tick();
+
+    // ---- State -------------------------------------------------------------
+    MapManager map;
+    /// The game window's interface; null without one.
+    WorldHandler* handler = nullptr;
+    float maxFrameTime = 0.1f;
+    float tickLength = 0.07f;
+    float turnDuration = 7.0f;
+    std::int32_t gamesPlayed = 0;
+    std::int32_t endTick = -1;
+    std::uint8_t multiplayerTimedOut = 0;
+    std::uint8_t paused = 0;
+    std::int32_t pauseCount = 0;
+    std::int64_t lastFrameTime = 0;
+    float tickTimeAccumulator = 0.0f;
+    /// Ticks run in this mission; the number of the next tick.
+    std::int32_t tickCount = 0;
+    std::int32_t frameCount = 0;
+    /// The seed of the last executed command frame.
+    std::int32_t baseSeed = 0;
+    /// Simulated second at which the next tick is due.
+    float nextTickTime = 0.0f;
+    /// Mission game clock, milliseconds.
+    std::int64_t gameClock = 0;
+    std::int64_t countdownEnd = 0;
+    std::uint8_t playing = 0;
+    std::uint8_t singlePlayerSetup = 0;
+    TriggerManager triggers;
+    /// 0 real time; 1 and 2 turn-based.
+    std::int32_t turnMode = 0;
+    /// Time runs five times as fast in the current turn.
+    std::uint8_t turnFastForward = 0;
+    float inverseTurnDuration = 0.0f;
+    /// Fraction of a turn's action points regained per recovery step.
+    float recoveryFraction = 0.0f;
+    std::int32_t recoveryInterval = 3;
+    std::int64_t lastPeriodicUpdate = 0;
+    Vector3 windDirection{1.0f, 0.0f, 1.0f};
+    float windSpeed = 1.0f;
+    /// Simulated second of the next wind change.
+    std::int64_t nextWindChange = 0;
+    /// The actor a brain-extractor switch names.
+    EntityHandle brainExtractionSubject;
+    std::uint8_t brainExtractionComplete = 0;
+    LosCache losCache;
+    EntityTagIndex tagIndex;
+    Random random;
+    std::int16_t selectionSprite = 0;
+    GameSettings gameSettings;
+    std::uint8_t multiplayer = 0;
+    std::int32_t nextSaveNumber = 1;
+    std::vector<std::uint32_t> streamEntities;
+
 private:
+    // Steps of tickStep.
+    void updateTurnFastForward();
+    void applyPeriodicRecovery();
+    void periodicUpdate();
+    void updateAmbientSounds();
+    void updateWind();
+    /// Makes the table grow; false when it is at its cap.
+    bool growTable();
+
+    std::vector<EntityTableSlot> entityTable;
+    std::uint16_t freeSlotHead = 0;
+    Entity* nullEntity = nullptr;
+    std::deque<Entity*> pendingDeletions;
     std::vector<PostedMessage> postedMessages_;
 };
 
 /// The one World; null before start-up and after shutdown.
 extern World* theWorld;
+
+/// True when a's charisma is below b's (stale handles stand for the null entity).
+bool lessByCharisma(EntityHandle a, EntityHandle b);
+
+/// Orders handles by the squared distance of their entities from a point.
+struct lessByDistanceTo {
+    Vector3 point;
+    bool operator()(EntityHandle a, EntityHandle b) const;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The game clock's calendar: turns the World's and the campaign's
+// millisecond counters into a date and time of day and answers the day and
+// night questions. The counters count play time; the game runs three times
+// faster (the game scale). A value whose year is 0 or less is a plain
+// duration, with a fixed day length; a calendar value's day length follows
+// its month.
+
+#include <cstdint>
+
+struct GameTime {
+    static constexpr std::int64_t kGameScale = 3;
+    static constexpr std::int32_t kFirstYear = 2197;
+
+    std::int64_t days = 0;
+    std::int16_t hours = 0;
+    std::int16_t minutes = 0;
+    std::int16_t seconds = 0;
+    std::int16_t milliseconds = 0;
+    std::int16_t year = 0;
+    std::int16_t month = 0;
+
+    /// Splits the count into days, hours, minutes, seconds and milliseconds
+    /// (times 3 first with gameScale); year and month stay as they were.
+    void fromMilliseconds(std::int64_t ms, bool gameScale);
+    /// Puts the duration on the calendar; the counter's epoch is 06:29 on
+    /// 1 January 2197.
+    void toCalendar();
+    /// Year, month and day of the month from the day count.
+    void splitDayCount();
+    std::int64_t toMilliseconds() const;
+
+    std::int32_t minutesSinceSunrise() const;
+    std::int32_t minutesUntilSunset() const;
+    bool isDaytime() const { return minutesSinceSunrise() >= 1 && minutesUntilSunset() >= 1; }
+    bool isNight() const { return !isDaytime(); }
+    bool isDawn() const { return minutesSinceSunrise() >= 1 && minutesSinceSunrise() <= 24; }
+    bool isDusk() const { return minutesUntilSunset() >= 1 && minutesUntilSunset() <= 44; }
+
+    static std::int64_t toGameScale(std::int64_t ms) { return ms * kGameScale; }
+    static std::int64_t fromGameScale(std::int64_t ms) { return ms / kGameScale; }
+    /// The counter milliseconds that stand for that many game hours.
+    static std::int64_t gameHoursToClock(std::int32_t hours) { return std::int64_t{hours} * 3600000 / kGameScale; }
+
+private:
+    /// Hours of daylight: 12.5 for a plain duration, else by month.
+    float dayLength() const;
+};

@@ -1,0 +1,723 @@
+#pragma once
+// The base of every object of a mission: characters, their brains and
+// controllers, items, weapons, scenery, doors, effects, vehicles, way points
+// and spawn points. The World's entity table owns every entity; everything
+// else names entities by EntityHandle and talks to them only through this
+// interface, whose default answers are those of an entity with no such
+// property. The classes of the game override what they need.
+//
+// The interface is long; its default bodies live in one source per area
+// (EntityFramework.cpp, EntityItems.cpp, EntityControllers.cpp,
+// EntityCharacters.cpp, EntityCombat.cpp, EntityInventory.cpp,
+// EntityWeapons.cpp, EntityScript.cpp), the lifecycle in Entity.cpp and the
+// texts in EntityTexts.cpp.
+//
+// Other names of the same operations:
+//   getEmittedLight    MapEntity::emittedLight (the map lights with it)
+//   render             MapEntity::draw (the map draws with it)
+//   getImageOpacityAt  MapEntity::hitTest (the map picks with it)
+//   getAmmoCount       getLoadedAmmoCount, getRoundsLoaded (item rules)
+//   "frame"            orientation with MapEntity::worldPosition; the foot
+//                      offset is MapEntity::drawingOffset
+// An ellipsis argument of an operation (its meaning belongs to the classes
+// that override it) is one int32 "option" here.
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "engine/image/Color.h"
+#include "engine/image/Rect.h"
+#include "engine/math/Integer3.h"
+#include "engine/math/Random.h"
+#include "engine/math/Transform.h"
+#include "engine/math/Vector3.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/string/String.h"
+#include "game/entity/ActionResult.h"
+#include "game/entity/BaseEntity.h"
+#include "game/entity/EntityStreamStruct.h"
+#include "game/world/EntityHandle.h"
+
+class BIStream;
+class BOStream;
+class CharacterData;
+class CharacterDelta;
+class CombatMessage;
+class ConsumableEffect;
+class GameEvent;
+class NetCommand;
+class Zone;
+struct ActorStatus;
+struct Attributes;
+struct Stats;
+struct WeaponMode;
+
+class Entity : public BaseEntity, public EntityStreamStruct {
+public:
+    /// The per-class factory: one static object per entity class.
+    class ClassType {
+    public:
+        /// Bit 0: offered in the editors' class lists and placeable in a level.
+        static constexpr std::int32_t kPlaceable = 1;
+        /// Bit 1: owned by another, described inline with its owner.
+        static constexpr std::int32_t kInline = 2;
+        /// Bit 2: set with bit 1 by the brain and controller classes.
+        static constexpr std::int32_t kBrain = 4;
+
+        virtual ~ClassType() = default;
+        /// A new entity, registered in the World's entity table when asked.
+        virtual Entity* create(bool registered);
+        virtual String getClassName();
+        virtual std::int32_t getClassFlags();
+    };
+
+    /// Bit 0 of destroyAndDelete's flags: free the memory as well.
+    static constexpr std::uint32_t kFreeMemory = 1;
+
+    Entity();
+    ~Entity() override;
+
+    /// Entity's own class object.
+    static ClassType& classType();
+    /// A new Entity with no table slot, its defaults set.
+    static Entity* createUnregistered();
+    /// createUnregistered, then a slot in the World's entity table.
+    static Entity* createRegistered();
+
+    // ---- Lifecycle helpers (not part of the overridable interface) -------------
+    /// The entity's handle {slot serial, table index}; 0:0 until registered.
+    EntityHandle getHandle() const { return ownHandle; }
+    /// Marks this entity and, through collectAttached, everything attached to it.
+    void markReachable();
+    /// True when the handle names a live slot and is among the attached handles.
+    bool isAttached(EntityHandle handle);
+    /// The shared generator set to this entity's own next state (adds the
+    /// table index to "seed"); draw from it at once.
+    Random& getRandom();
+
+    // ---- Texts ---------------------------------------------------------------
+    /// Floats the text over the entity in the game window (nothing without one).
+    void sayText(const String& text, const Color& colour);
+    /// A combat (kind 1) or stat-change (kind 2) message over the entity.
+    void postCombatText(const String& text, std::int32_t kind, std::int32_t value, const Color& colour);
+    /// Reports "<class>: <display name>: <message>" and shows it over the entity.
+    void print(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    /// As print, and keeps the message (without the prefix) in the debug text.
+    void appendDebugText(const char* format, ...) QEL_PRINTF_FORMAT(2, 3);
+    /// The display name is "pullTabs" (a currency item).
+    bool isPullTabs() const;
+    /// The display name is "scripQEL" (a currency item).
+    bool isScrip() const;
+    /// The colour of reported errors: cyan, packed.
+    static Color errorColour();
+
+    // ---- Framework: lifecycle, scheduling, names and use
+    virtual void initDefaults();
+    virtual bool setSequence(const String& name);
+    virtual bool setSprite(const String& path);
+    virtual void onSpawned();
+    virtual void start();
+    virtual void createChildren();
+    virtual void releaseChildren();
+    virtual void refreshDerivedState();
+    virtual void remove();
+    virtual void removeDeferred();
+    virtual void removeNow(const String& cause);
+    virtual void destroyTouching();
+    virtual void restorePosition();
+    virtual void setCombatResultTarget(std::int32_t value);
+    virtual void updateNetworkState();
+    virtual void onExpired();
+    virtual void releaseHandItems(std::int32_t);
+    virtual void refreshRotation();
+    virtual void onSequenceFinished();
+    virtual void reservedHookA();
+    virtual void reservedHookB();
+    virtual void onAnimationMarker(std::int32_t marker);
+    virtual void update();
+    virtual void think();
+    virtual void onTimer();
+    virtual void playSoundEvent(std::int32_t event);
+    virtual String getSoundMaterial();
+    virtual void makeNoise(std::int32_t loudness);
+    virtual Integer3 getAimOffset();
+    virtual void setLightColour(const ColorVector& c);
+    virtual void setAttached(EntityHandle h);
+    virtual void setCustomName(const String& name);
+    virtual String getCustomName();
+    virtual String getDisplayName();
+    virtual String getStatusText();
+    virtual String reservedText();
+    virtual String getUseVerb();
+    virtual bool needsUseTarget();
+    virtual bool isTimerTrap();
+    virtual bool isTriggerTrap();
+
+    // ---- Type tests (false unless a class says otherwise)
+    virtual bool isCollectable();
+    virtual bool isExpendable();
+    virtual bool isSkillConsumable();
+    virtual bool isArmour();
+    virtual bool isWeapon();
+    virtual bool isAmmo();
+    virtual bool isKey();
+    virtual bool isContainer();
+    virtual bool isUnarmedWeapon();
+    virtual bool isMeleeWeapon();
+    virtual bool isBaseAI();
+    virtual bool isController();
+    virtual bool isActor();
+    virtual bool isActorMarked();
+    virtual bool isLight();
+    virtual bool isVehicle();
+    virtual bool isVehicleController();
+    virtual bool isVehicleWeapon();
+    virtual bool isUsable();
+    virtual bool isDead();
+    virtual bool hasBrain();
+    virtual bool isRobot();
+    virtual bool isTrap();
+    virtual bool isSentryAI();
+    virtual bool isGeiger();
+    virtual bool isWayPoint();
+    virtual bool isSpawnPoint();
+    virtual bool isAlarm();
+    virtual bool isEffect();
+    virtual bool isSwitch();
+    virtual bool isDoor();
+    virtual bool isGunTurret();
+    virtual bool isBreakable();
+    virtual bool isCaptureItem();
+    virtual bool isTrapDoor();
+    virtual bool isCyborgGeneral();
+    virtual bool isPopupTurret();
+    virtual bool isTransferable();
+
+    // ---- Items
+    virtual String getInventoryCategory();
+    virtual ActionResult getDefaultAction(EntityHandle actor, std::int32_t option);
+    virtual EntityHandle splitStack(std::int32_t count);
+    virtual bool mergeStack(EntityHandle other);
+    virtual bool canMergeWith(EntityHandle other);
+    virtual bool canBeRemoved();
+    virtual void setCanBeRemoved(bool);
+    virtual void setBeenApplied(bool);
+    virtual bool isUnique();
+    virtual void setUnique(bool);
+    virtual bool meetsRequirements(EntityHandle entity);
+    virtual const Stats& getRequirements();
+    virtual void onEquipped(EntityHandle wearer, std::int32_t slot);
+    virtual void onUnequipped(EntityHandle wearer);
+    virtual void onPickedUp(EntityHandle holder);
+    virtual void onDropped(EntityHandle holder);
+    virtual std::int32_t getCount();
+    virtual std::int32_t getNLCount();
+    virtual bool isLootable();
+    virtual void setLastUser(EntityHandle h);
+    virtual std::int32_t getValueBase();
+    virtual std::int32_t getRankRequirement();
+    virtual float getWeight();
+    virtual void setCount(std::int32_t);
+    virtual void setNLCount(std::int32_t);
+    virtual bool breakItem();
+    virtual bool isBroken();
+    virtual bool repairItem();
+    virtual std::int32_t getPowerLevel();
+
+    // ---- Controllers: units, move types, zones and reactions
+    virtual void initController();
+    virtual bool addUnit(EntityHandle unit);
+    virtual bool removeUnit(EntityHandle unit);
+    virtual void setMoveTypePriority(std::int32_t);
+    virtual void setWorkingZone(const Zone&);
+    virtual void setRetreatZone(const Zone&);
+    virtual void setMoveTargetTag(const String& tag);
+    virtual void setAggression(std::int32_t);
+    virtual void setStartWaypoint(EntityHandle);
+    virtual void setMobility(std::int32_t);
+    virtual void setMoveFlags(bool groupMove, bool randMove);
+    virtual std::int32_t getMoveTypePriority();
+    virtual void setWorkingZoneName(const String&);
+    virtual void setRetreatZoneName(const String&);
+    virtual String getMoveTargetTag();
+    virtual std::int32_t getAggression();
+    virtual std::int32_t getCommunicate();
+    virtual std::int32_t getMobility();
+    virtual bool isRandMove();
+    virtual String getControllerType();
+    virtual void setControllerType(const String&);
+    virtual void moveDeactivate();
+    virtual void moveWaypoints(const String& list);
+    virtual void moveStationary();
+    virtual void movePerimeterZone();
+    virtual void moveFollow(EntityHandle target);
+    virtual void moveFlee();
+    virtual void updateMovement();
+    virtual void setUnitOrder(const String&, std::int32_t);
+    virtual String getWorkingZoneName();
+    virtual void onAlarm(EntityHandle source);
+    virtual void sayTaunt(EntityHandle unit, std::int32_t situation);
+    virtual float rateStationaryPosition(EntityHandle unit);
+    virtual String chooseReaction(EntityHandle unit, std::int32_t);
+    virtual bool canReachTarget(EntityHandle unit);
+    virtual float rateMoveDestination(EntityHandle unit, std::int32_t);
+    virtual EntityHandle findCover(EntityHandle unit, std::int32_t option);
+    virtual EntityHandle findCorpse(EntityHandle unit, const String&, std::int32_t option);
+    virtual float rateTarget(EntityHandle unit, EntityHandle target);
+    virtual bool checkReactions();
+    virtual float rateFlank(EntityHandle, EntityHandle);
+    virtual float rateRetreat(EntityHandle, EntityHandle);
+    virtual float rateFlee(EntityHandle, EntityHandle);
+    virtual Vector3 getUnitDirection(EntityHandle unit);
+    virtual std::int64_t getLastDamageTime(EntityHandle unit);
+    virtual void issueUnitOrder(EntityHandle unit, std::int32_t);
+    virtual bool isInWorkingZone(EntityHandle unit, const Vector3& position, bool);
+
+    // ---- Brains
+    virtual bool isReadyForTurn();
+    virtual void onGameEvent(GameEvent& event);
+    virtual void setCurrentTarget(EntityHandle);
+    virtual EntityHandle getCurrentTarget();
+    virtual void setDemeanour(std::int32_t);
+    virtual String getDemeanour();
+    virtual void stopMoving(bool toIdle);
+    virtual EntityHandle getLookTarget();
+    virtual bool isTurnFinished();
+    virtual bool isSleeping();
+    virtual void setSleeping(bool);
+    virtual void setNextThink(float time);
+    virtual void thinkNow();
+    virtual void onRevealed();
+    virtual bool canSeeMagic(EntityHandle);
+    virtual void onAttacked(EntityHandle attacker);
+    virtual void chooseAnimalBehaviour(EntityHandle);
+    virtual String getTaunts();
+    virtual bool isInCombat();
+
+    // ---- Sentries
+    virtual void resetSentry();
+    virtual void setSentryMode(std::int32_t);
+    virtual std::int32_t getSentryMode();
+    virtual void setSentryAccuracy(std::int32_t);
+    virtual std::int32_t getSentryAccuracy();
+    virtual void setSentryLocation(std::int32_t);
+    virtual std::int32_t getSentryLocation();
+    virtual void onSentryWeaponMode(WeaponMode&, std::int32_t);
+    virtual void onSentryHit(const CombatMessage&);
+
+    // ---- Characters: character record, recovery needs, rank, posture and current action
+    virtual CharacterData* getCharacterData();
+    virtual void setCharacterData(const CharacterData&);
+    virtual bool applyCharacterDelta(const CharacterDelta&, std::int32_t option);
+    virtual bool checkCharacterDelta(const CharacterDelta&, std::int32_t option);
+    virtual std::int32_t getStartIndex();
+    virtual void setStartIndex(std::int32_t);
+    virtual float getInjuryFraction();
+    virtual float rateHealingItems();
+    virtual float ratePoisonCureInPack();
+    virtual float ratePoisonCureItems();
+    virtual float getPoisonSeverity();
+    virtual float rateAddictionCureItems();
+    virtual float getRadiationSeverity();
+    virtual float rateRadiationCureItems();
+    virtual void setRadiationPoints(std::int32_t, std::int32_t);
+    virtual void setPoisonLevel(std::int32_t, std::int32_t);
+    virtual void applyConsumableEffect();
+    virtual float rateHealing(EntityHandle);
+    virtual float ratePoisonCure(EntityHandle);
+    virtual float rateAddictionCure(EntityHandle);
+    virtual float rateRadiationCure(EntityHandle);
+    virtual bool isHuman();
+    virtual String getRankName();
+    virtual std::int32_t getRank();
+    virtual std::int32_t getRankFor(std::int32_t);
+    virtual String getReputationTitle();
+    virtual std::int32_t getReputation();
+    virtual std::int32_t getMissionsCompleted();
+    virtual void onMissionComplete(std::int32_t);
+    virtual void addReputation(std::int32_t amount);
+    virtual bool isGlowing();
+    virtual void setAnimationState(std::int32_t state, std::int32_t);
+    virtual String getCurrentAction();
+    virtual bool isIdle();
+    virtual bool isMoving();
+    virtual bool isClimbing();
+    virtual bool isInterruptible();
+    virtual bool isKnockedDown();
+    virtual void returnToIdle();
+    virtual bool isStopped();
+    virtual bool canMove();
+    virtual void setStance(std::int32_t);
+    virtual void setWantedStance(std::int32_t);
+    virtual bool isHumanoid();
+    virtual float getMoveSpeedFactor();
+    virtual bool isEncumbered();
+    virtual bool isStanding();
+    virtual bool isCrouching();
+    virtual bool isProne();
+    virtual std::int32_t getSelectedStance();
+    virtual void onExitToWorldMap(std::int32_t);
+    virtual bool isHidden();
+    virtual String getPosture();
+    virtual void setCurrentAction(std::int32_t);
+    virtual bool isBurrowed();
+    virtual void setBurrowed(bool);
+    virtual std::int32_t getSkillLevel(const String& skill, std::int32_t);
+
+    // ---- Skills and trade roles
+    virtual ActionResult applySkill(EntityHandle user, const String& skill, std::int32_t option);
+    virtual String getSkillVerb();
+    virtual EntityHandle getSkillTarget();
+    virtual std::int32_t getBestSkillUser();
+    virtual bool isSkillItemFor(const String& skill);
+    virtual bool canUseSkillOn(const String& skill);
+    virtual bool canBeUsedBy(EntityHandle user, std::int32_t);
+    virtual bool isGeneral();
+    virtual bool isRecruitMaster();
+    virtual bool isQuarterMaster();
+    virtual bool canBarter();
+    virtual bool bartersInScrip();
+    virtual bool canGamble();
+    virtual std::int32_t getRepairAmount();
+    virtual float scaleKnockDown(float);
+    virtual void wakeUp();
+
+    // ---- Actions and combat
+    virtual ActionResult crippleLimb(std::int32_t option);
+    virtual ActionResult loseActionPoints(std::int32_t option);
+    virtual ActionResult dropWeapon(std::int32_t option);
+    virtual ActionResult damageWeapon(std::int32_t option);
+    virtual ActionResult hurtSelf(std::int32_t option);
+    virtual ActionResult hitBystander(std::int32_t option);
+    virtual void beginDeath(std::int32_t cause);
+    virtual bool isLeftArmCrippled(bool ignoreState);
+    virtual bool isRightArmCrippled(bool ignoreState);
+    virtual bool isLeftLegCrippled(bool ignoreState);
+    virtual bool isRightLegCrippled(bool ignoreState);
+    virtual bool isBlinded(bool ignoreState);
+    virtual bool isWinded(bool ignoreState);
+    virtual bool isImmobile(bool ignoreState);
+    virtual bool isConcussed(bool ignoreState);
+    virtual bool isStunned(bool ignoreState);
+    virtual bool isUnconscious();
+    virtual bool isFullyBandaged();
+    virtual std::int32_t findPathTo(const Vector3& position);
+    virtual bool hasPath();
+    virtual void stepAlongPath();
+    virtual void moveTo(const Vector3& destination, std::int32_t option);
+    virtual Vector3 getPosition();
+    virtual EntityHandle getPathTarget();
+    virtual bool canStandAt(const Vector3& position, std::int32_t);
+    virtual bool canCrouchAt(const Vector3& position, std::int32_t);
+    virtual bool canLieAt(const Vector3& position, std::int32_t);
+    virtual bool reservedPlacementTest(const Vector3& position);
+    virtual bool isAlive();
+    virtual bool isVisibleToEnemies();
+    virtual bool isDriven();
+    virtual ActionResult pickUp(EntityHandle item, std::int32_t option);
+    virtual void onPickUpFrame();
+    virtual ActionResult reservedAction(std::int32_t option);
+    virtual HitChance canAttackEntity(EntityHandle target, std::int32_t option);
+    virtual HitChance canAttackPosition(const Vector3& position, std::int32_t option);
+    virtual HitChance attackEntity(EntityHandle target, std::int32_t option);
+    virtual HitChance attackPosition(const Vector3& position, std::int32_t option);
+    virtual void takeDamage(const CombatMessage&);
+    virtual void hearCombat(const CombatMessage&);
+    virtual void applyDamage(std::int32_t, std::int32_t, std::int32_t, std::int32_t, const String& cause);
+    virtual void dieFrom(std::int32_t, std::int32_t, const String& cause);
+    virtual void onKilled(EntityHandle killer);
+    virtual void addKill(EntityHandle victim);
+    virtual bool reservedFlag();
+    virtual void onSequenceEvent(std::int32_t event);
+    virtual EntityHandle getActiveHandItem();
+    virtual EntityHandle getInactiveHandItem();
+    virtual ActionResult reload();
+    virtual ActionResult reloadWith(EntityHandle ammo, std::int32_t option);
+    virtual bool needsReload();
+    virtual bool hasRunRecently();
+    virtual void lookAround();
+    virtual EntityHandle getLastAttacker();
+    virtual std::int32_t getBarterValue(EntityHandle, std::int32_t);
+    virtual std::int32_t getSellValue(EntityHandle, std::int32_t);
+    virtual std::int32_t getMoney(std::int32_t);
+    virtual ActionResult equipItem(EntityHandle item, std::int32_t slot, std::int32_t option);
+    virtual ActionResult unequipItem(std::int32_t slot, std::int32_t option);
+    virtual ActionResult armTrap(EntityHandle trap, std::int32_t option);
+
+    // ---- Inventory
+    virtual ActionResult addToInventory(EntityHandle item, std::int32_t count, std::int32_t option);
+    virtual ActionResult removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option);
+    virtual ActionResult dropItem(EntityHandle item, std::int32_t option);
+    virtual ActionResult dropAll(std::int32_t option);
+    virtual ActionResult equip(EntityHandle item, std::int32_t slot, std::int32_t option);
+    virtual ActionResult giveTo(EntityHandle, EntityHandle, std::int32_t option);
+    virtual ActionResult takeFrom(EntityHandle, std::int32_t option);
+    virtual ActionResult stealFrom(EntityHandle, std::int32_t option);
+    virtual ActionResult plantOn(EntityHandle, std::int32_t option);
+    virtual ActionResult swapHands(std::int32_t option);
+    virtual ActionResult transferItem(EntityHandle item, EntityHandle to, std::int32_t option);
+    virtual ActionResult useItem(EntityHandle item, EntityHandle target, std::int32_t option);
+    virtual ActionResult useHandItem(std::int32_t hand, std::int32_t option);
+    virtual void setActiveHand(std::int32_t);
+    virtual void cycleWeaponMode();
+    virtual bool hasItem(EntityHandle item);
+    virtual bool isSecondHandActive();
+    virtual bool isFirstHandActive();
+    virtual EntityHandle getHandItem(std::int32_t hand);
+    virtual ActionResult onInventoryChanged(EntityHandle, std::int32_t);
+    virtual bool hasItemNamed(const String& name);
+    virtual bool containsItem(EntityHandle item);
+    virtual bool findItemNamed(const String& name);
+    virtual bool holdsItem(EntityHandle item);
+    virtual bool possessesItemNamed(const String& name);
+    virtual bool ownsItem(EntityHandle item);
+    virtual ActionResult consumeItem(EntityHandle, std::int32_t option);
+    virtual ActionResult checkItemAllowed(EntityHandle item, std::int32_t);
+    virtual ActionResult checkReach(EntityHandle target, std::int32_t);
+    virtual String getSizeClass();
+
+    // ---- Attributes and condition
+    virtual const Attributes& getAttributes();
+    virtual const Attributes& getBaseAttributes();
+    virtual const Attributes& getModifiers();
+    virtual const Attributes& getEffectiveBaseAttributes();
+    virtual void setAttributes(const Attributes&);
+    virtual ActorStatus& getStatus();
+    virtual void setStatus(const ActorStatus&);
+    virtual void recalculate(std::int32_t);
+    virtual void applyPeriodicRecovery(float amount);
+    virtual float getActionPoints();
+    virtual float getActionPointFraction();
+    virtual void refillActionPoints(bool full);
+    virtual bool isMale();
+    virtual bool isFemale();
+    virtual String getSexName();
+    virtual String getRaceType();
+    virtual void addModifiers(const Attributes&, float factor);
+    virtual void removeModifiers(const Attributes&, float factor);
+    virtual std::int32_t heal(std::int32_t, std::int32_t, std::int32_t);
+    virtual bool gainExperience(std::int32_t amount);
+    virtual std::int32_t getLevel();
+    virtual void onLevelUp();
+    virtual void onLevelDown();
+    virtual std::int32_t getLevelFromExperience();
+    virtual std::int32_t getExperienceReward();
+    virtual void applyRadiation(std::int32_t amount);
+    virtual void addRadiation(std::int32_t amount);
+    virtual void applyOverdose(std::int32_t);
+    virtual void healOverTime(float periods);
+    virtual bool isAlwaysFriend();
+    virtual void applyConsumable(const ConsumableEffect&, float factor);
+    virtual std::int32_t getHitPoints();
+    virtual bool isAddicted();
+    virtual bool isOverdosed();
+    virtual bool isInWithdrawal();
+    virtual bool isRadiated();
+    virtual bool isPoisoned();
+    virtual bool isOverTolerance();
+
+    // ---- Way points and squad position
+    virtual float getPauseTime();
+    virtual std::int32_t getWaypointIndex();
+    virtual std::int32_t getNextWaypointIndex();
+    virtual String getNextWaypointList();
+    virtual String getWaypointAction();
+    virtual bool repeatsAction();
+    virtual bool usesDirection();
+    virtual void setWaypointIndex(std::int32_t);
+    virtual Integer3 getWaypointPosition();
+    virtual void setWaypointPosition(const Integer3&);
+    virtual Vector3 getAttackDirection();
+    virtual void setSquadPosition(std::int32_t);
+    virtual std::int32_t getSquadPosition();
+
+    // ---- Held inventories
+    virtual EntityHandleList getInventory(bool);
+    virtual EntityHandle getInventoryHandle();
+    virtual void setInventoryHandle(EntityHandle);
+    virtual void clearInventory();
+    virtual EntityHandle getBarterInventoryHandle();
+    virtual void setBarterInventoryHandle(EntityHandle);
+    virtual void clearQueuedActions(bool clearTarget);
+
+    // ---- Weapons and damage sources
+    virtual std::int32_t getMinDamage(EntityHandle target);
+    virtual std::int32_t getMaxDamage(EntityHandle target);
+    virtual void setAmmoCount(std::int32_t);
+    virtual std::int32_t getModeCount();
+    virtual WeaponMode& getCurrentWeaponMode();
+    virtual void setCurrentMode(std::int32_t);
+    virtual bool canUseMode(std::int32_t);
+    virtual bool isTargetedMode();
+    virtual bool canUseAmmo(EntityHandle ammo);
+    virtual bool consumeAmmo();
+    virtual bool canFire();
+    virtual bool dealsNormalDamage();
+    virtual std::int32_t getAmmoValue();
+    virtual std::int32_t getUseCommand(EntityHandle);
+    virtual ActionResult loadAmmo(EntityHandle ammo, std::int32_t option);
+    virtual EntityHandle unloadAmmo(std::int32_t option);
+    virtual String getAmmoType();
+    virtual String getWeaponPerk();
+    virtual float getDamageRadius();
+    virtual String getImpactFX();
+    virtual String getImpactSound();
+    virtual String getProjectileSprite();
+    virtual String getDamageBaseType();
+    virtual String getDamageSpecialType();
+    virtual String getAmmoVariant();
+    virtual std::int32_t getAmmoCount();
+    virtual std::int32_t getMagazineCapacity();
+    virtual bool destroysUser();
+    virtual EntityHandle getAmmoHandle(std::int32_t);
+    virtual bool canHold(EntityHandle item);
+    virtual float getRangeClassDistance();
+    virtual float getRange(EntityHandle);
+    virtual float getMinimumRange();
+    virtual std::int32_t getAverageDamage();
+    virtual bool isAreaMode();
+    virtual bool isSingleTargetMode();
+    virtual bool canTarget(EntityHandle, std::int32_t);
+
+    // ---- Traps
+    virtual bool isArmed();
+    virtual std::int32_t getFrequency();
+    virtual void setTrapTimer(std::int32_t, std::int32_t);
+    virtual float getTimeLeft();
+    virtual void setTrapCounter(std::int32_t, std::int32_t);
+    virtual void detonate();
+    virtual bool isLinkedToTrap();
+    virtual bool canDisarm(EntityHandle);
+    virtual bool setTrapLink(EntityHandle trap);
+    virtual void linkTrigger(EntityHandle, EntityHandle, std::int32_t);
+    virtual void disarm();
+
+    // ---- Alarms and doors
+    virtual bool triggerAlarm(EntityHandle);
+    virtual bool isOpen();
+    virtual bool isClosed();
+    virtual bool isLocked();
+    virtual bool canOpenFrom(const Vector3& position);
+    virtual bool canCloseFrom(const Vector3& position);
+
+    // ---- Effects and physics
+    virtual void launchProjectile(const WeaponMode&, std::int32_t option);
+    virtual void startProjectile(std::int32_t option);
+    virtual void spawnImpact(const WeaponMode&);
+    virtual void startEffect(std::int32_t option);
+    virtual void spawnConeEffect(std::int32_t option);
+    virtual void onEffectFinished();
+    virtual void startEffectAt(std::int32_t option);
+    virtual void spawnBloodSpurt(std::int32_t option);
+    virtual void spawnBloodTrail(std::int32_t option);
+    virtual void spawnBloodPool(std::int32_t option);
+    virtual void moveAlong(std::int32_t option);
+    virtual void applyImpulse(std::int32_t option);
+    virtual void applyForce(std::int32_t option);
+    virtual float getMass(std::int32_t option);
+    virtual float applyKnockBack(std::int32_t option);
+    virtual void onKnockBackEnd();
+    virtual bool isCurrentOverlay();
+    virtual void spawnOverlay(const String& sprite, const String& sequence, const Transform& frame);
+
+    // ---- Vehicles
+    virtual bool hasDriver();
+    virtual bool isDriver(EntityHandle);
+    virtual bool isGunner(EntityHandle);
+    virtual bool canEmbark(EntityHandle);
+    virtual EntityHandle getDriverHandle();
+    virtual void ejectOccupants(std::int32_t);
+    virtual bool canDriveThrough(EntityHandle);
+    virtual bool isReversing();
+    virtual bool driveStep(std::int32_t, std::int32_t);
+    virtual void setExitPoint(const Vector3&);
+
+    // ---- Script state, speech, turns, persistence and end of life
+    virtual bool isActivated();
+    virtual void activate();
+    virtual void deactivate();
+    virtual void useFood(EntityHandle);
+    virtual void useDrug(EntityHandle);
+    virtual void useFruit(const String&);
+    virtual bool isOnMap();
+    virtual void collectAttached(EntityHandleList& list);
+    virtual std::int32_t getQuantity(const String& name, std::int32_t option);
+    virtual void kill(const String& cause);
+    virtual void setActive(bool);
+    virtual bool isActive();
+    virtual bool areScriptEventsEnabled();
+    virtual void setLocked(bool);
+    virtual void showStatus();
+    virtual String getRandomSpeech();
+    virtual String getClickSpeech();
+    virtual void setRandomSpeech(const String&);
+    virtual void setClickSpeech(const String&);
+    virtual void executeCommand(const NetCommand&);
+    virtual bool canActInTurn();
+    virtual void setHavingTurn(bool);
+    virtual bool isHavingTurn();
+    virtual void setOverwatch(bool);
+    virtual bool isOnOverwatch();
+    virtual void startTurn();
+    virtual void endTurn();
+    virtual bool isSneakLinked();
+    virtual void writeStreamBlock(BOStream&);
+    virtual void writeSyncState(BOStream&);
+    virtual bool serialise(BIStream& in);
+    virtual bool serialise(BOStream& out);
+    virtual void reportError(const String& text);
+    virtual ClassType& getClassType();
+    virtual void destroyAndDelete(std::uint32_t flags);
+
+    // ---- State -----------------------------------------------------------------
+    /// {serial of the table slot, table index}; recomputed by initDefaults.
+    EntityHandle ownHandle;
+    /// Set while a template was applied to the entity.
+    bool templateApplied = false;
+    /// "doFadeDest": deferred removal requested; update removes the entity
+    /// once the map no longer shows it.
+    bool doFadeDest = false;
+    /// "Next Engine Think": the World's nextTickTime at which think runs; 0 none.
+    float nextEngineThink = 0.0f;
+    /// "NextGameThink": the World's gameClock (ms) from which onTimer runs every tick; 0 none.
+    std::int64_t nextGameThink = 0;
+    /// "Attached": removed together with this entity.
+    EntityHandle attached;
+    /// "Trap": the trap or trigger this entity is linked to.
+    EntityHandle trapLink;
+    /// "Vehicle": the vehicle the entity is in.
+    EntityHandle vehicle;
+    EntityHandle overlay;
+    /// "seed": the running sum behind getRandom.
+    std::int32_t seed = 0;
+    std::int32_t gsid = 0;
+    bool xpflag = false;
+    bool reachable = false;
+    /// Set while remove runs, so attachment cycles end.
+    bool removing = false;
+    bool broken = false;
+    String className{"Entity"};
+    String customName;
+    String displayName{"Object"};
+    String itemType{"None"};
+    String tagName;
+    String entPath;
+    /// Debug messages, each followed by "\n".
+    String debugText;
+    /// The light cache of the entity's drawing: tick and level.
+    std::int32_t lightCacheTick = -1;
+    float lightLevel = 1.0f;
+    std::int32_t pendingSoundEvent = -1;
+    bool frameShown = false;
+    std::uint8_t renderFlags = 0;
+
+protected:
+    /// The shared records the base answers when a class has none of its own;
+    /// callers only read them.
+    static Attributes& defaultAttributes();
+    static ActorStatus& defaultStatus();
+    static WeaponMode& defaultWeaponMode();
+    static Stats& defaultStats();
+    /// The message line of print and appendDebugText.
+    String messageLine(const String& message) const;
+};

@@ -1,0 +1,114 @@
+#include "game/entity/EntityRegistry.h"
+
+#include <map>
+
+#include "engine/map/MapObjectCore.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityStream.h"
+#include "game/entity/LinkHack.h"
+
+namespace {
+
+struct Registry {
+    std::vector<Entity::ClassType*> classes;
+    std::map<String, std::int32_t> byName;
+    std::vector<String> nameTable;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+std::int32_t registerEntityClass(Entity::ClassType* type) {
+    Registry& r = registry();
+    if (type == nullptr) return -1;
+    const String name = type->getClassName();
+    const auto index = static_cast<std::int32_t>(r.classes.size());
+    if (!r.byName.emplace(name, index).second) {
+        reportWarning("game/entity/entity_registry", 0, "entity class %s is registered already", name.c_str());
+        return -1;
+    }
+    r.classes.push_back(type);
+    return static_cast<std::int32_t>(r.classes.size());
+}
+
+std::int32_t findEntityClassIndex(const String& name) {
+    const Registry& r = registry();
+    const auto found = r.byName.find(name);
+    return found == r.byName.end() ? -1 : found->second;
+}
+
+Entity::ClassType* entityClassAt(std::int32_t index) {
+    const Registry& r = registry();
+    if (index < 0 || static_cast<std::size_t>(index) >= r.classes.size()) return nullptr;
+    return r.classes[static_cast<std::size_t>(index)];
+}
+
+std::int32_t entityClassCount() { return static_cast<std::int32_t>(registry().classes.size()); }
+
+void buildEntityClassNameTable() {
+    Registry& r = registry();
+    r.nameTable.resize(r.classes.size());
+    for (std::size_t i = 0; i < r.classes.size(); ++i) r.nameTable[i] = r.classes[i]->getClassName();
+}
+
+std::vector<String>& entityClassNameTable() { return registry().nameTable; }
+
+bool writeEntityByClassIndex(BOStream& out, EntityHandle handle) {
+    Entity* entity = handle.resolve();
+    if (entity == nullptr || entity->tileId == 0 || handle.index == 0) {
+        out.writeUShort(kNoEntityClass);
+        return !out.failed();
+    }
+    const std::int32_t index = findEntityClassIndex(entity->getClassType().getClassName());
+    if (index < 0) return false;
+    out.writeUShort(static_cast<std::uint16_t>(index));
+    if (out.failed()) return false;
+    return entity->writeStream(out, false);
+}
+
+bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex) {
+    out = nullptr;
+    std::uint16_t stored = 0;
+    in.readUShort(stored);
+    if (in.failed()) return false;
+    if (stored == kNoEntityClass) return true;
+    const std::vector<String>& names = entityClassNameTable();
+    const std::int32_t index = stored < names.size() ? findEntityClassIndex(names[stored]) : -1;
+    if (index < 0) {
+        // Skipped by its record sizes, so the entities after it still read.
+        EntityStream::skipBlock(in);
+        return false;
+    }
+    Entity* entity = entityClassAt(index)->create(false);
+    entity->tileId = tableIndex;
+    entity->initDefaults();
+    entity->uniqueId = MapObjectCore::newUniqueId();
+    if (!entity->readStream(in, false)) {
+        // Never filed in the table: removing it would name whatever holds
+        // the slot, so it is destroyed here.
+        entity->destroyAndDelete(Entity::kFreeMemory);
+        return false;
+    }
+    out = entity;
+    return true;
+}
+
+void registerEntityClasses() {
+    Entity::ClassType* const classes[] = {&LinkHack::classType()};
+    for (Entity::ClassType* type : classes) {
+        if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
+    }
+}
+
+void resetEntityRegistryForTests() {
+    Registry& r = registry();
+    r.classes.clear();
+    r.byName.clear();
+    r.nameTable.clear();
+}

@@ -1,0 +1,425 @@
+// The "<esh>" block: reading its record table, writing and reading whole
+// blocks, the drivers of every mode, and the transfers with rules of their
+// own (entity references, template paths, nested structures, 64-bit values,
+// sections and groups).
+
+#include "game/entity/EntityStream.h"
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
+#include "engine/stream/TOStream.h"
+#include "game/entity/Entity.h"
+#include "game/world/WorldLog.h"
+
+namespace {
+
+const char* const kBlockTag = "<esh>";
+constexpr std::int32_t kBlockVersion = 1;
+const char* const kTaggedKey = "esbin";
+/// Key (at least its length word), kind and size.
+constexpr std::uint64_t kSmallestRecord = 12;
+
+EntityHandle ownerOf(EntityStreamStruct& object) {
+    const Entity* entity = dynamic_cast<const Entity*>(&object);
+    return entity != nullptr ? entity->getHandle() : EntityHandle();
+}
+
+}  // namespace
+
+// ---- Record access ------------------------------------------------------------------
+
+bool EntityStream::loadEntityStreamKeys(BIStream& in) {
+    keys.clear();
+    const std::int32_t before = in.state();
+    StreamHeader head;
+    head.read(in);
+    if (head.tag != kBlockTag) {
+        if (in.failed()) {
+            in.clearState(before);
+            damaged = true;
+        }
+        return false;
+    }
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kSmallestRecord, 0xFFFFFFFFu)) {
+        in.clearState(before);
+        damaged = true;
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        String key;
+        std::int32_t kind = 0;
+        std::uint32_t size = 0;
+        in.readString(key);
+        in.readInt(kind);
+        const std::int32_t position = in.tell();
+        in.readUInt(size);
+        const std::int64_t left = in.bytesLeft();
+        // A record that runs past the block's bytes ends the table: the
+        // records before it stay readable.
+        if (in.failed() || (left >= 0 && size > left)) {
+            in.clearState(before);
+            damaged = true;
+            return false;
+        }
+        in.seek(position + 4 + static_cast<std::int32_t>(size));
+        if (!keys.emplace(key, KeyEntry{kind, position}).second) {
+            worldLog("duplicate key %s in entity stream", key.c_str());
+        }
+    }
+    return true;
+}
+
+bool EntityStream::skipBlock(BIStream& in) {
+    EntityStream walker;
+    return walker.loadEntityStreamKeys(in) && !walker.damaged;
+}
+
+bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+                              std::int32_t& payloadStart) {
+    const auto found = keys.find(String(name));
+    if (found == keys.end() || found->second.kind != kind || input == nullptr) return false;
+    input->seek(found->second.position);
+    input->readUInt(size);
+    payloadStart = input->tell();
+    if ((fixedSize >= 0 && size != static_cast<std::uint32_t>(fixedSize)) || size > kMaxPayloadSize) {
+        input->seek(payloadStart + static_cast<std::int32_t>(std::min(size, kMaxPayloadSize)));
+        return false;
+    }
+    return !input->failed();
+}
+
+bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
+    const std::int32_t end = payloadStart + static_cast<std::int32_t>(size);
+    if (input->failed()) {
+        // The next record is still found by its key: the stream must stay usable.
+        input->clearState();
+        damaged = true;
+        input->seek(end);
+        return false;
+    }
+    if (input->tell() != end) {
+        input->seek(end);
+        return false;
+    }
+    return true;
+}
+
+void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size) {
+    output->writeString(String(name));
+    output->writeInt(kind);
+    output->writeUInt(size);
+    ++counter;
+}
+
+bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String& out) {
+    out = String();
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    if (!openRecord(name, kind, -1, size, start)) return false;
+    input->readString(out);
+    if (!closeRecord(size, start)) {
+        out = String();
+        return false;
+    }
+    return true;
+}
+
+// ---- Blocks ----------------------------------------------------------------------------
+
+bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& in, bool deep, bool templateRead,
+                                         std::int32_t depth) {
+    EntityStream s;
+    s.input = &in;
+    s.deep = deep;
+    s.templateRead = templateRead;
+    s.owner = ownerOf(object);
+    s.mode = Read;
+    s.depth = depth;
+    s.loadEntityStreamKeys(in);
+    const std::int32_t end = in.tell();
+    object.describeFields(s);
+    object.readTaggedBlock(s);
+    in.seek(end);
+    return !in.failed() && !s.damaged;
+}
+
+bool EntityStream::writeEntityStreamBlock(EntityStreamStruct& object, BOStream& out, bool deep, std::int32_t depth) {
+    EntityStream s;
+    s.output = &out;
+    s.deep = deep;
+    s.owner = ownerOf(object);
+    s.mode = Write;
+    s.depth = depth;
+    StreamHeader(String(kBlockTag), kBlockVersion).write(out);
+    const std::int32_t countAt = out.tell();
+    out.writeUInt(0);
+    object.describeFields(s);
+    object.writeTaggedBlock(s);
+    const std::int32_t end = out.tell();
+    out.seek(countAt);
+    out.writeUInt(static_cast<std::uint32_t>(s.counter));
+    out.seek(end);
+    return !out.failed();
+}
+
+bool EntityStream::runValueWrite(EntityStreamStruct& object, BOStream& out) {
+    EntityStream s;
+    s.output = &out;
+    s.owner = ownerOf(object);
+    s.mode = ValueWrite;
+    object.describeFields(s);
+    object.writeTaggedBlock(s);
+    return !out.failed();
+}
+
+// ---- Drivers -----------------------------------------------------------------------------
+
+void EntityStreamStruct::describeFields(EntityStream&) {}
+void EntityStreamStruct::writeTagged(BOStream&) {}
+void EntityStreamStruct::readTagged(BIStream&) {}
+
+void EntityStreamStruct::applyProperty(std::int32_t index, const ToolBarParam& newValue, ToolBarParam& previous,
+                                       bool levelEditor) {
+    EntityStream s;
+    s.mode = EntityStream::Apply;
+    s.targetIndex = index;
+    s.newValue = &newValue;
+    s.previousValue = &previous;
+    s.levelEditor = levelEditor;
+    describeFields(s);
+}
+
+void EntityStreamStruct::describe(std::vector<ToolBarParam>& list, bool levelEditor) {
+    EntityStream s;
+    s.properties = list;
+    s.mode = EntityStream::Describe;
+    s.levelEditor = levelEditor;
+    describeFields(s);
+    list = s.properties;
+}
+
+bool EntityStreamStruct::readStream(BIStream& in, bool deep) {
+    return EntityStream::readEntityStreamBlock(*this, in, deep, false);
+}
+
+bool EntityStreamStruct::writeStream(BOStream& out, bool deep) {
+    return EntityStream::writeEntityStreamBlock(*this, out, deep);
+}
+
+bool EntityStreamStruct::dumpText(TOStream& out, const std::vector<std::uint8_t>& mask, bool header) {
+    std::vector<std::uint8_t> columns = mask;
+    EntityStream s;
+    s.mode = EntityStream::TextDump;
+    s.textOutput = &out;
+    s.columnMask = &columns;
+    s.header = header;
+    describeFields(s);
+    out.write("\r\n", 2);
+    if (header) {
+        const char* rule = "------------------------------------------------------\r\n\r\n";
+        out.write(rule, static_cast<std::int32_t>(std::strlen(rule)));
+    }
+    return !out.failed();
+}
+
+void EntityStreamStruct::toggleDumpColumn(std::vector<std::uint8_t>& mask, std::int32_t index) {
+    EntityStream s;
+    s.mode = EntityStream::ToggleColumn;
+    s.targetIndex = index;
+    s.columnMask = &mask;
+    describeFields(s);
+}
+
+void EntityStreamStruct::listDumpColumns(std::vector<ToolBarParam>& list, std::vector<std::uint8_t>& mask) {
+    EntityStream s;
+    s.properties = list;
+    s.mode = EntityStream::ListColumns;
+    s.columnMask = &mask;
+    describeFields(s);
+    list = s.properties;
+}
+
+void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream extra(true, file.get());
+    writeTagged(extra);
+    const String bytes = file->text();
+    stream.output->writeString(String(kTaggedKey));
+    stream.output->writeInt(KindStruct);
+    stream.output->writeUInt(bytes.length() + 4);
+    stream.output->writeString(bytes);
+    ++stream.counter;
+}
+
+void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
+    String bytes;
+    stream.readStringRecord(kTaggedKey, KindStruct, bytes);
+    Ref<StringFile> file = makeRef<StringFile>(bytes);
+    BIStream extra(true, file.get());
+    extra.seek(0);
+    readTagged(extra);
+}
+
+// ---- Transfers with rules of their own -------------------------------------------------------
+
+void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool force) {
+    (void)force;
+    switch (mode) {
+        case Write:
+            // Whole entity files of attached entities come with the entity files.
+            if (deep) return;
+            writeRecordHead(name, KindEntity, 4);
+            output->writeUShort(handle.index);
+            output->writeUShort(handle.serial);
+            return;
+        case Read: {
+            if (deep || templateRead) return;
+            std::uint32_t size = 0;
+            std::int32_t start = 0;
+            if (!openRecord(name, KindEntity, 4, size, start)) {
+                handle.clear();
+                return;
+            }
+            EntityHandle read;
+            input->readUShort(read.index);
+            input->readUShort(read.serial);
+            if (closeRecord(size, start)) {
+                handle = read;
+            } else {
+                handle.clear();
+            }
+            return;
+        }
+        default: {
+            // Owned entities of the brain, controller, overlay and inventory
+            // classes show inline in their owner's rows and columns.
+            Entity* entity = handle.peek();
+            if (entity == nullptr || entity->tileId == 0) return;
+            if ((entity->getClassType().getClassFlags() & Entity::ClassType::kInline) == 0) return;
+            transferStruct(name, entity, false);
+            return;
+        }
+    }
+}
+
+void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags) {
+    if (mode == Read || mode == Write) {
+        transferEntity(name, handle, false);
+        return;
+    }
+    if ((mode == Apply || mode == Describe) && !selects(flags)) return;
+    Entity* entity = handle.peek();
+    String path = entity != nullptr ? entity->entPath : String();
+    const bool target = mode == Apply && counter == targetIndex;
+    transferString(name, path, "", KindEntityPath, {}, 0, flags);
+    // Only the edited field's entity is made again, from its new template.
+    if (target && entity != nullptr && !(path == entity->entPath)) {
+        if (entity->tileId != 0) entity->remove();
+        handle.clear();
+    }
+}
+
+void EntityStream::runNested(EntityStreamStruct& nested) {
+    EntityStream inner;
+    inner.properties = properties;
+    inner.newValue = newValue;
+    inner.previousValue = previousValue;
+    inner.targetIndex = targetIndex;
+    inner.textOutput = textOutput;
+    inner.deep = deep;
+    inner.templateRead = templateRead;
+    inner.levelEditor = levelEditor;
+    inner.counter = counter;
+    inner.mode = mode;
+    inner.columnMask = columnMask;
+    inner.header = header;
+    inner.owner = owner;
+    inner.depth = depth + 1;
+    nested.describeFields(inner);
+    counter = inner.counter;
+    if (mode == Describe || mode == ListColumns) properties = std::move(inner.properties);
+}
+
+void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor) {
+    if (nested == nullptr) return;
+    const bool tooDeep = depth + 1 > kMaxNestingDepth;
+    switch (mode) {
+        case Apply:
+        case Describe:
+            if (!noEditor && !tooDeep) runNested(*nested);
+            return;
+        case Read: {
+            // Past the limit nothing more is read: a block cannot hold
+            // structures without end.
+            if (tooDeep) return;
+            String bytes;
+            readStringRecord(name, KindStruct, bytes);
+            Ref<StringFile> file = makeRef<StringFile>(bytes);
+            BIStream in(true, file.get());
+            in.seek(0);
+            // A missing record gives an empty block: every nested field its default.
+            if (!readEntityStreamBlock(*nested, in, deep, templateRead, depth + 1) && !bytes.empty()) damaged = true;
+            return;
+        }
+        case Write: {
+            if (tooDeep) return;
+            Ref<StringFile> file = makeRef<StringFile>();
+            BOStream out(true, file.get());
+            writeEntityStreamBlock(*nested, out, deep, depth + 1);
+            const String bytes = file->text();
+            writeRecordHead(name, KindStruct, bytes.length() + 4);
+            output->writeString(bytes);
+            return;
+        }
+        case ValueWrite:
+            return;
+        case TextDump:
+        case ToggleColumn:
+        case ListColumns:
+            if (!tooDeep) runNested(*nested);
+            return;
+        default:
+            return;
+    }
+}
+
+void EntityStream::transferInt64(const char* name, std::int64_t& value, std::int64_t def) {
+    const String lowName = String(name) + "Lo";
+    const String highName = String(name) + "Hi";
+    auto low = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
+    auto high = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) >> 32);
+    transferInt(lowName.c_str(), low, static_cast<std::int32_t>(static_cast<std::uint64_t>(def) & 0xFFFFFFFFu), KindInt,
+                0);
+    transferInt(highName.c_str(), high, static_cast<std::int32_t>(static_cast<std::uint64_t>(def) >> 32), KindInt, 0);
+    value = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
+                                      static_cast<std::uint32_t>(low));
+}
+
+void EntityStream::beginHeader(const char* name, std::int32_t type) {
+    if (levelEditor) return;
+    switch (mode) {
+        case Describe:
+        case ListColumns:
+            properties.resize(static_cast<std::size_t>(counter) + 1);
+            properties[static_cast<std::size_t>(counter)].setHeader(type, String(name), String());
+            ++counter;
+            return;
+        case Apply:
+        case TextDump:
+        case ToggleColumn:
+            ++counter;
+            return;
+        default:
+            return;
+    }
+}
+
+void EntityStream::beginSection(const char* name) { beginHeader(name, ToolBarParam::Section); }
+
+void EntityStream::beginGroup(const char* name) { beginHeader(name, ToolBarParam::Group); }

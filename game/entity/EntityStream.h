@@ -1,0 +1,207 @@
+#pragma once
+// The context of one run of a field list (EntityStreamStruct::describeFields)
+// and the transfers the field lists call. One transfer handles one field in
+// the run's mode; the container is the "<esh>" block of keyed records:
+//
+//   "<esh>" NUL "1" NUL, uint32 record count, then per record:
+//   String key, int32 kind, uint32 payload size, payload
+//
+// Records are found by key, so any version reads any other: unknown keys are
+// skipped, missing or damaged ones give the field its default. Every count
+// and size is checked against the bytes left before anything is read or
+// allocated; a block whose record table cannot be right reads as empty.
+//
+// The transfers are implemented in EntityStreamTransfers.cpp, the blocks and
+// drivers in EntityStream.cpp.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "common/ToolBarParam.h"
+#include "common/ToolBarValues.h"
+#include "engine/image/Color.h"
+#include "engine/image/Rect.h"
+#include "engine/math/Transform.h"
+#include "engine/string/String.h"
+#include "game/entity/EntityStreamStruct.h"
+#include "game/entity/QualifiedNumber.h"
+#include "game/world/EntityHandle.h"
+
+class BIStream;
+class BOStream;
+class TOStream;
+
+/// The value kind of every stream field, stored in each record.
+enum EntityStreamKind : std::int32_t {
+    KindBool = 1,
+    KindFloat = 2,
+    KindInt = 3,
+    KindText = 4,
+    KindColor = 5,
+    KindTint = 6,
+    KindInventoryList = 7,
+    KindSpritePath = 8,
+    KindChoice = 9,
+    KindEntityPath = 10,
+    KindStruct = 11,
+    KindEntity = 12,
+    KindFrame = 13,
+    KindRect = 14,
+    KindEntityList = 15,
+    KindImagePath = 16,
+    KindPlayer = 17,
+    KindQualifiedNumber = 18,
+    KindUnitName = 19,
+    KindQuantityType = 20,
+    KindZoneName = 21,
+    KindStatModifier = 22,
+    KindRandomRange = 23,
+    KindNone = 24,
+    KindMissionPath = 25,
+    KindSoundPath = 26,
+};
+
+class EntityStream {
+public:
+    enum Mode : std::int32_t {
+        Apply = 0,
+        Describe = 1,
+        Read = 2,
+        Write = 3,
+        ValueWrite = 4,
+        TextDump = 5,
+        ToggleColumn = 6,
+        ListColumns = 7,
+    };
+
+    /// Field flags.
+    static constexpr std::int32_t kInstanceField = 1;
+    static constexpr std::int32_t kTemplateField = 2;
+    static constexpr std::int32_t kNotInValueWrite = 4;
+
+    /// Payloads larger than this are never read.
+    static constexpr std::uint32_t kMaxPayloadSize = 16000000;
+    /// Nested blocks inside nested blocks stop here; deeper ones are left out of every run.
+    static constexpr std::int32_t kMaxNestingDepth = 16;
+    /// The width of a text dump cell.
+    static constexpr std::size_t kCellWidth = 15;
+
+    struct KeyEntry {
+        std::int32_t kind = 0;
+        /// Stream offset of the record's size field.
+        std::int32_t position = 0;
+    };
+
+    EntityStream() = default;
+
+    // ---- Transfers (EntityStreamTransfers.cpp) --------------------------------
+    void transferBool(const char* name, bool& value, bool def, std::int32_t kind, std::int32_t flags);
+    void transferFloat(const char* name, float& value, float def, std::int32_t kind, std::int32_t flags);
+    void transferInt(const char* name, std::int32_t& value, std::int32_t def, std::int32_t kind, std::int32_t flags);
+    void transferPlayer(const char* name, PlayerSelection& value, PlayerSelection def, std::int32_t kind,
+                        std::int32_t flags);
+    void transferQualifiedNumber(const char* name, QualifiedNumber& value, QualifiedNumber def, std::int32_t kind,
+                                 std::int32_t flags);
+    void transferColor(const char* name, ColorVector& value, ColorVector def, std::int32_t flags);
+    void transferTint(const char* name, TintEntry& value, TintEntry def, std::int32_t flags);
+    void transferInventoryList(const char* name, std::vector<InventoryListEntry>& value,
+                               const std::vector<InventoryListEntry>& def, std::int32_t flags);
+    void transferFrame(const char* name, Transform& value, const Transform& def, std::int32_t flags);
+    void transferRect(const char* name, Rect& value, Rect def, std::int32_t flags);
+    void transferEntityList(const char* name, EntityHandleList& value, const EntityHandleList& def, std::int32_t flags);
+    void transferString(const char* name, String& value, const char* def, std::int32_t kind,
+                        const std::vector<String>& choices, std::int32_t listHeight, std::int32_t flags);
+    void transferChoice(const char* name, String& value, const char* def, const std::vector<String>& choices,
+                        std::int32_t listHeight, std::int32_t flags);
+    void transferText(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferSpritePath(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferImagePath(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferUnitName(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferZoneName(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferMissionPath(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferSoundPath(const char* name, String& value, const char* def, std::int32_t flags);
+    void transferQuantityType(const char* name, QuantityType& value, const QuantityType& def, std::int32_t flags);
+    void transferStatModifier(const char* name, StatModifier& value, const StatModifier& def, std::int32_t flags);
+    void transferRandomRange(const char* name, RandomRange& value, const RandomRange& def, std::int32_t flags);
+
+    // ---- Transfers with their own rules (EntityStream.cpp) ----------------------
+    /// An entity handle (kind 12), written whatever its value.
+    void transferEntity(const char* name, EntityHandle& handle, bool force);
+    /// The template path of the entity the handle names: an entity handle
+    /// in files, the path (kind 10) for the editors.
+    void transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags);
+    /// A nested structure: its fields are a complete block inside one record
+    /// (kind 11), and part of this object's numbering for the editors.
+    void transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor);
+    /// Two int fields, name + "Lo" and name + "Hi".
+    void transferInt64(const char* name, std::int64_t& value, std::int64_t def);
+    void beginSection(const char* name);
+    void beginGroup(const char* name);
+
+    // ---- Blocks and runners (EntityStream.cpp) -----------------------------------
+    static bool readEntityStreamBlock(EntityStreamStruct& object, BIStream& in, bool deep, bool templateRead,
+                                      std::int32_t depth = 0);
+    static bool writeEntityStreamBlock(EntityStreamStruct& object, BOStream& out, bool deep, std::int32_t depth = 0);
+    /// The values alone (mode 4): no header, keys or kinds.
+    static bool runValueWrite(EntityStreamStruct& object, BOStream& out);
+    /// Fills the key map from a block's record table; the stream ends after
+    /// the block. A table that cannot be right leaves the map empty.
+    bool loadEntityStreamKeys(BIStream& in);
+    /// Walks past one block without reading any field; false when it could not.
+    static bool skipBlock(BIStream& in);
+    /// The text of a value in a dump cell.
+    static String valueText(const void* value, std::int32_t kind);
+
+    // ---- Members of the run ---------------------------------------------------
+    std::map<String, KeyEntry> keys;
+    std::vector<ToolBarParam> properties;
+    const ToolBarParam* newValue = nullptr;
+    ToolBarParam* previousValue = nullptr;
+    std::int32_t targetIndex = 0;
+    BIStream* input = nullptr;
+    BOStream* output = nullptr;
+    TOStream* textOutput = nullptr;
+    /// Entity references to attached entities travel as whole entity files.
+    bool deep = false;
+    /// Instance fields are skipped (a template is being read).
+    bool templateRead = false;
+    /// Modes 0 and 1: the level editor's fields (instance), else the entity editor's (template).
+    bool levelEditor = false;
+    std::int32_t counter = 0;
+    std::int32_t mode = -1;
+    std::vector<std::uint8_t>* columnMask = nullptr;
+    bool header = false;
+    /// The entity whose block is read or written; 0:0 for other objects.
+    EntityHandle owner;
+    /// How deep this block is nested in others.
+    std::int32_t depth = 0;
+    /// Set when a damaged record table or payload was met; the driver then answers false.
+    bool damaged = false;
+
+private:
+    friend class EntityStreamStruct;
+    template <typename T>
+    friend struct TransferOf;
+
+    /// The editor shows the field (modes 0 and 1).
+    bool selects(std::int32_t flags) const;
+    /// Resizes the property list to counter + 1 records.
+    void growProperties();
+    /// Finds the record and reads its size: false (the field takes its
+    /// default, the stream past the record) when it is missing, of another
+    /// kind, of a wrong fixed size or too large.
+    bool openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+                    std::int32_t& payloadStart);
+    /// After a payload: true when exactly size bytes were consumed and the
+    /// stream is sound; otherwise the stream is moved past the record.
+    bool closeRecord(std::uint32_t size, std::int32_t payloadStart);
+    /// Writes key, kind and size of a record and counts it.
+    void writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size);
+    /// The String payload of a kind-4 or kind-11 record (empty when missing or damaged).
+    bool readStringRecord(const char* name, std::int32_t kind, String& out);
+    void writeTextCell(const String& text);
+    /// Runs the nested object's field list on a copy of this context in the same mode.
+    void runNested(EntityStreamStruct& nested);
+    void beginHeader(const char* name, std::int32_t type);
+};

@@ -1,0 +1,103 @@
+// Entity defaults: weapons, traps, doors, effects and vehicles.
+
+#include "game/core/WeaponMode.h"
+#include "game/entity/Entity.h"
+
+// ---- Weapons and damage sources
+std::int32_t Entity::getMinDamage(EntityHandle) { return 0; }
+std::int32_t Entity::getMaxDamage(EntityHandle) { return 0; }
+void Entity::setAmmoCount(std::int32_t) {}
+std::int32_t Entity::getModeCount() { return 0; }
+WeaponMode& Entity::getCurrentWeaponMode() { return defaultWeaponMode(); }
+void Entity::setCurrentMode(std::int32_t) {}
+bool Entity::canUseMode(std::int32_t) { return false; }
+bool Entity::isTargetedMode() { return false; }
+bool Entity::canUseAmmo(EntityHandle) { return false; }
+bool Entity::consumeAmmo() { return false; }
+bool Entity::canFire() { return false; }
+bool Entity::dealsNormalDamage() { return false; }
+std::int32_t Entity::getAmmoValue() { return 0; }
+std::int32_t Entity::getUseCommand(EntityHandle) { return 0; }
+ActionResult Entity::loadAmmo(EntityHandle, std::int32_t) { return ActionResult(); }
+EntityHandle Entity::unloadAmmo(std::int32_t) { return EntityHandle(); }
+String Entity::getAmmoType() { return String(); }
+String Entity::getWeaponPerk() { return String(); }
+float Entity::getDamageRadius() { return 0.0f; }
+String Entity::getImpactFX() { return String(); }
+String Entity::getImpactSound() { return String(); }
+String Entity::getProjectileSprite() { return String(); }
+String Entity::getDamageBaseType() { return String(); }
+String Entity::getDamageSpecialType() { return String(); }
+String Entity::getAmmoVariant() { return String(); }
+std::int32_t Entity::getAmmoCount() { return 0; }
+std::int32_t Entity::getMagazineCapacity() { return 0; }
+bool Entity::destroysUser() { return false; }
+EntityHandle Entity::getAmmoHandle(std::int32_t) { return EntityHandle(); }
+bool Entity::canHold(EntityHandle) { return false; }
+float Entity::getRangeClassDistance() { return 0.0f; }
+float Entity::getRange(EntityHandle) { return 0.0f; }
+float Entity::getMinimumRange() { return 0.0f; }
+std::int32_t Entity::getAverageDamage() { return 0; }
+bool Entity::isAreaMode() { return false; }
+bool Entity::isSingleTargetMode() { return true; }
+bool Entity::canTarget(EntityHandle, std::int32_t) { return true; }
+
+// ---- Traps
+bool Entity::isArmed() { return false; }
+std::int32_t Entity::getFrequency() { return 0; }
+void Entity::setTrapTimer(std::int32_t, std::int32_t) {}
+float Entity::getTimeLeft() { return -1.0f; }
+void Entity::setTrapCounter(std::int32_t, std::int32_t) {}
+void Entity::detonate() {}
+bool Entity::isLinkedToTrap() {
+    if (deleted) return false;
+    return trapLink.resolve()->isTrap();
+}
+bool Entity::canDisarm(EntityHandle) { return false; }
+bool Entity::setTrapLink(EntityHandle trap) {
+    trapLink = trap;
+    return true;
+}
+void Entity::linkTrigger(EntityHandle, EntityHandle, std::int32_t) {}
+void Entity::disarm() {}
+
+// ---- Alarms and doors
+bool Entity::triggerAlarm(EntityHandle) { return false; }
+bool Entity::isOpen() { return false; }
+bool Entity::isClosed() { return false; }
+bool Entity::isLocked() { return false; }
+bool Entity::canOpenFrom(const Vector3&) { return false; }
+bool Entity::canCloseFrom(const Vector3&) { return false; }
+
+// ---- Effects and physics
+void Entity::launchProjectile(const WeaponMode&, std::int32_t) {}
+void Entity::startProjectile(std::int32_t) {}
+void Entity::spawnImpact(const WeaponMode&) {}
+void Entity::startEffect(std::int32_t) {}
+void Entity::spawnConeEffect(std::int32_t) {}
+void Entity::onEffectFinished() {}
+void Entity::startEffectAt(std::int32_t) {}
+void Entity::spawnBloodSpurt(std::int32_t) {}
+void Entity::spawnBloodTrail(std::int32_t) {}
+void Entity::spawnBloodPool(std::int32_t) {}
+void Entity::moveAlong(std::int32_t) {}
+void Entity::applyImpulse(std::int32_t) {}
+void Entity::applyForce(std::int32_t) {}
+float Entity::getMass(std::int32_t) { return 0.0f; }
+float Entity::applyKnockBack(std::int32_t) { return 0.0f; }
+void Entity::onKnockBackEnd() {}
+bool Entity::isCurrentOverlay() { return false; }
+// Overlays come with the entity's sprite operations.
+void Entity::spawnOverlay(const String&, const String&, const Transform&) {}
+
+// ---- Vehicles
+bool Entity::hasDriver() { return false; }
+bool Entity::isDriver(EntityHandle) { return false; }
+bool Entity::isGunner(EntityHandle) { return false; }
+bool Entity::canEmbark(EntityHandle) { return false; }
+EntityHandle Entity::getDriverHandle() { return EntityHandle(); }
+void Entity::ejectOccupants(std::int32_t) {}
+bool Entity::canDriveThrough(EntityHandle) { return false; }
+bool Entity::isReversing() { return false; }
+bool Entity::driveStep(std::int32_t, std::int32_t) { return false; }
+void Entity::setExitPoint(const Vector3&) {}

@@ -1,0 +1,165 @@
+// The class registry: counts, exact look-up, refusal of a second class of a
+// name, and the class-name table that keeps stored indexes meaningful when
+// classes register in another order.
+
+#include <gtest/gtest.h>
+
+#include "engine/file/StringFile.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/LinkHack.h"
+#include "game/entity/tests/StreamTestSupport.h"
+#include "game/world/WorldLog.h"
+#include "game/world/tests/WorldFixture.h"
+#include "tests/support/ByteBuilder.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+/// A class that only has a name and one field.
+class Named : public Entity {
+public:
+    class Type : public Entity::ClassType {
+    public:
+        explicit Type(const char* name) : name_(name) {}
+        Entity* create(bool) override {
+            auto* e = new Named(this);
+            e->className = name_;
+            return e;
+        }
+        String getClassName() override { return String(name_); }
+        std::int32_t getClassFlags() override { return 1; }
+
+    private:
+        const char* name_;
+    };
+    explicit Named(Type* type) : type_(type) {}
+    ClassType& getClassType() override { return *type_; }
+    void describeFields(EntityStream& s) override { s.transferInt("value", value, 0, KindInt, 2); }
+    std::int32_t value = 0;
+
+private:
+    Type* type_;
+};
+
+class EntityRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetEntityRegistryForTests(); }
+    void TearDown() override {
+        resetEntityRegistryForTests();
+        registerEntityClasses();
+        clearEntityTextQueueForTests();
+    }
+
+    /// One entity of the type written in class-index form.
+    std::string written(Named::Type& type, std::int32_t value) {
+        auto* e = static_cast<Named*>(type.create(false));
+        e->initDefaults();
+        EXPECT_TRUE(world->registerEntity(e));
+        e->value = value;
+        Ref<StringFile> file = makeRef<StringFile>();
+        BOStream out(true, file.get());
+        EXPECT_TRUE(writeEntityByClassIndex(out, e->getHandle()));
+        e->remove();
+        world->flushDeletedEntities();
+        return streamtest::bytesOf(file->text());
+    }
+
+    Entity* read(const std::string& bytes, bool expected) {
+        BIStream in = streamtest::inputOver(bytes);
+        Entity* out = nullptr;
+        EXPECT_EQ(readEntityByClassIndex(in, out, 5), expected);
+        return out;
+    }
+
+    worldtest::ScopedWorld world;
+    Named::Type door{"Door"};
+    Named::Type crate{"Crate"};
+};
+
+TEST_F(EntityRegistryTest, registrationCountsAndRefusesASecondClassOfAName) {
+    testsupport::WarningCapture warnings;
+    EXPECT_EQ(registerEntityClass(&door), 1);
+    EXPECT_EQ(registerEntityClass(&crate), 2);
+    Named::Type again("Door");
+    EXPECT_EQ(registerEntityClass(&again), -1);
+    EXPECT_EQ(entityClassCount(), 2);
+    EXPECT_TRUE(warnings.contains("Door"));
+    EXPECT_EQ(entityClassAt(0), &door);
+}
+
+TEST_F(EntityRegistryTest, lookUpIsExactCase) {
+    registerEntityClass(&door);
+    registerEntityClass(&crate);
+    EXPECT_EQ(findEntityClassIndex(String("Crate")), 1);
+    EXPECT_EQ(findEntityClassIndex(String("crate")), -1);
+    EXPECT_EQ(findEntityClassIndex(String("")), -1);
+}
+
+TEST_F(EntityRegistryTest, classNameTableSurvivesAChangeOfRegistrationOrder) {
+    registerEntityClass(&door);
+    registerEntityClass(&crate);
+    buildEntityClassNameTable();
+    const std::string bytes = written(crate, 41);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 1);
+    const std::vector<String> stored = entityClassNameTable();
+
+    // Another program registers the classes the other way round and reads
+    // the stored table first.
+    resetEntityRegistryForTests();
+    registerEntityClass(&crate);
+    registerEntityClass(&door);
+    entityClassNameTable() = stored;
+    Entity* e = read(bytes, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(&e->getClassType(), &crate);
+    EXPECT_EQ(static_cast<Named*>(e)->value, 41);
+    EXPECT_EQ(e->tileId, 5);
+    e->destroyAndDelete(Entity::kFreeMemory);
+}
+
+TEST_F(EntityRegistryTest, unknownClassesAreSkippedSoTheNextEntityStillReads) {
+    registerEntityClass(&door);
+    registerEntityClass(&crate);
+    buildEntityClassNameTable();
+    const std::string both = written(crate, 1) + written(door, 2);
+    resetEntityRegistryForTests();
+    registerEntityClass(&door);
+    entityClassNameTable() = {String("Door"), String("Crate")};
+
+    BIStream in = streamtest::inputOver(both);
+    Entity* out = nullptr;
+    EXPECT_FALSE(readEntityByClassIndex(in, out, 3)) << "Crate is unknown here";
+    EXPECT_EQ(out, nullptr);
+    ASSERT_TRUE(readEntityByClassIndex(in, out, 4));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<Named*>(out)->value, 2);
+    out->destroyAndDelete(Entity::kFreeMemory);
+    EXPECT_EQ(world->countEntities(), 0) << "nothing of the skipped entity stays";
+}
+
+TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
+    registerEntityClass(&door);
+    buildEntityClassNameTable();
+    read(testsupport::ByteBuilder().u16(7).str(), false);
+    Named::Type stranger("Stranger");
+    auto* e = static_cast<Named*>(stranger.create(false));
+    e->initDefaults();
+    ASSERT_TRUE(world->registerEntity(e));
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    EXPECT_FALSE(writeEntityByClassIndex(out, e->getHandle()));
+    EXPECT_EQ(file->text().length(), 0u) << "nothing written for an unknown class";
+    EXPECT_TRUE(writeEntityByClassIndex(out, EntityHandle{e->tileId, 99}));
+    EXPECT_EQ(streamtest::bytesOf(file->text()), testsupport::ByteBuilder().u16(0xFFFF).str());
+}
+
+TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
+    registerEntityClasses();
+    registerEntityClasses();
+    EXPECT_EQ(entityClassCount(), 1);
+    EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
+}
+
+}  // namespace

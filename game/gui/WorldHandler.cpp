@@ -1,0 +1,14 @@
+#include "game/gui/WorldHandler.h"
+
+void WorldHandler::centreViewOn(Player*, const Vector3&) {}
+void WorldHandler::focusEntity(Player*, EntityHandle) {}
+bool WorldHandler::isEntityOnScreen(Player*, EntityHandle) { return false; }
+void WorldHandler::showEntityPopup(EntityHandle, const String&, const Color&) {}
+bool WorldHandler::showEntitySpeech(EntityHandle, const String&, const std::uint32_t&) { return false; }
+void WorldHandler::openDialogue(EntityHandle, EntityHandle, const String&) {}
+void WorldHandler::showMessage(const String&, std::int32_t, bool, const Color&) {}
+void WorldHandler::showEntityMessage(EntityHandle, const String&, std::int32_t, std::int32_t, Color) {}
+void WorldHandler::playPlayerSound(Player*, const String&) {}
+void WorldHandler::onMissionEnd() {}
+void WorldHandler::getListenerPosition(Vector3&) {}
+void WorldHandler::updateThreatLevels() {}

@@ -1,0 +1,40 @@
+#pragma once
+// What the World asks of the game window: views, floating texts, messages,
+// dialogue and interface sounds. The game window implements it; the World
+// holds a pointer to it (null without a game window). The defaults do nothing
+// and take nothing.
+
+#include <cstdint>
+
+#include "engine/image/Color.h"
+#include "engine/math/Vector3.h"
+#include "engine/string/String.h"
+#include "game/world/EntityHandle.h"
+
+class Player;
+
+class WorldHandler {
+public:
+    virtual ~WorldHandler() = default;
+
+    /// Centres the game view on the position when the player is the viewer.
+    virtual void centreViewOn(Player* player, const Vector3& position);
+    /// Centres the view on the entity and makes it the viewer's current entity.
+    virtual void focusEntity(Player* player, EntityHandle entity);
+    virtual bool isEntityOnScreen(Player* player, EntityHandle entity);
+    /// A text floating over an entity.
+    virtual void showEntityPopup(EntityHandle entity, const String& text, const Color& colour);
+    /// A text for an entity (or none): true when it was taken.
+    virtual bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour);
+    virtual void openDialogue(EntityHandle listener, EntityHandle speaker, const String& text);
+    virtual void showMessage(const String& text, std::int32_t level, bool shownOnView, const Color& colour);
+    /// A combat (kind 1) or stat-change (kind 2) message for an entity.
+    virtual void showEntityMessage(EntityHandle entity, const String& text, std::int32_t kind, std::int32_t value,
+                                   Color colour);
+    virtual void playPlayerSound(Player* player, const String& path);
+    /// The last game of a multiplayer series is over.
+    virtual void onMissionEnd();
+    /// The ambient listener position.
+    virtual void getListenerPosition(Vector3& position);
+    virtual void updateThreatLevels();
+};

@@ -1,0 +1,253 @@
+// The entity table: registration, removal requests, the flush at the end of
+// a tick, whole-table operations, queries, save numbers, and the handle
+// look-ups.
+
+#include <algorithm>
+
+#include "engine/map/MapSearch.h"
+#include "engine/report/ErrorReporter.h"
+#include "game/entity/Entity.h"
+#include "game/world/World.h"
+#include "game/world/WorldLog.h"
+
+namespace {
+
+/// Entities reach their World through theWorld; while one World tears its
+/// table down, it must be that World, or removals would land in another's queue.
+class CurrentWorld {
+public:
+    explicit CurrentWorld(World* world) : previous_(theWorld) { theWorld = world; }
+    ~CurrentWorld() { theWorld = previous_; }
+    CurrentWorld(const CurrentWorld&) = delete;
+    CurrentWorld& operator=(const CurrentWorld&) = delete;
+
+private:
+    World* previous_;
+};
+
+}  // namespace
+
+// ---- Handles ----------------------------------------------------------------
+
+Entity* EntityHandle::resolve() {
+    if (theWorld == nullptr) return nullptr;
+    Entity* entity = theWorld->lookup(*this);
+    if (entity == theWorld->getNullEntity()) clear();
+    return entity;
+}
+
+Entity* EntityHandle::peek() const { return theWorld != nullptr ? theWorld->lookup(*this) : nullptr; }
+
+EntityHandle& EntityHandle::setFromEntity(const Entity* entity) {
+    if (entity == nullptr) return clear();
+    index = entity->tileId;
+    serial = 0;
+    if (theWorld != nullptr && index < theWorld->table().size()) serial = theWorld->table()[index].serial;
+    return *this;
+}
+
+EntityHandle World::handleOfSlot(std::size_t index) const {
+    if (index >= entityTable.size()) return EntityHandle();
+    return EntityHandle{static_cast<std::uint16_t>(index), entityTable[index].serial};
+}
+
+// ---- Registration and removal ----------------------------------------------
+
+bool World::growTable() {
+    const std::size_t size = entityTable.size();
+    if (size >= kMaxTableSize) return false;
+    std::size_t grown = size * 2 < kInitialTableSize ? kInitialTableSize : size * 2;
+    grown = std::min(grown, kMaxTableSize);
+    entityTable.resize(grown);
+    // Chained from the top down, so the list runs upwards from the first new slot.
+    for (std::size_t i = grown; i-- > size;) {
+        entityTable[i] = EntityTableSlot{nullEntity, freeSlotHead, 0};
+        freeSlotHead = static_cast<std::uint16_t>(i);
+    }
+    return true;
+}
+
+bool World::registerEntity(Entity* entity) {
+    if (entity == nullptr) return false;
+    if (freeSlotHead == 0 && !growTable()) {
+        reportWarning("game/world/world-entities", 140, "entity table full: %s not registered",
+                      entity->className.c_str());
+        return false;
+    }
+    if (freeSlotHead >= entityTable.size()) {
+        reportFatal("game/world/world-entities", 150, "Invalid entity allocation index");
+        return false;
+    }
+    const std::uint16_t index = freeSlotHead;
+    EntityTableSlot& slot = entityTable[index];
+    entity->tileId = index;
+    freeSlotHead = slot.nextFree;
+    slot.nextFree = 0;
+    slot.entity = entity;
+    entity->ownHandle = EntityHandle{index, slot.serial};
+    return true;
+}
+
+void World::queueEntityDeletion(EntityHandle& handle) {
+    Entity* entity = lookup(handle);
+    if (entity == nullEntity || handle.index == 0 || entity->deleted) return;
+    pendingDeletions.push_back(entity);
+    entity->deleted = true;
+    ++entityTable[handle.index].serial;
+}
+
+void World::flushDeletedEntities() {
+    while (!pendingDeletions.empty()) {
+        Entity* entity = pendingDeletions.front();
+        pendingDeletions.pop_front();
+        map.replaceObject(entity, nullEntity);
+        releaseEntitySlot(entity);
+    }
+}
+
+void World::releaseEntitySlot(Entity* entity) {
+    if (entity == nullptr || entity == nullEntity || entity->tileId == 0) return;
+    const std::uint16_t index = entity->tileId;
+    entity->destroyAndDelete(Entity::kFreeMemory);
+    if (index >= entityTable.size()) return;
+    EntityTableSlot& slot = entityTable[index];
+    slot.entity = nullEntity;
+    ++slot.serial;
+    slot.nextFree = freeSlotHead;
+    freeSlotHead = index;
+}
+
+// ---- Whole table ------------------------------------------------------------
+
+void World::resetNullEntity() {
+    nullEntity->initDefaults();
+    nullEntity->className = "nullEntity";
+    nullEntity->tileId = 0;
+    nullEntity->ownHandle = EntityHandle();
+    nullEntity->deleted = true;
+    if (entityTable.empty()) entityTable.resize(1);
+    entityTable[0] = EntityTableSlot{nullEntity, 0, 0};
+}
+
+void World::clearEntityTable() {
+    freeSlotHead = 0;
+    entityTable.resize(1);
+    resetNullEntity();
+}
+
+void World::destroyAllEntities() {
+    const CurrentWorld current(this);
+    for (std::size_t i = 1; i < entityTable.size(); ++i) {
+        Entity* entity = entityTable[i].entity;
+        if (entity != nullEntity && entity->isOnMap()) entity->remove();
+    }
+    flushDeletedEntities();
+    for (std::size_t i = 1; i < entityTable.size(); ++i) {
+        Entity* entity = entityTable[i].entity;
+        if (entity == nullEntity) continue;
+        // Removing an entity that is attached to nothing and off the map is
+        // only reached here: the mission forgot it.
+        worldLog("Leak: %d x <%s> %s", std::max(1, static_cast<int>(entity->getCount())), entity->className.c_str(),
+                 entity->displayName.c_str());
+        entity->remove();
+    }
+    flushDeletedEntities();
+    entityTable.clear();
+    freeSlotHead = 0;
+}
+
+// ---- Queries ----------------------------------------------------------------
+
+std::int32_t World::countEntities() const {
+    std::int32_t count = 0;
+    for (const EntityTableSlot& slot : entityTable) count += slot.entity != nullEntity ? 1 : 0;
+    return count;
+}
+
+void World::collectAllEntities(EntityHandleList& out) const {
+    for (std::size_t i = 0; i < entityTable.size(); ++i) {
+        if (entityTable[i].entity != nullEntity) out.push_back(handleOfSlot(i));
+    }
+}
+
+EntityHandle World::findEntityById(std::int32_t id) const {
+    for (std::size_t i = 0; i < entityTable.size(); ++i) {
+        const Entity* entity = entityTable[i].entity;
+        if (entity != nullptr && !entity->deleted && entity->uniqueId == id) return handleOfSlot(i);
+    }
+    return EntityHandle();
+}
+
+EntityHandle World::findNextEntityWithSameName(EntityHandle handle) const {
+    const Entity* entity = lookup(handle);
+    const std::size_t size = entityTable.size();
+    if (size == 0) return EntityHandle();
+    const std::size_t start = entity->tileId;
+    for (std::size_t step = 1; step <= size; ++step) {
+        const std::size_t i = (start + step) % size;
+        const Entity* candidate = entityTable[i].entity;
+        if (candidate != nullEntity && candidate->className == entity->className) return handleOfSlot(i);
+    }
+    return EntityHandle();
+}
+
+bool World::isEntityObstructed(EntityHandle handle) {
+    Entity* entity = lookup(handle);
+    if (entity == nullEntity) return false;
+    ListCollision search;
+    Box3 box(entity->position.x, entity->position.y - 3, entity->position.z, entity->farCorner.x, entity->farCorner.y,
+             entity->farCorner.z);
+    search.setBox(box);
+    search.includeEthereal = 1;
+    search.includeTrellis = 1;
+    entity->searchStamp = search.stamp;
+    map.runSearch(search);
+    for (const MapObjectCore* object : search.results) {
+        if ((object->collisionFlags & 1) != 0 && (object->flags & 0x100) != 0) return true;
+    }
+    return false;
+}
+
+void World::collectTagNames(std::vector<String>& out) const {
+    for (const EntityTableSlot& slot : entityTable) {
+        const Entity* entity = slot.entity;
+        if (entity == nullEntity || entity->tagName.empty()) continue;
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [entity](const String& tag) { return tag.compareNoCase(entity->tagName) == 0; });
+        if (!known) out.push_back(entity->tagName);
+    }
+}
+
+// ---- Save numbers -------------------------------------------------------------
+
+void World::addStreamEntity(EntityHandle handle) {
+    const Entity* entity = lookup(handle);
+    streamEntities.push_back(entity == nullEntity ? 0u : entity->tileId);
+}
+
+EntityHandle World::lookupStreamEntity(std::int32_t number) const {
+    if (number <= 0 || static_cast<std::size_t>(number) >= streamEntities.size()) return EntityHandle();
+    const std::uint32_t index = streamEntities[static_cast<std::size_t>(number)];
+    if (index == 0 || index >= entityTable.size() || entityTable[index].entity == nullEntity) return EntityHandle();
+    return handleOfSlot(index);
+}
+
+// ---- Tag index ----------------------------------------------------------------
+
+void EntityTagIndex::add(const String& tag, EntityHandle handle) {
+    if (tag.empty()) return;
+    entries_.emplace(tag, handle);
+}
+
+void EntityTagIndex::remove(const String& tag, EntityHandle handle) {
+    if (tag.empty()) return;
+    auto [first, last] = entries_.equal_range(tag);
+    while (first != last) first = first->second == handle ? entries_.erase(first) : std::next(first);
+}
+
+void EntityTagIndex::findAll(const String& tag, EntityHandleList& out) const {
+    out.clear();
+    if (tag.empty()) return;
+    auto [first, last] = entries_.equal_range(tag);
+    for (; first != last; ++first) out.push_back(first->second);
+}

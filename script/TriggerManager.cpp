@@ -1,0 +1,5 @@
+#include "script/TriggerManager.h"
+
+void TriggerManager::update() { ++updateCount_; }
+
+void TriggerManager::clear() { updateCount_ = 0; }

@@ -1,0 +1,20 @@
+#pragma once
+// The mission's triggers, embedded in the World, which runs them once per
+// tick. The conditions and actions come with the trigger system; until then
+// the manager holds none and counts its runs.
+
+#include <cstdint>
+
+class TriggerManager {
+public:
+    /// Runs the mission's triggers once (the World calls it every tick).
+    void update();
+    /// Removes every trigger at the end of a mission.
+    void clear();
+
+    /// Runs since the last clear.
+    std::int32_t updateCount() const { return updateCount_; }
+
+private:
+    std::int32_t updateCount_ = 0;
+};
