@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/map/MapManager.h"
 #include "engine/string/String.h"
 
 class World {
@@ -26,7 +27,11 @@ public:
     /// The texts posted since the World was made, oldest first.
     const std::vector<PostedMessage>& postedMessages() const { return postedMessages_; }
 
+    /// The mission's map; the application gives it the render at start-up.
+    MapManager& map() { return map_; }
+
 private:
+    MapManager map_;
     std::vector<PostedMessage> postedMessages_;
 };
 
