@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/object/Ref.h"
 #include "engine/render/MRUCache.h"
 
 namespace {

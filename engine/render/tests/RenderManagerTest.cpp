@@ -161,11 +161,11 @@ TEST(RenderViewTest, centredAndAtOriginViews) {
 
 TEST(RenderViewTest, aSoftwareRenderStartsWithTheScreenAsItsView) {
     Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
-    ASSERT_TRUE(display->setMode(320, 200, 32));
+    ASSERT_TRUE(display->setMode(800, 600, 0));
     SoftwareRenderDevice device;
     Ref<Render> render = Ref<Render>::adopt(device.createRender(display.get()));
     ASSERT_TRUE(render);
-    EXPECT_EQ(render->view(), Rect(0, 0, 320, 200));
+    EXPECT_EQ(render->view(), Rect(0, 0, 800, 600));
     EXPECT_EQ(render->viewOffset(), Point());
     EXPECT_EQ(render->className(), String("Render"));
     EXPECT_EQ(device.className(), String("RenderDevice"));

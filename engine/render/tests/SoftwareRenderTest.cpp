@@ -101,10 +101,10 @@ protected:
     /// A tile of the given image width and height, written to its file and added to the map.
     std::uint16_t addTile(std::int32_t width, std::int32_t height, TileFrameOffset offset = {}) {
         const std::string name = "tiles/t" + std::to_string(map.getTileCount()) + ".til";
-        Tile tile(TileSize{6, 1, 6}, Point(0, 0), Point(width, height), 0);
+        Ref<Tile> tile = makeRef<Tile>(TileSize{6, 1, 6}, Point(0, 0), Point(width, height), std::uint8_t{0});
         rendertest::writeFile(folder.path(), name,
-                              rendertest::tileFileBytes(tile, {rendertest::patternImage(width, height, 1)}, {offset}));
-        return map.addLoadedTile(String(name.c_str()), makeRef<Tile>(tile));
+                              rendertest::tileFileBytes(*tile, {rendertest::patternImage(width, height, 1)}, {offset}));
+        return map.addLoadedTile(String(name.c_str()), tile);
     }
     void attach() { map.setRender(render.get()); }
 
