@@ -22,7 +22,7 @@ struct TileDrawFields {
     std::uint8_t hardEdge;
 
     static TileDrawFields of(const TileDrawRecord& r) {
-        return TileDrawFields{r.tileId,    r.screenX, r.screenY,     r.cornerLight, r.tintColor,
-                              r.tintAlpha, r.topFace, r.animationStep, r.ghost,     r.noAlpha};
+        return TileDrawFields{r.tileId,    r.screenX, r.screenY,       r.cornerLight, r.tintColor,
+                              r.tintAlpha, r.topFace, r.animationStep, r.ghost,       r.noAlpha};
     }
 };

@@ -109,7 +109,8 @@ public:
     /// Whether the view's offset is the centred one (half the view's size).
     bool isCentredView() const {
         const Rect& v = view();
-        return viewOffset() == Point(static_cast<std::int32_t>(v.width() / 2), static_cast<std::int32_t>(v.height() / 2));
+        return viewOffset() ==
+               Point(static_cast<std::int32_t>(v.width() / 2), static_cast<std::int32_t>(v.height() / 2));
     }
     /// Paints a rectangle given in map screen coordinates into the target, as
     /// tiles are painted (shifted by the view offset, clipped to the context).

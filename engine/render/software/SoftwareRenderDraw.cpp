@@ -103,7 +103,8 @@ void SoftwareRender::drawTile(const TileDrawRecord& record) {
     Palette* palette = image->palette();
     if (palette == nullptr) return;
     TileFrameOffset offset;
-    if (!data->frameOffsets().empty()) offset = data->frameOffsets()[wrapIndex(tile.frame, data->frameOffsets().size())];
+    if (!data->frameOffsets().empty())
+        offset = data->frameOffsets()[wrapIndex(tile.frame, data->frameOffsets().size())];
 
     palette->resetShading();
     palette->setBlendColor(tile.lightColour, tile.lightStrength);
@@ -115,7 +116,8 @@ void SoftwareRender::drawTile(const TileDrawRecord& record) {
     }
     const ColorVector* c = tile.cornerLights != nullptr ? tile.cornerLights : defaultCornerLights();
     const ColorVector light = average(c);
-    const Point p(add(tile.x, std::int64_t{offset.x} + viewOffset().x), add(tile.y, std::int64_t{offset.y} + viewOffset().y));
+    const Point p(add(tile.x, std::int64_t{offset.x} + viewOffset().x),
+                  add(tile.y, std::int64_t{offset.y} + viewOffset().y));
 
     if (!RenderOptions::current().smoothShade || allEqual(c)) {
         palette->setColorScale(light);
@@ -251,8 +253,8 @@ void SoftwareRender::drawBox3D(MapObjectCore* object, const MapProjection* proje
         fill(b, d, h, f, 0.7f);
         fill(d, c, g, h, 0.5f);
     }
-    const std::array<std::pair<Point, Point>, 9> edges = {{{a, b}, {a, c}, {d, b}, {d, c}, {h, d}, {h, f}, {h, g},
-                                                           {f, b}, {g, c}}};
+    const std::array<std::pair<Point, Point>, 9> edges = {
+        {{a, b}, {a, c}, {d, b}, {d, c}, {h, d}, {h, f}, {h, g}, {f, b}, {g, c}}};
     for (const auto& [from, to] : edges) context->line(from, to, edge, nullptr);
 }
 
