@@ -34,9 +34,16 @@ constexpr std::uint64_t kFrameMs = 16;
 class NullRender : public Render {
 public:
     NullRender() : Render(nullptr) {}
-    bool redrawsEverything() const override { return true; }
+    bool needsFullRedraw() const override { return true; }
     void drawTile(const TileDrawRecord& record) override { benchmark::DoNotOptimize(&record); }
-    float tileAlpha(std::uint16_t, Point) override { return 1.0f; }
+    void prepare(Status*) override {}
+    float tileAlphaAt(std::uint16_t, const Point&) override { return 1.0f; }
+    void drawSprite(SpriteDrawRecord& record) override { benchmark::DoNotOptimize(&record); }
+    float spriteAlphaAt(const SpriteDrawRecord&, const Point&) override { return 1.0f; }
+    void drawBox3D(MapObjectCore*, const MapProjection*, const ColorVector*, bool) override {}
+    void drawString(DrawContext*, RenderTextStyle*, const String&, const Point&, const ColorVector*) override {}
+    void drawSpriteTo(DrawContext*, SpriteDrawRecord&) override {}
+    void purge() override {}
 };
 
 /// A clock that moves one frame per pre-render.
@@ -56,8 +63,7 @@ struct Scene {
         generated = mapgen::generate(options);
         MapWorldServices::install(&clock);
         render = makeRef<NullRender>();
-        render->setViewRect(Rect(-kViewWidth / 2, -kViewHeight / 2, kViewWidth / 2, kViewHeight / 2));
-        render->setCentredView(true);
+        render->setViewCentred(Rect(-kViewWidth / 2, -kViewHeight / 2, kViewWidth / 2, kViewHeight / 2));
         generated.map->setRender(render.get());
         generated.map->setViewRect(Rect(0, 0, 1, 1));
         centre = static_cast<float>(generated.side()) * 0.125f;  // world units
@@ -113,7 +119,7 @@ float scrollOffset(std::int64_t i) {
 /// projection's offset, sort the survivors by depth, hand each to the device.
 std::int64_t plainFrame(const std::vector<MapObjectCore*>& objects, const MapProjection& projection, Render& render,
                         std::vector<MapObjectCore*>& drawList) {
-    const Rect& view = render.viewRect();
+    const Rect& view = render.view();
     const std::int32_t ox = projection.offsetX();
     const std::int32_t oy = projection.offsetY();
     drawList.clear();

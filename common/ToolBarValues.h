@@ -6,17 +6,8 @@
 #include <cstdint>
 
 #include "engine/image/Color.h"
+#include "engine/render/TintEntry.h"
 #include "engine/string/String.h"
-
-/// A recolouring of a sprite part ("Base", "Skin", "Hair", "Team"): a colour
-/// and the two slider fractions of the segment colour picker that places it.
-struct TintEntry {
-    ColorVector colour = ColorVector::white;
-    float low = 0.0f;
-    float high = 0.0f;
-
-    bool operator==(const TintEntry&) const = default;
-};
 
 /// One line of an inventory list: an entity template and its counts.
 struct InventoryListEntry {

@@ -2,6 +2,7 @@
 
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapViewOptions.h"
+#include "engine/render/RenderOptions.h"
 #include "engine/sound/SoundManager.h"
 #include "std_app/MapSettings.h"
 #include "std_app/StandardApplication.h"
@@ -32,4 +33,5 @@ void ApplicationOptionsServices::setSpeechVolume(std::int32_t volume) { soundMan
 
 void ApplicationOptionsServices::settingsChanged(const Options& options) {
     copyMapSettings(options, MapDrawOptions::current(), MapViewOptions::current());
+    copyRenderSettings(options, RenderOptions::current());
 }

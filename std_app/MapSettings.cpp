@@ -3,6 +3,7 @@
 #include "common/Options.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapViewOptions.h"
+#include "engine/render/RenderOptions.h"
 
 void copyMapSettings(const Options& options, MapDrawOptions& draw, MapViewOptions& view) {
     draw.dynamicLight = options.dynamicLight;
@@ -22,4 +23,10 @@ void copyMapSettings(const Options& options, MapDrawOptions& draw, MapViewOption
 
     view.viewFloorHiding = options.viewFloorHiding;
     view.viewInvisibleEntities = options.viewInvisibleEntities;
+}
+
+void copyRenderSettings(const Options& options, RenderOptions& render) {
+    render.aaTiles = options.aaTiles;
+    render.aaSprites = options.aaSprites;
+    render.smoothShade = options.smoothShade;
 }

@@ -120,6 +120,7 @@ bool StandardApplication::init() {
     windowManager_->openDisplay(display_.get());
     windowManager_->setCursorMode(Options::instance().cursorMode);
     logProgress("Done: new WWindowManager()\n");
+    theWorld->map.setRender(render_.get());
 
     initSound();
     return true;
@@ -214,6 +215,8 @@ void StandardApplication::uninit() {
 
     if (display_) display_->destroy();
     windowManager_.reset();
+    // The map's reference goes too, so the render is released before the display.
+    if (theWorld != nullptr) theWorld->map.setRender(nullptr);
     render_.reset();
     display_.reset();
 

@@ -1,6 +1,8 @@
 #include "engine/display/Display.h"
 
 #include "engine/image/Image.h"
+// Only the device interface, which is header-only: nothing of the render module is linked.
+#include "engine/render/RenderDevice.h"
 
 String Display::className() const { return String("Display"); }
 
@@ -9,6 +11,8 @@ bool Display::setCursor(Cursor*) { return false; }
 void Display::setCursorThreaded(bool) {}
 
 void Display::setRender(Render*) {}
+
+bool Display::acceptsRender(bool, RenderDevice* device) const { return device != nullptr && !device->isHardware(); }
 
 String Display::getShortName() const { return String("unknown"); }
 

@@ -17,6 +17,7 @@
 class Cursor;
 class Image;
 class Render;
+class RenderDevice;
 
 /// One entry of a device's mode list.
 struct DisplayMode {
@@ -51,6 +52,9 @@ public:
     virtual bool isRendering3D() const { return false; }
     /// The render device that suits this display for the hardware choice.
     virtual String getRenderName(bool hardware) const = 0;
+    /// Whether the render device may be used with this display: by default
+    /// any device that is not a hardware one.
+    virtual bool acceptsRender(bool hardware, RenderDevice* device) const;
     /// The attached render does not suit the display.
     virtual bool renderMismatch() const { return false; }
     virtual void setCursorPosition(Point position) { cursorPosition_ = position; }

@@ -190,8 +190,8 @@ void MapDrawPass::popRoofs() {
 void MapDrawPass::gather() {
     MapRenderState& s = state_;
     Render& render = *s.render;
-    const Rect& view = render.viewRect();
-    const Point offset = render.drawOffset();
+    const Rect& view = render.view();
+    const Point offset = render.viewOffset();
     const std::int32_t w = saturateToInt32(view.width());
     const std::int32_t h = saturateToInt32(view.height());
     const std::array<Point, 4> corners{{{0, 0}, {w, h}, {w, 0}, {0, h}}};
@@ -252,7 +252,7 @@ void MapDrawPass::gather() {
 
 void MapDrawPass::gatherUnbound() {
     Render& render = *state_.render;
-    const Rect& view = render.viewRect();
+    const Rect& view = render.view();
     const Point centre = render.viewCentre();
     for (MapEntity* entity : map_.unboundObjects_) {
         if (entity == nullptr) continue;
@@ -538,7 +538,7 @@ void MapDrawPass::pickTest(MapRenderRecord& record) {
         const Point local(Integer3::wrapSub(point.x, r.left), Integer3::wrapSub(point.y, r.top));
         if (object.isTileInstance()) {
             picked = (object.flags & TileFlag::kClimbable) != 0 ||
-                     state_.render->tileAlpha(object.tileId, local) > kPickAlpha;
+                     state_.render->tileAlphaAt(object.tileId, local) > kPickAlpha;
         } else if (r.width() <= kPickMinimumArea && r.height() <= kPickMinimumArea &&
                    r.width() * r.height() <= kPickMinimumArea) {
             picked = true;

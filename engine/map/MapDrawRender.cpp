@@ -47,9 +47,9 @@ void MapDrawPass::render(Render* render, Status& status) {
     s.drawList.clear();
     if (render == nullptr) return;
 
-    const bool everything = render->redrawsEverything();
-    const DrawContext* context = render->drawContext();
-    const Point offset = render->drawOffset();
+    const bool everything = render->needsFullRedraw();
+    const DrawContext* context = render->target();
+    const Point offset = render->viewOffset();
     for (MapRenderRecord* record : s.records) {
         if (record->culled != 0 || record->object == nullptr) continue;
         if (!everything) {
@@ -77,7 +77,7 @@ void MapDrawPass::render(Render* render, Status& status) {
         report();
     }
 
-    render->endMap();
+    render->endMapRender();
 
     if (s.now > s.animationDeadline) {
         s.animationDeadline = s.now + kAnimationStepMs;
@@ -92,10 +92,10 @@ Render* MapDrawPass::dirtyRender() const { return state_.render ? state_.render.
 void MapDrawPass::invalidateRect(const Rect& screen) {
     Render* render = dirtyRender();
     if (render == nullptr) return;
-    const Point offset = render->drawOffset();
+    const Point offset = render->viewOffset();
     Rect r = shifted(screen, offset.x, offset.y);
     if (!r.isNull()) {
-        const Rect& view = render->viewRect();
+        const Rect& view = render->view();
         r = r.intersected(Rect(0, 0, saturateToInt32(view.width()), saturateToInt32(view.height())));
     }
     if (r.left < r.right && r.top < r.bottom) map_.dirtyRects_.addRect(r);
@@ -104,7 +104,7 @@ void MapDrawPass::invalidateRect(const Rect& screen) {
 void MapDrawPass::invalidateWholeView() {
     Render* render = dirtyRender();
     if (render == nullptr) return;
-    const Rect& view = render->viewRect();
+    const Rect& view = render->view();
     const std::int64_t w = view.width();
     const std::int64_t h = view.height();
     const std::int64_t left = -(w / 2);

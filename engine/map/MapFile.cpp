@@ -14,6 +14,7 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
 #include "engine/math/Saturate.h"
+#include "engine/render/Render.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
@@ -298,7 +299,10 @@ bool MapManager::readRecordBody(const StreamHeader& header, BIStream& in, Status
     if (in.failed()) return false;
 
     readGroups(in, version);
-    return in.good();
+    if (!in.good()) return false;
+    // The render builds the new tiles' images before the first frame shows them.
+    if (render_) render_->prepare(status);
+    return true;
 }
 
 // ---- Loading one tile -------------------------------------------------------

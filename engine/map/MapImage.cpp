@@ -60,42 +60,14 @@ Ref<Image32> makeImage(std::int64_t width, std::int64_t height) {
     return image;
 }
 
-/// The render pass into the image, bracketed by the render's begin and end.
+/// The render pass into the image, bracketed by the render's target calls.
 void drawInto(MapManager& map, Render& render, Image32& image, Status& status) {
     DrawContext context(&image, Rect(0, 0, image.width(), image.height()));
-    render.setDrawContext(&context);
-    if (render.beginDraw()) {
-        map.render(&render, status);
-        render.endDraw();
-    } else {
-        reportWarning(kSource, __LINE__, "The render could not draw the map image");
-    }
-    render.setDrawContext(nullptr);
-}
-
-/// The render's view as the game left it.
-struct SavedView {
-    explicit SavedView(const Render& render)
-        : rect(render.viewRect()), centred(render.isCentredView()), centre(render.viewCentre()) {}
-    Rect rect;
-    bool centred;
-    Point centre;
-};
-
-/// A view that is not centred, at the origin: the rectangle's top-left is
-/// the picture's, with nothing added to the map's screen coordinates. The
-/// game view is centred, which would shift the picture by half its size and
-/// cull what lies in the shifted-out half.
-void setViewAtOrigin(Render& render, const Rect& rect) {
-    render.setCentredView(false);
-    render.setViewCentre(Point());
-    render.setViewRect(rect);
-}
-
-void restoreView(Render& render, const SavedView& saved) {
-    render.setCentredView(saved.centred);
-    render.setViewCentre(saved.centre);
-    render.restoreViewRect(saved.rect);
+    render.setTarget(&context);
+    render.beginTarget();
+    map.render(&render, status);
+    render.endTarget();
+    render.setTarget(nullptr);
 }
 
 // The picture is drawn for the game view's viewer, without counting as a
@@ -137,9 +109,9 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
     }
 
     const Vector3 savedOrigin = projection_.origin();
-    const SavedView savedView(*render);
+    const Render::ViewState savedView = render->viewState();
     projection_.setOrigin(Vector3(0.0f, 0.0f, 0.0f));
-    setViewAtOrigin(*render, picture);
+    render->setViewAtOrigin(picture);
     listsChanged_ = 1;
 
     status.setText(String("Pre-Rendering entire map"));
@@ -150,7 +122,8 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
     drawInto(*this, *render, *image, status);
 
     projection_.setOrigin(savedOrigin);
-    restoreView(*render, savedView);
+    // The game's view comes back exactly as it was, centred or not.
+    render->restoreViewState(savedView);
     listsChanged_ = 1;
 
     String folder;
@@ -181,20 +154,21 @@ Ref<Image32> MapManager::renderThumbnail(const Point& size, MapLightManager* lig
     if (!image) return image;
     setReady(false);
 
-    const SavedView savedView(*render);
-    const Rect& view = savedView.rect;
+    const Render::ViewState savedView = render->viewState();
+    const Rect& view = savedView.view;
     const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{view.left} + view.right) / 2);
     const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{view.top} + view.bottom) / 2);
     const auto minus = [](std::int32_t a, std::int32_t b) {
         return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{a} - b, INT32_MIN));
     };
-    setViewAtOrigin(*render, Rect(minus(cx, size.x), minus(cy, size.y), cx, cy));
+    render->setViewAtOrigin(Rect(minus(cx, size.x), minus(cy, size.y), cx, cy));
     listsChanged_ = 1;
     Status quiet;
     preRender(render, viewerOf(renderState_), lastTickOf(renderState_), lights, visibleSet, quiet);
     drawInto(*this, *render, *image, quiet);
 
-    restoreView(*render, savedView);
+    // The game's view comes back exactly as it was, centred or not.
+    render->restoreViewState(savedView);
     listsChanged_ = 1;
     setReady(true);
 

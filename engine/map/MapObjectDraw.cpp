@@ -124,8 +124,8 @@ void MapDrawPass::drawObject(MapObjectCore& object) {
     const MapProjection& projection = map_.projection_;
     auto drawEditorBoxes = [&] {
         if (!editor) return;
-        if (options.viewPoly) render.drawBox(object, projection, flagColor, 1);
-        if (options.viewBBox) render.drawBox(object, projection, flagColor, 0);
+        if (options.viewPoly) render.drawBox3D(&object, &projection, &flagColor, true);
+        if (options.viewBBox) render.drawBox3D(&object, &projection, &flagColor, false);
     };
 
     if (object.isTileInstance()) {
@@ -156,7 +156,7 @@ void MapDrawPass::drawObject(MapObjectCore& object) {
                 draw.ghost = 1;
                 if (drawGraphic) render.drawTile(draw);
             } else {
-                render.drawBox(object, projection, tint.color, 0);
+                render.drawBox3D(&object, &projection, &tint.color, false);
             }
         } else {
             if (drawGraphic) render.drawTile(draw);
@@ -187,7 +187,8 @@ void MapDrawPass::drawObject(MapObjectCore& object) {
             debug.latched = true;
         }
         const float b = pulse(static_cast<float>(object.uniqueId), state_.time);
-        render.drawBox(object, projection, scaled(flagColor, b), debug.counter % 2 == 0 ? 1 : 0);
+        const ColorVector pulsed = scaled(flagColor, b);
+        render.drawBox3D(&object, &projection, &pulsed, debug.counter % 2 == 0);
     } else {
         debug.latched = false;
     }

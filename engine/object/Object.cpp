@@ -14,4 +14,4 @@ String Object::className() const { return String("Object"); }
 
 std::size_t Object::memorySize() const { return 0; }
 
-bool Object::reservedQuery() const { return false; }
+bool Object::isPinned() const { return false; }

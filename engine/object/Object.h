@@ -34,6 +34,6 @@ public:
     virtual String className() const;
     /// An estimate of the bytes the object holds, for caches bounded by size.
     virtual std::size_t memorySize() const;
-    /// A query no class answers differently yet; false.
-    virtual bool reservedQuery() const;
+    /// True: a size-bounded cache never evicts it (and stops evicting there); false by default.
+    virtual bool isPinned() const;
 };

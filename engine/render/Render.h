@@ -1,124 +1,146 @@
 #pragma once
-// The renderer: draws the map and the windows' images to a display. The
-// application holds one Render from start-up to shutdown.
-//
-// The map draws through the operations below: it reads the view (rectangle,
-// draw offset, view centre) and the draw context, brackets a pass with
-// beginDraw/endDraw, and hands tiles and boxes to the device. The base class
-// keeps the view and the context and draws nothing; the render devices of the
-// display subsystem override the drawing operations.
+// The renderer: draws the map's tiles, sprites, boxes and text, into the
+// screen or into an image. The map's passes hand it records; a frame goes
+//   target = the map window's context; beginTarget(); the map's render
+//   (drawTile / drawSprite / drawBox3D per object, endMapRender); endTarget();
+//   target = null.
+// The application holds one render from start-up to shutdown and gives it
+// to the map (MapManager::setRender). The interface is header-only: the map
+// draws through it without linking the renderers, which themselves read the map.
 
+#include <climits>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "engine/display/DrawContext.h"
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
 #include "engine/object/Object.h"
-#include "engine/object/Ref.h"
+#include "engine/render/SpriteDrawRecord.h"
 #include "engine/string/String.h"
+#include "engine/window/Region.h"
 
-class Display;
-class Image32;
+class Image;
 class MapManager;
 class MapObjectCore;
 class MapProjection;
+class RenderDevice;
+class RenderTextStyle;
+class Status;
 struct TileDrawRecord;
 
 class Render : public Object {
 public:
-    /// Holds a reference to the display it draws to (null is allowed: a
-    /// render drawing only into draw contexts).
-    explicit Render(Display* display);
-    ~Render() override;
+    /// The device is not retained.
+    explicit Render(RenderDevice* device) : device_(device) {}
 
-    String className() const override;
+    String className() const override { return String("Render"); }
 
-    Display* display() const { return display_; }
+    RenderDevice* device() const { return device_; }
 
-    // ---- The map -----------------------------------------------------------
+    // ---- Drawing ------------------------------------------------------------
+    virtual void drawTile(const TileDrawRecord& record) = 0;
+    /// Builds the drawing resources of every tile of the map, reporting progress (status may be null).
+    virtual void prepare(Status* status) = 0;
+    /// Coverage (0..1) of a tile's first frame image at a pixel, for picking.
+    virtual float tileAlphaAt(std::uint16_t tileId, const Point& p) = 0;
+    /// Null corner lights are replaced by the default ones, in the record too.
+    virtual void drawSprite(SpriteDrawRecord& record) = 0;
+    /// Coverage of a sprite frame at a pixel relative to the frame's layers, for picking.
+    virtual float spriteAlphaAt(const SpriteDrawRecord& record, const Point& p) = 0;
+    /// The object's bounding box: its hidden edges, or with faces its filled visible faces, then the visible edges.
+    virtual void drawBox3D(MapObjectCore* object, const MapProjection* projection, const ColorVector* colour,
+                           bool faces) = 0;
+    /// Text in the map view, in the drawing window's style.
+    virtual void drawString(DrawContext* context, RenderTextStyle* style, const String& text, const Point& at,
+                            const ColorVector* colour) = 0;
+    /// A sprite frame into a context (interface pictures), without the view placement.
+    virtual void drawSpriteTo(DrawContext* context, SpriteDrawRecord& record) = 0;
+    /// Drops and rebuilds every cache of images.
+    virtual void purge() = 0;
+    /// After the map's render drew every object.
+    virtual void endMapRender() {}
+    /// True: every frame redraws the whole map view (nothing is culled against the clip).
+    virtual bool needsFullRedraw() const { return false; }
+    /// After target was set, before the map is drawn into it.
+    virtual void beginTarget() {}
+    /// After the map was drawn, before target is cleared.
+    virtual void endTarget() {}
+    /// The context windows paint into while this render is attached to a display.
+    virtual std::unique_ptr<DrawContext> createDrawContext(Image* image, const Region& clip, Point origin) {
+        return std::make_unique<DrawContext>(image, clip, origin);
+    }
+
+    // ---- View ---------------------------------------------------------------
+    /// The map origin at the middle of the rectangle.
+    virtual void setViewCentred(const Rect& r) {
+        view_ = r;
+        viewOffset_ = Point(half(r.left, r.right), half(r.top, r.bottom));
+        viewCentre_ = Point(wrappedSum(r.left, viewOffset_.x), wrappedSum(r.top, viewOffset_.y));
+    }
+    /// The map origin at the rectangle's top-left corner (pictures of the map).
+    virtual void setViewAtOrigin(const Rect& r) {
+        view_ = r;
+        viewOffset_ = Point(negated(r.left), negated(r.top));
+        viewCentre_ = Point();
+    }
+    const Rect& view() const { return view_; }
+    /// Added to map screen coordinates to get target coordinates.
+    Point viewOffset() const { return viewOffset_; }
+    Point viewCentre() const { return viewCentre_; }
+
+    /// The three view fields together, to put a view back exactly.
+    struct ViewState {
+        Rect view;
+        Point offset;
+        Point centre;
+    };
+    ViewState viewState() const { return ViewState{view_, viewOffset_, viewCentre_}; }
+    void restoreViewState(const ViewState& state) {
+        view_ = state.view;
+        viewOffset_ = state.offset;
+        viewCentre_ = state.centre;
+    }
+
+    // ---- Target and map -----------------------------------------------------
+    /// The context of the current map draw (not owned); null outside one.
+    void setTarget(DrawContext* context) { target_ = context; }
+    DrawContext* target() const { return target_; }
     /// The map drawing through this render; set by MapManager::setRender.
     void setMap(MapManager* map) { map_ = map; }
     MapManager* map() const { return map_; }
-    /// Empties the image caches (tiles renumbered, map freed, render attached).
-    virtual void purge() {}
 
-    // ---- View --------------------------------------------------------------
-    /// Makes the rectangle (map screen coordinates) the view and derives the
-    /// draw offset from it.
-    virtual void setViewRect(const Rect& rect);
-    /// Puts back a rectangle saved from viewRect() (after drawing elsewhere).
-    void restoreViewRect(const Rect& saved) { setViewRect(saved); }
-    const Rect& viewRect() const { return viewRect_; }
-    /// A centred view keeps the map's screen point (0, 0) at the middle of
-    /// the draw surface: its draw offset is half the view size. Otherwise the
-    /// offset is minus the view's top-left.
-    void setCentredView(bool centred);
-    bool isCentredView() const { return centred_; }
-    /// Added to map screen coordinates to get pixels of the draw surface.
-    Point drawOffset() const { return drawOffset_; }
-    /// Added to map screen coordinates to get view-rectangle coordinates.
-    Point viewCentre() const { return viewCentre_; }
-    void setViewCentre(Point centre) { viewCentre_ = centre; }
-
-    // ---- Drawing -----------------------------------------------------------
-    /// The target of the next passes; the caller keeps it alive while set.
-    void setDrawContext(DrawContext* context) { drawContext_ = context; }
-    DrawContext* drawContext() const { return drawContext_; }
-    /// Brackets a render pass; false when nothing can be drawn now.
-    virtual bool beginDraw() { return true; }
-    virtual void endDraw() {}
-    /// Called once at the end of every map render pass.
-    virtual void endMap() {}
-    /// True: the map draws every object that survived culling, whatever the clip region.
-    virtual bool redrawsEverything() const { return false; }
-    /// Draws a tile image as the record says.
-    virtual void drawTile(const TileDrawRecord& record) { (void)record; }
-    /// The alpha of a tile's image at a point from the image's top-left; 0 outside it.
-    virtual float tileAlpha(std::uint16_t tileId, Point point) {
-        (void)tileId;
-        (void)point;
-        return 0.0f;
+    // ---- Shared state -------------------------------------------------------
+    /// Top, right, bottom, left corner light of sprites drawn without their own.
+    static const ColorVector* defaultCornerLights() { return defaultCornerLights_; }
+    static void setDefaultCornerLights(const ColorVector& light) {
+        for (ColorVector& corner : defaultCornerLights_) corner = light;
     }
-    /// Draws a map object's box: mode 1 the outline polygon, 0 the bounding box.
-    virtual void drawBox(const MapObjectCore& object, const MapProjection& projection, const ColorVector& color,
-                         std::uint8_t mode) {
-        (void)object;
-        (void)projection;
-        (void)color;
-        (void)mode;
-    }
-
-    // ---- Focus point -------------------------------------------------------
-    /// The map's focus on screen, published by each pre-render for devices
-    /// that shade around it. (0, 0) at start.
+    /// The map's screen origin (the projected scroll position), published by
+    /// every pre-render; (0, 0) before the first.
     static Point focusScreenPoint() { return focusScreenPoint_; }
     static void setFocusScreenPoint(Point p) { focusScreenPoint_ = p; }
     static void resetFocusScreenPointForTests() { focusScreenPoint_ = Point(); }
 
 private:
-    void updateDrawOffset();
+    // Views come from window sizes and picture extents; the arithmetic is
+    // widened or wrapped so that no rectangle overflows it.
+    static std::int32_t half(std::int32_t low, std::int32_t high) {
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(high) - low) / 2);
+    }
+    static std::int32_t negated(std::int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
+    static std::int32_t wrappedSum(std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+    }
 
-    Display* display_;
-    MapManager* map_ = nullptr;
-    Rect viewRect_;
-    bool centred_ = false;
-    Point drawOffset_;
+    RenderDevice* device_;
+    Rect view_;
+    Point viewOffset_;
     Point viewCentre_;
-    DrawContext* drawContext_ = nullptr;
+    DrawContext* target_ = nullptr;
+    MapManager* map_ = nullptr;
 
+    static inline ColorVector defaultCornerLights_[4] = {ColorVector::white, ColorVector::white, ColorVector::white,
+                                                         ColorVector::white};
     static inline Point focusScreenPoint_{};
-};
-
-/// One kind of render; the render manager keeps them.
-class RenderDevice : public Object {
-public:
-    String className() const override;
-
-    /// The name a display asks for.
-    virtual String deviceName() const = 0;
-    /// Whether this render can draw to the display.
-    virtual bool accepts(Display& display) const = 0;
-    /// A new render for the display (the caller holds its one reference), or null.
-    virtual Render* createRender(Display& display) = 0;
 };

@@ -112,6 +112,9 @@ public:
     Sprite* owner() const { return owner_; }
     void setOwner(Sprite* owner) { owner_ = owner; }
     std::int32_t memorySizeMember() const { return memorySize_; }
+    /// The render caches' key for this animation; 0 until a cache gives it one.
+    std::int32_t cacheKey() const { return cacheKey_; }
+    void setCacheKey(std::int32_t key) { cacheKey_ = key; }
     /// Adds to the memory size (the render caches count the images they load).
     void addMemorySize(std::int32_t bytes) { memorySize_ += bytes; }
 
@@ -125,4 +128,5 @@ private:
     String name_;
     Sprite* owner_ = nullptr;
     std::int32_t memorySize_;
+    std::int32_t cacheKey_ = 0;
 };

@@ -149,14 +149,14 @@ struct ValueTraits<TintEntry> {
     static constexpr std::int32_t fixedSize = 20;
     static std::uint32_t size(const TintEntry&) { return 20; }
     static void write(BOStream& out, const TintEntry& v) {
-        ValueTraits<ColorVector>::write(out, v.colour);
-        out.writeFloat(v.low);
-        out.writeFloat(v.high);
+        ValueTraits<ColorVector>::write(out, v.color);
+        out.writeFloat(v.levelA);
+        out.writeFloat(v.levelS);
     }
     static bool read(BIStream& in, TintEntry& v, std::uint32_t size) {
-        ValueTraits<ColorVector>::read(in, v.colour, size);
-        in.readFloat(v.low);
-        in.readFloat(v.high);
+        ValueTraits<ColorVector>::read(in, v.color, size);
+        in.readFloat(v.levelA);
+        in.readFloat(v.levelS);
         return true;
     }
     static bool equal(const TintEntry& a, const TintEntry& b) { return a == b; }

@@ -18,6 +18,8 @@
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapViewOptions.h"
 #include "engine/render/RenderManager.h"
+#include "engine/render/RenderOptions.h"
+#include "engine/render/software/SoftwareRender.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/StyleManager.h"
 #include "engine/time/TimeManager.h"
@@ -115,6 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"unlistedSizeFallsTo800x600x32", true, 1000, 700, 32, 0, 800, 600, 32, 32},
                     ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartUpTest, theMapGetsTheSoftwareRenderAndLetsItGoBeforeTheDisplay) {
+    drive.write("qel.cfg", "{render.smoothShade} = {false}\r\n");
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    ASSERT_NE(app.render(), nullptr);
+    EXPECT_EQ(app.render()->device()->getName(), String("software"));
+    EXPECT_EQ(theWorld->map.getRender(), app.render());
+    EXPECT_EQ(app.render()->map(), &theWorld->map);
+    EXPECT_NE(static_cast<SoftwareRender*>(app.render())->tileCache(), nullptr) << "purged when the map took it";
+    EXPECT_FALSE(RenderOptions::current().smoothShade) << "the settings reach the render";
+    app.uninit();
+    EXPECT_EQ(theWorld, nullptr);
+    RenderOptions::resetForTests();
+}
 
 TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {
     configureMode(1024, 768, 32);

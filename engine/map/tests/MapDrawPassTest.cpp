@@ -49,7 +49,7 @@ TEST_F(MapDrawTest, anEmptyDrawListMakesNoRecordsReportsNothingAndDropsTheOldRec
     ASSERT_NE(record(e), nullptr);
 
     // Look somewhere empty: nothing is a candidate any more.
-    render->setViewRect(Rect(50000, 50000, 50100, 50100));
+    render->setViewAtOrigin(Rect(50000, 50000, 50100, 50100));
     map->setListsChanged(true);
     status.reports.clear();
     preRender();
@@ -264,8 +264,7 @@ protected:
 };
 
 TEST_F(RoofPoppingTest, aRoofOverAllFourProbeColumnsPopsItsRoomAndIsCulled) {
-    render->setViewRect(Rect(-2000, -1100, 2000, 1100));
-    render->setCentredView(true);
+    render->setViewCentred(Rect(-2000, -1100, 2000, 1100));
     std::vector<MapObjectCore*> roofs;
     for (const auto& p : kProbes) roofs.push_back(roofOver(p[0], p[1]));
     frame();
@@ -302,7 +301,7 @@ TEST_F(RoofPoppingTest, probingStopsAtTheFirstColumnWithoutARoof) {
     // Every search takes one stamp. With nothing drawn (so no shadow rays)
     // and no entities, a frame's stamps beyond the first probe's count the
     // further probes.
-    render->setViewRect(Rect(50000, 50000, 50100, 50100));
+    render->setViewAtOrigin(Rect(50000, 50000, 50100, 50100));
     auto stampsOfAFrame = [this] {
         const std::int32_t before = MapSearch::currentStamp();
         preRender();
@@ -683,7 +682,7 @@ protected:
     void SetUp() override {
         MapDrawTest::SetUp();
         // A 200 x 100 view with its top-left at screen (-100, -150).
-        render->setViewRect(Rect(-100, -150, 100, -50));
+        render->setViewAtOrigin(Rect(-100, -150, 100, -50));
     }
 };
 
@@ -709,13 +708,13 @@ TEST_F(DirtyRegionTest, aViewOfNoSizeInvalidatesNothing) {
     preRender();
     ASSERT_NE(record(e), nullptr);
     map->dirtyRects().clear();
-    render->setViewRect(Rect(0, 0, 0, 0));
+    render->setViewAtOrigin(Rect(0, 0, 0, 0));
     map->invalidateObject(e);
     EXPECT_TRUE(map->dirtyRects().empty());
 }
 
 TEST_F(DirtyRegionTest, invalidatingAnEntityRepaintsItsOldAndNewAreas) {
-    render->setViewRect(Rect(-1000, -1000, 1000, 1000));
+    render->setViewAtOrigin(Rect(-1000, -1000, 1000, 1000));
     DrawEntity* e = entity({20, 0, 10}, {21, 1, 11});  // projected (60, -90)
     preRender();
     map->dirtyRects().clear();
@@ -753,7 +752,7 @@ TEST_F(DirtyRegionTest, anEntityWithoutARecordIsNotInvalidated) {
 }
 
 TEST_F(DirtyRegionTest, anEntityThatChangedInTheLastWorldTickIsInvalidatedByThePreRender) {
-    render->setViewRect(Rect(-1000, -1000, 1000, 1000));
+    render->setViewAtOrigin(Rect(-1000, -1000, 1000, 1000));
     DrawEntity* e = entity({20, 0, 10}, {21, 1, 11});
     preRender();
     map->dirtyRects().clear();
@@ -800,7 +799,7 @@ TEST_F(MapDrawTest, theAnimationStepAdvancesAtMostOncePerRenderAnd166Millisecond
 }
 
 TEST_F(MapDrawTest, anAnimatedTileIsRepaintedOnlyWhenTheAnimationStepIsDue) {
-    render->setViewRect(Rect(-1000, -1000, 1000, 1000));
+    render->setViewAtOrigin(Rect(-1000, -1000, 1000, 1000));
     tile(kFloor, {10, 0, 10}, {16, 1, 16}, TileFlag::kAnimated);
     tile(kFloor, {30, 0, 10}, {36, 1, 16});
     frame();  // at 1000: deadline 1166
@@ -848,7 +847,7 @@ TEST_F(MapDrawTest, unboundEntitiesAreDrawnWhenTheirRectangleMeetsTheView) {
     EXPECT_EQ(render->count(RecordingRender::Call::Entity), 1);
 
     render->clearLog();
-    render->setViewRect(Rect(66, -200, 200, 0));  // the entity spans x 55 to 65
+    render->setViewAtOrigin(Rect(66, -200, 200, 0));  // the entity spans x 55 to 65
     frame();
     EXPECT_EQ(render->count(RecordingRender::Call::Entity), 0);
     map->removeObject(e.get());

@@ -4,10 +4,10 @@
 
 TEST(RecordingRenderTest, paintsTilesAtTheirScreenPositionShiftedByTheDrawOffset) {
     Ref<RecordingRender> render = makeRef<RecordingRender>();
-    render->setViewRect(Rect(-10, -20, 10, 0));
+    render->setViewAtOrigin(Rect(-10, -20, 10, 0));
     Image32 image(Point(20, 20));
     DrawContext context(&image, image.bounds());
-    render->setDrawContext(&context);
+    render->setTarget(&context);
     render->setTileSize(3, Point(2, 2));
     render->setTileColor(3, Color::red);
 

@@ -109,7 +109,7 @@ protected:
         map->addLoadedTile(String("stair"), maptest::makeTile(6, 3, 6, TileKind::Stair));
         map->addLoadedTile(String("small"), maptest::makeTile(2, 1, 2, TileKind::Object));
         render = makeRef<RecordingRender>();
-        render->setViewRect(Rect(-2000, -2000, 2000, 200));
+        render->setViewAtOrigin(Rect(-2000, -2000, 2000, 200));
         render->setRedrawsEverything(true);
         map->setRender(render.get());
         // Far from everything unless a test moves it.

@@ -24,17 +24,17 @@ namespace {
 /// keeps a copy of the target's pixels when it ends.
 class ProbingRender : public RecordingRender {
 public:
-    bool beginDraw() override {
+    void beginTarget() override {
         readyWhileDrawing = map()->isReady();
-        viewWhileDrawing = viewRect();
+        viewWhileDrawing = view();
         originWhileDrawing = map()->projection().origin();
         centredWhileDrawing = isCentredView();
         centreWhileDrawing = viewCentre();
-        return RecordingRender::beginDraw();
+        RecordingRender::beginTarget();
     }
-    void endDraw() override {
-        RecordingRender::endDraw();
-        Image* image = drawContext() != nullptr ? drawContext()->target() : nullptr;
+    void endTarget() override {
+        RecordingRender::endTarget();
+        Image* image = target() != nullptr ? target()->target() : nullptr;
         if (image == nullptr) return;
         ImageLock lock(*image);
         size = Point(image->width(), image->height());
@@ -74,7 +74,7 @@ protected:
         tile->imageSize = Point(10, 6);
         tileId = map->addLoadedTile(String("floor"), tile);
         render = makeRef<ProbingRender>();
-        render->setViewRect(Rect(-50, -40, 50, 40));
+        render->setViewAtOrigin(Rect(-50, -40, 50, 40));
         map->setRender(render.get());
         map->projection().setOrigin(Vector3(2.0f, 0.0f, 1.0f));
     }
@@ -157,9 +157,9 @@ TEST_F(MapImageTest, thePictureSpansEveryTileFromTheOriginAndTheViewComesBack) {
 
     EXPECT_TRUE(map->isReady());
     EXPECT_TRUE(map->listsChanged());
-    EXPECT_EQ(render->viewRect(), Rect(-50, -40, 50, 40));
+    EXPECT_EQ(render->view(), Rect(-50, -40, 50, 40));
     EXPECT_EQ(map->projection().origin(), origin);
-    EXPECT_EQ(render->drawContext(), nullptr);
+    EXPECT_EQ(render->target(), nullptr);
     EXPECT_EQ(status.texts, (std::vector<std::string>{"Pre-Rendering entire map", "Rendering entire map",
                                                       "Writing target image to disk"}));
     ASSERT_FALSE(status.fractions.empty());
@@ -205,8 +205,8 @@ TEST_F(MapImageTest, aThumbnailShowsTheAreaEndingAtTheViewCentreWithEveryPixelOp
     EXPECT_FALSE(render->readyWhileDrawing);
     EXPECT_EQ(render->viewWhileDrawing, Rect(-40, -30, 0, 0));
     EXPECT_TRUE(map->isReady());
-    EXPECT_EQ(render->viewRect(), Rect(-50, -40, 50, 40));
-    EXPECT_EQ(render->drawContext(), nullptr);
+    EXPECT_EQ(render->view(), Rect(-50, -40, 50, 40));
+    EXPECT_EQ(render->target(), nullptr);
 
     ImageLock lock(*thumbnail);
     ASSERT_TRUE(lock);
@@ -224,9 +224,9 @@ TEST_F(MapImageTest, bothPicturesDrawACentredViewFromTheTopLeftAndRestoreIt) {
     map->projection().setOrigin(Vector3(0.0f, 0.0f, 0.0f));
     place(Integer3(1, 0, 3));  // screen (-12, -12)-(-2, -6)
     render->setTileColor(tileId, Color::green);
-    render->setCentredView(true);
-    render->setViewCentre(Point(3, -2));
-    const Point offset = render->drawOffset();
+    // Centred, with a centre of its own.
+    render->restoreViewState(Render::ViewState{Rect(-50, -40, 50, 40), Point(50, 40), Point(3, -2)});
+    const Point offset = render->viewOffset();
 
     const Ref<Image32> thumbnail = map->renderThumbnail(Point(40, 30), nullptr, {});
 
@@ -243,8 +243,8 @@ TEST_F(MapImageTest, bothPicturesDrawACentredViewFromTheTopLeftAndRestoreIt) {
     }
     EXPECT_TRUE(render->isCentredView());
     EXPECT_EQ(render->viewCentre(), Point(3, -2));
-    EXPECT_EQ(render->viewRect(), Rect(-50, -40, 50, 40));
-    EXPECT_EQ(render->drawOffset(), offset);
+    EXPECT_EQ(render->view(), Rect(-50, -40, 50, 40));
+    EXPECT_EQ(render->viewOffset(), offset);
 
     map->renderWholeMap(String("/c:/level.map"), nullptr, quiet);
     EXPECT_EQ(render->viewWhileDrawing, Rect(-12, -12, -2, -6));
@@ -255,7 +255,7 @@ TEST_F(MapImageTest, bothPicturesDrawACentredViewFromTheTopLeftAndRestoreIt) {
     EXPECT_EQ(render->pixel(9, 5), Color::green);
     EXPECT_TRUE(render->isCentredView());
     EXPECT_EQ(render->viewCentre(), Point(3, -2));
-    EXPECT_EQ(render->drawOffset(), offset);
+    EXPECT_EQ(render->viewOffset(), offset);
 }
 
 }  // namespace

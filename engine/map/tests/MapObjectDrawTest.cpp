@@ -75,10 +75,10 @@ TEST_F(ObjectDrawTest, theFrontTileCoversTheBackOneInThePaintedImage) {
     render->setTileColor(kFloor, Color::blue);
     render->setTileSize(kWall, Point(40, 40));
     render->setTileSize(kFloor, Point(40, 60));
-    render->setViewRect(Rect(-40, -160, 40, -40));  // draw offset (40, 160)
+    render->setViewAtOrigin(Rect(-40, -160, 40, -40));  // draw offset (40, 160)
     Image32 image(Point(80, 120));
     DrawContext context(&image, image.bounds());
-    render->setDrawContext(&context);
+    render->setTarget(&context);
     render->setRedrawsEverything(false);
     frame();
 
@@ -94,10 +94,10 @@ TEST_F(ObjectDrawTest, theFrontTileCoversTheBackOneInThePaintedImage) {
 TEST_F(ObjectDrawTest, onlyObjectsTouchingTheClipRegionAreDrawnUnlessTheDeviceRedrawsEverything) {
     MapObjectCore* back = tile(kWall, {22, 0, 22}, {28, 6, 23}, 0, Rect(-20, -20, 20, 20));    // pixel rows 8..47
     MapObjectCore* front = tile(kFloor, {15, 0, 15}, {21, 1, 21}, 0, Rect(-20, -40, 20, 20));  // rows 30..89
-    render->setViewRect(Rect(-40, -160, 40, -40));
+    render->setViewAtOrigin(Rect(-40, -160, 40, -40));
     Image32 image(Point(80, 120));
     DrawContext context(&image, image.bounds());
-    render->setDrawContext(&context);
+    render->setTarget(&context);
     render->setRedrawsEverything(false);
 
     struct Case {
@@ -125,7 +125,7 @@ TEST_F(ObjectDrawTest, onlyObjectsTouchingTheClipRegionAreDrawnUnlessTheDeviceRe
         renderPass();
         EXPECT_EQ(render->tileIds(), c.drawn);
     }
-    render->setDrawContext(nullptr);
+    render->setTarget(nullptr);
     render->setRedrawsEverything(false);
     render->clearLog();
     renderPass();

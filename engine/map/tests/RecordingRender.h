@@ -6,10 +6,10 @@
 // recordEntity and may paint with paintRect.
 //
 //   Ref<RecordingRender> render = makeRef<RecordingRender>();
-//   render->setViewRect(Rect(0, 0, 64, 48));
+//   render->setViewAtOrigin(Rect(0, 0, 64, 48));
 //   Image32 image(Point(64, 48));
 //   DrawContext context(&image, image.bounds());
-//   render->setDrawContext(&context);
+//   render->setTarget(&context);
 //   map.setRender(render.get());
 //   ... map.preRender(...); map.render(...);
 //   render->tileIds()  -> the tiles in drawing order
@@ -29,11 +29,13 @@
 #include "engine/map/MapProjection.h"
 #include "engine/map/Tile.h"
 #include "engine/render/Render.h"
+#include "engine/render/RenderTextStyle.h"
+#include "engine/status/Status.h"
 #include "game/entity/MapEntity.h"
 
 class RecordingRender : public Render {
 public:
-    enum class Call { BeginDraw, EndDraw, EndMap, Tile, Box, Entity, Purge };
+    enum class Call { BeginDraw, EndDraw, EndMap, Tile, Box, Entity, Purge, Prepare };
 
     /// One logged call. Only the fields of its kind are filled.
     struct Entry {
@@ -44,14 +46,13 @@ public:
         const MapObjectCore* object = nullptr;  ///< Box, Entity
         std::int32_t uniqueId = 0;              ///< Box, Entity: the object's unique id at the call
         ColorVector color;                      ///< Box
-        std::uint8_t mode = 0;                  ///< Box
+        std::uint8_t mode = 0;                  ///< Box: 1 with faces, 0 edges only
     };
 
     RecordingRender() : Render(nullptr) {}
 
     // ---- What the test sets ------------------------------------------------
     void setRedrawsEverything(bool value) { redrawsEverything_ = value; }
-    void setBeginDrawResult(bool value) { beginDrawResult_ = value; }
     /// The alpha answered for a tile at a point; 0 when unset.
     void setTileAlpha(std::function<float(std::uint16_t, Point)> alpha) { alpha_ = std::move(alpha); }
     /// The size painted for a tile id, over the map's tile image size.
@@ -105,26 +106,36 @@ public:
         e.entity.cornerLight = nullptr;
         log_.push_back(e);
     }
+    /// Whether the view's offset is the centred one (half the view's size).
+    bool isCentredView() const {
+        const Rect& v = view();
+        return viewOffset() ==
+               Point(static_cast<std::int32_t>(v.width() / 2), static_cast<std::int32_t>(v.height() / 2));
+    }
     /// Paints a rectangle given in map screen coordinates into the target, as
-    /// tiles are painted (shifted by the draw offset, clipped to the context).
+    /// tiles are painted (shifted by the view offset, clipped to the context).
     void paintRect(const Rect& screen, Color color) {
-        DrawContext* context = drawContext();
+        DrawContext* context = target();
         if (context == nullptr) return;
-        const Point d = drawOffset();
+        const Point d = viewOffset();
         const Rect r(screen.left + d.x, screen.top + d.y, screen.right + d.x, screen.bottom + d.y);
         context->rect(r, color, 1, nullptr);
     }
 
     // ---- Render ------------------------------------------------------------
     void purge() override { log_.push_back(simple(Call::Purge)); }
-    bool beginDraw() override {
-        log_.push_back(simple(Call::BeginDraw));
-        return beginDrawResult_;
+    void prepare(Status*) override { log_.push_back(simple(Call::Prepare)); }
+    void beginTarget() override { log_.push_back(simple(Call::BeginDraw)); }
+    void endTarget() override { log_.push_back(simple(Call::EndDraw)); }
+    void endMapRender() override { log_.push_back(simple(Call::EndMap)); }
+    bool needsFullRedraw() const override { return redrawsEverything_; }
+    float tileAlphaAt(std::uint16_t tileId, const Point& point) override {
+        return alpha_ ? alpha_(tileId, point) : 0.0f;
     }
-    void endDraw() override { log_.push_back(simple(Call::EndDraw)); }
-    void endMap() override { log_.push_back(simple(Call::EndMap)); }
-    bool redrawsEverything() const override { return redrawsEverything_; }
-    float tileAlpha(std::uint16_t tileId, Point point) override { return alpha_ ? alpha_(tileId, point) : 0.0f; }
+    void drawSprite(SpriteDrawRecord&) override {}
+    float spriteAlphaAt(const SpriteDrawRecord&, const Point&) override { return 0.0f; }
+    void drawString(DrawContext*, RenderTextStyle*, const String&, const Point&, const ColorVector*) override {}
+    void drawSpriteTo(DrawContext*, SpriteDrawRecord&) override {}
 
     void drawTile(const TileDrawRecord& record) override {
         Entry e;
@@ -138,15 +149,15 @@ public:
                   tileColor(record.tileId));
     }
 
-    void drawBox(const MapObjectCore& object, const MapProjection& projection, const ColorVector& color,
-                 std::uint8_t mode) override {
+    void drawBox3D(MapObjectCore* object, const MapProjection* projection, const ColorVector* color,
+                   bool faces) override {
         (void)projection;
         Entry e;
         e.call = Call::Box;
-        e.object = &object;
-        e.uniqueId = object.uniqueId;
-        e.color = color;
-        e.mode = mode;
+        e.object = object;
+        e.uniqueId = object->uniqueId;
+        e.color = *color;
+        e.mode = faces ? 1 : 0;
         log_.push_back(e);
     }
 
@@ -171,7 +182,6 @@ private:
 
     std::vector<Entry> log_;
     bool redrawsEverything_ = false;
-    bool beginDrawResult_ = true;
     std::function<float(std::uint16_t, Point)> alpha_;
     std::map<std::uint16_t, Point> sizes_;
     std::map<std::uint16_t, Color> colors_;

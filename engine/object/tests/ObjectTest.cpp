@@ -46,7 +46,7 @@ TEST(ObjectTest, plainObjectAnswersItsDefaults) {
     Object* object = new Object();
     EXPECT_EQ(object->className(), "Object");
     EXPECT_EQ(object->memorySize(), 0u);
-    EXPECT_FALSE(object->reservedQuery());
+    EXPECT_FALSE(object->isPinned());
     object->release();
 }
 

@@ -14,6 +14,21 @@ namespace {
 using worldtest::CountingEntity;
 using worldtest::ScopedWorld;
 
+/// A render that draws nothing: only its identity matters here.
+class IdleRender : public Render {
+public:
+    IdleRender() : Render(nullptr) {}
+    void drawTile(const TileDrawRecord&) override {}
+    void prepare(Status*) override {}
+    float tileAlphaAt(std::uint16_t, const Point&) override { return 0.0f; }
+    void drawSprite(SpriteDrawRecord&) override {}
+    float spriteAlphaAt(const SpriteDrawRecord&, const Point&) override { return 0.0f; }
+    void drawBox3D(MapObjectCore*, const MapProjection*, const ColorVector*, bool) override {}
+    void drawString(DrawContext*, RenderTextStyle*, const String&, const Point&, const ColorVector*) override {}
+    void drawSpriteTo(DrawContext*, SpriteDrawRecord&) override {}
+    void purge() override {}
+};
+
 TEST(WorldTest, constructedWorldHasItsConstantsAndAnEmptyTable) {
     World world;
     EXPECT_EQ(world.maxFrameTime, 0.1f);
@@ -72,7 +87,7 @@ TEST(WorldTest, recreateKeepsThePlayingFlagsAndTheRender) {
     theWorld->playing = 1;
     theWorld->singlePlayerSetup = 1;
     theWorld->tickCount = 33;
-    Ref<Render> render = makeRef<Render>(nullptr);
+    Ref<Render> render = makeRef<IdleRender>();
     theWorld->map.setRender(render.get());
     World* old = theWorld;
     World::recreate();

@@ -1,0 +1,71 @@
+#include "engine/render/software/SoftwareCaches.h"
+
+#include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/map/MapManager.h"
+#include "engine/map/TileData.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteAnimation.h"
+#include "engine/stream/BIStream.h"
+
+namespace {
+
+constexpr std::int32_t kReadMode = 1;
+
+}  // namespace
+
+SoftwareTileCache::SoftwareTileCache(MapManager* map, std::int32_t limit, std::size_t keySlots)
+    : MRUCache(limit, keySlots), map_(map) {}
+
+TileData* SoftwareTileCache::getTile(std::uint16_t tileId) {
+    if (tileId == 0 || map_ == nullptr) return nullptr;
+    const auto count = static_cast<std::uint16_t>(map_->getTileCount());
+    if (tileId >= count) return nullptr;
+    growIndex(std::size_t{tileId} + 1);
+    return static_cast<TileData*>(get(tileId));
+}
+
+Object* SoftwareTileCache::load(std::int32_t key) {
+    if (map_ == nullptr) return nullptr;
+    return loadTileData(*map_, static_cast<std::uint16_t>(key));
+}
+
+TileData* SoftwareTileCache::loadTileData(MapManager& map, std::uint16_t tileId) {
+    Ref<File> file = map.openTileStream(map.getTileFileName(tileId));
+    if (!file) return nullptr;
+    BIStream in(true, file.get());
+    Ref<TileData> data = TileData::readTileFile(in);
+    return data ? data.detach() : nullptr;
+}
+
+SoftwareSpriteCache::SoftwareSpriteCache(MapManager* map, std::int32_t limit, std::size_t keySlots)
+    : MRUCache(limit, keySlots), map_(map) {}
+
+SpriteAnimation* SoftwareSpriteCache::getAnimation(std::uint16_t spriteId, std::uint16_t animation) {
+    if (spriteId == 0 || map_ == nullptr || spriteId >= map_->getSpriteCount()) return nullptr;
+    Sprite* sprite = map_->getSprite(spriteId);
+    if (sprite == nullptr || animation >= sprite->getAnimationCount()) return nullptr;
+    SpriteAnimation* descriptor = sprite->getAnimation(animation);
+    if (descriptor == nullptr) return nullptr;
+    descriptor->setOwner(sprite);
+    if (descriptor->cacheKey() == 0) descriptor->setCacheKey(++nextKey_);
+    if (static_cast<std::size_t>(nextKey_) >= keySlots()) growIndex(keySlots() + kIndexStep);
+    loading_ = descriptor;
+    Object* object = get(descriptor->cacheKey());
+    loading_ = nullptr;
+    return static_cast<SpriteAnimation*>(object);
+}
+
+Object* SoftwareSpriteCache::load(std::int32_t) {
+    SpriteAnimation* descriptor = loading_;
+    if (descriptor == nullptr || descriptor->owner() == nullptr) return nullptr;
+    Ref<File> file = fileManager().openRef(descriptor->owner()->fileName(), kReadMode);
+    if (!file) return nullptr;
+    BIStream in(true, file.get());
+    if (descriptor->imageOffset() > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
+    in.seek(static_cast<std::int32_t>(descriptor->imageOffset()));
+    Ref<SpriteAnimation> copy = descriptor->clone();
+    copy->readImages(in);
+    if (in.failed()) return nullptr;
+    return copy.detach();
+}

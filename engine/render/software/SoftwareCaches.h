@@ -1,0 +1,56 @@
+#pragma once
+// The software renderer's caches of the attached map's drawing resources:
+// tile images by tile id, and sprite animations (loaded with their images)
+// by a serial number stored in the map's own animation descriptor.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/render/MRUCache.h"
+
+class MapManager;
+class SpriteAnimation;
+class TileData;
+
+class SoftwareTileCache : public MRUCache {
+public:
+    /// The map is not retained.
+    SoftwareTileCache(MapManager* map, std::int32_t limit, std::size_t keySlots);
+
+    /// Null for tile 0, for ids past the map's tile table and for tiles that cannot be read.
+    TileData* getTile(std::uint16_t tileId);
+
+    /// The tile's "<tile>" and "<tiledata>" records read from its file; null when they cannot be.
+    static TileData* loadTileData(MapManager& map, std::uint16_t tileId);
+
+protected:
+    Object* load(std::int32_t key) override;
+
+private:
+    MapManager* map_;
+};
+
+class SoftwareSpriteCache : public MRUCache {
+public:
+    /// Index slots are added this many at a time.
+    static constexpr std::size_t kIndexStep = 500;
+
+    /// The map is not retained.
+    SoftwareSpriteCache(MapManager* map, std::int32_t limit, std::size_t keySlots);
+
+    /// A copy of the sprite's animation with its images; null for sprite 0,
+    /// ids past the map's sprite table, missing animations and unreadable files.
+    SpriteAnimation* getAnimation(std::uint16_t spriteId, std::uint16_t animation);
+
+    /// The last key handed out.
+    std::int32_t nextKey() const { return nextKey_; }
+
+protected:
+    Object* load(std::int32_t key) override;
+
+private:
+    std::int32_t nextKey_ = 0;
+    MapManager* map_;
+    /// The descriptor whose key is being loaded.
+    SpriteAnimation* loading_ = nullptr;
+};

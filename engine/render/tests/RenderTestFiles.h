@@ -1,0 +1,59 @@
+#pragma once
+// Small generators for render tests and benchmarks: tile files ("<tile>"
+// then "<tiledata>") whose frames are ZAR images drawn from a fixed pattern,
+// written where the file manager's search path finds them. Header-only.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/file/StringFile.h"
+#include "engine/image/Image32.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/map/Tile.h"
+#include "engine/map/TileData.h"
+#include "engine/stream/BOStream.h"
+
+namespace rendertest {
+
+/// An opaque image of three colours picked by the seed, with a transparent
+/// column on the left and a transparent corner, as tile pictures have.
+inline Ref<ImageZAR> patternImage(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+    Image32 source(Point(width, height));
+    const Color colours[3] = {Color(static_cast<std::uint8_t>(30 + seed * 40), 90, 200, 255),
+                              Color(20, static_cast<std::uint8_t>(160 + seed * 17), 60, 255),
+                              Color(250, 250, static_cast<std::uint8_t>(seed * 50), 255)};
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const bool clear = x == 0 || (x + y < 3);
+            source.setPixel(Point(x, y), clear ? Color(0, 0, 0, 0) : colours[(x / 3 + y / 2 + seed) % 3]);
+        }
+    }
+    return makeRef<ImageZAR>(source, false);
+}
+
+/// The bytes of a tile file: the tile record, then its frames and offsets.
+inline std::string tileFileBytes(const Tile& tile, const std::vector<Ref<ImageZAR>>& frames,
+                                 const std::vector<TileFrameOffset>& offsets) {
+    TileData data;
+    for (std::size_t i = 0; i < frames.size(); ++i) data.addFrame(frames[i].get(), offsets[i]);
+    if (!frames.empty()) data.setPalette(frames.front()->palette());
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        tile.write(out);
+        data.write(out);
+    }
+    const String& text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+inline void writeFile(const std::filesystem::path& root, const std::string& relative, const std::string& bytes) {
+    const std::filesystem::path path = root / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace rendertest
