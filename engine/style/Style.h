@@ -7,6 +7,7 @@
 
 class Style : public Object {
 public:
+    Style() = default;
     explicit Style(const String& name) : name_(name) {}
 
     String className() const override;
