@@ -27,7 +27,12 @@ public:
         ++keys;
         return true;
     }
+    bool onMouseWheel(const Point&, float delta, std::uint16_t) override {
+        wheels.push_back(delta);
+        return true;
+    }
     void tryClose(std::int32_t result) override { closeRequests.push_back(result); }
+    std::vector<float> wheels;
     int presses = 0;
     int keys = 0;
     Point lastPress;
@@ -112,6 +117,11 @@ TEST_F(InputTest, recordingAndReplay) {
     ASSERT_EQ(manager.inputRecords.size(), 1u);
     EXPECT_EQ(manager.inputRecords[0].kind, InputRecord::kMouseWheel);
     EXPECT_EQ(manager.inputRecords[0].wheel, 1);
+    // Replayed records are recorded again: the wheel comes back as 1.0.
+    manager.replayInput(std::vector<InputRecord>(manager.inputRecords));
+    ASSERT_EQ(manager.inputRecords.size(), 2u);
+    EXPECT_EQ(manager.inputRecords[1].wheel, 1);
+    EXPECT_EQ(window->wheels, (std::vector<float>{1.5f, 1.0f}));
     manager.recordingInput = false;
 
     std::vector<InputRecord> records(3);
