@@ -17,6 +17,7 @@
 #include "engine/map/MapViewOptions.h"
 #include "engine/render/RenderManager.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/font/FontManager.h"
 #include "engine/style/StyleManager.h"
 #include "engine/time/TimeManager.h"
 #include "game/core/GameData.h"
@@ -33,6 +34,7 @@ void resetApplicationStateForTests() {
     gameData().resetForTests();
     gameCursors.release();
     styleManager().resetForTests();
+    fontManager().clear();
     renderManager().resetForTests();
     FilterManager::resetForTests();
     imageFormatManager().resetForTests();

@@ -182,7 +182,7 @@ namespace {
 TEST(WindowManagerDisplayTest, rootDrawPaintsTheDirtyRegionAndFlushesIt) {
     Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
     ASSERT_TRUE(display->setMode(800, 600, 0));
-    Style style{String("test")};
+    Style style;
     WWindowManager manager(nullptr, &style);
     ASSERT_TRUE(manager.openDisplay(display.get()));
     EXPECT_EQ(manager.rect(), Rect(0, 0, 800, 600));
