@@ -17,6 +17,8 @@
 #include "data/core/gui/generator/Glyphs.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
+#include "engine/image/Palette.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/object/Ref.h"
 #include "engine/report/ErrorReporter.h"
@@ -27,9 +29,10 @@ namespace {
 constexpr Color kInk(255, 255, 255, 255);
 constexpr Color kOutline(0, 0, 0, 255);
 constexpr Color kClear(255, 255, 255, 0);
-/// Marks the last column of each glyph in the first row; nearly invisible
-/// when drawn, but kept by the run encoding (a clear pixel keeps no colour).
-constexpr Color kMarker(255, 0, 255, 1);
+/// Marks the last column of each glyph in the first row. It must be opaque:
+/// the font's paletted copy blends a translucent pixel into its background.
+/// Drawn text shows it as a dot above each glyph's gap column.
+constexpr Color kMarker(255, 0, 255, 255);
 
 /// How one strip draws the glyphs.
 struct FontLook {
@@ -138,8 +141,30 @@ const std::vector<const char*> kWait = {
     ".#ooooooo#.", "#ooooooooo#", "###########",
 };
 
+/// The image as palette indices (white, black, magenta) and an alpha plane.
 std::string zarBytes(Image32& image) {
-    ImageZAR zar(image, false);
+    const std::vector<Color> colours = {Color(255, 255, 255, 255), Color(0, 0, 0, 255), Color(255, 0, 255, 255)};
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(image.size());
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(image.size());
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->replaceColors(colours);
+    indices->setPalette(palette);
+    {
+        ImageLock lockImage(image);
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const Color c = image.getPixel(Point(x, y));
+                std::uint8_t index = 0;
+                if (c.r == 0 && c.g == 0 && c.b == 0) index = 1;
+                if (c.r == 255 && c.g == 0 && c.b == 255) index = 2;
+                indices->row(y)[x] = index;
+                alpha->row(y)[x] = c.a;
+            }
+        }
+    }
+    ImageZAR zar(*indices, *alpha, false);
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
@@ -149,16 +174,16 @@ std::string zarBytes(Image32& image) {
 }
 
 const char* const kStyleFile =
-    "# The starter interface style, written by make_starter_gui.\r\n"
-    "color_panelLight = Color(150, 150, 140)\r\n"
-    "color_panelFace = Color(78, 78, 70)\r\n"
-    "color_panelShadow = Color(40, 40, 36)\r\n"
-    "color_panelDkShadow = Color(0, 0, 0)\r\n"
-    "color_windowFill = Color(16, 16, 14)\r\n"
-    "color_windowText = Color(200, 200, 190)\r\n"
-    "cursor_normal = Cursor(gui/cursor/arrow.zar, Point(0, 0))\r\n"
-    "cursor_caret = Cursor(gui/cursor/caret.zar, Point(2, 7))\r\n"
-    "cursor_wait = Cursor(gui/cursor/wait.zar, Point(5, 7))\r\n"
+    "// The starter interface style, written by make_starter_gui.\r\n"
+    "color_panelLight = {Color(150, 150, 140)}\r\n"
+    "color_panelFace = {Color(78, 78, 70)}\r\n"
+    "color_panelShadow = {Color(40, 40, 36)}\r\n"
+    "color_panelDkShadow = {Color(0, 0, 0)}\r\n"
+    "color_windowFill = {Color(16, 16, 14)}\r\n"
+    "color_windowText = {Color(200, 200, 190)}\r\n"
+    "cursor_normal = {Cursor(gui/cursor/arrow.zar, Point(0, 0))}\r\n"
+    "cursor_caret = {Cursor(gui/cursor/caret.zar, Point(2, 7))}\r\n"
+    "cursor_wait = {Cursor(gui/cursor/wait.zar, Point(5, 7))}\r\n"
     "font_normal = gui/font/small.zar\r\n"
     "font_console = gui/font/small.zar\r\n"
     "font_consoleOutline = gui/font/outline.zar\r\n"
