@@ -3,11 +3,25 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image.h"
 #include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
 
 constexpr const char* kSource = "font/font_manager";
+
+/// The image's 8-bit paletted copy and its alpha plane. A ZAR image (what
+/// the image cache holds) gives its own indices and alphas, so a glyph keeps
+/// its palette and a translucent marker keeps its colour; any other image is
+/// palettized and its alpha taken.
+void splitColoursAndAlpha(Image& image, Ref<Image8Pal>& paletted, Ref<Image8Gray>& alpha) {
+    if (auto* zar = dynamic_cast<ImageZAR*>(&image)) {
+        zar->splitPaletteAndAlpha(image.bounds(), paletted, alpha);
+        return;
+    }
+    paletted = image.createPaletted(true);
+    alpha = image.createAlpha();
+}
 
 }  // namespace
 
@@ -17,8 +31,9 @@ AntiFont* FontManager::getFont(const String& name, std::int32_t spacing, const S
     }
     Ref<AntiFont> font;
     if (Ref<Image> image = imageFormatManager().getImage(path, true)) {
-        Ref<Image8Pal> paletted = image->createPaletted(true);
-        Ref<Image8Gray> alpha = image->createAlpha();
+        Ref<Image8Pal> paletted;
+        Ref<Image8Gray> alpha;
+        splitColoursAndAlpha(*image, paletted, alpha);
         if (paletted && alpha) font = AntiFont::create(name, path, spacing, *paletted, *alpha, 0);
     }
     if (!font) {

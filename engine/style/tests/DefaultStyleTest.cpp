@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -202,12 +203,13 @@ TEST(StarterStyleTest, theStarterDataMakesTheDefaultStyleWithEveryFontAndCursor)
         }
         EXPECT_EQ(style->font_normal->charSize('A'), Point(6, 10));
         EXPECT_EQ(style->font_large->charSize('a'), Point(11, 17));
-        // Text draws ink, and the opaque marker above each glyph's gap column.
+        // Text draws ink; the faint markers leave only a trace.
         Image32 target(Point(80, 12));
         DrawContext context(&target, Rect(0, 0, 80, 12));
         style->drawText(context, nullptr, ColorVector(1, 1, 1), Rect(0, 0, 80, 12), String("HI"), 0, false);
         EXPECT_EQ(target.getPixel(Point(0, 2)), Color(255, 255, 255, 255));  // 'H' top-left ink at (0, 1 + 1)
-        EXPECT_EQ(target.getPixel(Point(5, 1)), Color(255, 0, 255, 255));
+        const Color marker = target.getPixel(Point(5, 1));  // the first glyph's marker
+        EXPECT_LE(std::max({marker.r, marker.g, marker.b}), 26);
         EXPECT_EQ(target.getPixel(Point(4, 1)), Color());
     }
     Dictionary::setFileOpener(previous);

@@ -29,10 +29,10 @@ namespace {
 constexpr Color kInk(255, 255, 255, 255);
 constexpr Color kOutline(0, 0, 0, 255);
 constexpr Color kClear(255, 255, 255, 0);
-/// Marks the last column of each glyph in the first row. It must be opaque:
-/// the font's paletted copy blends a translucent pixel into its background.
-/// Drawn text shows it as a dot above each glyph's gap column.
-constexpr Color kMarker(255, 0, 255, 255);
+/// Marks the last column of each glyph in the first row: the faintest alpha
+/// the run encoding keeps as a visible pixel (with its colour), so drawn
+/// text shows it only as a trace.
+constexpr Color kMarker(255, 0, 255, 26);
 
 /// How one strip draws the glyphs.
 struct FontLook {
@@ -141,7 +141,8 @@ const std::vector<const char*> kWait = {
     ".#ooooooo#.", "#ooooooooo#", "###########",
 };
 
-/// The image as palette indices (white, black, magenta) and an alpha plane.
+/// The image as palette indices (white, black, magenta) and an alpha plane,
+/// so the faint marker keeps its exact colour in the file.
 std::string zarBytes(Image32& image) {
     const std::vector<Color> colours = {Color(255, 255, 255, 255), Color(0, 0, 0, 255), Color(255, 0, 255, 255)};
     Ref<Image8Pal> indices = makeRef<Image8Pal>(image.size());
