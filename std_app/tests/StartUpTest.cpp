@@ -19,6 +19,9 @@
 #include "engine/map/MapViewOptions.h"
 #include "engine/render/RenderManager.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/display/Cursor.h"
+#include "engine/font/Font.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/style/StyleManager.h"
 #include "engine/time/TimeManager.h"
 #include "game/core/GameData.h"
@@ -266,6 +269,36 @@ TEST_F(StartUpTest, startUpWithoutTextTablesIsFatal) {
         FAIL() << "no fatal report";
     } catch (const testsupport::FatalError& error) {
         EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: gui/gui_text.txt\n");
+    }
+    app.uninit();
+}
+
+TEST_F(StartUpTest, theDefaultStyleFromTheStyleFileBecomesTheRootsStyleFontAndCursor) {
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    Style* style = styleManager().findStyle(String("defaultStyle"));
+    ASSERT_NE(style, nullptr);
+    WWindowManager* manager = app.windowManager();
+    EXPECT_EQ(manager->style(), style);
+    ASSERT_NE(style->font_normal, nullptr);
+    EXPECT_EQ(manager->font(), style->font_normal);
+    ASSERT_NE(style->cursor_normal, nullptr);
+    EXPECT_EQ(style->cursor_normal->hotSpot(), Point(1, 2));
+    EXPECT_EQ(manager->activeCursor(), style->cursor_normal);
+    app.uninit();
+    expectAllDown();
+}
+
+TEST_F(StartUpTest, startUpWithoutTheFontsIsFatal) {
+    std::filesystem::remove(drive.path() / "core" / "gui" / "font" / "test.zar");
+    testsupport::FatalThrows fatal;
+    testsupport::WarningCapture warnings;
+    GameApplication app;
+    try {
+        app.init();
+        FAIL() << "no fatal report";
+    } catch (const testsupport::FatalError& error) {
+        EXPECT_NE(error.line().find("failed creation of font: font_normal"), std::string::npos) << error.line();
     }
     app.uninit();
 }
