@@ -80,8 +80,9 @@ void BM_DrawText(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     benchratio::reportRatio(state, "glyphs", "ratio_to_memcpy", timer);
-    state.counters["chars_per_second"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kLines * static_cast<double>(line().size()), benchmark::Counter::kIsRate);
+    state.counters["chars_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLines * static_cast<double>(line().size()),
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawText);
 

@@ -44,7 +44,10 @@ std::string withBody(const std::vector<std::uint8_t>& body) {
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
-        out.write("inprec\0" "1", 9);
+        out.write(
+            "inprec\0"
+            "1",
+            9);
     }
     Ref<CompressFile> packed = makeRef<CompressFile>();
     if (packed->open(file.get())) {

@@ -11,7 +11,8 @@
 class Cursor : public Object {
 public:
     /// Retains the image.
-    Cursor(Image* image, Color colour, Point hotSpot) : colour_(colour), hotSpot_(hotSpot), image_(Ref<Image>::share(image)) {}
+    Cursor(Image* image, Color colour, Point hotSpot)
+        : colour_(colour), hotSpot_(hotSpot), image_(Ref<Image>::share(image)) {}
     /// An opaque black cursor over the image.
     Cursor(Ref<Image> image, Point hotSpot) : colour_(Color::black), hotSpot_(hotSpot), image_(std::move(image)) {}
 

@@ -364,8 +364,8 @@ bool WWindowManager::requestCursor(WWindow* requester, Cursor* cursor, bool hove
 
 // ---- Input ---------------------------------------------------------------------------------
 
-void WWindowManager::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character,
-                            std::uint16_t modifiers, Point at, std::int32_t wheel) {
+void WWindowManager::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers,
+                            Point at, std::int32_t wheel) {
     if (!recordingInput) return;
     InputRecord r;
     r.kind = kind;
@@ -411,8 +411,7 @@ void WWindowManager::evtMouseDouble(MouseDoubleEvent* event) {
 
 void WWindowManager::evtMouseWheel(MouseWheelEvent* event) {
     lastInputTime_ = frameTimeMs;
-    record(InputRecord::kMouseWheel, 0, 0, event->modifiers, Point(event->x, event->y),
-           truncateWheel(event->delta));
+    record(InputRecord::kMouseWheel, 0, 0, event->modifiers, Point(event->x, event->y), truncateWheel(event->delta));
     Point at(event->x, event->y);
     mouseTarget(at)->mouseWheel(at, event->delta, event->modifiers);
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/image/Drawing.h"
 #include "engine/font/Font.h"
+#include "engine/image/Drawing.h"
 #include "engine/image/Image.h"
 #include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"

@@ -108,11 +108,14 @@ struct FontKey {
 };
 
 constexpr FontKey kFontKeys[] = {
-    {"font_normal", &Style::font_normal, 0},      {"font_console", &Style::font_console, 0},
+    {"font_normal", &Style::font_normal, 0},
+    {"font_console", &Style::font_console, 0},
     {"font_consoleOutline", &Style::font_consoleOutline, -2},
     {"font_consoleLarge", &Style::font_consoleLarge, 0},
-    {"font_tallThin", &Style::font_tallThin, 0},  {"font_large", &Style::font_large, 0},
-    {"font_medium", &Style::font_medium, 0},      {"font_lite", &Style::font_lite, -1},
+    {"font_tallThin", &Style::font_tallThin, 0},
+    {"font_large", &Style::font_large, 0},
+    {"font_medium", &Style::font_medium, 0},
+    {"font_lite", &Style::font_lite, -1},
 };
 
 }  // namespace

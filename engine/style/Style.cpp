@@ -17,8 +17,7 @@ ColorVector grey(int level) {
 }
 
 ColorVector bytes(int r, int g, int b) {
-    return ColorVector(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
-                       static_cast<float>(b) / 255.0f);
+    return ColorVector(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f);
 }
 
 std::uint8_t toByte(float component) {
@@ -59,8 +58,8 @@ Style::Style()
 
 Style::~Style() {
     if (wallpaper != nullptr) wallpaper->release();
-    for (Font** font : {&font_normal, &font_console, &font_consoleOutline, &font_consoleLarge, &font_lite,
-                        &font_medium, &font_large, &font_tallThin}) {
+    for (Font** font : {&font_normal, &font_console, &font_consoleOutline, &font_consoleLarge, &font_lite, &font_medium,
+                        &font_large, &font_tallThin}) {
         releaseFont(*font);
     }
     for (Cursor* cursor : {cursor_normal, cursor_caret, cursor_wait}) {
@@ -96,8 +95,8 @@ void Style::piece(DrawContext& context, const Rect& rect, const ColorVector& col
 }
 
 void Style::frame(DrawContext& context, const Rect& r, bool fill, const Rect& interior, const ColorVector& fillColour,
-                  const ColorVector* outerTopLeft, const ColorVector* innerTopLeft,
-                  const ColorVector* outerBottomRight, const ColorVector* innerBottomRight) {
+                  const ColorVector* outerTopLeft, const ColorVector* innerTopLeft, const ColorVector* outerBottomRight,
+                  const ColorVector* innerBottomRight) {
     const std::int32_t L = r.left;
     const std::int32_t T = r.top;
     const std::int32_t R = r.right;
@@ -130,18 +129,18 @@ void Style::drawSunkenFrame(DrawContext& context, const Rect& r, bool fill) {
 }
 
 void Style::drawGrooveFrame(DrawContext& context, const Rect& r, bool fill) {
-    frame(context, r, fill, Rect(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2), color_panelFace,
-          &color_panelShadow, &color_panelLight, &color_panelLight, &color_panelShadow);
+    frame(context, r, fill, Rect(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2), color_panelFace, &color_panelShadow,
+          &color_panelLight, &color_panelLight, &color_panelShadow);
 }
 
 void Style::drawRaisedFrame(DrawContext& context, const Rect& r, bool fill) {
-    frame(context, r, fill, Rect(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2), color_panelFace,
-          &color_panelFace, &color_panelLight, &color_panelDkShadow, &color_panelShadow);
+    frame(context, r, fill, Rect(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2), color_panelFace, &color_panelFace,
+          &color_panelLight, &color_panelDkShadow, &color_panelShadow);
 }
 
 void Style::drawButtonUp(DrawContext& context, const Rect& r, bool fill) {
-    frame(context, r, fill, Rect(r.left + 1, r.top + 1, r.right - 2, r.bottom - 2), color_panelFace,
-          &color_panelLight, nullptr, &color_panelDkShadow, &color_panelShadow);
+    frame(context, r, fill, Rect(r.left + 1, r.top + 1, r.right - 2, r.bottom - 2), color_panelFace, &color_panelLight,
+          nullptr, &color_panelDkShadow, &color_panelShadow);
 }
 
 void Style::drawButtonDown(DrawContext& context, const Rect& r, bool fill) {

@@ -68,8 +68,7 @@ protected:
         }
     }
 
-    static constexpr const char* kInterfaceEntries =
-        "title = {Test Title}\r\nlog_printScreen = {Screen saved.}\r\n";
+    static constexpr const char* kInterfaceEntries = "title = {Test Title}\r\nlog_printScreen = {Screen saved.}\r\n";
 
     testsupport::TempDrive drive;
     Ref<StringFile> log = makeRef<StringFile>();

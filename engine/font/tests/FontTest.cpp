@@ -45,10 +45,10 @@ TEST(AntiFontTest, boundaryEdgeCases) {
         std::vector<std::int32_t> boundaries;
     };
     const Case cases[] = {
-        {10, {}, {0, 10}},               // no marker: one glyph of the whole strip
-        {10, {0}, {0, 10}},              // column 0 is never a marker
-        {10, {9}, {0, 10}},              // a marker in the last column ends the strip
-        {10, {3, 4}, {0, 4, 5, 10}},     // neighbouring markers: a one-column glyph
+        {10, {}, {0, 10}},            // no marker: one glyph of the whole strip
+        {10, {0}, {0, 10}},           // column 0 is never a marker
+        {10, {9}, {0, 10}},           // a marker in the last column ends the strip
+        {10, {3, 4}, {0, 4, 5, 10}},  // neighbouring markers: a one-column glyph
     };
     for (const Case& c : cases) {
         const Strip s = fontstrips::strip(c.width, 3, c.markers);

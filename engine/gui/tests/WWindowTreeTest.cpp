@@ -4,10 +4,10 @@
 
 #include "engine/display/DrawContext.h"
 #include "engine/display/HeadlessDisplay.h"
-#include "engine/style/Style.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image32.h"
+#include "engine/style/Style.h"
 
 namespace {
 

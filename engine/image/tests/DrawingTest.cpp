@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/Drawing.h"
 #include "engine/font/Font.h"
+#include "engine/image/Drawing.h"
 #include "engine/image/Image.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image32.h"

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr const char* kFontKeys[] = {"font_normal", "font_console", "font_consoleOutline", "font_consoleLarge",
-                                     "font_tallThin", "font_large", "font_medium", "font_lite"};
+constexpr const char* kFontKeys[] = {"font_normal",   "font_console", "font_consoleOutline", "font_consoleLarge",
+                                     "font_tallThin", "font_large",   "font_medium",         "font_lite"};
 
 /// Files served from memory to the style file reader and the image format manager.
 class DefaultStyleTest : public testing::Test {
@@ -80,10 +80,10 @@ TEST_F(DefaultStyleTest, aStyleFileWithoutKeysGivesTheTablesDefaults) {
     EXPECT_EQ(style->color_consoleSelect, ColorVector(252 / 255.0f, 252 / 255.0f, 124 / 255.0f));
     for (ColorVector Style::*field :
          {&Style::color_textTBD, &Style::color_buttonYellow, &Style::color_buttonText, &Style::color_panelLight,
-          &Style::color_panelFace, &Style::color_panelShadow, &Style::color_panelDkShadow,
-          &Style::color_titlebarFill, &Style::color_titlebarText, &Style::color_windowFill,
-          &Style::color_windowText, &Style::color_selectionFill, &Style::color_selectionText, &Style::color_qelText,
-          &Style::color_consoleGreen, &Style::color_consoleSelect}) {
+          &Style::color_panelFace, &Style::color_panelShadow, &Style::color_panelDkShadow, &Style::color_titlebarFill,
+          &Style::color_titlebarText, &Style::color_windowFill, &Style::color_windowText, &Style::color_selectionFill,
+          &Style::color_selectionText, &Style::color_qelText, &Style::color_consoleGreen,
+          &Style::color_consoleSelect}) {
         EXPECT_EQ((*style).*field, defaults.*field);
     }
     EXPECT_EQ(style->misc_wallpaperTint, 0.7f);
@@ -192,9 +192,9 @@ TEST(StarterStyleTest, theStarterDataMakesTheDefaultStyleWithEveryFontAndCursor)
         Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     {
         Ref<DefaultStyle> style = makeRef<DefaultStyle>();
-        for (Font* font : {style->font_normal, style->font_console, style->font_consoleOutline,
-                           style->font_consoleLarge, style->font_tallThin, style->font_large, style->font_medium,
-                           style->font_lite}) {
+        for (Font* font :
+             {style->font_normal, style->font_console, style->font_consoleOutline, style->font_consoleLarge,
+              style->font_tallThin, style->font_large, style->font_medium, style->font_lite}) {
             ASSERT_NE(font, nullptr);
             EXPECT_EQ(static_cast<AntiFont*>(font)->glyphCount(), 64u) << font->getName().c_str();
         }
@@ -208,7 +208,7 @@ TEST(StarterStyleTest, theStarterDataMakesTheDefaultStyleWithEveryFontAndCursor)
         DrawContext context(&target, Rect(0, 0, 80, 12));
         style->drawText(context, nullptr, ColorVector(1, 1, 1), Rect(0, 0, 80, 12), String("HI"), 0, false);
         EXPECT_EQ(target.getPixel(Point(0, 2)), Color(255, 255, 255, 255));  // 'H' top-left ink at (0, 1 + 1)
-        const Color marker = target.getPixel(Point(5, 1));  // the first glyph's marker
+        const Color marker = target.getPixel(Point(5, 1));                   // the first glyph's marker
         EXPECT_LE(std::max({marker.r, marker.g, marker.b}), 26);
         EXPECT_EQ(target.getPixel(Point(4, 1)), Color());
     }

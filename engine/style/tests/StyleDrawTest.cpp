@@ -28,10 +28,17 @@ std::vector<Piece> framePieces(const Style& s, const std::string& op, const Rect
     std::vector<Piece> pieces;
     const auto strips = [&](const ColorVector* outerTL, const ColorVector* innerTL, const ColorVector* outerBR,
                             const ColorVector* innerBR) {
-        if (outerTL) pieces.insert(pieces.end(), {{Rect(L, T, L + 1, B - 1), *outerTL}, {Rect(L + 1, T, R - 1, T + 1), *outerTL}});
-        if (innerTL) pieces.insert(pieces.end(), {{Rect(L + 1, T + 1, L + 2, B - 2), *innerTL}, {Rect(L + 2, T + 1, R - 2, T + 2), *innerTL}});
-        if (outerBR) pieces.insert(pieces.end(), {{Rect(R - 1, T, R, B), *outerBR}, {Rect(L, B - 1, R - 1, B), *outerBR}});
-        if (innerBR) pieces.insert(pieces.end(), {{Rect(R - 2, T + 1, R - 1, B - 1), *innerBR}, {Rect(L + 1, B - 2, R - 2, B - 1), *innerBR}});
+        if (outerTL)
+            pieces.insert(pieces.end(),
+                          {{Rect(L, T, L + 1, B - 1), *outerTL}, {Rect(L + 1, T, R - 1, T + 1), *outerTL}});
+        if (innerTL)
+            pieces.insert(pieces.end(),
+                          {{Rect(L + 1, T + 1, L + 2, B - 2), *innerTL}, {Rect(L + 2, T + 1, R - 2, T + 2), *innerTL}});
+        if (outerBR)
+            pieces.insert(pieces.end(), {{Rect(R - 1, T, R, B), *outerBR}, {Rect(L, B - 1, R - 1, B), *outerBR}});
+        if (innerBR)
+            pieces.insert(pieces.end(),
+                          {{Rect(R - 2, T + 1, R - 1, B - 1), *innerBR}, {Rect(L + 1, B - 2, R - 2, B - 1), *innerBR}});
     };
     const Rect inner2(L + 2, T + 2, R - 2, B - 2);
     if (op == "sunken") {
@@ -251,9 +258,9 @@ TEST(StyleTextTest, wrappedLayoutsBreakBeforeTheWordThatWouldPassTheWidth) {
     // Each word and its space count; lines advance by 8 + 8 / 4 = 10.
     const std::string text = "  aaaa bbbb cccccc  d ee ffffffffffffffffff gg";
     const std::vector<C> left = {
-        {Point(10, 20), "aaaa bbbb cccccc "},      // 96 + 6: "d" would end at 108
-        {Point(10, 30), "d ee "},                   // the 108-wide word does not fit after them
-        {Point(10, 40), "ffffffffffffffffff "},     // alone, it overflows
+        {Point(10, 20), "aaaa bbbb cccccc "},    // 96 + 6: "d" would end at 108
+        {Point(10, 30), "d ee "},                // the 108-wide word does not fit after them
+        {Point(10, 40), "ffffffffffffffffff "},  // alone, it overflows
         {Point(10, 50), "gg "},
     };
     EXPECT_EQ(layout(text, 3), left);

@@ -40,7 +40,7 @@ TEST(InputEventTest, everyInputEventClonesToItsOwnClassWithEveryField) {
 }
 
 TEST(InputEventTest, eachClassHasItsOwnRegisteredType) {
-    const int types[] = {KeyPressEvent::eventType(),   KeyReleaseEvent::eventType(),  MousePressEvent::eventType(),
+    const int types[] = {KeyPressEvent::eventType(),     KeyReleaseEvent::eventType(),  MousePressEvent::eventType(),
                          MouseReleaseEvent::eventType(), MouseDoubleEvent::eventType(), MouseMoveEvent::eventType(),
                          MouseWheelEvent::eventType()};
     for (std::size_t i = 0; i < std::size(types); ++i) {

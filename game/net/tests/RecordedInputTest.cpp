@@ -47,14 +47,21 @@ std::string fileWithBody(const std::string& body, const char* tag = "inprec", co
     }
     Ref<CompressFile> packed = makeRef<CompressFile>();
     EXPECT_TRUE(packed->open(file.get()));
-    EXPECT_EQ(packed->write(body.data(), static_cast<std::int32_t>(body.size())), static_cast<std::int32_t>(body.size()));
+    EXPECT_EQ(packed->write(body.data(), static_cast<std::int32_t>(body.size())),
+              static_cast<std::int32_t>(body.size()));
     EXPECT_TRUE(packed->close());
     return bytesOf(*file);
 }
 
 void appendRecord(ByteBuilder& b, const InputRecord& r) {
-    b.i32(r.kind).u8(r.key).u8(r.character).u16(r.modifiers).i32(r.x).i32(r.y).i32(r.wheel).u64(
-        static_cast<std::uint64_t>(r.time));
+    b.i32(r.kind)
+        .u8(r.key)
+        .u8(r.character)
+        .u16(r.modifiers)
+        .i32(r.x)
+        .i32(r.y)
+        .i32(r.wheel)
+        .u64(static_cast<std::uint64_t>(r.time));
 }
 
 bool readInto(RecordedInput& input, const std::string& bytes) {
@@ -101,7 +108,9 @@ TEST(RecordedInputTest, aFileReadsBackAsItWasWritten) {
     RecordedInput back;
     ASSERT_TRUE(readInto(back, bytesOf(*file)));
     EXPECT_EQ(back.entries, input.entries);
-    EXPECT_EQ(bytesOf(*file).substr(0, 9), std::string("inprec\0" "1\0", 9));
+    EXPECT_EQ(bytesOf(*file).substr(0, 9), std::string("inprec\0"
+                                                       "1\0",
+                                                       9));
 }
 
 TEST(RecordedInputTest, aDamagedFileLoadsNothing) {
@@ -126,7 +135,9 @@ TEST(RecordedInputTest, aDamagedFileLoadsNothing) {
         {"other tag", fileWithBody(good.str(), "inprex")},
         {"version 2", fileWithBody(good.str(), "inprec", "2")},
         {"version 0", fileWithBody(good.str(), "inprec", "0")},
-        {"no body", std::string("inprec\0" "1\0", 9)},
+        {"no body", std::string("inprec\0"
+                                "1\0",
+                                9)},
         {"nothing", std::string()},
     };
     for (const auto& [name, bytes] : cases) {

@@ -18,8 +18,8 @@
 #include "engine/file/StringFile.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
-#include "engine/image/Palette.h"
 #include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
 #include "engine/object/Ref.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
@@ -44,7 +44,7 @@ struct FontLook {
 };
 
 const FontLook kLooks[] = {
-    {"small.zar", 1, 1, false, false}, {"bold.zar", 1, 1, true, false},   {"outline.zar", 1, 1, false, true},
+    {"small.zar", 1, 1, false, false}, {"bold.zar", 1, 1, true, false},  {"outline.zar", 1, 1, false, true},
     {"large.zar", 2, 2, false, false}, {"tall.zar", 1, 2, false, false},
 };
 
@@ -57,10 +57,9 @@ bool inkAt(const starter::Glyph& glyph, int x, int y) {
 std::vector<std::string> glyphCells(const starter::Glyph& glyph, const FontLook& look) {
     const int pad = look.outline ? 1 : 0;
     const int width = 5 + (look.bold ? 1 : 0) + 2 * pad;
-    std::vector<std::string> cells(static_cast<std::size_t>(7 + 2 * pad), std::string(static_cast<std::size_t>(width), '.'));
-    const auto ink = [&](int x, int y) {
-        return inkAt(glyph, x, y) || (look.bold && inkAt(glyph, x - 1, y));
-    };
+    std::vector<std::string> cells(static_cast<std::size_t>(7 + 2 * pad),
+                                   std::string(static_cast<std::size_t>(width), '.'));
+    const auto ink = [&](int x, int y) { return inkAt(glyph, x, y) || (look.bold && inkAt(glyph, x - 1, y)); };
     for (int y = -pad; y < 7 + pad; ++y) {
         for (int x = -pad; x < width - pad; ++x) {
             char& cell = cells[static_cast<std::size_t>(y + pad)][static_cast<std::size_t>(x + pad)];
@@ -100,7 +99,8 @@ Ref<Image32> fontStrip(const FontLook& look) {
         const int glyphWidth = static_cast<int>(cells[0].size()) * look.scaleX;
         for (int y = 0; y < cellRows * look.scaleY; ++y) {
             for (int x = 0; x < glyphWidth; ++x) {
-                const char cell = cells[static_cast<std::size_t>(y / look.scaleY)][static_cast<std::size_t>(x / look.scaleX)];
+                const char cell =
+                    cells[static_cast<std::size_t>(y / look.scaleY)][static_cast<std::size_t>(x / look.scaleX)];
                 if (cell == '.') continue;
                 strip->setPixel(Point(left + x, 1 + y), cell == '#' ? kInk : kOutline);
             }
@@ -136,9 +136,9 @@ const std::vector<const char*> kCaret = {
     "..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "##.##",
 };
 const std::vector<const char*> kWait = {
-    "###########", "#ooooooooo#", ".#ooooooo#.", ".#ooooooo#.", "..#ooooo#..", "...#ooo#...",
-    "....#o#....", ".....#.....", "....#o#....", "...#ooo#...", "..#ooooo#..", ".#ooooooo#.",
-    ".#ooooooo#.", "#ooooooooo#", "###########",
+    "###########", "#ooooooooo#", ".#ooooooo#.", ".#ooooooo#.", "..#ooooo#..",
+    "...#ooo#...", "....#o#....", ".....#.....", "....#o#....", "...#ooo#...",
+    "..#ooooo#..", ".#ooooooo#.", ".#ooooooo#.", "#ooooooooo#", "###########",
 };
 
 /// The image as palette indices (white, black, magenta) and an alpha plane,
@@ -202,7 +202,8 @@ struct Output {
 std::vector<Output> outputs() {
     std::vector<Output> files;
     files.push_back({"gui/def_style.cfg", kStyleFile});
-    for (const FontLook& look : kLooks) files.push_back({std::string("gui/font/") + look.file, zarBytes(*fontStrip(look))});
+    for (const FontLook& look : kLooks)
+        files.push_back({std::string("gui/font/") + look.file, zarBytes(*fontStrip(look))});
     files.push_back({"gui/cursor/arrow.zar", zarBytes(*cursorImage(kArrow))});
     files.push_back({"gui/cursor/caret.zar", zarBytes(*cursorImage(kCaret))});
     files.push_back({"gui/cursor/wait.zar", zarBytes(*cursorImage(kWait))});
