@@ -195,6 +195,65 @@ TEST_F(InputTest, theDragWindowFollowsTheMouseFallsThroughAndIsClosedWhenReplace
     EXPECT_EQ(manager.dragWindow(), nullptr);
 }
 
+/// Refuses to join the keyboard focus path.
+class WRefusing : public WWindow {
+public:
+    WRefusing(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {}
+    bool requestKeyboardFocus(WWindow*) override { return false; }
+};
+
+TEST_F(InputTest, aControlTakingTheKeyboardPutsEveryAncestorOnThePathPointingDown) {
+    auto* panel = new WTaker(&manager, Rect(0, 0, 100, 100));
+    auto* other = new WTaker(panel, Rect(0, 0, 10, 10));
+    auto* edit = new WTaker(panel, Rect(20, 0, 30, 10));
+    EXPECT_TRUE(edit->requestKeyboardFocus(nullptr));
+    for (WWindow* w : {static_cast<WWindow*>(&manager), static_cast<WWindow*>(panel), static_cast<WWindow*>(edit)}) {
+        EXPECT_TRUE(w->hasState(WWindow::kInFocusPath));
+    }
+    EXPECT_EQ(manager.focusChild(), panel);
+    EXPECT_EQ(panel->focusChild(), edit);
+    KeyPressEvent key(0, 'a', 'A', 0);
+    manager.evtKeyPress(&key);
+    EXPECT_EQ(edit->keys, 1);
+    EXPECT_EQ(other->keys, 0);
+    // Only the end of the path can let go; the pointers stay.
+    EXPECT_FALSE(panel->releaseKeyboardFocus(nullptr));
+    EXPECT_TRUE(edit->releaseKeyboardFocus(nullptr));
+    EXPECT_FALSE(edit->hasState(WWindow::kInFocusPath));
+    EXPECT_FALSE(panel->hasState(WWindow::kInFocusPath));
+    EXPECT_EQ(panel->focusChild(), edit);
+
+    auto* refusing = new WRefusing(&manager, Rect(0, 0, 10, 10));
+    auto* inner = new WTaker(refusing, Rect(0, 0, 5, 5));
+    EXPECT_FALSE(inner->requestKeyboardFocus(nullptr));
+    EXPECT_FALSE(inner->hasState(WWindow::kInFocusPath));
+    WWindow alone(nullptr, Rect(0, 0, 5, 5));
+    EXPECT_TRUE(alone.requestKeyboardFocus(nullptr));
+}
+
+TEST_F(InputTest, aPressMakesTheWholeChainTheFocusChainAndCaptureFreezesHoverUnlessKept) {
+    auto* a = new WTaker(&manager, Rect(0, 0, 100, 100));
+    auto* b = new WTaker(a, Rect(10, 10, 50, 50));
+    auto* c = new WTaker(b, Rect(5, 5, 20, 20));
+    auto* d = new WTaker(b, Rect(25, 5, 35, 20));
+    MousePressEvent press(20, 20, 1, 0, 0);  // inside c
+    manager.evtMousePress(&press);
+    EXPECT_EQ(c->presses, 1);
+    EXPECT_EQ(manager.focusChild(), a);
+    EXPECT_EQ(a->focusChild(), b);
+    EXPECT_EQ(b->focusChild(), c);
+
+    b->captureMouse();
+    MouseMoveEvent toD(40, 20, 0, 0);  // inside d
+    manager.evtMouseMove(&toD);
+    EXPECT_EQ(b->hoverChild(), c);
+    b->releaseMouse();
+    b->captureMouseKeepHover();
+    manager.evtMouseMove(&toD);
+    EXPECT_EQ(b->hoverChild(), d);
+    b->releaseMouse();
+}
+
 /// A cursor over a small image, for identity checks.
 Ref<Cursor> makeCursor(Point hot) { return makeRef<Cursor>(makeRef<Image32>(Point(4, 3)), hot); }
 
