@@ -209,6 +209,12 @@ TEST(RecordedInputTest, recordsPerTickAndPlaysEachEntryOnItsTick) {
     EXPECT_TRUE(recorded.playTick(manager, 6));
     EXPECT_EQ(window->xs, (std::vector<std::int32_t>{2, 3}));
     EXPECT_TRUE(recorded.empty());
+
+    // An entry for a tick already passed stays in front and blocks the rest.
+    recorded.entries.push_back({2, {}, {}});
+    recorded.entries.push_back({5, {}, {}});
+    EXPECT_FALSE(recorded.playTick(manager, 5));
+    EXPECT_EQ(recorded.entries.size(), 2u);
 }
 
 }  // namespace
