@@ -41,7 +41,7 @@ public:
     void drawSprite(SpriteDrawRecord& record) override { benchmark::DoNotOptimize(&record); }
     float spriteAlphaAt(const SpriteDrawRecord&, const Point&) override { return 1.0f; }
     void drawBox3D(MapObjectCore*, const MapProjection*, const ColorVector*, bool) override {}
-    void drawString(DrawContext*, RenderTextStyle*, const String&, const Point&, const ColorVector*) override {}
+    void drawString(DrawContext*, Style*, const String&, const Point&, const ColorVector*) override {}
     void drawSpriteTo(DrawContext*, SpriteDrawRecord&) override {}
     void purge() override {}
 };

@@ -10,6 +10,7 @@
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/FilterManager.h"
 #include "engine/log/MessageLog.h"
@@ -33,6 +34,7 @@ void resetApplicationStateForTests() {
     gameData().resetForTests();
     gameCursors.release();
     styleManager().resetForTests();
+    fontManager().clear();
     renderManager().resetForTests();
     FilterManager::resetForTests();
     imageFormatManager().resetForTests();

@@ -116,7 +116,7 @@ bool StandardApplication::init() {
     eventManager().connect(EventCallback(this, &StandardApplication::onKeyPress), KeyPressEvent::eventType());
     eventManager().connect(EventCallback(this, &StandardApplication::onKeyRelease), KeyReleaseEvent::eventType());
 
-    windowManager_ = std::make_unique<WWindowManager>(this, styleManager().find(String()));
+    windowManager_ = std::make_unique<WWindowManager>(this, styleManager().findStyle(String()));
     windowManager_->openDisplay(display_.get());
     windowManager_->setCursorMode(Options::instance().cursorMode);
     logProgress("Done: new WWindowManager()\n");
@@ -143,7 +143,7 @@ bool StandardApplication::initManagers() {
     if (!renderManager().create()) return false;
     logProgress("Done: renderManager.create()\n");
 
-    if (!styleManager().init(Options::instance().currentStyle)) return false;
+    if (!styleManager().createDefaultStyle()) return false;
     logProgress("Done: styleManager.create()\n");
 
     gameCursors.load();

@@ -1,7 +1,7 @@
 #include "engine/display/DrawContext.h"
 
+#include "engine/font/Font.h"
 #include "engine/image/Drawing.h"
-#include "engine/image/Font.h"
 #include "engine/image/Image.h"
 
 DrawContext::DrawContext(Image* target, const Region& clip, Point origin)

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class BIStream;
+class BOStream;
+
 struct InputRecord {
     enum Kind : std::int32_t {
         kKeyPress = 0,
@@ -25,6 +28,11 @@ struct InputRecord {
     std::int32_t y = 0;
     std::int32_t wheel = 0;  ///< kind 6: notches truncated toward zero
     std::int64_t time = 0;   ///< the manager's frame time when it was handled
+
+    /// The 28 bytes, field by field.
+    void write(BOStream& out) const;
+    /// Reads the 28 bytes; false (the record unusable) when the stream failed.
+    bool read(BIStream& in);
 
     friend bool operator==(const InputRecord& a, const InputRecord& b) = default;
 };

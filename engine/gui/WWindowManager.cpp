@@ -10,6 +10,8 @@
 #include "engine/image/Image.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/style/Style.h"
+#include "engine/style/StyleManager.h"
 #include "engine/time/Clock.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
@@ -44,7 +46,12 @@ std::int32_t truncateWheel(float delta) {
 WWindowManager::WWindowManager(ApplicationLoop* application, Style* style)
     : WWindow(nullptr), application_(application), clock_(&currentTimeMs) {
     windowManager_ = this;
+    takeStyle(style);
+}
+
+void WWindowManager::takeStyle(Style* style) {
     setStyle(style);
+    setFont(style != nullptr ? style->font_normal : nullptr);
 }
 
 WWindowManager::~WWindowManager() {
@@ -73,6 +80,7 @@ bool WWindowManager::openDisplay(Display* display) {
     Ref<Display> held = Ref<Display>::share(display);
     closeDisplay();
     display_ = std::move(held);
+    if (style() == nullptr) takeStyle(styleManager().findStyle(String()));
     if (style() == nullptr) {
         reportFatal(kSource, 403, "Could not find a window style");
         return false;
@@ -90,6 +98,12 @@ bool WWindowManager::openDisplay(Display* display) {
     events.connect(EventCallback(this, &WWindowManager::evtDisplayChange), DisplayChangeEvent::eventType());
     events.connect(EventCallback(this, &WWindowManager::evtDisplayClose), DisplayCloseEvent::eventType());
     connected_ = true;
+
+    defaultCursor_ = Ref<Cursor>::share(style()->cursor_normal);
+    if (defaultCursor_) {
+        if (usingDefaultCursor_) activeCursor_ = defaultCursor_.get();
+        display_->setCursor(defaultCursor_.get());
+    }
     return true;
 }
 
@@ -350,8 +364,8 @@ bool WWindowManager::requestCursor(WWindow* requester, Cursor* cursor, bool hove
 
 // ---- Input ---------------------------------------------------------------------------------
 
-void WWindowManager::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character,
-                            std::uint16_t modifiers, Point at, std::int32_t wheel) {
+void WWindowManager::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers,
+                            Point at, std::int32_t wheel) {
     if (!recordingInput) return;
     InputRecord r;
     r.kind = kind;
@@ -397,8 +411,7 @@ void WWindowManager::evtMouseDouble(MouseDoubleEvent* event) {
 
 void WWindowManager::evtMouseWheel(MouseWheelEvent* event) {
     lastInputTime_ = frameTimeMs;
-    record(InputRecord::kMouseWheel, 0, 0, event->modifiers, Point(event->x, event->y),
-           truncateWheel(event->delta));
+    record(InputRecord::kMouseWheel, 0, 0, event->modifiers, Point(event->x, event->y), truncateWheel(event->delta));
     Point at(event->x, event->y);
     mouseTarget(at)->mouseWheel(at, event->delta, event->modifiers);
 }

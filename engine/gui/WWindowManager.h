@@ -136,10 +136,12 @@ public:
 private:
     friend class WWindow;
 
+    /// The style and its normal font become the root's.
+    void takeStyle(Style* style);
     /// A dying window leaves every list and the capture without callbacks.
     void forgetWindow(WWindow* window);
-    void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers,
-                Point at, std::int32_t wheel);
+    void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers, Point at,
+                std::int32_t wheel);
     /// The mouse target: the capture window (position translated) or the root.
     WWindow* mouseTarget(Point& point);
     /// Draws the software cursor into the context.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/font/Font.h"
 #include "engine/image/Drawing.h"
-#include "engine/image/Font.h"
 #include "engine/image/Image.h"
 #include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
@@ -132,7 +132,7 @@ Image& Image::rect(const Rect& r, Color c, bool filled, const Rect* clip) {
 }
 
 Image& Image::drawText(Point position, Font& font, const String& text, const Rect* clip) {
-    font.drawString(*this, position, text, clip);
+    font.drawText(this, position, text, clip);
     return *this;
 }
 

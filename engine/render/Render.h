@@ -25,7 +25,7 @@ class MapManager;
 class MapObjectCore;
 class MapProjection;
 class RenderDevice;
-class RenderTextStyle;
+class Style;
 class Status;
 struct TileDrawRecord;
 
@@ -52,7 +52,7 @@ public:
     virtual void drawBox3D(MapObjectCore* object, const MapProjection* projection, const ColorVector* colour,
                            bool faces) = 0;
     /// Text in the map view, in the drawing window's style.
-    virtual void drawString(DrawContext* context, RenderTextStyle* style, const String& text, const Point& at,
+    virtual void drawString(DrawContext* context, Style* style, const String& text, const Point& at,
                             const ColorVector* colour) = 0;
     /// A sprite frame into a context (interface pictures), without the view placement.
     virtual void drawSpriteTo(DrawContext* context, SpriteDrawRecord& record) = 0;

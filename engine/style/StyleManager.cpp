@@ -2,42 +2,47 @@
 
 #include "engine/format/ImageFormatManager.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/style/DefaultStyle.h"
 
 namespace {
 
 constexpr const char* kSource = "style/style_manager";
 
-/// The name the default style is registered under.
-constexpr const char* kDefaultStyleName = "default";
-
 }  // namespace
 
 String StyleManager::managerClassName() const { return String("StyleManager"); }
 
-bool StyleManager::init(const String& styleFile) {
-    styleFile_ = styleFile;
-    return create();
-}
-
-bool StyleManager::onCreate() {
+bool StyleManager::createDefaultStyle() {
     if (!imageFormatManager().isCreated()) {
-        reportFatal(kSource, __LINE__, "imageFormatManager not created");
+        reportFatal(kSource, 32, "imageFormatManager not created");
         return false;
     }
-    // The style file's contents are read once the toolkit's controls exist;
-    // until then the default style is an empty one.
-    Ref<Style> style = makeRef<Style>(String(kDefaultStyleName));
-    addObject(style.get());
+    if (!isCreated() && !create()) return false;
+    Ref<Style> style = makeRef<DefaultStyle>();
+    addStyle(style.get());
     return true;
 }
 
-void StyleManager::onDestroy() { releaseObjects(); }
+void StyleManager::addStyle(Style* style) {
+    if (style != nullptr) addObject(style);
+}
 
-Style* StyleManager::find(const String& name) const {
+void StyleManager::removeStyle(Style* style) {
+    while (style != nullptr && holdsObject(style)) removeObject(style);
+}
+
+void StyleManager::listStyles(std::vector<Style*>& out) const {
+    out.clear();
+    for (const Ref<Object>& held : objects()) {
+        if (auto* style = dynamic_cast<Style*>(held.get())) out.push_back(style);
+    }
+}
+
+Style* StyleManager::findStyle(const String& name) const {
     for (const Ref<Object>& held : objects()) {
         auto* style = dynamic_cast<Style*>(held.get());
         if (style == nullptr) continue;
-        if (name.empty() || style->name().compare(name) == 0) return style;
+        if (name.empty() || style->styleName() == name) return style;
     }
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "std_app/ApplicationReset.h"
+#include "tests/support/GuiFiles.h"
 #include "tests/support/TempDrive.h"
 
 namespace apptest {
@@ -25,6 +26,7 @@ protected:
         resetApplicationStateForTests();
         setLogStream(log.get());
         writeLocaleTables();
+        testsupport::writeGuiFiles(drive.path() / "core");
     }
     ~AppFixture() override {
         setLogStream(nullptr);
@@ -66,8 +68,7 @@ protected:
         }
     }
 
-    static constexpr const char* kInterfaceEntries =
-        "title = {Test Title}\r\nlog_printScreen = {Screen saved.}\r\n";
+    static constexpr const char* kInterfaceEntries = "title = {Test Title}\r\nlog_printScreen = {Screen saved.}\r\n";
 
     testsupport::TempDrive drive;
     Ref<StringFile> log = makeRef<StringFile>();

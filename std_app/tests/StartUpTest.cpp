@@ -9,11 +9,14 @@
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "common/Options.h"
+#include "engine/display/Cursor.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapViewOptions.h"
@@ -283,6 +286,36 @@ TEST_F(StartUpTest, startUpWithoutTextTablesIsFatal) {
         FAIL() << "no fatal report";
     } catch (const testsupport::FatalError& error) {
         EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: gui/gui_text.txt\n");
+    }
+    app.uninit();
+}
+
+TEST_F(StartUpTest, theDefaultStyleFromTheStyleFileBecomesTheRootsStyleFontAndCursor) {
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    Style* style = styleManager().findStyle(String("defaultStyle"));
+    ASSERT_NE(style, nullptr);
+    WWindowManager* manager = app.windowManager();
+    EXPECT_EQ(manager->style(), style);
+    ASSERT_NE(style->font_normal, nullptr);
+    EXPECT_EQ(manager->font(), style->font_normal);
+    ASSERT_NE(style->cursor_normal, nullptr);
+    EXPECT_EQ(style->cursor_normal->hotSpot(), Point(1, 2));
+    EXPECT_EQ(manager->activeCursor(), style->cursor_normal);
+    app.uninit();
+    expectAllDown();
+}
+
+TEST_F(StartUpTest, startUpWithoutTheFontsIsFatal) {
+    std::filesystem::remove(drive.path() / "core" / "gui" / "font" / "test.zar");
+    testsupport::FatalThrows fatal;
+    testsupport::WarningCapture warnings;
+    GameApplication app;
+    try {
+        app.init();
+        FAIL() << "no fatal report";
+    } catch (const testsupport::FatalError& error) {
+        EXPECT_NE(error.line().find("failed creation of font: font_normal"), std::string::npos) << error.line();
     }
     app.uninit();
 }

@@ -114,6 +114,33 @@ TEST_F(WWindowManagerTest, aWindowStaysWhileItsModalLoopHasNotReturned) {
     EXPECT_TRUE(dialogDeleted);
 }
 
+TEST_F(WWindowManagerTest, closingTheTopModalWindowEndsOnlyItsLoop) {
+    auto* outer = new WProbe(manager.root(), "outer", journal);
+    auto* inner = new WProbe(manager.root(), "inner", journal);
+    bool outerStillRunning = false;
+    bool innerReturned = false;
+    WWindow* topAfterInner = nullptr;
+    // The outer window ticks on inside the inner loop's frames too.
+    outer->onTick = [&] {
+        if (outer->ticks == 1) {
+            inner->onTick = [&] {
+                EXPECT_EQ(manager.topModal(), inner);
+                if (inner->ticks == 2) inner->close(5);
+            };
+            EXPECT_EQ(inner->execute(), 5);
+            topAfterInner = manager.topModal();
+            outerStillRunning = outer->modalRunning();
+            innerReturned = true;
+        } else if (innerReturned) {
+            outer->close(6);
+        }
+    };
+    EXPECT_EQ(outer->execute(), 6);
+    EXPECT_EQ(topAfterInner, outer);
+    EXPECT_TRUE(outerStillRunning);
+    EXPECT_EQ(manager.topModal(), nullptr);
+}
+
 TEST_F(WWindowManagerTest, aSiblingDeletedDuringANestedLoopIsSkippedByTheOuterTick) {
     bool siblingDeleted = false;
     auto* first = new WProbe(manager.root(), "first", journal);

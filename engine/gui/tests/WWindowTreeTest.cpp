@@ -4,10 +4,10 @@
 
 #include "engine/display/DrawContext.h"
 #include "engine/display/HeadlessDisplay.h"
-#include "engine/style/Style.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image32.h"
+#include "engine/style/Style.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ namespace {
 TEST(WindowManagerDisplayTest, rootDrawPaintsTheDirtyRegionAndFlushesIt) {
     Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
     ASSERT_TRUE(display->setMode(800, 600, 0));
-    Style style{String("test")};
+    Style style;
     WWindowManager manager(nullptr, &style);
     ASSERT_TRUE(manager.openDisplay(display.get()));
     EXPECT_EQ(manager.rect(), Rect(0, 0, 800, 600));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/font/Font.h"
 #include "engine/image/Drawing.h"
-#include "engine/image/Font.h"
 #include "engine/image/Image.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image32.h"
@@ -31,18 +31,30 @@ class FakeFont : public Font {
 public:
     FakeFont() : glyph_(Point(2, 3)) { imagegen::fill(glyph_, Color::green); }
 
-    std::int32_t drawString(Image& image, Point position, const String& text, const Rect* clip) override {
+    std::int32_t drawText(Image* image, const Point& pen, const String& text, const Rect* clip) override {
         ++calls;
-        lastImage = &image;
-        lastPosition = position;
+        lastImage = image;
+        lastPosition = pen;
         lastText = text.c_str();
         lastClip = clip;
+        Point position = pen;
         for (std::uint32_t i = 0; i < text.length(); ++i) {
-            glyph_.copyTo(image, position, nullptr, clip);
+            glyph_.copyTo(*image, position, nullptr, clip);
             position.x += 3;
         }
         return position.x;
     }
+
+    // The rest of a font, which drawing text does not use.
+    void* getExtra() const override { return nullptr; }
+    std::int32_t getHeight() const override { return 3; }
+    Point charSize(char) const override { return Point(3, 3); }
+    Point textSize(const String& text) const override { return Point(3 * static_cast<std::int32_t>(text.length()), 3); }
+    std::int32_t drawChar(Image*, const Point& pen, char, const Rect*) override { return pen.x + 3; }
+    void setColour(const ColorVector&) override {}
+    ColorVector getColour() const override { return ColorVector::white; }
+    const String& getName() const override { return name_; }
+    const String& getPath() const override { return name_; }
 
     int calls = 0;
     Image* lastImage = nullptr;
@@ -52,6 +64,7 @@ public:
 
 private:
     Image32 glyph_;
+    String name_ = "fake";
 };
 
 }  // namespace

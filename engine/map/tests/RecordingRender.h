@@ -29,7 +29,6 @@
 #include "engine/map/MapProjection.h"
 #include "engine/map/Tile.h"
 #include "engine/render/Render.h"
-#include "engine/render/RenderTextStyle.h"
 #include "engine/status/Status.h"
 #include "game/entity/MapEntity.h"
 
@@ -134,7 +133,7 @@ public:
     }
     void drawSprite(SpriteDrawRecord&) override {}
     float spriteAlphaAt(const SpriteDrawRecord&, const Point&) override { return 0.0f; }
-    void drawString(DrawContext*, RenderTextStyle*, const String&, const Point&, const ColorVector*) override {}
+    void drawString(DrawContext*, Style*, const String&, const Point&, const ColorVector*) override {}
     void drawSpriteTo(DrawContext*, SpriteDrawRecord&) override {}
 
     void drawTile(const TileDrawRecord& record) override {

@@ -45,7 +45,7 @@ public:
     float spriteAlphaAt(const SpriteDrawRecord& record, const Point& p) override;
     void drawBox3D(MapObjectCore* object, const MapProjection* projection, const ColorVector* colour,
                    bool faces) override;
-    void drawString(DrawContext* context, RenderTextStyle* style, const String& text, const Point& at,
+    void drawString(DrawContext* context, Style* style, const String& text, const Point& at,
                     const ColorVector* colour) override;
     void drawSpriteTo(DrawContext* context, SpriteDrawRecord& record) override;
     void purge() override;

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "engine/display/DrawContext.h"
-#include "engine/image/Font.h"
+#include "engine/font/Font.h"
+#include "engine/style/Style.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapProjection.h"
 #include "engine/map/TileData.h"
 #include "engine/render/RenderOptions.h"
-#include "engine/render/RenderTextStyle.h"
 #include "engine/render/TileDrawFields.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/sprite/SpriteAnimation.h"
@@ -258,9 +258,11 @@ void SoftwareRender::drawBox3D(MapObjectCore* object, const MapProjection* proje
     for (const auto& [from, to] : edges) context->line(from, to, edge, nullptr);
 }
 
-void SoftwareRender::drawString(DrawContext* context, RenderTextStyle* style, const String& text, const Point& at,
+void SoftwareRender::drawString(DrawContext* context, Style* style, const String& text, const Point& at,
                                 const ColorVector* colour) {
     if (context == nullptr || style == nullptr) return;
-    Font* font = style->consoleOutlineFont(colour != nullptr ? *colour : ColorVector::white);
-    if (font != nullptr) context->drawText(at, font, text, nullptr);
+    Font* font = style->font_consoleOutline;
+    if (font == nullptr) return;
+    font->setColour(colour != nullptr ? *colour : ColorVector::white);
+    context->drawText(at, font, text, nullptr);
 }

@@ -12,6 +12,8 @@
 #include "engine/render/RenderOptions.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
+#include "engine/font/Font.h"
+#include "engine/style/Style.h"
 #include "engine/status/Status.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WarningCapture.h"
@@ -275,3 +277,51 @@ TEST_F(SoftwareRenderTest, boxesDrawHiddenEdgesOrFacesThenTheVisibleEdges) {
 }
 
 }  // namespace
+
+/// Notes the colour it is given and the texts it draws, and where.
+class NotingFont : public Font {
+public:
+    void* getExtra() const override { return nullptr; }
+    std::int32_t getHeight() const override { return 8; }
+    Point charSize(char) const override { return Point(6, 8); }
+    Point textSize(const String& text) const override { return Point(6 * text.length(), 8); }
+    std::int32_t drawChar(Image*, const Point& pen, char, const Rect*) override { return pen.x + 6; }
+    std::int32_t drawText(Image*, const Point& pen, const String& text, const Rect*) override {
+        drawn.push_back({pen, text, colour});
+        return pen.x + 6 * text.length();
+    }
+    void setColour(const ColorVector& c) override { colour = c; }
+    ColorVector getColour() const override { return colour; }
+    const String& getName() const override { return name; }
+    const String& getPath() const override { return name; }
+
+    struct Drawn {
+        Point at;
+        String text;
+        ColorVector colour;
+    };
+    std::vector<Drawn> drawn;
+    ColorVector colour = ColorVector::white;
+    String name{"noting"};
+};
+
+TEST_F(SoftwareRenderTest, stringsUseTheStylesOutlineConsoleFontInTheGivenColourAtOnce) {
+    Style style;
+    auto* font = new NotingFont;  // the style holds this reference
+    style.font_consoleOutline = font;
+    const ColorVector green(0.0f, 1.0f, 0.0f);
+
+    render->drawString(&context, &style, String("hello"), Point(12, 34), &green);
+    render->drawString(&context, &style, String("plain"), Point(1, 2), nullptr);
+
+    ASSERT_EQ(font->drawn.size(), 2u);
+    EXPECT_EQ(font->drawn[0].text, String("hello"));
+    EXPECT_EQ(font->drawn[0].at, Point(12, 34));
+    EXPECT_EQ(font->drawn[0].colour, green);
+    EXPECT_EQ(font->drawn[1].colour, ColorVector::white);
+
+    Style withoutFonts;
+    render->drawString(&context, &withoutFonts, String("none"), Point(0, 0), &green);
+    render->drawString(&context, nullptr, String("none"), Point(0, 0), &green);
+    EXPECT_EQ(font->drawn.size(), 2u);
+}

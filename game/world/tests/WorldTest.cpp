@@ -24,7 +24,7 @@ public:
     void drawSprite(SpriteDrawRecord&) override {}
     float spriteAlphaAt(const SpriteDrawRecord&, const Point&) override { return 0.0f; }
     void drawBox3D(MapObjectCore*, const MapProjection*, const ColorVector*, bool) override {}
-    void drawString(DrawContext*, RenderTextStyle*, const String&, const Point&, const ColorVector*) override {}
+    void drawString(DrawContext*, Style*, const String&, const Point&, const ColorVector*) override {}
     void drawSpriteTo(DrawContext*, SpriteDrawRecord&) override {}
     void purge() override {}
 };

@@ -1,0 +1,247 @@
+// Writes the starter interface look: the style file gui/def_style.cfg, the
+// font strips it names under gui/font/ and the cursors under gui/cursor/, all
+// drawn here. With --check, compares the files already in the folder with
+// what it would write and fails when any differs or is missing.
+//
+//   make_starter_gui <data folder>          writes the files
+//   make_starter_gui --check <data folder>  exit 0 when they are current
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/core/gui/generator/Glyphs.h"
+#include "engine/file/StringFile.h"
+#include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BOStream.h"
+
+namespace {
+
+constexpr Color kInk(255, 255, 255, 255);
+constexpr Color kOutline(0, 0, 0, 255);
+constexpr Color kClear(255, 255, 255, 0);
+/// Marks the last column of each glyph in the first row: the faintest alpha
+/// the run encoding keeps as a visible pixel (with its colour), so drawn
+/// text shows it only as a trace.
+constexpr Color kMarker(255, 0, 255, 26);
+
+/// How one strip draws the glyphs.
+struct FontLook {
+    const char* file;
+    int scaleX;
+    int scaleY;
+    bool bold;
+    bool outline;
+};
+
+const FontLook kLooks[] = {
+    {"small.zar", 1, 1, false, false}, {"bold.zar", 1, 1, true, false},  {"outline.zar", 1, 1, false, true},
+    {"large.zar", 2, 2, false, false}, {"tall.zar", 1, 2, false, false},
+};
+
+bool inkAt(const starter::Glyph& glyph, int x, int y) {
+    return x >= 0 && x < 5 && y >= 0 && y < 7 && glyph.rows[y][x] == '#';
+}
+
+/// The glyph's ink on a grid of cells (before scaling): bold doubles each
+/// ink pixel to the right, the outline surrounds the ink by one cell.
+std::vector<std::string> glyphCells(const starter::Glyph& glyph, const FontLook& look) {
+    const int pad = look.outline ? 1 : 0;
+    const int width = 5 + (look.bold ? 1 : 0) + 2 * pad;
+    std::vector<std::string> cells(static_cast<std::size_t>(7 + 2 * pad),
+                                   std::string(static_cast<std::size_t>(width), '.'));
+    const auto ink = [&](int x, int y) { return inkAt(glyph, x, y) || (look.bold && inkAt(glyph, x - 1, y)); };
+    for (int y = -pad; y < 7 + pad; ++y) {
+        for (int x = -pad; x < width - pad; ++x) {
+            char& cell = cells[static_cast<std::size_t>(y + pad)][static_cast<std::size_t>(x + pad)];
+            if (ink(x, y)) {
+                cell = '#';
+            } else if (look.outline) {
+                for (int dy = -1; dy <= 1 && cell == '.'; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (ink(x + dx, y + dy)) cell = 'o';
+                    }
+                }
+            }
+        }
+    }
+    return cells;
+}
+
+/// Glyphs side by side, one clear column after each, the marker above that
+/// column; a clear row above the glyphs holds the markers, two below them
+/// leave room under the line.
+Ref<Image32> fontStrip(const FontLook& look) {
+    std::vector<std::vector<std::string>> glyphs;
+    int width = 0;
+    for (const starter::Glyph& glyph : starter::kGlyphs) {
+        glyphs.push_back(glyphCells(glyph, look));
+        width += static_cast<int>(glyphs.back()[0].size()) * look.scaleX + 1;
+    }
+    const int cellRows = static_cast<int>(glyphs[0].size());
+    const int height = 1 + cellRows * look.scaleY + 2;
+    Ref<Image32> strip = makeRef<Image32>(Point(width, height));
+    ImageLock lock(*strip);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) strip->setPixel(Point(x, y), kClear);
+    }
+    int left = 0;
+    for (const std::vector<std::string>& cells : glyphs) {
+        const int glyphWidth = static_cast<int>(cells[0].size()) * look.scaleX;
+        for (int y = 0; y < cellRows * look.scaleY; ++y) {
+            for (int x = 0; x < glyphWidth; ++x) {
+                const char cell =
+                    cells[static_cast<std::size_t>(y / look.scaleY)][static_cast<std::size_t>(x / look.scaleX)];
+                if (cell == '.') continue;
+                strip->setPixel(Point(left + x, 1 + y), cell == '#' ? kInk : kOutline);
+            }
+        }
+        left += glyphWidth + 1;
+        strip->setPixel(Point(left - 1, 0), kMarker);
+    }
+    return strip;
+}
+
+/// A cursor from rows of '#' (outline, black), 'o' (fill, white) and '.' (clear).
+Ref<Image32> cursorImage(const std::vector<const char*>& rows) {
+    const int height = static_cast<int>(rows.size());
+    const int width = static_cast<int>(std::strlen(rows[0]));
+    Ref<Image32> image = makeRef<Image32>(Point(width, height));
+    ImageLock lock(*image);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const char c = rows[static_cast<std::size_t>(y)][x];
+            image->setPixel(Point(x, y), c == '#' ? kOutline : c == 'o' ? kInk : Color(0, 0, 0, 0));
+        }
+    }
+    return image;
+}
+
+const std::vector<const char*> kArrow = {
+    "#...........", "##..........", "#o#.........", "#oo#........", "#ooo#.......", "#oooo#......",
+    "#ooooo#.....", "#oooooo#....", "#ooooooo#...", "#oooooooo#..", "#ooooo#####.", "#oo#oo#.....",
+    "#o#.#oo#....", "##..#oo#....", "#....#oo#...", ".....#oo#...", "......##....",
+};
+const std::vector<const char*> kCaret = {
+    "##.##", "..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#..",
+    "..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "##.##",
+};
+const std::vector<const char*> kWait = {
+    "###########", "#ooooooooo#", ".#ooooooo#.", ".#ooooooo#.", "..#ooooo#..",
+    "...#ooo#...", "....#o#....", ".....#.....", "....#o#....", "...#ooo#...",
+    "..#ooooo#..", ".#ooooooo#.", ".#ooooooo#.", "#ooooooooo#", "###########",
+};
+
+/// The image as palette indices (white, black, magenta) and an alpha plane,
+/// so the faint marker keeps its exact colour in the file.
+std::string zarBytes(Image32& image) {
+    const std::vector<Color> colours = {Color(255, 255, 255, 255), Color(0, 0, 0, 255), Color(255, 0, 255, 255)};
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(image.size());
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(image.size());
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->replaceColors(colours);
+    indices->setPalette(palette);
+    {
+        ImageLock lockImage(image);
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const Color c = image.getPixel(Point(x, y));
+                std::uint8_t index = 0;
+                if (c.r == 0 && c.g == 0 && c.b == 0) index = 1;
+                if (c.r == 255 && c.g == 0 && c.b == 255) index = 2;
+                indices->row(y)[x] = index;
+                alpha->row(y)[x] = c.a;
+            }
+        }
+    }
+    ImageZAR zar(*indices, *alpha, false);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        zar.write(out);
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+const char* const kStyleFile =
+    "// The starter interface style, written by make_starter_gui.\r\n"
+    "color_panelLight = {Color(150, 150, 140)}\r\n"
+    "color_panelFace = {Color(78, 78, 70)}\r\n"
+    "color_panelShadow = {Color(40, 40, 36)}\r\n"
+    "color_panelDkShadow = {Color(0, 0, 0)}\r\n"
+    "color_windowFill = {Color(16, 16, 14)}\r\n"
+    "color_windowText = {Color(200, 200, 190)}\r\n"
+    "cursor_normal = {Cursor(gui/cursor/arrow.zar, Point(0, 0))}\r\n"
+    "cursor_caret = {Cursor(gui/cursor/caret.zar, Point(2, 7))}\r\n"
+    "cursor_wait = {Cursor(gui/cursor/wait.zar, Point(5, 7))}\r\n"
+    "font_normal = gui/font/small.zar\r\n"
+    "font_console = gui/font/small.zar\r\n"
+    "font_consoleOutline = gui/font/outline.zar\r\n"
+    "font_consoleLarge = gui/font/large.zar\r\n"
+    "font_tallThin = gui/font/tall.zar\r\n"
+    "font_large = gui/font/large.zar\r\n"
+    "font_medium = gui/font/bold.zar\r\n"
+    "font_lite = gui/font/small.zar\r\n";
+
+struct Output {
+    std::string path;
+    std::string bytes;
+};
+
+std::vector<Output> outputs() {
+    std::vector<Output> files;
+    files.push_back({"gui/def_style.cfg", kStyleFile});
+    for (const FontLook& look : kLooks)
+        files.push_back({std::string("gui/font/") + look.file, zarBytes(*fontStrip(look))});
+    files.push_back({"gui/cursor/arrow.zar", zarBytes(*cursorImage(kArrow))});
+    files.push_back({"gui/cursor/caret.zar", zarBytes(*cursorImage(kCaret))});
+    files.push_back({"gui/cursor/wait.zar", zarBytes(*cursorImage(kWait))});
+    return files;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
+        return 2;
+    }
+    ErrorReporter::warningReporter().setCallback(nullptr);
+    const std::filesystem::path folder(argv[argc - 1]);
+    int failures = 0;
+    for (const Output& file : outputs()) {
+        const std::filesystem::path path = folder / file.path;
+        if (check) {
+            if (!std::filesystem::exists(path) || readFile(path) != file.bytes) {
+                std::fprintf(stderr, "not current: %s\n", path.string().c_str());
+                ++failures;
+            }
+            continue;
+        }
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

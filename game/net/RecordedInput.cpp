@@ -1,0 +1,143 @@
+#include "game/net/RecordedInput.h"
+
+#include "engine/file/CompressFile.h"
+#include "engine/file/UncompressFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
+
+namespace {
+
+constexpr std::int32_t kBufferSize = 65536;
+/// The fewest bytes one entry takes: tick, reserved bytes, record count.
+constexpr std::uint64_t kEntryHeadBytes = 4 + 12 + 4;
+
+bool readBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kEntryHeadBytes, RecordedInput::kMaxEntries)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        RecordedInput::Entry entry;
+        in.readInt(entry.tick);
+        in.read(entry.reserved.data(), static_cast<std::uint32_t>(entry.reserved.size()));
+        std::uint32_t records = 0;
+        in.readUInt(records);
+        if (in.failed() ||
+            !streamlimits::countFits(in, records, InputRecord::kSize, RecordedInput::kMaxRecordsPerEntry)) {
+            return false;
+        }
+        entry.records.resize(records);
+        for (InputRecord& record : entry.records) {
+            if (!record.read(in)) return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+}  // namespace
+
+void RecordedInput::write(BOStream& out) const {
+    StreamHeader(String(kTag), kVersion).write(out);
+    if (out.failed()) return;
+    out.sync();
+    Ref<CompressFile> packed = makeRef<CompressFile>();
+    if (!packed->open(out.file(), kBufferSize)) {
+        out.setState(Stream::kFail);
+        return;
+    }
+    bool good = false;
+    {
+        BOStream body(true, packed.get());
+        body.writeUInt(static_cast<std::uint32_t>(entries.size()));
+        for (const Entry& entry : entries) {
+            body.writeInt(entry.tick);
+            body.write(entry.reserved.data(), static_cast<std::int32_t>(entry.reserved.size()));
+            body.writeUInt(static_cast<std::uint32_t>(entry.records.size()));
+            for (const InputRecord& record : entry.records) record.write(body);
+        }
+        good = !body.failed();
+    }
+    if (!packed->close()) good = false;
+    if (!good) out.setState(Stream::kFail);
+}
+
+void RecordedInput::read(BIStream& in) {
+    entries.clear();
+    StreamHeader header;
+    header.read(in);
+    if (in.failed() || header.tag != String(kTag) || header.version != kVersion) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    // The inflater reads the outer file directly, so it must stand at the
+    // stream's position.
+    if (in.sync() != 0) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    Ref<UncompressFile> packed = makeRef<UncompressFile>();
+    if (!packed->open(in.file(), kBufferSize)) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    bool good = false;
+    {
+        BIStream body(true, packed.get());
+        good = readBody(body, entries) && !body.failed();
+    }
+    packed->close();
+    if (!good) {
+        entries.clear();
+        in.setState(Stream::kFail);
+    }
+}
+
+bool RecordedInput::load(const String& name) {
+    entries.clear();
+    String path(kFolder);
+    path += "/";
+    path += name;
+    Ref<File> file = fileManager().openRef(path, 1);
+    if (!file) return false;
+    BIStream in(true, file.get());
+    read(in);
+    return !in.failed();
+}
+
+bool RecordedInput::saveLast() const {
+    fileManager().makeFolder(String(kFolder));
+    String path(kFolder);
+    path += "/";
+    path += kLastName;
+    Ref<File> file = fileManager().openRef(path, 2);
+    if (!file) return false;
+    BOStream out(true, file.get());
+    write(out);
+    return !out.failed() && file->flush() >= 0;
+}
+
+void RecordedInput::recordTick(WWindowManager& manager, std::int32_t worldTick) {
+    if (entries.empty()) manager.inputRecords.clear();
+    manager.recordingInput = true;
+    if (entries.empty() || entries.back().tick != worldTick) {
+        Entry entry;
+        entry.tick = worldTick;
+        entries.push_back(std::move(entry));
+    }
+    std::vector<InputRecord>& into = entries.back().records;
+    into.insert(into.end(), manager.inputRecords.begin(), manager.inputRecords.end());
+    manager.inputRecords.clear();
+}
+
+bool RecordedInput::playTick(WWindowManager& manager, std::int32_t worldTick) {
+    if (entries.empty() || entries.front().tick != worldTick) return false;
+    const std::vector<InputRecord> records = std::move(entries.front().records);
+    entries.pop_front();
+    manager.replayInput(records);
+    return true;
+}

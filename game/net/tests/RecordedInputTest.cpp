@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/file/CompressFile.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/window/MouseEvent.h"
+#include "game/net/RecordedInput.h"
+#include "tests/support/ByteBuilder.h"
+#include "tests/support/TempDrive.h"
+
+using testsupport::ByteBuilder;
+
+namespace {
+
+InputRecord sample(std::int32_t kind, std::int32_t x) {
+    InputRecord r;
+    r.kind = kind;
+    r.key = 0x81;
+    r.character = 'q';
+    r.modifiers = 0x3008;
+    r.x = x;
+    r.y = -2;
+    r.wheel = -3;
+    r.time = 0x0102030405060708;
+    return r;
+}
+
+std::string bytesOf(const StringFile& file) { return std::string(file.text().c_str(), file.text().length()); }
+
+/// "inprec" version 1 and the body compressed as the writer does.
+std::string fileWithBody(const std::string& body, const char* tag = "inprec", const char* version = "1") {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        ByteBuilder head;
+        head.cstr(tag).cstr(version);
+        out.write(head.data().data(), static_cast<std::int32_t>(head.data().size()));
+    }
+    Ref<CompressFile> packed = makeRef<CompressFile>();
+    EXPECT_TRUE(packed->open(file.get()));
+    EXPECT_EQ(packed->write(body.data(), static_cast<std::int32_t>(body.size())),
+              static_cast<std::int32_t>(body.size()));
+    EXPECT_TRUE(packed->close());
+    return bytesOf(*file);
+}
+
+void appendRecord(ByteBuilder& b, const InputRecord& r) {
+    b.i32(r.kind)
+        .u8(r.key)
+        .u8(r.character)
+        .u16(r.modifiers)
+        .i32(r.x)
+        .i32(r.y)
+        .i32(r.wheel)
+        .u64(static_cast<std::uint64_t>(r.time));
+}
+
+bool readInto(RecordedInput& input, const std::string& bytes) {
+    auto file = makeRef<RamFile>();
+    file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    BIStream in(true, file.get());
+    input.read(in);
+    return !in.failed();
+}
+
+TEST(InputRecordTest, writesTheTwentyEightBytesLittleEndianFieldByField) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        sample(6, 0x11223344).write(out);
+    }
+    ByteBuilder expected;
+    expected.raw(std::string("\x06\0\0\0\x81q\x08\x30\x44\x33\x22\x11\xfe\xff\xff\xff\xfd\xff\xff\xff", 20))
+        .raw(std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
+    EXPECT_EQ(bytesOf(*file), expected.str());
+    EXPECT_EQ(bytesOf(*file).size(), InputRecord::kSize);
+
+    auto in = makeRef<RamFile>();
+    const std::string bytes = bytesOf(*file);
+    in->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    BIStream stream(true, in.get());
+    InputRecord back;
+    EXPECT_TRUE(back.read(stream));
+    EXPECT_EQ(back, sample(6, 0x11223344));
+    EXPECT_FALSE(back.read(stream));  // nothing left
+}
+
+TEST(RecordedInputTest, aFileReadsBackAsItWasWritten) {
+    RecordedInput input;
+    input.entries.push_back({3, {}, {sample(0, 1), sample(4, 2)}});
+    input.entries.push_back({9, {}, {}});
+    input.entries.push_back({10, {}, {sample(6, 3)}});
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        input.write(out);
+        EXPECT_FALSE(out.failed());
+    }
+    RecordedInput back;
+    ASSERT_TRUE(readInto(back, bytesOf(*file)));
+    EXPECT_EQ(back.entries, input.entries);
+    EXPECT_EQ(bytesOf(*file).substr(0, 9), std::string("inprec\0"
+                                                       "1\0",
+                                                       9));
+}
+
+TEST(RecordedInputTest, aDamagedFileLoadsNothing) {
+    ByteBuilder good;
+    good.u32(1).i32(5).fill(12, 0).u32(1);
+    appendRecord(good, sample(2, 4));
+    ASSERT_TRUE(readInto(*std::make_unique<RecordedInput>(), fileWithBody(good.str())));
+
+    ByteBuilder manyEntries;
+    manyEntries.u32(1000).i32(5).fill(12, 0).u32(0);
+    ByteBuilder manyRecords;
+    manyRecords.u32(1).i32(5).fill(12, 0).u32(2);
+    appendRecord(manyRecords, sample(2, 4));
+    ByteBuilder hugeCount;
+    hugeCount.u32(0xFFFFFFFFu);
+    const std::string cut = good.str().substr(0, good.str().size() - 3);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"entries beyond the bytes", fileWithBody(manyEntries.str())},
+        {"records beyond the bytes", fileWithBody(manyRecords.str())},
+        {"count beyond the cap", fileWithBody(hugeCount.str())},
+        {"cut record", fileWithBody(cut)},
+        {"other tag", fileWithBody(good.str(), "inprex")},
+        {"version 2", fileWithBody(good.str(), "inprec", "2")},
+        {"version 0", fileWithBody(good.str(), "inprec", "0")},
+        {"no body", std::string("inprec\0"
+                                "1\0",
+                                9)},
+        {"nothing", std::string()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        RecordedInput input;
+        input.entries.push_back({1, {}, {}});
+        EXPECT_FALSE(readInto(input, bytes)) << name;
+        EXPECT_TRUE(input.entries.empty()) << name;
+    }
+}
+
+TEST(RecordedInputTest, savesLastInpInTheReplaysFolderAndLoadsItByName) {
+    testsupport::TempDrive drive;
+    fileManager().resetForTests();
+    fileManager().setSearchPath(String(drive.path().string().c_str()));
+    RecordedInput input;
+    input.entries.push_back({7, {}, {sample(1, 8)}});
+    ASSERT_TRUE(input.saveLast());
+    EXPECT_TRUE(drive.exists("replays/last.inp"));
+    RecordedInput back;
+    EXPECT_TRUE(back.load(String("last.inp")));
+    EXPECT_EQ(back.entries, input.entries);
+    EXPECT_FALSE(back.load(String("missing.inp")));
+    EXPECT_TRUE(back.entries.empty());
+    fileManager().resetForTests();
+}
+
+/// Counts the presses that reach it and where.
+class WPressed : public WWindow {
+public:
+    explicit WPressed(WWindow* parent) : WWindow(parent, Rect(0, 0, 100, 100)) {}
+    bool onMousePress(const Point& p, std::uint8_t, std::uint16_t) override {
+        xs.push_back(p.x);
+        return true;
+    }
+    std::vector<std::int32_t> xs;
+};
+
+TEST(RecordedInputTest, recordsPerTickAndPlaysEachEntryOnItsTick) {
+    WWindowManager manager(nullptr, nullptr);
+    manager.setSize(Point(200, 200));
+    auto* window = new WPressed(&manager);
+    manager.recordingInput = true;
+    MousePressEvent early(1, 1, 1, 0, 0);
+    manager.evtMousePress(&early);  // before the first tick: dropped
+
+    RecordedInput recorded;
+    recorded.recordTick(manager, 4);
+    MousePressEvent a(2, 0, 1, 0, 0);
+    MousePressEvent b(3, 0, 1, 0, 0);
+    manager.evtMousePress(&a);
+    recorded.recordTick(manager, 4);
+    manager.evtMousePress(&b);
+    recorded.recordTick(manager, 6);
+    EXPECT_TRUE(manager.recordingInput);
+    EXPECT_TRUE(manager.inputRecords.empty());
+    ASSERT_EQ(recorded.entries.size(), 2u);
+    EXPECT_EQ(recorded.entries[0].tick, 4);
+    ASSERT_EQ(recorded.entries[0].records.size(), 1u);
+    EXPECT_EQ(recorded.entries[0].records[0].x, 2);
+    EXPECT_EQ(recorded.entries[1].tick, 6);
+
+    manager.recordingInput = false;
+    window->xs.clear();
+    EXPECT_FALSE(recorded.playTick(manager, 3));
+    EXPECT_TRUE(recorded.playTick(manager, 4));
+    EXPECT_EQ(window->xs, (std::vector<std::int32_t>{2}));
+    // A passed tick's entry would block; here the next one waits for tick 6.
+    EXPECT_FALSE(recorded.playTick(manager, 5));
+    EXPECT_TRUE(recorded.playTick(manager, 6));
+    EXPECT_EQ(window->xs, (std::vector<std::int32_t>{2, 3}));
+    EXPECT_TRUE(recorded.empty());
+
+    // An entry for a tick already passed stays in front and blocks the rest.
+    recorded.entries.push_back({2, {}, {}});
+    recorded.entries.push_back({5, {}, {}});
+    EXPECT_FALSE(recorded.playTick(manager, 5));
+    EXPECT_EQ(recorded.entries.size(), 2u);
+}
+
+}  // namespace
