@@ -45,9 +45,15 @@ TEST_F(MemoryWindowDisplayTest, aWindowedModeOpensAResizableWindowAndFlushPresen
     display->beginDraw();
     reinterpret_cast<std::uint32_t*>(screen->row(2))[3] = 0x00123456;
     display->endDraw();
-    display->flush(Region(), nullptr);
     platform::HeadlessWindow* native = headless(*display);
     ASSERT_NE(native, nullptr);
+    const int presentsBefore = native->presentCount();
+    display->flush(Region(), nullptr);
+    EXPECT_EQ(native->presentCount(), presentsBefore) << "nothing painted, nothing presented";
+    Region painted;
+    painted.addRect(Rect(0, 0, 10, 10));
+    display->flush(painted, nullptr);
+    EXPECT_EQ(native->presentCount(), presentsBefore + 1);
     EXPECT_EQ(native->screen()[2 * 800 + 3], 0x00123456u);
 
     display->destroy();

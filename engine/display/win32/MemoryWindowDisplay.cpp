@@ -94,11 +94,19 @@ bool MemoryWindowDisplay::rebuildBuffers() {
 }
 
 bool MemoryWindowDisplay::canDraw() {
-    platform::sleepMs(1);
+    // Frames at most every 10 ms: an idle window must not spin a core.
+    const std::uint32_t now = platform::tickCount();
+    const std::uint32_t elapsed = now - lastFrameTick_;
+    if (elapsed < kFrameMs) platform::sleepMs(kFrameMs - elapsed);
+    lastFrameTick_ = platform::tickCount();
     return screen_ != nullptr && window().active();
 }
 
-void MemoryWindowDisplay::flush(const Region&, const Region*) { presentAll(); }
+void MemoryWindowDisplay::flush(const Region& region, const Region* more) {
+    // The window manager flushes every frame; nothing painted, nothing to show.
+    if (region.empty() && (more == nullptr || more->empty())) return;
+    presentAll();
+}
 
 void MemoryWindowDisplay::presentAll() {
     platform::NativeWindow* native = window().nativeWindow();

@@ -26,8 +26,7 @@ public:
     bool setMode(std::int32_t width, std::int32_t height, std::int32_t depth) override;
     void listModes(std::vector<DisplayMode*>& out) override;
     Image* getScreenImage() override { return screen_.get(); }
-    /// Also the frame's pause: a display without page flipping sleeps a
-    /// millisecond a frame so an idle screen does not spin.
+    /// Also the frame's pause: frames come at most every kFrameMs.
     bool canDraw() override;
     void flush(const Region& region, const Region* more) override;
     bool isPageFlipping() const override { return false; }
@@ -45,8 +44,11 @@ public:
 private:
     bool makeScreen(std::int32_t width, std::int32_t height, std::int32_t depth);
 
+    static constexpr std::uint32_t kFrameMs = 10;
+
     bool fullScreen_;
     std::int32_t depth_ = 32;
+    std::uint32_t lastFrameTick_ = 0;
     Ref<Image> screen_;
     std::vector<DisplayMode> modes_;
 };
