@@ -64,11 +64,11 @@ constexpr Entry kFixedKeys[] = {
 };
 
 // Keypad keys 1-9, 0 and the decimal point: with num lock, then without.
-constexpr SDL_Scancode kKeypad[] = {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4,
-                                    SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8,
+constexpr SDL_Scancode kKeypad[] = {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3,     SDL_SCANCODE_KP_4,
+                                    SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7,     SDL_SCANCODE_KP_8,
                                     SDL_SCANCODE_KP_9, SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_PERIOD};
 constexpr std::uint8_t kKeypadNumLock[] = {0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x60, vk::kDecimal};
-constexpr std::uint8_t kKeypadNavigation[] = {vk::kEnd,  vk::kDown, vk::kNext, vk::kLeft,   vk::kClear, vk::kRight,
+constexpr std::uint8_t kKeypadNavigation[] = {vk::kEnd,  vk::kDown, vk::kNext,  vk::kLeft,   vk::kClear, vk::kRight,
                                               vk::kHome, vk::kUp,   vk::kPrior, vk::kInsert, vk::kDelete};
 
 }  // namespace

@@ -15,8 +15,7 @@ std::uint32_t buttonMessage(int button, bool down, int clicks) {
     const int index = std::clamp(button, 1, 3) - 1;
     static constexpr std::uint32_t kDown[] = {wm::kLeftButtonDown, wm::kRightButtonDown, wm::kMiddleButtonDown};
     static constexpr std::uint32_t kUp[] = {wm::kLeftButtonUp, wm::kRightButtonUp, wm::kMiddleButtonUp};
-    static constexpr std::uint32_t kDouble[] = {wm::kLeftButtonDouble, wm::kRightButtonDouble,
-                                                wm::kMiddleButtonDouble};
+    static constexpr std::uint32_t kDouble[] = {wm::kLeftButtonDouble, wm::kRightButtonDouble, wm::kMiddleButtonDouble};
     if (!down) return kUp[index];
     return clicks >= 2 && clicks % 2 == 0 ? kDouble[index] : kDown[index];
 }

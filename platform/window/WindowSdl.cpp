@@ -106,8 +106,8 @@ public:
         if (window_ != nullptr) return true;
         if (!acquireVideo()) return false;
         title_ = title;
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   kMinimumClientWidth, kMinimumClientHeight, SDL_WINDOW_HIDDEN);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kMinimumClientWidth,
+                                   kMinimumClientHeight, SDL_WINDOW_HIDDEN);
         if (window_ == nullptr) {
             releaseVideo();
             return false;

@@ -49,8 +49,9 @@ VirtualDisplay::VirtualDisplay() {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {binary, "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {binary,      "-displayfd", std::to_string(kDisplayFd),
+                                     "-screen",   "0",          "1024x768x24",
+                                     "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -4,8 +4,9 @@
 // ended when the object goes. The tests never touch the machine's own
 // display: DISPLAY points at this server while it lives.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace testsupport {
 

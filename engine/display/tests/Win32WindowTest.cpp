@@ -233,8 +233,8 @@ TEST_F(Win32WindowTest, keysBecomeKeyEventsWithTheModifierWordAndTheMessageTime)
     native.post(wm::kKeyDown, vk::kEnd, kExt | kPrev | 1);
     native.post(platform::WindowMessage{wm::kKeyDown, 0x61, 1, 1234});
     frame();
-    const std::vector<std::string> expected = {"down 16 ''", "down 65 'A'", "up 65 'A'", "up 16 ''",
-                                               "down 31 ''", "down 31 ''", "down 145 '1'"};
+    const std::vector<std::string> expected = {"down 16 ''", "down 65 'A'", "up 65 'A'",   "up 16 ''",
+                                               "down 31 ''", "down 31 ''",  "down 145 '1'"};
     EXPECT_EQ(journal->lines, expected);
     ASSERT_EQ(journal->modifiers.size(), expected.size());
     EXPECT_EQ(journal->modifiers[1], keymod::kShift | keymod::kLeftShift);
@@ -256,9 +256,8 @@ TEST_F(Win32WindowTest, aDoubleClickIsAPressAndADoubleWithTheSameTime) {
     headless()->post(wm::kRightButtonUp, 0, platform::packPoint(1, 2));
     headless()->post(wm::kMouseMove, 0, platform::packPoint(30, 40));
     frame();
-    const std::vector<std::string> expected = {"press 1 10,20",  "release 1 10,20", "press 1 10,20",
-                                               "double 1 10,20", "release 1 10,20", "press 3 -5,3",
-                                               "release 2 1,2",  "move 30,40"};
+    const std::vector<std::string> expected = {"press 1 10,20",   "release 1 10,20", "press 1 10,20", "double 1 10,20",
+                                               "release 1 10,20", "press 3 -5,3",    "release 2 1,2", "move 30,40"};
     EXPECT_EQ(journal->lines, expected);
     ASSERT_GE(journal->times.size(), 4u);
     EXPECT_EQ(journal->times[2], journal->times[3]);

@@ -58,8 +58,7 @@ bool MemoryWindowDisplay::setMode(std::int32_t width, std::int32_t height, std::
     if (depth != 0 && depth != 16 && depth != 32) return false;
     const bool full = fullScreen_ && depth != 0;
     if (full && !HeadlessDisplay::isListedSize(width, height)) return false;
-    if (!window().create(Point(width, height), this, full ? Win32Window::kFullScreen : Win32Window::kResizable,
-                         true)) {
+    if (!window().create(Point(width, height), this, full ? Win32Window::kFullScreen : Win32Window::kResizable, true)) {
         return false;
     }
     return makeScreen(width, height, depth == 0 ? 32 : depth);

@@ -285,16 +285,44 @@ void Win32Window::postInput(const platform::WindowMessage& message, std::uint32_
     std::uint8_t button = 0;
     int action = 0;  // 1 press, 2 release, 3 double
     switch (message.message) {
-        case wm::kLeftButtonDown: button = 1; action = 1; break;
-        case wm::kLeftButtonUp: button = 1; action = 2; break;
-        case wm::kLeftButtonDouble: button = 1; action = 3; break;
-        case wm::kRightButtonDown: button = 2; action = 1; break;
-        case wm::kRightButtonUp: button = 2; action = 2; break;
-        case wm::kRightButtonDouble: button = 2; action = 3; break;
-        case wm::kMiddleButtonDown: button = 3; action = 1; break;
-        case wm::kMiddleButtonUp: button = 3; action = 2; break;
-        case wm::kMiddleButtonDouble: button = 3; action = 3; break;
-        default: return;
+        case wm::kLeftButtonDown:
+            button = 1;
+            action = 1;
+            break;
+        case wm::kLeftButtonUp:
+            button = 1;
+            action = 2;
+            break;
+        case wm::kLeftButtonDouble:
+            button = 1;
+            action = 3;
+            break;
+        case wm::kRightButtonDown:
+            button = 2;
+            action = 1;
+            break;
+        case wm::kRightButtonUp:
+            button = 2;
+            action = 2;
+            break;
+        case wm::kRightButtonDouble:
+            button = 2;
+            action = 3;
+            break;
+        case wm::kMiddleButtonDown:
+            button = 3;
+            action = 1;
+            break;
+        case wm::kMiddleButtonUp:
+            button = 3;
+            action = 2;
+            break;
+        case wm::kMiddleButtonDouble:
+            button = 3;
+            action = 3;
+            break;
+        default:
+            return;
     }
     if (action == 2) {
         MouseReleaseEvent release(x, y, button, modifiers_, stamp);

@@ -20,11 +20,15 @@ TEST(ClipboardTextTest, utf8AndLatin1ConvertBothWays) {
     const Case cases[] = {
         {"plain", "plain"},
         {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},
-        {"\xE2\x82\xAC" "5", "5"},                 // the euro sign has no Latin-1 byte
-        {"a\xF0\x9F\x98\x80" "b", "ab"},           // nor has anything outside the first plane
-        {"x\xC3", "x"},                            // a cut sequence
-        {"\x80y\xC1\x81z", "yz"},                  // stray continuation, overlong 'A'
-        {"\xC3(", "("},                            // a lead byte without its continuation
+        {"\xE2\x82\xAC"
+         "5",
+         "5"},  // the euro sign has no Latin-1 byte
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         "ab"},                    // nor has anything outside the first plane
+        {"x\xC3", "x"},            // a cut sequence
+        {"\x80y\xC1\x81z", "yz"},  // stray continuation, overlong 'A'
+        {"\xC3(", "("},            // a lead byte without its continuation
     };
     for (const Case& c : cases) EXPECT_EQ(platform::utf8ToLatin1(c.utf8), c.latin1) << c.utf8;
     std::string every;

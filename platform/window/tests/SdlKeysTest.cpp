@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL_scancode.h>
+#include <gtest/gtest.h>
 
 #include "platform/window/SdlKeys.h"
 #include "platform/window/Window.h"
