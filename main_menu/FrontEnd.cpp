@@ -1,8 +1,10 @@
 #include "main_menu/FrontEnd.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "common/Language.h"
+#include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -14,25 +16,43 @@ std::function<void(WWindowManager*)>& testRunner() {
     return runner;
 }
 
-/// Stands where the title menu will be: closes itself after a few frames.
+/// The engine key code of Escape.
+constexpr std::uint8_t kEscapeKey = 0x0b;
+
+/// Stands where the title menu will be: closes itself after a few frames,
+/// or, on a window that stays open, when Escape is pressed or the window's
+/// close button asks the top window to close.
 class WEmptyFrontEnd : public WWindow {
 public:
-    explicit WEmptyFrontEnd(WWindow* parent) : WWindow(parent, parent->rect()) {}
+    WEmptyFrontEnd(WWindow* parent, bool staysOpen) : WWindow(parent, parent->rect()), staysOpen_(staysOpen) {}
 
     void tick() override {
         ++frames_;
-        if (frames_ >= kFrontEndFrames) close(0);
+        if (!staysOpen_ && frames_ >= kFrontEndFrames) close(0);
+    }
+
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
+        if (key != kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
+        tryClose(16);
+        return true;
     }
 
     std::int32_t frames() const { return frames_; }
 
 private:
+    bool staysOpen_;
     std::int32_t frames_ = 0;
 };
 
 }  // namespace
 
 void setFrontEndForTests(std::function<void(WWindowManager*)> runner) { testRunner() = std::move(runner); }
+
+bool frontEndStaysOpen(WWindowManager* windowManager) {
+    if (windowManager == nullptr || windowManager->display() == nullptr) return false;
+    // Under CI a run must end by itself, window or not.
+    return windowManager->display()->showsWindow() && std::getenv("CI") == nullptr;
+}
 
 void runFrontEnd(WWindowManager* windowManager) {
     if (testRunner()) {
@@ -41,9 +61,15 @@ void runFrontEnd(WWindowManager* windowManager) {
     }
     if (windowManager == nullptr) return;
     const String title = Language::interfaceTexts.lookup(String("title"));
-    getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
-                           kFrontEndFrames);
-    auto* screen = new WEmptyFrontEnd(windowManager->root());
+    const bool staysOpen = frontEndStaysOpen(windowManager);
+    if (staysOpen) {
+        getLogStream()->printf("Front end: no title menu yet for \"%s\"; close the window (Escape) to quit\n",
+                               title.c_str());
+    } else {
+        getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
+                               kFrontEndFrames);
+    }
+    auto* screen = new WEmptyFrontEnd(windowManager->root(), staysOpen);
     screen->execute();
     // The screen stays in the tree until the next frame's deletions or the
     // window manager's end, whichever comes first.

@@ -12,6 +12,7 @@
 #include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DisplayManager.h"
+#include "engine/display/win32/Win32Window.h"
 #include "engine/event/EventManager.h"
 #include "engine/file/LogStream.h"
 #include "engine/filemanager/FileManager.h"
@@ -160,6 +161,8 @@ bool StandardApplication::initManagers() {
 }
 
 bool StandardApplication::initDisplay() {
+    // The window carries the program's title from the text tables.
+    Win32Window::setProgramTitle(appTitle.empty() ? String("qel") : appTitle);
     display_ = displayManager().createDisplay(String());
     if (!display_) return false;
     logProgress("Done: displayManager.createDisplay()\n");

@@ -75,6 +75,8 @@ public:
     /// The frame is presented by flipping between two pages.
     virtual bool isPageFlipping() const = 0;
     virtual bool isFullscreen() const = 0;
+    /// The screen is a real window on a desktop (not a memory screen).
+    virtual bool showsWindow() const { return false; }
     virtual String getShortName() const;
     /// A new context over the target with a copy of the region; the caller owns it.
     virtual std::unique_ptr<DrawContext> createDrawContext(Image* target, const Region& clip, Point origin);

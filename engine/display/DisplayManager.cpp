@@ -1,6 +1,9 @@
 #include "engine/display/DisplayManager.h"
 
 #include "engine/display/HeadlessDisplay.h"
+#include "engine/display/win32/MemoryWindowDisplay.h"
+#include "engine/report/LogStream.h"
+#include "platform/window/Window.h"
 #include "engine/event/EventManager.h"
 #include "engine/report/ErrorReporter.h"
 
@@ -17,8 +20,13 @@ bool DisplayManager::onCreate() {
         reportFatal(kSource, __LINE__, "eventManager not created");
         return false;
     }
-    // The headless screen is the one backend so far; a windowing backend
-    // registers here too once it exists.
+    // With a window backend the window's device comes first and is the
+    // default; the memory screen stays available by name.
+    if (platform::windowBackend() == platform::WindowBackend::Sdl) {
+        registerMemoryWindowDisplayDevice(*this);
+    } else {
+        logStreamWrite((platform::windowBackendNote() + "\n").c_str());
+    }
     if (!registerHeadlessDisplayDevice(*this)) {
         reportWarning(kSource, __LINE__, "Failed to initialise GDI");
         return false;

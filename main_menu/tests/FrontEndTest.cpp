@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/display/HeadlessDisplay.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/style/Style.h"
+#include "engine/window/KeyEvent.h"
+#include "main_menu/FrontEnd.h"
+
+namespace {
+
+/// A memory screen that says it is a window on a desktop.
+class ShownDisplay : public HeadlessDisplay {
+public:
+    ShownDisplay() : HeadlessDisplay(false) {}
+    bool showsWindow() const override { return true; }
+};
+
+/// The application's frame loop, bounded; presses Escape on a chosen frame.
+class FrameLoop : public ApplicationLoop {
+public:
+    void loop(bool& running) override {
+        running = true;
+        for (int frame = 0; running && frame < 1000; ++frame) {
+            manager->flushDeletes();
+            manager->tick();
+            manager->refresh();
+            ++frames;
+            if (frames == escapeAt) {
+                KeyPressEvent escape(0, 27, 0x0b, 0);
+                manager->evtKeyPress(&escape);
+            }
+        }
+        running = false;
+    }
+    WWindowManager* manager = nullptr;
+    int escapeAt = -1;
+    int frames = 0;
+};
+
+class FrontEndTest : public testing::Test {
+protected:
+    FrontEndTest() : manager(&loop, &style) {
+        loop.manager = &manager;
+        ciBefore = std::getenv("CI") != nullptr;
+        unsetenv("CI");
+    }
+    ~FrontEndTest() override {
+        if (ciBefore) setenv("CI", "1", 1);
+    }
+
+    void open(Display* display) { ASSERT_TRUE(manager.openDisplay(display)); }
+
+    FrameLoop loop;
+    Style style;
+    WWindowManager manager;
+    bool ciBefore = false;
+};
+
+TEST_F(FrontEndTest, aMemoryScreenRunsItsFramesAndEnds) {
+    Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    EXPECT_FALSE(frontEndStaysOpen(&manager));
+    runFrontEnd(&manager);
+    EXPECT_EQ(loop.frames, kFrontEndFrames);
+}
+
+TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    EXPECT_FALSE(frontEndStaysOpen(nullptr));
+    ASSERT_TRUE(frontEndStaysOpen(&manager));
+    loop.escapeAt = kFrontEndFrames + 20;
+    runFrontEnd(&manager);
+    EXPECT_EQ(loop.frames, kFrontEndFrames + 20);
+
+    setenv("CI", "1", 1);
+    EXPECT_FALSE(frontEndStaysOpen(&manager));
+    unsetenv("CI");
+}
+
+}  // namespace

@@ -1,0 +1,501 @@
+// The SDL2 window: SDL's events become Windows-like messages, and presented
+// buffers go through a streaming texture scaled to the client area.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/os/Os.h"
+#include "platform/window/SdlKeys.h"
+#include "platform/window/Window.h"
+
+namespace platform {
+
+namespace {
+
+int& videoUsers() {
+    static int users = 0;
+    return users;
+}
+
+bool acquireVideo() {
+    if (videoUsers() == 0) {
+        // Ctrl-C ends the program as usual instead of becoming a quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // Leaves nothing of the bus library behind at exit for the leak checker.
+        SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    }
+    ++videoUsers();
+    return true;
+}
+
+void releaseVideo() {
+    if (videoUsers() == 0) return;
+    if (--videoUsers() == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::uint32_t sdlFormat(PixelLayout layout) {
+    switch (layout) {
+        case PixelLayout::Rgb565:
+            return SDL_PIXELFORMAT_RGB565;
+        case PixelLayout::Rgb555:
+            return SDL_PIXELFORMAT_RGB555;
+        case PixelLayout::Xrgb8888:
+            break;
+    }
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+int engineButton(std::uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+std::uint8_t sdlButton(int button) {
+    switch (button) {
+        case 2:
+            return SDL_BUTTON_RIGHT;
+        case 3:
+            return SDL_BUTTON_MIDDLE;
+        default:
+            return SDL_BUTTON_LEFT;
+    }
+}
+
+/// The key-state bits of mouse messages' wParam.
+std::uint64_t mouseKeyBits() {
+    const std::uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    const SDL_Keymod mods = SDL_GetModState();
+    std::uint64_t bits = 0;
+    if ((buttons & SDL_BUTTON_LMASK) != 0) bits |= 0x01;
+    if ((buttons & SDL_BUTTON_RMASK) != 0) bits |= 0x02;
+    if ((mods & KMOD_SHIFT) != 0) bits |= 0x04;
+    if ((mods & KMOD_CTRL) != 0) bits |= 0x08;
+    if ((buttons & SDL_BUTTON_MMASK) != 0) bits |= 0x10;
+    return bits;
+}
+
+class SdlWindow;
+
+std::map<std::uint32_t, SdlWindow*>& windowsById() {
+    static std::map<std::uint32_t, SdlWindow*> windows;
+    return windows;
+}
+
+void pumpSdlEvents();
+
+class SdlWindow : public NativeWindow {
+public:
+    ~SdlWindow() override { destroy(); }
+
+    bool create(const std::string& title) override {
+        if (window_ != nullptr) return true;
+        if (!acquireVideo()) return false;
+        title_ = title;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kMinimumClientWidth,
+                                   kMinimumClientHeight, SDL_WINDOW_HIDDEN);
+        if (window_ == nullptr) {
+            releaseVideo();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            releaseVideo();
+            return false;
+        }
+        id_ = SDL_GetWindowID(window_);
+        windowsById()[id_] = this;
+        return true;
+    }
+
+    bool exists() const override { return window_ != nullptr; }
+
+    void destroy() override {
+        if (window_ == nullptr) return;
+        windowsById().erase(id_);
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        queue_.clear();
+        if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
+        releaseVideo();
+    }
+
+    void setTitle(const std::string& title) override {
+        title_ = title;
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    }
+    std::string title() const override { return title_; }
+
+    bool setStyle(int width, int height, WindowKind kind, std::vector<WindowMessage>& sent) override {
+        if (window_ == nullptr || width <= 0 || height <= 0) return false;
+        kind_ = kind;
+        width_ = width;
+        height_ = height;
+        if (kind == WindowKind::FullScreen) {
+            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+            SDL_RenderSetLogicalSize(renderer_, width, height);
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_RenderSetLogicalSize(renderer_, 0, 0);
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            const bool resizable = kind == WindowKind::Resizable;
+            SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowMinimumSize(window_, resizable ? std::min(width, kMinimumClientWidth) : width,
+                                     resizable ? std::min(height, kMinimumClientHeight) : height);
+            SDL_SetWindowSize(window_, width, height);
+            SDL_DisplayMode desktop{};
+            int x = 0;
+            if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+                x = std::max(0, (desktop.w - width) / 2);
+            }
+            int top = 0;
+            if (SDL_GetWindowBordersSize(window_, &top, nullptr, nullptr, nullptr) != 0) top = 0;
+            SDL_SetWindowPosition(window_, x, top);
+        }
+        SDL_ShowWindow(window_);
+        minimised_ = false;
+        reportedWidth_ = width;
+        reportedHeight_ = height;
+        const WindowRect client = clientRect();
+        const std::uint32_t now = tickCount();
+        sent.push_back({wm::kMove, 0, packPoint(client.left, client.top), now});
+        sent.push_back({wm::kSize, wm::kSizeRestored, packPoint(width, height), now});
+        return true;
+    }
+
+    WindowRect clientRect() const override {
+        if (window_ == nullptr) return {};
+        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return {};
+        if (kind_ == WindowKind::FullScreen) return {0, 0, width_, height_};
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+        return {x, y, x + w, y + h};
+    }
+
+    bool peekMessage(WindowMessage& out) override {
+        if (window_ == nullptr) return false;
+        if (queue_.empty()) pumpSdlEvents();
+        if (queue_.empty()) return false;
+        out = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+    void setSystemCursorHidden(bool hidden) override {
+        cursorHidden_ = hidden;
+        SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+    }
+
+    void invalidate() override { push(wm::kPaint, 0, 0); }
+
+    void present(const void* pixels, int pitch, PixelLayout layout, int width, int height) override {
+        if (window_ == nullptr || pixels == nullptr || width <= 0 || height <= 0) return;
+        const std::uint32_t format = sdlFormat(layout);
+        if (texture_ == nullptr || textureFormat_ != format || textureWidth_ != width || textureHeight_ != height) {
+            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (texture_ == nullptr) return;
+            textureFormat_ = format;
+            textureWidth_ = width;
+            textureHeight_ = height;
+        }
+        SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void clear() override {
+        if (renderer_ == nullptr) return;
+        SDL_SetRenderDrawColor(renderer_, 0x40, 0x40, 0x40, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool isReal() const override { return true; }
+
+    bool injectKey(std::uint8_t virtualKey, bool extended, bool down) override {
+        if (window_ == nullptr) return false;
+        const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+        const int scancode = scancodeForVirtualKey(virtualKey, extended, numLock);
+        if (scancode == 0) return false;
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = id_;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+        event.key.keysym.mod = static_cast<std::uint16_t>(SDL_GetModState());
+        return SDL_PushEvent(&event) == 1;
+    }
+
+    bool injectMouseButton(int button, int x, int y, bool down, int clicks) override {
+        if (window_ == nullptr) return false;
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = id_;
+        event.button.button = sdlButton(button);
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = static_cast<std::uint8_t>(std::clamp(clicks, 1, 255));
+        event.button.x = x;
+        event.button.y = y;
+        return SDL_PushEvent(&event) == 1;
+    }
+
+    /// Turns one SDL event for this window into messages.
+    void take(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_WINDOWEVENT:
+                takeWindowEvent(event.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                takeKey(event.key);
+                break;
+            case SDL_MOUSEMOTION:
+                lastMouseX_ = event.motion.x;
+                lastMouseY_ = event.motion.y;
+                push(wm::kMouseMove, mouseKeyBits(), packPoint(event.motion.x, event.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                takeButton(event.button);
+                break;
+            case SDL_MOUSEWHEEL:
+                takeWheel(event.wheel);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void displayChanged() { push(wm::kDisplayChange, 0, 0); }
+
+    void renderReset() {
+        // The texture's contents went with the device: the next paint rebuilds it.
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+        push(wm::kPaint, 0, 0);
+    }
+
+private:
+    void push(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+        queue_.push_back({message, wParam, lParam, tickCount()});
+    }
+
+    void takeWindowEvent(const SDL_WindowEvent& event) {
+        switch (event.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                push(wm::kClose, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                push(wm::kPaint, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_MOVED: {
+                const WindowRect client = clientRect();
+                push(wm::kMove, 0, packPoint(client.left, client.top));
+                break;
+            }
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!minimised_) push(wm::kSize, wm::kSizeMinimized, 0);
+                minimised_ = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                takeSize(event.event == SDL_WINDOWEVENT_MAXIMIZED);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                push(wm::kActivateApp, 1, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                push(wm::kActivateApp, 0, 0);
+                break;
+            default:
+                break;
+        }
+    }
+
+    /// A size message only when the client size or the minimised state
+    /// changed: SDL repeats sizes the program set itself.
+    void takeSize(bool maximised) {
+        if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return;
+        int w = width_, h = height_;
+        if (kind_ != WindowKind::FullScreen) SDL_GetWindowSize(window_, &w, &h);
+        if (!minimised_ && w == reportedWidth_ && h == reportedHeight_) return;
+        minimised_ = false;
+        reportedWidth_ = w;
+        reportedHeight_ = h;
+        push(wm::kSize, maximised ? wm::kSizeMaximized : wm::kSizeRestored, packPoint(w, h));
+    }
+
+    void takeKey(const SDL_KeyboardEvent& event) {
+        const bool numLock = (event.keysym.mod & KMOD_NUM) != 0;
+        const VirtualKey key = virtualKeyForScancode(event.keysym.scancode, numLock);
+        if (key.code == 0) return;
+        const bool down = event.type == SDL_KEYDOWN;
+        const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+        std::int64_t lParam = 1 | (static_cast<std::int64_t>(event.keysym.scancode & 0xFF) << 16);
+        if (key.extended) lParam |= wm::kKeyExtended;
+        if (alt) lParam |= wm::kKeyAltDown;
+        if (!down || event.repeat != 0) lParam |= wm::kKeyPreviousDown;
+        if (!down) lParam |= wm::kKeyTransitionUp;
+        // Alt combinations, Alt itself and F10 are system keys, as on Windows.
+        const bool system = alt || key.code == vk::kMenu || key.code == vk::kF1 + 9;
+        const std::uint32_t message =
+            down ? (system ? wm::kSysKeyDown : wm::kKeyDown) : (system ? wm::kSysKeyUp : wm::kKeyUp);
+        push(message, key.code, lParam);
+    }
+
+    void takeButton(const SDL_MouseButtonEvent& event) {
+        const int button = engineButton(event.button);
+        if (button == 0) return;
+        static constexpr std::uint32_t kDown[] = {wm::kLeftButtonDown, wm::kRightButtonDown, wm::kMiddleButtonDown};
+        static constexpr std::uint32_t kUp[] = {wm::kLeftButtonUp, wm::kRightButtonUp, wm::kMiddleButtonUp};
+        static constexpr std::uint32_t kDouble[] = {wm::kLeftButtonDouble, wm::kRightButtonDouble,
+                                                    wm::kMiddleButtonDouble};
+        const int index = button - 1;
+        std::uint32_t message = kUp[index];
+        // The second click of a pair replaces its press with a double click, as on Windows.
+        if (event.type == SDL_MOUSEBUTTONDOWN) message = event.clicks % 2 == 0 ? kDouble[index] : kDown[index];
+        lastMouseX_ = event.x;
+        lastMouseY_ = event.y;
+        push(message, mouseKeyBits(), packPoint(event.x, event.y));
+    }
+
+    void takeWheel(const SDL_MouseWheelEvent& event) {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+        double notches = event.preciseY;
+#else
+        double notches = event.y;
+#endif
+        if (event.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        const auto delta = static_cast<std::int16_t>(std::clamp(std::lround(notches * 120.0), -32768L, 32767L));
+        if (delta == 0) return;
+        const WindowRect client = clientRect();
+        const std::uint64_t wParam =
+            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(delta)) << 16) | mouseKeyBits();
+        push(wm::kMouseWheel, wParam, packPoint(client.left + lastMouseX_, client.top + lastMouseY_));
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::uint32_t textureFormat_ = 0;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    std::uint32_t id_ = 0;
+    std::string title_;
+    WindowKind kind_ = WindowKind::Resizable;
+    int width_ = 0;
+    int height_ = 0;
+    int reportedWidth_ = 0;
+    int reportedHeight_ = 0;
+    bool minimised_ = false;
+    bool cursorHidden_ = false;
+    int lastMouseX_ = 0;
+    int lastMouseY_ = 0;
+    std::deque<WindowMessage> queue_;
+};
+
+std::uint32_t eventWindowId(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            return event.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return event.key.windowID;
+        case SDL_MOUSEMOTION:
+            return event.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return event.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return event.wheel.windowID;
+        default:
+            return 0;
+    }
+}
+
+/// Takes every queued SDL event and hands it to the window it belongs to;
+/// SDL's one queue serves every window.
+void pumpSdlEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        if (event.type == SDL_DISPLAYEVENT) {
+            for (auto& [id, window] : windowsById()) window->displayChanged();
+            continue;
+        }
+        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+            for (auto& [id, window] : windowsById()) window->renderReset();
+            continue;
+        }
+        // The quit event only repeats a window's close (or a signal SDL does not watch).
+        const auto found = windowsById().find(eventWindowId(event));
+        if (found != windowsById().end()) found->second->take(event);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> makeSdlWindow() { return std::make_unique<SdlWindow>(); }
+
+bool sdlDisplayAvailable(std::string& why) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    if (!acquireVideo()) {
+        why = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver != nullptr && std::string(driver) != "dummy" && std::string(driver) != "offscreen";
+    if (!real) why = std::string("video driver ") + (driver != nullptr ? driver : "none");
+    releaseVideo();
+    return real;
+}
+
+std::string sdlClipboardText() {
+    if (!acquireVideo()) return std::string();
+    std::string text;
+    if (char* held = SDL_GetClipboardText()) {
+        text = held;
+        SDL_free(held);
+    }
+    releaseVideo();
+    return text;
+}
+
+bool setSdlClipboardText(const std::string& utf8) {
+    if (!acquireVideo()) return false;
+    const bool done = SDL_SetClipboardText(utf8.c_str()) == 0;
+    releaseVideo();
+    return done;
+}
+
+}  // namespace platform

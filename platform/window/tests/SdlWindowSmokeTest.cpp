@@ -1,0 +1,88 @@
+// The SDL2 window on a private X server: real events become Windows-like
+// messages. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+namespace wm = platform::wm;
+
+/// Messages until the predicate is met or a bound of polls runs out.
+template <typename Done>
+std::vector<platform::WindowMessage> pollUntil(platform::NativeWindow& window, Done done) {
+    std::vector<platform::WindowMessage> seen;
+    for (int poll = 0; poll < 300 && !done(seen); ++poll) {
+        platform::WindowMessage message;
+        bool any = false;
+        while (window.peekMessage(message)) {
+            seen.push_back(message);
+            any = true;
+        }
+        if (!any) platform::sleepMs(10);
+    }
+    return seen;
+}
+
+const platform::WindowMessage* find(const std::vector<platform::WindowMessage>& seen, std::uint32_t message) {
+    for (const platform::WindowMessage& m : seen) {
+        if (m.message == message) return &m;
+    }
+    return nullptr;
+}
+
+TEST(SdlWindowSmokeTest, aKeyAndAClickArriveAsWindowMessages) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    setenv("QEL_BACKEND", "sdl", 1);
+    platform::resetWindowBackendForTests();
+    ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl) << platform::windowBackendNote();
+
+    {
+        auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
+        ASSERT_TRUE(window->create("smoke"));
+        EXPECT_TRUE(window->isReal());
+        std::vector<platform::WindowMessage> sent;
+        ASSERT_TRUE(window->setStyle(640, 480, platform::WindowKind::Resizable, sent));
+        EXPECT_EQ(window->clientRect().width(), 640);
+        const std::uint32_t pixels[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        window->present(pixels, 8, platform::PixelLayout::Xrgb8888, 2, 2);
+
+        ASSERT_TRUE(window->injectKey(platform::vk::kEnd, true, true));
+        ASSERT_TRUE(window->injectKey(platform::vk::kEnd, true, false));
+        ASSERT_TRUE(window->injectMouseButton(1, 30, 40, true, 1));
+        ASSERT_TRUE(window->injectMouseButton(1, 30, 40, false, 1));
+        ASSERT_TRUE(window->injectMouseButton(1, 30, 40, true, 2));
+        const auto seen = pollUntil(*window, [](const std::vector<platform::WindowMessage>& s) {
+            return find(s, wm::kLeftButtonDouble) != nullptr;
+        });
+
+        const platform::WindowMessage* down = find(seen, wm::kKeyDown);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->wParam, platform::vk::kEnd);
+        EXPECT_NE(down->lParam & wm::kKeyExtended, 0);
+        const platform::WindowMessage* up = find(seen, wm::kKeyUp);
+        ASSERT_NE(up, nullptr);
+        EXPECT_NE(up->lParam & wm::kKeyPreviousDown, 0);
+        const platform::WindowMessage* press = find(seen, wm::kLeftButtonDown);
+        ASSERT_NE(press, nullptr);
+        EXPECT_EQ(platform::pointX(press->lParam), 30);
+        EXPECT_EQ(platform::pointY(press->lParam), 40);
+        EXPECT_NE(find(seen, wm::kLeftButtonUp), nullptr);
+        EXPECT_NE(find(seen, wm::kLeftButtonDouble), nullptr);
+
+        ASSERT_TRUE(platform::setClipboardText(platform::WindowBackend::Sdl, "caf\xE9"));
+        EXPECT_EQ(platform::clipboardText(platform::WindowBackend::Sdl), "caf\xE9");
+        window->destroy();
+        EXPECT_FALSE(window->exists());
+    }
+    platform::resetWindowBackendForTests();
+}
+
+}  // namespace
