@@ -57,7 +57,7 @@ std::vector<std::uint8_t> stringBytes() {
 
 void BM_U32Memcpy(benchmark::State& state) {
     const std::vector<std::uint8_t> source = u32Bytes();
-    recordReference("u32", benchratio::timeMemcpy(state, source));
+    recordReference("u32", benchratio::timeMemcpy(state, source), state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
@@ -101,7 +101,7 @@ void BM_U32Read(benchmark::State& state) {
 
 void BM_StringMemcpy(benchmark::State& state) {
     const std::vector<std::uint8_t> source = stringBytes();
-    recordReference("string", benchratio::timeMemcpy(state, source));
+    recordReference("string", benchratio::timeMemcpy(state, source), state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
