@@ -109,8 +109,11 @@ void ditherIntoPaletted(std::int32_t width, std::int32_t height, Read&& read, Im
                         const Rect& d) {
     Palette& palette = *destination.palette();
     const std::vector<Color>& colors = palette.colors();
+    const std::vector<std::uint16_t>& lookup = palette.lookupTable();
     ditherRows(width, height, read, [&](std::int32_t x, std::int32_t y, Color c) {
-        int index = palette.findColor(c);
+        // A filled cell answers at once; findColor fills the others.
+        const std::uint16_t cell = lookup.empty() ? 0 : lookup[Palette::colorKey(c)];
+        int index = cell != 0 ? cell - 1 : palette.findColor(c);
         if (index > 255) index = palette.nearestColor(c, 256);
         const auto v = static_cast<std::uint8_t>(index);
         destination.row(d.top + y)[d.left + x] = v;
