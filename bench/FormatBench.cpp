@@ -3,7 +3,13 @@
 // conversion) and through the format devices alone, each against a bare
 // libpng or libjpeg decode of the same bytes from memory. The references run
 // first; every other benchmark reports ratio_to_libpng or ratio_to_libjpeg:
-// its time per iteration over its reference's, measured in the same run.
+// its time per iteration over its reference's (the median of its
+// repetitions), measured in the same run.
+//
+// The whole load is split in two: *LoadByName decodes by name (file
+// manager, sniff, decode; the goal is within 10% of the bare library) and
+// *ConvertToZar turns the decoded image into an ImageZAR (palette choice,
+// dithering, run encoding), reported apart against the same reference.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +28,7 @@
 #include "engine/format/JpegFormat.h"
 #include "engine/format/PngFormat.h"
 #include "engine/format/tests/FormatFixtures.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -214,6 +221,53 @@ void loadByName(benchmark::State& state, const char* name, const char* work, con
     reportRatio(state, timer, work, counter);
 }
 
+/// Decodes the file by name each iteration: open, sniff, decode; no ZAR.
+void loadImageByName(benchmark::State& state, const char* path, const char* work, const char* counter) {
+    const DataFolder folder;
+    ImageFormatManager& manager = imageFormatManager();
+    const PairTimer timer;
+    for (auto _ : state) {
+        Ref<Image> image = manager.loadImage(path);
+        if (!image) state.SkipWithError("loadImage failed");
+        benchmark::DoNotOptimize(image.get());
+    }
+    reportRatio(state, timer, work, counter);
+}
+
+/// The ImageZAR conversion alone, from the decoded picture, each iteration.
+void convertToZar(benchmark::State& state, const std::string& file, ImageFormatDevice& format, const char* work,
+                  const char* counter) {
+    Ref<Image> decoded = formatfixtures::readWith(format, file);
+    if (!decoded) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    const PairTimer timer;
+    for (auto _ : state) {
+        Ref<ImageZAR> zar = makeRef<ImageZAR>(*decoded, false);
+        benchmark::DoNotOptimize(zar.get());
+    }
+    reportRatio(state, timer, work, counter);
+}
+
+void BM_PngLoadByName(benchmark::State& state) {
+    loadImageByName(state, "art/panel.png", "libpng", "ratio_to_libpng");
+}
+
+void BM_JpegLoadByName(benchmark::State& state) {
+    loadImageByName(state, "art/photo.jpg", "libjpeg", "ratio_to_libjpeg");
+}
+
+void BM_PngConvertToZar(benchmark::State& state) {
+    PngFormat format;
+    convertToZar(state, pngFile(), format, "libpng", "ratio_to_libpng");
+}
+
+void BM_JpegConvertToZar(benchmark::State& state) {
+    JpegFormat format;
+    convertToZar(state, jpegFile(), format, "libjpeg", "ratio_to_libjpeg");
+}
+
 void BM_PngGetImageToZar(benchmark::State& state) { loadByName(state, "art/panel", "libpng", "ratio_to_libpng"); }
 
 void BM_JpegGetImageToZar(benchmark::State& state) {
@@ -226,5 +280,9 @@ BENCHMARK(BM_LibpngDecodeReference);
 BENCHMARK(BM_LibjpegDecodeReference);
 BENCHMARK(BM_PngFormatRead);
 BENCHMARK(BM_JpegFormatRead);
+BENCHMARK(BM_PngLoadByName);
+BENCHMARK(BM_JpegLoadByName);
+BENCHMARK(BM_PngConvertToZar);
+BENCHMARK(BM_JpegConvertToZar);
 BENCHMARK(BM_PngGetImageToZar);
 BENCHMARK(BM_JpegGetImageToZar);

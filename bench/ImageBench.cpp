@@ -91,7 +91,7 @@ std::uint32_t findEveryColor(const Image32& source, Palette& palette) {
 
 void BM_MemcpyReference(benchmark::State& state) {
     const std::vector<std::uint8_t> source(static_cast<std::size_t>(kPixels) * 4, 7);
-    benchratio::recordReference(kReference, benchratio::timeMemcpy(state, source));
+    benchratio::recordReference(kReference, benchratio::timeMemcpy(state, source), state.iterations());
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 

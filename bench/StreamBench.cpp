@@ -1,10 +1,14 @@
-// Binary stream throughput against memcpy of the same bytes. Each stream
-// benchmark runs right after its memcpy reference and reports ratio_to_memcpy:
-// its time per iteration over the reference's, measured in the same run.
+// Binary stream throughput against a per-value copy of the same values: a
+// plain loop that moves each value (or each string's length and bytes) on
+// its own, as hand-written code without a stream would. Each stream
+// benchmark runs after its reference and reports ratio_to_copy: its time per
+// iteration over the reference's (the median of its repetitions), measured
+// in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "bench/BenchRatio.h"
@@ -23,7 +27,7 @@ using benchratio::PairTimer;
 using benchratio::recordReference;
 
 void reportRatio(benchmark::State& state, const char* work, const PairTimer& timer) {
-    benchratio::reportRatio(state, work, "ratio_to_memcpy", timer);
+    benchratio::reportRatio(state, work, "ratio_to_copy", timer);
 }
 
 std::vector<std::uint8_t> u32Bytes() {
@@ -55,9 +59,21 @@ std::vector<std::uint8_t> stringBytes() {
 
 // --- u32 values ----------------------------------------------------------------
 
-void BM_U32Memcpy(benchmark::State& state) {
+/// Each value read from the bytes and written to the target on its own.
+void BM_U32Copy(benchmark::State& state) {
     const std::vector<std::uint8_t> source = u32Bytes();
-    recordReference("u32", benchratio::timeMemcpy(state, source));
+    std::vector<std::uint8_t> target(source.size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        for (int i = 0; i < kValues; ++i) {
+            std::uint32_t value;
+            std::memcpy(&value, source.data() + static_cast<std::size_t>(i) * 4, 4);
+            std::memcpy(target.data() + static_cast<std::size_t>(i) * 4, &value, 4);
+            benchmark::DoNotOptimize(value);
+        }
+        benchmark::ClobberMemory();
+    }
+    recordReference(state, "u32", timer);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
@@ -99,9 +115,24 @@ void BM_U32Read(benchmark::State& state) {
 
 // --- strings -------------------------------------------------------------------
 
-void BM_StringMemcpy(benchmark::State& state) {
+/// Each string's length and bytes copied on their own.
+void BM_StringCopy(benchmark::State& state) {
     const std::vector<std::uint8_t> source = stringBytes();
-    recordReference("string", benchratio::timeMemcpy(state, source));
+    std::vector<std::uint8_t> target(source.size());
+    const PairTimer timer;
+    for (auto _ : state) {
+        std::size_t at = 0;
+        for (int i = 0; i < kStrings; ++i) {
+            std::uint32_t length;
+            std::memcpy(&length, source.data() + at, 4);
+            benchmark::DoNotOptimize(length);
+            std::memcpy(target.data() + at, &length, 4);
+            std::memcpy(target.data() + at + 4, source.data() + at + 4, length);
+            at += 4 + length;
+        }
+        benchmark::ClobberMemory();
+    }
+    recordReference(state, "string", timer);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
@@ -144,9 +175,9 @@ void BM_StringRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_U32Memcpy);
+BENCHMARK(BM_U32Copy);
 BENCHMARK(BM_U32Write);
 BENCHMARK(BM_U32Read);
-BENCHMARK(BM_StringMemcpy);
+BENCHMARK(BM_StringCopy);
 BENCHMARK(BM_StringWrite);
 BENCHMARK(BM_StringRead);

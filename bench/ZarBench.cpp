@@ -1,7 +1,9 @@
 // The ImageZAR pixel loops in pixels per second, each against memcpy of the
 // destination bytes it covers (a screen of 32-bit or 16-bit pixels), measured
 // first in the same run. ratio_to_memcpy is the loop's time over memcpy's for
-// the same destination bytes; Mpx/s counts destination pixels drawn.
+// the same bytes at memory speed (a buffer larger than the last-level cache);
+// ratio_to_memcpy_in_cache is the same over memcpy of one screen's bytes,
+// which stay in cache. Mpx/s counts destination pixels drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/PixelReference.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
@@ -25,8 +28,9 @@ constexpr std::int64_t kScreenPixels = std::int64_t{kScreenWidth} * kScreenHeigh
 constexpr std::int32_t kSpriteWidth = 64;
 constexpr std::int32_t kSpriteHeight = 96;
 
-/// The memcpy reference of one screen's bytes, per pixel size.
+/// The memcpy references of one screen's bytes, per pixel size.
 const char* referenceOf(bool sixteen) { return sixteen ? "memcpy/16bit" : "memcpy/32bit"; }
+const char* inCacheReferenceOf(bool sixteen) { return sixteen ? "memcpy_in_cache/16bit" : "memcpy_in_cache/32bit"; }
 
 /// Destination pixels drawn per microsecond.
 void reportRate(benchmark::State& state, double nanosecondsPerIteration) {
@@ -96,12 +100,14 @@ Ref<Image> screen(bool sixteen) {
     return makeRef<Image32>(Point(kScreenWidth, kScreenHeight));
 }
 
+std::size_t screenBytes(bool sixteen) { return static_cast<std::size_t>(kScreenPixels) * (sixteen ? 2 : 4); }
+
 void memcpyReference(benchmark::State& state, bool sixteen) {
-    const std::size_t bytes = static_cast<std::size_t>(kScreenPixels) * (sixteen ? 2 : 4);
-    const std::vector<std::uint8_t> source(bytes, 7);
-    const double nanoseconds = benchratio::timeMemcpy(state, source);
-    benchratio::recordReference(referenceOf(sixteen), nanoseconds);
-    reportRate(state, nanoseconds);
+    reportRate(state, benchratio::recordMemcpyBeyondCache(state, referenceOf(sixteen), screenBytes(sixteen)));
+}
+
+void memcpyInCacheReference(benchmark::State& state, bool sixteen) {
+    reportRate(state, benchratio::recordMemcpyInCache(state, inCacheReferenceOf(sixteen), screenBytes(sixteen)));
 }
 
 enum class Mode { Plain, AlphaTest, Blend, Scanlines, Checker, Shaded };
@@ -153,12 +159,15 @@ void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) 
     }
     resetZarDrawState();
     benchratio::reportRatio(state, referenceOf(sixteen), "ratio_to_memcpy", timer);
+    benchratio::reportRatio(state, inCacheReferenceOf(sixteen), "ratio_to_memcpy_in_cache", timer);
     reportRate(state, timer.nanosecondsPerIteration(state));
 }
 
 void registerAll() {
     benchmark::RegisterBenchmark("MemcpyReference/32bit", [](benchmark::State& s) { memcpyReference(s, false); });
     benchmark::RegisterBenchmark("MemcpyReference/16bit", [](benchmark::State& s) { memcpyReference(s, true); });
+    benchmark::RegisterBenchmark("MemcpyInCache/32bit", [](benchmark::State& s) { memcpyInCacheReference(s, false); });
+    benchmark::RegisterBenchmark("MemcpyInCache/16bit", [](benchmark::State& s) { memcpyInCacheReference(s, true); });
     const struct {
         Mode mode;
         const char* name;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/image/Image.h"
+#include "engine/image/Image24.h"
+#include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
 #include "engine/image/Palette.h"
 #include "engine/report/ErrorReporter.h"
 
@@ -51,10 +55,74 @@ void Image::copyTo(Image& destination, Point at, const Rect* source, const Rect*
     }
 }
 
+namespace {
+
 // Floyd-Steinberg in serpentine order with errors in sixteenths. The error
 // row has one entry per column plus one before the first and one after the
 // last; walking a row, the entry behind the current column receives the
-// finished sum of what this row leaves for it.
+// finished sum of what this row leaves for it. read(x, y) answers the source
+// colour at the column and row inside the copied rectangle; put(x, y, c)
+// stores c there in the destination and answers the colour it holds then.
+template <class Read, class Put>
+void ditherRows(std::int32_t width, std::int32_t height, Read&& read, Put&& put) {
+    std::vector<int> errors((static_cast<std::size_t>(width) + 2) * 3, 0);
+    bool leftToRight = true;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const int step = leftToRight ? 1 : -1;
+        std::ptrdiff_t behind = leftToRight ? 0 : width + 1;
+        int carried[3] = {0, 0, 0};
+        int pending[3] = {0, 0, 0};
+        int below[3] = {0, 0, 0};
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t x = leftToRight ? i : width - 1 - i;
+            const Color in = read(x, y);
+            const int channels[3] = {in.r, in.g, in.b};
+            int value[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                const int fromAbove = errors[static_cast<std::size_t>((behind + step) * 3 + ch)];
+                carried[ch] = limitError((carried[ch] + fromAbove + 8) >> 4);
+                value[ch] = std::clamp(channels[ch] + carried[ch], 0, 255);
+            }
+            const Color stored = put(x, y,
+                                     Color(static_cast<std::uint8_t>(value[2]), static_cast<std::uint8_t>(value[1]),
+                                           static_cast<std::uint8_t>(value[0]), 255));
+            const int held[3] = {stored.r, stored.g, stored.b};
+            for (int ch = 0; ch < 3; ++ch) {
+                const int err = value[ch] - held[ch];
+                errors[static_cast<std::size_t>(behind * 3 + ch)] = pending[ch] + err * 3;
+                pending[ch] = below[ch] + err * 5;
+                below[ch] = err;
+                carried[ch] = err * 7;
+            }
+            behind += step;
+        }
+        for (int ch = 0; ch < 3; ++ch) errors[static_cast<std::size_t>(behind * 3 + ch)] = pending[ch];
+        leftToRight = !leftToRight;
+    }
+}
+
+/// The common conversion, a 24-bit or standard 32-bit picture into a
+/// paletted image, read and written as raw bytes: the same steps as
+/// getPixel and setPixel of those kinds, without a virtual call per pixel.
+template <class Read>
+void ditherIntoPaletted(std::int32_t width, std::int32_t height, Read&& read, Image8Pal& destination,
+                        const Rect& d) {
+    Palette& palette = *destination.palette();
+    const std::vector<Color>& colors = palette.colors();
+    const std::vector<std::uint16_t>& lookup = palette.lookupTable();
+    ditherRows(width, height, read, [&](std::int32_t x, std::int32_t y, Color c) {
+        // A filled cell answers at once; findColor fills the others.
+        const std::uint16_t cell = lookup.empty() ? 0 : lookup[Palette::colorKey(c)];
+        int index = cell != 0 ? cell - 1 : palette.findColor(c);
+        if (index > 255) index = palette.nearestColor(c, 256);
+        const auto v = static_cast<std::uint8_t>(index);
+        destination.row(d.top + y)[d.left + x] = v;
+        return v < colors.size() ? colors[v] : Color(v, v, v, 255);
+    });
+}
+
+}  // namespace
+
 void Image::copyDithered(Image& destination, Point at, const Rect* source, const Rect* clip) {
     const CopyRects rects = clipCopyRects(destination, at, source, clip);
     if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
@@ -70,40 +138,37 @@ void Image::copyDithered(Image& destination, Point at, const Rect* source, const
 
     const std::int32_t width = s.right - s.left;
     const std::int32_t height = s.bottom - s.top;
-    std::vector<int> errors((static_cast<std::size_t>(width) + 2) * 3, 0);
-    bool leftToRight = true;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const int step = leftToRight ? 1 : -1;
-        std::ptrdiff_t behind = leftToRight ? 0 : width + 1;
-        int carried[3] = {0, 0, 0};
-        int pending[3] = {0, 0, 0};
-        int below[3] = {0, 0, 0};
-        for (std::int32_t i = 0; i < width; ++i) {
-            const std::int32_t x = leftToRight ? i : width - 1 - i;
-            const Color in = getPixel(Point(s.left + x, s.top + y));
-            const int channels[3] = {in.r, in.g, in.b};
-            int value[3];
-            for (int ch = 0; ch < 3; ++ch) {
-                const int fromAbove = errors[static_cast<std::size_t>((behind + step) * 3 + ch)];
-                carried[ch] = limitError((carried[ch] + fromAbove + 8) >> 4);
-                value[ch] = std::clamp(channels[ch] + carried[ch], 0, 255);
-            }
-            const Point target(d.left + x, d.top + y);
-            destination.setPixel(target, Color(static_cast<std::uint8_t>(value[2]), static_cast<std::uint8_t>(value[1]),
-                                               static_cast<std::uint8_t>(value[0]), 255));
-            const Color stored = destination.getPixel(target);
-            const int held[3] = {stored.r, stored.g, stored.b};
-            for (int ch = 0; ch < 3; ++ch) {
-                const int err = value[ch] - held[ch];
-                errors[static_cast<std::size_t>(behind * 3 + ch)] = pending[ch] + err * 3;
-                pending[ch] = below[ch] + err * 5;
-                below[ch] = err;
-                carried[ch] = err * 7;
-            }
-            behind += step;
+    // Exact kinds only: a subclass may answer other pixels than its bytes.
+    const bool rawSource = (typeid(*this) == typeid(Image24) || typeid(*this) == typeid(Image32)) && pixels() != nullptr;
+    const bool rawDestination =
+        typeid(destination) == typeid(Image8Pal) && palette != nullptr && destination.pixels() != nullptr;
+    if (rawSource && rawDestination) {
+        auto& paletted = static_cast<Image8Pal&>(destination);
+        if (format().bitsPerPixel == 24) {
+            ditherIntoPaletted(
+                width, height,
+                [&](std::int32_t x, std::int32_t y) {
+                    const std::uint8_t* in = row(s.top + y) + static_cast<std::ptrdiff_t>(s.left + x) * 3;
+                    return Color(in[0], in[1], in[2], 255);
+                },
+                paletted, d);
+        } else {
+            ditherIntoPaletted(
+                width, height,
+                [&](std::int32_t x, std::int32_t y) {
+                    const std::uint8_t* in = row(s.top + y) + static_cast<std::ptrdiff_t>(s.left + x) * 4;
+                    return Color(in[0], in[1], in[2], in[3]);
+                },
+                paletted, d);
         }
-        for (int ch = 0; ch < 3; ++ch) errors[static_cast<std::size_t>(behind * 3 + ch)] = pending[ch];
-        leftToRight = !leftToRight;
+    } else {
+        ditherRows(
+            width, height, [&](std::int32_t x, std::int32_t y) { return getPixel(Point(s.left + x, s.top + y)); },
+            [&](std::int32_t x, std::int32_t y, Color c) {
+                const Point target(d.left + x, d.top + y);
+                destination.setPixel(target, c);
+                return destination.getPixel(target);
+            });
     }
 
     if (palette != nullptr) palette->endLookup();

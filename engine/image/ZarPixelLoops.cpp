@@ -13,6 +13,7 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
+#include "engine/image/ZarVectorCopy.h"
 #include "engine/profile/Profile.h"
 
 namespace {
@@ -119,6 +120,8 @@ struct Setup {
     std::uint32_t opacity = 255;
     std::uint32_t threshold = 0;
     bool scanlines = false;
+    /// Opaque 16-bit runs take the byte-permute copy (see ZarVectorCopy.h).
+    bool byteShuffle = false;
     std::int32_t phase = 0;
     // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
     std::int32_t corners[3][4] = {};
@@ -168,7 +171,7 @@ inline std::uint64_t entry16(const std::uint8_t* table, std::size_t index) {
     return w;
 }
 
-/// The 16-bit opaque copy: eight table loads gathered into two 64-bit stores
+/// The scalar 16-bit opaque copy: eight table loads gathered into two 64-bit stores
 /// per step, pairs into one 32-bit store at the end of the run. Index bytes
 /// are loaded one by one: a byte load is cheaper here than shifting indices
 /// out of a wide word. The pointers never overlap (see copyEntries).
@@ -192,27 +195,39 @@ inline void copyEntries16(const std::uint8_t* __restrict table, const std::uint8
     if (i < n) std::memcpy(dst + static_cast<std::size_t>(i) * 2, table + std::size_t{p[i]} * 2, 2);
 }
 
-/// The opaque copy that most pixels take: one table load per pixel, stores
-/// gathered into 64-bit words. The pointers never overlap: the table and run
-/// data belong to the palette and the image, dst to the destination.
-template <class F>
-inline void copyEntries(const std::uint8_t* __restrict table, const std::uint8_t* __restrict p,
-                        std::uint8_t* __restrict dst, std::int32_t n) {
-    if constexpr (F::kBytes == 2) {
-        copyEntries16(table, p, dst, n);
-    } else {
-        std::int32_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            std::uint32_t indices;
-            std::memcpy(&indices, p + i, 4);
-            const std::uint64_t low = std::uint64_t{load<F>(table + (indices & 0xFF) * 4)} |
-                                      std::uint64_t{load<F>(table + ((indices >> 8) & 0xFF) * 4)} << 32;
-            const std::uint64_t high = std::uint64_t{load<F>(table + ((indices >> 16) & 0xFF) * 4)} |
-                                       std::uint64_t{load<F>(table + (indices >> 24) * 4)} << 32;
-            std::memcpy(dst + static_cast<std::size_t>(i) * 4, &low, 8);
-            std::memcpy(dst + static_cast<std::size_t>(i) * 4 + 8, &high, 8);
-        }
-        for (; i < n; ++i) store<F>(dst + static_cast<std::size_t>(i) * 4, load<F>(table + p[i] * 4));
+/// The 32-bit opaque copy that most pixels take: d[i] = t[p[i]], unrolled by
+/// eight so the loads of several pixels are in flight at once. The pointers
+/// never overlap: the table and run data belong to the palette and the
+/// image, dst to the destination.
+inline void copyEntries32(const std::uint8_t* __restrict table, const std::uint8_t* __restrict p,
+                          std::uint8_t* __restrict dst, std::int32_t n) {
+    const auto entry = [table](std::uint8_t index) {
+        std::uint32_t w;
+        std::memcpy(&w, table + std::size_t{index} * 4, 4);
+        return w;
+    };
+    const auto put = [dst](std::int32_t i, std::uint32_t v) { std::memcpy(dst + static_cast<std::size_t>(i) * 4, &v, 4); };
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint32_t v0 = entry(p[i]);
+        const std::uint32_t v1 = entry(p[i + 1]);
+        const std::uint32_t v2 = entry(p[i + 2]);
+        const std::uint32_t v3 = entry(p[i + 3]);
+        const std::uint32_t v4 = entry(p[i + 4]);
+        const std::uint32_t v5 = entry(p[i + 5]);
+        const std::uint32_t v6 = entry(p[i + 6]);
+        const std::uint32_t v7 = entry(p[i + 7]);
+        put(i, v0);
+        put(i + 1, v1);
+        put(i + 2, v2);
+        put(i + 3, v3);
+        put(i + 4, v4);
+        put(i + 5, v5);
+        put(i + 6, v6);
+        put(i + 7, v7);
+    }
+    for (; i < n; ++i) {
+        put(i, entry(p[i]));
     }
 }
 
@@ -220,6 +235,8 @@ template <class F, bool Shaded, Mode M, bool Checker>
 struct Runs {
     static constexpr std::int32_t kStride = Checker ? 2 : 1;
     static constexpr std::size_t kBytes = F::kBytes;
+    /// Opaque runs are plain table copies that the byte-permute path may take.
+    static constexpr bool kPlainOpaque16 = F::kBytes == 2 && !Shaded && !Checker && M != Mode::Blend;
 
     static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
                        std::uint32_t opacity, const RowShade& shade) {
@@ -228,7 +245,11 @@ struct Runs {
             (void)first;
             (void)opacity;
             (void)shade;
-            copyEntries<F>(table, p, dst, n);
+            if constexpr (F::kBytes == 2) {
+                copyEntries16(table, p, dst, n);
+            } else {
+                copyEntries32(table, p, dst, n);
+            }
             return;
         }
         std::int32_t sv[3] = {0, 0, 0};
@@ -330,6 +351,19 @@ struct Runs {
             const std::uint8_t* p = ImageZAR::seekRun(s.runData + offset, s.source.left, kind, n);
             std::int32_t left = width;
             for (;;) {
+                if constexpr (kPlainOpaque16) {
+                    if (kind == ZarRunKind::Opaque && s.byteShuffle) {
+                        ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
+                        copyOpaqueRuns16Vbmi(s.table, cursor);
+                        if (cursor.left == 0) break;
+                        p = cursor.p;
+                        dst = cursor.dst;
+                        n = cursor.n;
+                        left = cursor.left;
+                        kind = static_cast<ZarRunKind>(cursor.kind);
+                        x = s.destination.left + (width - left);
+                    }
+                }
                 const std::int32_t take = std::min(n, left);
                 const std::int32_t first = Checker ? ((x + destinationY + s.phase) & 1) : 0;
                 switch (kind) {
@@ -416,6 +450,7 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
     s.opacity = ZarDrawState::opacity;
     s.threshold = ZarDrawState::alphaThreshold;
     s.scanlines = ZarDrawState::scanlines;
+    s.byteShuffle = F::kBytes == 2 && zarByteShuffleEnabled();
     s.phase = ZarDrawState::checkerPhase ? 1 : 0;
     for (int corner = 0; corner < 4; ++corner) {
         const Color& c = ZarDrawState::shadeCorners[corner];
