@@ -209,4 +209,88 @@ TEST(MapSearchFastPathTest, thePackedTestOnlyRulesOutBoxesTheExactTestMisses) {
     }
 }
 
+// ---- The segment clip against a plain 128-bit transcription ----------------------------
+
+namespace plainclip {
+
+std::int32_t clamp32(__int128 v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+/// u at X on the line through (x0, u0) and (x1, u1), all in 128 bits.
+std::int32_t at(__int128 X, __int128 x0, __int128 u0, __int128 x1, __int128 u1) {
+    if (x1 == x0) return clamp32(u0);
+    return clamp32(u0 + (X - x0) * (u1 - u0) / (x1 - x0));
+}
+
+bool misses(const std::int32_t* s, const std::int32_t* e, const std::int32_t* lo, const std::int32_t* hi) {
+    for (int a = 0; a < 3; ++a) {
+        if ((s[a] < lo[a] && e[a] < lo[a]) || (s[a] >= hi[a] && e[a] >= hi[a])) return true;
+    }
+    return false;
+}
+
+Box3 clip(const Box3& seg, const Box3& box) {
+    const std::int32_t start[3] = {seg.x0, seg.y0, seg.z0};
+    const std::int32_t end[3] = {seg.x1, seg.y1, seg.z1};
+    const std::int32_t lo[3] = {box.x0, box.y0, box.z0};
+    const std::int32_t hi[3] = {box.x1, box.y1, box.z1};
+    if (misses(start, end, lo, hi)) return Box3();
+    std::int32_t s[3] = {start[0], start[1], start[2]};
+    std::int32_t e[3] = {end[0], end[1], end[2]};
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3;
+        const int c = (a + 2) % 3;
+        const __int128 last = __int128{hi[a]} - 1;
+        if (s[a] < lo[a]) {
+            s[b] = at(lo[a], start[a], start[b], end[a], end[b]);
+            s[c] = at(lo[a], start[a], start[c], end[a], end[c]);
+            s[a] = lo[a];
+        }
+        if (e[a] < lo[a]) {
+            e[b] = at(lo[a], end[a], end[b], start[a], start[b]);
+            e[c] = at(lo[a], end[a], end[c], start[a], start[c]);
+            e[a] = lo[a];
+        }
+        if (s[a] >= hi[a]) {
+            s[b] = at(last, end[a], end[b], start[a], start[b]);
+            s[c] = at(last, end[a], end[c], start[a], start[c]);
+            s[a] = static_cast<std::int32_t>(last);
+        }
+        if (e[a] >= hi[a]) {
+            e[b] = at(last, start[a], start[b], end[a], end[b]);
+            e[c] = at(last, start[a], start[c], end[a], end[c]);
+            e[a] = static_cast<std::int32_t>(last);
+        }
+    }
+    if (misses(s, e, lo, hi)) return Box3();
+    return Box3(s[0], s[1], s[2], e[0], e[1], e[2]);
+}
+
+}  // namespace plainclip
+
+TEST(MapSearchFastPathTest, theSegmentClipAnswersAsThe128BitArithmetic) {
+    Random random(8);
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    const auto value = [&](int kind) {
+        switch (kind) {
+            case 0:
+                return pick(random, -50, 50);
+            case 1:
+                return pick(random, -3000000, 3000000);
+            default:
+                return pick(random, 0, 1) != 0 ? hi - pick(random, 0, 5) : lo + pick(random, 0, 5);
+        }
+    };
+    for (int round = 0; round < 300000; ++round) {
+        const auto v = [&] { return value(round % 7 == 6 ? pick(random, 0, 2) : round % 3 == 0 ? 1 : 0); };
+        const Box3 segment(v(), v(), v(), v(), v(), v());
+        const Box3 box = Box3(v(), v(), v(), v(), v(), v()).ordered();
+        ASSERT_EQ(Segment3::clipToBox(segment, box), plainclip::clip(segment, box)) << "round " << round;
+    }
+}
+
 }  // namespace
