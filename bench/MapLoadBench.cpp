@@ -39,7 +39,8 @@ const std::vector<std::uint8_t>& mapRecord() {
 
 void BM_MapLoad_Memcpy(benchmark::State& state) {
     const std::vector<std::uint8_t>& bytes = mapRecord();
-    benchratio::recordReference("mapload", benchratio::timeMemcpy(state, bytes));
+    benchratio::recordReference("mapload", benchratio::timeMemcpy(state, bytes),
+                                static_cast<std::int64_t>(state.iterations()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
