@@ -28,14 +28,13 @@ std::int32_t orderKey(std::uint32_t drawOrder) { return static_cast<std::int32_t
 std::size_t scanScalar(const DepthColumns& c, const DepthProbe& a, std::size_t from, std::size_t to,
                        bool stopWhenApart) {
     for (std::size_t k = from; k < to; ++k) {
-        const bool overlap = (a.depthMax > c.depthMin[k]) & (c.depthMax[k] > a.depthMin);
-        const bool unordered = a.unordered | (c.order[k] == kUnnumbered);
-        const bool numberedFirst = !unordered & (c.order[k] > a.order);
-        const bool aOnTop = a.mayStandOnTop & !(c.farY[k] > a.nearY);
-        const bool meet =
-            (a.right > c.left[k]) & (c.right[k] > a.left) & (a.bottom > c.top[k]) & (c.bottom[k] > a.top);
-        const bool notBeyond = (c.farX[k] > a.nearX) & (a.farY > c.nearY[k]) & (c.farZ[k] > a.nearZ);
-        const bool surely = (unordered & !aOnTop & !(meet & notBeyond)) | numberedFirst;
+        const bool overlap = a.depthMax > c.depthMin[k] && c.depthMax[k] > a.depthMin;
+        const bool unordered = a.unordered || c.order[k] == kUnnumbered;
+        const bool numberedFirst = !unordered && c.order[k] > a.order;
+        const bool aOnTop = a.mayStandOnTop && !(c.farY[k] > a.nearY);
+        const bool meet = a.right > c.left[k] && c.right[k] > a.left && a.bottom > c.top[k] && c.bottom[k] > a.top;
+        const bool notBeyond = c.farX[k] > a.nearX && a.farY > c.nearY[k] && c.farZ[k] > a.nearZ;
+        const bool surely = (unordered && !aOnTop && !(meet && notBeyond)) || numberedFirst;
         if (overlap ? !surely : stopWhenApart) return k;
     }
     return to;
