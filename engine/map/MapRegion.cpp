@@ -16,6 +16,8 @@
 
 namespace {
 
+std::uint64_t tileLinks = 0;
+
 /// Cells moved out of order before a search puts the packed array back in order.
 constexpr std::size_t kRepackAfterMoves = 16;
 
@@ -62,7 +64,10 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
                      static_cast<std::int32_t>(cz1)};
 }
 
+std::uint64_t tileLinkEpoch() { return tileLinks; }
+
 void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    if (object->isTileInstance()) ++tileLinks;
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
@@ -73,6 +78,7 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
 }
 
 void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    if (object->isTileInstance()) ++tileLinks;
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
@@ -371,11 +377,28 @@ void MapRegion::getVisibleTiles(const MapView& view, std::vector<MapObjectCore*>
         ox += manager_->projection().offsetX();
         oy += manager_->projection().offsetY();
     }
+    packScreenRects();
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+        const Rect& r = rects_[i];
+        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(rectObjects_[i]);
+    }
+}
+
+void MapRegion::packScreenRects() const {
+    // The list is open to the editing code: compared whole, which reads
+    // memory in order, rather than trusted.
+    const std::uint64_t epoch = MapObjectCore::tileExtentsEpoch();
+    if (rectsPacked_ && rectsEpoch_ == epoch && rectTiles_ == tiles_) return;
+    rectTiles_ = tiles_;
+    rectObjects_.clear();
+    rects_.clear();
     for (MapObjectCore* tile : tiles_) {
         if (tile == nullptr) continue;
-        const Rect& r = tile->screenRect;
-        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(tile);
+        rectObjects_.push_back(tile);
+        rects_.push_back(tile->screenRect);
     }
+    rectsEpoch_ = epoch;
+    rectsPacked_ = true;
 }
 
 void MapRegion::getVisibleEntities(const MapView& view, std::vector<MapObjectCore*>& out, std::int32_t frameStamp) {

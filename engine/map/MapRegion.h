@@ -160,6 +160,16 @@ private:
     void packUnlink(std::size_t cellIndex, std::size_t position);
     void repack();
 
+    /// The screen rectangles of the tile instances, packed for the visible-
+    /// tile pass; good while the tile list equals rectTiles_ and no tile's
+    /// rectangle changed (tileExtentsEpoch).
+    void packScreenRects() const;
+    mutable std::vector<MapObjectCore*> rectTiles_;
+    mutable std::vector<MapObjectCore*> rectObjects_;
+    mutable std::vector<Rect> rects_;
+    mutable std::uint64_t rectsEpoch_ = 0;
+    mutable bool rectsPacked_ = false;
+
     std::array<CellSpan, kCells * kCells> spans_{};
     std::vector<CellBox> packedBoxes_;
     std::vector<MapObjectCore*> packedObjects_;
@@ -167,6 +177,10 @@ private:
     /// Cells moved to the end since the last rebuild: their slots are out of walking order.
     std::size_t packedMoves_ = 0;
 };
+
+/// A count that changes whenever a tile instance is linked into or out of any
+/// region's cells (a tile's box changes only with a relink).
+std::uint64_t tileLinkEpoch();
 
 /// Puts the objects into drawing order, back to front.
 void sortByDepth(std::vector<MapObjectCore*>& objects);

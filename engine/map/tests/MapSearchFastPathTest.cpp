@@ -8,9 +8,11 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/map/MapCellBox.h"
+#include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapGen.h"
@@ -206,6 +208,74 @@ TEST(MapSearchFastPathTest, thePackedTestOnlyRulesOutBoxesTheExactTestMisses) {
         if (inRange) {
             ASSERT_EQ(vector, exact) << "round " << round;
         }
+    }
+}
+
+// ---- The visible-tile pass against a plain walk of the tile list ----------------------
+
+/// The tiles of the list whose screen rectangle meets the view, as the pass
+/// is written: each tile read through its pointer.
+std::vector<MapObjectCore*> plainVisibleTiles(const MapRegion& region, const MapView& view) {
+    std::vector<MapObjectCore*> out;
+    const std::int64_t ox = std::int64_t{view.offset.x} + region.manager()->projection().offsetX();
+    const std::int64_t oy = std::int64_t{view.offset.y} + region.manager()->projection().offsetY();
+    for (MapObjectCore* tile : region.tiles()) {
+        if (tile == nullptr) continue;
+        const Rect& r = tile->screenRect;
+        if (r.right + ox > view.rect.left && r.left + ox < view.rect.right && r.bottom + oy > view.rect.top &&
+            r.top + oy < view.rect.bottom) {
+            out.push_back(tile);
+        }
+    }
+    return out;
+}
+
+TEST(MapSearchFastPathTest, thePackedScreenRectanglesFollowEveryChangeOfTheTileList) {
+    Scene scene;
+    MapManager& map = *scene.generated.map;
+    Random random(5);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        MapRegion& region = *map.regions()[static_cast<std::size_t>(pick(random, 0, 8))];
+        std::vector<MapObjectCore*>& tiles = region.tiles();
+        switch (round % 5) {
+            case 0:  // a tile placed
+                maptest::placeTile(map, 3, Integer3(region.originX() + pick(random, 0, 200), 0, region.originZ() + 5),
+                                   Integer3(region.originX() + 220, 8, region.originZ() + 9));
+                break;
+            case 1:  // two slots swapped, no link changes
+                if (tiles.size() > 2) std::swap(tiles[0], tiles[tiles.size() / 2]);
+                break;
+            case 2:  // a tile moved on screen
+                if (!tiles.empty() && tiles.back() != nullptr) {
+                    tiles.back()->screenOffsets.left -= pick(random, 1, 400);
+                    tiles.back()->updateScreenExtents();
+                }
+                break;
+            case 3:  // a slot emptied and then the list compacted
+                if (!tiles.empty()) {
+                    MapObjectCore* gone = tiles.front();
+                    map.unlinkTile(gone);
+                    tiles.front() = nullptr;
+                    delete gone;
+                    if (pick(random, 0, 1) != 0) region.compactTiles();
+                }
+                break;
+            default:  // a tile given another's fields (relinked under its new box)
+                if (tiles.size() > 3 && tiles[1] != nullptr && tiles[2] != nullptr) {
+                    map.unlinkTile(tiles[1]);
+                    *tiles[1] = *tiles[2];
+                    map.linkTile(tiles[1]);
+                }
+                break;
+        }
+        const std::int32_t x = pick(random, -2000, 2000);
+        const std::int32_t y = pick(random, -2000, 2000);
+        const MapView view{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
+                           Point(pick(random, -50, 50), pick(random, -50, 50))};
+        std::vector<MapObjectCore*> packed;
+        region.getVisibleTiles(view, packed);
+        ASSERT_EQ(packed, plainVisibleTiles(region, view));
     }
 }
 
