@@ -271,8 +271,11 @@ TEST(MapSearchFastPathTest, thePackedScreenRectanglesFollowEveryChangeOfTheTileL
         }
         const std::int32_t x = pick(random, -2000, 2000);
         const std::int32_t y = pick(random, -2000, 2000);
-        const MapView view{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
-                           Point(pick(random, -50, 50), pick(random, -50, 50))};
+        // Every other view takes in the whole region, so every change shows.
+        const MapView view = round % 2 == 0
+                                 ? MapView{Rect(-1000000, -1000000, 1000000, 1000000), Point(0, 0)}
+                                 : MapView{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
+                                           Point(pick(random, -50, 50), pick(random, -50, 50))};
         std::vector<MapObjectCore*> packed;
         region.getVisibleTiles(view, packed);
         ASSERT_EQ(packed, plainVisibleTiles(region, view));
