@@ -246,9 +246,11 @@ TEST(MapSearchFastPathTest, thePackedScreenRectanglesFollowEveryChangeOfTheTileL
             case 1:  // two slots swapped, no link changes
                 if (tiles.size() > 2) std::swap(tiles[0], tiles[tiles.size() / 2]);
                 break;
-            case 2:  // a tile moved on screen
+            case 2:  // a tile's image moved on screen, now and then out of every view
                 if (!tiles.empty() && tiles.back() != nullptr) {
-                    tiles.back()->screenOffsets.left -= pick(random, 1, 400);
+                    const std::int32_t shift = pick(random, 0, 1) != 0 ? 3000000 : pick(random, 1, 400);
+                    tiles.back()->screenOffsets.left -= shift;
+                    tiles.back()->screenOffsets.right -= shift;
                     tiles.back()->updateScreenExtents();
                 }
                 break;
