@@ -17,7 +17,7 @@
 
 #include "engine/map/MapObjectCore.h"
 
-struct alignas(16) CellBox {
+struct CellBox {
     std::int16_t lane[8];
 };
 
@@ -73,7 +73,7 @@ inline bool mayOverlapScalar(const CellBox& box, const CellQuery& q) {
 
 /// The same with one SSE2 compare.
 inline bool mayOverlap(const CellBox& box, const __m128i q) {
-    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(box.lane));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box.lane));
     return _mm_movemask_epi8(_mm_cmpgt_epi16(b, q)) == 0xFFFF;
 }
 

@@ -134,53 +134,41 @@ void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object) {
     CellSpan& span = spans_[cellIndex];
     if (span.count == span.capacity) {
         // Full: the cell moves to the end with room to double.
-        const std::size_t start = packedBoxes_.size();
+        const std::size_t start = packed_.size();
         const std::size_t capacity = std::max<std::size_t>(4, std::size_t{span.count} * 2);
-        packedBoxes_.resize(start + capacity);
-        packedObjects_.resize(start + capacity);
-        std::copy_n(packedBoxes_.begin() + span.start, span.count, packedBoxes_.begin() + static_cast<std::ptrdiff_t>(start));
-        std::copy_n(packedObjects_.begin() + span.start, span.count,
-                    packedObjects_.begin() + static_cast<std::ptrdiff_t>(start));
+        packed_.resize(start + capacity);
+        std::copy_n(packed_.begin() + span.start, span.count, packed_.begin() + static_cast<std::ptrdiff_t>(start));
         span.start = static_cast<std::uint32_t>(start);
         span.capacity = static_cast<std::uint32_t>(capacity);
         ++packedMoves_;
     }
-    const std::size_t slot = std::size_t{span.start} + span.count;
-    packedBoxes_[slot] = cellbox::of(*object, originX_, originY_, originZ_);
-    packedObjects_[slot] = object;
+    packed_[std::size_t{span.start} + span.count] = PackedEntry{cellbox::of(*object, originX_, originY_, originZ_), object};
     ++span.count;
     ++packedLive_;
-    if (packedBoxes_.size() > 4 * packedLive_ + 4096) repack();
+    if (packed_.size() > 4 * packedLive_ + 4096) repack();
 }
 
 void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
     CellSpan& span = spans_[cellIndex];
-    const auto first = static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
-    const auto last = static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
-    std::copy(packedBoxes_.begin() + first + 1, packedBoxes_.begin() + last, packedBoxes_.begin() + first);
-    std::copy(packedObjects_.begin() + first + 1, packedObjects_.begin() + last, packedObjects_.begin() + first);
+    const auto first = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
+    const auto last = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
+    std::copy(first + 1, last, first);
     --span.count;
     --packedLive_;
 }
 
 void MapRegion::repack() {
-    std::vector<CellBox> boxes;
-    std::vector<MapObjectCore*> objects;
-    boxes.reserve(packedLive_ * 2);
-    objects.reserve(packedLive_ * 2);
+    std::vector<PackedEntry> entries;
+    entries.reserve(packedLive_ * 2);
     for (CellSpan& span : spans_) {
-        const std::size_t start = boxes.size();
+        const std::size_t start = entries.size();
         const std::size_t capacity = span.count == 0 ? 0 : std::size_t{span.count} + span.count / 2 + 1;
-        boxes.insert(boxes.end(), packedBoxes_.begin() + span.start, packedBoxes_.begin() + span.start + span.count);
-        objects.insert(objects.end(), packedObjects_.begin() + span.start,
-                       packedObjects_.begin() + span.start + span.count);
-        boxes.resize(start + capacity);
-        objects.resize(start + capacity);
+        entries.insert(entries.end(), packed_.begin() + span.start, packed_.begin() + span.start + span.count);
+        entries.resize(start + capacity);
         span.start = static_cast<std::uint32_t>(start);
         span.capacity = static_cast<std::uint32_t>(capacity);
     }
-    packedBoxes_ = std::move(boxes);
-    packedObjects_ = std::move(objects);
+    packed_ = std::move(entries);
     packedMoves_ = 0;
 }
 
@@ -196,16 +184,55 @@ bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, c
     const __m128i q = cellbox::load(*query);
     for (std::size_t i = 0; i < spans_[index].count; ++i) {
         const std::size_t slot = spans_[index].start + i;
-        if (cellbox::mayOverlap(packedBoxes_[slot], q)) search.test(packedObjects_[slot]);
+        if (cellbox::mayOverlap(packed_[slot].box, q)) search.test(packed_[slot].object);
     }
     return search.done != 0;
 }
 
 void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQuery* query) {
+    if (query != nullptr) {
+        walkPacked(search, range, *query);
+        return;
+    }
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            if (visitCell(search, cx, cz, query)) return;
+            if (visitCell(search, cx, cz, nullptr)) return;
         }
+    }
+}
+
+void MapRegion::walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query) {
+    // First every cell's packed boxes, collecting the objects they do not
+    // rule out and asking for each object's memory; then the tests, in the
+    // same order, so the objects' misses overlap instead of following one
+    // another. The kinds that walk this way never relink in their test.
+    struct Candidate {
+        MapObjectCore* object;
+        std::int32_t cell;
+    };
+    thread_local std::vector<Candidate> candidates;
+    candidates.clear();
+    const __m128i q = cellbox::load(query);
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            const std::int32_t index = cx * kCells + cz;
+            const CellSpan& span = spans_[static_cast<std::size_t>(index)];
+            const PackedEntry* entries = packed_.data() + span.start;
+            for (std::size_t i = 0; i < span.count; ++i) {
+                if (!cellbox::mayOverlap(entries[i].box, q)) continue;
+                __builtin_prefetch(entries[i].object);
+                candidates.push_back(Candidate{entries[i].object, index});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        search.test(candidates[i].object);
+        if (search.done == 0) continue;
+        // The walk ends after the cell in which the stop flag was set.
+        for (++i; i < candidates.size() && candidates[i].cell == candidates[i - 1].cell; ++i) {
+            search.test(candidates[i].object);
+        }
+        return;
     }
 }
 

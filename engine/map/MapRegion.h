@@ -125,6 +125,7 @@ public:
 private:
     void walkCells(MapSearch& search, const CellRange& range, const CellQuery* query);
     void walkLine(MapSearch& search, const CellQuery* query);
+    void walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query);
     /// The entities of the cells in the range, each at its first cell in the
     /// walk's order, in the order a walk of the cells would meet them.
     void walkEntities(MapSearch& search, const CellRange& range);
@@ -171,8 +172,12 @@ private:
     mutable bool rectsPacked_ = false;
 
     std::array<CellSpan, kCells * kCells> spans_{};
-    std::vector<CellBox> packedBoxes_;
-    std::vector<MapObjectCore*> packedObjects_;
+    /// A slot: the box and its object side by side, one stream to read.
+    struct PackedEntry {
+        CellBox box;
+        MapObjectCore* object;
+    };
+    std::vector<PackedEntry> packed_;
     std::size_t packedLive_ = 0;
     /// Cells moved to the end since the last rebuild: their slots are out of walking order.
     std::size_t packedMoves_ = 0;
