@@ -43,24 +43,27 @@ private:
 
 /// The object the scan compares the candidates with.
 struct DepthProbe {
+    /// Filled in field by field.
+    DepthProbe() = default;
     /// Of the object, for the given strictness of the comparison.
     DepthProbe(const MapObjectCore& object, bool relaxed);
 
-    std::int32_t depthMin;
-    std::int32_t depthMax;
-    std::int32_t order;
-    std::int32_t nearX;
-    std::int32_t nearY;
-    std::int32_t farY;
-    std::int32_t nearZ;
-    std::int32_t left;
-    std::int32_t top;
-    std::int32_t right;
-    std::int32_t bottom;
+    std::int32_t depthMin = 0;
+    std::int32_t depthMax = 0;
+    /// As the order column: drawOrder with its top bit flipped.
+    std::int32_t order = 0;
+    std::int32_t nearX = 0;
+    std::int32_t nearY = 0;
+    std::int32_t farY = 0;
+    std::int32_t nearZ = 0;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
     /// The object is unnumbered (drawOrder 0).
-    bool unordered;
+    bool unordered = true;
     /// A strict comparison of an entity: it goes after anything it stands on.
-    bool mayStandOnTop;
+    bool mayStandOnTop = false;
 };
 
 enum class DepthScanPath : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };

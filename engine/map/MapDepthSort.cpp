@@ -72,15 +72,33 @@ inline bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
     return a.depthMax > b.depthMin && a.depthMin < b.depthMax;
 }
 
+/// The filter's probe from the packed key (not from the object: one miss fewer).
+DepthProbe probeOf(const DepthKey& a, bool relaxed) {
+    DepthProbe probe;
+    probe.depthMin = a.depthMin;
+    probe.depthMax = a.depthMax;
+    probe.order = static_cast<std::int32_t>(a.drawOrder ^ 0x80000000u);
+    probe.nearX = a.near.x;
+    probe.nearY = a.near.y;
+    probe.farY = a.far.y;
+    probe.nearZ = a.near.z;
+    probe.left = a.screen.left;
+    probe.top = a.screen.top;
+    probe.right = a.screen.right;
+    probe.bottom = a.screen.bottom;
+    probe.unordered = a.drawOrder == 0;
+    probe.mayStandOnTop = !relaxed && !a.tile;
+    return probe;
+}
+
 // The first object after i that must be drawn before it. Before the frontier
 // objects whose depth interval misses i's are passed over; past it the scan
 // stops at the first of them. The column filter settles nearly every
 // candidate; the full rule sees only the rest.
-std::size_t firstBlocker(const std::vector<DepthKey>& keys, const DepthColumns& columns,
-                         const std::vector<MapObjectCore*>& objects, std::size_t i, std::size_t frontier,
-                         bool relaxed) {
+std::size_t firstBlocker(const std::vector<DepthKey>& keys, const DepthColumns& columns, std::size_t i,
+                         std::size_t frontier, bool relaxed) {
     const DepthKey& a = keys[i];
-    const DepthProbe probe(*objects[i], relaxed);
+    const DepthProbe probe = probeOf(a, relaxed);
     const std::size_t n = keys.size();
     const std::size_t end = std::min(frontier, n);
     std::size_t k = i + 1;
@@ -147,7 +165,7 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
     std::size_t frontier = 0;
     bool relaxed = false;
     while (i < objects.size()) {
-        const std::size_t j = firstBlocker(keys, columns, objects, i, frontier, relaxed);
+        const std::size_t j = firstBlocker(keys, columns, i, frontier, relaxed);
         if (j == kNoBlocker) {
             stamp = MapSearch::nextStamp();
             ++i;
