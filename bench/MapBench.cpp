@@ -1,8 +1,11 @@
 // Map searches and entity moves on a generated map (100 regions, 50,000
 // tiles, 500 entities), each against a plain standard-library reference
-// doing the same work without the map's cells. Each map benchmark runs after
-// its reference and reports ratio_to_std: its time per operation over the
-// reference's, in the same run.
+// doing the same work without the map's cells. The box and line references
+// scan packed arrays of boxes, one per 32 x 32-unit square of a plain grid,
+// over the squares under the query (each box counted at its first square);
+// the sphere reference scans the packed array of entity positions. Each map
+// benchmark runs after its reference and reports ratio_to_std: its time per
+// operation over the median of the reference's repetitions, in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,55 @@ void reportRatio(benchmark::State& state, const char* work, const PairTimer& tim
     benchratio::reportRatio(state, work, "ratio_to_std", timer);
 }
 
+/// Every box of the map in a plain grid of packed arrays: each square lists
+/// the boxes over it.
+class PackedGrid {
+public:
+    static constexpr std::int32_t kSquare = 32;  ///< map units per side
+
+    void build(const std::vector<Box3>& boxes, std::int32_t side) {
+        perSide_ = (side + kSquare - 1) / kSquare;
+        squares_.assign(static_cast<std::size_t>(perSide_ * perSide_), {});
+        for (const Box3& b : boxes) {
+            const Range r = rangeOf(b);
+            for (std::int32_t x = r.x0; x <= r.x1; ++x) {
+                for (std::int32_t z = r.z0; z <= r.z1; ++z) squares_[index(x, z)].push_back(b);
+            }
+        }
+    }
+
+    /// Calls hit(box) for each box over the query's squares that passes the
+    /// test, once per box: at the first square of the query it lies over.
+    template <typename Test>
+    std::int32_t count(const Box3& query, Test&& test) const {
+        const Range q = rangeOf(query);
+        std::int32_t hits = 0;
+        for (std::int32_t x = q.x0; x <= q.x1; ++x) {
+            for (std::int32_t z = q.z0; z <= q.z1; ++z) {
+                for (const Box3& b : squares_[index(x, z)]) {
+                    const Range r = rangeOf(b);
+                    if (std::max(r.x0, q.x0) != x || std::max(r.z0, q.z0) != z) continue;
+                    hits += test(b) ? 1 : 0;
+                }
+            }
+        }
+        return hits;
+    }
+
+private:
+    struct Range {
+        std::int32_t x0, z0, x1, z1;  // squares, both ends included
+    };
+    Range rangeOf(const Box3& b) const {
+        const auto square = [this](std::int32_t v) { return std::clamp(v / kSquare, 0, perSide_ - 1); };
+        return Range{square(b.x0), square(b.z0), square(std::max(b.x0, b.x1 - 1)), square(std::max(b.z0, b.z1 - 1))};
+    }
+    std::size_t index(std::int32_t x, std::int32_t z) const { return static_cast<std::size_t>(x * perSide_ + z); }
+
+    std::int32_t perSide_ = 1;
+    std::vector<std::vector<Box3>> squares_;
+};
+
 /// The generated map, made once, with every object's box beside it for the references.
 struct Scene {
     Scene() : generated(mapgen::generate()) {
@@ -35,6 +87,7 @@ struct Scene {
             boxes.push_back(boxOf(*e));
             positions.push_back(e->worldPosition);
         }
+        grid.build(boxes, generated.side());
         mapgen::Random random(99);
         const std::int32_t side = generated.side();
         for (int i = 0; i < 256; ++i) {
@@ -52,6 +105,7 @@ struct Scene {
 
     mapgen::GeneratedMap generated;
     std::vector<Box3> boxes;
+    PackedGrid grid;
     std::vector<Vector3> positions;
     std::vector<Box3> queries;
     std::vector<Box3> segments;
@@ -70,8 +124,7 @@ void BM_BoxSearch_Reference(benchmark::State& state) {
     PairTimer timer;
     for (auto _ : state) {
         const Box3& box = s.queries[q++ & 255];
-        std::int32_t hits = 0;
-        for (const Box3& b : s.boxes) hits += b.overlaps(box) ? 1 : 0;
+        std::int32_t hits = s.grid.count(box, [&box](const Box3& b) { return b.overlaps(box); });
         benchmark::DoNotOptimize(hits);
     }
     recordReference(state, "box", timer);
@@ -99,8 +152,10 @@ void BM_LineSearch_Reference(benchmark::State& state) {
     PairTimer timer;
     for (auto _ : state) {
         const Box3& segment = s.segments[q++ & 255];
-        std::int32_t hits = 0;
-        for (const Box3& b : s.boxes) hits += Segment3::clipToBox(segment, b).isZero() ? 0 : 1;
+        const Box3 o = segment.ordered();
+        const Box3 under(o.x0, o.y0, o.z0, o.x1 + 1, o.y1 + 1, o.z1 + 1);
+        std::int32_t hits =
+            s.grid.count(under, [&segment](const Box3& b) { return !Segment3::clipToBox(segment, b).isZero(); });
         benchmark::DoNotOptimize(hits);
     }
     recordReference(state, "line", timer);

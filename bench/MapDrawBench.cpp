@@ -3,7 +3,8 @@
 // camera, and a camera scrolling one world unit per frame. Each runs after
 // its reference, a plain vector of the same objects culled against the view,
 // sorted by depth and handed to the same null device, and reports
-// ratio_to_vector: its time per frame over the reference's, in the same run.
+// ratio_to_vector: its time per frame over the median of the reference's
+// repetitions, in the same run.
 // objects/s counts the objects drawn per second; objects is their number in
 // one frame.
 

@@ -2,15 +2,16 @@
 // first; the order is then repaired only where depth intervals overlap.
 //
 // The repair compares each object with many of its neighbours, so the
-// fields the order depends on are copied once into a packed array that is
-// kept in step with the list: the scan then walks memory in order instead
-// of following a pointer per comparison.
+// fields the order depends on are copied once into a packed array, and the
+// fields of the quick tests into columns (MapDepthScan), both kept in step
+// with the list: the scan walks memory in order, several candidates at once.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "engine/map/MapDepthScan.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
@@ -71,40 +72,48 @@ inline bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
     return a.depthMax > b.depthMin && a.depthMin < b.depthMax;
 }
 
-/// True only when drawnBefore(a, b, relaxed) is surely true by its first
-/// four rules: one of the pair has no drawOrder, the height rule does not
-/// put a after b, and a rule that answers true applies (b stands on a, the
-/// screen rectangles are apart, or a lies beyond b on an axis). Evaluated
-/// without branches, since the outcome of each test is hard to predict.
-inline bool surelyDrawnBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
-    const bool strict = !relaxed;
-    const bool unordered = (a.drawOrder == 0) | (b.drawOrder == 0);
-    const bool bOnTop = strict & (a.far.y <= b.near.y) & !b.tile;
-    const bool aOnTop = strict & (a.near.y >= b.far.y) & !a.tile;
-    const bool screensApart = (a.screen.right <= b.screen.left) | (a.screen.left >= b.screen.right) |
-                              (a.screen.bottom <= b.screen.top) | (a.screen.top >= b.screen.bottom);
-    const bool aBeyond = (a.near.x >= b.far.x) | (a.far.y <= b.near.y) | (a.near.z >= b.far.z);
-    return unordered & !aOnTop & (bOnTop | screensApart | aBeyond);
+/// The filter's probe from the packed key (not from the object: one miss fewer).
+DepthProbe probeOf(const DepthKey& a, bool relaxed) {
+    DepthProbe probe;
+    probe.depthMin = a.depthMin;
+    probe.depthMax = a.depthMax;
+    probe.order = static_cast<std::int32_t>(a.drawOrder ^ 0x80000000u);
+    probe.nearX = a.near.x;
+    probe.nearY = a.near.y;
+    probe.farY = a.far.y;
+    probe.nearZ = a.near.z;
+    probe.left = a.screen.left;
+    probe.top = a.screen.top;
+    probe.right = a.screen.right;
+    probe.bottom = a.screen.bottom;
+    probe.unordered = a.drawOrder == 0;
+    probe.mayStandOnTop = !relaxed && !a.tile;
+    return probe;
 }
 
 // The first object after i that must be drawn before it. Before the frontier
 // objects whose depth interval misses i's are passed over; past it the scan
-// stops at the first of them.
-std::size_t firstBlocker(const std::vector<DepthKey>& keys, std::size_t i, std::size_t frontier, bool relaxed) {
-    const DepthKey a = keys[i];
+// stops at the first of them. The column filter settles nearly every
+// candidate; the full rule sees only the rest.
+std::size_t firstBlocker(const std::vector<DepthKey>& keys, const DepthColumns& columns, std::size_t i,
+                         std::size_t frontier, bool relaxed) {
+    const DepthKey& a = keys[i];
+    const DepthProbe probe = probeOf(a, relaxed);
     const std::size_t n = keys.size();
+    const std::size_t end = std::min(frontier, n);
     std::size_t k = i + 1;
-    for (const std::size_t end = std::min(frontier, n); k < end; ++k) {
-        const DepthKey& b = keys[k];
-        if (depthsOverlap(a, b) && !surelyDrawnBefore(a, b, relaxed) && !drawnBefore(a, b, relaxed)) return k;
+    while (k < end) {
+        k = scanDepthCandidates(columns, probe, k, end, false);
+        if (k == end) break;
+        if (!drawnBefore(a, keys[k], relaxed)) return k;
+        ++k;
     }
-    for (; k < n; ++k) {
-        const DepthKey& b = keys[k];
-        const bool overlap = depthsOverlap(a, b);
-        if (!overlap | !surelyDrawnBefore(a, b, relaxed)) {
-            if (!overlap) return kNoBlocker;
-            if (!drawnBefore(a, b, relaxed)) return k;
-        }
+    while (k < n) {
+        k = scanDepthCandidates(columns, probe, k, n, true);
+        if (k == n) break;
+        if (!depthsOverlap(a, keys[k])) return kNoBlocker;
+        if (!drawnBefore(a, keys[k], relaxed)) return k;
+        ++k;
     }
     return kNoBlocker;
 }
@@ -135,6 +144,7 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
     thread_local std::vector<std::uint64_t> orderKeys;
     thread_local std::vector<MapObjectCore*> previous;
     thread_local std::vector<DepthKey> keys;
+    thread_local DepthColumns columns;
 
     // The positions are packed into the low 32 bits of the sort keys.
     if (objects.size() <= 0xFFFFFFFFu) {
@@ -144,14 +154,18 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
                          [](const MapObjectCore* a, const MapObjectCore* b) { return a->depthMax > b->depthMax; });
     }
     keys.resize(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) keys[i] = keyOf(*objects[i]);
+    columns.resize(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        keys[i] = keyOf(*objects[i]);
+        columns.set(i, *objects[i]);
+    }
 
     std::int32_t stamp = MapSearch::nextStamp();
     std::size_t i = 0;
     std::size_t frontier = 0;
     bool relaxed = false;
     while (i < objects.size()) {
-        const std::size_t j = firstBlocker(keys, i, frontier, relaxed);
+        const std::size_t j = firstBlocker(keys, columns, i, frontier, relaxed);
         if (j == kNoBlocker) {
             stamp = MapSearch::nextStamp();
             ++i;
@@ -162,6 +176,7 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
         objects[i]->searchStamp = stamp;
         std::swap(objects[i], objects[j]);
         std::swap(keys[i], keys[j]);
+        columns.swap(i, j);
         if (objects[i]->searchStamp != stamp) continue;
         // The blocker was here before: a cycle. Retry relaxed once, then move on.
         stamp = MapSearch::nextStamp();

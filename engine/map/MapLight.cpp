@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
+#include "engine/map/MapRegion.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
@@ -68,7 +70,43 @@ ColorVector pointLightAt(const std::vector<const Light*>& lights, const Vector3&
     return sum;
 }
 
-ColorVector lightCorner(MapManager& map, const MapRenderState& state, const std::vector<const Light*>& pointLights,
+bool sameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
+/// The object's memo for this light direction and these linked tiles.
+MapShadowMemo& memoOf(MapRenderState& state, const MapObjectCore& object) {
+    const std::uint64_t epoch = tileLinkEpoch();
+    if (state.shadowEpoch != epoch) {
+        state.shadowMemos.clear();
+        state.shadowEpoch = epoch;
+    }
+    MapShadowMemo& memo = state.shadowMemos[&object];
+    if (memo.uniqueId != object.uniqueId || !sameBits(memo.direction, state.lightDirection)) {
+        memo = MapShadowMemo();
+        memo.uniqueId = object.uniqueId;
+        memo.direction = state.lightDirection;
+    }
+    return memo;
+}
+
+std::uint8_t castAndKeep(MapManager& map, MapRenderState& state, MapObjectCore& object, int corner, const Vector3& p) {
+    const std::uint8_t inShadow = MapLighting::castShadowRay(map, object, p, state.lightDirection) ? 1 : 0;
+    MapShadowMemo& memo = memoOf(state, object);
+    const auto c = static_cast<std::size_t>(corner);
+    memo.points[c] = p;
+    memo.inShadow[c] = inShadow;
+    memo.known = static_cast<std::uint8_t>(memo.known | (1u << corner));
+    return inShadow;
+}
+
+/// The ray a record made before for the same corner cast, else a new one.
+std::uint8_t keptOrCast(MapManager& map, MapRenderState& state, MapObjectCore& object, int corner, const Vector3& p) {
+    const MapShadowMemo& memo = memoOf(state, object);
+    const auto c = static_cast<std::size_t>(corner);
+    if ((memo.known & (1u << corner)) != 0 && sameBits(memo.points[c], p)) return memo.inShadow[c];
+    return castAndKeep(map, state, object, corner, p);
+}
+
+ColorVector lightCorner(MapManager& map, MapRenderState& state, const std::vector<const Light*>& pointLights,
                         MapRenderRecord& record, int corner) {
     const Vector3& p = record.corners[static_cast<std::size_t>(corner)];
     if (record.selfLit != 0) return ColorVector::white;
@@ -84,8 +122,10 @@ ColorVector lightCorner(MapManager& map, const MapRenderState& state, const std:
         return light + state.lightColor;
     }
     std::uint8_t& inShadow = record.cornerInShadow[static_cast<std::size_t>(corner)];
-    if (record.shadowsValid == 0 || state.directionChanged != 0) {
-        inShadow = MapLighting::castShadowRay(map, object, p, state.lightDirection) ? 1 : 0;
+    if (state.directionChanged != 0) {
+        inShadow = castAndKeep(map, state, object, corner, p);
+    } else if (record.shadowsValid == 0) {
+        inShadow = keptOrCast(map, state, object, corner, p);
     }
     if (inShadow == 0) light = light + state.lightColor;
     if ((flags & TileFlag::kExit) != 0 && state.exitHighlight != 0) {
@@ -96,7 +136,7 @@ ColorVector lightCorner(MapManager& map, const MapRenderState& state, const std:
     return light;
 }
 
-void lightCorners(MapManager& map, const MapRenderState& state, MapRenderRecord& record) {
+void lightCorners(MapManager& map, MapRenderState& state, MapRenderRecord& record) {
     const std::vector<const Light*>& pointLights = resolvePointLights(state);
     for (int i = 0; i < 4; ++i) {
         const auto c = static_cast<std::size_t>(i);

@@ -124,8 +124,16 @@ std::int32_t MapObjectCore::newUniqueId() {
 
 MapObjectCore::MapObjectCore(const MapObjectCore& other) { copyFieldsFrom(other); }
 
+namespace {
+std::uint64_t tileExtentsChanges = 0;
+}  // namespace
+
+std::uint64_t MapObjectCore::tileExtentsEpoch() { return tileExtentsChanges; }
+
 MapObjectCore& MapObjectCore::operator=(const MapObjectCore& other) {
-    if (this != &other) copyFieldsFrom(other);
+    if (this == &other) return *this;
+    if (isTileInstance() || other.isTileInstance()) ++tileExtentsChanges;
+    copyFieldsFrom(other);
     return *this;
 }
 
@@ -295,6 +303,7 @@ void MapObjectCore::copyPlacement(const MapObjectCore& source) {
 }
 
 void MapObjectCore::updateScreenExtents() {
+    if (isTileInstance()) ++tileExtentsChanges;
     const MapProjection& projection = MapProjection::global();
     const std::int64_t unit = projection.unit();
     const float scale = projection.scale();

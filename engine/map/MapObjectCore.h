@@ -116,6 +116,9 @@ public:
     /// Recomputes screenRect, depthMin and depthMax from the box and the
     /// screen offsets with the global projection.
     void updateScreenExtents();
+    /// A count that changes whenever a tile instance's screen rectangle may
+    /// have changed (updateScreenExtents or assignment of a tile instance).
+    static std::uint64_t tileExtentsEpoch();
 
     bool isTileInstance() const { return (state & kStateTile) != 0; }
 

@@ -16,6 +16,11 @@
 
 namespace {
 
+std::uint64_t tileLinks = 0;
+
+/// Cells moved out of order before a search puts the packed array back in order.
+constexpr std::size_t kRepackAfterMoves = 16;
+
 bool rectMeetsView(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, const Rect& view) {
     return right > view.left && left < view.right && bottom > view.top && top < view.bottom;
 }
@@ -40,6 +45,7 @@ void MapRegion::clear() {
     }
     tiles_.clear();
     entities_.clear();
+    entityCells_.clear();
     selectedCount_ = 0;
 }
 
@@ -58,20 +64,29 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
                      static_cast<std::int32_t>(cz1)};
 }
 
+std::uint64_t tileLinkEpoch() { return tileLinks; }
+
 void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    if (object->isTileInstance()) ++tileLinks;
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
-        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) cell(cx, cz).objects.push_back(object);
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
+            cell(cx, cz).objects.push_back(object);
+            packLink(static_cast<std::size_t>(cx * kCells + cz), object);
+        }
     }
 }
 
 void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    if (object->isTileInstance()) ++tileLinks;
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            std::vector<MapObjectCore*>& list = cell(cx, cz).objects;
-            const auto found = std::find(list.begin(), list.end(), object);
-            if (found != list.end()) list.erase(found);
+            MapCell& c = cell(cx, cz);
+            const auto found = std::find(c.objects.begin(), c.objects.end(), object);
+            if (found == c.objects.end()) continue;
+            packUnlink(static_cast<std::size_t>(cx * kCells + cz), static_cast<std::size_t>(found - c.objects.begin()));
+            c.objects.erase(found);
         }
     }
 }
@@ -99,25 +114,141 @@ std::int32_t MapRegion::addTile(MapObjectCore* tile) {
 void MapRegion::addObject(MapEntity* entity, const Box3& footprint) {
     linkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
     entities_.push_back(entity);
+    entityCells_.push_back(cellRange(footprint.x0, footprint.z0, footprint.x1, footprint.z1));
 }
 
 void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
     unlinkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
-    entities_.erase(std::remove(entities_.begin(), entities_.end(), entity), entities_.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entities_.size(); ++i) {
+        if (entities_[i] == entity) continue;
+        entities_[kept] = entities_[i];
+        entityCells_[kept] = entityCells_[i];
+        ++kept;
+    }
+    entities_.resize(kept);
+    entityCells_.resize(kept);
 }
 
-bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz) {
-    const std::vector<MapObjectCore*>& list = cell(cx, cz).objects;
-    for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object) {
+    CellSpan& span = spans_[cellIndex];
+    if (span.count == span.capacity) {
+        // Full: the cell moves to the end with room to double.
+        const std::size_t start = packed_.size();
+        const std::size_t capacity = std::max<std::size_t>(4, std::size_t{span.count} * 2);
+        packed_.resize(start + capacity);
+        std::copy_n(packed_.begin() + span.start, span.count, packed_.begin() + static_cast<std::ptrdiff_t>(start));
+        span.start = static_cast<std::uint32_t>(start);
+        span.capacity = static_cast<std::uint32_t>(capacity);
+        ++packedMoves_;
+    }
+    packed_[std::size_t{span.start} + span.count] = PackedEntry{cellbox::of(*object, originX_, originY_, originZ_), object};
+    ++span.count;
+    ++packedLive_;
+    if (packed_.size() > 4 * packedLive_ + 4096) repack();
+}
+
+void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
+    CellSpan& span = spans_[cellIndex];
+    const auto first = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
+    const auto last = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
+    std::copy(first + 1, last, first);
+    --span.count;
+    --packedLive_;
+}
+
+void MapRegion::repack() {
+    std::vector<PackedEntry> entries;
+    entries.reserve(packedLive_ * 2);
+    for (CellSpan& span : spans_) {
+        const std::size_t start = entries.size();
+        const std::size_t capacity = span.count == 0 ? 0 : std::size_t{span.count} + span.count / 2 + 1;
+        entries.insert(entries.end(), packed_.begin() + span.start, packed_.begin() + span.start + span.count);
+        entries.resize(start + capacity);
+        span.start = static_cast<std::uint32_t>(start);
+        span.capacity = static_cast<std::uint32_t>(capacity);
+    }
+    packed_ = std::move(entries);
+    packedMoves_ = 0;
+}
+
+bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query) {
+    const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+    if (query == nullptr) {
+        const std::vector<MapObjectCore*>& list = cells_[index].objects;
+        for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+        return search.done != 0;
+    }
+    // The objects the packed boxes rule out are ones the test would miss. The
+    // span is read again after each test, which may relink objects.
+    const __m128i q = cellbox::load(*query);
+    for (std::size_t i = 0; i < spans_[index].count; ++i) {
+        const std::size_t slot = spans_[index].start + i;
+        if (cellbox::mayOverlap(packed_[slot].box, q)) search.test(packed_[slot].object);
+    }
     return search.done != 0;
 }
 
-void MapRegion::walkCells(MapSearch& search, const CellRange& range) {
+void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQuery* query) {
+    if (query != nullptr) {
+        walkPacked(search, range, *query);
+        return;
+    }
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            if (visitCell(search, cx, cz)) return;
+            if (visitCell(search, cx, cz, nullptr)) return;
         }
     }
+}
+
+void MapRegion::walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query) {
+    // First every cell's packed boxes, collecting the objects they do not
+    // rule out and asking for each object's memory; then the tests, in the
+    // same order, so the objects' misses overlap instead of following one
+    // another. The kinds that walk this way never relink in their test.
+    struct Candidate {
+        MapObjectCore* object;
+        std::int32_t cell;
+    };
+    thread_local std::vector<Candidate> candidates;
+    candidates.clear();
+    const __m128i q = cellbox::load(query);
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            const std::int32_t index = cx * kCells + cz;
+            const CellSpan& span = spans_[static_cast<std::size_t>(index)];
+            const PackedEntry* entries = packed_.data() + span.start;
+            for (std::size_t i = 0; i < span.count; ++i) {
+                if (!cellbox::mayOverlap(entries[i].box, q)) continue;
+                __builtin_prefetch(entries[i].object);
+                candidates.push_back(Candidate{entries[i].object, index});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        search.test(candidates[i].object);
+        if (search.done == 0) continue;
+        // The walk ends after the cell in which the stop flag was set.
+        for (++i; i < candidates.size() && candidates[i].cell == candidates[i - 1].cell; ++i) {
+            search.test(candidates[i].object);
+        }
+        return;
+    }
+}
+
+CellQuery MapRegion::queryOf(const MapSearch& search) const {
+    const std::int64_t ox = originX_;
+    const std::int64_t oy = originY_;
+    const std::int64_t oz = originZ_;
+    if (search.boxMode != 0) {
+        const Box3& b = search.box;
+        return cellbox::query(b.x0 - ox, b.y0 - oy, b.z0 - oz, std::int64_t{b.x1} - ox, std::int64_t{b.y1} - oy,
+                              std::int64_t{b.z1} - oz);
+    }
+    // A segment can only meet a box its bounding box meets (ends included).
+    const Box3 s = search.segment.ordered();
+    return cellbox::query(s.x0 - ox, s.y0 - oy, s.z0 - oz, std::int64_t{s.x1} + 1 - ox, std::int64_t{s.y1} + 1 - oy,
+                          std::int64_t{s.z1} + 1 - oz);
 }
 
 void MapRegion::search(MapSearch& search) {
@@ -126,21 +257,61 @@ void MapRegion::search(MapSearch& search) {
     const std::int64_t oy = originY_;
     const std::int64_t oz = originZ_;
     if (!(ox < b.x1 && b.x0 < ox + kSize && oy < b.y1 && b.y0 < oy + kSize && oz < b.z1 && b.z0 < oz + kSize)) return;
-    if (search.boxMode != 0) {
-        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1));
+    CellQuery filter;
+    const CellQuery* query = nullptr;
+    if (search.onlyHitsOverlapping != 0) {
+        if (packedMoves_ >= kRepackAfterMoves) repack();
+        filter = queryOf(search);
+        query = &filter;
+    }
+    if (search.boxMode != 0 && search.testsEntitiesOnly != 0) {
+        walkEntities(search, cellRange(b.x0, b.z0, b.x1, b.z1));
+    } else if (search.boxMode != 0) {
+        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1), query);
     } else {
-        walkLine(search);
+        walkLine(search, query);
     }
 }
 
-void MapRegion::walkLine(MapSearch& search) {
+void MapRegion::walkEntities(MapSearch& search, const CellRange& range) {
+    if (range.isEmpty()) return;
+    // A cell lists its entities in the order they were linked, as the entity
+    // list does: the walk meets them by first cell, then by that order.
+    struct Visit {
+        std::int32_t cell;
+        std::size_t order;
+    };
+    std::vector<Visit> visits;
+    for (std::size_t i = 0; i < entities_.size(); ++i) {
+        const CellRange& linked = entityCells_[i];
+        const std::int32_t cx = std::max(range.x0, linked.x0);
+        const std::int32_t cz = std::max(range.z0, linked.z0);
+        if (cx >= std::min(range.x1, linked.x1) || cz >= std::min(range.z1, linked.z1)) continue;
+        visits.push_back(Visit{cx * kCells + cz, i});
+    }
+    std::sort(visits.begin(), visits.end(),
+              [](const Visit& a, const Visit& b) { return a.cell != b.cell ? a.cell < b.cell : a.order < b.order; });
+    for (const Visit& visit : visits) {
+        MapObjectCore* core = entities_[visit.order];
+        search.test(core);
+        // The cell walk ends after the cell in which the stop flag was set.
+        if (search.done != 0) {
+            for (const Visit& rest : visits) {
+                if (rest.cell == visit.cell && rest.order > visit.order) search.test(entities_[rest.order]);
+            }
+            return;
+        }
+    }
+}
+
+void MapRegion::walkLine(MapSearch& search, const CellQuery* query) {
     const Box3& s = search.segment;
     const Segment clipped =
         clipSegment(Segment(s.x0, s.z0, s.x1, s.z1), Rect(originX_, originZ_, originX_ + kSize, originZ_ + kSize));
     if (clipped.isNull()) return;
     if (clipped.x0 == clipped.x1 || clipped.y0 == clipped.y1) {
         const Box3& b = search.box;
-        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1));
+        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1), query);
         return;
     }
 
@@ -170,7 +341,7 @@ void MapRegion::walkLine(MapSearch& search) {
     std::int32_t minor = minor0;
     auto last = cellOf(major0, minor);
     // The walk ends after the cell in which the stop flag was set, the first one included.
-    if (visitCell(search, last.first, last.second)) return;
+    if (visitCell(search, last.first, last.second, query)) return;
     for (std::int32_t major = major0 + 1; major <= major1; ++major) {
         if (error >= 0) {
             minor += step;
@@ -181,7 +352,7 @@ void MapRegion::walkLine(MapSearch& search) {
         const auto current = cellOf(major, minor);
         if (current == last) continue;
         last = current;
-        if (visitCell(search, current.first, current.second)) return;
+        if (visitCell(search, current.first, current.second, query)) return;
     }
 }
 
@@ -233,11 +404,28 @@ void MapRegion::getVisibleTiles(const MapView& view, std::vector<MapObjectCore*>
         ox += manager_->projection().offsetX();
         oy += manager_->projection().offsetY();
     }
+    packScreenRects();
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+        const Rect& r = rects_[i];
+        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(rectObjects_[i]);
+    }
+}
+
+void MapRegion::packScreenRects() const {
+    // The list is open to the editing code: compared whole, which reads
+    // memory in order, rather than trusted.
+    const std::uint64_t epoch = MapObjectCore::tileExtentsEpoch();
+    if (rectsPacked_ && rectsEpoch_ == epoch && rectTiles_ == tiles_) return;
+    rectTiles_ = tiles_;
+    rectObjects_.clear();
+    rects_.clear();
     for (MapObjectCore* tile : tiles_) {
         if (tile == nullptr) continue;
-        const Rect& r = tile->screenRect;
-        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(tile);
+        rectObjects_.push_back(tile);
+        rects_.push_back(tile->screenRect);
     }
+    rectsEpoch_ = epoch;
+    rectsPacked_ = true;
 }
 
 void MapRegion::getVisibleEntities(const MapView& view, std::vector<MapObjectCore*>& out, std::int32_t frameStamp) {

@@ -10,6 +10,7 @@
 
 #include "engine/image/Rect.h"
 #include "engine/map/Box3.h"
+#include "engine/map/MapCellBox.h"
 
 class BIStream;
 class BOStream;
@@ -122,20 +123,69 @@ public:
     std::int32_t entityCount() const { return static_cast<std::int32_t>(entities_.size()); }
 
 private:
-    void walkCells(MapSearch& search, const CellRange& range);
-    void walkLine(MapSearch& search);
-    bool visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz);
+    void walkCells(MapSearch& search, const CellRange& range, const CellQuery* query);
+    void walkLine(MapSearch& search, const CellQuery* query);
+    void walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query);
+    /// The entities of the cells in the range, each at its first cell in the
+    /// walk's order, in the order a walk of the cells would meet them.
+    void walkEntities(MapSearch& search, const CellRange& range);
+    bool visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query);
+    /// The packed pre-filter of a search whose kind only hits objects overlapping its volume.
+    CellQuery queryOf(const MapSearch& search) const;
     bool isShown(const MapObjectCore& tile) const;
 
     std::vector<MapObjectCore*> tiles_;
     std::int32_t selectedCount_ = 0;
     std::vector<MapEntity*> entities_;
+    /// Beside each entity, the cells it was linked into.
+    std::vector<CellRange> entityCells_;
     MapManager* manager_;
     std::int32_t originX_;
     std::int32_t originY_;
     std::int32_t originZ_;
     std::array<MapCell, kCells * kCells> cells_;
+
+    // Beside the cells, for the searches: each cell's objects again with a
+    // packed copy of each box (a tile's box changes only with a relink), all
+    // cells of the region in one array so a walk reads memory in order and
+    // rejects objects without reading them. A cell has a span of slots with
+    // room to grow; a full cell moves to the end. The array is rebuilt in
+    // cell order when the slots left behind outnumber the live ones, and by
+    // a search once enough cells have moved.
+    struct CellSpan {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+        std::uint32_t capacity = 0;
+    };
+    void packLink(std::size_t cellIndex, MapObjectCore* object);
+    void packUnlink(std::size_t cellIndex, std::size_t position);
+    void repack();
+
+    /// The screen rectangles of the tile instances, packed for the visible-
+    /// tile pass; good while the tile list equals rectTiles_ and no tile's
+    /// rectangle changed (tileExtentsEpoch).
+    void packScreenRects() const;
+    mutable std::vector<MapObjectCore*> rectTiles_;
+    mutable std::vector<MapObjectCore*> rectObjects_;
+    mutable std::vector<Rect> rects_;
+    mutable std::uint64_t rectsEpoch_ = 0;
+    mutable bool rectsPacked_ = false;
+
+    std::array<CellSpan, kCells * kCells> spans_{};
+    /// A slot: the box and its object side by side, one stream to read.
+    struct PackedEntry {
+        CellBox box;
+        MapObjectCore* object;
+    };
+    std::vector<PackedEntry> packed_;
+    std::size_t packedLive_ = 0;
+    /// Cells moved to the end since the last rebuild: their slots are out of walking order.
+    std::size_t packedMoves_ = 0;
 };
+
+/// A count that changes whenever a tile instance is linked into or out of any
+/// region's cells (a tile's box changes only with a relink).
+std::uint64_t tileLinkEpoch();
 
 /// Puts the objects into drawing order, back to front.
 void sortByDepth(std::vector<MapObjectCore*>& objects);

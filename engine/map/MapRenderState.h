@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/image/Color.h"
@@ -67,6 +68,19 @@ struct MapRenderRecord : MapRenderLink {
     std::array<std::uint8_t, 4> cornerInShadow{};
 };
 
+/// The shadow rays cast from a tile instance's corners, kept by the map's
+/// drawing passes beyond the life of its record: a record made again for an
+/// object that scrolled out of view and back takes them instead of casting
+/// again. They hold for one light direction, the same corner points and the
+/// same linked tiles (tileLinkEpoch).
+struct MapShadowMemo {
+    std::int32_t uniqueId = 0;
+    Vector3 direction;
+    std::array<Vector3, 4> points{};
+    std::array<std::uint8_t, 4> inShadow{};
+    std::uint8_t known = 0;  ///< bit i: corner i was cast
+};
+
 /// Everything the drawing passes keep for one map.
 struct MapRenderState {
     MapRenderState();
@@ -124,6 +138,9 @@ struct MapRenderState {
     /// This frame's records, parallel to the pre-render's draw list.
     std::vector<MapRenderRecord*> records;
     std::vector<MapRenderRecord*> previousRecords;
+    /// Shadow rays by object, all cast while the linked tiles were those of shadowEpoch.
+    std::unordered_map<const MapObjectCore*, MapShadowMemo> shadowMemos;
+    std::uint64_t shadowEpoch = 0;
     /// The device of the last call, held so a late invalidation never
     /// follows a released render.
     Ref<Render> render;

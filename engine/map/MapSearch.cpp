@@ -22,12 +22,23 @@ std::int32_t clampToInt32(__int128 value) {
     return static_cast<std::int32_t>(value);
 }
 
-// u0 + (X - x0) * (u1 - u0) / (x1 - x0), truncating toward zero, without overflow.
-std::int32_t interpolate(std::int64_t X, std::int64_t x0, std::int64_t u0, std::int64_t x1, std::int64_t u1) {
+// u0 + (X - x0) * (u1 - u0) / (x1 - x0), truncating toward zero, in 128 bits.
+std::int32_t interpolateWide(std::int64_t X, std::int64_t x0, std::int64_t u0, std::int64_t x1, std::int64_t u1) {
     const std::int64_t d = x1 - x0;
     if (d == 0) return clampToInt32(u0);
     const __int128 product = static_cast<__int128>(X - x0) * static_cast<__int128>(u1 - u0);
     return clampToInt32(static_cast<__int128>(u0) + product / d);
+}
+
+// The same, without overflow.
+std::int32_t interpolate(std::int64_t X, std::int64_t x0, std::int64_t u0, std::int64_t x1, std::int64_t u1) {
+    const std::int64_t d = x1 - x0;
+    if (d == 0) return clampToInt32(u0);
+    // A 128-bit division is slow: most products fit in 64 bits, and the 64-bit
+    // division truncates toward zero as the wide one does.
+    std::int64_t narrow = 0;
+    if (!__builtin_mul_overflow(X - x0, u1 - u0, &narrow)) return clampToInt32(static_cast<__int128>(u0) + narrow / d);
+    return interpolateWide(X, x0, u0, x1, u1);
 }
 
 using Point3 = std::array<std::int32_t, 3>;

@@ -52,6 +52,15 @@ public:
     Box3 segment;                      ///< start (x0, y0, z0) and end (x1, y1, z1) in segment mode
     std::int32_t stamp = 0;
     std::uint8_t boxMode = 1;  ///< 1: box tests over the box's cells; 0: segment tests along the line
+    /// 1: the kind's test only ever hits objects whose box meets the box (box
+    /// mode) or the segment's bounding box, and does nothing on a miss but
+    /// stamp; the walk then skips objects the cells' packed boxes rule out.
+    /// A kind deriving from one that sets it and testing more widely clears it.
+    std::uint8_t onlyHitsOverlapping = 0;
+    /// 1 (box mode): the kind's test does nothing with a tile instance but
+    /// stamp it; the walk then hands it the cells' entities only, in the
+    /// order a walk of the cells would meet them.
+    std::uint8_t testsEntitiesOnly = 0;
 
 protected:
     /// The common filters, stamp and geometry of the box and line kinds
@@ -62,6 +71,7 @@ protected:
 /// Stops at the first object hit (the last hit in the cell where it stops).
 class TouchSearch : public MapSearch {
 public:
+    TouchSearch() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
 
     std::uint8_t includeEntities = 0;  ///< 0: only tile instances are tested
@@ -72,6 +82,7 @@ public:
 /// Collects every object hit.
 class ListCollision : public MapSearch {
 public:
+    ListCollision() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
     bool isEmpty() const { return results.empty(); }
 
@@ -83,6 +94,7 @@ public:
 /// centre; the box only chooses the cells.
 class SphereSearch : public MapSearch {
 public:
+    SphereSearch() { testsEntitiesOnly = 1; }
     void test(MapObjectCore* object) override;
     bool isEmpty() const { return results.empty(); }
     /// Nearest to the point (world units) first.
@@ -96,6 +108,7 @@ public:
 /// Marks the subject and every object whose box overlaps it as intersecting.
 class CheckIntersect : public MapSearch {
 public:
+    CheckIntersect() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
 
     MapObjectCore* subject = nullptr;
@@ -105,6 +118,7 @@ public:
 /// The first tile instance (or entity, when asked) met along a line.
 class LineSearch : public MapSearch {
 public:
+    LineSearch() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
 
     MapObjectCore* result = nullptr;
@@ -114,6 +128,7 @@ public:
 /// Collects tile instances having any of the wanted flags.
 class FlagSearch : public MapSearch {
 public:
+    FlagSearch() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
     bool isEmpty() const { return results.empty(); }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/map/MapDepthScan.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
@@ -241,6 +242,35 @@ TEST(DepthSortEquivalenceTest, givesTheSameOrderAndStampsAsTheRulesOnRandomScene
             expectSameResult(objects, list, 100, kind.what);
         }
     }
+    MapSearch::resetStampCounter();
+}
+
+TEST(DepthSortEquivalenceTest, everyFilterPathGivesTheRulesOrder) {
+    const SceneKind kinds[] = {
+        {"crowded small boxes", 40, 12, 60, 0, 30, false, false},
+        {"some with draw orders", 60, 20, 80, 40, 30, false, false},
+        {"projected boxes", 200, 30, 0, 0, 25, false, true},
+        {"projected with draw orders", 200, 30, 0, 50, 25, false, true},
+        {"extreme coordinates", 0, 0, 0, 10, 40, true, false},
+    };
+    const DepthScanPath widest = depthScanPath();
+    Random random(31337);
+    for (DepthScanPath path : {DepthScanPath::Scalar, DepthScanPath::Sse2, DepthScanPath::Avx2, DepthScanPath::Avx512}) {
+        if (!depthScanPathSupported(path)) continue;
+        setDepthScanPath(path);
+        for (const SceneKind& kind : kinds) {
+            for (std::size_t size : {std::size_t{5}, std::size_t{33}, std::size_t{400}}) {
+                std::vector<MapObjectCore> objects;
+                for (std::size_t i = 0; i < size; ++i) objects.push_back(randomObject(random, kind));
+                std::vector<std::size_t> list;
+                for (std::size_t i = 0; i < size; ++i) list.push_back(i);
+                std::shuffle(list.begin(), list.end(), random);
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", " << kind.what);
+                expectSameResult(objects, list, 100, kind.what);
+            }
+        }
+    }
+    setDepthScanPath(widest);
     MapSearch::resetStampCounter();
 }
 

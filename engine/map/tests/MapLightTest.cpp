@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapLight.h"
@@ -338,6 +339,65 @@ TEST_F(MapLightTest, shadowsAreCastOncePerLightDirection) {
     light(record);
     EXPECT_EQ(record.cornerInShadow[0], 1);
     EXPECT_EQ(record.colors[0], gray(51));
+}
+
+TEST_F(MapLightTest, aRecordMadeAgainTakesTheRaysItsObjectCastBeforeWhileTheTilesStayLinked) {
+    // Random tiles and roofs; each tile is lit through one record, the record
+    // is dropped and a new one lit: its corners must be those a fresh ray gives.
+    std::mt19937 random(12);
+    const auto pick = [&random](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
+    };
+    std::vector<MapObjectCore*> tiles;
+    for (int i = 0; i < 60; ++i) {
+        const Integer3 p(pick(0, 200), pick(0, 60), pick(0, 200));
+        placeTile(*map, 2, p, p + Integer3(pick(1, 30), pick(1, 6), pick(1, 30)));
+    }
+    for (int i = 0; i < 40; ++i) {
+        MapRenderRecord& first = tileRecord(Integer3(pick(0, 200), 0, pick(0, 200)), Integer3(0, 0, 0));
+        first.boxHigh = first.boxLow + Vector3(1.5f, 0.25f, 1.5f);
+        light(first);
+        MapObjectCore& object = *first.object;
+        const std::array<std::uint8_t, 4> before = first.cornerInShadow;
+
+        MapRenderRecord again;
+        again.object = &object;
+        again.boxLow = first.boxLow;
+        again.boxHigh = first.boxHigh;
+        again.shape = first.shape;
+        light(again);
+        EXPECT_EQ(again.cornerInShadow, before) << i;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const bool fresh = MapLighting::castShadowRay(*map, object, again.corners[c], state.lightDirection);
+            EXPECT_EQ(again.cornerInShadow[c], fresh ? 1 : 0) << i << ", corner " << c;
+        }
+        again.object = nullptr;
+    }
+}
+
+TEST_F(MapLightTest, aLinkedTileOrANewDirectionMakesARecordMadeAgainCastAfresh) {
+    MapRenderRecord& first = tileRecord(Integer3(40, 0, 40), Integer3(46, 1, 46));
+    light(first);
+    EXPECT_EQ(first.cornerInShadow[0], 0);
+    MapObjectCore* roof = placeTile(*map, 2, Integer3(0, 40, 0), Integer3(100, 44, 100));
+
+    const auto relit = [&] {
+        MapRenderRecord again;
+        again.object = first.object;
+        again.boxLow = first.boxLow;
+        again.boxHigh = first.boxHigh;
+        again.shape = first.shape;
+        light(again);
+        again.object = nullptr;
+        return again.cornerInShadow[0];
+    };
+    EXPECT_EQ(relit(), 1);  // the roof was linked after the first rays
+    // A flag changed without a relink is seen by a record made again no more
+    // than by one that lived on: both keep their rays for the direction.
+    roof->flags = TileFlag::kTrellis;
+    EXPECT_EQ(relit(), 1);
+    state.lightDirection = Vector3(0.18123662f, -0.96659535f, 0.18123664f);
+    EXPECT_EQ(relit(), 0);
 }
 
 // ---- Exits and the play area --------------------------------------------------
