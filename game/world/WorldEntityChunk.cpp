@@ -36,10 +36,13 @@ private:
     World* previous_;
 };
 
+/// Progress through a phase from base to base + scale. The counters start at 1
+/// and a stored live count may be anything: the value never passes the
+/// phase's end, and a live count of 0 divides nothing.
 std::int32_t progressOf(std::int32_t done, std::int32_t live, std::int32_t scale, std::int32_t base) {
-    // A chunk may claim no live entities: nothing divides by it.
     const std::int64_t divisor = std::max(live, 1);
-    return static_cast<std::int32_t>(done * static_cast<std::int64_t>(scale) / divisor + base);
+    const std::int64_t value = done * static_cast<std::int64_t>(scale) / divisor + base;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(value, base + scale));
 }
 
 }  // namespace
