@@ -40,7 +40,8 @@ TEST_F(EntityPersistTest, aDefaultEntityWritesOnlyItsHandlesAndReadsBackItsDefau
     copy->displayName = "changed";
     copy->sequenceDelay = 5;
     copy->seed = 99;
-    BIStream in = over(blockOf(*e));
+    const std::string block = blockOf(*e);
+    BIStream in = over(block);
     ASSERT_TRUE(copy->readStream(in, false));
     EXPECT_EQ(std::string(copy->displayName.c_str()), "Object");
     EXPECT_EQ(copy->sequenceDelay, 66);

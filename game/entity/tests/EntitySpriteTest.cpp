@@ -18,9 +18,11 @@ class EntitySpriteTest : public persisttest::PersistTest {
 protected:
     /// A registered entity whose sprite has "default" {0} and the test sequence.
     Recorder* entityWith(std::vector<std::int16_t> frames) {
-        writeSprite("sprites/test.spr", {{"default", {0}}, {"test", std::move(frames)}});
+        // The map loads a sprite once per name: every list gets a file of its own.
+        const std::string name = "sprites/test" + std::to_string(++sprites_) + ".spr";
+        writeSprite(name, {{"default", {0}}, {"test", std::move(frames)}});
         Recorder* e = Recorder::make();
-        EXPECT_TRUE(e->setSprite("sprites/test.spr"));
+        EXPECT_TRUE(e->setSprite(name.c_str()));
         e->events.clear();
         e->finished = 0;
         return e;
@@ -38,6 +40,8 @@ protected:
         }
         return shown;
     }
+
+    int sprites_ = 0;
 };
 
 TEST_F(EntitySpriteTest, frameListsFromThePartsExamplesAndMalformedListsEnd) {
@@ -52,7 +56,7 @@ TEST_F(EntitySpriteTest, frameListsFromThePartsExamplesAndMalformedListsEnd) {
         {"pause ends before the last frame", {7, -2, 1000, 8}, {"7", "7", "end"}, {"finished"}},
         {"jump", {1, 2, -5, 1}, {"1", "2", "2", "2"}, {}},
         {"markers impacts pick-up", {-31, 1, -42, -43, 4, 5, 6, -45, 2},
-         {"1", "2"}, {"marker 1", "impact 0,0,0", "impact 4,5,6", "pickup"}},
+         {"1", "2"}, {"marker -1", "impact 0,0,0", "impact 4,5,6", "pickup"}},
         {"restart alone never shows a frame", {-4}, {"end"}, {"finished"}},
         {"jump onto itself", {-5, 0}, {"end"}, {"finished"}},
         {"jump out of the list", {3, -5, 99}, {"3", "end"}, {"finished"}},
@@ -138,7 +142,7 @@ TEST_F(EntitySpriteTest, headingsRoundToTheNearestDirectionAndTurningWraps) {
         float degrees;
         int direction;
     };
-    const Heading headings[] = {{0.0f, 0}, {90.0f, 2}, {350.0f, 0}, {337.6f, 7}, {22.6f, 1}, {180.0f, 4}};
+    const Heading headings[] = {{0.0f, 0}, {90.0f, 2}, {350.0f, 0}, {337.0f, 7}, {337.6f, 0}, {22.6f, 1}, {180.0f, 4}};
     for (const Heading& h : headings) {
         e->orientation.setAxisAngle(Vector3(0.0f, 1.0f, 0.0f), h.degrees * std::numbers::pi_v<float> / 180.0f);
         e->updateDirectionFrame();

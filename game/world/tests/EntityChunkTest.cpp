@@ -137,7 +137,7 @@ TEST_F(EntityChunkTest, damagedTablesAndSlotsAreRepairedOrRefused) {
 
     // A stream cut inside the slots: false, and no slot is left without an entity.
     std::string cut = handMade({"Recorder"}, 5, 4, 0, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
-    cut.resize(cut.size() - 6);
+    cut.resize(cut.size() - 17);
     EXPECT_FALSE(read(cut));
     for (const EntityTableSlot& slot : world->table()) EXPECT_NE(slot.entity, nullptr);
 }
