@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "common/ToolBarValues.h"
 #include "engine/math/Matrix3.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/string/String.h"
 #include "game/entity/MapEntity.h"
-#include "common/ToolBarValues.h"
 
 class BaseEntity : public MapEntity {
 public:

@@ -344,9 +344,9 @@ EntityBinaryStream& streamOwnedEntity(EntityBinaryStream& pair, EntityHandle& ha
 namespace {
 
 const char* const kMultiplayerCharacters[] = {
-    "mp_br01", "mp_dc02", "mp_dc04", "mp_dg01", "mp_go01", "mp_go02", "mp_go03", "mp_go04",  "mp_hf02",  "mp_hf03",
-    "mp_hf06", "mp_hf08", "mp_hf09", "mp_hf10", "mp_hf11", "mp_hf12", "mp_hf13", "mp_hf14",  "mp_hf15",  "mp_hm04",
-    "mp_hm05", "mp_hm07", "mp_hm08", "mp_hm09", "mp_hm11", "mp_hm12", "mp_hm13", "mp_hm14",  "mp_hm16",  "mp_ra03",
+    "mp_br01", "mp_dc02", "mp_dc04",   "mp_dg01",   "mp_go01", "mp_go02", "mp_go03", "mp_go04", "mp_hf02", "mp_hf03",
+    "mp_hf06", "mp_hf08", "mp_hf09",   "mp_hf10",   "mp_hf11", "mp_hf12", "mp_hf13", "mp_hf14", "mp_hf15", "mp_hm04",
+    "mp_hm05", "mp_hm07", "mp_hm08",   "mp_hm09",   "mp_hm11", "mp_hm12", "mp_hm13", "mp_hm14", "mp_hm16", "mp_ra03",
     "mp_ra04", "mp_ra05", "mp_robby1", "mp_robby2", "mp_sm02", "mp_sm03", "mp_sm05", "mp_tr01", "mp_tr02",
 };
 

@@ -98,8 +98,7 @@ bool Entity::setSequence(const String& name) {
     return true;
 }
 
-bool Entity::setSequenceVariant(const String& base, const String& part, const String& suffix1,
-                                const String& suffix2) {
+bool Entity::setSequenceVariant(const String& base, const String& part, const String& suffix1, const String& suffix2) {
     const String stem = base + part;
     const String names[] = {stem + suffix1 + suffix2, stem + suffix1, stem + suffix2, stem};
     for (const String& name : names) {

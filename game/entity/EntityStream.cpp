@@ -7,12 +7,12 @@
 
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "engine/stream/TOStream.h"
-#include "engine/report/ErrorReporter.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"

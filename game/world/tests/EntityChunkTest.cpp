@@ -109,7 +109,10 @@ TEST_F(EntityChunkTest, invalidFreeListsAreRebuiltFromTheEmptySlots) {
         std::uint16_t next3;
     };
     const Case cases[] = {
-        {"sound", 2, 3, 0}, {"head beyond the table", 900, 3, 0}, {"cycle", 2, 3, 2}, {"live slot listed", 1, 3, 0},
+        {"sound", 2, 3, 0},
+        {"head beyond the table", 900, 3, 0},
+        {"cycle", 2, 3, 2},
+        {"live slot listed", 1, 3, 0},
         {"link beyond the table", 2, 60000, 0},
     };
     for (const Case& c : cases) {
@@ -126,7 +129,10 @@ TEST_F(EntityChunkTest, invalidFreeListsAreRebuiltFromTheEmptySlots) {
 
 TEST_F(EntityChunkTest, damagedTablesAndSlotsAreRepairedOrRefused) {
     EXPECT_FALSE(read(handMade({"Recorder"}, 0, 0, 0, {}))) << "a table without slot 0";
-    EXPECT_FALSE(read(std::string("<other>\0" "3\0", 10)));
+    EXPECT_FALSE(
+        read(std::string("<other>\0"
+                         "3\0",
+                         10)));
 
     testsupport::WarningCapture warnings;
     // An unknown class still consumes its block: the slot after it reads.
