@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "common/ToolBarValues.h"
 #include "engine/math/Matrix3.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/string/String.h"
 #include "game/entity/MapEntity.h"
-#include "common/ToolBarValues.h"
 
 class BaseEntity : public MapEntity {
 public:
@@ -28,6 +28,29 @@ public:
     /// Takes the object out of the cells of the map that linked it.
     void detachFromMap();
 
+    // ---- Sprite and sequence (EntitySprite.cpp) ----------------------------
+    /// World units per map unit.
+    static constexpr float kMapScale = 0.25f;
+    /// The sequence "sequenceFrame" holds right after a sequence is set.
+    static constexpr std::uint16_t kSequenceStart = 0xFFFF;
+    /// The sprite of the sprite index; null without one.
+    Sprite* currentSprite() const;
+    /// Selects a sequence of the sprite by name (letter case aside); the
+    /// first step is left to the caller.
+    bool setSequence(const String& name);
+    /// As setSequence, by index.
+    bool setSequenceIndex(std::int32_t index);
+    /// The direction image from the orientation's heading, and the image rectangle.
+    void updateDirectionFrame();
+    /// Refiles the entity in the map under its position plus the foot offset.
+    void updateMapCells();
+    /// The direction count of the current sequence's animation (1 without one).
+    std::int32_t directionCount() const;
+    /// The orientation becomes the rotation about the up axis of the shown direction.
+    void orientToRotation(std::int32_t directions);
+    /// "ImageRect" from the shown image of the sprite (relative to its origin).
+    void takeImageRect();
+
     std::array<TintEntry, TintCount> tints{};
     String spritePath;
     String sequenceName;
@@ -43,6 +66,14 @@ public:
     Matrix3 orientation;
     /// Set once removal is queued; every removal step tests it.
     bool deleted = false;
+    /// A frame of the current sequence has been shown.
+    bool frameShown = false;
+    /// A sound event deferred to the next step; -1 none.
+    std::int32_t pendingSoundEvent = -1;
+    /// The World's frameCount + 1 at the last image or placement change.
+    std::int32_t redrawStamp = 0;
+    /// Bumped by every sequence change, so a step that set another sequence stops.
+    std::uint32_t sequenceGeneration = 0;
 
 protected:
     void clearPlacement();

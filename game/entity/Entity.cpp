@@ -60,6 +60,7 @@ void Entity::initDefaults() {
     nextGameThink = 0;
     playerIndex = 0;
     seed = 0;
+    saveNumber = -1;
     gsid = 0;
     xpflag = false;
     mapFlags = 0;

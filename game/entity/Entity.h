@@ -52,6 +52,19 @@ struct Attributes;
 struct Stats;
 struct WeaponMode;
 
+/// The binary stream pair of serialise: one direction at a time.
+struct EntityBinaryStream {
+    /// The stream read; null when writing.
+    BIStream* input = nullptr;
+    /// The stream written; null when reading.
+    BOStream* output = nullptr;
+    /// References are written in full, never by save number; owned entities
+    /// travel only when attached to the owner.
+    bool unnumbered = false;
+    /// The entity whose binary form is written; 0:0 when reading.
+    EntityHandle owner;
+};
+
 class Entity : public BaseEntity, public EntityStreamStruct {
 public:
     /// The per-class factory: one static object per entity class.
@@ -152,6 +165,13 @@ public:
     virtual bool needsUseTarget();
     virtual bool isTimerTrap();
     virtual bool isTriggerTrap();
+    /// One step of the frame-list interpreter (EntitySprite.cpp).
+    virtual void advanceAnimation();
+    /// Tries base+part+s1+s2, base+part+s1, base+part+s2, base+part.
+    virtual bool setSequenceVariant(const String& base, const String& part, const String& suffix1,
+                                    const String& suffix2);
+    virtual void rotateLeft();
+    virtual void rotateRight();
 
     // ---- Type tests (false unless a class says otherwise)
     virtual bool isCollectable();
@@ -428,7 +448,8 @@ public:
     virtual void onKilled(EntityHandle killer);
     virtual void addKill(EntityHandle victim);
     virtual bool reservedFlag();
-    virtual void onSequenceEvent(std::int32_t event);
+    /// An impact frame of the animation, with its three data entries.
+    virtual void onSequenceEvent(const Integer3& data);
     virtual EntityHandle getActiveHandItem();
     virtual EntityHandle getInactiveHandItem();
     virtual ActionResult reload();
@@ -661,15 +682,33 @@ public:
     virtual void startTurn();
     virtual void endTurn();
     virtual bool isSneakLinked();
-    virtual void writeStreamBlock(BOStream&);
-    virtual void writeSyncState(BOStream&);
-    virtual bool serialise(BIStream& in);
-    virtual bool serialise(BOStream& out);
+    /// The field list as an "<esh>" block; always true.
+    virtual bool writeStreamBlock(BOStream& out);
+    /// The short record hashed for the multiplayer checksum; always true.
+    virtual bool writeSyncState(BOStream& out);
+    /// The compact binary form, read or written as the pair says.
+    virtual void serialise(EntityBinaryStream& pair);
     virtual void reportError(const String& text);
     virtual ClassType& getClassType();
     virtual void destroyAndDelete(std::uint32_t flags);
 
+    // ---- Fields and forms (EntityFields.cpp) -----------------------------------
+    void describeFields(EntityStream& stream) override;
+    /// serialise from the stream; true when the stream stayed sound.
+    bool readBinary(BIStream& in);
+    /// serialise into the stream; true when the stream stayed sound.
+    bool writeBinary(BOStream& out, bool unnumbered);
+    /// The field values alone (the World's checksum collection).
+    bool writeFieldValues(BOStream& out);
+    /// A new registered entity of the same class with the same fields; 0:0 on failure.
+    EntityHandle duplicate();
+    /// Applies the entity's own template file over it (EntityFiles.cpp).
+    void loadTemplate();
+
     // ---- State -----------------------------------------------------------------
+    /// The number under which the entity was written in the current numbered
+    /// save; -1 none (World::beginStreamNumbering clears it).
+    std::int32_t saveNumber = -1;
     /// {serial of the table slot, table index}; recomputed by initDefaults.
     EntityHandle ownHandle;
     /// Set while a template was applied to the entity.
@@ -707,8 +746,6 @@ public:
     /// The light cache of the entity's drawing: tick and level.
     std::int32_t lightCacheTick = -1;
     float lightLevel = 1.0f;
-    std::int32_t pendingSoundEvent = -1;
-    bool frameShown = false;
     std::uint8_t renderFlags = 0;
 
 protected:

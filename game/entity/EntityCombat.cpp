@@ -48,7 +48,7 @@ void Entity::dieFrom(std::int32_t, std::int32_t, const String&) {}
 void Entity::onKilled(EntityHandle) {}
 void Entity::addKill(EntityHandle) {}
 bool Entity::reservedFlag() { return false; }
-void Entity::onSequenceEvent(std::int32_t) {}
+void Entity::onSequenceEvent(const Integer3&) {}
 EntityHandle Entity::getActiveHandItem() { return EntityHandle(); }
 EntityHandle Entity::getInactiveHandItem() { return EntityHandle(); }
 ActionResult Entity::reload() { return ActionResult(); }

@@ -2,14 +2,7 @@
 
 #include "game/entity/Entity.h"
 
-// ---- Framework
-// The sequence player comes with the entity's sprite operations; until then
-// no sequence can be set.
-bool Entity::setSequence(const String&) { return false; }
-bool Entity::setSprite(const String& path) {
-    spritePath = path;
-    return false;
-}
+// ---- Framework (the sprite operations are in EntitySprite.cpp)
 void Entity::onSpawned() {}
 void Entity::createChildren() {}
 void Entity::releaseChildren() {}

@@ -30,8 +30,4 @@ bool Entity::isOnOverwatch() { return false; }
 void Entity::startTurn() {}
 void Entity::endTurn() {}
 bool Entity::isSneakLinked() { return false; }
-// The entity's stored forms come with its field list.
-void Entity::writeStreamBlock(BOStream&) {}
-void Entity::writeSyncState(BOStream&) {}
-bool Entity::serialise(BIStream&) { return false; }
-bool Entity::serialise(BOStream&) { return false; }
+// The entity's stored forms are in EntityFields.cpp.

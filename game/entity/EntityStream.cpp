@@ -7,12 +7,15 @@
 
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "engine/stream/TOStream.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
 #include "game/world/WorldLog.h"
 
 namespace {
@@ -268,18 +271,151 @@ void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
 
 // ---- Transfers with rules of their own -------------------------------------------------------
 
+namespace {
+
+/// The entity a handle names, or null for no entity (stale, null or deleted).
+Entity* liveEntity(EntityHandle handle) {
+    Entity* entity = handle.peek();
+    if (entity == nullptr || entity->tileId == 0 || entity->deleted) return nullptr;
+    return entity;
+}
+
+/// An entity file image in memory, read as a stream.
+EntityHandle readEntityImage(const String& bytes) {
+    Ref<StringFile> file = makeRef<StringFile>(bytes);
+    BIStream in(true, file.get());
+    in.seek(0);
+    return readEntityFromStream(in, false);
+}
+
+}  // namespace
+
+void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
+    Entity* target = liveEntity(handle);
+    Entity* ownerEntity = liveEntity(owner);
+    if (target == nullptr || ownerEntity == nullptr || !ownerEntity->isAttached(handle)) return;
+    // An entity whose file is being written around this one is named by its
+    // distance, or a character and its brain would write each other forever.
+    if (const std::int32_t distance = entityfiles::distanceInWriteChain(target); distance > 0) {
+        writeRecordHead(name, KindEntity, 4);
+        output->writeUShort(0);
+        output->writeUShort(static_cast<std::uint16_t>(distance));
+        return;
+    }
+    const entityfiles::ChainScope<Entity*> chain(entityfiles::writeChain(), ownerEntity);
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    if (!writeEntityFile(out, handle)) return;
+    const String bytes = file->text();
+    writeRecordHead(name, KindText, bytes.length() + 4);
+    output->writeString(bytes);
+}
+
+void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
+    const auto found = keys.find(String(name));
+    if (found == keys.end()) return;
+    if (found->second.kind == KindEntity) {
+        // A link back to an entity being read around this one.
+        std::uint32_t size = 0;
+        std::int32_t start = 0;
+        if (!openRecord(name, KindEntity, 4, size, start)) return;
+        EntityHandle back;
+        input->readUShort(back.index);
+        input->readUShort(back.serial);
+        if (closeRecord(size, start) && back.index == 0) handle = entityfiles::atReadDistance(back.serial);
+        return;
+    }
+    String bytes;
+    if (!readStringRecord(name, KindText, bytes)) return;
+    if (Entity* previous = liveEntity(handle); previous != nullptr) previous->remove();
+    const entityfiles::ChainScope<EntityHandle> chain(entityfiles::readChain(), owner);
+    handle = readEntityImage(bytes);
+}
+
+void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle) {
+    const auto found = keys.find(String(name));
+    if (found == keys.end()) {
+        if (Entity* previous = liveEntity(handle); previous != nullptr) previous->remove();
+        return;
+    }
+    String bytes;
+    if (found->second.kind != KindText || !readStringRecord(name, KindText, bytes)) return;
+    Ref<StringFile> file = makeRef<StringFile>(bytes);
+    BIStream in(true, file.get());
+    in.seek(0);
+    StreamHeader head;
+    head.read(in);
+    Entity* current = liveEntity(handle);
+    if (!(head.tag == "<entity>") || head.version < 1 || head.version > 2) {
+        reportWarning("game/entity/estream", __LINE__, "Invalid file format");
+        if (current == nullptr) return;
+        const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
+        if (liveEntity(fresh) != nullptr) {
+            current->remove();
+            handle = fresh;
+        }
+        return;
+    }
+    String className;
+    in.readString(className);
+    const std::int32_t index = in.failed() ? -1 : findEntityClassIndex(className);
+    // An image of a class this program does not have leaves the entity as it was.
+    if (index < 0) return;
+    Entity::ClassType* type = entityClassAt(index);
+    if (current == nullptr || &current->getClassType() != type) {
+        if (current != nullptr) current->remove();
+        current = type->create(true);
+        handle = current != nullptr ? current->getHandle() : EntityHandle();
+        if (current == nullptr) return;
+    }
+    {
+        const bool inventory = current->className == "Inventory";
+        const entityfiles::FlagScope override(entityfiles::templateOverride(),
+                                              inventory ? entityfiles::templateOverride() : false);
+        readEntityStreamBlock(*current, in, true, true, depth + 1);
+    }
+    if (current->entPath.empty()) return;
+    const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
+    Entity* made = liveEntity(fresh);
+    if (made != nullptr && !(made->getClassType().getClassName() == current->getClassType().getClassName())) {
+        current->remove();
+        handle = fresh;
+        return;
+    }
+    current->loadTemplate();
+    if (made != nullptr) made->remove();
+}
+
 void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool force) {
-    (void)force;
+    const bool override = entityfiles::templateOverride();
+    if (override && !force) return;
+    const bool legacy = entityfiles::legacyRead();
     switch (mode) {
         case Write:
-            // Whole entity files of attached entities come with the entity files.
-            if (deep) return;
-            writeRecordHead(name, KindEntity, 4);
-            output->writeUShort(handle.index);
-            output->writeUShort(handle.serial);
+            if (!deep) {
+                writeRecordHead(name, KindEntity, 4);
+                output->writeUShort(handle.index);
+                output->writeUShort(handle.serial);
+            } else if (legacy) {
+                transferInline(name, handle);
+            } else {
+                writeAttachedEntity(name, handle);
+            }
             return;
         case Read: {
-            if (deep || templateRead) return;
+            if (override) {
+                overrideAttachedEntity(name, handle);
+                return;
+            }
+            if (deep) {
+                if (legacy) {
+                    transferInline(name, handle);
+                } else {
+                    readAttachedEntity(name, handle);
+                }
+                return;
+            }
+            if (templateRead) return;
             std::uint32_t size = 0;
             std::int32_t start = 0;
             if (!openRecord(name, KindEntity, 4, size, start)) {
@@ -296,21 +432,30 @@ void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool f
             }
             return;
         }
-        default: {
-            // Owned entities of the brain, controller, overlay and inventory
-            // classes show inline in their owner's rows and columns.
-            Entity* entity = handle.peek();
-            if (entity == nullptr || entity->tileId == 0) return;
-            if ((entity->getClassType().getClassFlags() & Entity::ClassType::kInline) == 0) return;
-            transferStruct(name, entity, false);
+        default:
+            transferInline(name, handle);
             return;
-        }
     }
+}
+
+void EntityStream::transferInline(const char* name, EntityHandle& handle) {
+    // Owned entities of the brain, controller, overlay and inventory classes
+    // show inline in their owner's rows and columns, and in old files.
+    Entity* entity = handle.peek();
+    if (entity == nullptr || entity->tileId == 0) return;
+    if ((entity->getClassType().getClassFlags() & Entity::ClassType::kInline) == 0) return;
+    transferStruct(name, entity, false);
 }
 
 void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags) {
     if (mode == Read || mode == Write) {
-        transferEntity(name, handle, false);
+        if (!entityfiles::templateOverride()) {
+            transferEntity(name, handle, false);
+            return;
+        }
+        if ((flags & kInstanceField) != 0) return;
+        transferEntity(name, handle, true);
+        if (Entity* entity = liveEntity(handle); entity != nullptr) entity->setCount(1);
         return;
     }
     if ((mode == Apply || mode == Describe) && !selects(flags)) return;
@@ -322,6 +467,10 @@ void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, st
     if (target && entity != nullptr && !(path == entity->entPath)) {
         if (entity->tileId != 0) entity->remove();
         handle.clear();
+        if (!path.empty()) {
+            handle = createEntityFromFile(path, -1);
+            if (Entity* made = liveEntity(handle); made != nullptr) made->setCount(1);
+        }
     }
 }
 

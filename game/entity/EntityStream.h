@@ -203,5 +203,10 @@ private:
     void writeTextCell(const String& text);
     /// Runs the nested object's field list on a copy of this context in the same mode.
     void runNested(EntityStreamStruct& nested);
+    // The forms of entity references (transferEntity).
+    void transferInline(const char* name, EntityHandle& handle);
+    void writeAttachedEntity(const char* name, EntityHandle& handle);
+    void readAttachedEntity(const char* name, EntityHandle& handle);
+    void overrideAttachedEntity(const char* name, EntityHandle& handle);
     void beginHeader(const char* name, std::int32_t type);
 };

@@ -27,8 +27,11 @@
 #include "game/world/EntityHandle.h"
 #include "script/TriggerManager.h"
 
+class BIStream;
+class BOStream;
 class Client;
 class Entity;
+class Status;
 class Server;
 class WorldHandler;
 
@@ -148,6 +151,18 @@ public:
     Entity* getNullEntity() const { return nullEntity; }
     std::size_t pendingDeletionCount() const { return pendingDeletions.size(); }
 
+    // ---- Entity chunk of missions and saved games (WorldEntityChunk.cpp) ----
+    /// Writes the whole entity table ("<entity_file>" version 3).
+    bool writeEntities(BOStream& out, Status& status);
+    /// Reads an entity chunk of any version in place of the table; templates
+    /// are applied again when a mission (not a saved game) is read.
+    bool readEntities(BIStream& in, bool applyTemplates, Status& status);
+    /// The reference form of versions 4 and above.
+    bool readEntityReferences(BIStream& in, Status& status);
+    /// Starts a numbered save: save numbers from 1, every entity unnumbered.
+    void beginStreamNumbering();
+    std::uint16_t getFreeSlotHead() const { return freeSlotHead; }
+
     // ---- Frame and tick (WorldFrame.cpp) -----------------------------------
     /// Turns the real time since the last frame into whole ticks, run only
     /// while the client has their command frames.
@@ -223,6 +238,8 @@ private:
     void updateWind();
     /// Makes the table grow; false when it is at its cap.
     bool growTable();
+    /// Chunk reading: the free list checked and, when it cannot be right, rebuilt.
+    void repairFreeList();
 
     std::vector<EntityTableSlot> entityTable;
     std::uint16_t freeSlotHead = 0;

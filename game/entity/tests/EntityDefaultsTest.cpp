@@ -449,7 +449,7 @@ const Operation kOperationsThatDoNothing[] = {
     {"dieFrom", [](Entity& e) { e.dieFrom(0, 0, String()); }},
     {"onKilled", [](Entity& e) { e.onKilled(EntityHandle()); }},
     {"addKill", [](Entity& e) { e.addKill(EntityHandle()); }},
-    {"onSequenceEvent", [](Entity& e) { e.onSequenceEvent(0); }},
+    {"onSequenceEvent", [](Entity& e) { e.onSequenceEvent(Integer3()); }},
     {"lookAround", [](Entity& e) { e.lookAround(); }},
     {"setActiveHand", [](Entity& e) { e.setActiveHand(0); }},
     {"cycleWeaponMode", [](Entity& e) { e.cycleWeaponMode(); }},

@@ -1,0 +1,65 @@
+#pragma once
+// What the entity fuzz targets share: a fresh World per input as theWorld,
+// and a registered entity class that runs Entity's field list alone.
+
+#include <memory>
+
+#include "game/entity/Entity.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/world/World.h"
+
+namespace entityfuzz {
+
+class PlainEntity : public Entity {
+public:
+    class Type : public Entity::ClassType {
+    public:
+        Entity* create(bool registered) override {
+            auto* entity = new PlainEntity();
+            entity->className = getClassName();
+            entity->initDefaults();
+            if (registered && (theWorld == nullptr || !theWorld->registerEntity(entity))) {
+                delete entity;
+                return nullptr;
+            }
+            return entity;
+        }
+        String getClassName() override { return String("PlainEntity"); }
+        std::int32_t getClassFlags() override { return 0; }
+    };
+    static Type& type() {
+        static Type t;
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+};
+
+inline void registerClasses() {
+    registerEntityClasses();
+    if (findEntityClassIndex(String("PlainEntity")) < 0) registerEntityClass(&PlainEntity::type());
+    buildEntityClassNameTable();
+}
+
+/// A reset World with a small map, installed as theWorld for a scope.
+class ScopedWorld {
+public:
+    ScopedWorld() : previous_(theWorld), world_(std::make_unique<World>()) {
+        theWorld = world_.get();
+        world_->reset();
+        world_->map.createGrid(Box3(0, 0, 0, 64, 64, 64));
+        world_->map.setReady(true);
+    }
+    ~ScopedWorld() {
+        world_.reset();
+        theWorld = previous_;
+    }
+    ScopedWorld(const ScopedWorld&) = delete;
+    ScopedWorld& operator=(const ScopedWorld&) = delete;
+    World* operator->() { return world_.get(); }
+
+private:
+    World* previous_;
+    std::unique_ptr<World> world_;
+};
+
+}  // namespace entityfuzz

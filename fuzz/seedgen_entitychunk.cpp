@@ -1,0 +1,43 @@
+// Writes seed inputs for fuzz_entitychunk: chunks of a table with free slots,
+// a template path and attached entities, and a cut copy.
+#include <string>
+#include <vector>
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/status/Status.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/EntityFuzzWorld.h"
+#include "fuzz/SeedWriter.h"
+
+namespace {
+
+bool write(const std::string& folder) {
+    entityfuzz::registerClasses();
+    entityfuzz::ScopedWorld world;
+    std::vector<Entity*> entities;
+    for (int i = 0; i < 6; ++i) {
+        Entity* e = entityfuzz::PlainEntity::type().create(true);
+        e->displayName = "e";
+        e->entPath = "entities/none.ent";
+        entities.push_back(e);
+    }
+    entities[0]->attached = entities[1]->getHandle();
+    entities[1]->attached = entities[0]->getHandle();
+    entities[3]->remove();
+    world->flushDeletedEntities();
+    Status status;
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    if (!world->writeEntities(out, status)) return false;
+    const std::string chunk(file->text().c_str(), file->text().length());
+    const std::vector<seedwriter::Seed> seeds{
+        {"table.chunk", chunk},
+        {"cut.chunk", chunk.substr(0, chunk.size() / 3)},
+    };
+    return seedwriter::writeSeeds(folder, seeds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, write); }

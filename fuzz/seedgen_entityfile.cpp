@@ -1,0 +1,58 @@
+// Writes seed inputs for fuzz_entityfile: entity files of a plain entity and
+// of an entity with an attached one that points back, binary forms, numbered
+// references, and cut copies.
+#include <string>
+#include <vector>
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/EntityFuzzWorld.h"
+#include "fuzz/SeedWriter.h"
+#include "game/entity/EntityFiles.h"
+
+namespace {
+
+template <typename Write>
+std::string bytesOf(Write write) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    write(out);
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+bool write(const std::string& folder) {
+    entityfuzz::registerClasses();
+    entityfuzz::ScopedWorld world;
+    Entity* a = entityfuzz::PlainEntity::type().create(true);
+    Entity* b = entityfuzz::PlainEntity::type().create(true);
+    a->displayName = "actor";
+    a->tagName = "tag";
+    a->worldPosition = Vector3(3.0f, 0.0f, 4.0f);
+    a->updateMapCells();
+    b->displayName = "brain";
+    a->attached = b->getHandle();
+    b->attached = a->getHandle();
+    const std::string file = bytesOf([&](BOStream& out) { writeEntityFile(out, a->getHandle()); });
+    const std::string plain = bytesOf([&](BOStream& out) { writeEntityFile(out, b->getHandle()); });
+    const std::string binary = bytesOf([&](BOStream& out) { a->writeBinary(out, true); });
+    world->beginStreamNumbering();
+    const std::string references = bytesOf([&](BOStream& out) {
+        writeEntityReference(out, a->getHandle(), false);
+        writeEntityReference(out, a->getHandle(), false);
+        writeEntityReference(out, EntityHandle(), true);
+    });
+    const std::vector<seedwriter::Seed> seeds{
+        {"attached.ent", file},
+        {"plain.ent", plain},
+        {"binary.bin", binary},
+        {"references.bin", references},
+        {"cut.ent", file.substr(0, file.size() / 2)},
+        {"cutbinary.bin", binary.substr(0, binary.size() - 9)},
+    };
+    return seedwriter::writeSeeds(folder, seeds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, write); }

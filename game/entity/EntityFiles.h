@@ -1,0 +1,109 @@
+#pragma once
+// Entity files ("<entity>" version 2: class name, then the fields as an
+// "<esh>" block written deep, so attached entities travel whole), templates
+// applied over placed entities, entity references inside binary forms, and
+// the recognition of multiplayer templates.
+//
+// Entity reference: "<entity>" version 1, int32 number, and when the number
+// is -1 the class name and the binary form follow. A number of 0 or more names
+// an entity written earlier in the same save; an empty class name is no
+// entity; a number below -1 names an entity whose binary form is being read
+// around this one (-2 the innermost), which is how a cycle of owned entities
+// (a character and its brain) is written without end.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/string/String.h"
+#include "game/world/EntityHandle.h"
+
+class BIStream;
+class BOStream;
+class Entity;
+
+namespace entityfiles {
+
+/// Set while a template is applied over an existing entity: unforced entity
+/// references are left alone, and "EntPath" is not transferred.
+bool& templateOverride();
+/// Set while a version-1 entity file is read: attached entities are nested blocks.
+bool& legacyRead();
+/// Set while an entity is duplicated.
+bool& duplicating();
+
+/// Sets a process-wide flag for a scope and restores it on every way out.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~FlagScope() { flag_ = saved_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+/// The entities whose fields are being written or read, innermost last: a
+/// reference back to one of them is stored by its distance from the end.
+std::vector<Entity*>& writeChain();
+std::vector<EntityHandle>& readChain();
+
+/// Pushes onto a chain for a scope.
+template <typename T>
+class ChainScope {
+public:
+    ChainScope(std::vector<T>& chain, T value) : chain_(chain) { chain_.push_back(value); }
+    ~ChainScope() { chain_.pop_back(); }
+    ChainScope(const ChainScope&) = delete;
+    ChainScope& operator=(const ChainScope&) = delete;
+
+private:
+    std::vector<T>& chain_;
+};
+
+/// Distance (1 = innermost) of the entity in the write chain; 0 when absent.
+std::int32_t distanceInWriteChain(const Entity* entity);
+/// The entity at a distance in the read chain; 0:0 when the chain is shorter.
+EntityHandle atReadDistance(std::int32_t distance);
+
+/// Strips "/<drive>:/qel/core/" from the front of a template path; true when it did.
+bool stripCorePrefix(String& path);
+
+/// Template files read once per path while a cache scope is open (the
+/// template pass of a mission load); without a scope every use reads the file.
+class TemplateCacheScope {
+public:
+    TemplateCacheScope();
+    ~TemplateCacheScope();
+    TemplateCacheScope(const TemplateCacheScope&) = delete;
+    TemplateCacheScope& operator=(const TemplateCacheScope&) = delete;
+};
+/// How many template files were opened since the process started (tests).
+std::int32_t templateFileOpens();
+
+}  // namespace entityfiles
+
+/// Reads one entity file; 0:0 on failure (the half-read entity removed).
+EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate, std::int32_t level);
+/// Writes one entity file; a deleted entity or a plain "Entity" is a fatal report.
+bool writeEntityFile(BOStream& out, EntityHandle handle);
+EntityHandle readEntityFromStream(BIStream& in, bool applyTemplate);
+/// The entity of a template file, its template applied; 0:0 when it cannot be opened.
+EntityHandle createEntityFromFile(const String& path, std::int32_t level);
+bool saveEntityToFile(const String& path, EntityHandle handle);
+
+EntityHandle readEntityReference(BIStream& in);
+bool writeEntityReference(BOStream& out, EntityHandle handle, bool unnumbered);
+
+/// The template path is one of "tables/multiplayer items.txt" (letter case aside).
+bool isMultiplayerItem(EntityHandle handle);
+/// The template path is one of the built-in multiplayer characters.
+bool isMultiplayerCharacter(EntityHandle handle);
+/// Forgets the loaded multiplayer item table (tests).
+void resetMultiplayerItemsForTests();
+
+struct EntityBinaryStream;
+/// Moves one owned entity through the binary pair: reading replaces the
+/// entity the handle names, writing leaves the handle alone.
+EntityBinaryStream& streamOwnedEntity(EntityBinaryStream& pair, EntityHandle& handle);

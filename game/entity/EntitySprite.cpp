@@ -1,0 +1,304 @@
+// The sprite part of every entity: choosing the sprite and a sequence, the
+// frame-list interpreter that steps the animation, the direction image taken
+// from the orientation, refiling in the map, and turning in fixed steps.
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/map/MapManager.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/sprite/Sprite.h"
+#include "game/entity/Entity.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+/// Codes of the frame list (negative entries).
+enum FrameCode : std::int32_t {
+    kPause = -2,
+    kSetDelay = -3,
+    kRestart = -4,
+    kJump = -5,
+    kSpawnOverlay = -6,
+    kFirstMarker = -39,
+    kLastMarker = -30,
+    kSoundA = -40,
+    kSoundB = -41,
+    kImpact = -42,
+    kImpactWithData = -43,
+    kSoundC = -44,
+    kPickUp = -45,
+};
+
+std::int32_t worldFrameStamp() { return theWorld != nullptr ? theWorld->frameCount + 1 : 1; }
+float worldTickTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+
+}  // namespace
+
+// ---- Sprite and sequence ----------------------------------------------------------
+
+Sprite* BaseEntity::currentSprite() const {
+    if (spriteIndex == 0 || theWorld == nullptr) return nullptr;
+    return theWorld->map.getSprite(spriteIndex);
+}
+
+bool Entity::setSprite(const String& path) {
+    spritePath = path;
+    spriteIndex = theWorld != nullptr ? theWorld->map.getSpriteId(path) : 0;
+    Sprite* sprite = currentSprite();
+    if (sprite == nullptr) return false;
+    const std::uint8_t* box = sprite->boundingBox();
+    drawingOffset = Vector3(-box[0] * kMapScale / 2.0f, 0.0f, -box[2] * kMapScale / 2.0f);
+    farCorner = position + Integer3(box[0], box[1], box[2]);
+    if (!footprint.isZero()) updateMapCells();
+    sequenceIndex = kSequenceStart;
+    return setSequence(String("default"));
+}
+
+bool BaseEntity::setSequence(const String& name) {
+    sequenceDelay = kDefaultSequenceDelay;
+    Sprite* sprite = currentSprite();
+    if (sprite == nullptr) return false;
+    const int index = sprite->findSequence(name);
+    if (index < 0) {
+        if (name == "default") {
+            reportWarning("game/entity/base_entity", __LINE__, "No default sequence for sprite: Entity:%s",
+                          spritePath.c_str());
+        }
+        return false;
+    }
+    sequenceName = name;
+    sequenceIndex = static_cast<std::uint16_t>(index);
+    frameShown = false;
+    sequence = sprite->getSequence(static_cast<std::uint16_t>(index));
+    sequenceFrame = kSequenceStart;
+    ++sequenceGeneration;
+    return true;
+}
+
+bool BaseEntity::setSequenceIndex(std::int32_t index) {
+    sequenceDelay = kDefaultSequenceDelay;
+    Sprite* sprite = currentSprite();
+    if (sprite == nullptr || index < 0 || index >= sprite->getSequenceCount()) return false;
+    sequenceName = sprite->getSequenceName(index);
+    sequenceIndex = static_cast<std::uint16_t>(index);
+    frameShown = false;
+    sequence = sprite->getSequence(static_cast<std::uint16_t>(index));
+    sequenceFrame = kSequenceStart;
+    ++sequenceGeneration;
+    return true;
+}
+
+bool Entity::setSequence(const String& name) {
+    if (!BaseEntity::setSequence(name)) return false;
+    if (nextEngineThink == 0.0f) nextEngineThink = worldTickTime();
+    advanceAnimation();
+    return true;
+}
+
+bool Entity::setSequenceVariant(const String& base, const String& part, const String& suffix1, const String& suffix2) {
+    const String stem = base + part;
+    const String names[] = {stem + suffix1 + suffix2, stem + suffix1, stem + suffix2, stem};
+    for (const String& name : names) {
+        if (setSequence(name)) return true;
+    }
+    print("Sequence:%s%s%s%s could not be set for entity:%s", base.c_str(), part.c_str(), suffix1.c_str(),
+          suffix2.c_str(), displayName.c_str());
+    return false;
+}
+
+// ---- The frame-list interpreter ------------------------------------------------------
+
+void Entity::advanceAnimation() {
+    if (pendingSoundEvent != -1) playSoundEvent(pendingSoundEvent);
+    sequenceFrame = static_cast<std::uint16_t>(sequenceFrame + 1);
+    pendingSoundEvent = -1;
+    const std::vector<std::int16_t>& list = sequence.frames;
+    std::size_t position = sequenceFrame;
+    if (position >= list.size()) {
+        onSequenceFinished();
+        updateDirectionFrame();
+        return;
+    }
+    const std::uint32_t generation = sequenceGeneration;
+    // Every instruction but a jump consumes an entry, so a list of n entries
+    // needs at most n instructions before a frame; more means the jumps loop.
+    std::size_t budget = list.size() + 1;
+    auto operand = [&](std::int32_t& value) {
+        if (position >= list.size()) return false;
+        value = list[position++];
+        return true;
+    };
+    // A callback that set another sequence has taken the animation over.
+    auto replaced = [&] { return sequenceGeneration != generation || deleted; };
+    while (list[position] < 0) {
+        if (budget-- == 0) {
+            sequenceFrame = static_cast<std::uint16_t>(list.size());
+            onSequenceFinished();
+            return;
+        }
+        const std::int32_t code = list[position++];
+        std::int32_t a = 0;
+        std::int32_t b = 0;
+        std::int32_t c = 0;
+        bool complete = true;
+        switch (code) {
+            case kPause:
+                complete = operand(a);
+                if (complete) {
+                    sequenceFrame = static_cast<std::uint16_t>(position);
+                    nextEngineThink = worldTickTime() + static_cast<float>(a) * 0.001f;
+                    return;
+                }
+                break;
+            case kSetDelay:
+                complete = operand(a);
+                if (complete) sequenceDelay = static_cast<std::uint16_t>(a);
+                break;
+            case kRestart:
+                position = 0;
+                break;
+            case kJump:
+                complete = operand(a);
+                // A target outside the list ends the sequence.
+                if (complete) position = a < 0 ? list.size() : static_cast<std::size_t>(a);
+                break;
+            case kSpawnOverlay:
+                spawnOverlay(spritePath, sequenceName, Transform(orientation, worldPosition));
+                break;
+            case kSoundA:
+            case kSoundB:
+            case kSoundC:
+                if (frameShown) {
+                    playSoundEvent(code);
+                } else {
+                    pendingSoundEvent = code;
+                }
+                break;
+            case kImpact:
+                onSequenceEvent(Integer3());
+                break;
+            case kImpactWithData:
+                complete = operand(a) && operand(b) && operand(c);
+                if (complete) onSequenceEvent(Integer3(a, b, c));
+                break;
+            case kPickUp:
+                onPickUpFrame();
+                break;
+            default:
+                if (code >= kFirstMarker && code <= kLastMarker) onAnimationMarker(code + 30);
+                break;
+        }
+        if (replaced()) return;
+        if (!complete) position = list.size();
+        sequenceFrame = static_cast<std::uint16_t>(position);
+        if (position >= list.size()) {
+            onSequenceFinished();
+            return;
+        }
+    }
+    sequenceFrame = static_cast<std::uint16_t>(position);
+    animationFrame = static_cast<std::uint16_t>(list[position]);
+    frameShown = true;
+    nextEngineThink = worldTickTime() + static_cast<float>(sequenceDelay) * 0.001f;
+    updateDirectionFrame();
+}
+
+// ---- Direction, image rectangle and placement ----------------------------------------
+
+std::int32_t BaseEntity::directionCount() const {
+    const Sprite* sprite = currentSprite();
+    if (sprite == nullptr) return 1;
+    return sprite->getDirectionCount(sequence.animation);
+}
+
+void BaseEntity::takeImageRect() {
+    const Sprite* sprite = currentSprite();
+    if (sprite == nullptr) return;
+    const SpriteAnimation* animation = sprite->getAnimation(sequence.animation);
+    if (animation == nullptr) return;
+    const SpriteCell* cell = animation->cell(animationFrame, animationRotation);
+    if (cell == nullptr) return;
+    const Point origin = sprite->footPosition();
+    screenOffsets = Rect(cell->extents.left - origin.x, cell->extents.top - origin.y, cell->extents.right - origin.x,
+                         cell->extents.bottom - origin.y);
+    updateScreenExtents();
+}
+
+void BaseEntity::updateDirectionFrame() {
+    if (currentSprite() == nullptr) {
+        screenOffsets = Rect();
+        updateScreenExtents();
+        redrawStamp = worldFrameStamp();
+        return;
+    }
+    const Vector3 row = orientation.row(2);
+    float heading = 0.0f;
+    if (row.z != 0.0f) {
+        heading = std::atan2(row.x, row.z);
+        if (heading < 0.0f) heading += kTwoPi;
+    } else if (row.x > 0.0f) {
+        heading = kTwoPi / 4.0f;
+    } else if (row.x < 0.0f) {
+        heading = kTwoPi * 3.0f / 4.0f;
+    }
+    const std::int32_t n = directionCount();
+    auto rotation = static_cast<std::int32_t>(heading * static_cast<float>(n) / kTwoPi + 0.5f);
+    if (rotation >= n) rotation -= n;
+    if (rotation >= n) rotation = 0;
+    animationRotation = static_cast<std::int8_t>(rotation);
+    takeImageRect();
+    redrawStamp = worldFrameStamp();
+}
+
+void BaseEntity::updateMapCells() {
+    if (deleted) return;
+    const Vector3 foot = worldPosition + drawingOffset;
+    const Integer3 corner(static_cast<std::int32_t>(foot.x * 4.0f), static_cast<std::int32_t>(foot.y * 4.0f),
+                          static_cast<std::int32_t>(foot.z * 4.0f));
+    farCorner = farCorner + (corner - position);
+    position = corner;
+    updateScreenExtents();
+    if (theWorld != nullptr) {
+        theWorld->map.moveObject(this, Box3(position.x, position.y, position.z, farCorner.x, farCorner.y, farCorner.z));
+    }
+    redrawStamp = worldFrameStamp();
+}
+
+void BaseEntity::orientToRotation(std::int32_t directions) {
+    orientation.setAxisAngle(Vector3(0.0f, 1.0f, 0.0f),
+                             static_cast<float>(animationRotation) * kTwoPi / static_cast<float>(directions));
+}
+
+// ---- Turning -------------------------------------------------------------------------------
+
+void Entity::rotateLeft() {
+    if (currentSprite() == nullptr) {
+        screenOffsets = Rect();
+        return;
+    }
+    const std::int32_t n = directionCount();
+    std::int32_t rotation = animationRotation - 1;
+    // Stored rotations may be anything: bring them into range first.
+    rotation = ((rotation % n) + n) % n;
+    animationRotation = static_cast<std::int8_t>(rotation);
+    orientToRotation(n);
+    takeImageRect();
+    redrawStamp = worldFrameStamp();
+}
+
+void Entity::rotateRight() {
+    if (currentSprite() == nullptr) {
+        screenOffsets = Rect();
+        return;
+    }
+    const std::int32_t n = directionCount();
+    std::int32_t rotation = animationRotation + 1;
+    rotation = ((rotation % n) + n) % n;
+    animationRotation = static_cast<std::int8_t>(rotation);
+    orientToRotation(n);
+    takeImageRect();
+    redrawStamp = worldFrameStamp();
+}

@@ -1,0 +1,271 @@
+// Entity fields, the binary form, entity files, templates, references and
+// owned entities.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/stream/StreamHeader.h"
+#include "game/entity/EntityStream.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using persisttest::over;
+using persisttest::Recorder;
+using persisttest::written;
+
+std::set<std::string> keysOf(const std::string& block) {
+    BIStream in = over(block);
+    EntityStream s;
+    EXPECT_TRUE(s.loadEntityStreamKeys(in));
+    std::set<std::string> keys;
+    for (const auto& entry : s.keys) keys.insert(entry.first.c_str());
+    return keys;
+}
+
+std::string blockOf(Entity& e) {
+    return written([&](BOStream& out) { ASSERT_TRUE(e.writeStream(out, false)); });
+}
+
+class EntityPersistTest : public persisttest::PersistTest {};
+
+TEST_F(EntityPersistTest, aDefaultEntityWritesOnlyItsHandlesAndReadsBackItsDefaults) {
+    Recorder* e = Recorder::make();
+    e->seed = e->tileId;
+    EXPECT_EQ(keysOf(blockOf(*e)), (std::set<std::string>{"Attached", "Trap", "Vehicle", "esbin"}));
+
+    Recorder* copy = Recorder::make();
+    copy->displayName = "changed";
+    copy->sequenceDelay = 5;
+    copy->seed = 99;
+    const std::string block = blockOf(*e);
+    BIStream in = over(block);
+    ASSERT_TRUE(copy->readStream(in, false));
+    EXPECT_EQ(std::string(copy->displayName.c_str()), "Object");
+    EXPECT_EQ(copy->sequenceDelay, 66);
+    EXPECT_EQ(copy->seed, copy->tileId) << "the seed's default is the table index";
+
+    Recorder* fresh = Recorder::make();
+    fresh->worldPosition = Vector3(10.0f, 0.0f, 20.0f);
+    fresh->updateMapCells();
+    const std::set<std::string> keys = keysOf(blockOf(*fresh));
+    EXPECT_TRUE(keys.count("seed")) << "a fresh entity's seed 0 is not its index";
+    EXPECT_TRUE(keys.count("bound")) << "filed in the map";
+    EXPECT_TRUE(keys.count("frame"));
+}
+
+TEST_F(EntityPersistTest, theBinaryFormRoundTripsAndFilesTheCopyInTheMap) {
+    writeSprite("sprites/b.spr", {{"default", {0}}, {"walk", {3, 4}}});
+    Recorder* e = Recorder::make();
+    ASSERT_TRUE(e->setSprite("sprites/b.spr"));
+    e->displayName = "Crate";
+    e->tagName = "box";
+    e->playerIndex = 3;
+    e->nextGameThink = 0x123456789LL;
+    e->entPath = "entities/crate.ent";
+    e->tints[BaseEntity::Hair] = TintEntry{ColorVector(0.1f, 0.2f, 0.3f), 0.4f, 0.5f};
+    e->worldPosition = Vector3(10.0f, 1.0f, 20.0f);
+    e->updateMapCells();
+    const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(e->writeBinary(out, true)); });
+
+    Recorder* copy = Recorder::make();
+    BIStream in = over(bytes);
+    ASSERT_TRUE(copy->readBinary(in));
+    EXPECT_EQ(in.tell(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(std::string(copy->displayName.c_str()), "Crate");
+    EXPECT_EQ(std::string(copy->tagName.c_str()), "box");
+    EXPECT_EQ(copy->playerIndex, 3);
+    EXPECT_EQ(copy->nextGameThink, 0x123456789LL);
+    EXPECT_EQ(copy->tints[BaseEntity::Hair], e->tints[BaseEntity::Hair]);
+    EXPECT_EQ(copy->spriteIndex, e->spriteIndex);
+    EXPECT_EQ(copy->position, e->position);
+    EXPECT_FALSE(copy->footprint.isZero()) << "filed in the map at the stored position";
+}
+
+TEST_F(EntityPersistTest, aBinaryFormOfAnotherVersionFailsTheStream) {
+    const std::string bytes = written([](BOStream& out) {
+        out.writeInt(2);
+        out.writeInt(77);
+    });
+    Recorder* e = Recorder::make();
+    testsupport::WarningCapture warnings;
+    BIStream in = over(bytes);
+    EXPECT_FALSE(e->readBinary(in));
+    EXPECT_TRUE(in.failed());
+    EXPECT_TRUE(warnings.contains("incorrect version"));
+}
+
+TEST_F(EntityPersistTest, mutuallyAttachedEntitiesWriteOnceAndKeepTheirLinks) {
+    Recorder* actor = Recorder::make();
+    Recorder* brain = Recorder::make();
+    actor->displayName = "actor";
+    brain->displayName = "brain";
+    actor->attached = brain->getHandle();
+    brain->attached = actor->getHandle();
+
+    const std::string file = written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, actor->getHandle())); });
+    BIStream in = over(file);
+    const EntityHandle readActor = readEntityFromStream(in, false);
+    Entity* a = readActor.peek();
+    ASSERT_NE(a, world->getNullEntity());
+    Entity* b = a->attached.peek();
+    ASSERT_NE(b, world->getNullEntity());
+    EXPECT_EQ(std::string(b->displayName.c_str()), "brain");
+    EXPECT_EQ(b->attached, readActor) << "the brain points back at its actor";
+
+    world->beginStreamNumbering();
+    const std::string binary = written([&](BOStream& out) { ASSERT_TRUE(actor->writeBinary(out, true)); });
+    Recorder* copy = Recorder::make();
+    BIStream binaryIn = over(binary);
+    ASSERT_TRUE(copy->readBinary(binaryIn));
+    Entity* copyBrain = copy->attached.peek();
+    ASSERT_NE(copyBrain, world->getNullEntity());
+    EXPECT_EQ(std::string(copyBrain->displayName.c_str()), "brain");
+    EXPECT_EQ(copyBrain->attached, copy->getHandle());
+}
+
+TEST_F(EntityPersistTest, aReferenceIsWrittenOnceThenByNumber) {
+    Recorder* e = Recorder::make();
+    e->displayName = "once";
+    world->beginStreamNumbering();
+    std::string first;
+    std::string second;
+    first = written([&](BOStream& out) { ASSERT_TRUE(writeEntityReference(out, e->getHandle(), false)); });
+    second = written([&](BOStream& out) { ASSERT_TRUE(writeEntityReference(out, e->getHandle(), false)); });
+    EXPECT_GT(first.size(), 40u);
+    EXPECT_EQ(second.size(), 11u + 4u) << "header and the number alone";
+    EXPECT_EQ(e->saveNumber, 1);
+
+    world->streamEntities.assign(1, 0u);
+    const std::string both = first + second;
+    BIStream in = over(both);
+    const EntityHandle a = readEntityReference(in);
+    const EntityHandle b = readEntityReference(in);
+    ASSERT_NE(a.peek(), world->getNullEntity());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::string(a.peek()->displayName.c_str()), "once");
+
+    // An empty reference and one beyond the table read as no entity.
+    const std::string none = written([&](BOStream& out) { writeEntityReference(out, EntityHandle(), true); });
+    BIStream noneIn = over(none);
+    EXPECT_TRUE(readEntityReference(noneIn).isNull());
+    const std::string far = written([](BOStream& out) {
+        StreamHeader(String("<entity>"), 1).write(out);
+        out.writeInt(40000);
+    });
+    BIStream farIn = over(far);
+    EXPECT_TRUE(readEntityReference(farIn).isNull());
+}
+
+TEST_F(EntityPersistTest, ownedEntitiesTravelOnlyWhenAttachedAndReadingReplacesTheHeldOne) {
+    Recorder* owner = Recorder::make();
+    Recorder* owned = Recorder::make();
+    EntityHandle handle = owned->getHandle();
+    EntityBinaryStream writePair;
+    writePair.unnumbered = true;
+    writePair.owner = owner->getHandle();
+    const std::string notAttached = written([&](BOStream& out) {
+        writePair.output = &out;
+        streamOwnedEntity(writePair, handle);
+    });
+    EXPECT_EQ(handle, owned->getHandle()) << "writing leaves the handle";
+
+    owner->attached = owned->getHandle();
+    const std::string attached = written([&](BOStream& out) {
+        writePair.output = &out;
+        streamOwnedEntity(writePair, handle);
+    });
+    EXPECT_GT(attached.size(), notAttached.size());
+
+    Recorder* held = Recorder::make();
+    EntityHandle target = held->getHandle();
+    EntityBinaryStream readPair;
+    BIStream in = over(notAttached);
+    readPair.input = &in;
+    streamOwnedEntity(readPair, target);
+    EXPECT_TRUE(target.isNull());
+    EXPECT_TRUE(held->deleted) << "the entity held before the read is discarded";
+
+    BIStream in2 = over(attached);
+    readPair.input = &in2;
+    streamOwnedEntity(readPair, target);
+    ASSERT_NE(target.peek(), world->getNullEntity());
+    EXPECT_NE(target, owned->getHandle());
+}
+
+TEST_F(EntityPersistTest, templatesKeepInstanceFieldsResetOmittedOnesAndRefuseAnotherClass) {
+    Recorder* source = Recorder::make();
+    source->displayName = "Templ";
+    source->tagName = "fromTemplate";
+    writeTemplate("entities/t.ent", *source);
+    Recorder* other = Recorder::make(Recorder::otherType());
+    other->displayName = "Other";
+    writeTemplate("entities/other.ent", *other);
+
+    Recorder* placed = Recorder::make();
+    placed->displayName = "Old";
+    placed->customName = "custom";
+    placed->tagName = "mine";
+    placed->worldPosition = Vector3(7.0f, 0.0f, 9.0f);
+    placed->entPath = "entities/t.ent";
+    placed->loadTemplate();
+    EXPECT_EQ(std::string(placed->displayName.c_str()), "Templ");
+    EXPECT_EQ(std::string(placed->customName.c_str()), "") << "omitted by the template: its default";
+    EXPECT_EQ(std::string(placed->tagName.c_str()), "mine") << "an instance field";
+    EXPECT_FLOAT_EQ(placed->worldPosition.x, 7.0f) << "a template never moves the entity";
+    EXPECT_TRUE(placed->templateApplied);
+    EXPECT_EQ(std::string(placed->entPath.c_str()), "entities/t.ent");
+
+    testsupport::WarningCapture warnings;
+    placed->entPath = "entities/other.ent";
+    placed->loadTemplate();
+    EXPECT_TRUE(warnings.contains("entity 'Templ' should be type Recorder, exiting override"));
+    EXPECT_EQ(std::string(placed->displayName.c_str()), "Templ");
+
+    placed->entPath = "entities/missing.ent";
+    placed->loadTemplate();
+    EXPECT_NE(std::string(placed->debugText.c_str()).find("File does not exist: entities/missing.ent"),
+              std::string::npos);
+}
+
+TEST_F(EntityPersistTest, entityFilesStripTheCorePathPrefixAndRefuseOtherFormats) {
+    Recorder* source = Recorder::make();
+    source->entPath = "/c:/qel/core/entities/t.ent";
+    const std::string file = written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, source->getHandle())); });
+    testsupport::WarningCapture warnings;
+    BIStream in = over(file);
+    const EntityHandle read = readEntityFromStream(in, false);
+    ASSERT_NE(read.peek(), world->getNullEntity());
+    EXPECT_EQ(std::string(read.peek()->entPath.c_str()), "entities/t.ent");
+    EXPECT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(static_cast<Recorder*>(read.peek())->starts, 1);
+
+    std::string bad = file;
+    bad[1] = 'x';
+    BIStream badIn = over(bad);
+    EXPECT_TRUE(readEntityFromStream(badIn, false).isNull());
+
+    const std::string unknown = written([](BOStream& out) {
+        StreamHeader(String("<entity>"), 2).write(out);
+        out.writeString(String("NoSuchClass"));
+    });
+    BIStream unknownIn = over(unknown);
+    EXPECT_TRUE(readEntityFromStream(unknownIn, false).isNull());
+}
+
+TEST_F(EntityPersistTest, aDuplicateIsFoundByItsTagAtOnce) {
+    Recorder* e = Recorder::make();
+    e->tagName = "twin";
+    e->displayName = "first";
+    const EntityHandle copy = e->duplicate();
+    ASSERT_NE(copy.peek(), world->getNullEntity());
+    EXPECT_NE(copy, e->getHandle());
+    EXPECT_EQ(std::string(copy.peek()->displayName.c_str()), "first");
+    EntityHandleList found;
+    world->tagIndex.findAll(String("twin"), found);
+    EXPECT_NE(std::find(found.begin(), found.end(), copy), found.end());
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The entity chunk of missions and saved games: round trips keeping the free
+// list, serials and handles, progress, versions, templates and repairs.
+
+#include <gtest/gtest.h>
+
+#include "engine/status/Status.h"
+#include "engine/stream/StreamHeader.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using persisttest::over;
+using persisttest::Recorder;
+using persisttest::written;
+
+class RecordingStatus : public Status {
+public:
+    void setProgress(std::int32_t done, std::int32_t total) override {
+        EXPECT_EQ(total, 1000);
+        reported.push_back(done);
+    }
+    std::vector<std::int32_t> reported;
+};
+
+class EntityChunkTest : public persisttest::PersistTest {
+protected:
+    std::string chunk() {
+        RecordingStatus status;
+        return written([&](BOStream& out) { ASSERT_TRUE(world->writeEntities(out, status)); });
+    }
+    bool read(const std::string& bytes, bool applyTemplates = false) {
+        RecordingStatus status;
+        BIStream in = over(bytes);
+        return world->readEntities(in, applyTemplates, status);
+    }
+
+    /// A chunk of version 3 by hand: class names, size, live count, head, then
+    /// per slot {nextFree, serial, class index (0xFFFF empty) and an empty block}.
+    struct Slot {
+        std::uint16_t nextFree;
+        std::uint16_t serial;
+        std::uint16_t classIndex;
+    };
+    static std::string handMade(const std::vector<const char*>& names, std::uint16_t size, std::uint16_t live,
+                                std::uint16_t head, const std::vector<Slot>& slots, std::int32_t version = 3) {
+        return written([&](BOStream& out) {
+            StreamHeader(String("<entity_file>"), version).write(out);
+            out.writeUInt(static_cast<std::uint32_t>(names.size()));
+            for (const char* name : names) out.writeString(String(name));
+            if (version < 2) out.writeUInt(0);
+            out.writeUShort(size);
+            if (version > 2) out.writeUShort(live);
+            out.writeUShort(head);
+            for (const Slot& slot : slots) {
+                out.writeUShort(slot.nextFree);
+                out.writeUShort(slot.serial);
+                out.writeUShort(slot.classIndex);
+                if (slot.classIndex == 0xFFFF) continue;
+                StreamHeader(String("<esh>"), 1).write(out);
+                out.writeUInt(0);
+            }
+        });
+    }
+};
+
+TEST_F(EntityChunkTest, aRoundTripKeepsTheFreeListSerialsAndHandles) {
+    std::vector<EntityHandle> handles;
+    for (int i = 0; i < 10; ++i) {
+        Recorder* e = Recorder::make();
+        e->displayName = String(std::to_string(e->tileId).c_str());
+        handles.push_back(e->getHandle());
+    }
+    // Slot 7 reused six times: its serial reaches 12.
+    for (int i = 0; i < 6; ++i) {
+        handles[6].resolve()->remove();
+        world->flushDeletedEntities();
+        Recorder* e = Recorder::make();
+        e->displayName = "seven";
+        handles[6] = e->getHandle();
+    }
+    ASSERT_EQ(handles[6], (EntityHandle{7, 12}));
+    handles[4].peek()->remove();
+    handles[8].peek()->remove();
+    world->flushDeletedEntities();
+    const std::uint16_t head = world->getFreeSlotHead();
+    std::vector<EntityTableSlot> before = world->table();
+
+    ASSERT_TRUE(read(chunk()));
+    EXPECT_EQ(world->getFreeSlotHead(), head);
+    ASSERT_EQ(world->table().size(), before.size());
+    for (std::size_t i = 1; i < before.size(); ++i) {
+        EXPECT_EQ(world->table()[i].serial, before[i].serial) << i;
+        EXPECT_EQ(world->table()[i].nextFree, before[i].nextFree) << i;
+    }
+    EXPECT_EQ(world->table()[5].entity, world->getNullEntity());
+    EXPECT_EQ(world->table()[9].entity, world->getNullEntity());
+    EntityHandle seven{7, 12};
+    ASSERT_NE(seven.resolve(), world->getNullEntity());
+    EXPECT_EQ(std::string(seven.peek()->displayName.c_str()), "seven");
+    EXPECT_EQ(Recorder::make()->tileId, 9) << "the free list runs as it did";
+}
+
+TEST_F(EntityChunkTest, invalidFreeListsAreRebuiltFromTheEmptySlots) {
+    struct Case {
+        const char* what;
+        std::uint16_t head;
+        std::uint16_t next2;
+        std::uint16_t next3;
+    };
+    const Case cases[] = {
+        {"sound", 2, 3, 0},
+        {"head beyond the table", 900, 3, 0},
+        {"cycle", 2, 3, 2},
+        {"live slot listed", 1, 3, 0},
+        {"link beyond the table", 2, 60000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes =
+            handMade({"Recorder"}, 4, 1, c.head, {{0, 5, 0}, {c.next2, 6, 0xFFFF}, {c.next3, 7, 0xFFFF}});
+        ASSERT_TRUE(read(bytes));
+        EXPECT_EQ(world->getFreeSlotHead(), 2);
+        EXPECT_EQ(world->table()[2].nextFree, 3);
+        EXPECT_EQ(world->table()[3].nextFree, 0);
+        EXPECT_EQ(world->table()[1].entity->getHandle(), (EntityHandle{1, 5}));
+    }
+}
+
+TEST_F(EntityChunkTest, damagedTablesAndSlotsAreRepairedOrRefused) {
+    EXPECT_FALSE(read(handMade({"Recorder"}, 0, 0, 0, {}))) << "a table without slot 0";
+    EXPECT_FALSE(
+        read(std::string("<other>\0"
+                         "3\0",
+                         10)));
+
+    testsupport::WarningCapture warnings;
+    // An unknown class still consumes its block: the slot after it reads.
+    ASSERT_TRUE(read(handMade({"Nope", "Recorder"}, 3, 0, 0, {{0, 1, 0}, {0, 2, 1}})));
+    EXPECT_EQ(world->table()[1].entity, world->getNullEntity());
+    EXPECT_TRUE(warnings.contains("entity read failure"));
+    EXPECT_NE(world->table()[2].entity, world->getNullEntity()) << "a live count of 0 divides nothing";
+
+    // A stream cut inside the slots: false, and no slot is left without an entity.
+    std::string cut = handMade({"Recorder"}, 5, 4, 0, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}});
+    cut.resize(cut.size() - 17);
+    EXPECT_FALSE(read(cut));
+    for (const EntityTableSlot& slot : world->table()) EXPECT_NE(slot.entity, nullptr);
+}
+
+TEST_F(EntityChunkTest, versionTwoTakesTheLiveCountFromTheSizeAndVersionOneSkipsOldNames) {
+    ASSERT_TRUE(read(handMade({"Recorder"}, 2, 0, 0, {{0, 3, 0}}, 2)));
+    EXPECT_EQ(world->table()[1].entity->getHandle(), (EntityHandle{1, 3}));
+    ASSERT_TRUE(read(handMade({"Recorder"}, 2, 0, 0, {{0, 4, 0}}, 1)));
+    EXPECT_EQ(world->table()[1].entity->getHandle(), (EntityHandle{1, 4}));
+}
+
+TEST_F(EntityChunkTest, templatesAreAppliedOnlyForMissionsAndReadOncePerFile) {
+    Recorder* source = Recorder::make();
+    source->displayName = "Templ";
+    writeTemplate("entities/t.ent", *source);
+    source->remove();
+    for (int i = 0; i < 2; ++i) Recorder::make()->entPath = "entities/t.ent";
+    const std::string bytes = chunk();
+    const std::size_t first = world->table()[2].entity != world->getNullEntity() ? 2 : 3;
+
+    ASSERT_TRUE(read(bytes, false));
+    EXPECT_EQ(std::string(world->table()[first].entity->displayName.c_str()), "Object") << "no template for a save";
+
+    const std::int32_t opensBefore = entityfiles::templateFileOpens();
+    ASSERT_TRUE(read(bytes, true));
+    EXPECT_EQ(std::string(world->table()[first].entity->displayName.c_str()), "Templ");
+    EXPECT_EQ(std::string(world->table()[first + 1].entity->displayName.c_str()), "Templ");
+    EXPECT_EQ(entityfiles::templateFileOpens() - opensBefore, 1) << "the template is read once for the pass";
+}
+
+TEST_F(EntityChunkTest, aThreeSlotMissionReportsEachPhaseOnceAndNeverPastItsEnd) {
+    const std::string three = handMade({"Recorder"}, 3, 2, 0, {{0, 1, 0}, {0, 1, 0}});
+    RecordingStatus mission;
+    BIStream in = over(three);
+    ASSERT_TRUE(world->readEntities(in, true, mission));
+    EXPECT_EQ(mission.reported, (std::vector<std::int32_t>{600, 1000}));
+
+    RecordingStatus writing;
+    written([&](BOStream& out) { ASSERT_TRUE(world->writeEntities(out, writing)); });
+    EXPECT_EQ(writing.reported, (std::vector<std::int32_t>{600}));
+
+    // A larger table counts past its live entities; progress still ends at 1000.
+    const std::string wide = handMade({"Recorder"}, 5, 2, 0, {{0, 1, 0}, {0, 1, 0}, {0, 1, 0xFFFF}, {0, 1, 0xFFFF}});
+    RecordingStatus wideStatus;
+    BIStream wideIn = over(wide);
+    ASSERT_TRUE(world->readEntities(wideIn, true, wideStatus));
+    for (std::int32_t value : wideStatus.reported) EXPECT_LE(value, 1000);
+}
+
+}  // namespace
