@@ -77,7 +77,8 @@ bool parseFloat(const std::string& text, float& out) {
 void parseTruth(const std::string& text, std::uint8_t& field) {
     std::string upper;
     for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     if (upper == "TRUE") field = 1;
     if (upper == "FALSE") field = 0;
@@ -169,8 +170,11 @@ bool AmbientSound::parse(const String& emitterName, const Dictionary& table) {
         const char* suffix;
         std::int32_t* field;
         std::int32_t fallback;
-    } integers[] = {{"_minDist", &minDistance, 5}, {"_maxDist", &maxDistance, 25}, {"_volume", &volume, 100},
-                    {"_minTime", &minTime, 20},   {"_maxTime", &maxTime, 120}};
+    } integers[] = {{"_minDist", &minDistance, 5},
+                    {"_maxDist", &maxDistance, 25},
+                    {"_volume", &volume, 100},
+                    {"_minTime", &minTime, 20},
+                    {"_maxTime", &maxTime, 120}};
     for (const auto& entry : integers) {
         if (!parseInt(keyText(table, name, entry.suffix), *entry.field)) *entry.field = entry.fallback;
     }

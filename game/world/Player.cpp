@@ -38,18 +38,19 @@ bool readCount(BIStream& in, std::uint32_t& count, std::uint64_t bytesEach) {
 }
 
 bool isEntityQuantity(const String& type) {
-    static const char* const kTypes[] = {"Attribute", "Trait",       "OptionalTrait", "Stat",   "DerivedStat",
-                                         "Skill",     "Perk",        "ItemsTagged",   "ItemsTaggedEquipped",
-                                         "Sneaking",  "Standing",    "Crouching",     "Prone",  "Running",
-                                         "Moving",    "Unconcious",  "IsAlert",       "Reputation"};
+    static const char* const kTypes[] = {"Attribute",  "Trait",       "OptionalTrait",
+                                         "Stat",       "DerivedStat", "Skill",
+                                         "Perk",       "ItemsTagged", "ItemsTaggedEquipped",
+                                         "Sneaking",   "Standing",    "Crouching",
+                                         "Prone",      "Running",     "Moving",
+                                         "Unconcious", "IsAlert",     "Reputation"};
     return std::any_of(std::begin(kTypes), std::end(kTypes), [&type](const char* t) { return type == t; });
 }
 
 std::int32_t countInside(const std::vector<Vector3>& positions, const Zone& zone, bool anywhere) {
     if (anywhere) return static_cast<std::int32_t>(positions.size());
-    return static_cast<std::int32_t>(std::count_if(positions.begin(), positions.end(), [&zone](const Vector3& p) {
-        return zone.containsPoint(p.x, p.y, p.z);
-    }));
+    return static_cast<std::int32_t>(std::count_if(
+        positions.begin(), positions.end(), [&zone](const Vector3& p) { return zone.containsPoint(p.x, p.y, p.z); }));
 }
 
 }  // namespace
@@ -297,7 +298,8 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
         std::int32_t sum = 0;
         for (EntityHandle& member : squad) sum += member.resolve()->getQuantity(q, zone);
         if (q.second == "hitPoints") {
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) / static_cast<std::uint32_t>(squad.size()));
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) /
+                                             static_cast<std::uint32_t>(squad.size()));
         }
         return sum;
     }

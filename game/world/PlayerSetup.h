@@ -26,19 +26,19 @@ struct PlayerInfoHeader {
     bool read(BIStream& in);
     bool write(BOStream& out) const;
 
-    std::uint8_t inUse = 0;                          // byte 0
-    std::uint8_t setupByte1 = 0;                     // byte 1, stored
-    std::uint8_t setupByte2 = 0;                     // byte 2
-    std::uint8_t setupByte3 = 0;                     // byte 3, stored
-    std::uint8_t observer = 0;                       // byte 4
-    std::array<std::uint8_t, 2> setupBytes5to6{};    // bytes 5-6
-    std::uint8_t viewFlag = 0;                       // byte 7
-    std::uint8_t slot = 0;                           // byte 8
-    std::array<char, kNameBytes> name{};             // bytes 9-40, zero-padded
-    std::int32_t leaveWord = 0;                      // bytes 41-44
-    std::uint32_t networkId = 0;                     // bytes 45-48
-    std::int32_t colourIndex = 0;                    // bytes 49-52
-    std::uint16_t team = 0;                          // bytes 53-54
+    std::uint8_t inUse = 0;                        // byte 0
+    std::uint8_t setupByte1 = 0;                   // byte 1, stored
+    std::uint8_t setupByte2 = 0;                   // byte 2
+    std::uint8_t setupByte3 = 0;                   // byte 3, stored
+    std::uint8_t observer = 0;                     // byte 4
+    std::array<std::uint8_t, 2> setupBytes5to6{};  // bytes 5-6
+    std::uint8_t viewFlag = 0;                     // byte 7
+    std::uint8_t slot = 0;                         // byte 8
+    std::array<char, kNameBytes> name{};           // bytes 9-40, zero-padded
+    std::int32_t leaveWord = 0;                    // bytes 41-44
+    std::uint32_t networkId = 0;                   // bytes 45-48
+    std::int32_t colourIndex = 0;                  // bytes 49-52
+    std::uint16_t team = 0;                        // bytes 53-54
 
     /// The name up to its first NUL.
     String nameText() const;

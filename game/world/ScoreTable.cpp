@@ -63,7 +63,8 @@ void ScoreTable::update() {
         for (auto& row : rows) row->score = sideKills(sideOf(*row));
     } else if (theWorld->mplayerHeader.isTeamGame()) {
         for (auto& row : rows) {
-            if (row->team >= 0 && row->team <= 8) row->score = theWorld->teams[static_cast<std::size_t>(row->team)].points;
+            if (row->team >= 0 && row->team <= 8)
+                row->score = theWorld->teams[static_cast<std::size_t>(row->team)].points;
         }
     }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {

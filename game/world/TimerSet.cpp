@@ -115,9 +115,8 @@ std::int64_t TimerSet::getValue(const String& name) const {
 
 bool TimerSet::readVersion1(BIStream& in) {
     std::vector<float> seconds;
-    if (!readStringList(in, names, kMaxCount) ||
-        !readList(in, seconds, 4, [&in](float& v) { in.readFloat(v); }) || !readFlags(in, countdown) ||
-        !readFlags(in, shown)) {
+    if (!readStringList(in, names, kMaxCount) || !readList(in, seconds, 4, [&in](float& v) { in.readFloat(v); }) ||
+        !readFlags(in, countdown) || !readFlags(in, shown)) {
         return false;
     }
     for (float s : seconds) times.push_back(static_cast<std::int64_t>(s * 1000.0f));

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "common/Language.h"
 #include "engine/object/Ref.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
@@ -10,7 +11,6 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/ScoreTable.h"
-#include "common/Language.h"
 
 World* theWorld = nullptr;
 

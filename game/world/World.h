@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "common/Options.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/map/MapLightManager.h"
 #include "engine/map/MapManager.h"
 #include "engine/math/Random.h"
 #include "engine/math/Vector3.h"
-#include "engine/dictionary/Dictionary.h"
 #include "engine/string/String.h"
 #include "game/world/AmbientSound.h"
 #include "game/world/EntityHandle.h"

@@ -38,7 +38,8 @@ std::vector<Candidate> candidateLines(const SpeechNode& node, const Dictionary& 
 bool canSpeak(Entity* speaker) { return speaker->isAlive() && speaker->isOnMap(); }
 
 void appendOnce(std::vector<String>& out, const String& name) {
-    const bool known = std::any_of(out.begin(), out.end(), [&name](const String& s) { return s.compareNoCase(name) == 0; });
+    const bool known =
+        std::any_of(out.begin(), out.end(), [&name](const String& s) { return s.compareNoCase(name) == 0; });
     if (!known) out.push_back(name);
 }
 
@@ -85,7 +86,8 @@ void World::loadSpeechFile(const String& path) {
     speechTexts.clear();
     speechTexts.Load(String("locale/game/generic_mission.txt"));
     const String& speechFile = mplayerHeader.speechFilePath;
-    if (speechFile.empty() || !speechTexts.Load(speechFile)) worldLog("error loading speech file %s", speechFile.c_str());
+    if (speechFile.empty() || !speechTexts.Load(speechFile))
+        worldLog("error loading speech file %s", speechFile.c_str());
     if (Options::instance().languageFilter) setTextFilter(&Language::badWords);
 }
 
@@ -120,9 +122,9 @@ bool World::playSpeech(const SpeechNode& node, EntityHandle listener, EntityHand
         const bool useClean = Options::instance().languageFilter && fileManager().exists(clean);
         soundManager().play(SoundManager::kSpeechKey, useClean ? clean : voicePath(speechFile, key), false, 1);
     }
-    addDataEntry(Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName,
-                                                           entity->isActor()}),
-                 said.text);
+    addDataEntry(
+        Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()}),
+        said.text);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
     if (!event.empty()) triggers.fireSpeechEvent(event);
     return true;
@@ -144,7 +146,7 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
     const String clickSpeech = entity->getClickSpeech();
     for (const SpeechNode& node : speechNodes) {
         if (node.name.compare(clickSpeech) != 0) continue;
-        const bool said = node.kind == SpeechNode::Windowed ? playSpeech(node, listener, speaker)
+        const bool said = node.kind == SpeechNode::Windowed   ? playSpeech(node, listener, speaker)
                           : node.kind == SpeechNode::Floating ? sayRandomLine(node, speaker)
                                                               : false;
         if (said) return;

@@ -7,13 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "common/ToolBarValues.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"
-#include "common/ToolBarValues.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {

@@ -91,7 +91,8 @@ TEST(MPlayerHeaderTest, gameTypeRules) {
 TEST(MinimapObjectiveTest, roundTripAndVersionOne) {
     MinimapObjective mark{3, -4, String("gate"), 2, 1, 9};
     const std::string bytes = recordtest::written([&](BOStream& out) { EXPECT_TRUE(mark.write(out)); });
-    EXPECT_EQ(bytes, ByteBuilder().cstr("<mnob>").cstr("2").i32(3).i32(-4).u32(4).raw("gate").i32(2).i32(1).i32(9).str());
+    EXPECT_EQ(bytes,
+              ByteBuilder().cstr("<mnob>").cstr("2").i32(3).i32(-4).u32(4).raw("gate").i32(2).i32(1).i32(9).str());
     const std::string v1 = ByteBuilder().cstr("<mnob>").cstr("1").i32(1).i32(2).u32(0).i32(0).i32(2).str();
     MinimapObjective old;
     old.number = 5;
@@ -149,7 +150,8 @@ TEST(ScoreTableTest, killsOfAlliesCountAgainstAndLeftPlayersCountNothing) {
     EXPECT_EQ(&world->getPlayerStats(), kept);
     world->players[1].info.inUse = 0;
     kept->update();
-    const auto row = std::find_if(kept->rows.begin(), kept->rows.end(), [](const auto& r) { return r->playerIndex == 1; });
+    const auto row =
+        std::find_if(kept->rows.begin(), kept->rows.end(), [](const auto& r) { return r->playerIndex == 1; });
     EXPECT_EQ((*row)->playerName, "One");
     EXPECT_EQ((*row)->kills, 0);
     EXPECT_EQ((*row)->score, 0);

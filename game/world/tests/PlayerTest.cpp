@@ -176,9 +176,11 @@ TEST_F(PlayerTest, quantities) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"Alive", "", &anywhere, 3},       {"Alive", "", &near, 2},          {"Kills", "", &anywhere, 2},
-        {"Kills", "", &near, 1},           {"Deaths", "", &anywhere, 0},     {"Selected", "", &near, 1},
-        {"Attribute", "hitPoints", &near, 8}, {"Skill", "lockpick", &near, 35}, {"Nonsense", "", &near, 0},
+        {"Alive", "", &anywhere, 3},          {"Alive", "", &near, 2},
+        {"Kills", "", &anywhere, 2},          {"Kills", "", &near, 1},
+        {"Deaths", "", &anywhere, 0},         {"Selected", "", &near, 1},
+        {"Attribute", "hitPoints", &near, 8}, {"Skill", "lockpick", &near, 35},
+        {"Nonsense", "", &near, 0},
     };
     testsupport::WarningCapture warnings;
     for (const Case& c : cases) {

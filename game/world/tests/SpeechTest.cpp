@@ -11,9 +11,7 @@ using testsupport::ByteBuilder;
 
 namespace {
 
-ByteBuilder& str(ByteBuilder& b, const std::string& s) {
-    return b.u32(static_cast<std::uint32_t>(s.size())).raw(s);
-}
+ByteBuilder& str(ByteBuilder& b, const std::string& s) { return b.u32(static_cast<std::uint32_t>(s.size())).raw(s); }
 
 /// A speaker that records what it says and has a brain that may sleep.
 class Speaker : public worldtest::CountingEntity {
@@ -159,7 +157,9 @@ TEST_F(SpeechTest, candidateChosenByOneGeneratorStep) {
 
 TEST_F(SpeechTest, windowedSpeechOpensTheDialogueAndAddsAReadableEntry) {
     struct DialogueHandler : worldtest::RecordingHandler {
-        void openDialogue(EntityHandle, EntityHandle, const String& text) override { opened.emplace_back(text.c_str()); }
+        void openDialogue(EntityHandle, EntityHandle, const String& text) override {
+            opened.emplace_back(text.c_str());
+        }
         std::vector<std::string> opened;
     } dialogue;
     world->handler = &dialogue;

@@ -12,9 +12,7 @@ using testsupport::ByteBuilder;
 
 namespace {
 
-ByteBuilder& str(ByteBuilder& b, const char* s) {
-    return b.u32(static_cast<std::uint32_t>(std::strlen(s))).raw(s);
-}
+ByteBuilder& str(ByteBuilder& b, const char* s) { return b.u32(static_cast<std::uint32_t>(std::strlen(s))).raw(s); }
 
 TEST(VariableSetTest, namesIgnoreCaseAndKeepTheFirstSpelling) {
     VariableSet vars;
