@@ -82,6 +82,20 @@ TEST_F(SpeechTest, nodeRoundTripAndVersionTwoDefaultEvent) {
     EXPECT_EQ(old.defaultEvent, "third5");
     EXPECT_EQ(old.lines[3], "k3");
     EXPECT_EQ(oldIn.bytesLeft(), 1);
+
+    ByteBuilder v1;
+    v1.cstr("<speech_node>").cstr("1").u8(1);
+    str(v1, "First");
+    for (int i = 0; i < 6; ++i) str(str(v1, "k"), "e" + std::to_string(i));
+    v1.u8(0xEE);
+    SpeechNode first;
+    const std::string firstBytes = v1.str();
+    BIStream firstIn = recordtest::inputOver(firstBytes);
+    ASSERT_TRUE(first.read(firstIn));
+    EXPECT_EQ(first.kind, SpeechNode::Windowed);
+    EXPECT_EQ(first.lineEvents[5], "e5");
+    EXPECT_TRUE(first.defaultEvent.empty());
+    EXPECT_EQ(firstIn.bytesLeft(), 1) << "no default event in version 1";
 }
 
 TEST_F(SpeechTest, speechListAcceptsTheOldTagAndStopsAtABadNode) {
