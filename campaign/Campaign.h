@@ -4,12 +4,17 @@
 // theCampaign; the editor replaces it with a new one. Its contents come with
 // the campaign itself.
 
+#include <cstdint>
+
 class Campaign {
 public:
     Campaign();
     Campaign(const Campaign&) = delete;
     Campaign& operator=(const Campaign&) = delete;
     virtual ~Campaign();
+
+    /// The tough-guy option of character creation ("option_toughGuy").
+    std::uint8_t toughGuy = 0;
 };
 
 /// The one campaign record; null before start-up and after shutdown.

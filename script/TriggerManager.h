@@ -4,6 +4,9 @@
 // the manager holds none and counts its runs.
 
 #include <cstdint>
+#include <vector>
+
+#include "engine/string/String.h"
 
 class TriggerManager {
 public:
@@ -12,9 +15,15 @@ public:
     /// Removes every trigger at the end of a mission.
     void clear();
 
+    /// Records the speech event and evaluates the triggers that wait for one.
+    void fireSpeechEvent(const String& name);
+    /// The speech events fired since the last clear, oldest first.
+    const std::vector<String>& firedSpeechEvents() const { return firedSpeechEvents_; }
+
     /// Runs since the last clear.
     std::int32_t updateCount() const { return updateCount_; }
 
 private:
     std::int32_t updateCount_ = 0;
+    std::vector<String> firedSpeechEvents_;
 };

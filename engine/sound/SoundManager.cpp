@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "engine/math/Random.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundCache.h"
@@ -49,6 +50,10 @@ String SoundManager::className() const { return String("SoundManager"); }
 std::int32_t SoundManager::nextRandom() {
     randomSeed_ = randomSeed_ * 214013u + 2531011u;
     return static_cast<std::int32_t>((randomSeed_ >> 16) & 0x7fff);
+}
+
+float SoundManager::randomRange(float lo, float hi) {
+    return lo + static_cast<float>(nextRandom()) * Random::kUnitScale * (hi - lo);
 }
 
 std::int32_t SoundManager::classVolume(std::int32_t soundClass) const {

@@ -133,6 +133,11 @@ public:
     const std::vector<std::unique_ptr<SampleSlot>>& samples2D() const { return samples2D_; }
     const std::vector<std::unique_ptr<SampleSlot>>& samples3D() const { return samples3D_; }
 
+    /// The next 15-bit draw of the manager's own generator, which ambient
+    /// sound and music use so that they never disturb the game's lockstep draws.
+    std::int32_t drawRandom() { return nextRandom(); }
+    /// lo + a draw scaled into [0, 1) times (hi - lo), as Random::range.
+    float randomRange(float lo, float hi);
     /// The seed of the manager's own random numbers (tests).
     void setRandomSeedForTests(std::uint32_t seed) { randomSeed_ = seed; }
     /// Lets init open the recording backend (tests of the sound-on path).

@@ -49,6 +49,7 @@ class NetCommand;
 class Zone;
 struct ActorStatus;
 struct Attributes;
+struct QuantityType;
 struct Stats;
 struct WeaponMode;
 
@@ -662,7 +663,8 @@ public:
     virtual void useFruit(const String&);
     virtual bool isOnMap();
     virtual void collectAttached(EntityHandleList& list);
-    virtual std::int32_t getQuantity(const String& name, std::int32_t option);
+    /// A trigger quantity of this entity (type and name) in a zone.
+    virtual std::int32_t getQuantity(const QuantityType& quantity, const Zone& zone);
     virtual void kill(const String& cause);
     virtual void setActive(bool);
     virtual bool isActive();

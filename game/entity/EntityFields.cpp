@@ -170,19 +170,19 @@ void writeFrame(BOStream& out, const Matrix3& m, const Vector3& p) {
 }
 
 void writeTint(BOStream& out, const TintEntry& t) {
-    out.writeFloat(t.colour.r);
-    out.writeFloat(t.colour.g);
-    out.writeFloat(t.colour.b);
-    out.writeFloat(t.low);
-    out.writeFloat(t.high);
+    out.writeFloat(t.color.r);
+    out.writeFloat(t.color.g);
+    out.writeFloat(t.color.b);
+    out.writeFloat(t.levelA);
+    out.writeFloat(t.levelS);
 }
 
 void readTint(BIStream& in, TintEntry& t) {
-    in.readFloat(t.colour.r);
-    in.readFloat(t.colour.g);
-    in.readFloat(t.colour.b);
-    in.readFloat(t.low);
-    in.readFloat(t.high);
+    in.readFloat(t.color.r);
+    in.readFloat(t.color.g);
+    in.readFloat(t.color.b);
+    in.readFloat(t.levelA);
+    in.readFloat(t.levelS);
 }
 
 /// A reference in the binary form: unnumbered writes carry only what the owner holds.

@@ -8,6 +8,8 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/LinkHack.h"
+#include "game/entity/ai/Controller.h"
+#include "game/entity/ai/SentryAI.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 }
 
 void registerEntityClasses() {
-    Entity::ClassType* const classes[] = {&LinkHack::classType()};
+    Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

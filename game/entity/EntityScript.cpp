@@ -10,7 +10,7 @@ void Entity::useFood(EntityHandle) {}
 void Entity::useDrug(EntityHandle) {}
 void Entity::useFruit(const String&) {}
 bool Entity::isOnMap() { return !footprint.isZero(); }
-std::int32_t Entity::getQuantity(const String&, std::int32_t) { return 0; }
+std::int32_t Entity::getQuantity(const QuantityType&, const Zone&) { return 0; }
 void Entity::kill(const String&) {}
 void Entity::setActive(bool) {}
 bool Entity::isActive() { return false; }

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "common/Language.h"
 #include "engine/object/Ref.h"
 #include "engine/render/Render.h"
 #include "engine/sound/SoundManager.h"
@@ -9,6 +10,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/world/ScoreTable.h"
 
 World* theWorld = nullptr;
 
@@ -21,12 +23,14 @@ World::World() {
     inverseTurnDuration = 1.0f / turnDuration;
     recoveryFraction = inverseTurnDuration * (static_cast<float>(recoveryInterval) * tickLength);
     gameSettings.setDefaults();
+    Language::setMissionTexts(&speechTexts);
 }
 
 World::~World() {
     endMission();
     nullEntity->destroyAndDelete(Entity::kFreeMemory);
     nullEntity = nullptr;
+    if (Language::missionTexts() == &speechTexts) Language::setMissionTexts(nullptr);
 }
 
 void World::recreate() {
@@ -50,6 +54,7 @@ void World::endMission() {
     // whose footprint does not change is never relinked.
     destroyAllEntities();
     map.freeContents();
+    scoreTable.reset();
     triggers.clear();
 }
 
@@ -78,6 +83,7 @@ void World::reset() {
     turnFastForward = 0;
     brainExtractionSubject.clear();
     brainExtractionComplete = 0;
+    resetRecords();
 }
 
 void World::loadSelectionSprite() {

@@ -11,26 +11,39 @@
 //
 // The operations are implemented by concern: World.cpp (construction, reset,
 // teardown), WorldEntities.cpp (the entity table), WorldFrame.cpp (frame and
-// tick) and WorldLog.cpp (the world log and entity texts).
+// tick), WorldLog.cpp (the world log and entity texts), and for the mission
+// records WorldRecords.cpp (zones, traps, players, score table, countdown),
+// WorldRelations.cpp and WorldSpeech.cpp.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "common/Options.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/map/MapLightManager.h"
 #include "engine/map/MapManager.h"
 #include "engine/math/Random.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
+#include "game/world/AmbientSound.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/MPlayerHeader.h"
+#include "game/world/Player.h"
+#include "game/world/SpeechNode.h"
+#include "game/world/TimerSet.h"
+#include "game/world/VariableSet.h"
+#include "game/world/Zone.h"
 #include "script/TriggerManager.h"
 
 class BIStream;
 class BOStream;
 class Client;
 class Entity;
+class ScoreTable;
 class Status;
 class Server;
 class WorldHandler;
@@ -172,10 +185,51 @@ public:
     /// Seeds the generator with baseSeed + tick; empties the line-of-sight cache every 5 ticks.
     void reseedRandom();
     /// One tick's work after the commands: recovery, healing, entity updates,
-    /// deferred deletions, ambient sound, triggers, wind.
+    /// deferred deletions, ambient sound, triggers, relations, wind.
     void tickStep();
     /// Updates every entity in table order, then flushes the deletions.
     void tick();
+
+    // ---- Mission records (WorldRecords.cpp, WorldRelations.cpp, WorldSpeech.cpp)
+    /// A copy of the first zone of that exact name; "Anywhere" (and an unknown
+    /// name) gives the play area from height 0 to 64.
+    Zone findZone(const String& name) const;
+    /// -10 hostile .. 10 allied; 0 for a missing player or player 0.
+    std::int8_t getRelation(std::int32_t playerA, std::int32_t playerB) const;
+    void setRelation(std::int8_t value, std::int32_t playerA, std::int32_t playerB);
+    /// Halves a friendly relation of second to first, then lowers it by the amount.
+    void worsenRelation(std::int32_t first, std::int32_t second, std::int8_t amount);
+    /// Every relaxation interval, moves each relation one step toward a non-zero default.
+    void relaxRelations(std::int32_t unused);
+    void resetRelations();
+    /// Moves the trap to the end of the armed list.
+    void addTrapHandle(EntityHandle handle);
+    void removeTrapHandle(EntityHandle handle);
+    /// Sets off every armed trap on the frequency, purging stale and disarmed entries.
+    bool checkTrapList(std::int32_t frequency);
+    /// Seconds left of a multiplayer time limit; -1 without one.
+    float countdownRemaining() const;
+    /// The score table, built afresh on every request before the first tick.
+    ScoreTable& getPlayerStats();
+    /// "<speechList>" (or "<speachList>"): replaces the speech nodes.
+    bool readSpeechList(BIStream& in);
+    bool writeSpeechList(BOStream& out) const;
+    /// The generic mission texts and the mission's speech file; an empty path keeps the current one.
+    void loadSpeechFile(const String& path);
+    void setTextFilter(const Dictionary* table);
+    void sayClickSpeech(EntityHandle listener, EntityHandle speaker);
+    bool sayRandomSpeech(EntityHandle speaker);
+    /// Floating speech: a random line with a text over the speaker.
+    bool sayRandomLine(const SpeechNode& node, EntityHandle speaker);
+    /// Windowed speech: a random line in the dialogue window, with its voice.
+    bool playSpeech(const SpeechNode& node, EntityHandle listener, EntityHandle speaker);
+    void collectSpeechEventNames(std::vector<String>& out) const;
+    /// Names of the "Windowed" nodes.
+    void collectSpeechNamesKind1(std::vector<String>& out) const;
+    /// Names of the "Floating" nodes.
+    void collectSpeechNamesKind0(std::vector<String>& out) const;
+    void addDataEntry(const String& title, const String& line);
+    bool isObjectiveComplete(const String& name) const;
 
     // ---- State -------------------------------------------------------------
     MapManager map;
@@ -229,7 +283,35 @@ public:
     std::int32_t nextSaveNumber = 1;
     std::vector<std::uint32_t> streamEntities;
 
+    // ---- Mission records ---------------------------------------------------
+    /// Game-clock milliseconds between two relation relaxations.
+    std::int32_t relationRelaxInterval = 30000;
+    std::int64_t nextRelationRelax = 0;
+    /// 9 x 9 by team, row-major: [r][c] at 9 r + c.
+    std::array<std::int8_t, 81> defaultRelations{};
+    std::array<std::int8_t, 81> relations{};
+    TimerSet timers{gameClock};
+    VariableSet variables;
+    SpeechNodeList speechNodes;
+    /// The mission's line texts (generic and speech file).
+    Dictionary speechTexts;
+    std::vector<String> dataEntryTitles;
+    std::vector<std::vector<String>> dataEntryLines;
+    std::vector<String> objectives;
+    std::vector<String> completedObjectives;
+    std::vector<MinimapObjective> minimapObjectives;
+    std::array<Team, 9> teams;
+    std::unique_ptr<ScoreTable> scoreTable;
+    ZoneList zones;
+    /// Armed traps, the most recently armed last.
+    EntityHandleList armedTraps;
+    std::vector<AmbientSound> ambientEmitters;
+    MPlayerHeader mplayerHeader;
+    /// Player 0 is "Scenery", 1 "Human".
+    std::vector<Player> players;
+
 private:
+    void resetRecords();
     // Steps of tickStep.
     void updateTurnFastForward();
     void applyPeriodicRecovery();

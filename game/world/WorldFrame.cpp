@@ -85,6 +85,7 @@ void World::tickStep() {
     tick();
     updateAmbientSounds();
     triggers.update();
+    relaxRelations(1);
     updateWind();
 }
 
@@ -137,7 +138,12 @@ void World::updateAmbientSounds() {
     handler->getListenerPosition(listener);
     listener.y = map.getViewHeight();
     const std::int32_t period = timeOfDayPeriod(gameClock);
-    (void)period;  // the ambient emitters that use it come with the mission's sound set-up
+    for (AmbientSound& emitter : ambientEmitters) {
+        emitter.setTimeOfDay(period);
+        emitter.updateZones(listener.x, listener.y, listener.z);
+        emitter.update();
+        emitter.updateFade();
+    }
 }
 
 void World::updateWind() {

@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "common/ToolBarValues.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "game/world/Zone.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -349,7 +351,7 @@ const DefaultAnswer kDefaultAnswers[] = {
     {"isReversing", [](Entity& e) { return e.isReversing() == false; }},
     {"driveStep", [](Entity& e) { return e.driveStep(0, 0) == false; }},
     {"isActivated", [](Entity& e) { return e.isActivated() == true; }},
-    {"getQuantity", [](Entity& e) { return e.getQuantity(String(), 0) == 0; }},
+    {"getQuantity", [](Entity& e) { return e.getQuantity(QuantityType(), Zone()) == 0; }},
     {"isActive", [](Entity& e) { return e.isActive() == false; }},
     {"areScriptEventsEnabled", [](Entity& e) { return e.areScriptEventsEnabled() == false; }},
     {"getRandomSpeech", [](Entity& e) { return text(e.getRandomSpeech()) == ""; }},

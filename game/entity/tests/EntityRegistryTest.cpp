@@ -158,8 +158,10 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 1);
+    EXPECT_EQ(entityClassCount(), 3);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
+    EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
+    EXPECT_EQ(findEntityClassIndex(String("SentryAI")), 2);
 }
 
 }  // namespace

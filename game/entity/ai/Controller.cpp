@@ -1,0 +1,68 @@
+#include "game/entity/ai/Controller.h"
+
+#include <algorithm>
+
+#include "game/world/Player.h"
+#include "game/world/World.h"
+
+Entity* Controller::ClassTypeController::create(bool registered) {
+    return registered ? createRegistered() : createUnregistered();
+}
+String Controller::ClassTypeController::getClassName() { return String("Controller"); }
+std::int32_t Controller::ClassTypeController::getClassFlags() { return kInline | kBrain; }
+
+Controller::ClassTypeController& Controller::classType() {
+    static ClassTypeController type;
+    return type;
+}
+
+Controller* Controller::createUnregistered() {
+    auto* entity = new Controller();
+    entity->className = classType().getClassName();
+    entity->initDefaults();
+    return entity;
+}
+
+Controller* Controller::createRegistered() {
+    Controller* entity = createUnregistered();
+    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
+        entity->destroyAndDelete(kFreeMemory);
+        return nullptr;
+    }
+    return entity;
+}
+
+void Controller::initDefaults() {
+    Entity::initDefaults();
+    units.clear();
+    groupMove = false;
+    randMove = false;
+}
+
+void Controller::initController() {
+    if (theWorld == nullptr || playerIndex < 0 || static_cast<std::size_t>(playerIndex) >= theWorld->players.size()) {
+        return;
+    }
+    const Player& owner = theWorld->players[static_cast<std::size_t>(playerIndex)];
+    for (EntityHandle member : owner.squad) addUnit(member);
+}
+
+bool Controller::addUnit(EntityHandle unit) {
+    EntityHandle h = unit;
+    if (h.resolve() == theWorld->getNullEntity() || h.index == 0) return false;
+    if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+    return true;
+}
+
+bool Controller::removeUnit(EntityHandle unit) {
+    const auto found = std::find(units.begin(), units.end(), unit);
+    if (found == units.end()) return false;
+    units.erase(found);
+    return true;
+}
+
+void Controller::setMoveFlags(bool group, bool random) {
+    groupMove = group;
+    randMove = random;
+    nextEngineThink = theWorld != nullptr ? theWorld->nextTickTime : 0.0f;
+}

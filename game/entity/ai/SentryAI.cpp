@@ -1,0 +1,30 @@
+#include "game/entity/ai/SentryAI.h"
+
+#include "game/world/World.h"
+
+Entity* SentryAI::ClassTypeSentryAI::create(bool registered) {
+    return registered ? createRegistered() : createUnregistered();
+}
+String SentryAI::ClassTypeSentryAI::getClassName() { return String("SentryAI"); }
+std::int32_t SentryAI::ClassTypeSentryAI::getClassFlags() { return kInline | kBrain; }
+
+SentryAI::ClassTypeSentryAI& SentryAI::classType() {
+    static ClassTypeSentryAI type;
+    return type;
+}
+
+SentryAI* SentryAI::createUnregistered() {
+    auto* entity = new SentryAI();
+    entity->className = classType().getClassName();
+    entity->initDefaults();
+    return entity;
+}
+
+SentryAI* SentryAI::createRegistered() {
+    SentryAI* entity = createUnregistered();
+    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
+        entity->destroyAndDelete(kFreeMemory);
+        return nullptr;
+    }
+    return entity;
+}
