@@ -9,6 +9,7 @@
 #include "engine/file/File.h"
 #include "engine/object/Ref.h"
 #include "engine/profile/Profile.h"
+#include "engine/report/ErrorReporter.h"
 
 namespace {
 
@@ -188,9 +189,18 @@ bool Dictionary::save(const String& path) const {
 
 String Dictionary::substitute(const String& text) const {
     if (text.empty() || substitution_ == nullptr) return text;
+    // A text found longer than the cap may still be filtered by entries that do not lengthen it.
+    const std::uint32_t limit = std::max(kMaxSubstitutedLength, text.length());
     String result = text;
+    bool capped = false;
     for (const auto& [key, value] : substitution_->entries_) {
-        if (!key.empty()) result.replaceAll(key, value);
+        if (!key.empty() && !result.replaceAllWithin(key, value, limit)) capped = true;
+    }
+    if (capped) {
+        reportWarning(kReportSource, kSubstitutionCapReportLine,
+                      "substitution would make a text longer than %u characters: replacements that would were "
+                      "left out",
+                      limit);
     }
     return result;
 }
