@@ -13,6 +13,8 @@
 
 namespace {
 
+constinit std::uint32_t currentSubstitutionCap = Dictionary::kMaxSubstitutedLength;
+
 Dictionary::FileOpener& installedOpener() {
     static Dictionary::FileOpener opener;
     return opener;
@@ -54,6 +56,10 @@ bool Dictionary::KeyLess::operator()(const String& a, const String& b) const {
     if (r != 0) return r < 0;
     return a.length() < b.length();
 }
+
+std::uint32_t Dictionary::setSubstitutionCap(std::uint32_t cap) { return std::exchange(currentSubstitutionCap, cap); }
+
+std::uint32_t Dictionary::substitutionCap() { return currentSubstitutionCap; }
 
 Dictionary::FileOpener Dictionary::setFileOpener(FileOpener opener) {
     return std::exchange(installedOpener(), std::move(opener));
@@ -190,7 +196,7 @@ bool Dictionary::save(const String& path) const {
 String Dictionary::substitute(const String& text) const {
     if (text.empty() || substitution_ == nullptr) return text;
     // A text found longer than the cap may still be filtered by entries that do not lengthen it.
-    const std::uint32_t limit = std::max(kMaxSubstitutedLength, text.length());
+    const std::uint32_t limit = std::max(currentSubstitutionCap, text.length());
     String result = text;
     bool capped = false;
     for (const auto& [key, value] : substitution_->entries_) {

@@ -58,6 +58,18 @@ private:
 
 std::string chars(const String& s) { return std::string(s.c_str(), s.length()); }
 
+/// Lowers the substitution cap for one test.
+class CapScope {
+public:
+    explicit CapScope(std::uint32_t cap) : previous_(Dictionary::setSubstitutionCap(cap)) {}
+    ~CapScope() { Dictionary::setSubstitutionCap(previous_); }
+    CapScope(const CapScope&) = delete;
+    CapScope& operator=(const CapScope&) = delete;
+
+private:
+    std::uint32_t previous_;
+};
+
 TEST(DictionarySubstituteTest, answersWhatPlainReplacementInKeyOrderGives) {
     Random random(2024);
     for (int round = 0; round < 1500; ++round) {
@@ -82,6 +94,48 @@ TEST(DictionarySubstituteTest, answersWhatPlainReplacementInKeyOrderGives) {
         ASSERT_EQ(chars(texts.Find("k")), expected) << "text \"" << text << '"';
         EXPECT_EQ(warnings.count(), 0u);
     }
+}
+
+TEST(DictionarySubstituteTest, underASmallCapEntriesThatWouldPassItAreLeftOut) {
+    constexpr std::uint32_t cap = 48;
+    const CapScope scope(cap);
+    Random random(77);
+    int roundsCapped = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<Entry> table;
+        Dictionary words;
+        const std::uint32_t count = random.below(8);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::string key = "a" + random.text(1, "ab", 2);
+            const std::string value = random.text(6, "ab", 2);
+            table.emplace_back(key, value);
+            words.insert(String(key.c_str()), String(value.c_str()));
+        }
+        const std::string text = random.text(60, "ab", 2);
+
+        // Plain replacement in key order, keeping an entry's result only when it fits.
+        std::stable_sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        const std::size_t limit = std::max<std::size_t>(cap, text.size());
+        std::string expected = text;
+        bool leftOut = false;
+        for (const auto& [key, value] : table) {
+            std::string replaced = slowReplaceAll(expected, key, value);
+            if (replaced.size() <= limit) {
+                expected = std::move(replaced);
+            } else {
+                leftOut = true;
+            }
+        }
+        roundsCapped += leftOut ? 1 : 0;
+
+        Dictionary texts;
+        texts.insert("k", String(text.c_str()));
+        texts.setSubstitution(&words);
+        testsupport::WarningCapture warnings;
+        ASSERT_EQ(chars(texts.Find("k")), expected) << "text \"" << text << '"';
+        EXPECT_EQ(warnings.count(), leftOut ? 1u : 0u);
+    }
+    EXPECT_GT(roundsCapped, 100);  // the cap's path was taken often
 }
 
 TEST(DictionarySubstituteTest, aDoublingChainStopsAtTheCapWithOneWarning) {
