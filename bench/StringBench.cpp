@@ -161,6 +161,48 @@ void BM_HashString(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
 }
 
+// --- replaceAll --------------------------------------------------------------
+
+/// A 64 KiB text with an occurrence every 8 characters.
+std::string spacedText() {
+    std::string text = pseudoRandomText(65536, 3);
+    for (std::size_t i = 0; i < text.size(); i += 8) text[i] = '.';
+    return text;
+}
+
+void BM_ReplaceAllStdString(benchmark::State& state) {
+    const std::string source = spacedText();
+    const PairTimer timer;
+    for (auto _ : state) {
+        // The same one-pass build over std::string: copy up to each occurrence, then the replacement.
+        std::string out;
+        out.reserve(source.size());
+        std::size_t copied = 0;
+        for (std::size_t p = source.find('.'); p != std::string::npos; p = source.find('.', copied)) {
+            out.append(source, copied, p - copied).append("<>");
+            copied = p + 1;
+        }
+        out.append(source, copied, std::string::npos);
+        benchmark::DoNotOptimize(out.data());
+    }
+    recordReference(state, "replaceAll", timer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+
+void BM_ReplaceAllString(benchmark::State& state) {
+    const std::string source = spacedText();
+    const String text(source.c_str());
+    const String dot("."), marks("<>");
+    const PairTimer timer;
+    for (auto _ : state) {
+        String s(text);
+        s.replaceAll(dot, marks);
+        benchmark::DoNotOptimize(s.c_str());
+    }
+    reportRatio(state, "replaceAll", timer);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+
 }  // namespace
 
 // Registration order is run order: every reference runs before its String twin.
@@ -174,3 +216,5 @@ BENCHMARK(BM_RfindStdString);
 BENCHMARK(BM_RfindString);
 BENCHMARK(BM_HashStdString);
 BENCHMARK(BM_HashString);
+BENCHMARK(BM_ReplaceAllStdString);
+BENCHMARK(BM_ReplaceAllString);

@@ -10,7 +10,8 @@
 // report traps. Checks: the interface table holds exactly what the parser
 // makes of its file; the sentinel failure is reported once for each checked
 // table whose sentinel is not "!"; filtered lookups leave unfiltered tables
-// alone; help pages are written only below gui/kav.
+// alone and grow no text past the substitution cap; help pages are written
+// only below gui/kav.
 
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +36,10 @@ void check(bool condition) {
 
 /// The files of one input: checked tables, game part, word list, error file.
 std::vector<std::string> parts;
+/// A lookup's work grows with the substitution cap times the word list's
+/// entries: a small cap keeps every filtered lookup quick and lets small
+/// inputs reach it.
+constexpr std::uint32_t kSubstitutionCap = 4096;
 constexpr fuzzinput::FatalSite kSentinelSite{Language::kReportSource, Language::kSentinelReportLine};
 
 const std::string* partFor(const std::string& path) {
@@ -51,12 +56,15 @@ const std::string* partFor(const std::string& path) {
 
 class InputFile : public RamFile {
 public:
-    explicit InputFile(const std::string& bytes) { openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size())); }
+    explicit InputFile(const std::string& bytes) {
+        openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    }
 };
 
 void setUpOnce() {
     static const bool done = [] {
         fuzzinput::silenceWarnings();
+        Dictionary::setSubstitutionCap(kSubstitutionCap);
         // A table without its sentinel and the parser's unclosed brace return;
         // any other fatal report traps.
         fuzzinput::returnFromFatal(kSentinelSite);
@@ -89,27 +97,6 @@ void split(const std::uint8_t* data, std::size_t size) {
             parts.back().push_back(static_cast<char>(data[i]));
         }
     }
-}
-
-/// Whether looking texts up through the word list stays cheap. Each entry can
-/// multiply a text's length by its value's length over its key's, the entries
-/// apply one after another, and each replacement moves the rest of the text:
-/// long texts through long lists take time the fuzzer would call a hang.
-bool filterStaysCheap(std::uint32_t longestText) {
-    if (Language::badWords.size() > 64) return false;
-    double length = longestText;
-    for (const auto& [key, value] : Language::badWords.entries()) {
-        if (key.empty()) continue;
-        if (value.length() > key.length()) length *= static_cast<double>(value.length()) / key.length();
-        if (length > 1024) return false;
-    }
-    return true;
-}
-
-std::uint32_t longestValue(const Dictionary& table) {
-    std::uint32_t longest = 0;
-    for (const auto& entry : table.entries()) longest = std::max(longest, entry.second.length());
-    return longest;
 }
 
 /// The first values, looked up through their keys, as the screens do.
@@ -155,10 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed.Load(String("locale/") + Language::kCheckedTableFiles[0]);
     check(Language::interfaceTexts.size() == parsed.size());
     int withoutSentinel = 0;
-    for (const Dictionary* table :
-         {&Language::interfaceTexts, &Language::helpTexts, &Language::reasonTexts, &Language::combatTexts,
-          &Language::characterTexts, &Language::itemTexts, &Language::ammoTexts, &Language::weaponTexts,
-          &Language::tauntTexts}) {
+    for (const Dictionary* table : {&Language::interfaceTexts, &Language::helpTexts, &Language::reasonTexts,
+                                    &Language::combatTexts, &Language::characterTexts, &Language::itemTexts,
+                                    &Language::ammoTexts, &Language::weaponTexts, &Language::tauntTexts}) {
         if (table->Find(String(Language::kSentinelKey)) != Language::kSentinelValue) ++withoutSentinel;
     }
     check(fuzzinput::returnedFatalCount(kSentinelSite) - sentinelFailuresBefore == withoutSentinel);
@@ -167,20 +153,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lookUp(Language::gameTexts, 64);
     entityTexts(Language::itemTexts, 16);
 
-    const std::uint32_t longest = std::max({longestValue(Language::interfaceTexts), longestValue(Language::gameTexts),
-                                            longestValue(Language::characterTexts), std::uint32_t{5}});
-    if (filterStaysCheap(longest)) {
-        Language::setFilter(&Language::badWords);
-        lookUp(Language::interfaceTexts, 8);
-        lookUp(Language::gameTexts, 8);
-        entityTexts(Language::itemTexts, 4);
-        // The weapon table is never filtered.
-        for (const auto& [key, value] : Language::weaponTexts.entries()) {
-            check(Language::weaponTexts.Find(key) == value);
-            break;
-        }
-        Language::setFilter(nullptr);
+    // Filtered lookups: no word list makes a text grow past the cap.
+    Language::setFilter(&Language::badWords);
+    lookUp(Language::interfaceTexts, 8);
+    lookUp(Language::gameTexts, 8);
+    entityTexts(Language::itemTexts, 4);
+    for (const auto& entry : Language::interfaceTexts.entries()) {
+        check(Language::interfaceTexts.Find(entry.first).length() <= std::max(kSubstitutionCap, entry.second.length()));
+        break;
     }
+    // The weapon table is never filtered.
+    for (const auto& [key, value] : Language::weaponTexts.entries()) {
+        check(Language::weaponTexts.Find(key) == value);
+        break;
+    }
+    Language::setFilter(nullptr);
 
     std::size_t n = 0;
     for (const auto& entry : Language::interfaceTexts.entries()) {
@@ -188,8 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!text.empty() || entry.first.empty());
         if (++n == 8) break;
     }
-    check(Language::exceptionText(XRuntime(String("no such error key"))) == "no such error key" ||
-          parts.size() > 3);
+    check(Language::exceptionText(XRuntime(String("no such error key"))) == "no such error key" || parts.size() > 3);
     if (Language::itemTexts.size() <= 64) Language::exportHelpPages(Language::itemTexts);
 
     Language::resetForTests();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing.
+# "setup.sh fuzz" adds clang and libFuzzer's runtime for scripts/fuzz.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
@@ -9,6 +10,13 @@ packages=(build-essential cmake ninja-build pkg-config
           xvfb xauth
           libavcodec-dev libavformat-dev libswresample-dev
           zip)
+
+for extra in "$@"; do
+  case "$extra" in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "setup: unknown package group '$extra'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,8 +9,11 @@
 #include "engine/file/File.h"
 #include "engine/object/Ref.h"
 #include "engine/profile/Profile.h"
+#include "engine/report/ErrorReporter.h"
 
 namespace {
+
+constinit std::uint32_t currentSubstitutionCap = Dictionary::kMaxSubstitutedLength;
 
 Dictionary::FileOpener& installedOpener() {
     static Dictionary::FileOpener opener;
@@ -53,6 +56,10 @@ bool Dictionary::KeyLess::operator()(const String& a, const String& b) const {
     if (r != 0) return r < 0;
     return a.length() < b.length();
 }
+
+std::uint32_t Dictionary::setSubstitutionCap(std::uint32_t cap) { return std::exchange(currentSubstitutionCap, cap); }
+
+std::uint32_t Dictionary::substitutionCap() { return currentSubstitutionCap; }
 
 Dictionary::FileOpener Dictionary::setFileOpener(FileOpener opener) {
     return std::exchange(installedOpener(), std::move(opener));
@@ -188,9 +195,18 @@ bool Dictionary::save(const String& path) const {
 
 String Dictionary::substitute(const String& text) const {
     if (text.empty() || substitution_ == nullptr) return text;
+    // A text found longer than the cap may still be filtered by entries that do not lengthen it.
+    const std::uint32_t limit = std::max(currentSubstitutionCap, text.length());
     String result = text;
+    bool capped = false;
     for (const auto& [key, value] : substitution_->entries_) {
-        if (!key.empty()) result.replaceAll(key, value);
+        if (!key.empty() && !result.replaceAllWithin(key, value, limit)) capped = true;
+    }
+    if (capped) {
+        reportWarning(kReportSource, kSubstitutionCapReportLine,
+                      "substitution would make a text longer than %u characters: replacements that would were "
+                      "left out",
+                      limit);
     }
     return result;
 }

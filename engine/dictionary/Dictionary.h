@@ -35,6 +35,18 @@ public:
     /// the fatal reporter answers, the parse fails there.
     static constexpr const char* kReportSource = "dictionary/dictionary";
     static constexpr long kUnclosedBraceReportLine = 141;
+    /// The longest text substitution makes. Each entry of a substitution table
+    /// can multiply a text's length, and entries apply one after another, so
+    /// a few lines such as "a = aa" would ask for gigabytes on every lookup.
+    /// Shown texts are at most a few thousand characters; 1 MiB leaves plenty
+    /// of room and keeps one lookup's memory and time small.
+    static constexpr std::uint32_t kMaxSubstitutedLength = 1024 * 1024;
+    /// Sets the cap substitution works to (kMaxSubstitutedLength at start);
+    /// answers the previous one. A lookup's work grows with the cap times the
+    /// substitution table's entries, so fuzz targets and tests lower it.
+    static std::uint32_t setSubstitutionCap(std::uint32_t cap);
+    static std::uint32_t substitutionCap();
+    static constexpr long kSubstitutionCapReportLine = 196;
 
     Dictionary() = default;
 
@@ -82,7 +94,9 @@ public:
     static String tokenText(const String& text);
 
     /// Replaces, for every entry of the substitution table in order, each
-    /// occurrence of its key in the text by its value.
+    /// occurrence of its key in the text by its value. An entry whose
+    /// replacements would make the text longer than the substitution cap (or
+    /// than the text found, when that is longer) is left out, with a warning.
     String substitute(const String& text) const;
     /// The table Find and FindRandom pass their answers through (not owned).
     const Dictionary* substitution() const { return substitution_; }

@@ -197,17 +197,42 @@ String& String::resize(std::uint32_t newLength, char fill) {
 }
 
 String& String::replaceAll(const String& pattern, const String& replacement) {
-    if (pattern.empty()) return *this;
-    // Hold the texts: either may be this string itself, which the edits change.
+    if (!replaceAllWithin(pattern, replacement, maxLength)) throw std::length_error("String too long");
+    return *this;
+}
+
+bool String::replaceAllWithin(const String& pattern, const String& replacement, std::uint32_t limit) {
+    const std::uint32_t length = this->length();
+    const std::int32_t firstMatch = pattern.empty() ? -1 : find(pattern, 0);
+    if (firstMatch == -1) return length <= limit;
+    // Hold the texts: either may be this string itself, which the swap below replaces.
     const String what(pattern);
     const String with(replacement);
-    std::int32_t p = find(what, 0);
-    while (p != -1) {
+    const std::uint32_t patternLength = what.length();
+    const std::uint32_t replacementLength = with.length();
+
+    // One pass into a new text: editing in place would move the rest of the
+    // text once per occurrence.
+    // The result's length after the occurrences seen so far; when each one
+    // lengthens the text, passing the limit is known at once.
+    const bool growing = replacementLength > patternLength;
+    std::int64_t resultLength = length;
+    String result;
+    result.reserve(std::min(length, limit));
+    std::uint32_t copied = 0;
+    for (std::int32_t p = firstMatch; p != -1; p = find(what, copied)) {
+        resultLength += std::int64_t{replacementLength} - patternLength;
+        if (growing && resultLength > limit) return false;
         const auto at = static_cast<std::uint32_t>(p);
-        replace(at, what.length(), with, 0, with.length());
-        p = find(what, at + with.length());
+        result.append(*this, copied, at - copied);
+        result.append(with);
+        copied = at + patternLength;
     }
-    return *this;
+    if (resultLength > limit) return false;
+    result.append(*this, copied, length - copied);
+    if (result.empty()) result = String();  // give back the reserved block: empty strings share one
+    swap(result);
+    return true;
 }
 
 void String::throwOutOfRange() { throw std::out_of_range("String index out of range"); }

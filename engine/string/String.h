@@ -113,7 +113,11 @@ public:
     String& erase(std::uint32_t position, std::uint32_t count = npos);
     String& resize(std::uint32_t newLength, char fill);
     /// Replaces every occurrence of pattern, left to right; replaced text is not searched again.
+    /// Throws std::length_error, leaving the text unchanged, when the result would pass maxLength.
     String& replaceAll(const String& pattern, const String& replacement);
+    /// replaceAll when the result has at most limit characters; otherwise the
+    /// text stays unchanged and the answer is false.
+    bool replaceAllWithin(const String& pattern, const String& replacement, std::uint32_t limit);
     /// Makes room for capacity characters without changing the text.
     void reserve(std::uint32_t newCapacity) {
         if (rep()->capacity < newCapacity) grow(newCapacity);

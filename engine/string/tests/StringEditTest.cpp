@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -142,6 +143,84 @@ TEST(StringEditTest, replaceAllReplacesEveryOccurrenceWithoutRescanning) {
     String self("abab");
     self.replaceAll(self, String("x"));
     EXPECT_STREQ(self.c_str(), "x");
+}
+
+/// Replace-all written out plainly: scan left to right, and at each position
+/// either take a whole occurrence or copy one character.
+std::string slowReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {
+    if (pattern.empty()) return text;
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, pattern.size(), pattern) == 0) {
+            out += replacement;
+            i += pattern.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string randomText(std::uint32_t& seed, std::size_t maxLength, const char* alphabet) {
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::size_t letters = std::strlen(alphabet);
+    std::string text(next() % (maxLength + 1), ' ');
+    for (char& c : text) c = alphabet[next() % letters];
+    return text;
+}
+
+TEST(StringEditTest, replaceAllAgreesWithAPlainScanOnRandomTexts) {
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = randomText(seed, 40, "aab.");
+        const std::string pattern = randomText(seed, 3, "ab.");
+        const std::string replacement = randomText(seed, 5, "abX");
+        String s(text.c_str());
+        const String shared(s);
+        s.replaceAll(String(pattern.c_str()), String(replacement.c_str()));
+        ASSERT_EQ(bytes(s), slowReplaceAll(text, pattern, replacement))
+            << '"' << text << "\" / \"" << pattern << "\" / \"" << replacement << '"';
+        EXPECT_EQ(bytes(shared), text);  // a copy sharing the text keeps it
+        if (s.empty()) {
+            EXPECT_TRUE(isSharedEmpty(s));
+        }
+    }
+
+    // Many occurrences in a long text: each one is replaced once, in one pass.
+    std::string longText;
+    for (int i = 0; i < (1 << 18); ++i) longText += "ab.";
+    String s(longText.c_str());
+    s.replaceAll(String("."), String("<>"));
+    EXPECT_EQ(bytes(s), slowReplaceAll(longText, ".", "<>"));
+}
+
+TEST(StringEditTest, replaceAllWithinLeavesTheTextWhenTheResultWouldPassTheLimit) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* replacement;
+        std::uint32_t limit;
+        bool fits;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abab", "a", "xyz", 8, true, "xyzbxyzb"},  // exactly the limit
+        {"abab", "a", "xyz", 7, false, "abab"},
+        {"abab", "ab", "", 0, true, ""},
+        {"aaaa", "a", "", 2, true, ""},       // shrinking below the limit from above it
+        {"aaaa", "b", "", 2, false, "aaaa"},  // no occurrence: the text itself is over
+        {"aaaa", "b", "", 4, true, "aaaa"},
+        {"abc", "", "x", 3, true, "abc"},
+    };
+    for (const Case& c : cases) {
+        String s(c.text);
+        EXPECT_EQ(s.replaceAllWithin(String(c.pattern), String(c.replacement), c.limit), c.fits) << c.text;
+        EXPECT_STREQ(s.c_str(), c.expected) << c.text;
+    }
 }
 
 TEST(StringEditTest, concatenationLeavesItsOperandsUnchanged) {
