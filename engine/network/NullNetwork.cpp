@@ -90,12 +90,18 @@ void NullNetwork::joinSession(const String& password, const Session* session, Ha
     inSession_ = true;
     handler_ = handler;
     hosting_ = false;
+    host_ = gLocalServer;
     gLocalServer->append(Entry{PeerJoined, {}});
 }
 
 void NullNetwork::close() {
     if (hosting_) {
-        if (gLocalClient != nullptr) gLocalClient->append(Entry{SessionLost, {}});
+        // Only the client in this host's session loses it, and only once: a
+        // client left over from an earlier host has nothing to lose here.
+        if (gLocalClient != nullptr && gLocalClient->host_ == this) {
+            gLocalClient->host_ = nullptr;
+            gLocalClient->append(Entry{SessionLost, {}});
+        }
     } else if (gLocalClient == this && gLocalServer != nullptr) {
         // Only the local client announces its leaving: a transport that never
         // joined must not make the host drop the client it has.
@@ -108,6 +114,7 @@ void NullNetwork::close() {
     if (loopbackSession().server == this) loopbackSession().server = nullptr;
     queue_.clear();
     peer_ = 0;
+    host_ = nullptr;
     handler_ = nullptr;
 }
 

@@ -77,4 +77,6 @@ private:
     std::deque<Entry> queue_;
     Handler* handler_ = nullptr;
     NetworkPlayerId peer_ = 0;
+    /// The host this client joined; only that host's closing ends its session.
+    const NullNetwork* host_ = nullptr;
 };

@@ -191,6 +191,21 @@ TEST_F(NullNetworkTest, aNewHostTakesNoMessageFromAClientThatNeverJoinedIt) {
     EXPECT_EQ(clientCalls.calls, (Calls{"lost"}));
 }
 
+TEST_F(NullNetworkTest, aNewHostClosingDoesNotEndASessionItNeverHad) {
+    // A client left over from a closed host has lost its session once; a
+    // later host that closes (or rehosts, which closes first) owes it nothing.
+    hostAndJoin();
+    host->close();
+    const Ref<NullNetwork> newHost = initialisedLoopback();
+    NetworkRecorder newHostCalls;
+    newHost->hostSession("SinglePlayer", 0, "", &newHostCalls);
+    newHost->close();
+    newHost->hostSession("SinglePlayer", 0, "", &newHostCalls);
+    newHost->close();
+    drain(*client);
+    EXPECT_EQ(clientCalls.calls, (Calls{"lost"}));
+}
+
 TEST_F(NullNetworkTest, aRejoiningClientGetsAFreshIdentifier) {
     hostAndJoin();
     drain(*host);
