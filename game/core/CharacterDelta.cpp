@@ -82,14 +82,29 @@ bool CharacterDelta::write(BOStream& out) {
     for (const std::uint32_t word : changes) {
         out.writeUInt(word);
         switch (changeKind(word)) {
-        case ChangeRace: out.writeString(raceName); break;
-        case ChangeName: out.writeString(name); break;
-        case ChangeDisplayName: out.writeString(displayName); break;
-        case ChangeHairColour: writeColour(out, hairColour); break;
-        case ChangeSkinColour: writeColour(out, skinColour); break;
-        case ChangeTeamColour: writeColour(out, teamColour); break;
-        case ChangeStats: stats.writeBytes(out); break;
-        default: break;
+            case ChangeRace:
+                out.writeString(raceName);
+                break;
+            case ChangeName:
+                out.writeString(name);
+                break;
+            case ChangeDisplayName:
+                out.writeString(displayName);
+                break;
+            case ChangeHairColour:
+                writeColour(out, hairColour);
+                break;
+            case ChangeSkinColour:
+                writeColour(out, skinColour);
+                break;
+            case ChangeTeamColour:
+                writeColour(out, teamColour);
+                break;
+            case ChangeStats:
+                stats.writeBytes(out);
+                break;
+            default:
+                break;
         }
     }
     return !out.failed();
@@ -115,14 +130,29 @@ bool CharacterDelta::read(BIStream& in) {
         if (in.failed()) break;
         changes.push_back(word);
         switch (changeKind(word)) {
-        case ChangeRace: in.readString(raceName); break;
-        case ChangeName: in.readString(name); break;
-        case ChangeDisplayName: in.readString(displayName); break;
-        case ChangeHairColour: readColour(in, hairColour); break;
-        case ChangeSkinColour: readColour(in, skinColour); break;
-        case ChangeTeamColour: readColour(in, teamColour); break;
-        case ChangeStats: stats.readBytes(in); break;
-        default: break;
+            case ChangeRace:
+                in.readString(raceName);
+                break;
+            case ChangeName:
+                in.readString(name);
+                break;
+            case ChangeDisplayName:
+                in.readString(displayName);
+                break;
+            case ChangeHairColour:
+                readColour(in, hairColour);
+                break;
+            case ChangeSkinColour:
+                readColour(in, skinColour);
+                break;
+            case ChangeTeamColour:
+                readColour(in, teamColour);
+                break;
+            case ChangeStats:
+                stats.readBytes(in);
+                break;
+            default:
+                break;
         }
     }
     return !in.failed();

@@ -6,9 +6,9 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/core/CharacterDelta.h"
 #include "game/entity/Entity.h"
@@ -75,13 +75,15 @@ void restoreItems(Entity& actor, const std::vector<String>& paths, const std::ve
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const bool hand = i < kHandSlots;
         if (hand ? counts[i] != 1 : counts[i] <= 0) continue;
+        // The paths come from outside (a file, another player): only the
+        // listed templates are ever opened.
+        if (!isMultiplayerItemPath(paths[i])) continue;
         const EntityHandle handle = createEntityFromFile(paths[i], -1);
         Entity* item = liveEntity(handle);
         if (item == nullptr) continue;
         bool kept = false;
         if (hand) {
-            kept = isMultiplayerItem(handle) &&
-                   !actor.equipItem(handle, static_cast<std::int32_t>(i), 0).isNothing();
+            kept = isMultiplayerItem(handle) && !actor.equipItem(handle, static_cast<std::int32_t>(i), 0).isNothing();
         } else {
             item->setCount(counts[i]);
             kept = isMultiplayerItem(handle) && !actor.addToInventory(handle, counts[i], 0).isNothing();

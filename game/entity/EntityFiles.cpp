@@ -389,8 +389,9 @@ String templatePathOf(EntityHandle handle) {
 
 }  // namespace
 
-bool isMultiplayerItem(EntityHandle handle) {
-    const String path = templatePathOf(handle);
+bool isMultiplayerItem(EntityHandle handle) { return isMultiplayerItemPath(templatePathOf(handle)); }
+
+bool isMultiplayerItemPath(const String& path) {
     if (path.empty()) return false;
     const std::vector<String>& paths = multiplayerItemPaths();
     return std::any_of(paths.begin(), paths.end(), [&](const String& p) { return p.compareNoCase(path) == 0; });

@@ -104,7 +104,7 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 
 void registerEntityClasses() {
     Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
-                                         &Actor::classType()};
+                                          &Actor::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

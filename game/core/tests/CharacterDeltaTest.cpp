@@ -92,9 +92,7 @@ TEST(CharacterDeltaTest, compactionMergesSkillRunsAndKeepsTheFirstPayloadWord) {
         std::vector<std::uint32_t> after;
     } cases[] = {
         {"three steps of one skill", {skill(2, 1), skill(2, 1), skill(2, 1)}, {skill(2, 3)}},
-        {"another skill's word is skipped over",
-         {skill(2, 1), skill(5, 1), skill(2, 1)},
-         {skill(5, 1), skill(2, 2)}},
+        {"another skill's word is skipped over", {skill(2, 1), skill(5, 1), skill(2, 1)}, {skill(5, 1), skill(2, 2)}},
         {"a word of another kind ends the run",
          {skill(2, 1), packChangeWord(ChangePerk, 4, 0), skill(2, 1)},
          {skill(2, 1), packChangeWord(ChangePerk, 4, 0), skill(2, 1)}},

@@ -26,6 +26,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         Entity* create(bool registered) override {
+            ++made;
             auto* entity = new TestItem();
             entity->className = getClassName();
             entity->initDefaults();
@@ -37,6 +38,7 @@ public:
         }
         String getClassName() override { return String("TestItem"); }
         std::int32_t getClassFlags() override { return kPlaceable; }
+        std::int32_t made = 0;
     };
     static Type& type() {
         static Type t;
@@ -154,6 +156,7 @@ TEST_F(CharacterFileTest, writesTheDeltaThenHandSlotsThenMultiplayerInventoryIte
 
 TEST_F(CharacterFileTest, readsAnActorWithItsDeltaAndEquipsMultiplayerHandItems) {
     const std::int32_t before = liveEntities();
+    const std::int32_t madeBefore = TestItem::type().made;
     const std::string bytes = deltaFile(creation(), {kPistol, kRock, kAmmo, kAmmo, kPistol}, {1, 1, 2, 24, 0});
     BIStream in = over(bytes);
     const EntityHandle handle = readCharacterFile(in, 0);
@@ -171,6 +174,8 @@ TEST_F(CharacterFileTest, readsAnActorWithItsDeltaAndEquipsMultiplayerHandItems)
     EXPECT_TRUE(actor->getHandItem(1).isNull());
     EXPECT_TRUE(actor->getHandItem(2).isNull());
     EXPECT_EQ(liveEntities(), before + 2);
+    // A path outside the multiplayer item table is never opened.
+    EXPECT_EQ(TestItem::type().made, madeBefore + 2);
 }
 
 TEST_F(CharacterFileTest, aBuiltInMultiplayerCharacterTravelsAsItsEntityFile) {
