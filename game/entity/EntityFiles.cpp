@@ -20,6 +20,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 
@@ -148,7 +149,6 @@ using entityfiles::FlagScope;
 // ---- Entity files ------------------------------------------------------------------------
 
 EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate, std::int32_t level) {
-    (void)level;
     StreamHeader head;
     head.read(in);
     if (!validFileHeader(head)) {
@@ -177,6 +177,10 @@ EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate
     if (applyTemplate) {
         FlagScope override(entityfiles::templateOverride(), true);
         entity->loadTemplate();
+    }
+    if (auto* actor = dynamic_cast<Actor*>(entity); actor != nullptr) {
+        actor->removeEquipmentOverrides();
+        if (level >= 0) actor->level = level;
     }
     entity->start();
     return handle;
@@ -385,8 +389,9 @@ String templatePathOf(EntityHandle handle) {
 
 }  // namespace
 
-bool isMultiplayerItem(EntityHandle handle) {
-    const String path = templatePathOf(handle);
+bool isMultiplayerItem(EntityHandle handle) { return isMultiplayerItemPath(templatePathOf(handle)); }
+
+bool isMultiplayerItemPath(const String& path) {
     if (path.empty()) return false;
     const std::vector<String>& paths = multiplayerItemPaths();
     return std::any_of(paths.begin(), paths.end(), [&](const String& p) { return p.compareNoCase(path) == 0; });

@@ -98,6 +98,8 @@ bool writeEntityReference(BOStream& out, EntityHandle handle, bool unnumbered);
 
 /// The template path is one of "tables/multiplayer items.txt" (letter case aside).
 bool isMultiplayerItem(EntityHandle handle);
+/// The path is one of "tables/multiplayer items.txt" (letter case aside).
+bool isMultiplayerItemPath(const String& path);
 /// The template path is one of the built-in multiplayer characters.
 bool isMultiplayerCharacter(EntityHandle handle);
 /// Forgets the loaded multiplayer item table (tests).

@@ -10,6 +10,9 @@
 
 #include "engine/string/String.h"
 
+class BIStream;
+class BOStream;
+
 /// The seven primary stats.
 struct Stats {
     static constexpr int kCount = 7;
@@ -22,6 +25,11 @@ struct Stats {
     std::int32_t& operator[](int i) { return values[static_cast<std::size_t>(i)]; }
     std::int32_t operator[](int i) const { return values[static_cast<std::size_t>(i)]; }
     bool operator==(const Stats&) const = default;
+
+    /// The seven stats as one byte each: the low byte of each value.
+    void writeBytes(BOStream& out) const;
+    /// Seven bytes, each an unsigned value 0..255.
+    void readBytes(BIStream& in);
 };
 
 /// Record-keeping traits, sex and race.
