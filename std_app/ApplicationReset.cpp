@@ -22,6 +22,8 @@
 #include "engine/time/TimeManager.h"
 #include "game/core/GameData.h"
 #include "game/world/World.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx3d/Gfx3d.h"
 #include "std_app/GameApplication.h"
 
 void resetApplicationStateForTests() {
@@ -40,6 +42,8 @@ void resetApplicationStateForTests() {
     imageFormatManager().resetForTests();
     displayManager().resetForTests();
     resetHeadlessScreenForTests();
+    platform::gfx::resetForTests();
+    platform::gfx3d::resetForTests();
     timeManager().resetForTests();
     eventManager().resetForTests();
     fileManager().resetForTests();

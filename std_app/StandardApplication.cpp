@@ -133,7 +133,8 @@ bool StandardApplication::initManagers() {
     if (!timeManager().create()) return false;
     logProgress("Done: timeManager.create()\n");
 
-    displayManager().setFullScreen(startState().fullScreen);
+    const StartState& start = startState();
+    displayManager().setChoice({start.useDirectX7, start.useDirectX3, start.useGdi, start.useHardware});
     if (!displayManager().create()) return false;
     logProgress("Done: displayManager.create()\n");
 

@@ -26,3 +26,33 @@ void Display::scroll(const Rect& from, Point to, const Rect* clip) {
 }
 
 String DisplayDevice::className() const { return String("DisplayDevice"); }
+
+String DisplayDevice::getDescription() const { return String("Unknown Display Device"); }
+
+String DisplayDevice::getName() const { return String("unknown"); }
+
+std::int32_t& displayFrameSleep() {
+    static std::int32_t milliseconds = 0;
+    return milliseconds;
+}
+
+DisplayMode DisplayMode::windowed() {
+    DisplayMode mode;
+    mode.name = "Windowed";
+    mode.flags = kWindowed;
+    return mode;
+}
+
+DisplayMode DisplayMode::fromSurface(const platform::gfx::SurfaceDesc& desc) {
+    DisplayMode mode;
+    mode.width = desc.width;
+    mode.height = desc.height;
+    mode.depth = static_cast<std::int32_t>(desc.pixelFormat.bitCount);
+    mode.name.format("%ld x %ld x %ld", static_cast<long>(mode.width), static_cast<long>(mode.height),
+                     static_cast<long>(mode.depth));
+    mode.redMask = desc.pixelFormat.redMask;
+    mode.greenMask = desc.pixelFormat.greenMask;
+    mode.blueMask = desc.pixelFormat.blueMask;
+    mode.surfaceDesc = desc;
+    return mode;
+}

@@ -13,6 +13,7 @@
 #include "engine/object/Object.h"
 #include "engine/string/String.h"
 #include "engine/window/Region.h"
+#include "platform/gfx/Gfx.h"
 
 class Cursor;
 class Image;
@@ -32,6 +33,13 @@ struct DisplayMode {
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
+    /// The surface description enumeration reported (zero on the windowed entry).
+    platform::gfx::SurfaceDesc surfaceDesc;
+
+    /// The windowed entry: "Windowed", flags bit 0, numbers zero.
+    static DisplayMode windowed();
+    /// An entry from an enumerated mode, named "<w> x <h> x <depth>".
+    static DisplayMode fromSurface(const platform::gfx::SurfaceDesc& desc);
 };
 
 class Display : public Object {
@@ -90,16 +98,22 @@ private:
     Point cursorPosition_;
 };
 
-/// One kind of display the platform offers; the display manager keeps them.
+/// One way the program can put pixels on the screen; the display manager
+/// keeps them in registration order.
 class DisplayDevice : public Object {
 public:
     String className() const override;
 
-    /// The name a settings file or command line can ask for.
-    virtual String deviceName() const = 0;
-    /// Whether the device draws with hardware help; the default device is
-    /// the first one that does.
-    virtual bool hasHardware() const = 0;
     /// A new display (the caller holds its one reference), or null.
-    virtual Display* createDisplay(bool fullScreen) = 0;
+    virtual Display* createDisplay() = 0;
+    virtual String getDescription() const;
+    /// The name a device is selected by.
+    virtual String getName() const;
+    /// The device renders through hardware 3D; the default device is the
+    /// first one that does.
+    virtual bool isHardware() const { return false; }
 };
+
+/// Milliseconds every display flush sleeps (0 by default; the fall-back
+/// displays raise it to at least 1).
+std::int32_t& displayFrameSleep();

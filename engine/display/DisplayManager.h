@@ -1,6 +1,7 @@
 #pragma once
-// The display manager: the display devices the platform offers, found when
-// the manager is created, and the display the application asks for.
+// The display manager: the registry of display devices. Created at start-up,
+// it enumerates what the machine offers, DirectDraw 7 first, then
+// DirectDraw 3, then GDI, and the application asks it for a display.
 
 #include <vector>
 
@@ -10,24 +11,38 @@
 
 class DisplayManager : public ObjectManager {
 public:
+    /// Which technologies start-up may try (the -dx7, -dx3, -gdi and
+    /// -hardware options); set before create.
+    struct Choice {
+        bool useDirectX7 = true;
+        bool useDirectX3 = false;
+        bool useGdi = false;
+        /// Hardware rendering: the DirectDraw 7 display adds a system-memory
+        /// drawing surface and Direct3D.
+        bool useHardware = false;
+    };
+
     String managerClassName() const override;
 
-    /// Whether displays open full screen (true) or in a window; set before
-    /// the first display is made.
-    void setFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
-    bool fullScreen() const { return fullScreen_; }
+    void setChoice(const Choice& choice) { choice_ = choice; }
+    const Choice& choice() const { return choice_; }
 
-    /// The display of the named device; the empty name takes the first
-    /// device with hardware help, else the first device. Null when there is
-    /// no such device or it cannot make a display.
-    Ref<Display> createDisplay(const String& deviceName);
-
-    /// Retains the device and appends it; null does nothing.
-    void addDevice(DisplayDevice* device) { addObject(device); }
+    /// Ignores null; otherwise retains the device and appends it.
+    void addDevice(DisplayDevice* device);
+    /// Removes every entry holding the device.
+    void removeDevice(DisplayDevice* device);
+    /// The devices in list order (not retained).
     void listDevices(std::vector<DisplayDevice*>& out) const;
+    /// The first device whose name equals the given one, or null.
+    DisplayDevice* findDevice(const String& name) const;
+    /// The display of the named device; the empty name takes the first
+    /// hardware device, else the first device. Null when there is none.
+    Ref<Display> createDisplay(const String& name);
 
-    /// Drops the devices and the created mark; windowed off.
+    /// Drops the devices and the created mark; the choice back to default.
     void resetForTests();
+    /// Registers the GDI device also without a real window (tests).
+    void setGdiOnHeadlessForTests(bool on) { gdiOnHeadless_ = on; }
 
 protected:
     /// Needs the event manager created: the displays post their events.
@@ -35,7 +50,8 @@ protected:
     void onDestroy() override;
 
 private:
-    bool fullScreen_ = true;
+    Choice choice_;
+    bool gdiOnHeadless_ = false;
 };
 
 /// The one display manager.

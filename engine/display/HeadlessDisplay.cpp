@@ -18,15 +18,9 @@ struct Size {
 constexpr Size kListedSizes[] = {{640, 480},  {800, 600},   {1024, 768},  {1152, 864},
                                  {1280, 720}, {1280, 1024}, {1600, 1200}, {1920, 1080}};
 
-class HeadlessDisplayDevice : public DisplayDevice {
-public:
-    String className() const override { return String("HeadlessDisplayDevice"); }
-    String deviceName() const override { return String("headless"); }
-    bool hasHardware() const override { return false; }
-    Display* createDisplay(bool fullScreen) override { return new HeadlessDisplay(fullScreen); }
-};
-
 }  // namespace
+
+Display* HeadlessDisplayDevice::createDisplay() { return new HeadlessDisplay(true); }
 
 HeadlessScreen& headlessScreen() {
     static HeadlessScreen screen;

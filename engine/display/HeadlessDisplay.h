@@ -1,6 +1,7 @@
 #pragma once
-// The headless display: a screen in memory with a fixed list of modes, used
-// by tests and wherever no window can be opened. Tests shape the screen
+// A display for tests of the modules above the display: a screen in memory
+// with a fixed list of modes and no window. (Runs without a display use the
+// DirectDraw displays over the surfaces' memory screen instead.) Tests shape the screen
 // through headlessScreen(): the desktop's depth, which modes are refused,
 // whether the device exists at all.
 
@@ -33,6 +34,14 @@ struct HeadlessScreen {
 
 HeadlessScreen& headlessScreen();
 void resetHeadlessScreenForTests();
+
+/// The device of the headless display ("headless").
+class HeadlessDisplayDevice : public DisplayDevice {
+public:
+    String className() const override { return String("HeadlessDisplayDevice"); }
+    String getName() const override { return String("headless"); }
+    Display* createDisplay() override;
+};
 
 /// Adds the headless device to the manager; false when it is not available.
 bool registerHeadlessDisplayDevice(DisplayManager& manager);

@@ -2,14 +2,18 @@
 
 #include <cstring>
 
-GDIImage16::GDIImage16(const PixelFormat& format, Point size, std::uint8_t* displayPixels)
-    : Image16(format, size, displayPixels) {}
+GDIImage16::GDIImage16(const PixelFormat& format, Point size, std::uint8_t* displayPixels, std::ptrdiff_t pitch)
+    : Image16(format, size, displayPixels) {
+    if (pitch > 0) pitch_ = pitch;
+}
 
 GDIImage16::~GDIImage16() { usePixels(nullptr); }
 
 String GDIImage16::className() const { return String("GDIImage16"); }
 
-GDIImage32::GDIImage32(Point size, std::uint8_t* displayPixels) : Image32(size, displayPixels) {}
+GDIImage32::GDIImage32(Point size, std::uint8_t* displayPixels, std::ptrdiff_t pitch) : Image32(size, displayPixels) {
+    if (pitch > 0) pitch_ = pitch;
+}
 
 GDIImage32::~GDIImage32() { usePixels(nullptr); }
 

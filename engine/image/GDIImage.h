@@ -7,7 +7,8 @@
 
 class GDIImage16 : public Image16 {
 public:
-    GDIImage16(const PixelFormat& format, Point size, std::uint8_t* displayPixels);
+    /// A pitch of 0 takes two bytes per pixel; a bitmap's padded rows give their own.
+    GDIImage16(const PixelFormat& format, Point size, std::uint8_t* displayPixels, std::ptrdiff_t pitch = 0);
     ~GDIImage16() override;
 
     String className() const override;
@@ -17,7 +18,7 @@ public:
 
 class GDIImage32 : public Image32 {
 public:
-    GDIImage32(Point size, std::uint8_t* displayPixels);
+    GDIImage32(Point size, std::uint8_t* displayPixels, std::ptrdiff_t pitch = 0);
     ~GDIImage32() override;
 
     String className() const override;

@@ -17,6 +17,14 @@ public:
     /// The inverse of apply when the matrix is a rotation; out may be v.
     void applyInverse(Vector3& out, const Vector3& v) const;
 
+    /// The rotation parts of the Matrix4 forms; the translation becomes zero.
+    void setRotation(float angle, int axis);
+    void setQuaternion(float x, float y, float z, float w);
+    void setEuler(const Vector3& angles);
+    void setEulerReversed(const Vector3& angles);
+    /// The affine inverse: matrix inverted by cofactors, translation -t * inverse.
+    void invert();
+
     bool operator==(const Transform&) const = default;
 
     Matrix3 matrix;

@@ -1,6 +1,5 @@
-// The headless backend: a synthetic machine whose screen lives only in
-// memory, where tests read it. A window backend presents the same memory
-// screen in its window instead.
+// The synthetic machine: one memory-screen adapter. Its screen lives in
+// memory, where tests read it; a viewer window shows it (GfxPresenter).
 
 #include "platform/gfx/GfxInternal.h"
 
@@ -28,10 +27,6 @@ Machine defaultMachine() {
     primary.modes = standardModes();
     m.drivers.push_back(primary);
     return m;
-}
-
-void present(const MemoryScreen&, const Rect&) {
-    // Nothing to show: tests read the memory screen.
 }
 
 }  // namespace platform::gfx::backend

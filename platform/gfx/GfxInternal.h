@@ -49,6 +49,9 @@ bool windowRect(std::uintptr_t window, Rect& out);
 std::uint64_t& videoMemoryUsed(std::size_t driverIndex);
 std::uint64_t videoMemoryLimit(std::size_t driverIndex);
 
+/// Forgets the viewer window and the pending change.
+void resetPresenter();
+
 void registerSurface(SurfaceState* state);
 void unregisterSurface(SurfaceState* state);
 
@@ -58,7 +61,7 @@ namespace backend {
 
 /// The machine before tests or settings change it.
 Machine defaultMachine();
-/// Shows the changed rectangle of the memory screen (the window backend's job).
+/// Marks the memory screen changed for the viewer window's next poll.
 void present(const MemoryScreen& screen, const Rect& rect);
 
 }  // namespace backend

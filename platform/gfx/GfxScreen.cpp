@@ -127,6 +127,7 @@ void resetForTests() {
     g.hooks = Hooks{};
     g.presentListener = nullptr;
     g.windowRectSource = nullptr;
+    detail::resetPresenter();
     detail::restoreDesktopMode();
 }
 

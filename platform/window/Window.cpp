@@ -7,6 +7,7 @@
 namespace platform {
 
 std::unique_ptr<NativeWindow> makeSdlWindow();
+bool sdlDesktopSize(int& width, int& height);
 bool sdlDisplayAvailable(std::string& why);
 std::string sdlClipboardText();
 bool setSdlClipboardText(const std::string& utf8);
@@ -52,6 +53,13 @@ void resetWindowBackendForTests() { chosenBackend().reset(); }
 std::unique_ptr<NativeWindow> makeNativeWindow(WindowBackend backend) {
     if (backend == WindowBackend::Sdl) return makeSdlWindow();
     return std::make_unique<HeadlessWindow>();
+}
+
+bool desktopSize(WindowBackend backend, int& width, int& height) {
+    if (backend == WindowBackend::Sdl) return sdlDesktopSize(width, height);
+    width = HeadlessWindow::kDesktopWidth;
+    height = HeadlessWindow::kDesktopHeight;
+    return true;
 }
 
 std::string& headlessClipboardUtf8() {

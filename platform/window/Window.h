@@ -177,6 +177,10 @@ std::string windowBackendNote();
 /// Forgets the backend chosen (tests that change the environment).
 void resetWindowBackendForTests();
 
+/// The size of the desktop windows of the backend live on (the primary
+/// display's for SDL); false when it cannot be had.
+bool desktopSize(WindowBackend backend, int& width, int& height);
+
 /// A new window of the backend, not yet created.
 std::unique_ptr<NativeWindow> makeNativeWindow(WindowBackend backend);
 

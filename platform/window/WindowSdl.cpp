@@ -480,6 +480,18 @@ bool sdlDisplayAvailable(std::string& why) {
     return real;
 }
 
+bool sdlDesktopSize(int& width, int& height) {
+    if (!acquireVideo()) return false;
+    SDL_DisplayMode desktop{};
+    const bool known = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0;
+    if (known) {
+        width = desktop.w;
+        height = desktop.h;
+    }
+    releaseVideo();
+    return known;
+}
+
 std::string sdlClipboardText() {
     if (!acquireVideo()) return std::string();
     std::string text;

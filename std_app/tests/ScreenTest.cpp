@@ -8,6 +8,7 @@
 #include "engine/image/Image.h"
 #include "engine/window/KeyEvent.h"
 #include "game/world/World.h"
+#include "platform/gfx/Gfx.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -25,13 +26,17 @@ protected:
 };
 
 TEST_F(ScreenTest, askingForTheCurrentModeLeavesTheDisplayAlone) {
-    const std::size_t asked = headlessScreen().requests.size();
+    std::size_t asked = 0;
+    platform::gfx::hooks().refuseMode = [&](std::int32_t, std::int32_t, std::int32_t) {
+        ++asked;
+        return false;
+    };
     // Full screen at the default 800 by 600 by 32.
     EXPECT_TRUE(app.setDisplayMode(800, 600, 32));
-    EXPECT_EQ(headlessScreen().requests.size(), asked);
+    EXPECT_EQ(asked, 0u);
 
     EXPECT_TRUE(app.setDisplayMode(1024, 768, 16));
-    EXPECT_EQ(headlessScreen().requests.size(), asked + 1);
+    EXPECT_EQ(asked, 1u);
     EXPECT_EQ(app.display()->getScreenImage()->width(), 1024);
     EXPECT_FALSE(app.setDisplayMode(1000, 700, 32));
     EXPECT_EQ(app.display()->getScreenImage()->width(), 1024);

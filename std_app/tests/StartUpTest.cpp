@@ -28,6 +28,7 @@
 #include "engine/time/TimeManager.h"
 #include "game/core/GameData.h"
 #include "game/world/World.h"
+#include "platform/gfx/Gfx.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/FatalThrows.h"
@@ -93,8 +94,8 @@ TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
     configureMode(c.configuredWidth, c.configuredHeight, c.configuredBpp);
     startState().fullScreen = c.fullScreen;
     if (c.onlyDepth != 0) {
-        headlessScreen().acceptsMode = [&c](std::int32_t, std::int32_t, std::int32_t depth) {
-            return depth == c.onlyDepth;
+        platform::gfx::hooks().refuseMode = [&c](std::int32_t, std::int32_t, std::int32_t depth) {
+            return depth != c.onlyDepth;
         };
     }
     GameApplication app;
@@ -139,20 +140,33 @@ TEST_F(StartUpTest, theMapGetsTheSoftwareRenderAndLetsItGoBeforeTheDisplay) {
 TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {
     configureMode(1024, 768, 32);
     startState().fullScreen = false;
-    headlessScreen().desktopDepth = 16;
+    platform::gfx::machine().desktopFormat = platform::gfx::PixelFormat::rgb565();
+    platform::gfx::applyDesktop();
+    // Any full-screen mode would do; the window must come first.
+    std::vector<std::int32_t> fullScreenAsked;
+    platform::gfx::hooks().refuseMode = [&](std::int32_t, std::int32_t, std::int32_t depth) {
+        fullScreenAsked.push_back(depth);
+        return false;
+    };
     GameApplication app;
     ASSERT_TRUE(app.init());
-    ASSERT_FALSE(headlessScreen().requests.empty());
-    const HeadlessScreen::Request& first = headlessScreen().requests.front();
-    EXPECT_EQ(first.width, 800);
-    EXPECT_EQ(first.height, 600);
-    EXPECT_EQ(first.depth, 0);
+    EXPECT_TRUE(fullScreenAsked.empty());
+    EXPECT_FALSE(app.display()->isFullscreen());
+    EXPECT_EQ(app.display()->getScreenImage()->width(), 800);
+    EXPECT_EQ(app.display()->getScreenImage()->height(), 600);
     EXPECT_EQ(app.display()->getScreenImage()->format().bitsPerPixel, 16);
     app.uninit();
 }
 
 TEST_F(StartUpTest, noModeAtAllIsFatalAfterTryingEveryFallback) {
-    headlessScreen().acceptsMode = [](std::int32_t, std::int32_t, std::int32_t) { return false; };
+    std::vector<std::int32_t> asked;
+    platform::gfx::hooks().refuseMode = [&](std::int32_t, std::int32_t, std::int32_t depth) {
+        asked.push_back(depth);
+        return true;
+    };
+    // The desktop's depth is no use to a window either.
+    platform::gfx::machine().desktopFormat = platform::gfx::PixelFormat::rgb888();
+    platform::gfx::applyDesktop();
     testsupport::WarningCapture warnings;
     testsupport::FatalThrows fatal;
     GameApplication app;
@@ -163,9 +177,9 @@ TEST_F(StartUpTest, noModeAtAllIsFatalAfterTryingEveryFallback) {
         EXPECT_EQ(error.line(), "std_app(328): **fatal error**: Failed mode\n");
     }
     EXPECT_TRUE(warnings.contains("std_app(327): warning: Failed initial mode"));
-    ASSERT_EQ(headlessScreen().requests.size(), 4u);
-    const int depths[] = {32, 32, 16, 0};
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(headlessScreen().requests[i].depth, depths[i]) << i;
+    // 32 (the settings), 32, 16, then the refused window's fall-back to full screen at 32.
+    const std::vector<std::int32_t> depths = {32, 32, 16, 32};
+    EXPECT_EQ(asked, depths);
     EXPECT_EQ(doneLines().back(), "Done: displayManager.createDisplay()");
     app.uninit();
     expectAllDown();
@@ -202,7 +216,7 @@ TEST_P(PartialInitTest, initStopsAtTheFailingStepAndUninitCopes) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PartialInitTest,
     testing::Values(
-        FailureCase{"noDisplayDevice", [] { headlessScreen().deviceAvailable = false; }, "Done: timeManager.create()"},
+        FailureCase{"noDisplayDevice", [] { platform::gfx::hooks().libraryMissing = true; }, "Done: gameData.create()"},
         FailureCase{"ruleTables", [] { gameData().setLoadFailsForTests(true); }, "Done: gameCursors.create()"},
         FailureCase{"noRender", [] { renderManager().setSoftwareRenderAvailableForTests(false); },
                     "Done: renderManager.createRender()"}),

@@ -4,6 +4,7 @@
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/image/Image.h"
+#include "engine/object/Ref.h"
 #include "tests/support/FatalThrows.h"
 #include "tests/support/WarningCapture.h"
 
@@ -28,20 +29,29 @@ TEST_F(DisplayManagerTest, createNeedsTheEventManager) {
     }
 }
 
-TEST_F(DisplayManagerTest, defaultNameTakesTheHeadlessDeviceAndUnknownNamesNothing) {
-    ASSERT_TRUE(eventManager().create());
-    ASSERT_TRUE(displayManager().create());
-    EXPECT_NE(displayManager().createDisplay(String()), nullptr);
-    EXPECT_NE(displayManager().createDisplay(String("headless")), nullptr);
+TEST_F(DisplayManagerTest, devicesAreRetainedInOrderFoundByNameAndRemovedEveryTime) {
+    Ref<HeadlessDisplayDevice> first = makeRef<HeadlessDisplayDevice>();
+    Ref<HeadlessDisplayDevice> second = makeRef<HeadlessDisplayDevice>();
+    displayManager().addDevice(nullptr);
+    displayManager().addDevice(first.get());
+    displayManager().addDevice(second.get());
+    displayManager().addDevice(first.get());
+    std::vector<DisplayDevice*> listed;
+    displayManager().listDevices(listed);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0], first.get());
+    EXPECT_EQ(listed[1], second.get());
+    EXPECT_EQ(displayManager().findDevice(String("headless")), first.get());
+    EXPECT_EQ(displayManager().findDevice(String("dx7")), nullptr);
     EXPECT_EQ(displayManager().createDisplay(String("dx7")), nullptr);
+    EXPECT_NE(displayManager().createDisplay(String("headless")), nullptr);
+    displayManager().removeDevice(first.get());
+    displayManager().listDevices(listed);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], second.get());
 }
 
-TEST_F(DisplayManagerTest, withoutAnyDeviceCreateWarnsAndFails) {
-    headlessScreen().deviceAvailable = false;
-    testsupport::WarningCapture warnings;
-    ASSERT_TRUE(eventManager().create());
-    EXPECT_FALSE(displayManager().create());
-    EXPECT_TRUE(warnings.contains("Failed to initialise GDI"));
+TEST_F(DisplayManagerTest, withoutAnyDeviceCreateDisplayAnswersNull) {
     EXPECT_EQ(displayManager().createDisplay(String()), nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/display/win32/Win32Window.h"
 
+#include <set>
 #include <vector>
 
 #include "engine/display/DisplayEvents.h"
@@ -11,6 +12,8 @@
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
 #include "engine/window/MouseEvent.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx/Presenter.h"
 
 namespace {
 
@@ -30,6 +33,22 @@ SharedState& shared() {
     return state;
 }
 
+/// The windows alive, so that a surface clipper's handle finds its client area.
+std::set<const Win32Window*>& liveWindows() {
+    static std::set<const Win32Window*> windows;
+    return windows;
+}
+
+void installWindowRectSource() {
+    platform::gfx::setWindowRectSource([](std::uintptr_t handle, platform::gfx::Rect& out) {
+        const auto* window = reinterpret_cast<const Win32Window*>(handle);
+        if (liveWindows().count(window) == 0) return false;
+        const Rect& r = window->clientRect();
+        out = {r.left, r.top, r.right, r.bottom};
+        return true;
+    });
+}
+
 platform::WindowKind platformKind(std::int32_t kind) {
     switch (kind) {
         case Win32Window::kFullScreen:
@@ -46,9 +65,13 @@ platform::WindowKind platformKind(std::int32_t kind) {
 Win32Window::Win32Window(const String& title) : title_(title.empty() ? shared().programTitle : title) {
     eventManager().addDevice(this);
     registered_ = true;
+    liveWindows().insert(this);
 }
 
-Win32Window::~Win32Window() { destroyNativeWindow(); }
+Win32Window::~Win32Window() {
+    destroyNativeWindow();
+    liveWindows().erase(this);
+}
 
 String Win32Window::className() const { return String("Win32Window"); }
 
@@ -94,12 +117,17 @@ bool Win32Window::setStyle(Point size, std::int32_t kind) {
     const bool styled = native_->setStyle(size.x, size.y, platformKind(kind), sent);
     for (const platform::WindowMessage& message : sent) handleMessage(message, 0);
     updateClientRect();
+    // The window shows the surfaces' screen: its client area of it, or all of it in full screen.
+    installWindowRectSource();
+    platform::gfx::setScreenViewer(native_.get(), kind == kFullScreen);
     busy_ = false;
     return styled;
 }
 
 void Win32Window::destroyNativeWindow() {
-    if (native_) native_->destroy();
+    if (!native_) return;
+    if (platform::gfx::screenViewer() == native_.get()) platform::gfx::setScreenViewer(nullptr, false);
+    native_->destroy();
 }
 
 Rect Win32Window::getClientRect() {
@@ -172,6 +200,8 @@ bool Win32Window::processEvents() {
     static Profile section("Win32Window::processEvents");
     ProfileScope scope(&section);
     if (!hasNativeWindow()) return false;
+    // What the last frame put on the screen shows now.
+    if (platform::gfx::screenViewer() == native_.get()) platform::gfx::presentScreenChanges();
     bool handled = false;
     platform::WindowMessage message;
     while (native_ && native_->peekMessage(message)) {
