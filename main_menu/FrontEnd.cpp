@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindow.h"
@@ -31,7 +32,10 @@ public:
     WEmptyFrontEnd(WWindow* parent, bool staysOpen, const String& title)
         : WWindow(parent, parent->rect()), staysOpen_(staysOpen) {
         const std::int32_t centre = width() / 2;
-        new WText(this, Rect(0, 40, width(), 60), title, Style::kCentred);
+        // The title comes from the language tables: quoted, so a tag in it shows as written.
+        auto* heading =
+            new WTextList(this, Rect(0, 40, width(), 80), style() != nullptr ? style()->font_large : nullptr);
+        heading->setText(String("<Jc><Fy>") + quoteMarkup(title) + String("\n"), 0);
         exit_ = new WButton(this, Rect(centre - 50, height() - 60, centre + 50, height() - 36),
                             EventCallback(this, &WWindow::closeCancel), String("Exit"));
     }
