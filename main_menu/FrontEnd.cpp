@@ -6,8 +6,12 @@
 #include "common/Language.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/style/Style.h"
 
 namespace {
 
@@ -19,12 +23,27 @@ std::function<void(WWindowManager*)>& testRunner() {
 /// The engine key code of Escape.
 constexpr std::uint8_t kEscapeKey = 0x0b;
 
-/// Stands where the title menu will be: closes itself after a few frames,
-/// or, on a window that stays open, when Escape is pressed or the window's
-/// close button asks the top window to close.
+/// Stands where the title menu will be: the title and an Exit button.
+/// Closes itself after a few frames, or, on a window that stays open, when
+/// Exit or Escape is pressed or the window's close button asks the top
+/// window to close.
 class WEmptyFrontEnd : public WWindow {
 public:
-    WEmptyFrontEnd(WWindow* parent, bool staysOpen) : WWindow(parent, parent->rect()), staysOpen_(staysOpen) {}
+    WEmptyFrontEnd(WWindow* parent, bool staysOpen, const String& title)
+        : WWindow(parent, parent->rect()), staysOpen_(staysOpen) {
+        const std::int32_t centre = width() / 2;
+        // The title comes from the language tables: quoted, so a tag in it shows as written.
+        auto* heading =
+            new WTextList(this, Rect(0, 40, width(), 80), style() != nullptr ? style()->font_large : nullptr);
+        heading->setText(String("<Jc><Fy>") + quoteMarkup(title) + String("\n"), 0);
+        exit_ = new WButton(this, Rect(centre - 50, height() - 60, centre + 50, height() - 36),
+                            EventCallback(this, &WWindow::closeCancel), String("Exit"));
+    }
+
+    void draw(DrawContext& context) override {
+        if (style() != nullptr)
+            style()->fillRect(context, Rect(0, 0, width(), height()), style()->color_windowFill, true);
+    }
 
     void tick() override {
         ++frames_;
@@ -38,9 +57,11 @@ public:
     }
 
     std::int32_t frames() const { return frames_; }
+    WButton* exitButton() const { return exit_; }
 
 private:
     bool staysOpen_;
+    WButton* exit_ = nullptr;
     std::int32_t frames_ = 0;
 };
 
@@ -69,7 +90,7 @@ void runFrontEnd(WWindowManager* windowManager) {
         getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
                                kFrontEndFrames);
     }
-    auto* screen = new WEmptyFrontEnd(windowManager->root(), staysOpen);
+    auto* screen = new WEmptyFrontEnd(windowManager->root(), staysOpen, title);
     screen->execute();
     // The screen stays in the tree until the next frame's deletions or the
     // window manager's end, whichever comes first.

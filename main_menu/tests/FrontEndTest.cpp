@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "engine/display/HeadlessDisplay.h"
+#include "engine/event/EventManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
+#include "engine/window/MouseEvent.h"
 #include "main_menu/FrontEnd.h"
 
 namespace {
@@ -17,13 +19,14 @@ public:
     bool showsWindow() const override { return true; }
 };
 
-/// The application's frame loop, bounded; presses Escape on a chosen frame.
+/// The application's frame loop, bounded; presses Escape or clicks on a chosen frame.
 class FrameLoop : public ApplicationLoop {
 public:
     void loop(bool& running) override {
         running = true;
         for (int frame = 0; running && frame < 1000; ++frame) {
             manager->flushDeletes();
+            eventManager()._flushEvents();
             manager->tick();
             manager->refresh();
             ++frames;
@@ -31,11 +34,19 @@ public:
                 KeyPressEvent escape(0, 27, 0x0b, 0);
                 manager->evtKeyPress(&escape);
             }
+            if (frames == clickAt) {
+                MousePressEvent press(clickPoint.x, clickPoint.y, 1, 0, 0);
+                MouseReleaseEvent release(clickPoint.x, clickPoint.y, 1, 0, 0);
+                manager->evtMousePress(&press);
+                manager->evtMouseRelease(&release);
+            }
         }
         running = false;
     }
     WWindowManager* manager = nullptr;
     int escapeAt = -1;
+    int clickAt = -1;
+    Point clickPoint;
     int frames = 0;
 };
 
@@ -80,6 +91,18 @@ TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
     setenv("CI", "1", 1);
     EXPECT_FALSE(frontEndStaysOpen(&manager));
     unsetenv("CI");
+}
+
+TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    ASSERT_TRUE(frontEndStaysOpen(&manager));
+    loop.clickAt = 5;
+    loop.clickPoint = Point(400, 550);
+    runFrontEnd(&manager);
+    EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
+    eventManager().resetForTests();
 }
 
 }  // namespace

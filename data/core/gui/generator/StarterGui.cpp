@@ -1,7 +1,8 @@
 // Writes the starter interface look: the style file gui/def_style.cfg, the
-// font strips it names under gui/font/ and the cursors under gui/cursor/, all
-// drawn here. With --check, compares the files already in the folder with
-// what it would write and fails when any differs or is missing.
+// font strips it names under gui/font/, the cursors under gui/cursor/ and the
+// scroll-bar arrow buttons under gui/btn/, all drawn here. With --check,
+// compares the files already in the folder with what it would write and
+// fails when any differs or is missing.
 //
 //   make_starter_gui <data folder>          writes the files
 //   make_starter_gui --check <data folder>  exit 0 when they are current
@@ -141,6 +142,30 @@ const std::vector<const char*> kWait = {
     "..#ooooo#..", ".#ooooooo#.", ".#ooooooo#.", "#ooooooooo#", "###########",
 };
 
+/// Side of the square scroll-bar arrow buttons, the width of a text list's bar.
+constexpr int kArrowSide = 11;
+
+/// A scroll-bar arrow button: a white edge around a white triangle pointing
+/// up or down (windows tint the white to their colour). Pressed, the inside
+/// is filled black and the triangle sits one pixel lower.
+Ref<Image32> arrowButton(bool pointsDown, bool pressed) {
+    std::vector<std::string> rows(kArrowSide, std::string(kArrowSide, pressed ? '#' : '.'));
+    for (int i = 0; i < kArrowSide; ++i) {
+        rows[0][static_cast<std::size_t>(i)] = rows[kArrowSide - 1][static_cast<std::size_t>(i)] = 'o';
+        rows[static_cast<std::size_t>(i)][0] = rows[static_cast<std::size_t>(i)][kArrowSide - 1] = 'o';
+    }
+    const int centre = kArrowSide / 2;
+    const int shift = pressed ? 1 : 0;
+    for (int step = 0; step < 4; ++step) {
+        const int y = (pointsDown ? 6 - step : 3 + step) + shift;
+        for (int x = centre - step; x <= centre + step; ++x)
+            rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 'o';
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& row : rows) pointers.push_back(row.c_str());
+    return cursorImage(pointers);
+}
+
 /// The image as palette indices (white, black, magenta) and an alpha plane,
 /// so the faint marker keeps its exact colour in the file.
 std::string zarBytes(Image32& image) {
@@ -207,6 +232,10 @@ std::vector<Output> outputs() {
     files.push_back({"gui/cursor/arrow.zar", zarBytes(*cursorImage(kArrow))});
     files.push_back({"gui/cursor/caret.zar", zarBytes(*cursorImage(kCaret))});
     files.push_back({"gui/cursor/wait.zar", zarBytes(*cursorImage(kWait))});
+    files.push_back({"gui/btn/scrollu_up.zar", zarBytes(*arrowButton(false, false))});
+    files.push_back({"gui/btn/scrollu_dn.zar", zarBytes(*arrowButton(false, true))});
+    files.push_back({"gui/btn/scrolld_up.zar", zarBytes(*arrowButton(true, false))});
+    files.push_back({"gui/btn/scrolld_dn.zar", zarBytes(*arrowButton(true, true))});
     return files;
 }
 

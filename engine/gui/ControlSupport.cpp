@@ -1,0 +1,41 @@
+#include "engine/gui/ControlSupport.h"
+
+#include "engine/gui/WWindow.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/style/Style.h"
+#include "engine/time/TimeManager.h"
+
+namespace controls {
+
+namespace {
+/// Owner key of a sound that belongs to no object.
+constexpr std::int32_t kNoOwner = -1;
+/// Any category but speech plays at the effects volume.
+constexpr std::int32_t kEffectsCategory = 0;
+}  // namespace
+
+Style& styleOf(const WWindow& window) {
+    if (window.style() != nullptr) return *window.style();
+    static Style* defaults = new Style();  // never released: outlives every window
+    return *defaults;
+}
+
+void playSound(const String& name) {
+    if (name.empty()) return;
+    soundManager().play(kNoOwner, name, false, kEffectsCategory);
+}
+
+void stopTimer(RepeatTimer& timer) {
+    timer.stop();
+    timer.period = 0;
+    timer.repeat = 0;
+    timer.due = 0;
+}
+
+void restartTimer(RepeatTimer& timer, unsigned periodMs, bool repeating) {
+    // A record entered twice would fire twice per period.
+    timer.stop();
+    timer.start(periodMs, repeating);
+}
+
+}  // namespace controls

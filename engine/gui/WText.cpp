@@ -1,0 +1,135 @@
+#include "engine/gui/WText.h"
+
+#include <algorithm>
+
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WScroller.h"
+#include "engine/image/ZarDrawState.h"
+#include "engine/style/Style.h"
+
+WText::WText(WWindow* parent, const Rect& rect, const String& text, int textFlags)
+    : WText(parent, rect, text, nullptr, textFlags) {
+    labelFont_ = controls::styleOf(*this).font_console;
+}
+
+WText::WText(WWindow* parent, const Rect& rect, const String& text, Font* font, int textFlags)
+    : WWindow(parent, rect), textFlags_(textFlags), labelFont_(font) {
+    setAttribute(kMouseTransparent, true);
+    setColor(controls::styleOf(*this).color_windowText);
+    WWindow::setText(text);
+}
+
+WText::~WText() = default;
+
+void WText::setTextFlags(int flags) {
+    if (textFlags_ == flags) return;
+    textFlags_ = flags;
+    invalidate();
+}
+
+void WText::draw(DrawContext& context) {
+    controls::styleOf(*this).drawText(context, labelFont_, color(), Rect(0, 0, width(), height()), text(), textFlags_,
+                                      false);
+}
+
+// ---- WTextList -------------------------------------------------------------------
+
+WTextList::WTextList(WWindow* parent, const Rect& rect, Font* font)
+    : WWindow(parent, rect), scrollBar_(nullptr), layout_(new MarkupLayout()) {
+    layout_->setFont(font);
+    scrollBar_ = new WScrollBar(this, Rect(width() - kScrollBarWidth, 0, width(), height()),
+                                EventCallback(this, &WTextList::onScroll));
+    layout_->setWidth(width() - scrollBar_->width());
+    updateScroll();
+}
+
+WTextList::~WTextList() {
+    if (ownsLayout) delete layout_;
+}
+
+void WTextList::setFont(Font* font) {
+    if (layout_ != nullptr) layout_->setFont(font);
+}
+
+std::int32_t WTextList::scrollLimit() const { return std::max(0, layout_->height() - height()); }
+
+void WTextList::showScrollBarAsNeeded() {
+    const WScroller* scroller = scrollBar_->scroller();
+    scrollBar_->setVisible(!scroller->allFits() || scroller->showWhenFitting);
+}
+
+void WTextList::updateScroll() {
+    scrollBar_->show();
+    const std::int32_t limit = scrollLimit();
+    if (pinnedToEnd_) scrollOffset_ = limit;
+    scrollOffset_ = std::clamp(scrollOffset_, 0, limit);
+    WScroller* scroller = scrollBar_->scroller();
+    scroller->setMaximum(layout_->height());
+    showScrollBarAsNeeded();
+    scroller->setPageSize(height());
+    showScrollBarAsNeeded();
+    scroller->setPosition(scrollOffset_);
+    scroller->setLineStep(kLineStep);
+    invalidate();
+}
+
+void WTextList::setText(const String& text, int mode) {
+    layout_->clear();
+    layout_->append(text);
+    updateScroll();
+    if (mode == 0) setScrollOffset(0);
+}
+
+void WTextList::append(const String& text, int mode) {
+    layout_->append(text);
+    updateScroll();
+    if (mode == 0) setScrollOffset(0);
+}
+
+void WTextList::setScrollOffset(std::int32_t offset) {
+    if (offset == scrollOffset_) return;
+    scrollOffset_ = offset;
+    scrollBar_->scroller()->setPosition(offset);
+    pinnedToEnd_ = offset >= scrollLimit();
+    updateScroll();
+}
+
+void WTextList::setColor(const ColorVector& colour, bool alsoScrollBar) {
+    layout_->setColour(Style::toColor(colour));
+    if (alsoScrollBar) scrollBar_->setColor(colour);
+}
+
+void WTextList::onScroll(ScrollEvent* event) {
+    const std::int32_t limit = scrollLimit();
+    scrollOffset_ = std::clamp(event->position, 0, limit);
+    pinnedToEnd_ = scrollOffset_ == limit;
+    invalidate();
+}
+
+bool WTextList::onMouseWheel(const Point&, float delta, std::uint16_t) {
+    // Wheel amounts also come from replayed input files: keep them in range.
+    const float pixels = delta * static_cast<float>(kWheelStep);
+    const float limited = pixels > 1.0e6f ? 1.0e6f : pixels < -1.0e6f ? -1.0e6f : pixels;
+    setScrollOffset(scrollOffset_ - (limited == limited ? static_cast<std::int32_t>(limited) : 0));
+    return true;
+}
+
+void WTextList::layout() {
+    if (scrollBar_ == nullptr) return;  // resized while being built
+    scrollBar_->moveTo(Point(width() - scrollBar_->width(), scrollBar_->rect().top));
+    layout_->setWidth(width() - scrollBar_->width());
+    updateScroll();
+}
+
+void WTextList::draw(DrawContext& context) {
+    const std::int32_t paneHeight = height();
+    const std::int32_t contentHeight = layout_->height();
+    const std::int32_t top = centreVertically_ && contentHeight < paneHeight ? (paneHeight - contentHeight) / 2 : 0;
+    if (alpha != 1.0f) {
+        const float opacity = alpha * 256.0f;
+        ZarDrawState::opacity = !(opacity > 0.0f) ? 0 : opacity >= 255.0f ? 255 : static_cast<std::uint8_t>(opacity);
+    }
+    layout_->draw(context, Point(0, top), scrollOffset_, paneHeight);
+    resetZarDrawState();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Text widgets: WText, the static label (the window's text in one font and
+// colour, aligned or word-wrapped, never taking the mouse), and WTextList, a
+// scrolling pane of marked-up text with a scroll bar on its right that can
+// stay pinned to the end while text is appended.
+
+#include <cstdint>
+
+#include "engine/gui/WWindow.h"
+
+class MarkupLayout;
+class ScrollEvent;
+class WScrollBar;
+
+class WText : public WWindow {
+public:
+    /// The style's console font and window-text colour.
+    WText(WWindow* parent, const Rect& rect, const String& text, int textFlags);
+    WText(WWindow* parent, const Rect& rect, const String& text, Font* font, int textFlags);
+    ~WText() override;
+
+    void draw(DrawContext& context) override;
+    bool isTransparent() const override { return true; }
+    /// Never: the window under a label takes its mouse input.
+    bool contains(const Point&) const override { return false; }
+    /// Stores the font without repainting.
+    void setFont(Font* font) override { labelFont_ = font; }
+    void onTextChanged() override { invalidate(); }
+
+    void setTextFlags(int flags);
+    int textFlags() const { return textFlags_; }
+    Font* labelFont() const { return labelFont_; }
+
+private:
+    int textFlags_;
+    Font* labelFont_;
+};
+
+class WTextList : public WWindow {
+public:
+    static constexpr std::int32_t kScrollBarWidth = 11;
+    /// Pixels one line of the scroll bar's arrows moves.
+    static constexpr std::int32_t kLineStep = 10;
+    /// Pixels one wheel notch scrolls.
+    static constexpr std::int32_t kWheelStep = 30;
+
+    WTextList(WWindow* parent, const Rect& rect, Font* font);
+    /// Deletes the layout when it owns it; the scroll bar goes with the children.
+    ~WTextList() override;
+
+    void draw(DrawContext& context) override;
+    bool isTransparent() const override { return true; }
+    /// setText(text, 0).
+    void setText(const String& text) override { setText(text, 0); }
+    /// The layout's font; lines already laid out are not measured again.
+    void setFont(Font* font) override;
+    bool onMouseWheel(const Point& point, float delta, std::uint16_t modifiers) override;
+    /// After a resize: the scroll bar to the right edge, the wrap width to what is left.
+    void layout() override;
+
+    /// Replaces the text; mode 0 then scrolls to the top, 1 keeps a pinned view at the end.
+    void setText(const String& text, int mode);
+    /// Appends, continuing the last line unless it ended with a line feed; modes as for setText.
+    void append(const String& text, int mode);
+    /// Pins the view when the offset reaches the last page.
+    void setScrollOffset(std::int32_t offset);
+    using WWindow::setColor;
+    /// The layout's colour from here on; with alsoScrollBar the bar's colour too.
+    void setColor(const ColorVector& colour, bool alsoScrollBar);
+    void setVerticalCentre(bool centre) { centreVertically_ = centre; }
+    /// The scroll bar's scroll events.
+    void onScroll(ScrollEvent* event);
+
+    MarkupLayout& markup() const { return *layout_; }
+    WScrollBar* scrollBar() const { return scrollBar_; }
+    std::int32_t scrollOffset() const { return scrollOffset_; }
+    bool isPinnedToEnd() const { return pinnedToEnd_; }
+    /// The largest offset: content height less the pane height, at least 0.
+    std::int32_t scrollLimit() const;
+
+    /// Below 1 the text is drawn translucent.
+    float alpha = 1.0f;
+    bool ownsLayout = true;
+
+private:
+    void updateScroll();
+    /// Shows the bar unless everything fits and its scroller is not set to show anyway.
+    void showScrollBarAsNeeded();
+
+    WScrollBar* scrollBar_;
+    MarkupLayout* layout_;
+    bool centreVertically_ = true;
+    std::int32_t scrollOffset_ = 0;
+    bool pinnedToEnd_ = true;
+};

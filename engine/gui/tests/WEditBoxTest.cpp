@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/display/DrawContext.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/tests/ControlFixture.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
+#include "engine/window/KeyEvent.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+using controltest::FakeFont;
+
+constexpr std::uint8_t kBackspace = 8, kTab = 9, kEnter = 10, kEscape = 11, kInsert = 13, kDelete = 14;
+constexpr std::uint8_t kLeft = 24, kRight = 25, kHome = 30, kEnd = 31, kKeypadEnter = 155;
+constexpr std::uint16_t kShift = 0x0001, kControl = 0x0008;
+
+class EditBoxTest : public controltest::ControlTest {
+protected:
+    EditBoxTest() {
+        setenv("QEL_BACKEND", "headless", 1);
+        platform::resetWindowBackendForTests();
+        platform::headlessClipboardUtf8().clear();
+    }
+    ~EditBoxTest() override { platform::resetWindowBackendForTests(); }
+
+    /// A 100 x 20 box at (10, 10) drawn in the 6-pixel test font.
+    template <typename Box = WEditBox, typename Value>
+    Box* make(Value value) {
+        auto* box = new Box(&manager, Rect(10, 10, 110, 30), value, receiver.callback());
+        box->setFont(&font);
+        return box;
+    }
+    WEditBox* make(const char* text) { return make<WEditBox>(String(text)); }
+
+    void key(std::uint8_t code, std::uint8_t character = 0, std::uint16_t modifiers = 0) {
+        KeyPressEvent event(0, character, code, modifiers);
+        manager.evtKeyPress(&event);
+    }
+    void type(const std::string& text) {
+        for (const char c : text)
+            key(static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c), static_cast<std::uint8_t>(c));
+    }
+    std::vector<const TextChangedEvent*> changes() {
+        flush();
+        return receiver.of<TextChangedEvent>();
+    }
+    static std::string textOf(const WEditBox* box) {
+        return std::string(box->getText().c_str(), box->getText().length());
+    }
+
+    FakeFont font;
+};
+
+TEST_F(EditBoxTest, theFirstClickSelectsAllAndTypingReplacesIt) {
+    WEditBox* box = make("hello");
+    EXPECT_FALSE(box->isEditing());
+    click(Point(40, 20));
+    ASSERT_TRUE(box->isEditing());
+    EXPECT_EQ(manager.captureWindow(), box);
+    EXPECT_EQ(box->anchorPos(), 0);
+    EXPECT_EQ(box->caretPos(), 5);
+    type("x");
+    EXPECT_EQ(textOf(box), "x");
+    EXPECT_EQ(box->caretPos(), 1);
+    EXPECT_TRUE(changes().empty()) << "typing commits nothing";
+}
+
+TEST_F(EditBoxTest, enterTabAndAClickOutsideCommitWithTheirKeys) {
+    struct Case {
+        const char* what;
+        std::uint8_t key;
+        std::int32_t commitKey;
+    };
+    const Case cases[] = {{"Enter", kEnter, 1}, {"keypad Enter", kKeypadEnter, 1}, {"Tab", kTab, 2}, {"click", 0, 0}};
+    for (const Case& c : cases) {
+        receiver.events.clear();
+        WEditBox* box = make("old");
+        click(Point(40, 20));
+        type("new");
+        if (c.key != 0) {
+            key(c.key);
+        } else {
+            click(Point(200, 200));
+        }
+        EXPECT_FALSE(box->isEditing()) << c.what;
+        EXPECT_EQ(manager.captureWindow(), nullptr) << c.what;
+        const auto posted = changes();
+        ASSERT_EQ(posted.size(), 1u) << c.what;
+        EXPECT_STREQ(posted[0]->text.c_str(), "new") << c.what;
+        EXPECT_EQ(posted[0]->commitKey, c.commitKey) << c.what;
+        EXPECT_EQ(posted[0]->window, box);
+        EXPECT_STREQ(box->savedText().c_str(), "new");
+        delete box;
+    }
+}
+
+TEST_F(EditBoxTest, escapeAndARightClickOutsideRestoreTheTextEditingStartedWith) {
+    WEditBox* box = make("keep");
+    click(Point(40, 20));
+    type("gone");
+    key(kEscape);
+    EXPECT_EQ(textOf(box), "keep");
+    EXPECT_FALSE(box->isEditing());
+    click(Point(40, 20));
+    type("gone");
+    click(Point(200, 200), 2);
+    EXPECT_EQ(textOf(box), "keep");
+    click(Point(40, 20));
+    box->setText(String("from outside"));
+    type("typed");
+    key(kEscape);
+    EXPECT_EQ(textOf(box), "from outside") << "a text set while editing is the new restore point";
+    EXPECT_TRUE(changes().empty());
+}
+
+TEST_F(EditBoxTest, numberBoxesFilterParseAndRewrite) {
+    auto* integer = make<WIntBox>(12);
+    EXPECT_EQ(textOf(integer), "12");
+    EXPECT_EQ(integer->maxLength(), 50);
+    struct Case {
+        const char* typed;
+        const char* shown;
+        std::int32_t value;
+    };
+    const Case cases[] = {{"007", "7", 7},
+                          {"+-7", "0", 0},
+                          {"a1b2", "12", 12},
+                          {"-45", "-45", -45},
+                          {"99999999999", "2147483647", 2147483647}};
+    for (const Case& c : cases) {
+        receiver.events.clear();
+        click(Point(40, 20));
+        type(c.typed);
+        key(kEnter);
+        EXPECT_EQ(textOf(integer), c.shown) << c.typed;
+        EXPECT_EQ(integer->getValue(), c.value) << c.typed;
+        const auto posted = changes();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0]->intValue, c.value);
+        EXPECT_TRUE(posted[0]->text.empty());
+    }
+    delete integer;
+
+    auto* real = make<WFloatBox>(1.0f / 3.0f);
+    EXPECT_EQ(textOf(real), "0.33333");
+    click(Point(40, 20));
+    type("x2.5e1y");
+    key(kEnter);
+    EXPECT_FLOAT_EQ(real->getValue(), 25.0f);
+    EXPECT_EQ(textOf(real), "25");
+    click(Point(40, 20));
+    type("1e99");
+    key(kEnter);
+    EXPECT_EQ(real->getValue(), FLT_MAX) << "beyond a float stops at the largest";
+    EXPECT_FLOAT_EQ(changes().back()->floatValue, FLT_MAX);
+}
+
+TEST_F(EditBoxTest, aFullTextTakesNoMoreCharacters) {
+    WEditBox* box = make("abc");
+    box->setMaxLength(3);
+    click(Point(40, 20));
+    key(kEnd);
+    type("d");
+    EXPECT_EQ(textOf(box), "abc") << "insert mode";
+    key(kInsert);
+    EXPECT_EQ(box->flags() & WEditBox::kInsertMode, 0);
+    type("d");
+    EXPECT_EQ(textOf(box), "abc") << "overwrite mode at the end";
+    key(kHome);
+    type("xy");
+    EXPECT_EQ(textOf(box), "xyc") << "overwrite replaces";
+    box->setMaxLength(0);
+    EXPECT_EQ(box->maxLength(), 1);
+    EXPECT_EQ(textOf(box), "x");
+    EXPECT_STREQ(box->savedText().c_str(), "a");
+}
+
+TEST_F(EditBoxTest, charactersOutsidePrintableAsciiCannotBeTyped) {
+    WEditBox* box = make("");
+    click(Point(40, 20));
+    for (const int c : {0xE9, 0x80, 0xFF, 127, 7, 31}) key(0, static_cast<std::uint8_t>(c));
+    EXPECT_EQ(textOf(box), "");
+    key(0, ' ');
+    key(0, '~');
+    EXPECT_EQ(textOf(box), " ~");
+}
+
+TEST_F(EditBoxTest, wordMovementAndDoubleClickSelection) {
+    WEditBox* box = make("hello big world");
+    click(Point(40, 20));
+    key(kHome);
+    for (int i = 0; i < 8; ++i) key(kRight);  // inside "big"
+    key(kLeft, 0, kControl);
+    EXPECT_EQ(box->caretPos(), 6) << "the first letter of the word";
+    key(kRight, 0, kControl);
+    EXPECT_EQ(box->caretPos(), 10) << "past the spaces after it";
+    key(kRight, 0, kShift);
+    EXPECT_EQ(box->anchorPos(), 10) << "Shift extends the selection";
+    EXPECT_EQ(box->caretPos(), 11);
+    // A double click on "big" (pixels 36..53 from the text's start).
+    MouseDoubleEvent twice(10 + 40, 20, 1, 0, 0);
+    manager.evtMouseDouble(&twice);
+    EXPECT_EQ(box->anchorPos(), 6);
+    EXPECT_EQ(box->caretPos(), 10);
+}
+
+TEST_F(EditBoxTest, deletingMovesTheCaretAndLeavesNoSelectionBehind) {
+    WEditBox* box = make("abcd");
+    click(Point(40, 20));
+    key(kEnd);
+    key(kBackspace);
+    key(kBackspace);
+    EXPECT_EQ(textOf(box), "ab");
+    EXPECT_EQ(box->caretPos(), 2);
+    EXPECT_EQ(box->anchorPos(), 2);
+    key(kHome);
+    key(kDelete);
+    EXPECT_EQ(textOf(box), "b");
+    key(kBackspace);
+    EXPECT_EQ(textOf(box), "b") << "nothing before the caret";
+    key(kEnd, 0, kShift);
+    key(kBackspace);
+    EXPECT_EQ(textOf(box), "") << "a selection goes at once";
+}
+
+TEST_F(EditBoxTest, copyCutAndPasteGoThroughTheClipboard) {
+    WEditBox* box = make("caf\xE9 au lait");
+    click(Point(40, 20));
+    key('C', 0, kControl);
+    EXPECT_EQ(platform::headlessClipboardUtf8(), "caf\xC3\xA9 au lait") << "copied as UTF-8";
+    key(kDelete, 0, kShift);  // cut
+    EXPECT_EQ(textOf(box), "");
+    platform::headlessClipboardUtf8() = "a\tb\nc\xE2\x86\x92\xC3\xA9";
+    key('V', 0, kControl);
+    EXPECT_EQ(textOf(box), "abc\xE9") << "control characters and what Latin-1 cannot hold are dropped";
+    EXPECT_EQ(box->caretPos(), 4);
+    platform::headlessClipboardUtf8().clear();
+    key(kInsert, 0, kShift);
+    EXPECT_EQ(textOf(box), "abc\xE9") << "an empty clipboard changes nothing";
+}
+
+TEST_F(EditBoxTest, aPasteIsCutToTheRoomLeft) {
+    WEditBox* box = make("abcdef");
+    box->setMaxLength(8);
+    click(Point(40, 20));
+    key(kHome);
+    platform::headlessClipboardUtf8() = "XYZ";
+    key('V', 0, kControl);
+    EXPECT_EQ(textOf(box), "XYabcdef") << "the text after the caret stays";
+    EXPECT_EQ(box->caretPos(), 2);
+    key('V', 0, kControl);
+    EXPECT_EQ(textOf(box), "XYabcdef");
+
+    auto* integer = make<WIntBox>(5);
+    click(Point(200, 200));  // commits the first box
+    click(Point(40, 20));
+    platform::headlessClipboardUtf8() = "12ab";
+    key('V', 0, kControl);
+    EXPECT_EQ(integer->getValue(), 12) << "a paste ignores the filter and commits";
+}
+
+TEST_F(EditBoxTest, keysReachOnlyABoxThatIsEditing) {
+    WEditBox* box = make("abc");
+    box->focus();
+    EXPECT_FALSE(box->onKeyPress(0, 'x', 0));
+    EXPECT_EQ(textOf(box), "abc");
+    box->startEditing();
+    EXPECT_TRUE(box->onKeyPress(0, 'x', 0));
+    EXPECT_EQ(textOf(box), "x");
+    box->stopEditing();
+    EXPECT_EQ(box->caretPos(), 0);
+    EXPECT_EQ(box->flags() & WEditBox::kCaretShown, 0);
+}
+
+TEST_F(EditBoxTest, aLongTextScrollsToKeepTheCaretInView) {
+    WEditBox* box = make("");
+    click(Point(40, 20));
+    type("abcdefghijklmnopqrstuvwxyz");  // 156 pixels in a 100-pixel box
+    EXPECT_LT(box->scrollOffset(), 0);
+    const std::int32_t caretX = 26 * FakeFont::kWidth + box->scrollOffset();
+    EXPECT_GE(caretX, 0);
+    EXPECT_LE(caretX, 100 - 6);
+    key(kHome);
+    EXPECT_EQ(box->scrollOffset(), 0);
+    Image32 target(Point(100, 20));
+    DrawContext context(&target, Rect(0, 0, 100, 20));
+    font.drawn.clear();
+    box->draw(context);
+    ASSERT_EQ(font.drawn.size(), 1u);
+    EXPECT_EQ(font.drawn[0].pen.x, WEditBox::kMargin);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+qel_fuzz(markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_markup.cpp DEPS gui font format filemanager image file
+         SEEDGEN ${CMAKE_CURRENT_SOURCE_DIR}/seedgen_markup.cpp)
