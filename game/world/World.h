@@ -253,6 +253,8 @@ public:
     /// The body is built first and the file replaced only when all of it was
     /// written, so a failed save leaves the previous file as it was.
     bool save(const String& path, Status* status, SaveHeader* saveHeader, Client* client);
+    /// The same container written to an open file (generators, tests, benchmarks).
+    bool writeWorldFile(File* file, Status* status, SaveHeader* saveHeader, Client* client);
     /// Only the multiplayer header of a mission file; false for saved games.
     static bool readMissionInfo(const String& path, MPlayerHeader& out);
     bool readMissionHeader(BIStream& in, MPlayerHeader& out) { return out.read(in); }
@@ -419,6 +421,8 @@ private:
     void readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bool savedGame, Status& status);
     void writeCommonChunks(BOStream& out, Status& status, bool& ok);
     void readLegacyPreamble(BIStream& in);
+    bool buildWorldBody(String& body, Status* status, bool savedGame, Client* client);
+    bool writeWorldContainer(File* file, const String& body, SaveHeader* saveHeader);
     void startAllEntities();
     void lookUpBriefing();
     /// Saved games' missions are read one level deep: set while one is.

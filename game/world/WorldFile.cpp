@@ -262,46 +262,64 @@ void World::startAllEntities() {
     for (std::size_t i = 0; i < entityTable.size(); ++i) startEntity(handleOfSlot(i));
 }
 
-bool World::save(const String& path, Status* status, SaveHeader* saveHeader, Client* client) {
-    saveGameMode = saveHeader != nullptr;
+bool World::buildWorldBody(String& body, Status* status, bool savedGame, Client* client) {
     Status silent;
     Status& progress = status != nullptr ? *status : silent;
-
-    // The body is made before the file is touched: nothing that fails here can
-    // cost the previous file.
     Ref<StringFile> bodyFile = makeRef<StringFile>();
-    BOStream body(true, bodyFile.get());
-    if (saveHeader != nullptr) {
-        body.writeString(currentMissionPath);
-        writeSaveData(body, client);
+    BOStream out(true, bodyFile.get());
+    if (savedGame) {
+        out.writeString(currentMissionPath);
+        writeSaveData(out, client);
     } else {
-        if (!writeMissionHeader(body)) return false;
-        if (!map.write(body, status, 0, 200, 1000)) return false;
+        if (!writeMissionHeader(out)) return false;
+        if (!map.write(out, status, 0, 200, 1000)) return false;
     }
     bool written = true;
-    writeCommonChunks(body, progress, written);
-    if (!written || body.failed()) return false;
-    const String& bytes = bodyFile->text();
+    writeCommonChunks(out, progress, written);
+    if (!written || out.failed()) return false;
+    body = bodyFile->text();
+    return true;
+}
 
-    Ref<File> file = fileManager().openRef(path, 2);
-    if (!file) {
-        reportWarning("game/world/world-file", 1230, "Failed to open file (%s) for write", path.c_str());
-        return false;
-    }
-    BOStream out(true, file.get());
+bool World::writeWorldContainer(File* file, const String& body, SaveHeader* saveHeader) {
+    BOStream out(true, file);
     if (saveHeader != nullptr) {
         saveHeader->campaignSave = 0;
         saveHeader->speechFile = mplayerHeader.speechFilePath;
         saveHeader->write(out);
     }
     StreamHeader(String("<world>"), kWorldVersion).write(out);
-    out.writeUInt(static_cast<std::uint32_t>(bytes.length()));
+    out.writeUInt(static_cast<std::uint32_t>(body.length()));
     if (out.failed()) return false;
+    Ref<CompressFile> deflating = makeRef<CompressFile>();
+    if (!deflating->open(file, kInflateBuffer)) return false;
+    const auto length = static_cast<std::int32_t>(body.length());
+    return deflating->write(body.c_str(), length) == length && deflating->close();
+}
+
+bool World::writeWorldFile(File* file, Status* status, SaveHeader* saveHeader, Client* client) {
+    saveGameMode = saveHeader != nullptr;
+    String body;
+    if (!buildWorldBody(body, status, saveHeader != nullptr, client)) return false;
+    const bool written = writeWorldContainer(file, body, saveHeader);
+    if (written) saveGameMode = false;
+    return written;
+}
+
+bool World::save(const String& path, Status* status, SaveHeader* saveHeader, Client* client) {
+    saveGameMode = saveHeader != nullptr;
+    // The body is made before the file is touched: nothing that fails here can
+    // cost the previous file, which the file manager replaces only once every
+    // write of the new one went through.
+    String body;
+    if (!buildWorldBody(body, status, saveHeader != nullptr, client)) return false;
     {
-        Ref<CompressFile> deflating = makeRef<CompressFile>();
-        if (!deflating->open(file.get(), kInflateBuffer)) return false;
-        const std::int32_t length = static_cast<std::int32_t>(bytes.length());
-        if (deflating->write(bytes.c_str(), length) != length || !deflating->close()) return false;
+        Ref<File> file = fileManager().openRef(path, 2);
+        if (!file) {
+            reportWarning("game/world/world-file", 1230, "Failed to open file (%s) for write", path.c_str());
+            return false;
+        }
+        if (!writeWorldContainer(file.get(), body, saveHeader)) return false;
     }
     if (saveHeader != nullptr) postMessage(Language::interfaceTexts.lookup(String("log_gameSaved")), 0);
     saveGameMode = false;
