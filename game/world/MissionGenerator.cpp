@@ -27,7 +27,7 @@ bool fillWorld(World& world, const Options& options) {
     world.map.createGrid(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
     world.map.setPlayArea(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
 
-    world.mplayerHeader.name = options.name;
+    world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.maxPlayers = 4;
     world.mplayerHeader.speechFilePath = String();
     for (std::size_t team = 1; team < world.teams.size(); ++team) {
