@@ -89,7 +89,9 @@ void writeColour(BOStream& out, const ColorVector& c) {
 
 void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bool savedGame, Status& status) {
     // Versions of each chunk: the legacy reader (below 50) has its own limits.
-    const auto since = [&](std::int32_t modern, std::int32_t old) { return legacy ? version >= old : version >= modern; };
+    const auto since = [&](std::int32_t modern, std::int32_t old) {
+        return legacy ? version >= old : version >= modern;
+    };
     const auto readTriggers = [&] {
         if (!triggers.read(in)) throwRead("Triggers");
     };
@@ -145,8 +147,7 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         resetRelations();
     }
     if (since(1, 23)) {
-        const std::uint32_t count =
-            readCount(in, kSmallestObjective, MPlayerHeader::kMaxListCount, "Minimap");
+        const std::uint32_t count = readCount(in, kSmallestObjective, MPlayerHeader::kMaxListCount, "Minimap");
         minimapObjectives.resize(count);
         for (MinimapObjective& objective : minimapObjectives) objective.read(in);
         ensure(in, "Minimap");

@@ -141,9 +141,7 @@ float World::getLightIndex(Entity* entity) {
              MapProjection::truncate(from.z * 4.0f), MapProjection::truncate(to.x * 4.0f),
              MapProjection::truncate(to.y * 4.0f), MapProjection::truncate(to.z * 4.0f));
     // The endpoints in the order the line-of-sight test uses.
-    const bool swap = ray.x0 != ray.x1   ? ray.x0 < ray.x1
-                      : ray.z0 != ray.z1 ? ray.z0 < ray.z1
-                                         : ray.y0 < ray.y1;
+    const bool swap = ray.x0 != ray.x1 ? ray.x0 < ray.x1 : ray.z0 != ray.z1 ? ray.z0 < ray.z1 : ray.y0 < ray.y1;
     if (swap) ray = Box3(ray.x1, ray.y1, ray.z1, ray.x0, ray.y0, ray.z0);
     LineSearch search;
     search.includeEthereal = 0;

@@ -92,7 +92,8 @@ String World::entityReportLine(std::size_t index) {
         const auto owner = static_cast<std::size_t>(entity->playerIndex);
         if (owner < players.size()) name = players[owner].name;
     } else {
-        name = Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()});
+        name =
+            Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()});
     }
     String detail;
     if (entity->getCount() > 1) detail.format("x %d ", static_cast<int>(entity->getCount()));

@@ -2,9 +2,8 @@
 // versions read, the errors named by chunk, the partial read and the start
 // of every slot.
 
-#include "game/world/tests/MissionFixture.h"
-
 #include "game/world/MissionFile.h"
+#include "game/world/tests/MissionFixture.h"
 
 using missiontest::MissionFileTest;
 
@@ -47,7 +46,9 @@ void registerStartCounter() {
 TEST_F(MissionFileTest, missionContainerIsHeaderLengthsAndZlibBodyStartingWithTheMultiplayerHeader) {
     const std::string bytes = generated("m.mis");
     ASSERT_GT(bytes.size(), 24u);
-    EXPECT_EQ(bytes.substr(0, 11), std::string("<world>\0" "70\0", 11));
+    EXPECT_EQ(bytes.substr(0, 11), std::string("<world>\0"
+                                               "70\0",
+                                               11));
     const std::uint32_t length = missiontest::u32At(bytes, 11);
     EXPECT_EQ(missiontest::u32At(bytes, 15), length);
     EXPECT_EQ(static_cast<std::uint8_t>(bytes[19]), 0x78) << "a zlib header";
@@ -202,7 +203,10 @@ TEST_F(MissionFileTest, theHeaderOnlyReadAnswersMissionsAndNotSavedGames) {
     ASSERT_TRUE(World::readMissionInfo(String("m.mis"), header));
     EXPECT_STREQ(header.mapNameKey.c_str(), "Generated mission");
     EXPECT_EQ(header.teamNumbers, (std::vector<std::int32_t>{1, 2}));
-    put("s.sav", std::string("<saveh>\0" "2\0", 10) + file("m.mis"));
+    put("s.sav", std::string("<saveh>\0"
+                             "2\0",
+                             10) +
+                     file("m.mis"));
     EXPECT_FALSE(World::readMissionInfo(String("s.sav"), header));
     EXPECT_FALSE(World::readMissionInfo(String("none.mis"), header));
 }
@@ -212,4 +216,3 @@ TEST_F(MissionFileTest, aSaveThatCannotOpenItsFileWarnsAndKeepsNothing) {
     EXPECT_FALSE(world->save(String("no/such/folder/m.mis"), nullptr, nullptr, nullptr));
     EXPECT_TRUE(warnings.contains("Failed to open file (no/such/folder/m.mis) for write"));
 }
-

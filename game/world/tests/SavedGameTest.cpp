@@ -2,13 +2,12 @@
 // straight through equals a run saved part way, reloaded and run on; the
 // state chunk with and without a hosted server.
 
-#include "game/world/tests/MissionFixture.h"
-
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
 #include "game/net/LocalServer.h"
-#include "tests/support/ByteBuilder.h"
+#include "game/world/tests/MissionFixture.h"
 #include "main_menu/save_header/SaveHeader.h"
+#include "tests/support/ByteBuilder.h"
 
 using missiontest::MissionFileTest;
 
@@ -71,8 +70,8 @@ void runTo(World& world, Client& client, LocalServer& server, std::int32_t tick)
 }
 
 RunState stateOf(World& world) {
-    return RunState{world.stateChecksum(), world.tickCount, world.gameClock, world.random.seed, world.relations,
-                    world.timers.getValue(String("reinforcements"))};
+    return RunState{world.stateChecksum(), world.tickCount, world.gameClock,
+                    world.random.seed,     world.relations, world.timers.getValue(String("reinforcements"))};
 }
 
 }  // namespace
@@ -134,13 +133,19 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
     SaveHeader header;
     ASSERT_TRUE(world->save(String("g.sav"), nullptr, &header, &client));
     const std::string bytes = file("g.sav");
-    EXPECT_EQ(bytes.substr(0, 10), std::string("<saveh>\0" "2\0", 10));
+    EXPECT_EQ(bytes.substr(0, 10), std::string("<saveh>\0"
+                                               "2\0",
+                                               10));
     const std::size_t at = missiontest::worldAt(bytes);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(bytes.substr(at, 11), std::string("<world>\0" "70\0", 11));
+    EXPECT_EQ(bytes.substr(at, 11), std::string("<world>\0"
+                                                "70\0",
+                                                11));
     const std::string body = missiontest::bodyOf(bytes);
     EXPECT_EQ(body.substr(0, 4 + 5), missiontest::u32Bytes(5) + "m.mis");
-    EXPECT_EQ(body.substr(9, 8), std::string("<sgd>\0" "6\0", 8));
+    EXPECT_EQ(body.substr(9, 8), std::string("<sgd>\0"
+                                             "6\0",
+                                             8));
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
 }
 
@@ -189,8 +194,21 @@ TEST_F(SavedGameTest, aSavedGameNamingAnotherSavedGameIsRefused) {
 TEST_F(SavedGameTest, theStateChunkOfEachVersionReadsTheFieldsItHas) {
     // Version 1: the 55 bytes of fields, nothing after them.
     testsupport::ByteBuilder v1;
-    v1.cstr("<sgd>").cstr("1").f32(2.5f).i32(40).i32(41).i32(7).u32(0xABCDEF01u).f32(2.8f).u64(123456).i32(0).u8(1)
-        .u16(2).f32(0.25f).f32(0.5f).u64(99);
+    v1.cstr("<sgd>")
+        .cstr("1")
+        .f32(2.5f)
+        .i32(40)
+        .i32(41)
+        .i32(7)
+        .u32(0xABCDEF01u)
+        .f32(2.8f)
+        .u64(123456)
+        .i32(0)
+        .u8(1)
+        .u16(2)
+        .f32(0.25f)
+        .f32(0.5f)
+        .u64(99);
     ASSERT_EQ(v1.size(), 8u + 55u);
     world->dataEntryTitles = {String("kept")};
     Ref<RamFile> f = makeRef<RamFile>();
