@@ -22,6 +22,8 @@ struct StartState {
     bool soundEnabled = true;
     String startMissionPath;
     String startSavePath;
+    /// Ticks the front-end stand-in runs a -mission or -save headless (-ticks).
+    std::int32_t headlessTicks = 300;
     bool noEndGame = false;
     bool netCheck = false;
     bool netCheckFull = false;

@@ -12,6 +12,7 @@
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "main_menu/HeadlessMission.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void runFrontEnd(WWindowManager* windowManager) {
         testRunner()(windowManager);
         return;
     }
+    // The title menu's first tick acts on -mission and -save.
+    if (runStartMission()) return;
     if (windowManager == nullptr) return;
     const String title = Language::interfaceTexts.lookup(String("title"));
     const bool staysOpen = frontEndStaysOpen(windowManager);

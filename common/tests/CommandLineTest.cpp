@@ -86,6 +86,8 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
          }},
         {{"-mission", "-window"}, [](StartState& s) { s.startMissionPath = "-window"; }},
         {{"-mission"}, [](StartState&) {}},
+        {{"-ticks", "40"}, [](StartState& s) { s.headlessTicks = 40; }},
+        {{"-ticks", "many"}, [](StartState& s) { s.headlessTicks = 300; }},
         {{"-save", "q.sav", "-playInput", "in.rec", "-recordInput", "-noendgame"},
          [](StartState& s) {
              s.startSavePath = "q.sav";

@@ -1,5 +1,8 @@
 #include "game/net/Client.h"
 
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
 #include "game/world/World.h"
 
 void Server::tick(float, bool, std::int32_t) {}
@@ -18,4 +21,25 @@ void Client::executeFrame() {
     frames_.pop_front();
     nextFrameTick = frame.tick + 1;
     if (theWorld != nullptr) theWorld->baseSeed = frame.seed;
+}
+
+void Server::writeSaveState(BOStream& out) const {
+    StreamHeader(String("<SSG>"), 1).write(out);
+    out.writeFloat(time);
+    out.writeFloat(tickLength);
+    out.writeFloat(nextTickTime);
+    out.writeInt(serverTick);
+    out.writeInt(nextFrameTick);
+}
+
+std::int32_t Server::readSaveState(BIStream& in) {
+    StreamHeader header;
+    header.read(in);
+    if (header.tag != "<SSG>") return 0;
+    in.readFloat(time);
+    in.readFloat(tickLength);
+    in.readFloat(nextTickTime);
+    in.readInt(serverTick);
+    in.readInt(nextFrameTick);
+    return nextFrameTick;
 }

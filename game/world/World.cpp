@@ -10,6 +10,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
 
 World* theWorld = nullptr;
@@ -24,6 +25,7 @@ World::World() {
     recoveryFraction = inverseTurnDuration * (static_cast<float>(recoveryInterval) * tickLength);
     gameSettings.setDefaults();
     Language::setMissionTexts(&speechTexts);
+    missionHasLightColours = false;
 }
 
 World::~World() {
@@ -56,6 +58,7 @@ void World::endMission() {
     map.freeContents();
     scoreTable.reset();
     triggers.clear();
+    snapshotFile = Ref<StringFile>();
 }
 
 void World::reset() {

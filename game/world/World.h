@@ -24,10 +24,12 @@
 
 #include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/StringFile.h"
 #include "engine/map/MapLightManager.h"
 #include "engine/map/MapManager.h"
 #include "engine/math/Random.h"
 #include "engine/math/Vector3.h"
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/world/AmbientSound.h"
 #include "game/world/EntityHandle.h"
@@ -35,6 +37,7 @@
 #include "game/world/Player.h"
 #include "game/world/SpeechNode.h"
 #include "game/world/TimerSet.h"
+#include "game/world/TurnGroup.h"
 #include "game/world/VariableSet.h"
 #include "game/world/Zone.h"
 #include "script/TriggerManager.h"
@@ -43,6 +46,10 @@ class BIStream;
 class BOStream;
 class Client;
 class Entity;
+class File;
+class SaveHeader;
+class StreamHeader;
+class StringFile;
 class ScoreTable;
 class Status;
 class Server;
@@ -231,6 +238,72 @@ public:
     void addDataEntry(const String& title, const String& line);
     bool isObjectiveComplete(const String& name) const;
 
+    // ---- Mission and saved-game files (WorldFile.cpp, WorldFileChunks.cpp) --
+    /// Opens and reads a mission or saved game (a ".sav" extension or a
+    /// "<saveh>" header), then looks up the briefing. full false stops after
+    /// the map. Throws XMissionRead naming the chunk that failed.
+    void loadMission(const String& path, bool full, Status* status, Client* client);
+    /// Reads an open file; false without throwing when a mission's
+    /// multiplayer header or a saved game's state chunk fails.
+    bool readWorldFile(File* file, bool full, Status* status, Client* client);
+    /// Versions 1 to 49, after the header.
+    bool readLegacyWorldFile(const StreamHeader& header, File* file, BIStream& stream, bool full, Status* status,
+                             bool savedGame, Client* client);
+    /// Writes the World ("<world>" 70); a save header makes it a saved game.
+    /// The body is built first and the file replaced only when all of it was
+    /// written, so a failed save leaves the previous file as it was.
+    bool save(const String& path, Status* status, SaveHeader* saveHeader, Client* client);
+    /// The same container written to an open file (generators, tests, benchmarks).
+    bool writeWorldFile(File* file, Status* status, SaveHeader* saveHeader, Client* client);
+    /// Only the multiplayer header of a mission file; false for saved games.
+    static bool readMissionInfo(const String& path, MPlayerHeader& out);
+    bool readMissionHeader(BIStream& in, MPlayerHeader& out) { return out.read(in); }
+    /// Refreshes the World's own multiplayer header from its teams and players, then writes it.
+    bool writeMissionHeader(BOStream& out);
+
+    // ---- Saved-game state chunk (WorldSaveData.cpp) -------------------------
+    /// "<sgd>", then the hosted server's "<SSG>"; false without a client that
+    /// hosts a server.
+    bool writeSaveData(BOStream& out, Client* client);
+    /// Reads "<sgd>" of any version, then "<SSG>" when the tag follows; false
+    /// when the tag differs, without a client, or when the stream failed.
+    bool readSaveData(BIStream& in, Client* client);
+
+    // ---- Lights and time of day (WorldLights.cpp) --------------------------
+    void addLight(EntityHandle handle);
+    void removeLight(EntityHandle handle);
+    /// The map's pre-render pass: the shining lights whose screen bounds meet
+    /// the render's view, with "Use Fog" lights among the tint lights.
+    void collectLights(Render* render, std::vector<MapEntity*>& pointLights, std::vector<MapEntity*>& tintLights,
+                       std::int32_t frame) override;
+    /// The point light reaching a place (world units).
+    ColorVector lightAt(const Vector3& point);
+    /// How well lit an entity is, 0..1; stored in its light level.
+    float getLightIndex(Entity* entity);
+    /// The sky of a game clock: sets skyState, answers the sun and ambient colours.
+    void computeSky(std::int64_t clock, ColorVector& sun, ColorVector& ambient);
+    /// Eases the map's colours toward the sky's (every 120 ticks).
+    void updateTimeOfDay(std::int64_t clock, MapManager& target);
+    /// Mission start: start hour, countdown, early campaign flag, sky.
+    void initTimeOfDay();
+    /// Whether a light entity shines now.
+    bool lightShines(Entity* light) const;
+
+    // ---- Snapshot and reports (WorldSnapshot.cpp) --------------------------
+    /// The entity table at tick 1, once per mission.
+    bool takeSnapshot();
+    /// Every entity back as the snapshot holds it; players respawned.
+    bool restoreSnapshot();
+    void printEntities();
+    void printLeakedEntities();
+    void deleteLeakedEntities();
+    /// The report line of one slot.
+    String entityReportLine(std::size_t index);
+
+    /// A checksum of the running state: entity fields, tick, clock, random
+    /// state, relations, timers and variables.
+    std::uint32_t stateChecksum();
+
     // ---- State -------------------------------------------------------------
     MapManager map;
     /// The game window's interface; null without one.
@@ -310,8 +383,50 @@ public:
     /// Player 0 is "Scenery", 1 "Human".
     std::vector<Player> players;
 
+    // ---- Mission file fields -------------------------------------------------
+    std::uint8_t forceStartHour = 0;
+    /// -1 to 23; negative keeps the sky dark.
+    std::int32_t startHour = 0;
+    std::uint8_t nukeTriggersOnExit = 0;
+    std::uint8_t isBunker = 0;
+    std::uint8_t allowVehicles = 0;
+    std::uint8_t minimapActive = 0;
+    /// An objective was added that the wrist computer has not shown yet.
+    std::uint8_t kavdexPending = 0;
+    float ambientMusicTimer = 0.0f;
+    String ambientMusic;
+    std::int32_t ambientOverlayCount = 0;
+    std::vector<String> ambientOverlays;
+
+    // ---- Saved-game state ------------------------------------------------------
+    std::uint8_t earlyCampaign = 0;
+    std::uint16_t currentTurnGroup = 0;
+    std::vector<TurnGroup> turnGroups;
+
+    // ---- Lights and time of day -------------------------------------------------
+    EntityHandleList lights;
+    std::int32_t lightCount = 0;
+    /// Bit 0 night; 1-4 moon 0..4; 5 dawn; 6 dusk; 7 overcast; 8 and 9 weather.
+    std::uint16_t skyState = 0;
+    std::uint8_t alwaysDark = 0;
+    /// Set while the level editor is open.
+    std::uint8_t editorOpen = 0;
+
+    /// The entity chunk of tick 1 (multiplayer series); null when none.
+    Ref<StringFile> snapshotFile;
+
 private:
     void resetRecords();
+    // Steps of the mission file reader (WorldFileChunks.cpp).
+    void readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bool savedGame, Status& status);
+    void writeCommonChunks(BOStream& out, Status& status, bool& ok);
+    void readLegacyPreamble(BIStream& in);
+    bool buildWorldBody(String& body, Status* status, bool savedGame, Client* client);
+    bool writeWorldContainer(File* file, const String& body, SaveHeader* saveHeader);
+    void startAllEntities();
+    void lookUpBriefing();
+    /// Saved games' missions are read one level deep: set while one is.
+    bool readingNestedMission_ = false;
     // Steps of tickStep.
     void updateTurnFastForward();
     void applyPeriodicRecovery();

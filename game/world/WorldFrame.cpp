@@ -87,6 +87,7 @@ void World::tickStep() {
     triggers.update();
     relaxRelations(1);
     updateWind();
+    if (tickCount % 120 == 0) updateTimeOfDay(gameClock, map);
 }
 
 void World::updateTurnFastForward() {

@@ -45,6 +45,31 @@ void World::resetRecords() {
     zones.clear();
     armedTraps.clear();
     tagIndex.clear();
+
+    minimapObjectives.clear();
+    objectives.clear();
+    completedObjectives.clear();
+    dataEntryTitles.clear();
+    dataEntryLines.clear();
+    forceStartHour = 0;
+    startHour = 0;
+    nukeTriggersOnExit = 0;
+    isBunker = 0;
+    allowVehicles = 0;
+    minimapActive = 0;
+    kavdexPending = 0;
+    ambientMusicTimer = 0.0f;
+    ambientMusic = String();
+    ambientOverlayCount = 0;
+    ambientOverlays.clear();
+    earlyCampaign = 0;
+    currentTurnGroup = 0;
+    turnGroups.clear();
+    turnMode = 0;
+    lights.clear();
+    lightCount = 0;
+    skyState = 0;
+    alwaysDark = 0;
 }
 
 Zone World::findZone(const String& name) const {

@@ -1,0 +1,109 @@
+// Loading and saving a whole mission file of 1,000 and 10,000 entities.
+// The reference reads the same file bytes from memory and inflates its body
+// (what any load must do before it parses a byte); each load and save reports
+// ratio_to_inflate: its time per operation over the reference's. Counters:
+// file bytes and body bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchRatio.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/file/UncompressFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/World.h"
+
+namespace {
+
+/// One generated mission per size, made once.
+struct Fixture {
+    World world;
+    std::string bytes;
+    std::uint32_t bodyBytes = 0;
+};
+
+Fixture& fixtureFor(std::int32_t entities) {
+    // Kept to the end of the process: a World must not outlive the sound
+    // manager in the static teardown.
+    static auto* made = new std::vector<std::unique_ptr<Fixture>>(2);
+    std::unique_ptr<Fixture>& slot = (*made)[entities > 1000 ? 1 : 0];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        theWorld = &slot->world;
+        registerEntityClasses();
+        missiongen::Options options;
+        options.entities = entities;
+        const String bytes = missiongen::missionBytes(slot->world, options);
+        slot->bytes.assign(bytes.c_str(), bytes.length());
+        slot->bodyBytes = static_cast<std::uint32_t>(slot->bytes[11] & 0xFF) |
+                          (static_cast<std::uint32_t>(slot->bytes[12] & 0xFF) << 8) |
+                          (static_cast<std::uint32_t>(slot->bytes[13] & 0xFF) << 16) |
+                          (static_cast<std::uint32_t>(slot->bytes[14] & 0xFF) << 24);
+    }
+    theWorld = &slot->world;
+    return *slot;
+}
+
+std::string workName(std::int32_t entities) { return "mission" + std::to_string(entities); }
+
+void setCounters(benchmark::State& state, const Fixture& f) {
+    state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
+    state.counters["body_bytes"] = static_cast<double>(f.bodyBytes);
+}
+
+void BM_InflateReference(benchmark::State& state) {
+    const auto entities = static_cast<std::int32_t>(state.range(0));
+    Fixture& f = fixtureFor(entities);
+    std::vector<std::uint8_t> body(f.bodyBytes);
+    const benchratio::PairTimer timer;
+    for (auto _ : state) {
+        Ref<RamFile> file = makeRef<RamFile>();
+        file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+        file->seek(15);
+        Ref<UncompressFile> inflating = makeRef<UncompressFile>();
+        inflating->open(file.get(), 65536);
+        inflating->read(body.data(), static_cast<std::int32_t>(body.size()));
+        benchmark::DoNotOptimize(body.data());
+    }
+    benchratio::recordReference(state, workName(entities), timer);
+    setCounters(state, f);
+}
+
+void BM_MissionLoad(benchmark::State& state) {
+    const auto entities = static_cast<std::int32_t>(state.range(0));
+    Fixture& f = fixtureFor(entities);
+    const benchratio::PairTimer timer;
+    for (auto _ : state) {
+        Ref<RamFile> file = makeRef<RamFile>();
+        file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+        f.world.readWorldFile(file.get(), true, nullptr, nullptr);
+    }
+    benchratio::reportRatio(state, workName(entities), "ratio_to_inflate", timer);
+    setCounters(state, f);
+}
+
+void BM_MissionSave(benchmark::State& state) {
+    const auto entities = static_cast<std::int32_t>(state.range(0));
+    Fixture& f = fixtureFor(entities);
+    const benchratio::PairTimer timer;
+    for (auto _ : state) {
+        Ref<StringFile> file = makeRef<StringFile>();
+        f.world.writeWorldFile(file.get(), nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(file->text().length());
+    }
+    benchratio::reportRatio(state, workName(entities), "ratio_to_inflate", timer);
+    setCounters(state, f);
+}
+
+}  // namespace
+
+BENCHMARK(BM_InflateReference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,46 @@
+// Writes seed inputs for fuzz_savedata: the state chunk of a World with turn
+// groups and readable entries, with and without the server block, and a cut copy.
+#include <string>
+#include <vector>
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/EntityFuzzWorld.h"
+#include "fuzz/SeedWriter.h"
+#include "game/net/Client.h"
+#include "game/net/LocalServer.h"
+
+namespace {
+
+std::string chunkOf(World& world, Client* client) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    world.writeSaveData(out, client);
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+bool write(const std::string& folder) {
+    entityfuzz::ScopedWorld world;
+    world->tickCount = 77;
+    world->gameClock = 5000;
+    TurnGroup group;
+    group.key = 2.0f;
+    group.members = {EntityHandle{3, 1}, EntityHandle{4, 2}};
+    world->turnGroups = {group, TurnGroup()};
+    world->addDataEntry(String("title"), String("line one"));
+    world->addDataEntry(String("title"), String("line two"));
+    Client client;
+    LocalServer server(client);
+    const std::string withServer = chunkOf(*world.operator->(), &client);
+    const std::vector<seedwriter::Seed> seeds{
+        {"server.sgd", withServer},
+        {"alone.sgd", chunkOf(*world.operator->(), nullptr)},
+        {"cut.sgd", withServer.substr(0, withServer.size() / 2)},
+    };
+    return seedwriter::writeSeeds(folder, seeds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, write); }

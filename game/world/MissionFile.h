@@ -1,0 +1,26 @@
+#pragma once
+// Process-wide state of mission and saved-game files (read and written by the
+// World, WorldFile.cpp) and the helpers of their reader.
+
+#include <cstdint>
+
+#include "engine/string/String.h"
+#include "game/world/EntityHandle.h"
+
+/// The path given to the last World::loadMission; written into saved games.
+extern String currentMissionPath;
+/// Set while a saved game is read or written, and left set after one was loaded.
+extern bool saveGameMode;
+/// The voice file of the mission briefing, set by World::loadMission.
+extern String briefingVoicePath;
+/// A mission of version 65 or later supplied its light colours; the time of
+/// day set-up reads it once and clears it.
+extern bool missionHasLightColours;
+
+/// The text of a read error: "mission_read" + chunk in the error tables with
+/// "<file>" and "<num>" (num -1: none) replaced; reported as a warning.
+String missionReadErrorText(const String& chunkName, const String& fileName, std::int32_t num);
+/// Entity::start on the entity of the handle (the null entity when stale).
+void startEntity(EntityHandle handle);
+/// Puts the process-wide state back to its start-up values (tests).
+void resetMissionFileStateForTests();

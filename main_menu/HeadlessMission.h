@@ -1,0 +1,27 @@
+#pragma once
+// What the title menu's first tick does with -mission and -save until the
+// title menu exists: loads the mission or saved game into the World, runs it
+// headless for a number of ticks with a local server, prints the tick, the
+// game clock and the World's state checksum, and returns.
+
+#include <cstdint>
+
+#include "engine/string/String.h"
+
+class World;
+
+struct HeadlessMissionResult {
+    bool loaded = false;
+    std::int32_t tick = 0;
+    std::int64_t gameClock = 0;
+    std::uint32_t checksum = 0;
+    /// The read error's text when the load failed.
+    String error;
+};
+
+/// Loads the path into the World and runs ticks ticks (one per frame).
+HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks);
+
+/// The -mission or -save of the start state, when one was given: runs it and
+/// prints the result line. False when neither was given.
+bool runStartMission();

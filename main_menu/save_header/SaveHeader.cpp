@@ -1,0 +1,57 @@
+#include "main_menu/save_header/SaveHeader.h"
+
+#include "engine/file/File.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
+
+namespace {
+
+void readImage(BIStream& in, Ref<ImageZAR>& slot) {
+    slot = makeRef<ImageZAR>();
+    slot->read(in);
+}
+
+void writeImage(BOStream& out, Ref<ImageZAR>& slot) {
+    if (!slot) slot = makeRef<ImageZAR>();
+    slot->write(out);
+}
+
+}  // namespace
+
+bool SaveHeader::read(BIStream& in) {
+    const std::int32_t bytes = in.file() != nullptr ? in.file()->size() : 0;
+    sizeText.format("%dK", static_cast<int>(bytes > 0 ? bytes / 1024 : 0));
+    StreamHeader header;
+    header.read(in);
+    if (header.tag != "<saveh>" || header.version < 1 || header.version > kVersion) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    in.readByte(campaignSave);
+    if (header.version > 1) in.readString(speechFile);
+    in.readString(description);
+    in.readString(leaderName);
+    in.readString(location);
+    in.readString(dateText);
+    readImage(in, thumbnail);
+    readImage(in, smallThumbnail);
+    for (Ref<ImageZAR>& portrait : portraits) readImage(in, portrait);
+    for (float& value : portraitValues) in.readFloat(value);
+    return !in.failed();
+}
+
+bool SaveHeader::write(BOStream& out) {
+    StreamHeader(String("<saveh>"), kVersion).write(out);
+    out.writeByte(campaignSave);
+    out.writeString(speechFile);
+    out.writeString(description);
+    out.writeString(leaderName);
+    out.writeString(location);
+    out.writeString(dateText);
+    writeImage(out, thumbnail);
+    writeImage(out, smallThumbnail);
+    for (Ref<ImageZAR>& portrait : portraits) writeImage(out, portrait);
+    for (float value : portraitValues) out.writeFloat(value);
+    return !out.failed();
+}
