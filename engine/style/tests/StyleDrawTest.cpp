@@ -88,6 +88,22 @@ Ref<Image32> canvas() {
     return image;
 }
 
+/// Every pixel of two canvases is the same; else the first that differs.
+testing::AssertionResult samePixels(const Image32& drawn, const Image32& expected) {
+    for (std::int32_t y = 0; y < 12; ++y) {
+        for (std::int32_t x = 0; x < 16; ++x) {
+            const Color got = drawn.getPixel(Point(x, y));
+            const Color want = expected.getPixel(Point(x, y));
+            if (!(got == want)) {
+                return testing::AssertionFailure()
+                       << "at " << x << "," << y << ": drawn " << testing::PrintToString(got) << ", expected "
+                       << testing::PrintToString(want);
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 /// A style whose colours all differ, so every misplaced piece shows.
 void distinctColours(Style& s) {
     s.color_panelLight = ColorVector(0.9f, 0.1f, 0.1f);
@@ -116,12 +132,7 @@ TEST(StyleDrawTest, framesAndFacesArePixelExactWithoutWallpaper) {
                     }
                 }
             }
-            for (std::int32_t y = 0; y < 12; ++y) {
-                for (std::int32_t x = 0; x < 16; ++x) {
-                    ASSERT_EQ(drawn->getPixel(Point(x, y)), expected->getPixel(Point(x, y)))
-                        << op << (fill ? " filled" : " edges") << " at " << x << "," << y;
-                }
-            }
+            ASSERT_TRUE(samePixels(*drawn, *expected)) << op << (fill ? " filled" : " edges");
         }
     }
 }
@@ -167,12 +178,7 @@ TEST(StyleDrawTest, withAWallpaperEveryPieceIsTheWallpaperTiledFromTheTargetsCor
                     }
                 }
             }
-            for (std::int32_t y = 0; y < 12; ++y) {
-                for (std::int32_t x = 0; x < 16; ++x) {
-                    ASSERT_EQ(drawn->getPixel(Point(x, y)), expected->getPixel(Point(x, y)))
-                        << op << (fill ? " filled" : " edges") << " at " << x << "," << y;
-                }
-            }
+            ASSERT_TRUE(samePixels(*drawn, *expected)) << op << (fill ? " filled" : " edges");
             // The last piece set the blend toward its colour by the tint.
             EXPECT_EQ(paper->palette()->blendColor(), pieces.back().colour) << op;
             EXPECT_EQ(paper->palette()->blendAmount(), 0.0f);
