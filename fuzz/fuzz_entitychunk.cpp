@@ -11,16 +11,11 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzStream.h"
 
 namespace {
 
-BIStream inputOver(Ref<RamFile>& file, const void* bytes, std::size_t size) {
-    file = makeRef<RamFile>();
-    file->openReadOnly(bytes, static_cast<std::int32_t>(size));
-    BIStream in(true, file.get());
-    in.seek(0);
-    return in;
-}
+using fuzzinput::inputOver;
 
 void checkTable(World& world) {
     // Every slot holds an entity, and the free list runs over empty slots only.

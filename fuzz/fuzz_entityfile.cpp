@@ -11,17 +11,12 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzStream.h"
 #include "game/entity/EntityFiles.h"
 
 namespace {
 
-BIStream inputOver(Ref<RamFile>& file, const void* bytes, std::size_t size) {
-    file = makeRef<RamFile>();
-    file->openReadOnly(bytes, static_cast<std::int32_t>(size));
-    BIStream in(true, file.get());
-    in.seek(0);
-    return in;
-}
+using fuzzinput::inputOver;
 
 void writeBack(EntityHandle handle) {
     Entity* entity = handle.peek();

@@ -13,18 +13,13 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzStream.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/LinkHack.h"
 
 namespace {
 
-BIStream inputOver(Ref<RamFile>& file, const void* bytes, std::size_t size) {
-    file = makeRef<RamFile>();
-    file->openReadOnly(bytes, static_cast<std::int32_t>(size));
-    BIStream in(true, file.get());
-    in.seek(0);
-    return in;
-}
+using fuzzinput::inputOver;
 
 String written(LinkHack& entity) {
     Ref<StringFile> file = makeRef<StringFile>();

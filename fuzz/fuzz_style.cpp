@@ -10,47 +10,20 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
 #include "engine/file/RamFile.h"
-#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image32.h"
-#include "engine/image/ImageZAR.h"
 #include "engine/report/ErrorReporter.h"
-#include "engine/stream/BOStream.h"
 #include "engine/style/DefaultStyle.h"
 #include "fuzz/FuzzInput.h"
+#include "tests/support/GuiFiles.h"
 
 namespace {
 
 std::string styleBytes;
 std::string stripBytes;
 std::string cursorBytes;
-
-std::string zarOf(Image32& image) {
-    ImageZAR zar(image, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
-}
-
-/// Glyphs 3 wide for the codes 32 .. 127, ink in their first column.
-std::string strip() {
-    Image32 image(Point(96 * 3, 5));
-    ImageLock lock(image);
-    for (std::int32_t y = 0; y < 5; ++y) {
-        for (std::int32_t x = 0; x < image.width(); ++x) {
-            Color c(255, 255, 255, 0);
-            if (y == 0 && x % 3 == 2) c = Color(255, 0, 255, 255);
-            if (y > 0 && x % 3 == 0) c = Color(255, 255, 255, 255);
-            image.setPixel(Point(x, y), c);
-        }
-    }
-    return zarOf(image);
-}
 
 File* serve(const std::string& bytes) {
     auto* file = new RamFile();
@@ -72,9 +45,10 @@ void setUpOnce() {
         fuzzinput::silenceWarnings();
         // The style file's parser returns from its unclosed-brace report by design.
         fuzzinput::returnFromFatal({Dictionary::kReportSource, Dictionary::kUnclosedBraceReportLine});
-        stripBytes = strip();
+        // Glyphs 3 wide for the codes 32 .. 127, ink in their first column.
+        stripBytes = testsupport::fontStripZar(96, 3, 5);
         Image32 cursor(Point(3, 3));
-        cursorBytes = zarOf(cursor);
+        cursorBytes = testsupport::zarOf(cursor);
         fileManager().create();
         imageFormatManager().create();
         imageFormatManager().setFileOpener(&open);

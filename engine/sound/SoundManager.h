@@ -164,6 +164,9 @@ private:
     void restart(Voice& voice);
     void update3D(float x, float y, float z);
 
+    /// Turns one music mode (menu or world map) on or off; turning one on
+    /// turns the other off and fades out a track of another mode.
+    void setMusicMode(bool& mode, bool& otherMode, bool on);
     void musicSteps();
     void playRandomTrack();
     void applyStreamEnd();

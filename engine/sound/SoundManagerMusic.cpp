@@ -162,27 +162,19 @@ void SoundManager::setMusicVolume(std::int32_t volume) {
     setMusicLevel(musicVolume_);
 }
 
-void SoundManager::setMenuMusic(bool on) {
-    if (isMusicPlaying() && !menuMusic_ && on) stopMusic(true);
-    menuMusic_ = on;
-    musicWanted_ = true;
-    if (!on) {
-        stopMusic(true);
-        return;
-    }
-    worldMapMusic_ = false;
-    nextMusicRestart_ = 0;
-}
+void SoundManager::setMenuMusic(bool on) { setMusicMode(menuMusic_, worldMapMusic_, on); }
 
-void SoundManager::setWorldMapMusic(bool on) {
-    if (isMusicPlaying() && !worldMapMusic_ && on) stopMusic(true);
-    worldMapMusic_ = on;
+void SoundManager::setWorldMapMusic(bool on) { setMusicMode(worldMapMusic_, menuMusic_, on); }
+
+void SoundManager::setMusicMode(bool& mode, bool& otherMode, bool on) {
+    if (isMusicPlaying() && !mode && on) stopMusic(true);
+    mode = on;
     musicWanted_ = true;
     if (!on) {
         stopMusic(true);
         return;
     }
-    menuMusic_ = false;
+    otherMode = false;
     nextMusicRestart_ = 0;
 }
 

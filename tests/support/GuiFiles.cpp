@@ -12,6 +12,14 @@ namespace testsupport {
 
 namespace {
 
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
 std::string zarOf(Image32& image) {
     ImageZAR zar(image, false);
     Ref<StringFile> file = makeRef<StringFile>();
@@ -21,14 +29,6 @@ std::string zarOf(Image32& image) {
     }
     return std::string(file->text().c_str(), file->text().length());
 }
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
 
 std::string fontStripZar(std::int32_t glyphs, std::int32_t glyphWidth, std::int32_t height) {
     Image32 image(Point(glyphs * glyphWidth, height));

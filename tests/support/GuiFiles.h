@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <string>
 
+class Image32;
+
 namespace testsupport {
+
+/// The bytes of a ZAR file of the image (its alpha not taken out).
+std::string zarOf(Image32& image);
 
 /// A font strip of glyphs for the codes 32 onward, each glyphWidth wide
 /// (its last column the marker) and height high: white ink in every other

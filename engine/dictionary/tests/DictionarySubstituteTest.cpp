@@ -10,26 +10,15 @@
 #include <vector>
 
 #include "engine/dictionary/Dictionary.h"
+#include "tests/support/RandomText.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
-using Entry = std::pair<std::string, std::string>;
+using testsupport::slowReplaceAll;
+using testsupport::TestRandom;
 
-std::string slowReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {
-    if (pattern.empty()) return text;
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, pattern.size(), pattern) == 0) {
-            out += replacement;
-            i += pattern.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
+using Entry = std::pair<std::string, std::string>;
 
 /// Every entry in key order (byte order, equal keys as added), each replacing
 /// all of its key's occurrences in what the entries before it left.
@@ -38,23 +27,6 @@ std::string slowSubstitute(std::string text, std::vector<Entry> table) {
     for (const auto& [key, value] : table) text = slowReplaceAll(text, key, value);
     return text;
 }
-
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : seed_(seed) {}
-    std::uint32_t below(std::uint32_t n) {
-        seed_ = seed_ * 1664525u + 1013904223u;
-        return (seed_ >> 8) % n;
-    }
-    std::string text(std::uint32_t maxLength, const char* alphabet, std::uint32_t letters) {
-        std::string t(below(maxLength + 1), ' ');
-        for (char& c : t) c = alphabet[below(letters)];
-        return t;
-    }
-
-private:
-    std::uint32_t seed_;
-};
 
 std::string chars(const String& s) { return std::string(s.c_str(), s.length()); }
 
@@ -71,19 +43,19 @@ private:
 };
 
 TEST(DictionarySubstituteTest, answersWhatPlainReplacementInKeyOrderGives) {
-    Random random(2024);
+    TestRandom random(2024);
     for (int round = 0; round < 1500; ++round) {
         std::vector<Entry> table;
         Dictionary words;
         const std::uint32_t count = random.below(7);
         for (std::uint32_t i = 0; i < count; ++i) {
             // Keys of at least one character: an empty key is never replaced.
-            const std::string key = "a" + random.text(2, "ab", 2);
-            const std::string value = random.text(4, "abc", 3);
+            const std::string key = "a" + random.text(2, "ab");
+            const std::string value = random.text(4, "abc");
             table.emplace_back(key, value);
             words.insert(String(key.c_str()), String(value.c_str()));
         }
-        const std::string text = random.text(24, "abcd", 4);
+        const std::string text = random.text(24, "abcd");
         Dictionary texts;
         texts.insert("k", String(text.c_str()));
         texts.setSubstitution(&words);
@@ -99,19 +71,19 @@ TEST(DictionarySubstituteTest, answersWhatPlainReplacementInKeyOrderGives) {
 TEST(DictionarySubstituteTest, underASmallCapEntriesThatWouldPassItAreLeftOut) {
     constexpr std::uint32_t cap = 48;
     const CapScope scope(cap);
-    Random random(77);
+    TestRandom random(77);
     int roundsCapped = 0;
     for (int round = 0; round < 1500; ++round) {
         std::vector<Entry> table;
         Dictionary words;
         const std::uint32_t count = random.below(8);
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::string key = "a" + random.text(1, "ab", 2);
-            const std::string value = random.text(6, "ab", 2);
+            const std::string key = "a" + random.text(1, "ab");
+            const std::string value = random.text(6, "ab");
             table.emplace_back(key, value);
             words.insert(String(key.c_str()), String(value.c_str()));
         }
-        const std::string text = random.text(60, "ab", 2);
+        const std::string text = random.text(60, "ab");
 
         // Plain replacement in key order, keeping an entry's result only when it fits.
         std::stable_sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });

@@ -3,6 +3,7 @@
 // change nothing): the same random copies must give the same indices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/image/Image24.h"
@@ -39,6 +40,15 @@ void fillRandom(Kind& image, Lcg& random, std::uint32_t shades) {
             image.row(y)[i] = static_cast<std::uint8_t>(random.next() % shades * (256 / shades));
 }
 
+/// The same bytes into a picture of the same kind and size.
+template <class Raw, class PerPixel>
+void copyPixels(Raw& raw, PerPixel& perPixel) {
+    ImageLock a(raw);
+    ImageLock b(perPixel);
+    const std::int32_t rowBytes = raw.width() * (raw.format().bitsPerPixel / 8);
+    for (std::int32_t y = 0; y < raw.height(); ++y) std::copy(raw.row(y), raw.row(y) + rowBytes, perPixel.row(y));
+}
+
 Ref<Palette> randomPalette(Lcg& random) {
     Ref<Palette> palette = makeRef<Palette>();
     const std::uint32_t count = random.next() % 5 == 0 ? random.next() % 3 : 1 + random.next() % 256;
@@ -70,12 +80,7 @@ void compareOnRandomCopies(std::uint32_t seed) {
         Raw raw(size);
         fillRandom(raw, random, 1 + random.next() % 256);
         PerPixel perPixel(size);
-        {
-            ImageLock a(raw);
-            ImageLock b(perPixel);
-            for (std::int32_t y = 0; y < size.y; ++y)
-                std::copy(raw.row(y), raw.row(y) + size.x * (raw.format().bitsPerPixel / 8), perPixel.row(y));
-        }
+        copyPixels(raw, perPixel);
         const Ref<Palette> palette = randomPalette(random);
         const Point targetSize(1 + static_cast<std::int32_t>(random.next() % 80),
                                1 + static_cast<std::int32_t>(random.next() % 24));
@@ -113,11 +118,7 @@ TEST(DitherRowsTest, wholeConversionMatchesThePerPixelPath) {
         Image24 raw(size);
         fillRandom(raw, random, 1 + random.next() % 256);
         PerPixel24 perPixel(size);
-        {
-            ImageLock a(raw);
-            ImageLock b(perPixel);
-            for (std::int32_t y = 0; y < size.y; ++y) std::copy(raw.row(y), raw.row(y) + size.x * 3, perPixel.row(y));
-        }
+        copyPixels(raw, perPixel);
         const Ref<Image8Pal> fast = raw.createPaletted(true);
         const Ref<Image8Pal> slow = perPixel.createPaletted(true);
         ASSERT_TRUE(fast && slow);

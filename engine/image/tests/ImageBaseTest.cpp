@@ -18,18 +18,8 @@ using testsupport::WarningCapture;
 
 namespace {
 
-/// The least a kind must supply: its two pixel operations, over a vector.
-class MinimalImage : public Image {
-public:
-    explicit MinimalImage(Point size)
-        : Image(PixelFormat(32), size), store_(static_cast<std::size_t>(size.x) * size.y) {}
-    Color getPixel(Point p) const override { return store_[static_cast<std::size_t>(p.y) * width_ + p.x]; }
-    void setPixel(Point p, Color c) override { store_[static_cast<std::size_t>(p.y) * width_ + p.x] = c; }
-    bool lock() override { return true; }
-
-private:
-    std::vector<Color> store_;
-};
+/// The least a kind must supply: its two pixel operations.
+using MinimalImage = imagegen::VectorImage;
 
 }  // namespace
 

@@ -10,6 +10,19 @@
 
 namespace imagegen {
 
+/// A 32-bit kind with no pixel rows: only its two pixel operations, over a vector.
+class VectorImage : public Image {
+public:
+    explicit VectorImage(Point size)
+        : Image(PixelFormat(32), size), store_(static_cast<std::size_t>(size.x) * size.y) {}
+    Color getPixel(Point p) const override { return store_[static_cast<std::size_t>(p.y) * width_ + p.x]; }
+    void setPixel(Point p, Color c) override { store_[static_cast<std::size_t>(p.y) * width_ + p.x] = c; }
+    bool lock() override { return true; }
+
+private:
+    std::vector<Color> store_;
+};
+
 /// A deterministic colour for each position, all channels and alpha varied.
 inline Color patternColor(std::int32_t x, std::int32_t y) {
     return Color(static_cast<std::uint8_t>(x * 37 + y * 11), static_cast<std::uint8_t>(x * 5 + y * 71),

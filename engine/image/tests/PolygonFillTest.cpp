@@ -116,17 +116,7 @@ std::vector<Point> randomConvexPolygon(imagegen::Lcg& random, std::int32_t from,
 }
 
 /// Reads the pixels back as a 32-bit image without pixel rows of its own would.
-class RowlessImage : public Image {
-public:
-    explicit RowlessImage(Point size)
-        : Image(PixelFormat(32), size), store_(static_cast<std::size_t>(size.x) * size.y) {}
-    Color getPixel(Point p) const override { return store_[static_cast<std::size_t>(p.y) * width_ + p.x]; }
-    void setPixel(Point p, Color c) override { store_[static_cast<std::size_t>(p.y) * width_ + p.x] = c; }
-    bool lock() override { return true; }
-
-private:
-    std::vector<Color> store_;
-};
+using RowlessImage = imagegen::VectorImage;
 
 }  // namespace
 

@@ -17,17 +17,7 @@ using Calls = std::vector<std::string>;
 namespace {
 
 // A client that writes down what reaches it and can run something inside a call.
-class RecordingClient : public NetworkClient {
-public:
-    void playerJoined(NetworkPlayerId player) override { recorder.playerJoined(player); }
-    void playerLeft(NetworkPlayerId player) override { recorder.playerLeft(player); }
-    void sessionLost() override { recorder.sessionLost(); }
-    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override {
-        recorder.receiveMessage(data, size, sender);
-    }
-
-    NetworkRecorder recorder;
-};
+using RecordingClient = networktest::Recording<NetworkClient>;
 
 class NetworkClientTest : public networktest::LoopbackTest {
 protected:

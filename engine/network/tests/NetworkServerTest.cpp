@@ -18,17 +18,7 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-class RecordingServer : public NetworkServer {
-public:
-    void playerJoined(NetworkPlayerId player) override { recorder.playerJoined(player); }
-    void playerLeft(NetworkPlayerId player) override { recorder.playerLeft(player); }
-    void sessionLost() override { recorder.sessionLost(); }
-    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override {
-        recorder.receiveMessage(data, size, sender);
-    }
-
-    NetworkRecorder recorder;
-};
+using RecordingServer = networktest::Recording<NetworkServer>;
 
 class NetworkServerTest : public networktest::LoopbackTest {
 protected:

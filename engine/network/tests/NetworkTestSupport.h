@@ -1,6 +1,7 @@
 #pragma once
 // What the network tests share: a fixture that starts and ends every test
-// with no loopback host or client, a way to catch a thrown key, and bytes.
+// with no loopback host or client, a way to catch a thrown key, bytes, and a
+// client or server that writes down what reaches it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "engine/exception/Exception.h"
 #include "engine/network/NullNetwork.h"
+#include "tests/support/NetworkRecorder.h"
 
 namespace networktest {
 
@@ -38,5 +40,20 @@ inline Ref<NullNetwork> initialisedLoopback() {
     network->init(String());
     return network;
 }
+
+/// A NetworkClient or NetworkServer whose handler operations only write down
+/// what reaches them.
+template <typename Side>
+class Recording : public Side {
+public:
+    void playerJoined(NetworkPlayerId player) override { recorder.playerJoined(player); }
+    void playerLeft(NetworkPlayerId player) override { recorder.playerLeft(player); }
+    void sessionLost() override { recorder.sessionLost(); }
+    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override {
+        recorder.receiveMessage(data, size, sender);
+    }
+
+    testsupport::NetworkRecorder recorder;
+};
 
 }  // namespace networktest

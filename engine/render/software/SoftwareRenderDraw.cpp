@@ -91,6 +91,31 @@ void shadeLayer(Palette& palette, const SpriteDrawRecord& record, int layer, con
     palette.setColorScale(light);
 }
 
+/// Draws the cell's layers at origin plus each part's offset, every palette
+/// shaded for the record and, with blendLight, blended with its light colour;
+/// the ZAR draw state is reset afterwards.
+void drawSpriteLayers(DrawContext& context, const SpriteCell& cell, SpriteDrawRecord& record, Point origin,
+                      bool blendLight) {
+    if (!RenderOptions::current().aaSprites) {
+        ZarDrawState::alphaTest = true;
+        ZarDrawState::alphaThreshold = 0;
+    }
+    if (record.cornerLights == nullptr) record.cornerLights = Render::defaultCornerLights();
+    const ColorVector light = spriteLight(record.cornerLights);
+    for (int k = 0; k < kSpritePartCount; ++k) {
+        const SpritePart& part = cell.parts[static_cast<std::size_t>(k)];
+        if (!part.image || part.image->palette() == nullptr) continue;
+        const Point at(add(record.x, std::int64_t{origin.x} + part.offset.x),
+                       add(record.y, std::int64_t{origin.y} + part.offset.y));
+        Palette& palette = *part.image->palette();
+        shadeLayer(palette, record, k, light);
+        if (blendLight && record.lightStrength > 0.0f)
+            palette.setBlendColor(record.lightColour, record.lightStrength + 0.15f);
+        context.drawImage(part.image.get(), at, nullptr, nullptr);
+    }
+    resetZarDrawState();
+}
+
 }  // namespace
 
 void SoftwareRender::drawTile(const TileDrawRecord& record) {
@@ -168,44 +193,14 @@ void SoftwareRender::drawSprite(SpriteDrawRecord& record) {
     ZarDrawState::checker = record.faint != 0;
     ZarDrawState::checkerPhase = record.faintPhase != 0;
     ZarDrawState::opacity = opacityByte(record.opacity);
-    if (!RenderOptions::current().aaSprites) {
-        ZarDrawState::alphaTest = true;
-        ZarDrawState::alphaThreshold = 0;
-    }
-    if (record.cornerLights == nullptr) record.cornerLights = defaultCornerLights();
-    const ColorVector light = spriteLight(record.cornerLights);
-    for (int k = 0; k < kSpritePartCount; ++k) {
-        const SpritePart& part = cell->parts[static_cast<std::size_t>(k)];
-        if (!part.image || part.image->palette() == nullptr) continue;
-        const Point at(add(record.x, std::int64_t{viewOffset().x} + part.offset.x),
-                       add(record.y, std::int64_t{viewOffset().y} + part.offset.y));
-        Palette& palette = *part.image->palette();
-        shadeLayer(palette, record, k, light);
-        if (record.lightStrength > 0.0f) palette.setBlendColor(record.lightColour, record.lightStrength + 0.15f);
-        context->drawImage(part.image.get(), at, nullptr, nullptr);
-    }
-    resetZarDrawState();
+    drawSpriteLayers(*context, *cell, record, viewOffset(), true);
 }
 
 void SoftwareRender::drawSpriteTo(DrawContext* context, SpriteDrawRecord& record) {
     if (context == nullptr) return;
     const SpriteCell* cell = recordCell(spriteCache_.get(), record);
     if (cell == nullptr) return;
-    if (!RenderOptions::current().aaSprites) {
-        ZarDrawState::alphaTest = true;
-        ZarDrawState::alphaThreshold = 0;
-    }
-    if (record.cornerLights == nullptr) record.cornerLights = defaultCornerLights();
-    const ColorVector light = spriteLight(record.cornerLights);
-    for (int k = 0; k < kSpritePartCount; ++k) {
-        const SpritePart& part = cell->parts[static_cast<std::size_t>(k)];
-        if (!part.image || part.image->palette() == nullptr) continue;
-        const Point at(add(record.x, std::int64_t{cell->extents.left} + part.offset.x),
-                       add(record.y, std::int64_t{cell->extents.top} + part.offset.y));
-        shadeLayer(*part.image->palette(), record, k, light);
-        context->drawImage(part.image.get(), at, nullptr, nullptr);
-    }
-    resetZarDrawState();
+    drawSpriteLayers(*context, *cell, record, Point(cell->extents.left, cell->extents.top), false);
 }
 
 void SoftwareRender::drawBox3D(MapObjectCore* object, const MapProjection* projection, const ColorVector* colour,

@@ -5,27 +5,16 @@
 #include "engine/file/RamFile.h"
 #include "engine/sound/SampleSlot.h"
 #include "platform/sound/Sound.h"
+#include "tests/support/HeadlessSoundDriver.h"
 #include "tests/support/SoundFiles.h"
 
 namespace {
 
 using platform::headlessSound;
 
-class SampleSlotTest : public testing::Test {
+class SampleSlotTest : public testsupport::HeadlessSoundDriverTest {
 protected:
-    void SetUp() override {
-        headlessSound().reset();
-        auto settings = headlessSound().settings();
-        settings.available = true;
-        settings.plainSampleLimit = 2;
-        headlessSound().setSettings(settings);
-        driver = platform::openSoundDriver(platform::SoundBackend::Headless, -1);
-        ASSERT_TRUE(driver);
-    }
-    void TearDown() override {
-        driver.reset();
-        headlessSound().reset();
-    }
+    void adjustSettings(platform::HeadlessSound::Settings& settings) override { settings.plainSampleLimit = 2; }
 
     Ref<Sound> soundOf(const std::string& bytes, const char* name) {
         auto file = makeRef<RamFile>();
@@ -34,8 +23,6 @@ protected:
         EXPECT_TRUE(sound->load(*file, name));
         return sound;
     }
-
-    std::unique_ptr<platform::SoundDriver> driver;
 };
 
 TEST_F(SampleSlotTest, poolsEndWhenTheLayerHasNoSampleLeft) {

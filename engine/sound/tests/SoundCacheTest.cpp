@@ -3,24 +3,16 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/filemanager/FileManager.h"
 #include "engine/sound/SoundCache.h"
+#include "engine/sound/tests/DataFolderFixture.h"
 #include "tests/support/SoundFiles.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
 
-class SoundCacheTest : public testing::Test {
+class SoundCacheTest : public DataFolderTest {
 protected:
-    void SetUp() override {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(data.path().c_str()));
-    }
-    void TearDown() override { fileManager().resetForTests(); }
-
-    testsupport::TempDir data;
     SoundCache cache;
 };
 

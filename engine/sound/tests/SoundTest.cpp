@@ -7,22 +7,13 @@
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/sound/Sound.h"
+#include "engine/sound/tests/DataFolderFixture.h"
 #include "platform/sound/Sound.h"
 #include "tests/support/SoundFiles.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
-class SoundTest : public testing::Test {
-protected:
-    void SetUp() override {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(data.path().c_str()));
-    }
-    void TearDown() override { fileManager().resetForTests(); }
-
-    testsupport::TempDir data;
-};
+class SoundTest : public DataFolderTest {};
 
 struct KindCase {
     const char* name;

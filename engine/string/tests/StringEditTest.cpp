@@ -7,8 +7,12 @@
 #include <string>
 
 #include "engine/string/String.h"
+#include "tests/support/RandomText.h"
 
 namespace {
+
+using testsupport::slowReplaceAll;
+using testsupport::TestRandom;
 
 bool isSharedEmpty(const String& s) { return s.c_str() == String::emptyRep.text; }
 std::string bytes(const String& s) { return std::string(s.c_str(), s.length()); }
@@ -145,40 +149,12 @@ TEST(StringEditTest, replaceAllReplacesEveryOccurrenceWithoutRescanning) {
     EXPECT_STREQ(self.c_str(), "x");
 }
 
-/// Replace-all written out plainly: scan left to right, and at each position
-/// either take a whole occurrence or copy one character.
-std::string slowReplaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {
-    if (pattern.empty()) return text;
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, pattern.size(), pattern) == 0) {
-            out += replacement;
-            i += pattern.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
-std::string randomText(std::uint32_t& seed, std::size_t maxLength, const char* alphabet) {
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    const std::size_t letters = std::strlen(alphabet);
-    std::string text(next() % (maxLength + 1), ' ');
-    for (char& c : text) c = alphabet[next() % letters];
-    return text;
-}
-
 TEST(StringEditTest, replaceAllAgreesWithAPlainScanOnRandomTexts) {
-    std::uint32_t seed = 12345;
+    TestRandom random(12345);
     for (int round = 0; round < 4000; ++round) {
-        const std::string text = randomText(seed, 40, "aab.");
-        const std::string pattern = randomText(seed, 3, "ab.");
-        const std::string replacement = randomText(seed, 5, "abX");
+        const std::string text = random.text(40, "aab.");
+        const std::string pattern = random.text(3, "ab.");
+        const std::string replacement = random.text(5, "abX");
         String s(text.c_str());
         const String shared(s);
         s.replaceAll(String(pattern.c_str()), String(replacement.c_str()));

@@ -88,6 +88,36 @@ Ref<Image32> canvas() {
     return image;
 }
 
+/// A canvas with every pixel of each piece, in order, set to colourAt(piece, pixel).
+template <class ColourAt>
+Ref<Image32> paintedCanvas(const std::vector<Piece>& pieces, ColourAt colourAt) {
+    Ref<Image32> image = canvas();
+    for (const Piece& piece : pieces) {
+        for (std::int32_t y = piece.rect.top; y < piece.rect.bottom; ++y) {
+            for (std::int32_t x = piece.rect.left; x < piece.rect.right; ++x) {
+                image->setPixel(Point(x, y), colourAt(piece, Point(x, y)));
+            }
+        }
+    }
+    return image;
+}
+
+/// Every pixel of two canvases is the same; else the first that differs.
+testing::AssertionResult samePixels(const Image32& drawn, const Image32& expected) {
+    for (std::int32_t y = 0; y < 12; ++y) {
+        for (std::int32_t x = 0; x < 16; ++x) {
+            const Color got = drawn.getPixel(Point(x, y));
+            const Color want = expected.getPixel(Point(x, y));
+            if (!(got == want)) {
+                return testing::AssertionFailure()
+                       << "at " << x << "," << y << ": drawn " << testing::PrintToString(got) << ", expected "
+                       << testing::PrintToString(want);
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 /// A style whose colours all differ, so every misplaced piece shows.
 void distinctColours(Style& s) {
     s.color_panelLight = ColorVector(0.9f, 0.1f, 0.1f);
@@ -108,20 +138,9 @@ TEST(StyleDrawTest, framesAndFacesArePixelExactWithoutWallpaper) {
             Ref<Image32> drawn = canvas();
             DrawContext context(drawn.get(), Rect(0, 0, 16, 12));
             run(s, op, context, r, fill);
-            Ref<Image32> expected = canvas();
-            for (const Piece& piece : framePieces(s, op, r, fill)) {
-                for (std::int32_t y = piece.rect.top; y < piece.rect.bottom; ++y) {
-                    for (std::int32_t x = piece.rect.left; x < piece.rect.right; ++x) {
-                        expected->setPixel(Point(x, y), byteColour(piece.colour));
-                    }
-                }
-            }
-            for (std::int32_t y = 0; y < 12; ++y) {
-                for (std::int32_t x = 0; x < 16; ++x) {
-                    ASSERT_EQ(drawn->getPixel(Point(x, y)), expected->getPixel(Point(x, y)))
-                        << op << (fill ? " filled" : " edges") << " at " << x << "," << y;
-                }
-            }
+            Ref<Image32> expected = paintedCanvas(framePieces(s, op, r, fill),
+                                                  [](const Piece& piece, Point) { return byteColour(piece.colour); });
+            ASSERT_TRUE(samePixels(*drawn, *expected)) << op << (fill ? " filled" : " edges");
         }
     }
 }
@@ -158,21 +177,10 @@ TEST(StyleDrawTest, withAWallpaperEveryPieceIsTheWallpaperTiledFromTheTargetsCor
             Ref<Image32> drawn = canvas();
             DrawContext context(drawn.get(), Rect(0, 0, 16, 12));
             run(s, op, context, r, fill);
-            Ref<Image32> expected = canvas();
             const std::vector<Piece> pieces = framePieces(s, op, r, fill);
-            for (const Piece& piece : pieces) {
-                for (std::int32_t y = piece.rect.top; y < piece.rect.bottom; ++y) {
-                    for (std::int32_t x = piece.rect.left; x < piece.rect.right; ++x) {
-                        expected->setPixel(Point(x, y), paper->getPixel(Point(x % 3, y % 2)));
-                    }
-                }
-            }
-            for (std::int32_t y = 0; y < 12; ++y) {
-                for (std::int32_t x = 0; x < 16; ++x) {
-                    ASSERT_EQ(drawn->getPixel(Point(x, y)), expected->getPixel(Point(x, y)))
-                        << op << (fill ? " filled" : " edges") << " at " << x << "," << y;
-                }
-            }
+            Ref<Image32> expected =
+                paintedCanvas(pieces, [&](const Piece&, Point p) { return paper->getPixel(Point(p.x % 3, p.y % 2)); });
+            ASSERT_TRUE(samePixels(*drawn, *expected)) << op << (fill ? " filled" : " edges");
             // The last piece set the blend toward its colour by the tint.
             EXPECT_EQ(paper->palette()->blendColor(), pieces.back().colour) << op;
             EXPECT_EQ(paper->palette()->blendAmount(), 0.0f);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/sound/Sound.h"
+#include "tests/support/HeadlessSoundDriver.h"
 #include "tests/support/SoundFiles.h"
 
 namespace {
@@ -11,28 +12,14 @@ using platform::headlessSound;
 using platform::SoundChannelKind;
 using platform::SoundEndNotice;
 
-class HeadlessSoundTest : public testing::Test {
+class HeadlessSoundTest : public testsupport::HeadlessSoundDriverTest {
 protected:
-    void SetUp() override {
-        headlessSound().reset();
-        auto settings = headlessSound().settings();
-        settings.available = true;
-        headlessSound().setSettings(settings);
-        driver = platform::openSoundDriver(platform::SoundBackend::Headless, -1);
-        ASSERT_TRUE(driver);
-    }
-    void TearDown() override {
-        driver.reset();
-        headlessSound().reset();
-    }
-
     std::vector<SoundEndNotice> notices() {
         std::vector<SoundEndNotice> out;
         driver->takeEndNotices(out);
         return out;
     }
 
-    std::unique_ptr<platform::SoundDriver> driver;
     // A tenth of a second at 22050 Hz: 4410 output frames at 44100.
     const std::string tone = testsupport::pcmWav(1, 22050, 2205);
 };
