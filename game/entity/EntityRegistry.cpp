@@ -8,6 +8,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/LinkHack.h"
+#include "game/entity/SpawnPoint.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
 
@@ -102,7 +103,8 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 }
 
 void registerEntityClasses() {
-    Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType()};
+    Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
+                                          &SpawnPoint::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
