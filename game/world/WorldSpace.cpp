@@ -125,7 +125,14 @@ void BlockSearch::test(MapObjectCore* object) {
     done = 1;
 }
 
-bool World::checkLOS(EntityHandle a, EntityHandle b) { return losCache.isVisible(a.resolve(), b.resolve()); }
+bool World::checkLOS(EntityHandle a, EntityHandle b) {
+    Entity* first = a.resolve();
+    Entity* second = b.resolve();
+    // A stale handle names no entity: the null entity at the origin must not
+    // be seen in place of a removed one.
+    if (first == nullEntity || second == nullEntity) return false;
+    return losCache.isVisible(first, second);
+}
 
 // ---- Standing and free spots --------------------------------------------------------
 

@@ -14,8 +14,8 @@ namespace worldtest {
 
 class TestUnit : public Entity {
 public:
-    /// A registered unit whose box runs from its position (world units) over
-    /// the size (map units); filed in the map when asked.
+    /// A registered unit at a position (world units) with a box of the size
+    /// (map units) centred under it; filed in the map when asked.
     static TestUnit* create(const Vector3& at = Vector3(), Integer3 size = Integer3(1, 4, 1), bool filed = true) {
         auto* unit = new TestUnit();
         unit->initDefaults();
@@ -24,8 +24,11 @@ public:
             return nullptr;
         }
         unit->worldPosition = at;
-        unit->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
-                                  static_cast<std::int32_t>(at.z * 4.0f));
+        // The box is centred on the position, as a sprite's box is.
+        unit->drawingOffset = Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
+        const Vector3 corner = at + unit->drawingOffset;
+        unit->position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
+                                  static_cast<std::int32_t>(corner.z * 4.0f));
         unit->farCorner = unit->position + size;
         unit->updateScreenExtents();
         if (filed) unit->updateMapCells();
