@@ -57,8 +57,7 @@ struct Scene {
         // Ceiling tiles over the free-spot area: visited by every search, touched by none.
         for (std::int32_t x = 0; x < 272; x += 16) {
             for (std::int32_t z = 0; z < 272; z += 16) {
-                spotTiles.push_back(
-                    maptest::placeTile(world.map, 2, {x + 512, 200, z + 512}, {x + 520, 204, z + 520}));
+                spotTiles.push_back(maptest::placeTile(world.map, 2, {x + 512, 200, z + 512}, {x + 520, 204, z + 520}));
             }
         }
         a = add(Vector3(8.0f, 0.0f, kLineZ * 0.25f));
@@ -104,8 +103,8 @@ void BM_LosMiss_Reference(benchmark::State& state) {
     for (auto _ : state) {
         bool blocked = false;
         for (MapObjectCore* tile : scene.tiles) {
-            const Box3 box(tile->position.x, tile->position.y, tile->position.z, tile->farCorner.x,
-                           tile->farCorner.y, tile->farCorner.z);
+            const Box3 box(tile->position.x, tile->position.y, tile->position.z, tile->farCorner.x, tile->farCorner.y,
+                           tile->farCorner.z);
             blocked = blocked || !Segment3::clipToBox(Box3(s.x, s.y, s.z, e.x, e.y, e.z), box).isZero();
         }
         benchmark::DoNotOptimize(blocked);
@@ -184,8 +183,9 @@ void BM_FreeSpotWorst_Reference(benchmark::State& state) {
                 for (std::int32_t h = 0; h < 12; ++h) {
                     const Box3 body(x - 1, kSpotCentre.y - 3 + h / 2, z - 1, x, kSpotCentre.y + 1 + h / 2, z);
                     for (MapObjectCore* tile : scene.spotTiles) {
-                        touched = touched || body.overlaps(Box3(tile->position.x, tile->position.y, tile->position.z,
-                                                                tile->farCorner.x, tile->farCorner.y, tile->farCorner.z));
+                        touched =
+                            touched || body.overlaps(Box3(tile->position.x, tile->position.y, tile->position.z,
+                                                          tile->farCorner.x, tile->farCorner.y, tile->farCorner.z));
                     }
                     ++tests;
                 }

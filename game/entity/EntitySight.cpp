@@ -134,8 +134,8 @@ void Entity::render(Render& view, SpriteDrawRecord& record, bool highlight) {
         for (std::size_t i = 0; i < drawTints.size(); ++i) {
             const ColorVector& c = drawTints[i].color;
             const ColorVector& l = pale[i].color;
-            drawTints[i] = TintEntry{ColorVector(l.r + (c.r - l.r) * t, l.g + (c.g - l.g) * t, l.b + (c.b - l.b) * t),
-                                     1.0f, 1.0f};
+            drawTints[i] =
+                TintEntry{ColorVector(l.r + (c.r - l.r) * t, l.g + (c.g - l.g) * t, l.b + (c.b - l.b) * t), 1.0f, 1.0f};
         }
         record.opacity = 1.0f;
         if (t >= 1.0f) renderFlags = static_cast<std::uint8_t>(renderFlags & ~1u);

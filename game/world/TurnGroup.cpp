@@ -82,8 +82,7 @@ void TurnGroup::computeKey() {
     float sum = 0.0f;
     for (EntityHandle& member : members) {
         Entity* entity = member.resolve();
-        sum += entity->getActionPointFraction() *
-               static_cast<float>(entity->getAttributes().stats[Stats::Perception]);
+        sum += entity->getActionPointFraction() * static_cast<float>(entity->getAttributes().stats[Stats::Perception]);
     }
     key = sum / static_cast<float>(members.size());
 }
@@ -130,7 +129,8 @@ void TurnGroup::startTurn(float now) {
     } else if (!firstSelected.isNull()) {
         selectAndFocus(firstSelected, false);
     }
-    if (theWorld->handler != nullptr) theWorld->handler->playPlayerSound(getPlayer(), String("sound/game/yourTurn.wav"));
+    if (theWorld->handler != nullptr)
+        theWorld->handler->playPlayerSound(getPlayer(), String("sound/game/yourTurn.wav"));
 }
 
 void TurnGroup::endAllTurns(bool skipEndTurn) {

@@ -217,8 +217,7 @@ public:
     EntityHandle& chooseSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest);
     EntityHandle& pickSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, const String& type,
                                  bool nearest);
-    EntityHandle& findSpawnPointNear(EntityHandle& out, std::int32_t player, std::int32_t team,
-                                     const Vector3& target);
+    EntityHandle& findSpawnPointNear(EntityHandle& out, std::int32_t player, std::int32_t team, const Vector3& target);
     void placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& squad, String tag, bool mainDudeOnly);
     void assignToPlayer(EntityHandle member, const Vector3& centre, std::int32_t player, std::int32_t position,
                         String tag);

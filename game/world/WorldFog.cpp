@@ -7,7 +7,8 @@
 
 void World::collectTeamSightSources(Player* player, std::vector<Entity*>& out) {
     if (player == nullptr) return;
-    const bool teamSight = gameSettings.lineOfSightType == 1 || (player->info.observer != 0 && gameSettings.spectateAlliesOnly);
+    const bool teamSight =
+        gameSettings.lineOfSightType == 1 || (player->info.observer != 0 && gameSettings.spectateAlliesOnly);
     if (multiplayer != 0 && teamSight && player->info.team != 0) {
         for (Player& other : players) {
             if (!other.isUncontrolled() && other.info.team == player->info.team) other.collectSightSources(out);

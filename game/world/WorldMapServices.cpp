@@ -3,9 +3,7 @@
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
 
-std::int32_t WorldMapServices::playerIndex(const Player* viewer) const {
-    return viewer != nullptr ? viewer->index : 0;
-}
+std::int32_t WorldMapServices::playerIndex(const Player* viewer) const { return viewer != nullptr ? viewer->index : 0; }
 
 std::int32_t WorldMapServices::isVisibleToPlayer(const Player* viewer, const std::vector<EntityHandle>& visibleSet,
                                                  EntityHandle entity) const {

@@ -27,8 +27,8 @@ DirSearch::DirSearch(const Box3& moverBox, MapObjectCore* self, std::uint8_t cou
     for (std::int32_t i = 0; i < 3; ++i) {
         for (std::int32_t j = 0; j < 4; ++j) {
             for (std::int32_t k = 0; k < 3; ++k) {
-                cell(i, j, k).box = Box3(m.x0 + i - 1, m.y0 + j - 2, m.z0 + k - 1, m.x1 + i - 1, m.y1 + j - 2,
-                                         m.z1 + k - 1);
+                cell(i, j, k).box =
+                    Box3(m.x0 + i - 1, m.y0 + j - 2, m.z0 + k - 1, m.x1 + i - 1, m.y1 + j - 2, m.z1 + k - 1);
             }
         }
     }
@@ -88,8 +88,7 @@ void DirSearch::resolveMoves() {
                 }
             }
             if (up.open == 0 && up.occupied == 0) {
-                if (climbFound != 0 ||
-                    (cell(i, 3, k).occupied == 0 && down.occupied != 0 && level.occupied != 0)) {
+                if (climbFound != 0 || (cell(i, 3, k).occupied == 0 && down.occupied != 0 && level.occupied != 0)) {
                     up.open = 1;
                 }
             }
@@ -133,12 +132,24 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     if (p != 0) {
         bool keep = false;
         switch (mode) {
-            case 0: keep = r < 0; break;
-            case 1: keep = player.info.team == ownTeam; break;
-            case 2: keep = p == ownPlayer; break;
-            case 3: keep = r <= 0; break;
-            case 4: keep = true; break;
-            default: keep = false; break;
+            case 0:
+                keep = r < 0;
+                break;
+            case 1:
+                keep = player.info.team == ownTeam;
+                break;
+            case 2:
+                keep = p == ownPlayer;
+                break;
+            case 3:
+                keep = r <= 0;
+                break;
+            case 4:
+                keep = true;
+                break;
+            default:
+                keep = false;
+                break;
         }
         if (!keep) return;
     }
@@ -156,12 +167,24 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             const bool ownerValid = owner >= 0 && static_cast<std::size_t>(owner) < world.players.size();
             const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
             switch (mode) {
-                case 0: passes = !entity->hasDriver() && selfEntity->isHostileTo(handle); break;
-                case 1: passes = ownerTeam == ownTeam; break;
-                case 2: passes = ownPlayer == 0; break;
-                case 3: passes = !entity->hasDriver() && !selfEntity->isFriendlyTo(handle); break;
-                case 4: passes = true; break;
-                default: passes = false; break;
+                case 0:
+                    passes = !entity->hasDriver() && selfEntity->isHostileTo(handle);
+                    break;
+                case 1:
+                    passes = ownerTeam == ownTeam;
+                    break;
+                case 2:
+                    passes = ownPlayer == 0;
+                    break;
+                case 3:
+                    passes = !entity->hasDriver() && !selfEntity->isFriendlyTo(handle);
+                    break;
+                case 4:
+                    passes = true;
+                    break;
+                default:
+                    passes = false;
+                    break;
             }
             if (!passes) continue;
         }

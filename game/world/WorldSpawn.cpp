@@ -269,8 +269,7 @@ EntityHandle& World::findSpawnPointNear(EntityHandle& out, std::int32_t player, 
     return findSpawnPoint(out, player, team, true);
 }
 
-void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& squad, String tag,
-                       bool mainDudeOnly) {
+void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& squad, String tag, bool mainDudeOnly) {
     if (player < 0 || static_cast<std::size_t>(player) >= players.size()) return;
     Entity* point = spawnPoint.resolve();
     const Vector3 centre = point->worldPosition;
@@ -281,7 +280,8 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
     }
     std::size_t count = squad.size();
     const std::int32_t limit = gameSettings.maxSquadMembers;
-    if (multiplayer != 0 && limit > 0 && static_cast<std::size_t>(limit) < count) count = static_cast<std::size_t>(limit);
+    if (multiplayer != 0 && limit > 0 && static_cast<std::size_t>(limit) < count)
+        count = static_cast<std::size_t>(limit);
 
     EntityHandleList placement;
     EntityHandleList stored;
@@ -297,8 +297,8 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
         Entity* member = liveEntity(handle);
         if (member == nullptr) continue;
         if (multiplayer != 0) {
-            const auto points =
-                static_cast<std::int32_t>(static_cast<float>(member->getValueBase() / 10) * static_cast<float>(member->getCount()));
+            const auto points = static_cast<std::int32_t>(static_cast<float>(member->getValueBase() / 10) *
+                                                          static_cast<float>(member->getCount()));
             if (points > gameSettings.gamePoints) {
                 member->remove();
                 continue;
@@ -394,7 +394,8 @@ bool World::spawnWorld() {
         }
         if (missionFromSave == 0) {
             if (addedToSquad) {
-                for (std::int32_t hand = 0; hand < 3; ++hand) entity->getHandItem(hand).resolve()->onEquipped(handle, hand);
+                for (std::int32_t hand = 0; hand < 3; ++hand)
+                    entity->getHandItem(hand).resolve()->onEquipped(handle, hand);
             }
             entity->onSpawned();
         }

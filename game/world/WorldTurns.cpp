@@ -16,7 +16,8 @@ bool inTurnMode(std::int32_t mode) { return mode == 1 || mode == 2; }
 /// Larger keys act first. A stable sort keeps equal keys in the order the
 /// groups were built, which is the same on every machine.
 void sortByKey(std::vector<TurnGroup>& groups) {
-    std::stable_sort(groups.begin(), groups.end(), [](const TurnGroup& a, const TurnGroup& b) { return a.key > b.key; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const TurnGroup& a, const TurnGroup& b) { return a.key > b.key; });
 }
 
 }  // namespace

@@ -82,8 +82,7 @@ TEST_F(LineOfSightTest, actorsAndVehiclesBetweenDoNotBlockOtherEntitiesDo) {
         TestUnit* between = TestUnit::create(Vector3(20.0f, 0.0f, 20.0f), Integer3(4, 12, 4));
         between->actor = c.actor;
         between->vehicleKind = c.vehicle;
-        EXPECT_EQ(fresh->checkLOS(left->getHandle(), right->getHandle()), c.visible)
-            << c.actor << c.vehicle;
+        EXPECT_EQ(fresh->checkLOS(left->getHandle(), right->getHandle()), c.visible) << c.actor << c.vehicle;
     }
 }
 

@@ -77,8 +77,8 @@ TEST(PlacementTest, standingHeightsAreTriedLowerFirstWithinThreeQuartersAbove) {
         int floorTop;
         std::optional<float> y;
     };
-    const Case cases[] = {{4, 1.0f}, {3, 0.75f}, {2, 0.5f}, {1, std::nullopt},
-                          {5, 1.25f}, {6, 1.5f}, {7, 1.75f}, {8, std::nullopt}};
+    const Case cases[] = {{4, 1.0f},  {3, 0.75f}, {2, 0.5f},  {1, std::nullopt},
+                          {5, 1.25f}, {6, 1.5f},  {7, 1.75f}, {8, std::nullopt}};
     for (const Case& c : cases) {
         ScopedWorld world;
         TestUnit* unit = TestUnit::create(Vector3(10.0f, 0.0f, 10.0f), Integer3(1, 4, 1), false);

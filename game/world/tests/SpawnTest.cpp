@@ -73,8 +73,7 @@ protected:
         worldtest::makePlayers(*world, 4, {1, 2, 3});
     }
 
-    SpawnPoint* point(const Vector3& at, const char* type = "Generic", std::int32_t owner = 0,
-                      std::int32_t team = 0) {
+    SpawnPoint* point(const Vector3& at, const char* type = "Generic", std::int32_t owner = 0, std::int32_t team = 0) {
         SpawnPoint* p = SpawnPoint::createRegistered();
         p->worldPosition = at;
         p->type = type;
@@ -158,16 +157,16 @@ TEST_F(SpawnTest, aSquadIsPlacedByAscendingSquadPositionOnTheRingAndTheRestOnThe
     World::SquadList squad = squadOf({5, 1, 2, 3, 4, 6, 7, 8});
     world->beginSpawning();
     ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
-    const float ring[6][2] = {{1.5f, 0.0f},   {0.75f, -1.299f}, {-0.75f, -1.299f},
-                              {-1.5f, 0.0f},  {-0.75f, 1.299f}, {0.75f, 1.299f}};
+    const float ring[6][2] = {{1.5f, 0.0f},  {0.75f, -1.299f}, {-0.75f, -1.299f},
+                              {-1.5f, 0.0f}, {-0.75f, 1.299f}, {0.75f, 1.299f}};
     for (int position = 1; position <= 8; ++position) {
         SquadUnit* unit = named("u" + std::to_string(position));
         ASSERT_NE(unit, nullptr) << position;
         EXPECT_EQ(unit->squadPosition, position);
         EXPECT_EQ(unit->playerIndex, 1);
         // Nothing to stand on here: every member lands exactly on its ring point.
-        const Vector3 expected = position <= 6 ? centre + Vector3(ring[position - 1][0], 0.0f, ring[position - 1][1])
-                                               : centre;
+        const Vector3 expected =
+            position <= 6 ? centre + Vector3(ring[position - 1][0], 0.0f, ring[position - 1][1]) : centre;
         EXPECT_EQ(unit->worldPosition, expected) << position;
         EXPECT_FALSE(unit->footprint.isZero()) << position;
     }

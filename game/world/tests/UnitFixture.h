@@ -27,8 +27,9 @@ public:
         // The box is centred on the position, as a sprite's box is.
         unit->drawingOffset = Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
         const Vector3 corner = at + unit->drawingOffset;
-        unit->position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
-                                  static_cast<std::int32_t>(corner.z * 4.0f));
+        unit->position =
+            Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
+                     static_cast<std::int32_t>(corner.z * 4.0f));
         unit->farCorner = unit->position + size;
         unit->updateScreenExtents();
         if (filed) unit->updateMapCells();
