@@ -5,6 +5,8 @@
 // the campaign itself.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class Campaign {
 public:
@@ -15,6 +17,10 @@ public:
 
     /// The tough-guy option of character creation ("option_toughGuy").
     std::uint8_t toughGuy = 0;
+    /// The entities that travel with the campaign squad, each the bytes of
+    /// an entity file (the World writes and reads them).
+    std::vector<std::string> carriedEntities;
+    void clearCarriedEntities() { carriedEntities.clear(); }
 };
 
 /// The one campaign record; null before start-up and after shutdown.

@@ -1,7 +1,7 @@
 // The World's stored records from outside bytes: the first byte chooses the
 // record ("<world_zone>", variables, timers, "<Player>", "<Team>", "<PInfoH>",
-// "<mph>", "<mnob>", the speech list, "<ambientSound>"), the rest is read as
-// it. What was read writes as it reads again.
+// "<mph>", "<mnob>", the speech list, "<ambientSound>", a turn group's "CT"),
+// the rest is read as it. What was read writes as it reads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzWorld();
     const std::uint8_t* body = data + 1;
     const std::size_t n = size - 1;
-    switch (data[0] % 10) {
+    switch (data[0] % 11) {
         case 0:
             check<Zone>(
                 body, n, [](Zone& r, BIStream& in) { return r.read(in); },
@@ -121,10 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 body, n, [](SpeechList& r, BIStream& in) { return r.read(in); },
                 [](const SpeechList& r, BOStream& out) { r.write(out); });
             break;
-        default:
+        case 9:
             check<AmbientSound>(
                 body, n, [](AmbientSound& r, BIStream& in) { return r.read(in); },
                 [](const AmbientSound& r, BOStream& out) { r.write(out); });
+            break;
+        default:
+            check<TurnGroup>(
+                body, n, [](TurnGroup& r, BIStream& in) { return r.read(in); },
+                [](const TurnGroup& r, BOStream& out) { r.write(out); });
             break;
     }
     return 0;

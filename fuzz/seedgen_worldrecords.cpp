@@ -51,6 +51,9 @@ bool write(const std::string& folder) {
     AmbientSound emitter;
     emitter.files = {"a.wav", "b.wav"};
     emitter.overrideZones = {"Hut"};
+    TurnGroup group;
+    group.key = 7.5f;
+    group.members = {EntityHandle{2, 1}, EntityHandle{40, 9}};
 
     std::vector<std::string> bodies{
         record(0, [&](BOStream& out) { zone.write(out); }),
@@ -63,11 +66,12 @@ bool write(const std::string& folder) {
         record(7, [&](BOStream& out) { mark.write(out); }),
         record(8, [&](BOStream& out) { world.writeSpeechList(out); }),
         record(9, [&](BOStream& out) { emitter.write(out); }),
+        record(10, [&](BOStream& out) { group.write(out); }),
     };
     std::vector<std::string> names;
     std::vector<seedwriter::Seed> seeds;
-    static const char* const kNames[] = {"zone",   "vars", "timers",    "player", "team",
-                                         "pinfoh", "mph",  "objective", "speech", "ambient"};
+    static const char* const kNames[] = {"zone", "vars",      "timers", "player",  "team",     "pinfoh",
+                                         "mph",  "objective", "speech", "ambient", "turngroup"};
     static std::vector<std::string> storage;
     storage.clear();
     for (std::size_t i = 0; i < bodies.size(); ++i) {

@@ -27,6 +27,7 @@
 #include "engine/window/KeyEvent.h"
 #include "game/core/GameData.h"
 #include "game/world/World.h"
+#include "game/world/WorldMapServices.h"
 #include "std_app/ApplicationOptionsServices.h"
 
 String appTitle;
@@ -86,6 +87,7 @@ bool StandardApplication::draw() {
 
 bool StandardApplication::init() {
     theWorld = new World();
+    WorldMapServices::install(true);
     theCampaign = new Campaign();
 
     if (!fileManager().create()) return false;
@@ -246,6 +248,7 @@ void StandardApplication::uninit() {
     }
     if (fileManager().isCreated()) fileManager().destroy();
 
+    WorldMapServices::install(false);
     delete theWorld;
     theWorld = nullptr;
     delete theCampaign;

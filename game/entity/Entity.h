@@ -50,6 +50,7 @@ class Zone;
 struct ActorStatus;
 struct Attributes;
 struct QuantityType;
+struct SpriteDrawRecord;
 struct Stats;
 struct WeaponMode;
 
@@ -693,6 +694,32 @@ public:
     virtual void reportError(const String& text);
     virtual ClassType& getClassType();
     virtual void destroyAndDelete(std::uint32_t flags);
+
+    // ---- Drawing, light, sight and attitude (EntitySight.cpp) -------------------
+    /// The raw line of sight to another entity; the base asks the World's
+    /// line-of-sight search (an actor may narrow it).
+    virtual bool lineOfSightTo(EntityHandle target);
+    /// The map's draw call: the entity's sprite drawn with the map's position and fade.
+    void draw(Render& view, const EntityDrawRecord& record) override;
+    /// Draws the selection circle under a living character, then the sprite,
+    /// lightened while hidden or fading in, or in the highlight colours.
+    void render(Render& view, SpriteDrawRecord& record, bool highlight);
+    /// The light level the entity stands in, measured at most once per tick.
+    float getLightLevel();
+    /// 0 not seen, 1 seen, 2 not in sight but close enough to sense.
+    std::int32_t testVisibility(EntityHandle target, bool senseClose, bool ignoreHidden);
+    bool canSee(EntityHandle target) { return testVisibility(target, false, false) == 1; }
+    /// Below 0 hostile, 0 neutral, above 0 friendly; a vehicle without a
+    /// player answers for its driver.
+    std::int32_t getAttitude(EntityHandle other);
+    bool isHostileTo(EntityHandle other) { return getAttitude(other) < 0; }
+    bool isNeutralTo(EntityHandle other) { return getAttitude(other) == 0; }
+    bool isFriendlyTo(EntityHandle other) { return getAttitude(other) > 0; }
+    /// The floor tile's type byte under the entity; -1 without one.
+    std::int32_t getFloorType();
+    /// Where getLightLevel measures light; set by the World's lighting. The
+    /// default answers full light.
+    static float (*lightIndexSource)(Entity& entity);
 
     // ---- Fields and forms (EntityFields.cpp) -----------------------------------
     void describeFields(EntityStream& stream) override;

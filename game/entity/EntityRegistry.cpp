@@ -9,6 +9,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/LinkHack.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/SpawnPoint.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
 
@@ -104,7 +105,7 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 
 void registerEntityClasses() {
     Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
-                                          &Actor::classType()};
+                                          &Actor::classType(), &SpawnPoint::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

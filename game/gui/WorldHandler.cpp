@@ -12,3 +12,4 @@ void WorldHandler::playPlayerSound(Player*, const String&) {}
 void WorldHandler::onMissionEnd() {}
 void WorldHandler::getListenerPosition(Vector3&) {}
 void WorldHandler::updateThreatLevels() {}
+Player* WorldHandler::getViewingPlayer() { return nullptr; }

@@ -37,4 +37,7 @@ public:
     /// The ambient listener position.
     virtual void getListenerPosition(Vector3& position);
     virtual void updateThreatLevels();
+    /// The player the map view shows (entities' selection circles are coloured
+    /// against it); null without one.
+    virtual Player* getViewingPlayer();
 };

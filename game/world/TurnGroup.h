@@ -1,6 +1,7 @@
 #pragma once
-// One group of the turn order of turn-based combat: its units, its order key
-// and when its current turn began. Saved games keep the groups ("CT").
+// One group of units that act together in turn-based combat: a human
+// player's squad, or a single unit. Groups act in descending order of their
+// key; the saved form is the "CT" record.
 
 #include <cstdint>
 
@@ -8,19 +9,51 @@
 
 class BIStream;
 class BOStream;
+class Player;
+class String;
 
-struct TurnGroup {
-    /// The most members a stored group may claim.
-    static constexpr std::uint32_t kMaxMembers = 65535;
+class TurnGroup {
+public:
+    static constexpr std::int32_t kVersion = 1;
 
-    /// "CT" version 1; another version leaves the group unchanged. False when
-    /// the tag differs or the stream fails.
-    bool read(BIStream& in);
+    TurnGroup() = default;
+    /// The squad group of a human player (its non-vehicle members).
+    TurnGroup(std::int32_t playerIndex, EntityHandle initiator);
+    /// The group of one unit.
+    TurnGroup(EntityHandle unit, EntityHandle initiator);
+
+    /// Appends the handle when it names an actor or a vehicle.
+    void addMember(EntityHandle handle);
+    /// The mean over the members of action point fraction times perception; 0 when empty.
+    void computeKey();
+    void startTurn(float now);
+    void endMemberTurn(EntityHandle unit, bool skipEndTurn);
+    void endAllTurns(bool skipEndTurn);
+    /// Drops dead members, refills action points and computes the key again.
+    void beginCycle();
+    bool canAct();
+    bool isCurrentMember(EntityHandle unit);
+    EntityHandle currentEntity();
+    Player* getPlayer();
+    /// Every living member's brain is ready for the turn to end.
+    bool brainsDone();
+    void resumeRealTime();
+    float remainingActionPoints();
+    float maxActionPoints();
+    /// Posts the reason's text key once per member (only those having their
+    /// turn when asked), each member being the reason's focus.
+    void reportToMembers(const String& reasonKey, bool onlyHavingTurn);
+
+    /// "CT" version 1.
     bool write(BOStream& out) const;
+    /// Another version leaves the group as it was.
+    bool read(BIStream& in);
 
     EntityHandleList members;
-    /// Larger acts earlier.
     float key = 0.0f;
-    /// World time at which the group's current turn began; not stored.
     float turnStartTime = 0.0f;
+
+private:
+    /// Selects the member and, in a single-player game, moves the view to it.
+    void selectAndFocus(EntityHandle member, bool select);
 };

@@ -87,6 +87,7 @@ void World::reset() {
     brainExtractionSubject.clear();
     brainExtractionComplete = 0;
     resetRecords();
+    resetSpawningAndTurns();
 }
 
 void World::loadSelectionSprite() {

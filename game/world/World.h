@@ -35,6 +35,7 @@
 #include "game/world/EntityHandle.h"
 #include "game/world/MPlayerHeader.h"
 #include "game/world/Player.h"
+#include "game/world/SpatialSearch.h"
 #include "game/world/SpeechNode.h"
 #include "game/world/TimerSet.h"
 #include "game/world/TurnGroup.h"
@@ -78,14 +79,6 @@ public:
 
 private:
     std::multimap<String, EntityHandle> entries_;
-};
-
-/// Results of recent line-of-sight tests; the frame marks its ticks so the
-/// cache can tell the simulation's questions from the interface's.
-struct LosCache {
-    void clear() { ++clears; }
-    bool frameRunning = false;
-    std::int32_t clears = 0;
 };
 
 class World : public MapLightManager {
@@ -196,6 +189,62 @@ public:
     void tickStep();
     /// Updates every entity in table order, then flushes the deletions.
     void tick();
+
+    // ---- Space and sight (WorldSpace.cpp, WorldFog.cpp) ----------------------
+    /// Whether the two entities see each other, through the line-of-sight cache.
+    bool checkLOS(EntityHandle a, EntityHandle b);
+    /// The nearest spot with room and floor in rings around pos; pos is
+    /// replaced on success and unchanged on failure.
+    bool findFreeSpot(EntityHandle entity, Vector3& pos);
+    /// Moves the entity to a free spot near pos; false leaves it untouched.
+    bool placeEntityNear(EntityHandle entity, const Vector3& pos);
+    /// Puts count of the item down at pos, joining a stack within 1 unit when one takes it.
+    EntityHandle dropItemAt(EntityHandle item, std::int32_t count, const Vector3& pos);
+    /// Takes count of the item off the map.
+    EntityHandle takeItemFromMap(EntityHandle item, std::int32_t count);
+    /// 0 not visible, 1 visible, 2 close by but not seen.
+    std::uint8_t isVisibleToPlayer(Player* player, const std::vector<Entity*>& sources, EntityHandle target,
+                                   bool requireLiving);
+    void collectTeamSightSources(Player* player, std::vector<Entity*>& out);
+
+    // ---- Spawning (WorldSpawn.cpp) --------------------------------------------
+    using SquadList = std::vector<File*>;
+    bool setGameSettings(const GameSettings& settings, bool multiplayerGame);
+    bool acceptPlayer(const PlayerInfoHeader& entry);
+    bool removeNetworkPlayer(std::int32_t networkId);
+    bool beginSpawning();
+    void collectSpawnPoints();
+    /// False asks the caller to try again later with weaker flags.
+    bool spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool exactSlot, bool requireTeam);
+    std::int32_t allocatePlayerSlot(std::int32_t slot, std::int32_t team, bool exact);
+    std::int32_t findFreePlayerSlot(std::int32_t slot, std::int32_t team, bool exact);
+    EntityHandle& findSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest);
+    EntityHandle& chooseSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest);
+    EntityHandle& pickSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, const String& type,
+                                 bool nearest);
+    EntityHandle& findSpawnPointNear(EntityHandle& out, std::int32_t player, std::int32_t team, const Vector3& target);
+    void placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& squad, String tag, bool mainDudeOnly);
+    void assignToPlayer(EntityHandle member, const Vector3& centre, std::int32_t player, std::int32_t position,
+                        String tag);
+    bool spawnWorld();
+
+    // ---- Turn-based combat and the players list (WorldTurns.cpp) ---------------
+    void beginTurnBasedCombat(EntityHandle initiator, bool force);
+    bool endTurnBasedCombat(EntityHandle requester);
+    bool canActNow(EntityHandle unit);
+    void endTurn(EntityHandle unit);
+    void endGroupTurn();
+    float turnTimeLeft();
+    void checkTurnTimeout();
+    void checkTurnGroups();
+    Player* currentTurnPlayer();
+    EntityHandle& currentTurnEntity(EntityHandle& out);
+    float turnFractionFor(Player* player);
+    void announce(const String& text, std::int32_t level);
+    Player* findPlayerByNetworkId(std::int32_t id);
+    void addPlayer(const Player& player);
+    void removePlayer(std::int32_t index);
+    void resizePlayers(std::int32_t count);
 
     // ---- Mission records (WorldRecords.cpp, WorldRelations.cpp, WorldSpeech.cpp)
     /// A copy of the first zone of that exact name; "Anywhere" (and an unknown
@@ -415,8 +464,19 @@ public:
     /// The entity chunk of tick 1 (multiplayer series); null when none.
     Ref<StringFile> snapshotFile;
 
+    // ---- Spawning ------------------------------------------------------------------
+    /// Every SpawnPoint of the mission, in table order.
+    EntityHandleList spawnCache;
+    std::int32_t forcedSpawnIndex = -1;
+    std::int32_t spawnCycle = 0;
+    Vector3 spawnTarget;
+
 private:
     void resetRecords();
+    /// Spawn cache, rotation and turn groups back to a fresh mission.
+    void resetSpawningAndTurns();
+    /// The turn advance after a group or its last unit ended its turn.
+    void advanceTurn();
     // Steps of the mission file reader (WorldFileChunks.cpp).
     void readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bool savedGame, Status& status);
     void writeCommonChunks(BOStream& out, Status& status, bool& ok);

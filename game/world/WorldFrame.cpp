@@ -91,10 +91,14 @@ void World::tickStep() {
 }
 
 void World::updateTurnFastForward() {
-    // The turn order itself comes with turn-based combat; until then no turn
-    // entity exists and the flag is cleared in turn mode.
     if (!isTurnBased(turnMode)) return;
-    turnFastForward = 0;
+    checkTurnGroups();
+    checkTurnTimeout();
+    EntityHandle current;
+    Entity* entity = currentTurnEntity(current).resolve();
+    // A computer unit's walk is dull to watch: it runs five times as fast.
+    const bool fast = multiplayer == 0 && gameSettings.fastTurnBased && entity->hasBrain() && entity->isMoving();
+    turnFastForward = fast ? 1 : 0;
 }
 
 void World::applyPeriodicRecovery() {

@@ -158,11 +158,12 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 4);
+    EXPECT_EQ(entityClassCount(), 5);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
     EXPECT_EQ(findEntityClassIndex(String("SentryAI")), 2);
     EXPECT_EQ(findEntityClassIndex(String("Actor")), 3);
+    EXPECT_EQ(findEntityClassIndex(String("SpawnPoint")), 4);
 }
 
 }  // namespace

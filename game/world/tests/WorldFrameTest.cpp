@@ -11,6 +11,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 
 namespace {
@@ -196,7 +197,13 @@ TEST_F(WorldFrameTest, gameClockAfterAThousandTicks) {
 
 TEST_F(WorldFrameTest, gameClockStandsStillInTurnModes) {
     deliver(20);
-    world->turnMode = 1;
+    // A combat that lasts: one unit of the human player, whose turn never ends.
+    worldtest::makePlayers(*world, 2);
+    worldtest::TestUnit* unit = worldtest::TestUnit::create(Vector3(10.0f, 0.0f, 10.0f));
+    worldtest::give(*world, unit, 1);
+    world->gameSettings.turnBasedSingle = 1;
+    world->beginTurnBasedCombat(EntityHandle(), false);
+    ASSERT_EQ(world->turnMode, 1);
     for (int frame = 1; frame <= 10; ++frame) frameAt(frame * 100);
     EXPECT_GT(world->tickCount, 5);
     EXPECT_EQ(world->gameClock, 1);

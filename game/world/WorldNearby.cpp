@@ -1,0 +1,198 @@
+// The path planner's step search around a node and the relation-filtered
+// nearby query.
+
+#include "engine/map/TileFlags.h"
+#include "game/entity/Entity.h"
+#include "game/world/World.h"
+
+namespace {
+
+bool overlaps(const Box3& a, const Integer3& p, const Integer3& q) {
+    return a.overlaps(Box3(p.x, p.y, p.z, q.x, q.y, q.z));
+}
+
+}  // namespace
+
+// ---- Direction search ------------------------------------------------------------------
+
+DirSearch::DirSearch(const Box3& moverBox, MapObjectCore* self, std::uint8_t countAll, std::uint8_t climb,
+                     std::uint8_t passDoors)
+    : countAllEntities(countAll), canClimb(climb), passUnlockedDoors(passDoors) {
+    const Box3& m = moverBox;
+    setBox(Box3(m.x0 - 1, m.y0 - 2, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1));
+    includeEthereal = 0;
+    includeTrellis = 1;
+    if (self != nullptr) self->searchStamp = stamp;
+    outerBox = Box3(m.x0 - 1, m.y0, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        for (std::int32_t j = 0; j < 4; ++j) {
+            for (std::int32_t k = 0; k < 3; ++k) {
+                cell(i, j, k).box =
+                    Box3(m.x0 + i - 1, m.y0 + j - 2, m.z0 + k - 1, m.x1 + i - 1, m.y1 + j - 2, m.z1 + k - 1);
+            }
+        }
+    }
+}
+
+void DirSearch::test(MapObjectCore* object) {
+    const std::uint16_t f = object->flags;
+    if ((f & TileFlag::kEthereal) != 0) return;
+    if (object->searchStamp == stamp) return;
+    object->searchStamp = stamp;
+    if (!overlaps(box, object->position, object->farCorner)) return;
+    Entity* entity = entityOfMapObject(object);
+    if (countAllEntities == 0 && !object->isTileInstance() && entity != nullptr) {
+        if (entity->isActor() && object->farCorner.x - object->position.x < 12) return;
+        if (passUnlockedDoors != 0 && entity->isDoor() && entity->isUsable() && !entity->isLocked()) return;
+    }
+    const bool allLayers = overlaps(outerBox, object->position, object->farCorner);
+    const bool solid = (f & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
+                       (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
+    const std::int32_t xExtent = object->farCorner.x - object->position.x;
+    const std::int32_t zExtent = object->farCorner.z - object->position.z;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        for (std::int32_t j = 0; j < (allLayers ? 4 : 2); ++j) {
+            for (std::int32_t k = 0; k < 3; ++k) {
+                DirCell& c = cell(i, j, k);
+                if (c.occupied != 0 || !overlaps(c.box, object->position, object->farCorner)) continue;
+                c.occupied = 1;
+                c.object = object;
+                c.solid = solid ? 1 : 0;
+                if (j == 1 || j == 2) feetContact = 1;
+                if (canClimb != 0 && climbFound == 0 && (f & TileFlag::kClimbable) != 0) {
+                    const bool facesX = xExtent <= zExtent;
+                    if ((facesX && i == 2 && k == 1) || (!facesX && i == 1 && k == 2)) climbFound = 1;
+                }
+            }
+        }
+    }
+}
+
+void DirSearch::resolveMoves() {
+    DirCell& under = cell(1, 0, 1);
+    const bool climbOnTop =
+        climbFound != 0 && under.object != nullptr && (under.object->flags & TileFlag::kClimbable) != 0;
+    DirCell& down = cell(1, 1, 1);
+    if (down.occupied == 0 && (under.occupied != 0 || climbFound != 0)) down.open = 1;
+    DirCell& up = cell(1, 3, 1);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        for (std::int32_t k = 0; k < 3; ++k) {
+            if (i == 1 && k == 1) continue;
+            DirCell& level = cell(i, 2, k);
+            if (feetContact != 0 && level.open == 0 && level.occupied == 0) {
+                const DirCell& floor = cell(i, 1, k);
+                const DirCell& deep = cell(i, 0, k);
+                if ((floor.occupied != 0 && floor.solid != 0) || (deep.occupied != 0 && deep.solid != 0) ||
+                    climbOnTop) {
+                    level.open = 1;
+                }
+            }
+            if (up.open == 0 && up.occupied == 0) {
+                if (climbFound != 0 || (cell(i, 3, k).occupied == 0 && down.occupied != 0 && level.occupied != 0)) {
+                    up.open = 1;
+                }
+            }
+        }
+    }
+    // No corner cutting: a diagonal needs both orthogonal steps beside it.
+    if (cell(0, 2, 1).open == 0) cell(0, 2, 0).open = cell(0, 2, 2).open = 0;
+    if (cell(1, 2, 2).open == 0) cell(0, 2, 2).open = cell(2, 2, 2).open = 0;
+    if (cell(1, 2, 0).open == 0) cell(0, 2, 0).open = cell(2, 2, 0).open = 0;
+    if (cell(2, 2, 1).open == 0) cell(2, 2, 0).open = cell(2, 2, 2).open = 0;
+    firstOpen = kCellCount;
+    for (std::int32_t c = 0; c < kCellCount; ++c) {
+        if (cells[static_cast<std::size_t>(c)].open != 0) {
+            firstOpen = c;
+            break;
+        }
+    }
+}
+
+// ---- Nearby query ------------------------------------------------------------------------------
+
+NearbyEntityQuery::NearbyEntityQuery(EntityHandle selfHandle, const Vector3& queryCentre, float radius,
+                                     std::uint8_t onlyAlive, int mode)
+    : radiusSquared(radius * radius), centre(queryCentre), aliveOnly(onlyAlive) {
+    Entity* entity = selfHandle.resolve();
+    ownPlayer = entity->playerIndex;
+    const bool playerExists = ownPlayer >= 0 && static_cast<std::size_t>(ownPlayer) < theWorld->players.size();
+    const bool selfValid = entity != theWorld->getNullEntity() && selfHandle.index != 0;
+    if (!playerExists || !(selfValid || mode == 4)) return;
+    const Player& own = theWorld->players[static_cast<std::size_t>(ownPlayer)];
+    self = selfHandle;
+    ownTeam = own.info.team;
+    ownPlayerIsHuman = own.isHuman() ? 1 : 0;
+    for (std::size_t p = 0; p < theWorld->players.size(); ++p) addPlayerEntities(static_cast<int>(p), mode);
+}
+
+void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
+    World& world = *theWorld;
+    const std::int8_t r = ownPlayerIsHuman != 0 ? world.getRelation(p, ownPlayer) : world.getRelation(ownPlayer, p);
+    const Player& player = world.players[static_cast<std::size_t>(p)];
+    if (p != 0) {
+        bool keep = false;
+        switch (mode) {
+            case 0:
+                keep = r < 0;
+                break;
+            case 1:
+                keep = player.info.team == ownTeam;
+                break;
+            case 2:
+                keep = p == ownPlayer;
+                break;
+            case 3:
+                keep = r <= 0;
+                break;
+            case 4:
+                keep = true;
+                break;
+            default:
+                keep = false;
+                break;
+        }
+        if (!keep) return;
+    }
+    Entity* selfEntity = self.resolve();
+    // A copy: asking entities questions must not disturb the walk.
+    const std::list<EntityHandle> members = player.squad;
+    for (EntityHandle handle : members) {
+        Entity* entity = handle.resolve();
+        if (handle.isNull() || handle.index == 0 || entity == world.getNullEntity()) continue;
+        if (entity->footprint.isZero()) continue;
+        if (aliveOnly != 0 && !entity->isAlive()) continue;
+        if (p == 0 && entity->isVehicle()) {
+            bool passes = false;
+            const std::int32_t owner = entity->playerIndex;
+            const bool ownerValid = owner >= 0 && static_cast<std::size_t>(owner) < world.players.size();
+            const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
+            switch (mode) {
+                case 0:
+                    passes = !entity->hasDriver() && selfEntity->isHostileTo(handle);
+                    break;
+                case 1:
+                    passes = ownerTeam == ownTeam;
+                    break;
+                case 2:
+                    passes = ownPlayer == 0;
+                    break;
+                case 3:
+                    passes = !entity->hasDriver() && !selfEntity->isFriendlyTo(handle);
+                    break;
+                case 4:
+                    passes = true;
+                    break;
+                default:
+                    passes = false;
+                    break;
+            }
+            if (!passes) continue;
+        }
+        const float d2 = (entity->worldPosition - centre).lengthSquared();
+        if (d2 < bestDistanceSquared) {
+            bestDistanceSquared = d2;
+            nearest = handle;
+        }
+        if (radiusSquared == 0.0f || d2 < radiusSquared) results.push_back(handle);
+    }
+}

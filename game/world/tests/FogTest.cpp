@@ -1,0 +1,126 @@
+// The fog of war: visibility to a player under the multiplayer line-of-sight
+// setting, and whose eyes count.
+#include <gtest/gtest.h>
+
+#include "common/CommandLine.h"
+#include "engine/map/tests/MapTestScene.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+
+using worldtest::ScopedWorld;
+using worldtest::TestUnit;
+
+namespace {
+
+class FogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        worldtest::makePlayers(*world, 4, {1, 2, 3});
+        world->players[1].info.team = 1;
+        world->players[2].info.team = 2;
+        world->players[3].info.team = 1;
+        world->setRelation(-10, 1, 2);
+        world->setRelation(-10, 2, 1);
+        world->setRelation(10, 1, 3);
+        eye = add(1, Vector3(10.0f, 0.0f, 10.0f));
+        ally = add(3, Vector3(90.0f, 0.0f, 90.0f));
+        enemy = add(2, Vector3(20.0f, 0.0f, 10.0f));
+        eye->setPerception(5);
+        ally->setPerception(5);
+    }
+
+    TestUnit* add(int player, const Vector3& at) {
+        TestUnit* unit = TestUnit::create(at, Integer3(1, 8, 1));
+        worldtest::give(*world, unit, player);
+        return unit;
+    }
+
+    std::vector<Entity*> sourcesOf(int player) {
+        std::vector<Entity*> sources;
+        world->collectTeamSightSources(&world->players[static_cast<std::size_t>(player)], sources);
+        return sources;
+    }
+
+    std::uint8_t visible(int player, Entity* target, bool requireLiving = false) {
+        return world->isVisibleToPlayer(&world->players[static_cast<std::size_t>(player)], sourcesOf(player),
+                                        target->getHandle(), requireLiving);
+    }
+
+    ScopedWorld world;
+    TestUnit* eye = nullptr;
+    TestUnit* ally = nullptr;
+    TestUnit* enemy = nullptr;
+};
+
+TEST_F(FogTest, aFadingEntityIsInvisibleEvenToItsOwnHumanPlayer) {
+    EXPECT_EQ(visible(1, eye), 1);
+    eye->doFadeDest = true;
+    EXPECT_EQ(visible(1, eye), 0);
+    EXPECT_EQ(world->isVisibleToPlayer(nullptr, {}, eye->getHandle(), false), 0);
+    eye->doFadeDest = false;
+    EXPECT_EQ(world->isVisibleToPlayer(nullptr, {}, enemy->getHandle(), false), 1) << "no player sees everything";
+    startState().revealAll = true;
+    EXPECT_EQ(world->isVisibleToPlayer(&world->players[1], {}, enemy->getHandle(), false), 1);
+    startState().revealAll = false;
+}
+
+TEST_F(FogTest, sightLineSeesSenseCloseGivesTwoAndAWallHides) {
+    EXPECT_EQ(visible(1, enemy), 1);
+    // A wall between: the enemy at 4 units is sensed, at 10 not.
+    maptest::placeTile(world->map, 1, {50, 0, 30}, {52, 40, 50});
+    enemy->worldPosition = Vector3(14.0f, 0.0f, 10.0f);
+    enemy->updateMapCells();
+    world->losCache.clear();
+    EXPECT_EQ(visible(1, enemy), 2);
+    enemy->worldPosition = Vector3(20.0f, 0.0f, 10.0f);
+    enemy->updateMapCells();
+    world->losCache.clear();
+    EXPECT_EQ(visible(1, enemy), 0);
+    enemy->alive = false;
+    EXPECT_EQ(visible(1, enemy, true), 0) << "the dead are left out when the living are asked for";
+    EXPECT_EQ(world->isVisibleToPlayer(&world->players[1], {}, enemy->getHandle(), false), 0) << "no eyes";
+}
+
+TEST_F(FogTest, teamSightAddsControlledTeamMatesButNotForTeamZero) {
+    world->multiplayer = 1;
+    world->gameSettings.lineOfSightType = 0;
+    EXPECT_EQ(sourcesOf(1), std::vector<Entity*>{eye});
+    world->gameSettings.lineOfSightType = 1;
+    EXPECT_EQ(sourcesOf(1), (std::vector<Entity*>{eye, ally}));
+    world->players[3].controlType = Player::Uncontrolled;
+    EXPECT_EQ(sourcesOf(1), std::vector<Entity*>{eye});
+    world->players[3].controlType = Player::Human;
+    world->players[1].info.team = 0;
+    world->players[3].info.team = 0;
+    EXPECT_EQ(sourcesOf(1), std::vector<Entity*>{eye});
+    world->multiplayer = 0;
+    world->players[1].info.team = 1;
+    world->players[3].info.team = 1;
+    EXPECT_EQ(sourcesOf(1), std::vector<Entity*>{eye}) << "team sight is a multiplayer setting";
+}
+
+TEST_F(FogTest, allSightShowsEveryoneButHiddenEnemiesWhateverTheDistance) {
+    world->multiplayer = 1;
+    world->gameSettings.lineOfSightType = 2;
+    enemy->worldPosition = Vector3(120.0f, 0.0f, 120.0f);
+    enemy->updateMapCells();
+    EXPECT_EQ(visible(1, enemy), 1);
+    enemy->hiddenNow = true;
+    EXPECT_EQ(visible(1, enemy), 0);
+    ally->hiddenNow = true;
+    EXPECT_EQ(visible(1, ally), 1) << "a friend is seen even when hidden";
+}
+
+TEST_F(FogTest, observersSeeEverythingUnlessAlliesOnly) {
+    world->multiplayer = 1;
+    world->players[2].info.observer = 1;
+    world->gameSettings.spectateAlliesOnly = false;
+    // Out of the observer's only eyes' range of the ally.
+    enemy->worldPosition = Vector3(5.0f, 0.0f, 5.0f);
+    EXPECT_EQ(visible(2, eye), 1);
+    world->gameSettings.spectateAlliesOnly = true;
+    EXPECT_EQ(visible(2, ally), 0) << "allies-only spectators see with their team's eyes";
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The path planner's step search and the relation-filtered nearby query.
+#include <gtest/gtest.h>
+
+#include "engine/map/tests/MapTestScene.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+
+using worldtest::ScopedWorld;
+using worldtest::TestUnit;
+
+namespace {
+
+const Box3 kMover(100, 8, 100, 104, 16, 104);
+
+DirSearch runAround(World& world) {
+    DirSearch search(kMover, nullptr, 0, 0, 0);
+    world.map.runSearch(search);
+    search.resolveMoves();
+    return search;
+}
+
+TEST(DirSearchTest, onAFloorEveryLevelNeighbourIsOpenAndAWallClosesItsSide) {
+    ScopedWorld world;
+    ASSERT_NE(maptest::placeTile(world->map, 1, {90, 6, 90}, {114, 8, 114}), nullptr);
+    DirSearch open = runAround(*world);
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            if (i == 1 && k == 1) continue;
+            EXPECT_EQ(open.cell(i, 2, k).open, 1) << i << k;
+        }
+    }
+    EXPECT_EQ(open.cell(1, 1, 1).open, 0) << "standing on the floor: no step down";
+    EXPECT_EQ(open.firstOpen, DirSearch::cellIndex(0, 2, 0));
+
+    ASSERT_NE(maptest::placeTile(world->map, 2, {104, 8, 90}, {106, 20, 114}), nullptr);
+    DirSearch walled = runAround(*world);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(walled.cell(2, 2, k).open, 0) << k;
+    EXPECT_EQ(walled.cell(0, 2, 1).open, 1);
+}
+
+TEST(DirSearchTest, withoutFeetContactNoLevelNeighbourIsOpen) {
+    ScopedWorld world;
+    DirSearch search = runAround(*world);
+    EXPECT_EQ(search.feetContact, 0);
+    EXPECT_EQ(search.firstOpen, DirSearch::kCellCount);
+}
+
+TEST(DirSearchTest, aDiagonalNeedsBothOrthogonalStepsBesideIt) {
+    struct Case {
+        int closedI;
+        int closedK;
+        std::vector<std::pair<int, int>> alsoClosed;
+    };
+    const Case cases[] = {
+        {0, 1, {{0, 0}, {0, 2}}},
+        {1, 2, {{0, 2}, {2, 2}}},
+        {1, 0, {{0, 0}, {2, 0}}},
+        {2, 1, {{2, 0}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        DirSearch search(kMover, nullptr, 0, 0, 0);
+        search.feetContact = 1;
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                if (i == c.closedI && k == c.closedK) continue;
+                search.cell(i, 1, k).occupied = 1;
+                search.cell(i, 1, k).solid = 1;
+            }
+        }
+        search.resolveMoves();
+        EXPECT_EQ(search.cell(c.closedI, 2, c.closedK).open, 0);
+        for (const auto& [i, k] : c.alsoClosed) EXPECT_EQ(search.cell(i, 2, k).open, 0) << i << k;
+        int openCount = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 3; ++k) openCount += search.cell(i, 2, k).open;
+        }
+        EXPECT_EQ(openCount, 5) << c.closedI << c.closedK;
+    }
+}
+
+class NearbyQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        worldtest::makePlayers(*world, 4);
+        world->players[1].info.team = 1;
+        world->players[2].info.team = 2;
+        world->players[3].info.team = 1;
+        world->resetRelations();
+        world->setRelation(-10, 1, 2);
+        world->setRelation(-10, 2, 1);
+        self = add(1, Vector3(10.0f, 0.0f, 10.0f));
+        enemyNear = add(2, Vector3(12.0f, 0.0f, 10.0f));
+        enemyFar = add(2, Vector3(40.0f, 0.0f, 10.0f));
+        friendNear = add(3, Vector3(11.0f, 0.0f, 10.0f));
+    }
+
+    TestUnit* add(int player, const Vector3& at) {
+        TestUnit* unit = TestUnit::create(at);
+        worldtest::give(*world, unit, player);
+        return unit;
+    }
+
+    ScopedWorld world;
+    TestUnit* self = nullptr;
+    TestUnit* enemyNear = nullptr;
+    TestUnit* enemyFar = nullptr;
+    TestUnit* friendNear = nullptr;
+};
+
+TEST_F(NearbyQueryTest, modesFilterBySideAndTheRadiusBoundsOnlyTheResults) {
+    struct Case {
+        int mode;
+        float radius;
+        std::vector<TestUnit*> expected;
+        TestUnit* nearest;
+    };
+    const std::vector<Case> cases = {
+        {0, 5.0f, {enemyNear}, enemyNear},
+        {0, 0.0f, {enemyNear, enemyFar}, enemyNear},
+        {1, 5.0f, {self, friendNear}, self},
+        {2, 5.0f, {self}, self},
+        {4, 0.0f, {self, enemyNear, enemyFar, friendNear}, self},
+        {7, 0.0f, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        NearbyEntityQuery query(self->getHandle(), self->worldPosition, c.radius, 1, c.mode);
+        EntityHandleList expected;
+        for (TestUnit* unit : c.expected) expected.push_back(unit->getHandle());
+        EXPECT_EQ(query.results, expected) << c.mode << " " << c.radius;
+        EXPECT_EQ(query.nearest, c.nearest != nullptr ? c.nearest->getHandle() : EntityHandle()) << c.mode;
+    }
+    NearbyEntityQuery far(self->getHandle(), Vector3(41.0f, 0.0f, 10.0f), 0.5f, 1, 0);
+    EXPECT_TRUE(far.results.empty());
+    EXPECT_EQ(far.nearest, enemyFar->getHandle()) << "the nearest at any distance";
+}
+
+TEST_F(NearbyQueryTest, deadUnfiledAndOwnerlessAreLeftOut) {
+    enemyNear->alive = false;
+    enemyFar->detachFromMap();
+    NearbyEntityQuery alive(self->getHandle(), self->worldPosition, 0.0f, 1, 0);
+    EXPECT_TRUE(alive.results.empty());
+    NearbyEntityQuery any(self->getHandle(), self->worldPosition, 0.0f, 0, 0);
+    EXPECT_EQ(any.results, EntityHandleList{enemyNear->getHandle()});
+
+    self->playerIndex = 9;
+    NearbyEntityQuery ownerless(self->getHandle(), self->worldPosition, 0.0f, 0, 4);
+    EXPECT_TRUE(ownerless.results.empty());
+    EXPECT_TRUE(ownerless.nearest.isNull());
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// Spawning: slots and teams, the spawn-point rotation, squads around their
+// spawn point, and the hand-over of the pre-placed units.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "engine/exception/Exception.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/EntityStream.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+#include "tests/support/WarningCapture.h"
+
+using worldtest::ScopedWorld;
+using worldtest::TestUnit;
+
+namespace {
+
+/// A unit that travels in a squad stream: its squad position and name go with it.
+class SquadUnit : public TestUnit {
+public:
+    class Type : public Entity::ClassType {
+    public:
+        Entity* create(bool registered) override {
+            auto* entity = new SquadUnit();
+            entity->className = "SquadUnit";
+            entity->initDefaults();
+            if (registered && !theWorld->registerEntity(entity)) {
+                delete entity;
+                return nullptr;
+            }
+            return entity;
+        }
+        String getClassName() override { return String("SquadUnit"); }
+        std::int32_t getClassFlags() override { return 0; }
+    };
+    static Type& type() {
+        static Type t;
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferInt("squadPos", squadPosition, 0, KindInt, 3);
+        stream.transferBool("vehicleKind", vehicleKind, false, KindBool, 3);
+        stream.transferBool("actorKind", actor, true, KindBool, 3);
+    }
+};
+
+/// A game window that records where it was asked to centre the view.
+class ViewHandler : public worldtest::RecordingHandler {
+public:
+    void centreViewOn(Player*, const Vector3& position) override { centres.push_back(position); }
+    std::vector<Vector3> centres;
+};
+
+class SpawnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerEntityClasses();
+        if (findEntityClassIndex(String("SquadUnit")) < 0) registerEntityClass(&SquadUnit::type());
+        worldtest::makePlayers(*world, 4, {1, 2, 3});
+    }
+
+    SpawnPoint* point(const Vector3& at, const char* type = "Generic", std::int32_t owner = 0, std::int32_t team = 0) {
+        SpawnPoint* p = SpawnPoint::createRegistered();
+        p->worldPosition = at;
+        p->type = type;
+        p->playerIndex = owner;
+        p->desiredTeam = team;
+        return p;
+    }
+
+    /// Squad streams of units with these squad positions (named "u<position>"); the units themselves go.
+    World::SquadList squadOf(const std::vector<int>& positions, int vehicles = 0) {
+        World::SquadList list;
+        int index = 0;
+        for (int position : positions) {
+            SquadUnit* unit = static_cast<SquadUnit*>(SquadUnit::type().create(true));
+            unit->squadPosition = position;
+            unit->displayName = String(("u" + std::to_string(position)).c_str());
+            unit->vehicleKind = index++ < vehicles;
+            unit->actor = !unit->vehicleKind;
+            Ref<StringFile> file = makeRef<StringFile>();
+            BOStream out(true, file.get());
+            EXPECT_TRUE(writeEntityFile(out, unit->getHandle()));
+            bytes.emplace_back(file->text().c_str(), file->text().length());
+            unit->remove();
+        }
+        world->flushDeletedEntities();
+        for (const std::string& b : bytes) {
+            Ref<RamFile> ram = makeRef<RamFile>();
+            ram->openReadOnly(b.data(), static_cast<std::int32_t>(b.size()));
+            files.push_back(ram);
+            list.push_back(ram.get());
+        }
+        return list;
+    }
+
+    /// The squad units of the world by name.
+    SquadUnit* named(const std::string& name) {
+        for (const EntityTableSlot& slot : world->table()) {
+            auto* unit = dynamic_cast<SquadUnit*>(slot.entity);
+            if (unit != nullptr && !unit->deleted && std::string(unit->displayName.c_str()) == name) return unit;
+        }
+        return nullptr;
+    }
+
+    static PlayerInfoHeader entry(int slot, int team = 0, std::uint32_t id = 0) {
+        PlayerInfoHeader e;
+        e.slot = static_cast<std::uint8_t>(slot);
+        e.team = static_cast<std::uint16_t>(team);
+        e.networkId = id;
+        return e;
+    }
+
+    ScopedWorld world;
+    std::vector<std::string> bytes;
+    std::vector<Ref<RamFile>> files;
+    World::SquadList none;
+};
+
+TEST_F(SpawnTest, onePointServesOneSquadPerCycleAndTheCycleAdvancesWhenAllAreUsed) {
+    world->multiplayer = 1;
+    SpawnPoint* p = point(Vector3(20.0f, 0.0f, 20.0f));
+    world->beginSpawning();
+    ASSERT_EQ(world->spawnCache.size(), 1u);
+    ASSERT_TRUE(world->spawnPlayer(entry(1), none, true, true));
+    EXPECT_EQ(p->spawnCounter, 1);
+    EXPECT_EQ(world->spawnCycle, 0);
+    ASSERT_TRUE(world->spawnPlayer(entry(2), none, true, true));
+    EXPECT_EQ(world->spawnCycle, 1);
+    EXPECT_EQ(p->spawnCounter, 2);
+    EXPECT_EQ(world->players[2].startPosition, p->worldPosition);
+    EXPECT_FALSE(world->spawnPlayer(entry(2), none, true, true)) << "the exact slot is taken";
+    world->multiplayer = 0;
+    EXPECT_THROW(world->spawnPlayer(entry(1), none, true, true), XRuntime) << "the single player's slot is in use";
+
+    world->spawnWorld();
+    EXPECT_EQ(p->spawnCounter, 0);
+}
+
+TEST_F(SpawnTest, aSquadIsPlacedByAscendingSquadPositionOnTheRingAndTheRestOnThePoint) {
+    const Vector3 centre(30.0f, 0.0f, 30.0f);
+    point(centre);
+    World::SquadList squad = squadOf({5, 1, 2, 3, 4, 6, 7, 8});
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
+    const float ring[6][2] = {{1.5f, 0.0f},  {0.75f, -1.299f}, {-0.75f, -1.299f},
+                              {-1.5f, 0.0f}, {-0.75f, 1.299f}, {0.75f, 1.299f}};
+    for (int position = 1; position <= 8; ++position) {
+        SquadUnit* unit = named("u" + std::to_string(position));
+        ASSERT_NE(unit, nullptr) << position;
+        EXPECT_EQ(unit->squadPosition, position);
+        EXPECT_EQ(unit->playerIndex, 1);
+        // Nothing to stand on here: every member lands exactly on its ring point.
+        const Vector3 expected =
+            position <= 6 ? centre + Vector3(ring[position - 1][0], 0.0f, ring[position - 1][1]) : centre;
+        EXPECT_EQ(unit->worldPosition, expected) << position;
+        EXPECT_FALSE(unit->footprint.isZero()) << position;
+    }
+}
+
+TEST_F(SpawnTest, mainDudeOnlyPlacesTheFirstAndTheCampaignKeepsTheOthers) {
+    Campaign campaign;
+    Campaign* previous = theCampaign;
+    theCampaign = &campaign;
+    SpawnPoint* p = point(Vector3(30.0f, 0.0f, 30.0f));
+    p->mainDudeOnly = true;
+    World::SquadList squad = squadOf({3, 2, 9});
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
+    world->flushDeletedEntities();
+    EXPECT_NE(named("u2"), nullptr);
+    EXPECT_EQ(named("u3"), nullptr);
+    EXPECT_EQ(named("u9"), nullptr);
+    EXPECT_EQ(campaign.carriedEntities.size(), 2u);
+    theCampaign = previous;
+}
+
+TEST_F(SpawnTest, aMultiplayerSquadIsCutToTheMemberLimit) {
+    world->multiplayer = 1;
+    world->gameSettings.maxSquadMembers = 3;
+    world->gameSettings.gamePoints = 1000;
+    point(Vector3(30.0f, 0.0f, 30.0f));
+    World::SquadList squad = squadOf({1, 2, 3, 4, 5});
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
+    EXPECT_NE(named("u3"), nullptr);
+    EXPECT_EQ(named("u4"), nullptr) << "streams past the limit are never read";
+    EXPECT_EQ(named("u5"), nullptr);
+}
+
+TEST_F(SpawnTest, teamGamesBalanceTeamlessPlayersLowestTeamFirstAmongEnabledTeams) {
+    world->multiplayer = 1;
+    world->mplayerHeader.gameType = MPlayerHeader::Assault;
+    point(Vector3(30.0f, 0.0f, 30.0f));
+    world->beginSpawning();
+    EXPECT_FALSE(world->spawnPlayer(entry(1), none, true, true)) << "a team is required in this pass";
+    world->teams[1].mpEnabled = 0;
+    ASSERT_TRUE(world->spawnPlayer(entry(0), none, false, false));
+    ASSERT_TRUE(world->spawnPlayer(entry(0), none, false, false));
+    ASSERT_TRUE(world->spawnPlayer(entry(0), none, false, false));
+    EXPECT_EQ(world->players[1].info.team, 2);
+    EXPECT_EQ(world->players[2].info.team, 3);
+    EXPECT_EQ(world->players[3].info.team, 4);
+}
+
+TEST_F(SpawnTest, aTeamRequestTakesATeamlessHumanSlotBeforeAGeneratedPlayerIsMade) {
+    world->multiplayer = 1;
+    point(Vector3(30.0f, 0.0f, 30.0f));
+    world->players[1].slotTaken = 1;
+    world->beginSpawning();
+    EXPECT_EQ(world->allocatePlayerSlot(0, 2, false), 2);
+    EXPECT_EQ(world->allocatePlayerSlot(1, 0, true), 0) << "an exact slot that is taken";
+    world->players[2].slotTaken = 1;
+    world->players[3].slotTaken = 1;
+    EXPECT_EQ(world->allocatePlayerSlot(0, 2, false), 4);
+    ASSERT_EQ(world->players.size(), 5u);
+    EXPECT_STREQ(world->players[4].name.c_str(), "generated player");
+    EXPECT_TRUE(world->players[4].isHuman());
+}
+
+TEST_F(SpawnTest, withoutSpawnPointsASinglePlayerStartsAtItsFirstUnitAndAMultiplayerOneObserves) {
+    ViewHandler handler;
+    world->handler = &handler;
+    TestUnit* first = TestUnit::create(Vector3(12.0f, 0.0f, 14.0f));
+    first->playerIndex = 1;
+    world->beginSpawning();
+    testsupport::WarningCapture warnings;
+    PlayerInfoHeader e = entry(1);
+    e.viewFlag = 1;
+    ASSERT_TRUE(world->spawnPlayer(e, none, true, true));
+    EXPECT_EQ(world->players[1].startPosition, first->worldPosition);
+    ASSERT_EQ(handler.centres.size(), 1u);
+    EXPECT_EQ(handler.centres[0], first->worldPosition);
+    EXPECT_EQ(warnings.count(), 0u);
+    EXPECT_EQ(world->players[1].info.observer, 0);
+
+    world->multiplayer = 1;
+    ASSERT_TRUE(world->spawnPlayer(entry(2), none, true, true));
+    EXPECT_TRUE(warnings.contains("could not spawn player - entering mission in observer mode"));
+    EXPECT_EQ(world->players[2].info.observer, 1);
+    EXPECT_EQ(world->players[2].info.team, 0);
+    world->handler = nullptr;
+}
+
+TEST_F(SpawnTest, theNearestPointWinsAndTheEarlierOfEqualDistances) {
+    SpawnPoint* a = point(Vector3(10.0f, 0.0f, 10.0f), "Specific Team", 0, 2);
+    SpawnPoint* b = point(Vector3(30.0f, 0.0f, 10.0f), "Specific Team", 0, 2);
+    SpawnPoint* c = point(Vector3(20.0f, 0.0f, 40.0f), "Specific Team", 0, 2);
+    world->beginSpawning();
+    EntityHandle out;
+    EXPECT_EQ(world->findSpawnPointNear(out, 1, 2, Vector3(20.0f, 0.0f, 10.0f)), a->getHandle());
+    EXPECT_EQ(world->findSpawnPointNear(out, 1, 2, Vector3(21.0f, 0.0f, 10.0f)), b->getHandle());
+    EXPECT_EQ(world->findSpawnPointNear(out, 1, 2, Vector3(20.0f, 0.0f, 39.0f)), c->getHandle());
+    EXPECT_EQ(world->spawnTarget, Vector3(20.0f, 0.0f, 39.0f));
+    EXPECT_TRUE(world->findSpawnPointNear(out, 1, 3, Vector3()).isNull()) << "no point serves team 3";
+}
+
+TEST_F(SpawnTest, finishingHandsUnitsToTheirPlayersAndDropsThoseOfEmptyHumanSlots) {
+    world->multiplayer = 1;
+    world->mplayerHeader.gameType = MPlayerHeader::Skirmish;
+    world->players[1].info.inUse = 1;
+    TestUnit* kept = TestUnit::create(Vector3(5.0f, 0.0f, 5.0f));
+    kept->playerIndex = 1;
+    TestUnit* orphan = TestUnit::create(Vector3(6.0f, 0.0f, 5.0f));
+    orphan->playerIndex = 2;
+    TestUnit* scenery = TestUnit::create(Vector3(7.0f, 0.0f, 5.0f));
+    scenery->actor = false;
+    EntityHandle orphanHandle = orphan->getHandle();
+    world->beginSpawning();
+    world->spawnCache.push_back(kept->getHandle());
+    testsupport::WarningCapture warnings;
+    ASSERT_TRUE(world->spawnWorld());
+    EXPECT_TRUE(warnings.contains("spawn world - entity in spawn cache not a spawn point"));
+    EXPECT_EQ(world->players[1].squad.size(), 1u);
+    EXPECT_TRUE(world->players[2].squad.empty());
+    EXPECT_NE(orphanHandle.peek(), orphan) << "a unit of a slot nobody joined is removed";
+    EXPECT_EQ(kept->spawns, 1);
+    EXPECT_EQ(scenery->spawns, 1);
+    EXPECT_EQ(world->relations[1 * 9 + 1], 10);
+    EXPECT_EQ(world->relations[1 * 9 + 2], -10);
+    EXPECT_EQ(world->defaultRelations[3 * 9 + 4], -10);
+}
+
+}  // namespace
