@@ -59,18 +59,25 @@ WWindowManager::~WWindowManager() {
     delete tooltipWindow_;
     tooltipWindow_ = nullptr;
     // Closed windows are out of the tree: they go here or nowhere.
-    while (!deleteList_.empty()) {
-        WWindow* window = deleteList_.back();
-        deleteList_.pop_back();
-        delete window;
-    }
+    const auto deleteClosed = [this] {
+        while (!deleteList_.empty()) {
+            WWindow* window = deleteList_.back();
+            deleteList_.pop_back();
+            delete window;
+        }
+    };
+    deleteClosed();
     modalList_.clear();
     topModal_ = nullptr;
     captureWindow_ = nullptr;
     dragWindow_ = nullptr;
     inputRecords.clear();
     // The children are deleted by the base; they must not call back into the lists.
-    while (WWindow* child = firstChild()) delete child;
+    while (WWindow* child = firstChild()) {
+        delete child;
+        // A dying window may close others (a list box closes its items).
+        deleteClosed();
+    }
 }
 
 // ---- Display -----------------------------------------------------------------------
