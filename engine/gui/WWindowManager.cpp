@@ -7,6 +7,7 @@
 #include "engine/display/Display.h"
 #include "engine/display/DisplayEvents.h"
 #include "engine/event/EventManager.h"
+#include "engine/gui/WProfile.h"
 #include "engine/image/Image.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
@@ -23,6 +24,7 @@ constexpr const char* kSource = "window/window_manager";
 /// The tool tip shows after more than this many milliseconds without input.
 constexpr std::int64_t kTooltipDelayMs = 500;
 constexpr std::uint8_t kKeyR = 82;
+constexpr std::uint8_t kKeyP = 80;
 constexpr std::uint8_t kKeyB = 66;
 constexpr std::uint16_t kDebugKeyModifiers = keymod::kControl | keymod::kAlt;
 
@@ -450,6 +452,8 @@ void WWindowManager::evtKeyPress(KeyPressEvent* event) {
     } else if (event->key == kKeyB) {
         showWindowOutlines = !showWindowOutlines;
         invalidate();
+    } else if (event->key == kKeyP) {
+        new WProfile(root());
     }
 }
 
