@@ -12,6 +12,12 @@ namespace {
 constexpr std::int32_t kNoOwner = -1;
 /// Any category but speech plays at the effects volume.
 constexpr std::int32_t kEffectsCategory = 0;
+
+std::function<void(const String&)>& soundObserver() {
+    static std::function<void(const String&)> observer;
+    return observer;
+}
+
 }  // namespace
 
 Style& styleOf(const WWindow& window) {
@@ -22,8 +28,11 @@ Style& styleOf(const WWindow& window) {
 
 void playSound(const String& name) {
     if (name.empty()) return;
+    if (soundObserver()) soundObserver()(name);
     soundManager().play(kNoOwner, name, false, kEffectsCategory);
 }
+
+void setSoundObserverForTests(std::function<void(const String&)> observer) { soundObserver() = std::move(observer); }
 
 void stopTimer(RepeatTimer& timer) {
     timer.stop();

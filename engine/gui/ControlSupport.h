@@ -2,6 +2,8 @@
 // Small helpers the standard controls share: the style to read values from,
 // the control sounds and stopping a repeat timer.
 
+#include <functional>
+
 #include "engine/string/String.h"
 
 class RepeatTimer;
@@ -15,6 +17,8 @@ Style& styleOf(const WWindow& window);
 /// Plays a control sound once (no owner, not looping, effects volume); an
 /// empty name plays nothing.
 void playSound(const String& name);
+/// Tells the observer of every control sound played (tests); empty to stop.
+void setSoundObserverForTests(std::function<void(const String&)> observer);
 /// Takes every entry of the timer out of the time manager's list and leaves
 /// it idle: period 0, not repeating, due 0.
 void stopTimer(RepeatTimer& timer);

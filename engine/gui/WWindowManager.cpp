@@ -7,6 +7,7 @@
 #include "engine/display/Display.h"
 #include "engine/display/DisplayEvents.h"
 #include "engine/event/EventManager.h"
+#include "engine/gui/WProfile.h"
 #include "engine/image/Image.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
@@ -23,6 +24,7 @@ constexpr const char* kSource = "window/window_manager";
 /// The tool tip shows after more than this many milliseconds without input.
 constexpr std::int64_t kTooltipDelayMs = 500;
 constexpr std::uint8_t kKeyR = 82;
+constexpr std::uint8_t kKeyP = 80;
 constexpr std::uint8_t kKeyB = 66;
 constexpr std::uint16_t kDebugKeyModifiers = keymod::kControl | keymod::kAlt;
 
@@ -59,18 +61,25 @@ WWindowManager::~WWindowManager() {
     delete tooltipWindow_;
     tooltipWindow_ = nullptr;
     // Closed windows are out of the tree: they go here or nowhere.
-    while (!deleteList_.empty()) {
-        WWindow* window = deleteList_.back();
-        deleteList_.pop_back();
-        delete window;
-    }
+    const auto deleteClosed = [this] {
+        while (!deleteList_.empty()) {
+            WWindow* window = deleteList_.back();
+            deleteList_.pop_back();
+            delete window;
+        }
+    };
+    deleteClosed();
     modalList_.clear();
     topModal_ = nullptr;
     captureWindow_ = nullptr;
     dragWindow_ = nullptr;
     inputRecords.clear();
     // The children are deleted by the base; they must not call back into the lists.
-    while (WWindow* child = firstChild()) delete child;
+    while (WWindow* child = firstChild()) {
+        delete child;
+        // A dying window may close others (a list box closes its items).
+        deleteClosed();
+    }
 }
 
 // ---- Display -----------------------------------------------------------------------
@@ -443,6 +452,8 @@ void WWindowManager::evtKeyPress(KeyPressEvent* event) {
     } else if (event->key == kKeyB) {
         showWindowOutlines = !showWindowOutlines;
         invalidate();
+    } else if (event->key == kKeyP) {
+        new WProfile(root());
     }
 }
 

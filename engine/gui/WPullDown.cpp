@@ -1,0 +1,256 @@
+#include "engine/gui/WPullDown.h"
+
+#include <algorithm>
+
+#include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WText.h"
+#include "engine/image/Image.h"
+#include "engine/style/Style.h"
+
+namespace {
+
+const char* const kClickSound = "sound/game/BUTN_Text.wav";
+const char* const kPullDownSound = "sound/game/BUTN_PullDown.wav";
+constexpr std::uint8_t kEscape = 11;
+constexpr std::int32_t kCancelResult = 16;
+
+}  // namespace
+
+// ---- WPullDown -------------------------------------------------------------------
+
+WPullDown::WPullDown(WWindow* parent, const Rect& rect) : WPullDown(parent, rect, EventCallback()) {}
+
+WPullDown::WPullDown(WWindow* parent, const Rect& rect, const EventCallback& onClose)
+    : WWindow(parent, rect), onCloseCallback(onClose) {
+    captureMouseKeepHover();
+}
+
+WPullDown::~WPullDown() = default;
+
+void WPullDown::draw(DrawContext& context) {
+    controls::styleOf(*this).drawRaisedFrame(context, Rect(0, 0, width(), height()), true);
+}
+
+void WPullDown::dismiss() {
+    postWindowEvent(onCloseCallback);
+    tryClose(0);
+}
+
+bool WPullDown::onMousePress(const Point& point, std::uint8_t, std::uint16_t) {
+    controls::playSound(String(kPullDownSound));
+    if (point.x < 0 || point.y < 0 || point.x >= width() || point.y >= height()) dismiss();
+    return true;
+}
+
+bool WPullDown::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
+    if (key == kEscape) dismiss();
+    return true;
+}
+
+void WPullDown::placeItem(WListItem* item) {
+    if (item == nullptr) return;
+    const std::int32_t w = item->fillWidth ? width() - 2 * kMargin : item->width();
+    const std::int32_t h = item->fillHeight ? height() : item->height();
+    if (nextX_ + w > width()) {
+        nextX_ = kMargin;
+        nextY_ += rowHeight_;
+        rowHeight_ = 0;
+    }
+    item->moveTo(Point(nextX_, nextY_));
+    item->setSize(Point(w, h));
+    addChild(item, false);
+    nextX_ += w;
+    rowHeight_ = std::max(rowHeight_, h);
+    setHeight(item->rect().bottom + kMargin);
+}
+
+// ---- WPullDownItem ---------------------------------------------------------------
+
+WPullDownItem::WPullDownItem(const Point& size, Image* icon, const String& text, const EventCallback& onSelect,
+                             const EventCallback& onActivate, bool indented)
+    : WPullDownItem(size, icon, text, String(), onSelect, onActivate, indented) {}
+
+WPullDownItem::WPullDownItem(const Point& size, Image* icon, const String& text, const String& shortcutText,
+                             const EventCallback& onSelect, const EventCallback& onActivate, bool indented)
+    : WListItem(size, onSelect, onActivate),
+      text_(text),
+      shortcutText_(shortcutText),
+      indented_(indented),
+      icon_(Ref<Image>::share(icon)) {}
+
+WPullDownItem::WPullDownItem(const Point& size, Image* icon, const String& text, bool checked,
+                             const EventCallback& onSelect, const EventCallback& onActivate, bool indented)
+    : WPullDownItem(size, icon, text, String(), onSelect, onActivate, indented) {
+    checkable_ = true;
+    checked_ = checked;
+}
+
+WPullDownItem::~WPullDownItem() = default;
+
+void WPullDownItem::setChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    invalidate();
+}
+
+bool WPullDownItem::onMousePress(const Point&, std::uint8_t, std::uint16_t) { return true; }
+
+bool WPullDownItem::onMouseRelease(const Point&, std::uint8_t, std::uint16_t) {
+    activate();
+    return true;
+}
+
+void WPullDownItem::onMouseEnter(const Point&) { invalidate(); }
+
+void WPullDownItem::onMouseLeave() { invalidate(); }
+
+void WPullDownItem::activate() {
+    postWindowEvent(onActivate);
+    controls::playSound(String(kClickSound));
+    if (auto* menu = dynamic_cast<WPullDown*>(parent())) menu->close(kCancelResult);
+}
+
+void WPullDownItem::draw(DrawContext& context) {
+    Style& style = controls::styleOf(*this);
+    const std::int32_t w = width();
+    const std::int32_t h = height();
+    const bool hovered = hasState(kHovered);
+    if (hovered) style.fillRect(context, Rect(0, 0, w, h), style.color_selectionFill, true);
+    if (checkable_ && checked_) {
+        const Color black(0, 0, 0, 255);
+        context.line(Point(5, 9), Point(8, 13), black, nullptr);
+        context.line(Point(8, 13), Point(15, 3), black, nullptr);
+        context.line(Point(5, 9), Point(8, 14), black, nullptr);
+        context.line(Point(8, 14), Point(15, 3), black, nullptr);
+    }
+    Rect textRect(indented_ ? 20 : 5, 0, w, h);
+    if (icon_) {
+        context.drawImage(icon_.get(), Point(2, (h - icon_->height()) / 2), nullptr, nullptr);
+        textRect.left += icon_->width() + 4;
+        if (text_.empty() && hovered)
+            context.rect(Rect(0, 0, w, h), Style::toColor(style.color_selectionFill), 0, nullptr);
+    }
+    const ColorVector& colour = hovered ? style.color_selectionText : style.color_windowText;
+    style.drawText(context, style.font_normal, colour, textRect, text_, Style::kLeft, false);
+    if (!shortcutText_.empty()) {
+        const Rect shortcutRect(textRect.left, textRect.top, textRect.right - 3, textRect.bottom);
+        style.drawText(context, style.font_normal, colour, shortcutRect, shortcutText_, Style::kRight, false);
+    }
+}
+
+// ---- WPullDownSeperator ----------------------------------------------------------
+
+WPullDownSeperator::WPullDownSeperator(const Point& size) : WListItem(size, EventCallback(), EventCallback()) {}
+
+WPullDownSeperator::~WPullDownSeperator() = default;
+
+void WPullDownSeperator::draw(DrawContext& context) {
+    const std::int32_t w = width();
+    const std::int32_t y = height() / 2 - 1;
+    context.line(Point(5, y), Point(w - 5, y), Color(100, 100, 100, 80), nullptr);
+    context.line(Point(5, y + 1), Point(w - 5, y + 1), Color(200, 200, 200, 80), nullptr);
+}
+
+// ---- WPullDownList ---------------------------------------------------------------
+
+WPullDownList::WPullDownList(WWindow* parent, const Rect& rect, const EventCallback& onChange)
+    : WWindow(parent, rect), label_(nullptr), button_(nullptr), onChange_(onChange) {
+    const std::int32_t w = width();
+    const std::int32_t h = height();
+    label_ = new WText(this, Rect(5, 2, w - h, h - 2), String(), Style::kLeft);
+    button_ =
+        new WButton(this, Rect(w - h, 2, w - 2, h - 2), EventCallback(this, &WPullDownList::onButton), String("v"));
+}
+
+WPullDownList::~WPullDownList() = default;
+
+void WPullDownList::draw(DrawContext& context) {
+    controls::styleOf(*this).drawSunkenFrame(context, Rect(0, 0, width(), height()), true);
+}
+
+bool WPullDownList::onMousePress(const Point&, std::uint8_t, std::uint16_t) {
+    controls::playSound(String(kPullDownSound));
+    open();
+    return true;
+}
+
+void WPullDownList::onButton(ButtonPressEvent*) { open(); }
+
+void WPullDownList::setEntries(const std::vector<String>& entries) {
+    entries_ = entries;
+    label_->setText(entries_.empty() ? String() : entries_.front());
+}
+
+void WPullDownList::setSelectedText(const String& text) {
+    if (entries_.empty()) return;
+    if (std::find(entries_.begin(), entries_.end(), text) != entries_.end()) {
+        label_->setText(text);
+        return;
+    }
+    label_->setText(entries_.front());
+    postWindowEvent(onChange_);
+}
+
+void WPullDownList::setSelectedIndex(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+    label_->setText(entries_[static_cast<std::size_t>(index)]);
+}
+
+const String& WPullDownList::getSelectedText() const { return label_->text(); }
+
+std::int32_t WPullDownList::getSelectedIndex() const {
+    const auto found = std::find(entries_.begin(), entries_.end(), label_->text());
+    return found == entries_.end() ? -1 : static_cast<std::int32_t>(found - entries_.begin());
+}
+
+void WPullDownList::open() {
+    if (dropWindow_ != nullptr || parent() == nullptr) return;
+    const Rect& box = rect();
+    dropWindow_ = new WPullDown(parent(), Rect(box.left, box.bottom, box.right, box.bottom + 5),
+                                EventCallback(this, &WPullDownList::onDropClosed));
+    if (entries_.size() > kMenuLimit) {
+        dropWindow_->setSize(Point(width(), kListPanelHeight));
+        auto* list = new WListBox(dropWindow_, Rect(5, 5, dropWindow_->width() - 5, dropWindow_->height() - 5));
+        std::vector<WListItem*> items;
+        items.reserve(entries_.size());
+        for (const String& entry : entries_) {
+            items.push_back(new WStdItem(Point(0, kEntryHeight), nullptr, entry,
+                                         EventCallback(this, &WPullDownList::onListChoice), EventCallback(), true,
+                                         Style::kLeft, false));
+        }
+        list->setItems(items);
+        list->selectIndex(getSelectedIndex(), true);
+        return;
+    }
+    for (const String& entry : entries_) {
+        if (entry.empty()) {
+            dropWindow_->placeItem(new WPullDownSeperator(Point(0, kSeperatorHeight)));
+        } else {
+            dropWindow_->placeItem(new WPullDownItem(Point(0, kEntryHeight), nullptr, entry, EventCallback(),
+                                                     EventCallback(this, &WPullDownList::onMenuChoice), false));
+        }
+    }
+}
+
+void WPullDownList::onMenuChoice(WindowEvent* event) {
+    const auto* item = dynamic_cast<const WPullDownItem*>(event->window);
+    if (item == nullptr) return;
+    setSelectedText(item->itemText());
+    dropWindow_ = nullptr;  // the entry has closed the panel
+    postWindowEvent(onChange_);
+}
+
+void WPullDownList::onListChoice(WindowEvent* event) {
+    const auto* item = dynamic_cast<const WStdItem*>(event->window);
+    if (item == nullptr) return;
+    // Closing the panel may delete the item at once (a tree without a manager).
+    const String text = item->itemText();
+    setSelectedText(text);
+    if (dropWindow_ != nullptr) dropWindow_->tryClose(kCancelResult);
+    dropWindow_ = nullptr;
+    postWindowEvent(onChange_);
+}
+
+void WPullDownList::onDropClosed(WindowEvent*) { dropWindow_ = nullptr; }
