@@ -19,6 +19,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/FilterManager.h"
 #include "engine/profile/Profile.h"
+#include "engine/render/DirectX7_Render/DirectX7Render.h"
 #include "engine/render/RenderManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
@@ -144,6 +145,7 @@ bool StandardApplication::initManagers() {
     FilterManager::create();
     logProgress("Done: imageFormatManager.create()\n");
 
+    RenderManager::setDirectX7RenderInit(directX7RenderInit);
     if (!renderManager().create()) return false;
     logProgress("Done: renderManager.create()\n");
 

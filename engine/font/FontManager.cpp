@@ -1,5 +1,7 @@
 #include "engine/font/FontManager.h"
 
+#include "engine/display/directx7/DD7Display.h"
+#include "engine/font/DD7Font.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image.h"
 #include "engine/image/Image8.h"
@@ -59,6 +61,21 @@ void FontManager::removeFont(const String& name) {
             fonts_.erase(it);
             return;
         }
+    }
+}
+
+void FontManager::releaseFontTextures() {
+    for (const Ref<AntiFont>& font : fonts_) {
+        DD7Font* textureFont = font->getTextureFont();
+        if (textureFont != nullptr && textureFont->texture() != nullptr) textureFont->texture()->surface.reset();
+    }
+}
+
+void FontManager::recreateFontTextures(DD7Display& display) {
+    for (const Ref<AntiFont>& font : fonts_) {
+        DD7Font* textureFont = font->getTextureFont();
+        if (textureFont != nullptr && textureFont->texture() != nullptr)
+            textureFont->setTexture(display.reloadTexture(textureFont->texture()));
     }
 }
 

@@ -8,6 +8,8 @@
 #include "engine/font/AntiFont.h"
 #include "engine/object/Ref.h"
 
+class DD7Display;
+
 class FontManager {
 public:
     /// The font of that name; otherwise one cut from the image at path (its
@@ -20,6 +22,11 @@ public:
     /// Drops the manager's reference of the first font of that name and its
     /// entry; other holders keep the font.
     void removeFont(const String& name);
+
+    /// The display drops its surfaces: every attached texture font lets go of its surface.
+    void releaseFontTextures();
+    /// The display rebuilt its surfaces: every attached texture font gets its texture rebuilt.
+    void recreateFontTextures(DD7Display& display);
 
     const std::vector<Ref<AntiFont>>& fonts() const { return fonts_; }
     /// Drops every font (program exit and tests).

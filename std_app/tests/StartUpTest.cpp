@@ -20,6 +20,7 @@
 #include "engine/image/Image.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapViewOptions.h"
+#include "engine/render/DirectX7_Render/DirectX7Render.h"
 #include "engine/render/RenderManager.h"
 #include "engine/render/RenderOptions.h"
 #include "engine/render/software/SoftwareRender.h"
@@ -135,6 +136,20 @@ TEST_F(StartUpTest, theMapGetsTheSoftwareRenderAndLetsItGoBeforeTheDisplay) {
     app.uninit();
     EXPECT_EQ(theWorld, nullptr);
     RenderOptions::resetForTests();
+}
+
+TEST_F(StartUpTest, hardwareDrawsTheMapThroughTheDirect3DRender) {
+    parseCommandLine({String("exeName"), String("-hardware")});
+    GameApplication app;
+    ASSERT_TRUE(app.init());
+    ASSERT_NE(app.render(), nullptr);
+    EXPECT_EQ(app.render()->device()->getName(), String("DirectX7_Render"));
+    EXPECT_EQ(theWorld->map.getRender(), app.render());
+    EXPECT_NE(static_cast<DirectX7Render*>(app.render())->tileCache(), nullptr) << "purged when the map took it";
+    EXPECT_TRUE(static_cast<DirectX7Render*>(app.render())->display()->isRendering3D());
+    app.uninit();
+    expectAllDown();
+    resetStartStateForTests();
 }
 
 TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {

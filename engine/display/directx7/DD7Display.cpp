@@ -29,9 +29,18 @@ std::uintptr_t handleOf(Win32Window& window) { return reinterpret_cast<std::uint
 
 gfx::Rect toGfx(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+DD7Display::FontTextureHooks& fontTextureHooks() {
+    static DD7Display::FontTextureHooks hooks;
+    return hooks;
+}
+
+DD7SurfaceClient* surfaceClient(Render* render) { return dynamic_cast<DD7SurfaceClient*>(render); }
+
 }  // namespace
 
 Display* DD7DisplayDevice::createDisplay() { return new DD7Display(this); }
+
+void DD7Display::setFontTextureHooks(FontTextureHooks hooks) { fontTextureHooks() = hooks; }
 
 DD7Display::DD7Display(DD7DisplayDevice* device) : device_(device) {
     renderStates_.captureCapabilities(device->driverCaps, device->d3dDeviceDesc);
@@ -115,10 +124,14 @@ bool DD7Display::acceptsRender(bool hardware, RenderDevice* device) const {
 }
 
 void DD7Display::setRender(Render* render) {
-    render_ = isDirectX7Render(render) ? render : nullptr;
+    Render* next = isDirectX7Render(render) ? render : nullptr;
+    // A scene is open exactly while a render is attached, so that its first frame draws too.
+    if (next == nullptr && sceneOpen_) endScene();
+    render_ = next;
     drawRegion_.clear();
     drawOrigin_ = Point();
     validateRenderMode();
+    if (render_ != nullptr && d3dDevice_ && !sceneOpen_) beginScene();
 }
 
 bool DD7Display::validateRenderMode() {
@@ -203,6 +216,12 @@ void DD7Display::destroyBuffers() {
     if (sceneOpen_) endScene();
     checkerTexture_.reset();
     blankTexture_.reset();
+    if (fontTextureHooks().release != nullptr) fontTextureHooks().release();
+    if (DD7SurfaceClient* client = surfaceClient(render_)) {
+        client->purgeTextures();
+        client->releaseSurfaces();
+    }
+    renderList_.clear();
     drawRegion_.clear();
     scrollQueue_.clear();
     cursor_.reset();
@@ -442,6 +461,8 @@ bool DD7Display::recreateDirect3D(std::int32_t& code) {
     directDraw_->getAvailableVidMem(gfx::kCapsTexture, &total, &free);
     textureDetail_ = free < 0x400000 ? 2 : free < 0x800000 ? 1 : 0;
     reduceTextureDepth_ = free < 0x2800000 || currentMode_.depth < 32 ? 1 : 0;
+    if (fontTextureHooks().recreate != nullptr) fontTextureHooks().recreate(*this);
+    if (DD7SurfaceClient* client = surfaceClient(render_)) client->recreateSurfaces(*this);
     if (zBuffer_ && !checkerTexture_) {
         if (checkerPixels_.empty()) {
             checkerPixels_.assign(256 * 256, 0);
@@ -500,8 +521,9 @@ void DD7Display::flush(const Region& region, const Region*) {
     if (!window().active() || !primary_) return;
     flushRunning_ = true;
     const bool drawable = canDraw();
-    // Without a Direct3D render nothing has slept this frame yet.
-    if (displayFrameSleep() > 0) platform::sleepMs(static_cast<std::uint32_t>(displayFrameSleep()));
+    // The render list sleeps the frame pause itself when it drew.
+    const bool listDrew = drawable && device_->hardware && render_ != nullptr && d3dDevice_ && renderList_.flush(this);
+    if (!listDrew && displayFrameSleep() >= 0) platform::sleepMs(static_cast<std::uint32_t>(displayFrameSleep()));
     if (!drawable) {
         flushRunning_ = false;
         return;
@@ -519,6 +541,17 @@ void DD7Display::flush(const Region& region, const Region*) {
             Region copy = region;
             if (render_ != nullptr) {
                 copy.subtractRegion(drawRegion_);
+                if (!drawRegion_.empty()) {
+                    const Rect client = window().getClientRect();
+                    const Rect view = render_->view();
+                    const Rect on = view.intersected(Rect(0, 0, back_->width(), back_->height()));
+                    if (!on.isEmpty()) {
+                        const gfx::Rect from = toGfx(on);
+                        const gfx::Rect to{on.left + client.left, on.top + client.top, on.right + client.left,
+                                           on.bottom + client.top};
+                        primary_->blt(&to, back_.get(), &from, gfx::kBltWait);
+                    }
+                }
                 drawRegion_.clear();
             }
             blitToPrimary(&copy);
@@ -552,7 +585,11 @@ void DD7Display::beginScene() {
     sceneOpen_ = true;
     if (clearPending_) {
         clearPending_ = false;
-        if (zBuffer_) d3dDevice_->clear(0, nullptr, 2, 0, 0.00001f, 0);
+        dd7draw::resetTileTemplate();
+        if (zBuffer_ && screenImage_) {
+            const gfx::Rect all{0, 0, screenImage_->width(), screenImage_->height()};
+            d3dDevice_->clear(1, &all, g3::kClearZBuffer, 0, 0.00001f, 0);
+        }
     }
 }
 
@@ -578,6 +615,8 @@ std::shared_ptr<gfx::Surface> DD7Display::checkerTexture() {
 void DD7Display::setDrawRegion(Point origin, const Region& region) {
     drawOrigin_ = origin;
     drawRegion_ = Region(region, origin);
+    if (render_ != nullptr) drawRegion_.intersectRect(render_->view());
+    renderList_.beginRegion(this, drawRegion_);
 }
 
 void DD7Display::scroll(const Rect& from, Point to, const Rect* clip) {

@@ -11,10 +11,24 @@
 
 #include "engine/display/directx7/DD7Cursor.h"
 #include "engine/display/directx7/DD7Init.h"
+#include "engine/display/directx7/DD7RenderList.h"
 #include "engine/display/directx7/DD7Texture.h"
 #include "engine/display/win32/Win32WindowDisplay.h"
 #include "engine/math/Matrix4.h"
 #include "engine/render/DirectX7_Render/RenderStates.h"
+
+/// What a Direct3D render attached to the display does when the display
+/// drops or rebuilds its surfaces.
+class DD7SurfaceClient {
+public:
+    virtual ~DD7SurfaceClient() = default;
+    /// Drop every texture the render built (they are rebuilt by later draws).
+    virtual void purgeTextures() = 0;
+    /// Drop the surfaces of the textures kept across a loss.
+    virtual void releaseSurfaces() = 0;
+    /// Replace those textures by rebuilt ones.
+    virtual void recreateSurfaces(class DD7Display& display) = 0;
+};
 
 class DD7Display : public Win32WindowDisplay, public RenderStateHost {
 public:
@@ -73,6 +87,23 @@ public:
                                  std::int32_t height, std::uint32_t flags);
     Ref<DD7Texture> textureFromImage(Image* image);
     Ref<DD7Texture> reloadTexture(DD7Texture* texture);
+    /// The glyphs of a font strip packed into one texture; glyphs gets one rectangle per glyph.
+    Ref<DD7Texture> buildFontTexture(Image* strip, std::vector<GlyphRect>& glyphs);
+
+    /// The font textures of every display follow the surfaces: released with
+    /// them and rebuilt after a rebuild (installed by the Direct3D renderer).
+    struct FontTextureHooks {
+        void (*release)() = nullptr;
+        void (*recreate)(DD7Display&) = nullptr;
+    };
+    static void setFontTextureHooks(FontTextureHooks hooks);
+
+    RenderList& renderList() { return renderList_; }
+    /// The point fading tiles fade around (screen coordinates).
+    std::pair<float, float> drawOffset() const { return drawOffset_; }
+    void setDrawOffset(float x, float y) { drawOffset_ = {x, y}; }
+    DD7Texture* checkerTextureObject() const { return checkerTexture_.get(); }
+    Render* render() const { return render_; }
 
     std::int32_t failureCode() const { return failureCode_; }
     std::int32_t textureDetail() const { return textureDetail_; }
@@ -135,4 +166,6 @@ private:
     std::vector<std::pair<Rect, Rect>> scrollQueue_;
     bool flushRunning_ = false;
     bool rebuilding_ = false;
+    RenderList renderList_;
+    std::pair<float, float> drawOffset_{0.0f, 0.0f};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/display/directx7/DD7Display.h"
+#include "engine/image/Image32.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -145,4 +146,75 @@ Ref<DD7Texture> DD7Display::reloadTexture(DD7Texture* texture) {
     Ref<DD7Texture> rebuilt = textureFromImage(texture->sourceImage.get());
     if (rebuilt) rebuilt->keyValue = texture->keyValue;
     return rebuilt;
+}
+
+Ref<DD7Texture> DD7Display::buildFontTexture(Image* strip, std::vector<GlyphRect>& glyphs) {
+    if (strip == nullptr || strip->width() <= 0 || strip->height() <= 1) return Ref<DD7Texture>();
+    const std::int32_t width = strip->width(), h = strip->height();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * h);
+    {
+        ImageLock lock(*strip);
+        if (!lock) return Ref<DD7Texture>();
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < width; ++x)
+                pixels[static_cast<std::size_t>(y) * width + x] = strip->getPixel(Point(x, y)).word();
+        }
+    }
+    std::vector<std::int32_t> bounds{0};
+    for (std::int32_t x = 1; x < width; ++x) {
+        if ((pixels[static_cast<std::size_t>(x)] & 0x00FFFFFFu) == 0x00FF00FFu) bounds.push_back(x + 1);
+    }
+    if (bounds.back() != width) bounds.push_back(width);
+    const auto count = static_cast<std::int32_t>(bounds.size()) - 1;
+    std::int32_t widest = 0;
+    for (std::int32_t k = 0; k < count; ++k) widest = std::max(widest, bounds[k + 1] - bounds[k]);
+
+    const std::int32_t step = width / count + 2;
+    std::int32_t textureWidth = step, perRow = 1;
+    while (textureWidth < h * count / perRow) {
+        textureWidth += step;
+        ++perRow;
+    }
+    // A glyph wider than the row would be written past the row's end.
+    textureWidth = std::max(textureWidth, widest + 2);
+    std::int32_t textureHeight = h * (count / perRow + (count / perRow + 1) / 2 + 1);
+    textureWidth += 2;
+    textureHeight += 2;
+    std::vector<std::uint32_t> packed(static_cast<std::size_t>(textureWidth) * textureHeight, 0);
+
+    glyphs.clear();
+    std::int32_t x = 1, y = 1;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t glyphWidth = bounds[k + 1] - bounds[k];
+        if (x + glyphWidth + 1 >= textureWidth) {
+            x = 1;
+            y += h;
+            if (y >= textureHeight - h - 1) {
+                reportWarning(kSource, __LINE__, "Could not build font texture");
+                break;
+            }
+        }
+        for (std::int32_t row = 1; row < h; ++row) {
+            std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row) * width + bounds[k], glyphWidth,
+                        packed.begin() + static_cast<std::ptrdiff_t>(y + row - 1) * textureWidth + x);
+        }
+        glyphs.push_back(GlyphRect{float(x), float(y), float(x + glyphWidth), float(y + h - 1)});
+        x += glyphWidth + 1;
+    }
+    const std::int32_t usedHeight = std::min(y + h, textureHeight);
+    Ref<DD7Texture> texture =
+        buildTexture(packed.data(), textureWidth, textureWidth, usedHeight,
+                     textureBuild::kFullSize | textureBuild::kNoDither | textureBuild::kNoPremultiply);
+    if (!texture) return texture;
+    Ref<Image32> source = makeRef<Image32>(Point(textureWidth, usedHeight));
+    {
+        ImageLock lock(*source);
+        for (std::int32_t py = 0; py < usedHeight; ++py) {
+            for (std::int32_t px = 0; px < textureWidth; ++px)
+                source->setPixel(Point(px, py),
+                                 Color::fromWord(packed[static_cast<std::size_t>(py) * textureWidth + px]));
+        }
+    }
+    texture->sourceImage = Ref<Image>(source);
+    return texture;
 }

@@ -40,13 +40,44 @@ inline constexpr std::uint32_t kFourBits = 16;
 class DD7Texture : public Object {
 public:
     String className() const override { return String("DD7Texture"); }
+    std::size_t memorySize() const override { return 4; }
 
     std::shared_ptr<platform::gfx::Surface> surface;
     std::int32_t imageWidth = 0, imageHeight = 0;
     std::int32_t surfaceWidth = 0, surfaceHeight = 0;
+    /// The power of two the image was reduced by to fit the device.
     std::int32_t level = 0;
     Ref<Image> sourceImage;
     std::uint32_t keyValue = 0;
+
+    /// Drawing offset of a tile frame.
+    std::int32_t offsetX = 0, offsetY = 0;
+    /// Tile textures: the tile id, this frame and the tile's frame count.
+    std::int32_t key = 0, frameIndex = 0, frameCount = 0;
+    /// A caller's group (named textures).
+    std::int32_t group = 0;
+
+    /// The size in texels.
+    std::int32_t width() const { return imageWidth >> level; }
+    std::int32_t height() const { return imageHeight >> level; }
+    /// The size drawn on the screen.
+    std::int32_t scaledWidth() const { return width() << level; }
+    std::int32_t scaledHeight() const { return height() << level; }
+    /// The used fraction of the surface.
+    float usedU() const { return surfaceWidth > 0 ? float(width()) / float(surfaceWidth) : 0.0f; }
+    float usedV() const { return surfaceHeight > 0 ? float(height()) / float(surfaceHeight) : 0.0f; }
+    float invSurfaceWidth() const { return surfaceWidth > 0 ? 1.0f / float(surfaceWidth) : 0.0f; }
+    float invSurfaceHeight() const { return surfaceHeight > 0 ? 1.0f / float(surfaceHeight) : 0.0f; }
+    /// A screen distance times this is a texture coordinate.
+    float texelScaleU() const { return invSurfaceWidth() / float(1 << level); }
+    float texelScaleV() const { return invSurfaceHeight() / float(1 << level); }
+    /// Half a texel in screen pixels (0 at full size): places quad edges.
+    float halfTexel() const { return level > 0 ? float(1 << level) / 2.0f : 0.0f; }
+};
+
+/// A glyph of a font texture in texture pixels (x1, y1 exclusive).
+struct GlyphRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 /// The surface size and level for an image.

@@ -1,0 +1,133 @@
+// One generated map drawn by the software renderer and by the Direct3D
+// renderer. The two paths differ in these places only, and the comparison
+// allows for exactly them:
+//  - the Direct3D tile quads start half a pixel in (vertices at the position
+//    plus 0.5) and the device samples at whole-pixel centres, so its picture
+//    lies one pixel right of and below the software one;
+//  - the software renderer leaves the screen outside the tiles as it was,
+//    the Direct3D draw region is cleared to opaque black first (alpha aside,
+//    both are black here);
+//  - the Direct3D path lights per corner through vertex colours, the
+//    software path by shading the palette; with the flat white light of this
+//    map both leave the tile colours as they are.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/filemanager/FileManager.h"
+#include "engine/image/Image32.h"
+#include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapRenderState.h"
+#include "engine/map/tests/MapGen.h"
+#include "engine/render/DirectX7_Render/DirectX7Render.h"
+#include "engine/render/DirectX7_Render/tests/HardwareDisplay.h"
+#include "engine/render/RenderOptions.h"
+#include "engine/render/software/SoftwareRender.h"
+#include "engine/render/tests/RenderTestFiles.h"
+#include "engine/status/Status.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 640, kHeight = 480;
+
+/// An opaque tile picture of one colour picked by the id.
+Ref<ImageZAR> solidImage(std::int32_t width, std::int32_t height, std::uint16_t id) {
+    Image32 source(Point(width, height));
+    const Color colour(static_cast<std::uint8_t>(40 + id * 37 % 200), static_cast<std::uint8_t>(60 + id * 53 % 180),
+                       static_cast<std::uint8_t>(80 + id * 71 % 160), 255);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) source.setPixel(Point(x, y), colour);
+    }
+    return makeRef<ImageZAR>(source, false);
+}
+
+class RendererComparisonTest : public dx7test::HardwareDisplayTest {
+protected:
+    void SetUp() override {
+        HardwareDisplayTest::SetUp();
+        fileManager().resetForTests();
+        fileManager().create();
+        fileManager().setSearchPath(String(folder.path().c_str()));
+        RenderOptions::resetForTests();
+        MapDrawOptions::current().dynamicShadow = false;
+        mapgen::Options options;
+        options.regionsPerSide = 1;
+        options.tiles = 80;
+        options.entities = 0;
+        generated = mapgen::generate(options);
+        MapManager& map = *generated.map;
+        for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
+            const Tile& tile = *map.getTile(id);
+            rendertest::writeFile(folder.path(), map.getTileFileName(id).c_str(),
+                                  rendertest::tileFileBytes(tile, {solidImage(tile.imageSize.x, tile.imageSize.y, id)},
+                                                            {TileFrameOffset{}}));
+        }
+        // The middle of the map at the middle of the view (a world unit is four map units).
+        const float middle = static_cast<float>(generated.side()) * 0.25f * 0.5f;
+        map.projection().setOrigin(Vector3(middle, 0.0f, middle));
+        map.setAmbientColor(ColorVector(1.0f, 1.0f, 1.0f));
+        map.setLightColor(ColorVector(0.0f, 0.0f, 0.0f));
+    }
+    void TearDown() override {
+        generated.map->setRender(nullptr);
+        MapDrawOptions::resetForTests();
+        RenderOptions::resetForTests();
+        fileManager().resetForTests();
+        HardwareDisplayTest::TearDown();
+    }
+
+    /// One frame as the map window draws it: the view centred on the map's middle.
+    void drawFrame(Render& render, Image* target) {
+        MapManager& map = *generated.map;
+        map.setRender(&render);
+        render.setViewCentred(Rect(0, 0, kWidth, kHeight));
+        map.preRender(&render, nullptr, 1, nullptr, {}, status);
+        DrawContext context(target, Rect(0, 0, kWidth, kHeight));
+        render.setTarget(&context);
+        render.beginTarget();
+        map.render(&render, status);
+        render.endTarget();
+        render.setTarget(nullptr);
+    }
+
+    testsupport::TempDir folder;
+    mapgen::GeneratedMap generated;
+    Status status;
+};
+
+TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlacement) {
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    drawFrame(*software, &expected);
+
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    drawFrame(*hardware, display->getScreenImage());
+    display->endScene();
+
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    auto hardwarePixel = [&](std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    };
+    std::int64_t lit = 0, differing = 0;
+    for (std::int32_t y = 0; y + 1 < kHeight; ++y) {
+        for (std::int32_t x = 0; x + 1 < kWidth; ++x) {
+            const std::uint32_t want = expected.getPixel(Point(x, y)).word() & 0xFFFFFFu;
+            const std::uint32_t got = hardwarePixel(x + 1, y + 1);
+            lit += want != 0 ? 1 : 0;
+            if (want != got && ++differing <= 5)
+                ADD_FAILURE() << x << "," << y << std::hex << " " << want << " " << got;
+        }
+    }
+    display->back()->unlock();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 20000) << "the map lies in the view";
+}
+
+}  // namespace
