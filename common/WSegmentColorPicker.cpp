@@ -40,8 +40,8 @@ WSegmentColorPicker::WSegmentColorPicker(WWindow* parent, const Point& position,
     std::vector<WListItem*> items;
     const std::span<const TintEntry> presets = tintPresetsOfKind(kind);
     for (std::size_t i = 0; i < presets.size(); ++i) {
-        auto* item = new WColorItem(Point(8, 8), EventCallback(),
-                                    EventCallback(this, &WSegmentColorPicker::onPresetActivated));
+        auto* item =
+            new WColorItem(Point(8, 8), EventCallback(), EventCallback(this, &WSegmentColorPicker::onPresetActivated));
         item->color = presets[i].color;
         item->index = static_cast<std::int32_t>(i);
         item->flag = 0;

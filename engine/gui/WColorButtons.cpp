@@ -52,8 +52,7 @@ WColorPickButton::WColorPickButton(WWindow* parent, const Rect& rect, const Colo
 
 WColorPickButton::WColorPickButton(WWindow* parent, const Point& position, const ColorVector& color,
                                    const EventCallback& onChange, const String& text)
-    : WColorPickButton(parent, Rect(position.x, position.y, position.x + 90, position.y + 14), color, onChange,
-                       text) {}
+    : WColorPickButton(parent, Rect(position.x, position.y, position.x + 90, position.y + 14), color, onChange, text) {}
 
 WColorPickButton::~WColorPickButton() { onChange_ = EventCallback(); }
 

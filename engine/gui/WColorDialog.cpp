@@ -118,18 +118,31 @@ void WColorDialog::onValueCommitted(TextChangedEvent* event) {
     ColorVector next = currentColor_;
     constexpr float kByte = 0.003921569f;
     switch (box->id) {
-        case 0: next.r = n * kByte; break;
-        case 1: next.g = n * kByte; break;
-        case 2: next.b = n * kByte; break;
-        case 3: next = hsvToRgb(n * 0.0027777778f, s, v); break;
-        case 4: next = hsvToRgb(h, n * 0.01f, v); break;
-        case 5: next = hsvToRgb(h, s, n * 0.01f); break;
+        case 0:
+            next.r = n * kByte;
+            break;
+        case 1:
+            next.g = n * kByte;
+            break;
+        case 2:
+            next.b = n * kByte;
+            break;
+        case 3:
+            next = hsvToRgb(n * 0.0027777778f, s, v);
+            break;
+        case 4:
+            next = hsvToRgb(h, n * 0.01f, v);
+            break;
+        case 5:
+            next = hsvToRgb(h, s, n * 0.01f);
+            break;
         case 6: {
             const ColorVector unit = normalizedColor(currentColor_);
             next = ColorVector(unit.r * n, unit.g * n, unit.b * n);
             break;
         }
-        default: return;
+        default:
+            return;
     }
     // Entries near the float limit can overflow on the way; such a colour is
     // refused and the fields show the colour kept.

@@ -46,13 +46,20 @@ ColorVector hsvToRgb(float hue, float saturation, float value) {
     const float q = value * (1.0f - saturation * f);
     const float t = value * (1.0f - saturation * (1.0f - f));
     switch (i) {
-        case 0: return ColorVector(value, t, p);
-        case 1: return ColorVector(q, value, p);
-        case 2: return ColorVector(p, value, t);
-        case 3: return ColorVector(p, q, value);
-        case 4: return ColorVector(t, p, value);
-        case 5: return ColorVector(value, p, q);
-        default: return ColorVector(0.0f, 0.0f, 0.0f);
+        case 0:
+            return ColorVector(value, t, p);
+        case 1:
+            return ColorVector(q, value, p);
+        case 2:
+            return ColorVector(p, value, t);
+        case 3:
+            return ColorVector(p, q, value);
+        case 4:
+            return ColorVector(t, p, value);
+        case 5:
+            return ColorVector(value, p, q);
+        default:
+            return ColorVector(0.0f, 0.0f, 0.0f);
     }
 }
 
@@ -101,7 +108,9 @@ float barPositionFromValue(bool extended, float value) {
     return 1.0f - value * kExtendedLower;
 }
 
-Color colorToBytes(const ColorVector& c, std::uint8_t alpha) { return Color(toByte(c.b), toByte(c.g), toByte(c.r), alpha); }
+Color colorToBytes(const ColorVector& c, std::uint8_t alpha) {
+    return Color(toByte(c.b), toByte(c.g), toByte(c.r), alpha);
+}
 
 int ColorChangedEvent::eventType() {
     static const int index = registerEventType("color changed");
@@ -149,22 +158,35 @@ void WColorPicker::clampPositions() {
 
 ColorVector WColorPicker::colorAt(float fx, float fy, float bv) const {
     switch (mode_) {
-        case RedBar: return ColorVector(bv, fx, fy);
-        case GreenBar: return ColorVector(fy, bv, fx);
-        case BlueBar: return ColorVector(fx, fy, bv);
-        case HueBar: return hsvToRgb(bv, fx, fy);
-        case SaturationBar: return hsvToRgb(fx, bv, fy);
-        default: return hsvToRgb(fx, fy, bv);
+        case RedBar:
+            return ColorVector(bv, fx, fy);
+        case GreenBar:
+            return ColorVector(fy, bv, fx);
+        case BlueBar:
+            return ColorVector(fx, fy, bv);
+        case HueBar:
+            return hsvToRgb(bv, fx, fy);
+        case SaturationBar:
+            return hsvToRgb(fx, bv, fy);
+        default:
+            return hsvToRgb(fx, fy, bv);
     }
 }
 
 ColorVector WColorPicker::barColorAt(float bv) const {
     ColorVector c = color_;
     switch (mode_) {
-        case RedBar: c.r = bv; return c;
-        case GreenBar: c.g = bv; return c;
-        case BlueBar: c.b = bv; return c;
-        default: break;
+        case RedBar:
+            c.r = bv;
+            return c;
+        case GreenBar:
+            c.g = bv;
+            return c;
+        case BlueBar:
+            c.b = bv;
+            return c;
+        default:
+            break;
     }
     float h, s, v;
     rgbToHsv(color_, h, s, v);
@@ -187,12 +209,24 @@ void WColorPicker::setColor(const ColorVector& c) {
     rgbToHsv(c, h, s, v);
     float x, y, bar;
     switch (mode_) {
-        case RedBar: x = c.g, y = c.b, bar = c.r; break;
-        case GreenBar: x = c.b, y = c.r, bar = c.g; break;
-        case BlueBar: x = c.r, y = c.g, bar = c.b; break;
-        case HueBar: x = s, y = v, bar = h; break;
-        case SaturationBar: x = h, y = v, bar = s; break;
-        default: x = h, y = s, bar = v; break;
+        case RedBar:
+            x = c.g, y = c.b, bar = c.r;
+            break;
+        case GreenBar:
+            x = c.b, y = c.r, bar = c.g;
+            break;
+        case BlueBar:
+            x = c.r, y = c.g, bar = c.b;
+            break;
+        case HueBar:
+            x = s, y = v, bar = h;
+            break;
+        case SaturationBar:
+            x = h, y = v, bar = s;
+            break;
+        default:
+            x = h, y = s, bar = v;
+            break;
     }
     // Clamped as floats first: a huge or not finite component must not reach
     // an integer conversion.
@@ -278,7 +312,8 @@ void WColorPicker::draw(DrawContext& context) {
     const Color marker = colorToBytes(ColorVector(1.0f - color_.r, 1.0f - color_.g, 1.0f - color_.b), 128);
     const std::int32_t fw = widthOf(fieldRect_);
     const std::int32_t fh = heightOf(fieldRect_);
-    const float bv = barValueFromPosition(extended_, static_cast<float>(barPos_) / static_cast<float>(heightOf(barRect_)));
+    const float bv =
+        barValueFromPosition(extended_, static_cast<float>(barPos_) / static_cast<float>(heightOf(barRect_)));
     for (std::int32_t y = 0; y < fh; ++y) {
         const float fy = static_cast<float>(y) / static_cast<float>(fh);
         for (std::int32_t x = 0; x < fw; ++x) {
@@ -296,8 +331,8 @@ void WColorPicker::draw(DrawContext& context) {
     if (!hasBar_) return;
     const std::int32_t bh = heightOf(barRect_);
     for (std::int32_t y = 0; y < bh; ++y) {
-        const Color c =
-            colorToBytes(barColorAt(barValueFromPosition(extended_, static_cast<float>(y) / static_cast<float>(bh))), 255);
+        const Color c = colorToBytes(
+            barColorAt(barValueFromPosition(extended_, static_cast<float>(y) / static_cast<float>(bh))), 255);
         for (std::int32_t x = 0; x < widthOf(barRect_); ++x) {
             context.setPixel(Point(barRect_.left + x, barRect_.top + y), c, nullptr);
         }

@@ -47,7 +47,7 @@ TEST_F(ColorDialogTest, openingOnRedShowsEveryRowAndPutsValueOnTheBar) {
     WColorDialog* dialog = open(ColorVector(1, 0, 0));
     EXPECT_EQ(dialog->rect(), Rect(0, 0, 470, 296));
     const std::pair<WColorDialog::Row, float> expected[] = {
-        {WColorDialog::RowR, 255}, {WColorDialog::RowG, 0},   {WColorDialog::RowB, 0},  {WColorDialog::RowH, 0},
+        {WColorDialog::RowR, 255}, {WColorDialog::RowG, 0},   {WColorDialog::RowB, 0}, {WColorDialog::RowH, 0},
         {WColorDialog::RowS, 100}, {WColorDialog::RowV, 100}, {WColorDialog::RowM, 1},
     };
     for (const auto& [row, value] : expected) EXPECT_NEAR(valueOf(dialog, row), value, 1e-3f) << row;
@@ -271,8 +271,8 @@ TEST_F(PickButtonTest, theButtonOpensTheDialogAtItsOwnPositionAndFollowsItLive) 
     for (const Case& c : {Case{"", "Pick a color"}, Case{"Zone", "Zone"}}) {
         receiver.events.clear();
         auto* editor = new WWindow(&manager, Rect(50, 60, 600, 700));
-        auto* button = new WColorPickButton(editor, Point(10, 490), ColorVector(0.2f, 0.4f, 0.6f),
-                                            receiver.callback(), String(c.label));
+        auto* button = new WColorPickButton(editor, Point(10, 490), ColorVector(0.2f, 0.4f, 0.6f), receiver.callback(),
+                                            String(c.label));
         EXPECT_EQ(button->rect(), Rect(10, 490, 100, 504));
         Rect opened;
         String title;

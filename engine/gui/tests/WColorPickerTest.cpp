@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/display/DrawContext.h"
@@ -55,8 +55,9 @@ TEST(ColorConversionTest, rgbToHsvGivesTurnsAndZeroForGreys) {
         float h, s, v;
     };
     const Case cases[] = {
-        {{0.5f, 0.5f, 0.5f}, 0, 0, 0.5f}, {{0, 0, 0}, 0, 0, 0},          {{0, 0, 1}, 2.0f / 3.0f, 1, 1},
-        {{1, 0, 0}, 0, 1, 1},             {{0, 1, 0}, 1.0f / 3.0f, 1, 1}, {{1, 0, 0.5f}, 11.0f / 12.0f, 1, 1},
+        {{0.5f, 0.5f, 0.5f}, 0, 0, 0.5f}, {{0, 0, 0}, 0, 0, 0},
+        {{0, 0, 1}, 2.0f / 3.0f, 1, 1},   {{1, 0, 0}, 0, 1, 1},
+        {{0, 1, 0}, 1.0f / 3.0f, 1, 1},   {{1, 0, 0.5f}, 11.0f / 12.0f, 1, 1},
         {{2, 1, 0}, 1.0f / 12.0f, 1, 2},
     };
     for (const Case& c : cases) {
