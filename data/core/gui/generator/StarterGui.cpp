@@ -142,6 +142,17 @@ const std::vector<const char*> kWait = {
     "..#ooooo#..", ".#ooooooo#.", ".#ooooooo#.", "#ooooooooo#", "###########",
 };
 
+/// The colour picker's markers: a ring centred on the chosen point of the
+/// field, black around white so it shows on any colour, and a notch that
+/// points right at the chosen row of the bar.
+const std::vector<const char*> kPickerRing = {
+    "....###....", "..##ooo##..", ".#oo###oo#.", ".#o#...#o#.", "#o#.....#o#", "#o#.....#o#",
+    "#o#.....#o#", ".#o#...#o#.", ".#oo###oo#.", "..##ooo##..", "....###....",
+};
+const std::vector<const char*> kBarNotch = {
+    "#......", "##.....", "#o#....", "#oo#...", "#ooo#..", "#oo#...", "#o#....", "##.....", "#......",
+};
+
 /// Side of the square scroll-bar arrow buttons, the width of a text list's bar.
 constexpr int kArrowSide = 11;
 
@@ -236,6 +247,8 @@ std::vector<Output> outputs() {
     files.push_back({"gui/btn/scrollu_dn.zar", zarBytes(*arrowButton(false, true))});
     files.push_back({"gui/btn/scrolld_up.zar", zarBytes(*arrowButton(true, false))});
     files.push_back({"gui/btn/scrolld_dn.zar", zarBytes(*arrowButton(true, true))});
+    files.push_back({"picker.zar", zarBytes(*cursorImage(kPickerRing))});
+    files.push_back({"notch.zar", zarBytes(*cursorImage(kBarNotch))});
     return files;
 }
 
