@@ -59,12 +59,12 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
 
     new WText(this, Rect(5, 25, 85, 45), "Look in:", Style::kLeft);
     folderLabel_ = new WText(this, Rect(90, 25, 320, 45), "", Style::kLeft);
-    new WButton(this, Rect(325, 25, 345, 45), EventCallback(this, &WFileDialog::onUp), "up");
-    new WButton(this, Rect(350, 25, 395, 45), EventCallback(this, &WFileDialog::onRoot), "root");
+    upButton_ = new WButton(this, Rect(325, 25, 345, 45), EventCallback(this, &WFileDialog::onUp), "up");
+    rootButton_ = new WButton(this, Rect(350, 25, 395, 45), EventCallback(this, &WFileDialog::onRoot), "root");
     listBox_ = new WListBox(this, Rect(7, 52, 393, 443));
-    new WButton(this, Rect(300, 450, 395, 470), EventCallback(this, &WFileDialog::onEnterButton),
+    enterButton_ = new WButton(this, Rect(300, 450, 395, 470), EventCallback(this, &WFileDialog::onEnterButton),
                 saveMode ? "Save" : "Open");
-    new WButton(this, Rect(300, 475, 395, 495), EventCallback(this, &WWindow::closeCancel), "Cancel");
+    cancelButton_ = new WButton(this, Rect(300, 475, 395, 495), EventCallback(this, &WWindow::closeCancel), "Cancel");
     nameBox_ = new WEditBox(this, Rect(90, 450, 295, 470), "", EventCallback(this, &WFileDialog::onNameChanged));
     new WText(this, Rect(5, 450, 85, 470), "File name:", Style::kLeft);
 
@@ -185,9 +185,10 @@ bool WFileDialog::processComponent(const String& component, bool last) {
     if (!fileManager().getFolder(currentFolder_, listing)) warn(160, "getFolder failed");
     for (const String& folder : listing.folders) {
         if (folder.compareNoCase(component) != 0 || !isPlainName(folder)) continue;
-        folderLabel_->setText(component);
+        // The name as listed: the host's names may be case-sensitive.
+        folderLabel_->setText(folder);
         if (currentFolder_.empty() || currentFolder_[currentFolder_.length() - 1] != '/') currentFolder_ += '/';
-        currentFolder_ += component;
+        currentFolder_ += folder;
         currentFolder_ += '/';
         refresh();
         return true;

@@ -13,6 +13,7 @@
 class ButtonPressEvent;
 class Event;
 class Image;
+class WButton;
 class WEditBox;
 class WListBox;
 class WText;
@@ -51,6 +52,11 @@ public:
     WEditBox* nameBox() const { return nameBox_; }
     WListBox* listBox() const { return listBox_; }
     WText* typeLabel() const { return typeLabel_; }
+    WButton* upButton() const { return upButton_; }
+    WButton* rootButton() const { return rootButton_; }
+    /// "Open" or "Save".
+    WButton* enterButton() const { return enterButton_; }
+    WButton* cancelButton() const { return cancelButton_; }
 
 private:
     /// Lists the current folder again.
@@ -64,6 +70,10 @@ private:
     WEditBox* nameBox_ = nullptr;
     WListBox* listBox_ = nullptr;
     WText* typeLabel_ = nullptr;
+    WButton* upButton_ = nullptr;
+    WButton* rootButton_ = nullptr;
+    WButton* enterButton_ = nullptr;
+    WButton* cancelButton_ = nullptr;
     String resultPath_;
     String currentFolder_;
     String filterExtension_;
