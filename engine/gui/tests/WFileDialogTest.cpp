@@ -12,6 +12,7 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/image/Image.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
@@ -239,6 +240,25 @@ TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
     EXPECT_EQ(warnings.count(), 2u);
     for (const std::string& line : warnings.lines()) EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
     EXPECT_FALSE(drive.exists("escape"));
+}
+
+TEST_F(FileDialogTest, theIconsComeFromTheStarterData) {
+    fileManager().setSearchPath(String("core;") + QEL_STARTER_DATA);
+    String path("maps/level1.mis");
+    then([&] {
+        ASSERT_NE(item("SUB"), nullptr);
+        ASSERT_NE(item("SUB")->image(), nullptr);
+        EXPECT_EQ(item("SUB")->image()->size(), Point(16, 13));
+        ASSERT_NE(item("level1.mis")->image(), nullptr);
+        EXPECT_EQ(item("level1.mis")->image()->size(), Point(12, 16));
+        EXPECT_EQ(item("SUB")->height(), 20);
+        click(dialog()->cancelButton());
+    });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_TRUE(warnings.lines().empty());
+    const Ref<Image> up = imageFormatManager().getImage("gui/misc/folder_up", true);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->size(), Point(16, 13));
 }
 
 TEST_F(FileDialogTest, aMissingStartingFolderStartsAtTheRootWithAWarning) {
