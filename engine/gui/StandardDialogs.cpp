@@ -23,9 +23,7 @@ constexpr std::int32_t kEnterCommit = 1;
 
 }  // namespace
 
-const char* DialogResult::label(std::int32_t bit) {
-    return bit >= 0 && bit < kFlagCount ? kLabels[bit] : "";
-}
+const char* DialogResult::label(std::int32_t bit) { return bit >= 0 && bit < kFlagCount ? kLabels[bit] : ""; }
 
 Rect centredRect(const WWindow* parent, std::int32_t halfWidth, std::int32_t halfHeight) {
     const std::int32_t cx = parent != nullptr ? parent->width() / 2 : 0;
@@ -93,8 +91,7 @@ WInputBox::WInputBox(WWindow* parent, const Rect& rect, const String& title, con
     build(prompt);
 }
 
-WInputBox::WInputBox(WWindow* parent, const Rect& rect, const String& title, const String& prompt,
-                     std::int32_t initial)
+WInputBox::WInputBox(WWindow* parent, const Rect& rect, const String& title, const String& prompt, std::int32_t initial)
     : WDialog(parent, rect, title) {
     entryBox_ = new WIntBox(this, Rect(5, height() - 50, width() - 5, height() - 30), initial,
                             EventCallback(this, &WInputBox::onEntryChanged));
@@ -121,8 +118,7 @@ void WInputBox::onEntryChanged(Event* event) {
 
 // ---- WAnyKeyDialog ----------------------------------------------------------------
 
-WAnyKeyDialog::WAnyKeyDialog(WWindow* parent, const String& title)
-    : WDialog(parent, Rect(100, 100, 350, 200), title) {
+WAnyKeyDialog::WAnyKeyDialog(WWindow* parent, const String& title) : WDialog(parent, Rect(100, 100, 350, 200), title) {
     setRect(centredRect(parent, 150, 60));
     new WText(this, Rect(0, 20, width(), height()), "Press Any Key To Continue ...", Style::kCentred);
 }

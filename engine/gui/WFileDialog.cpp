@@ -63,7 +63,7 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
     rootButton_ = new WButton(this, Rect(350, 25, 395, 45), EventCallback(this, &WFileDialog::onRoot), "root");
     listBox_ = new WListBox(this, Rect(7, 52, 393, 443));
     enterButton_ = new WButton(this, Rect(300, 450, 395, 470), EventCallback(this, &WFileDialog::onEnterButton),
-                saveMode ? "Save" : "Open");
+                               saveMode ? "Save" : "Open");
     cancelButton_ = new WButton(this, Rect(300, 475, 395, 495), EventCallback(this, &WWindow::closeCancel), "Cancel");
     nameBox_ = new WEditBox(this, Rect(90, 450, 295, 470), "", EventCallback(this, &WFileDialog::onNameChanged));
     new WText(this, Rect(5, 450, 85, 470), "File name:", Style::kLeft);
@@ -79,8 +79,8 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
     refresh();
     nameBox_->setText(name);
 
-    typeLabel_ = new WText(this, Rect(90, 475, 295, 495), filterExtension_.empty() ? String("All files") : filterExtension_,
-                           Style::kLeft);
+    typeLabel_ = new WText(this, Rect(90, 475, 295, 495),
+                           filterExtension_.empty() ? String("All files") : filterExtension_, Style::kLeft);
     new WText(this, Rect(5, 475, 85, 495), "Files of type:", Style::kLeft);
 }
 
@@ -89,8 +89,8 @@ WFileDialog::~WFileDialog() = default;
 void WFileDialog::draw(DrawContext& context) {
     WDialog::draw(context);
     const Rect& list = listBox_->rect();
-    controls::styleOf(*this).drawSunkenFrame(
-        context, Rect(list.left - 2, list.top - 2, list.right + 2, list.bottom + 2), false);
+    controls::styleOf(*this).drawSunkenFrame(context,
+                                             Rect(list.left - 2, list.top - 2, list.right + 2, list.bottom + 2), false);
 }
 
 void WFileDialog::refresh() {

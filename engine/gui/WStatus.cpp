@@ -18,7 +18,8 @@ WStatus::WStatus(WWindow* parent) : WDialog(parent, Rect(0, 0, 0, 0), "Progress"
     messageText_ = new WText(this, Rect(0, 10, w, h - 40), "", Style::kCentred);
     progressBar_ = new WProgressBar(this, Rect(20, 45, w - 20, 65));
     const std::int32_t x = (w - 100) / 2;
-    cancelButton_ = new WButton(this, Rect(x, h - 28, x + 100, h - 8), EventCallback(this, &WStatus::onCancel), "Cancel");
+    cancelButton_ =
+        new WButton(this, Rect(x, h - 28, x + 100, h - 8), EventCallback(this, &WStatus::onCancel), "Cancel");
 }
 
 WStatus::~WStatus() = default;

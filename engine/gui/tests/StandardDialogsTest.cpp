@@ -87,8 +87,8 @@ TEST_F(StandardDialogsTest, otherKeysNeitherCloseTheBoxNorReachTheWindowsBelow) 
         std::uint8_t character;
     };
     const Case keys[] = {{'X', 'x'}, {dialogtest::kShift, 0}, {24, 0}, {'Y', 'y'}};
-    auto* labelled = new WMessageBox(manager.root(), Rect(0, 0, 300, 100), "Plain", "No hot keys",
-                                      {String("Yes"), String("No")});
+    auto* labelled =
+        new WMessageBox(manager.root(), Rect(0, 0, 300, 100), "Plain", "No hot keys", {String("Yes"), String("No")});
     for (const Case& k : keys) {
         then([&, k] {
             EXPECT_EQ(manager.topModal(), labelled);

@@ -45,7 +45,8 @@ public:
     WFileDialog* dialog() { return dynamic_cast<WFileDialog*>(manager.topModal()); }
     std::vector<std::string> items() {
         std::vector<std::string> out;
-        for (WListItem* item : dialog()->listBox()->items()) out.push_back(text(static_cast<WStdItem*>(item)->itemText()));
+        for (WListItem* item : dialog()->listBox()->items())
+            out.push_back(text(static_cast<WStdItem*>(item)->itemText()));
         return out;
     }
     WStdItem* item(const std::string& name) {
@@ -137,7 +138,8 @@ TEST_F(FileDialogTest, typedPathsWalkFoldersIgnoringCase) {
     });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
     EXPECT_EQ(text(path), "maps/Other.MIS");
-    EXPECT_NE(std::find(rootItems.begin(), rootItems.end(), "C:"), rootItems.end()) << testing::PrintToString(rootItems);
+    EXPECT_NE(std::find(rootItems.begin(), rootItems.end(), "C:"), rootItems.end())
+        << testing::PrintToString(rootItems);
 }
 
 TEST_F(FileDialogTest, doubleClicksOpenFoldersAndAcceptFiles) {
@@ -238,7 +240,8 @@ TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
     then([&] { click(dialog()->cancelButton()); });
     EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
     EXPECT_EQ(warnings.count(), 2u);
-    for (const std::string& line : warnings.lines()) EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
+    for (const std::string& line : warnings.lines())
+        EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
     EXPECT_FALSE(drive.exists("escape"));
 }
 

@@ -144,24 +144,21 @@ const std::vector<const char*> kWait = {
 
 /// The file dialog's file icon: a page with a folded corner.
 const std::vector<const char*> kFileIcon = {
-    "########....", "#oooooo##...", "#oooooo#o#..", "#oooooo#oo#.",
-    "#oooooo#####", "#oooooooooo#", "#oooooooooo#", "#oo######oo#",
-    "#oooooooooo#", "#oo######oo#", "#oooooooooo#", "#oo######oo#",
+    "########....", "#oooooo##...", "#oooooo#o#..", "#oooooo#oo#.", "#oooooo#####", "#oooooooooo#",
+    "#oooooooooo#", "#oo######oo#", "#oooooooooo#", "#oo######oo#", "#oooooooooo#", "#oo######oo#",
     "#oooooooooo#", "#oooooooooo#", "#oooooooooo#", "############",
 };
 /// The file dialog's folder icon.
 const std::vector<const char*> kFolderIcon = {
-    ".#####..........", "#ooooo#.........", "################", "#oooooooooooooo#",
-    "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#",
-    "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#",
-    "################",
+    ".#####..........", "#ooooo#.........", "################", "#oooooooooooooo#", "#oooooooooooooo#",
+    "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#",
+    "#oooooooooooooo#", "#oooooooooooooo#", "################",
 };
 /// The file dialog's parent-folder icon: a folder with an arrow up.
 const std::vector<const char*> kFolderUpIcon = {
-    ".#####..........", "#ooooo#.........", "################", "#oooooooooooooo#",
-    "#oooooo##oooooo#", "#ooooo####ooooo#", "#oooo######oooo#", "#ooo########ooo#",
-    "#oooooo##oooooo#", "#oooooo##oooooo#", "#oooooo##oooooo#", "#oooooooooooooo#",
-    "################",
+    ".#####..........", "#ooooo#.........", "################", "#oooooooooooooo#", "#oooooo##oooooo#",
+    "#ooooo####ooooo#", "#oooo######oooo#", "#ooo########ooo#", "#oooooo##oooooo#", "#oooooo##oooooo#",
+    "#oooooo##oooooo#", "#oooooooooooooo#", "################",
 };
 
 /// Side of the square scroll-bar arrow buttons, the width of a text list's bar.
