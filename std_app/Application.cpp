@@ -25,3 +25,9 @@ void Application::loop(bool& running) {
     }
     running = false;
 }
+
+void Application::runOneFrame() {
+    processEvents();
+    process();
+    draw();
+}

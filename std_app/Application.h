@@ -20,6 +20,8 @@ public:
     /// Repeats events, process and draw, testing after each step whether the
     /// running flag was cleared or the program quits.
     void loop(bool& running) override;
+    /// processEvents, process and draw once.
+    void runOneFrame() override;
 
     virtual bool processEvents() = 0;
     virtual bool process() = 0;

@@ -7,4 +7,7 @@ public:
     virtual ~ApplicationLoop() = default;
     /// Runs frames until the running flag is cleared or the program quits.
     virtual void loop(bool& running) = 0;
+    /// One pass of the loop's steps (events, process, draw), for code that
+    /// reports progress from inside a long operation.
+    virtual void runOneFrame() {}
 };

@@ -127,6 +127,8 @@ public:
 
     /// The root window, where screens are added: the manager itself.
     WWindow* root() { return this; }
+    /// The application whose loop modal windows run; may be null.
+    ApplicationLoop* application() const { return application_; }
     /// Frames drawn since the manager was made.
     std::uint64_t frameCount() const { return frameCount_; }
 

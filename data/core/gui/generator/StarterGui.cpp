@@ -152,6 +152,24 @@ const std::vector<const char*> kPickerRing = {
 const std::vector<const char*> kBarNotch = {
     "#......", "##.....", "#o#....", "#oo#...", "#ooo#..", "#oo#...", "#o#....", "##.....", "#......",
 };
+/// The file dialog's file icon: a page with a folded corner.
+const std::vector<const char*> kFileIcon = {
+    "########....", "#oooooo##...", "#oooooo#o#..", "#oooooo#oo#.", "#oooooo#####", "#oooooooooo#",
+    "#oooooooooo#", "#oo######oo#", "#oooooooooo#", "#oo######oo#", "#oooooooooo#", "#oo######oo#",
+    "#oooooooooo#", "#oooooooooo#", "#oooooooooo#", "############",
+};
+/// The file dialog's folder icon.
+const std::vector<const char*> kFolderIcon = {
+    ".#####..........", "#ooooo#.........", "################", "#oooooooooooooo#", "#oooooooooooooo#",
+    "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#", "#oooooooooooooo#",
+    "#oooooooooooooo#", "#oooooooooooooo#", "################",
+};
+/// The file dialog's parent-folder icon: a folder with an arrow up.
+const std::vector<const char*> kFolderUpIcon = {
+    ".#####..........", "#ooooo#.........", "################", "#oooooooooooooo#", "#oooooo##oooooo#",
+    "#ooooo####ooooo#", "#oooo######oooo#", "#ooo########ooo#", "#oooooo##oooooo#", "#oooooo##oooooo#",
+    "#oooooo##oooooo#", "#oooooooooooooo#", "################",
+};
 
 /// Side of the square scroll-bar arrow buttons, the width of a text list's bar.
 constexpr int kArrowSide = 11;
@@ -249,6 +267,9 @@ std::vector<Output> outputs() {
     files.push_back({"gui/btn/scrolld_dn.zar", zarBytes(*arrowButton(true, true))});
     files.push_back({"picker.zar", zarBytes(*cursorImage(kPickerRing))});
     files.push_back({"notch.zar", zarBytes(*cursorImage(kBarNotch))});
+    files.push_back({"gui/misc/file.zar", zarBytes(*cursorImage(kFileIcon))});
+    files.push_back({"gui/misc/folder.zar", zarBytes(*cursorImage(kFolderIcon))});
+    files.push_back({"gui/misc/folder_up.zar", zarBytes(*cursorImage(kFolderUpIcon))});
     return files;
 }
 

@@ -1,0 +1,276 @@
+#include "engine/gui/WFileDialog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/display/DrawContext.h"
+#include "engine/file/FileDevice.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
+#include "engine/image/Image.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/style/Style.h"
+
+namespace {
+
+constexpr const char* kSource = "gui/wfile_dialog";
+constexpr std::int32_t kEnterCommit = 1;
+
+void warn(long line, const char* message) {
+    ErrorReporter::reportAt(ErrorReporter::warningReporter(), kSource, line, "%s", message);
+}
+
+void sortIgnoringCase(std::vector<String>& names) {
+    std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.compareNoCase(b) < 0; });
+}
+
+String withSlashes(String text) {
+    text.replaceAll("\\", "/");
+    return text;
+}
+
+}  // namespace
+
+String takeFirstPathComponent(String& path) {
+    String copy = withSlashes(path);
+    if (!copy.empty() && copy[0] == '/') copy.erase(0, 1);
+    const std::int32_t slash = copy.findText("/");
+    if (slash < 0) {
+        path = String();
+        return copy;
+    }
+    const auto i = static_cast<std::uint32_t>(slash);
+    path.erase(0, i + 1);
+    return copy.substr(0, i);
+}
+
+WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& path, bool saveMode)
+    : WDialog(parent, Rect(0, 0, 400, 500), title), saveMode_(saveMode) {
+    centreInParent();
+    fileImage_ = imageFormatManager().getImage("gui/misc/file", true);
+    folderImage_ = imageFormatManager().getImage("gui/misc/folder", true);
+    folderUpImage_ = imageFormatManager().getImage("gui/misc/folder_up", true);
+
+    new WText(this, Rect(5, 25, 85, 45), "Look in:", Style::kLeft);
+    folderLabel_ = new WText(this, Rect(90, 25, 320, 45), "", Style::kLeft);
+    upButton_ = new WButton(this, Rect(325, 25, 345, 45), EventCallback(this, &WFileDialog::onUp), "up");
+    rootButton_ = new WButton(this, Rect(350, 25, 395, 45), EventCallback(this, &WFileDialog::onRoot), "root");
+    listBox_ = new WListBox(this, Rect(7, 52, 393, 443));
+    enterButton_ = new WButton(this, Rect(300, 450, 395, 470), EventCallback(this, &WFileDialog::onEnterButton),
+                               saveMode ? "Save" : "Open");
+    cancelButton_ = new WButton(this, Rect(300, 475, 395, 495), EventCallback(this, &WWindow::closeCancel), "Cancel");
+    nameBox_ = new WEditBox(this, Rect(90, 450, 295, 470), "", EventCallback(this, &WFileDialog::onNameChanged));
+    new WText(this, Rect(5, 450, 85, 470), "File name:", Style::kLeft);
+
+    const String start = withSlashes(String("/") + fileManager().fullPath(path));
+    String name;
+    FileManager::splitPath(start, &currentFolder_, &name, &filterExtension_);
+    if (currentFolder_.empty() || currentFolder_[0] != '/') currentFolder_ = String("/") + currentFolder_;
+    if (!fileManager().exists(fileManager().relativePath(currentFolder_))) {
+        currentFolder_ = "/";
+        warn(68, "Invalid path");
+    }
+    refresh();
+    nameBox_->setText(name);
+
+    typeLabel_ = new WText(this, Rect(90, 475, 295, 495),
+                           filterExtension_.empty() ? String("All files") : filterExtension_, Style::kLeft);
+    new WText(this, Rect(5, 475, 85, 495), "Files of type:", Style::kLeft);
+}
+
+WFileDialog::~WFileDialog() = default;
+
+void WFileDialog::draw(DrawContext& context) {
+    WDialog::draw(context);
+    const Rect& list = listBox_->rect();
+    controls::styleOf(*this).drawSunkenFrame(context,
+                                             Rect(list.left - 2, list.top - 2, list.right + 2, list.bottom + 2), false);
+}
+
+void WFileDialog::refresh() {
+    if (currentFolder_ == "/") {
+        folderLabel_->setText("root");
+    } else {
+        const std::uint32_t from = currentFolder_.length() >= 2 ? currentFolder_.length() - 2 : 0;
+        const std::int32_t slash = currentFolder_.rfind("/", from);
+        folderLabel_->setText(currentFolder_.substr(static_cast<std::uint32_t>(slash + 1)));
+    }
+
+    FolderListing listing;
+    if (!fileManager().getFolder(fileManager().relativePath(currentFolder_), listing)) warn(295, "getFolder failed");
+    std::vector<String> files;
+    for (std::size_t i = 0; i < listing.names.size() && i < listing.infos.size(); ++i) {
+        if (listing.infos[i].flags == 0) files.push_back(listing.names[i]);
+    }
+    std::vector<String> folders = listing.folders;
+    sortIgnoringCase(files);
+    sortIgnoringCase(folders);
+
+    std::vector<WListItem*> items;
+    const EventCallback openFolder(this, &WFileDialog::onFolderActivate);
+    for (const String& folder : folders) {
+        if (folder == "..") {
+            items.insert(items.begin(), new WStdItem(Point(0, 25), folderUpImage_.get(), folder, EventCallback(),
+                                                     openFolder, true, Style::kLeft, false));
+        } else {
+            items.push_back(new WStdItem(Point(0, 20), folderImage_.get(), folder, EventCallback(), openFolder, true,
+                                         Style::kLeft, false));
+        }
+    }
+    for (const String& file : files) {
+        if (!filterExtension_.empty()) {
+            String extension;
+            FileManager::splitPath(file, nullptr, nullptr, &extension);
+            if (extension.compareNoCase(filterExtension_) != 0) continue;
+        }
+        items.push_back(new WStdItem(Point(0, 20), fileImage_.get(), file,
+                                     EventCallback(this, &WFileDialog::onFileSelect),
+                                     EventCallback(this, &WFileDialog::onFileActivate), true, Style::kLeft, false));
+    }
+    listBox_->setItems(items);
+}
+
+void WFileDialog::openFolder(const String& name) {
+    // A listed ".." walks up like the button: joining it would leave the tree's own rules.
+    if (name == "..") {
+        goUp();
+        return;
+    }
+    if (!isPlainName(name)) return;
+    currentFolder_ = FileManager::makePath(currentFolder_, name, "");
+    touched_ = true;
+    refresh();
+}
+
+void WFileDialog::goUp() {
+    if (currentFolder_ == "/") return;
+    const std::uint32_t from = currentFolder_.length() >= 2 ? currentFolder_.length() - 2 : 0;
+    const std::int32_t slash = currentFolder_.rfind("/", from);
+    currentFolder_ = slash <= 0 ? String("/") : currentFolder_.substr(0, static_cast<std::uint32_t>(slash));
+    touched_ = true;
+    refresh();
+}
+
+void WFileDialog::goToRoot() {
+    currentFolder_ = "/";
+    refresh();
+    touched_ = true;
+}
+
+void WFileDialog::enterPath(const String& text) {
+    if (!text.empty() && (text[0] == '/' || text[0] == '\\')) currentFolder_ = "/";
+    String rest = text;
+    while (!rest.empty()) {
+        const String component = takeFirstPathComponent(rest);
+        if (component.empty()) break;
+        if (!processComponent(component, rest.empty())) break;
+    }
+    touched_ = true;
+    refresh();
+}
+
+bool WFileDialog::processComponent(const String& component, bool last) {
+    touched_ = true;
+    if (component == "..") {
+        goUp();
+        return true;
+    }
+    FolderListing listing;
+    if (!fileManager().getFolder(currentFolder_, listing)) warn(160, "getFolder failed");
+    for (const String& folder : listing.folders) {
+        if (folder.compareNoCase(component) != 0 || !isPlainName(folder)) continue;
+        // The name as listed: the host's names may be case-sensitive.
+        folderLabel_->setText(folder);
+        if (currentFolder_.empty() || currentFolder_[currentFolder_.length() - 1] != '/') currentFolder_ += '/';
+        currentFolder_ += folder;
+        currentFolder_ += '/';
+        refresh();
+        return true;
+    }
+    if (!saveMode_) {
+        for (const String& name : listing.names) {
+            if (name.compareNoCase(component) != 0) continue;
+            if (last) {
+                acceptFile(name);
+            } else {
+                errorBox(this, "invalid filename");
+            }
+            return false;
+        }
+        errorBox(this, "Could not locate file!");
+        return false;
+    }
+    if (last) {
+        acceptFile(component);
+    } else {
+        errorBox(this, "invalid filname");
+    }
+    return false;
+}
+
+bool WFileDialog::isPlainName(const String& name) const {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) return false;
+    }
+    return true;
+}
+
+void WFileDialog::acceptFile(const String& name) {
+    // A file needs a folder of a device and a bare name: nothing typed may
+    // climb out of the folder shown or name a file among the device roots.
+    if (currentFolder_ == "/" || !isPlainName(name) || name.findText(":") >= 0) {
+        errorBox(this, saveMode_ ? "invalid filname" : "invalid filename");
+        return;
+    }
+    String extension;
+    String own;
+    FileManager::splitPath(name, nullptr, nullptr, &own);
+    if (!filterExtension_.empty() && own.empty()) extension = filterExtension_;
+    resultPath_ = fileManager().relativePath(FileManager::makePath(currentFolder_, name, extension));
+    if (!saveMode_) {
+        tryClose(DialogResult::kOpen);
+        return;
+    }
+    if (touched_ && fileManager().exists(resultPath_)) {
+        const String message = String("Are you sure you wish to overwrite\n") + resultPath_ + "?";
+        if (messageBox(this, "Caution!", message, DialogResult::kYes | DialogResult::kNo) != DialogResult::kYes) {
+            return;
+        }
+    }
+    tryClose(DialogResult::kSave);
+}
+
+void WFileDialog::onUp(ButtonPressEvent*) { goUp(); }
+
+void WFileDialog::onRoot(ButtonPressEvent*) { goToRoot(); }
+
+void WFileDialog::onEnterButton(ButtonPressEvent*) { enterPath(nameBox_->text()); }
+
+void WFileDialog::onNameChanged(Event* event) {
+    const auto* changed = dynamic_cast<TextChangedEvent*>(event);
+    if (changed != nullptr && changed->commitKey == kEnterCommit) enterPath(changed->text);
+}
+
+void WFileDialog::onFolderActivate(Event* event) {
+    const auto* item = dynamic_cast<WStdItem*>(static_cast<WindowEvent*>(event)->window);
+    if (item != nullptr) openFolder(item->itemText());
+}
+
+void WFileDialog::onFileSelect(Event* event) {
+    const auto* item = dynamic_cast<WStdItem*>(static_cast<WindowEvent*>(event)->window);
+    if (item == nullptr) return;
+    nameBox_->setText(item->itemText());
+    touched_ = true;
+}
+
+void WFileDialog::onFileActivate(Event* event) {
+    const auto* item = dynamic_cast<WStdItem*>(static_cast<WindowEvent*>(event)->window);
+    if (item != nullptr) acceptFile(item->itemText());
+}

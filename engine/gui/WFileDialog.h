@@ -1,0 +1,88 @@
+#pragma once
+// The open and save dialog. It browses the file manager's one tree ("/" lists
+// the device roots), shows the current folder's sub-folders and the files with
+// the extension of the starting path, walks the tree by clicks or typed paths
+// and leaves the chosen file relative to a device root.
+
+#include <cstdint>
+
+#include "engine/gui/WDialog.h"
+#include "engine/object/Ref.h"
+#include "engine/string/String.h"
+
+class ButtonPressEvent;
+class Event;
+class Image;
+class WButton;
+class WEditBox;
+class WListBox;
+class WText;
+
+class WFileDialog : public WDialog {
+public:
+    WFileDialog(WWindow* parent, const String& title, const String& path, bool saveMode);
+    ~WFileDialog() override;
+
+    /// The dialog, then a sunken frame around the list.
+    void draw(DrawContext& context) override;
+
+    /// Enters the text as a path, component by component.
+    void enterPath(const String& text);
+    void goUp();
+    void goToRoot();
+    /// Opens the named sub-folder of the current folder.
+    void openFolder(const String& name);
+    /// Takes the file under the name: open closes, save asks before overwriting.
+    void acceptFile(const String& name);
+
+    void onUp(ButtonPressEvent* event);
+    void onRoot(ButtonPressEvent* event);
+    void onEnterButton(ButtonPressEvent* event);
+    void onNameChanged(Event* event);
+    void onFolderActivate(Event* event);
+    void onFileSelect(Event* event);
+    void onFileActivate(Event* event);
+
+    const String& resultPath() const { return resultPath_; }
+    const String& currentFolder() const { return currentFolder_; }
+    const String& filterExtension() const { return filterExtension_; }
+    bool touched() const { return touched_; }
+    bool saveMode() const { return saveMode_; }
+    WText* folderLabel() const { return folderLabel_; }
+    WEditBox* nameBox() const { return nameBox_; }
+    WListBox* listBox() const { return listBox_; }
+    WText* typeLabel() const { return typeLabel_; }
+    WButton* upButton() const { return upButton_; }
+    WButton* rootButton() const { return rootButton_; }
+    /// "Open" or "Save".
+    WButton* enterButton() const { return enterButton_; }
+    WButton* cancelButton() const { return cancelButton_; }
+
+private:
+    /// Lists the current folder again.
+    void refresh();
+    /// Follows one typed component; false stops the walk.
+    bool processComponent(const String& component, bool last);
+    /// A bare name fit to become a file of the current folder.
+    bool isPlainName(const String& name) const;
+
+    WText* folderLabel_ = nullptr;
+    WEditBox* nameBox_ = nullptr;
+    WListBox* listBox_ = nullptr;
+    WText* typeLabel_ = nullptr;
+    WButton* upButton_ = nullptr;
+    WButton* rootButton_ = nullptr;
+    WButton* enterButton_ = nullptr;
+    WButton* cancelButton_ = nullptr;
+    String resultPath_;
+    String currentFolder_;
+    String filterExtension_;
+    bool touched_ = false;
+    bool saveMode_;
+    Ref<Image> fileImage_;
+    Ref<Image> folderImage_;
+    Ref<Image> folderUpImage_;
+};
+
+/// Takes the first component off the path ('\' counts as '/'); the path keeps the rest.
+String takeFirstPathComponent(String& path);

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WAnimation.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WStatus.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/tests/DialogFixture.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/undo/UndoManager.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using dialogtest::DialogTest;
+using dialogtest::kEnter;
+
+std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
+
+/// The modal window the script step sees, as the dialog type.
+template <typename T>
+T* top(WWindowManager& manager) {
+    return dynamic_cast<T*>(manager.topModal());
+}
+
+class StandardDialogsTest : public DialogTest {
+public:
+    WMessageBox* box() { return top<WMessageBox>(manager); }
+};
+
+TEST_F(StandardDialogsTest, messageBoxLaysOutOneButtonPerFlagInFlagOrder) {
+    std::vector<std::string> labels;
+    std::vector<Rect> rects;
+    Rect boxRect;
+    then([&] {
+        ASSERT_NE(box(), nullptr);
+        boxRect = box()->rect();
+        for (WButton* b : box()->buttons()) {
+            labels.push_back(text(b->label()));
+            rects.push_back(b->rect());
+        }
+        EXPECT_EQ(box()->hotKeys(), (std::vector<std::uint8_t>{'Y', 'N', 'C'}));
+        box()->close(0);
+    });
+    EXPECT_EQ(messageBox(manager.root(), "Save?", "Changed", 19), 0);
+    EXPECT_EQ(boxRect, Rect(170, 190, 470, 290));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Yes", "No", "Cancel"}));
+    // gap = (300 - 285) / 4 = 3
+    EXPECT_EQ(rects, (std::vector<Rect>{Rect(3, 76, 98, 96), Rect(101, 76, 196, 96), Rect(199, 76, 294, 96)}));
+}
+
+TEST_F(StandardDialogsTest, messageBoxAnswersTheFlagOfTheButtonOrHotKey) {
+    struct Case {
+        const char* name;
+        std::int32_t flags;
+        std::function<void(StandardDialogsTest&)> answer;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"click No", 3, [](StandardDialogsTest& t) { t.click(t.box()->buttons()[1]); }, 2},
+        {"key y", 3, [](StandardDialogsTest& t) { t.key('Y', 'y'); }, 1},
+        {"key Y", 3, [](StandardDialogsTest& t) { t.key('Y', 'Y'); }, 1},
+        {"cancel of three", 19, [](StandardDialogsTest& t) { t.click(t.box()->buttons()[2]); }, 16},
+        {"hot key l of Close", 32 | 4, [](StandardDialogsTest& t) { t.key('L', 'l'); }, 32},
+        {"display close", 3, [](StandardDialogsTest& t) { t.closeDisplay(); }, 0},
+        {"display close, no buttons", 0, [](StandardDialogsTest& t) { t.closeDisplay(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        then([&] {
+            ASSERT_NE(box(), nullptr);
+            c.answer(*this);
+        });
+        EXPECT_EQ(messageBox(manager.root(), "Question", "Are you sure?", c.flags), c.expected);
+        EXPECT_TRUE(loop.script.empty());
+        manager.flushDeletes();
+    }
+}
+
+TEST_F(StandardDialogsTest, otherKeysNeitherCloseTheBoxNorReachTheWindowsBelow) {
+    struct Case {
+        std::uint8_t code;
+        std::uint8_t character;
+    };
+    const Case keys[] = {{'X', 'x'}, {dialogtest::kShift, 0}, {24, 0}, {'Y', 'y'}};
+    auto* labelled =
+        new WMessageBox(manager.root(), Rect(0, 0, 300, 100), "Plain", "No hot keys", {String("Yes"), String("No")});
+    for (const Case& k : keys) {
+        then([&, k] {
+            EXPECT_EQ(manager.topModal(), labelled);
+            key(k.code, k.character);
+        });
+    }
+    then([&] { labelled->close(7); });
+    EXPECT_EQ(labelled->execute(), 7);
+    for (const Case& k : keys) EXPECT_TRUE(labelled->onKeyPress(k.code, k.character, 0));
+}
+
+TEST_F(StandardDialogsTest, twelveButtonsRunPastTheRightEdgeWithoutGaps) {
+    std::vector<Rect> rects;
+    then([&] {
+        for (WButton* b : box()->buttons()) rects.push_back(b->rect());
+        box()->close(12);
+    });
+    EXPECT_EQ(messageBox(manager.root(), "All", "Every button", 4095), 2048);
+    ASSERT_EQ(rects.size(), 12u);
+    EXPECT_EQ(rects.front().left, 0);
+    EXPECT_EQ(rects.back(), Rect(11 * 95, 76, 12 * 95, 96));
+}
+
+TEST_F(StandardDialogsTest, errorBoxLogsBeforeItShowsTheMessage) {
+    testsupport::WarningCapture warnings;
+    std::vector<std::string> seenWhenShown;
+    std::vector<std::string> labels;
+    then([&] {
+        seenWhenShown = warnings.lines();
+        ASSERT_NE(box(), nullptr);
+        EXPECT_EQ(text(box()->text()), "Error");
+        for (WButton* b : box()->buttons()) labels.push_back(text(b->label()));
+        key('O', 'o');
+    });
+    errorBox(manager.root(), "disk full");
+    EXPECT_EQ(seenWhenShown, (std::vector<std::string>{"gui/wstd_dialogs(194): warning: disk full\n"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Ok"}));
+}
+
+TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
+    // Enter commits and closes, like the Ok button.
+    then([&] {
+        auto* input = top<WInputBox>(manager);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->rect(), Rect(220, 190, 420, 290));
+        key('A', 'a');  // editing started on entry: typing replaces the selection
+        key('B', 'b');
+        key(kEnter);
+    });
+    EXPECT_EQ(text(inputBox(manager.root(), "Name?", "old")), "ab");
+
+    // The entry holds the mouse while editing: the first click only commits.
+    then([&] { click(top<WInputBox>(manager)->okButton()); });
+    then([&] {
+        ASSERT_NE(top<WInputBox>(manager), nullptr);
+        click(top<WInputBox>(manager)->okButton());
+    });
+    EXPECT_EQ(text(inputBox(manager.root(), "Name?", "kept")), "kept");
+
+    then([&] { closeDisplay(); });
+    EXPECT_EQ(inputIntBox(manager.root(), "Count?", 5), 5);
+
+    then([&] {
+        key('4', '4');
+        key('2', '2');
+        key(kEnter);
+    });
+    EXPECT_EQ(inputIntBox(manager.root(), "Count?", 5), 42);
+}
+
+TEST_F(StandardDialogsTest, anyKeyBoxAnswersCancelAfterAnyKey) {
+    for (const std::uint8_t code : {std::uint8_t{'Q'}, dialogtest::kShift}) {
+        Rect rect;
+        then([&] {
+            rect = manager.topModal()->rect();
+            key(code, code == 'Q' ? 'q' : 0);
+        });
+        EXPECT_EQ(anyKeyBox(manager.root(), "Paused"), 16);
+        EXPECT_EQ(rect, Rect(170, 180, 470, 300));
+    }
+}
+
+TEST_F(StandardDialogsTest, undoOptionsShowKilobytesAndRaiseLowValuesToNoLimit) {
+    UndoManager undo(EventCallback(), 1000000, 20);
+    auto* dialog = new WUndoOptionsDialog(manager.root(), undo);
+    EXPECT_EQ(dialog->byteLimitBox()->getValue(), 1000);
+    EXPECT_EQ(text(dialog->byteLimitBox()->text()), "1000");
+    EXPECT_EQ(dialog->levelLimitBox()->getValue(), 20);
+    then([&] {
+        dialog->byteLimitBox()->startEditing();
+        key('-', '-');
+        key('7', '7');
+        key(kEnter);
+    });
+    then([&] {
+        EXPECT_EQ(dialog->byteLimitBox()->getValue(), -1);
+        EXPECT_EQ(text(dialog->byteLimitBox()->text()), "-1");
+        // Cancel leaves the manager alone.
+        click(dialog->cancelButton());
+    });
+    EXPECT_EQ(dialog->execute(), 16);
+    EXPECT_EQ(undo.byteLimit(), 1000000);
+    manager.flushDeletes();
+
+    dialog = new WUndoOptionsDialog(manager.root(), undo);
+    dialog->byteLimitBox()->setValue(-1);
+    dialog->levelLimitBox()->setValue(5);
+    then([&] { click(dialog->okButton()); });
+    EXPECT_EQ(dialog->execute(), 16);
+    EXPECT_EQ(undo.byteLimit(), -1000);
+    EXPECT_EQ(undo.levelLimit(), 5);
+}
+
+TEST_F(StandardDialogsTest, progressWindowShowsCountsAndClampedPercentages) {
+    auto* status = new WStatus(manager.root());
+    EXPECT_EQ(status->rect(), Rect(220, 190, 420, 290));
+    const WText* shown = status->messageText();
+    struct Case {
+        float fraction;
+        const char* text;
+    };
+    for (const Case& c : {Case{1.5f, "100%"}, Case{-0.2f, "0%"}, Case{0.25f, "25%"}}) {
+        status->setFraction(c.fraction);
+        EXPECT_EQ(text(shown->text()), c.text);
+    }
+    const std::int32_t quarter = status->progressBar()->fillWidth();
+    EXPECT_GT(quarter, 0);
+    status->setFraction(0.0f);
+    status->setProgress(3, 12);
+    EXPECT_EQ(text(shown->text()), "3 / 12");
+    EXPECT_EQ(status->progressBar()->fillWidth(), quarter);
+    // No total: an empty bar, not a division by zero.
+    status->setProgress(0, 0);
+    EXPECT_EQ(text(shown->text()), "0 / 0");
+    EXPECT_EQ(status->progressBar()->fillWidth(), 0);
+    status->setText("Loading");
+    EXPECT_EQ(text(status->titleText()->text()), "Loading");
+    delete status;
+    EXPECT_EQ(manager.root()->firstChild(), nullptr);
+}
+
+TEST_F(StandardDialogsTest, progressWindowPumpsOneFramePerPeriodAndCatchesUp) {
+    std::int64_t now = 1000;
+    auto* status = new WStatus(manager.root());
+    status->setClockForTests([&] { return now; });
+    status->setFraction(0.1f);
+    EXPECT_EQ(loop.singleFrames, 0);  // not strictly later
+    now = 1001;
+    status->setFraction(0.2f);
+    EXPECT_EQ(loop.singleFrames, 1);
+    EXPECT_EQ(status->nextPumpTime(), 1100);
+    status->setFraction(0.3f);
+    EXPECT_EQ(loop.singleFrames, 1);
+    // After a long pause consecutive calls pump until the time has caught up.
+    now = 1350;
+    for (int i = 0; i < 5; ++i) status->setProgress(i, 5);
+    EXPECT_EQ(loop.singleFrames, 4);
+    EXPECT_EQ(status->nextPumpTime(), 1400);
+
+    // The pumped frames deliver the Cancel button's press; the window stays open.
+    EXPECT_FALSE(status->isCancelled());
+    click(status->cancelButton());
+    now = 1500;
+    status->setFraction(0.5f);
+    EXPECT_TRUE(status->isCancelled());
+    EXPECT_FALSE(status->hasState(WWindow::kDeletePending));
+    delete status;
+}
+
+TEST_F(StandardDialogsTest, fpsBoxSitsInTheCornerAndNeverFlashes) {
+    auto* box = new WFPSBox(manager.root());
+    EXPECT_EQ(box->rect(), Rect(585, 460, 640, 480));
+    manager.framesPerSecond = 42;
+    manager.refresh();
+    // It asks to be painted again every frame.
+    EXPECT_FALSE(manager.dirtyRegion().empty());
+    box->flash();
+    delete box;
+}
+
+}  // namespace

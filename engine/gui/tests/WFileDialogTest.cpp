@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/tests/DialogFixture.h"
+#include "engine/image/Image.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using dialogtest::kEnter;
+
+std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
+
+/// A temporary drive C whose folder "core" is the one search folder.
+class FileDialogTest : public dialogtest::DialogTest {
+public:
+    FileDialogTest() {
+        fileManager().resetForTests();
+        imageFormatManager().resetForTests();
+        fileManager().create();
+        imageFormatManager().create();
+        drive.write("core/maps/level1.mis", "1");
+        drive.write("core/maps/Other.MIS", "2");
+        drive.write("core/maps/notes.txt", "3");
+        drive.write("core/maps/SUB/x.mis", "4");
+        drive.write("core/maps/Beta/keep.txt", "5");
+        fileManager().setSearchPath("core");
+    }
+    ~FileDialogTest() override {
+        imageFormatManager().resetForTests();
+        fileManager().resetForTests();
+    }
+
+    WFileDialog* dialog() { return dynamic_cast<WFileDialog*>(manager.topModal()); }
+    std::vector<std::string> items() {
+        std::vector<std::string> out;
+        for (WListItem* item : dialog()->listBox()->items())
+            out.push_back(text(static_cast<WStdItem*>(item)->itemText()));
+        return out;
+    }
+    WStdItem* item(const std::string& name) {
+        for (WListItem* item : dialog()->listBox()->items()) {
+            auto* std = static_cast<WStdItem*>(item);
+            if (text(std->itemText()) == name) return std;
+        }
+        return nullptr;
+    }
+    /// Types the text into the name field and presses Enter.
+    void typeAndEnter(const std::string& typed) {
+        dialog()->nameBox()->startEditing();
+        for (const char c : typed) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
+        key(kEnter);
+    }
+    /// Sets the name field and presses the Open or Save button.
+    void enter(const std::string& typed) {
+        dialog()->nameBox()->setText(String(typed.c_str()));
+        click(dialog()->enterButton());
+    }
+    /// Answers the message box on top with the key.
+    void answer(std::uint8_t character) {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        key(character, character);
+    }
+
+    testsupport::TempDrive drive;
+    testsupport::CurrentFolderScope here{drive.path()};
+    testsupport::WarningCapture warnings;
+};
+
+TEST_F(FileDialogTest, opensInTheFolderOfThePathFilteredByItsExtension) {
+    String path("maps/level1.mis");
+    std::string message;
+    then([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(text(dialog()->folderLabel()->text()), "maps");
+        EXPECT_EQ(text(dialog()->typeLabel()->text()), "mis");
+        EXPECT_EQ(text(dialog()->nameBox()->text()), "level1");
+        // Folders first, then the files whose extension is mis in any case.
+        EXPECT_EQ(items(), (std::vector<std::string>{"Beta", "SUB", "level1.mis", "Other.MIS"}));
+        click(dialog()->enterButton());  // no file is named level1
+    });
+    then([&] {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        message = text(box->text());
+        key('O', 'o');
+    });
+    then([&] {
+        ASSERT_NE(dialog(), nullptr);
+        click(item("level1.mis"));
+    });
+    then([&] {
+        EXPECT_EQ(text(dialog()->nameBox()->text()), "level1.mis");
+        EXPECT_TRUE(dialog()->touched());
+        click(dialog()->enterButton());
+    });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open Mission"));
+    EXPECT_EQ(message, "Error");
+    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"gui/wstd_dialogs(194): warning: Could not locate file!\n"}));
+    EXPECT_EQ(text(path), "maps/level1.mis");
+}
+
+TEST_F(FileDialogTest, typedPathsWalkFoldersIgnoringCase) {
+    String path("maps/level1.mis");
+    then([&] { typeAndEnter("sub/x.mis"); });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(text(path), "maps/SUB/x.mis");
+
+    path = "maps/level1.mis";
+    std::vector<std::string> rootItems;
+    then([&] { enter(".."); });
+    then([&] {
+        EXPECT_EQ(text(dialog()->folderLabel()->text()), "core");
+        EXPECT_EQ(items(), (std::vector<std::string>{"maps"}));
+        typeAndEnter("/");
+    });
+    then([&] {
+        EXPECT_EQ(text(dialog()->currentFolder()), "/");
+        EXPECT_EQ(text(dialog()->folderLabel()->text()), "root");
+        rootItems = items();
+        click(dialog()->upButton());  // nothing above the root
+    });
+    then([&] {
+        EXPECT_EQ(text(dialog()->currentFolder()), "/");
+        enter("c:\\core\\MAPS\\other.mis");  // backslashes, names in any case
+    });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(text(path), "maps/Other.MIS");
+    EXPECT_NE(std::find(rootItems.begin(), rootItems.end(), "C:"), rootItems.end())
+        << testing::PrintToString(rootItems);
+}
+
+TEST_F(FileDialogTest, doubleClicksOpenFoldersAndAcceptFiles) {
+    String path("maps/level1.mis");
+    const auto doubleClick = [&](WWindow* window) {
+        const Point origin = window->screenOrigin();
+        MouseDoubleEvent event(origin.x + 5, origin.y + 5, 1, 0, 0);
+        manager.evtMouseDouble(&event);
+    };
+    then([&] { doubleClick(item("SUB")); });
+    then([&] {
+        EXPECT_EQ(text(dialog()->folderLabel()->text()), "SUB");
+        EXPECT_EQ(items(), (std::vector<std::string>{"x.mis"}));
+        click(dialog()->upButton());
+    });
+    then([&] {
+        EXPECT_EQ(text(dialog()->folderLabel()->text()), "maps");
+        doubleClick(item("Beta"));
+    });
+    then([&] {
+        EXPECT_TRUE(items().empty());  // keep.txt is not a mis file
+        click(dialog()->rootButton());
+    });
+    then([&] { doubleClick(item("C:")); });
+    then([&] { doubleClick(item("core")); });
+    then([&] { doubleClick(item("maps")); });
+    then([&] { doubleClick(item("Other.MIS")); });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(text(path), "maps/Other.MIS");
+}
+
+TEST_F(FileDialogTest, saveAddsTheFilterExtensionOnlyToBareNames) {
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"newfile", "maps/newfile.mis"}, Case{"newfile.txt", "maps/newfile.txt"}}) {
+        String path("maps/level1.mis");
+        then([&] { typeAndEnter(c.typed); });
+        EXPECT_TRUE(saveFileBox(manager.root(), path, "Save"));
+        EXPECT_EQ(text(path), c.expected);
+        manager.flushDeletes();
+    }
+}
+
+TEST_F(FileDialogTest, overwritingAsksAndNoKeepsTheDialogOpen) {
+    String path("maps/level1.mis");
+    std::string question;
+    then([&] { enter("level1.mis"); });
+    then([&] {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        question = text(box->text());
+        answer('n');
+    });
+    then([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(text(dialog()->resultPath()), "maps/level1.mis");
+        enter("level1");
+    });
+    then([&] { answer('y'); });
+    EXPECT_TRUE(saveFileBox(manager.root(), path, "Save"));
+    EXPECT_EQ(question, "Caution!");
+    EXPECT_EQ(text(path), "maps/level1.mis");
+
+    // Entering a typed name counts as a change: saving the starting file asks too.
+    then([&] { click(dialog()->enterButton()); });
+    then([&] { answer('Y'); });
+    EXPECT_TRUE(saveFileBox(manager.root(), path, "Save"));
+    EXPECT_EQ(text(path), "maps/level1.mis");
+}
+
+TEST_F(FileDialogTest, cancelLeavesThePathAlone) {
+    String path("maps/level1.mis");
+    then([&] { click(dialog()->cancelButton()); });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+    then([&] { closeDisplay(); });
+    EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
+    EXPECT_EQ(text(path), "maps/level1.mis");
+}
+
+TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
+    // Far more ".." than folders stops at the root, where no file can be saved.
+    String path("maps/level1.mis");
+    std::vector<std::string> errors;
+    const auto closeError = [&] {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        key('O', 'o');
+    };
+    then([&] { enter("../../../../../../escape"); });
+    then(closeError);
+    then([&] {
+        EXPECT_EQ(text(dialog()->currentFolder()), "/");
+        typeAndEnter("/c:/core/maps/./x");
+    });
+    then(closeError);
+    then([&] { click(dialog()->cancelButton()); });
+    EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
+    EXPECT_EQ(warnings.count(), 2u);
+    for (const std::string& line : warnings.lines())
+        EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
+    EXPECT_FALSE(drive.exists("escape"));
+}
+
+TEST_F(FileDialogTest, theIconsComeFromTheStarterData) {
+    fileManager().setSearchPath(String("core;") + QEL_STARTER_DATA);
+    String path("maps/level1.mis");
+    then([&] {
+        ASSERT_NE(item("SUB"), nullptr);
+        ASSERT_NE(item("SUB")->image(), nullptr);
+        EXPECT_EQ(item("SUB")->image()->size(), Point(16, 13));
+        ASSERT_NE(item("level1.mis")->image(), nullptr);
+        EXPECT_EQ(item("level1.mis")->image()->size(), Point(12, 16));
+        EXPECT_EQ(item("SUB")->height(), 20);
+        click(dialog()->cancelButton());
+    });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_TRUE(warnings.lines().empty());
+    const Ref<Image> up = imageFormatManager().getImage("gui/misc/folder_up", true);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->size(), Point(16, 13));
+}
+
+TEST_F(FileDialogTest, aMissingStartingFolderStartsAtTheRootWithAWarning) {
+    String path("nowhere/at/all.mis");
+    then([&] {
+        EXPECT_EQ(text(dialog()->currentFolder()), "/");
+        EXPECT_EQ(text(dialog()->nameBox()->text()), "all");
+        click(dialog()->cancelButton());
+    });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.lines()[0], "gui/wfile_dialog(68): warning: Invalid path\n");
+}
+
+}  // namespace
