@@ -5,8 +5,26 @@
 // the campaign itself.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+/// One possible member of a random encounter: a template drawn by weight.
+struct RandomEncounterMember {
+    std::string templatePath;
+    std::int32_t weight = 1;
+    std::int32_t level = 1;
+};
+
+/// A named group the world map can set on the squad.
+struct RandomEncounterRecord {
+    std::string name;
+    /// "good", "bad", "critter" or anything else.
+    std::string side;
+    std::int32_t minMembers = 1;
+    std::int32_t maxMembers = 1;
+    std::vector<RandomEncounterMember> members;
+};
 
 class Campaign {
 public:
@@ -21,6 +39,20 @@ public:
     /// an entity file (the World writes and reads them).
     std::vector<std::string> carriedEntities;
     void clearCarriedEntities() { carriedEntities.clear(); }
+    /// The file of the mission the campaign is in ("" outside one).
+    std::string currentMissionFile;
+
+    /// The random-encounter records of the campaign.
+    std::vector<RandomEncounterRecord> randomEncounters;
+    /// Encounter names the world map queued for the next mission; spawning empties it.
+    std::vector<std::string> pendingEncounters;
+    bool hasPendingEncounters() const { return !pendingEncounters.empty(); }
+    /// The index of the record with that name; -1 none.
+    std::int32_t findRandomEncounter(const std::string& name) const;
+    /// A member count between the record's bounds, each member's template
+    /// drawn by weight; draw gives the caller's next 15-bit random value.
+    void chooseEncounterMembers(const std::string& name, std::vector<std::string>& templates,
+                                std::vector<std::int32_t>& levels, const std::function<std::int32_t()>& draw) const;
 };
 
 /// The one campaign record; null before start-up and after shutdown.

@@ -35,6 +35,14 @@ void AmbientSoundOutput::setPlaybackRate(std::int32_t owner, std::int32_t hertz)
 }
 std::int32_t AmbientSoundOutput::drawRandom() { return soundManager().drawRandom(); }
 float AmbientSoundOutput::randomRange(float lo, float hi) { return soundManager().randomRange(lo, hi); }
+void AmbientSoundOutput::playMusic(const String& name, std::int32_t loopCount, std::int32_t startMs) {
+    soundManager().playMusic(name, loopCount, startMs);
+}
+void AmbientSoundOutput::stopMusic(bool fade) { soundManager().stopMusic(fade); }
+bool AmbientSoundOutput::isMusicPlaying() { return soundManager().isMusicPlaying(); }
+std::int32_t AmbientSoundOutput::getMusicPosition() { return soundManager().getMusicPosition(); }
+bool AmbientSoundOutput::isRandomMp3On() { return soundManager().getRandomMp3(); }
+bool AmbientSoundOutput::musicAvailable() { return soundManager().musicEnabled() && soundManager().isStarted(); }
 
 namespace {
 

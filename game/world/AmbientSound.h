@@ -30,6 +30,15 @@ public:
     /// The next 15-bit draw of the sound generator.
     virtual std::int32_t drawRandom();
     virtual float randomRange(float lo, float hi);
+    // The music stream, for the mission music controller.
+    virtual void playMusic(const String& name, std::int32_t loopCount, std::int32_t startMs);
+    virtual void stopMusic(bool fade);
+    virtual bool isMusicPlaying();
+    /// Milliseconds into the stream, -1 without one.
+    virtual std::int32_t getMusicPosition();
+    virtual bool isRandomMp3On();
+    /// Off after -nomusic or when the sound system failed to start.
+    virtual bool musicAvailable();
 };
 
 /// The output emitters use; installing null restores the sound manager. Answers the previous one.

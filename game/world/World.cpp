@@ -83,6 +83,9 @@ void World::reset() {
     nextWindChange = 0;
     multiplayerTimedOut = 0;
     gamesPlayed = 0;
+    battleMusicState = 0;
+    battleHoldTime = 0.0f;
+    clearMusicState();
     turnFastForward = 0;
     brainExtractionSubject.clear();
     brainExtractionComplete = 0;

@@ -227,6 +227,8 @@ public:
     void assignToPlayer(EntityHandle member, const Vector3& centre, std::int32_t player, std::int32_t position,
                         String tag);
     bool spawnWorld();
+    /// The campaign's queued encounter groups around a spawn point near the squad's (WorldEncounter.cpp).
+    void spawnRandomEncounter();
 
     // ---- Turn-based combat and the players list (WorldTurns.cpp) ---------------
     void beginTurnBasedCombat(EntityHandle initiator, bool force);
@@ -349,6 +351,36 @@ public:
     /// The report line of one slot.
     String entityReportLine(std::size_t index);
 
+    // ---- Mission sound table and music (WorldMusic.cpp) -----------------------
+    /// Replaces missionSoundTable by the file; an empty path does nothing.
+    void loadMissionSoundFile(const String& path);
+    /// The emitters named by "ambientSoundTable", owner keys 5000 + position.
+    void readAmbientSoundTable();
+    /// The ambient music and its overlays from the sound table.
+    void readAmbientMusic();
+    /// The per-tick music controller: ambient tracks, overlays and battle music.
+    void updateMusic();
+    /// All nine threat levels 0.
+    void clearMusicState();
+    /// The threat levels summed from class 0 to 8.
+    float getTotalThreat() const;
+    /// The battle-music class with the strictly highest threat; 7 wins ties, 0 is never chosen.
+    std::int32_t getDominantThreatClass() const;
+    void collectSoundZoneNames(std::vector<String>& out) const;
+    void removeSoundZones();
+
+    // ---- Multiplayer series, time limit and victory (WorldVictory.cpp) ----------
+    /// The last step of every tick: decides victory and the end of each game.
+    void updateCountdown();
+    /// side >= 0 marks that side's players as winners first; -1 keeps the flags set.
+    void declareVictory(std::int32_t side);
+    /// At endTick: the next game of the series, or the end of the series.
+    void endGame();
+    bool checkLastTeamConnected();
+    void checkLastSideStanding();
+    void checkPointsLimit();
+    void endGameOnTimeLimit();
+
     /// A checksum of the running state: entity fields, tick, clock, random
     /// state, relations, timers and variables.
     std::uint32_t stateChecksum();
@@ -447,6 +479,17 @@ public:
     std::int32_t ambientOverlayCount = 0;
     std::vector<String> ambientOverlays;
 
+    // ---- Mission music ---------------------------------------------------------------
+    Dictionary missionSoundTable;
+    /// World time at which the next overlay may play.
+    float nextOverlayTime = 0.0f;
+    /// 0 no battle music, 1 battle music playing, 2 end sting playing.
+    std::int32_t battleMusicState = 0;
+    /// World time until which battle music is held.
+    float battleHoldTime = 0.0f;
+    /// Threat per battle-music class, refilled every tick by the world handler.
+    std::array<float, 9> threatLevels{};
+
     // ---- Saved-game state ------------------------------------------------------
     std::uint8_t earlyCampaign = 0;
     std::uint16_t currentTurnGroup = 0;
@@ -504,6 +547,9 @@ private:
     std::deque<Entity*> pendingDeletions;
     std::vector<PostedMessage> postedMessages_;
 };
+
+/// The countdown sound's pacing counter back to its start (tests).
+void resetCountdownBeep();
 
 /// The one World; null before start-up and after shutdown.
 extern World* theWorld;

@@ -88,6 +88,7 @@ void World::tickStep() {
     relaxRelations(1);
     updateWind();
     if (tickCount % 120 == 0) updateTimeOfDay(gameClock, map);
+    updateCountdown();
 }
 
 void World::updateTurnFastForward() {
@@ -149,6 +150,7 @@ void World::updateAmbientSounds() {
         emitter.update();
         emitter.updateFade();
     }
+    updateMusic();
 }
 
 void World::updateWind() {

@@ -113,8 +113,10 @@ void World::collectSpawnPoints() {
 
 bool World::beginSpawning() {
     collectSpawnPoints();
-    // Random encounters come with the campaign's world map; with none pending
-    // there is nothing to set up here.
+    if (theCampaign != nullptr && theCampaign->hasPendingEncounters()) {
+        spawnRandomEncounter();
+        theCampaign->pendingEncounters.clear();
+    }
     if (gameSettings.timeOfDay != 0.0f && multiplayer != 0) {
         forceStartHour = 1;
         std::int32_t hour = 0;

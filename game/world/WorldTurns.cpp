@@ -53,6 +53,8 @@ void World::beginTurnBasedCombat(EntityHandle initiator, bool force) {
     }
     if (turnGroups.empty()) return;
     turnMode = setting == 1 ? 1 : 2;
+    // Players of a network game hear battle music for at least 20 seconds.
+    if (multiplayer != 0) battleHoldTime = nextTickTime + 20.0f;
     sortByKey(turnGroups);
     currentTurnGroup = 0;
     turnGroups[0].startTurn(nextTickTime);

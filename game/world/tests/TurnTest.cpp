@@ -274,3 +274,23 @@ TEST_F(TurnTest, aGroupRecordRoundTripsAndAnotherVersionLeavesTheGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TurnTest, combatInANetworkGameHoldsBattleMusicForTwentySeconds) {
+    unit(1, 5);
+    unit(2, 1);
+    world->nextTickTime = 12.0f;
+    world->gameSettings.turnBasedSingle = 2;
+    world->beginTurnBasedCombat(EntityHandle(), false);
+    EXPECT_EQ(world->battleHoldTime, 0.0f) << "single player";
+    world->endTurnBasedCombat(EntityHandle());
+    world->turnMode = 0;
+    world->multiplayer = 1;
+    world->gameSettings.turnBasedMulti = 2;
+    world->beginTurnBasedCombat(EntityHandle(), false);
+    ASSERT_NE(world->turnMode, 0);
+    EXPECT_FLOAT_EQ(world->battleHoldTime, 32.0f);
+}
+
+}  // namespace

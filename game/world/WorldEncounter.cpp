@@ -1,0 +1,148 @@
+// Campaign random encounters: the squad enters at the map's revisitation
+// spawn point and each queued group appears around a spawn point 30 to 50
+// units away, with a computer player and a team of its own, every side
+// hostile to every other.
+
+#include <algorithm>
+#include <string>
+
+#include "campaign/Campaign.h"
+#include "engine/report/ErrorReporter.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kSource = "game/world/world-spawn";
+
+Entity* liveEntity(EntityHandle& handle) {
+    Entity* entity = handle.resolve();
+    return entity == theWorld->getNullEntity() ? nullptr : entity;
+}
+
+bool isRevisitPoint(Entity* entity) {
+    if (entity == nullptr || !entity->isSpawnPoint()) return false;
+    auto* point = dynamic_cast<SpawnPoint*>(entity);
+    return point != nullptr && point->type == String("Revisit");
+}
+
+float squaredDistance(const Vector3& a, const Vector3& b) { return (a - b).lengthSquared(); }
+
+/// The team of an encounter group by its side word; critters take teams 3 to 8 in turn.
+std::int32_t teamOfSide(const std::string& side, std::int32_t& critterTeam) {
+    if (side == "good") return 1;
+    if (side == "bad") return 2;
+    if (side == "critter") {
+        const std::int32_t team = critterTeam;
+        critterTeam = std::min(critterTeam + 1, 8);
+        return team;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void World::spawnRandomEncounter() {
+    // The seed follows the World's own clock, so a replayed start builds the same encounter.
+    const auto seconds = static_cast<std::uint32_t>(gameClock / 1000);
+    random.seed = seconds * 214013u + 2531011u;
+    if (spawnCache.empty()) {
+        reportWarning(kSource, 600, "map has no spawn points");
+        return;
+    }
+
+    forcedSpawnIndex = -1;
+    for (std::size_t i = 0; i < spawnCache.size(); ++i) {
+        if (isRevisitPoint(liveEntity(spawnCache[i]))) {
+            forcedSpawnIndex = static_cast<std::int32_t>(i);
+            break;
+        }
+    }
+    if (forcedSpawnIndex < 0) {
+        reportWarning(kSource, 610, "could not find revisitation spawn point for single players squad");
+        forcedSpawnIndex = random.next() % static_cast<std::int32_t>(spawnCache.size());
+    }
+    const std::size_t squadPoint = static_cast<std::size_t>(forcedSpawnIndex);
+    const Vector3 squadCentre = spawnCache[squadPoint].resolve()->worldPosition;
+
+    EntityHandleList ring;
+    for (std::size_t i = 0; i < spawnCache.size(); ++i) {
+        if (i == squadPoint) continue;
+        Entity* entity = liveEntity(spawnCache[i]);
+        if (entity == nullptr) continue;
+        const float d2 = squaredDistance(entity->worldPosition, squadCentre);
+        if (d2 > 900.0f && d2 < 2500.0f) ring.push_back(spawnCache[i]);
+    }
+    if (ring.empty()) {
+        for (std::size_t i = 0; i < spawnCache.size(); ++i) {
+            if (i != squadPoint && liveEntity(spawnCache[i]) != nullptr) ring.push_back(spawnCache[i]);
+        }
+    }
+    if (ring.empty()) {
+        reportWarning(kSource, 620, "not enough spawn points in random encounter");
+        return;
+    }
+
+    const Vector3 centre = ring[static_cast<std::size_t>(random.next()) % ring.size()].resolve()->worldPosition;
+    std::stable_sort(ring.begin(), ring.end(), lessByDistanceTo{centre});
+
+    const std::vector<std::string> names =
+        theCampaign != nullptr ? theCampaign->pendingEncounters : std::vector<std::string>();
+    std::int32_t critterTeam = 3;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i >= ring.size()) {
+            reportWarning(kSource, 630, "not enough spawn points for full random encounter");
+            break;
+        }
+        const std::int32_t record = theCampaign->findRandomEncounter(names[i]);
+        if (record < 0) continue;
+        const auto playerIndex = static_cast<std::int32_t>(i) + 2;
+        while (players.size() <= static_cast<std::size_t>(playerIndex)) {
+            Player added;
+            added.index = static_cast<std::int32_t>(players.size());
+            addPlayer(added);
+        }
+        Player& player = players[static_cast<std::size_t>(playerIndex)];
+        const std::int32_t team =
+            teamOfSide(theCampaign->randomEncounters[static_cast<std::size_t>(record)].side, critterTeam);
+        player.info.team = static_cast<std::uint16_t>(team);
+
+        std::vector<std::string> templates;
+        std::vector<std::int32_t> levels;
+        theCampaign->chooseEncounterMembers(names[i], templates, levels, [this] { return random.next(); });
+        // The group colour is drawn even though nothing here paints with it, so the draws stay in step.
+        (void)(random.next() % 8);
+
+        const Vector3 groupCentre = ring[i].resolve()->worldPosition;
+        for (std::size_t m = 0; m < templates.size(); ++m) {
+            EntityHandle created = createEntityFromFile(String(templates[m].c_str()), levels[m]);
+            Entity* entity = liveEntity(created);
+            if (entity == nullptr) continue;
+            const std::int32_t r1 = random.next();
+            const std::int32_t r2 = random.next();
+            const Vector3 target =
+                groupCentre + Vector3(static_cast<float>(r2 % 20 - 10), 0.0f, static_cast<float>(r1 % 20 - 10));
+            if (!placeEntityNear(created, target)) {
+                entity->remove();
+                continue;
+            }
+            entity->updateMapCells();
+            const Vector3 facing = entity->worldPosition - groupCentre;
+            if (facing.lengthSquared() > 0.0f) entity->orientation.setLookAlong(facing);
+            entity->updateDirectionFrame();
+            entity->playerIndex = playerIndex;
+            entity->nextEngineThink = nextTickTime + static_cast<float>(random.next()) / 32768.0f;
+        }
+
+        player.setControlType(Player::Computer);
+        const bool roams = team < 3 || i % 4 == 0;
+        if (Entity* controller = liveEntity(player.controller)) controller->setMoveFlags(roams, roams);
+    }
+
+    defaultRelations.fill(-10);
+    for (std::size_t side = 0; side < 9; ++side) defaultRelations[side * 9 + side] = 1;
+    defaultRelations[0] = -10;
+    resetRelations();
+}
