@@ -52,37 +52,41 @@ bool MapBoxIndex::rangeMeets(const CellBox& box, std::uint64_t link, std::int32_
            linkorder::lastCellZ(link) > z0;
 }
 
-void MapBoxIndex::take(std::size_t i, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1,
-                       __m128i query, const Rules& rules, std::vector<MapWalkCandidate>& out) const {
-    const CellBox& box = boxes_[i];
-    if (!cellbox::mayOverlap(box, query)) return;
-    const std::uint16_t place = cellbox::place(box);
-    // An exact box meeting the query lies in cells of the range; any other
-    // entry is checked against the cells it was linked under.
-    const bool exact = (place & cellbox::kExactBox) != 0;
-    if (!exact && !rangeMeets(box, refs_[i].link, x0, z0, x1, z1)) return;
-    const std::uint16_t flags = cellbox::flags(box);
-    if ((flags & rules.rejected) != 0) return;
-    const bool decided = rules.decides && exact && (flags & rules.tested) == 0;
-    const std::uint64_t cell = static_cast<std::uint64_t>(std::max(cellbox::firstCellX(box), x0) * 32 +
-                                                          std::max(cellbox::firstCellZ(box), z0));
-    MapObjectCore* object = refs_[i].object;
-    if (!decided) __builtin_prefetch(object);
-    __builtin_prefetch(&object->searchStamp, 1);
-    out.push_back(MapWalkCandidate{cell << 48 | linkorder::order(refs_[i].link), object, decided});
+void MapBoxIndex::scan(std::size_t first, std::size_t last, const Walk& walk, std::vector<MapWalkCandidate>& out) const {
+    out.reserve(out.size() + (last - first));
+    const CellBox* boxes = boxes_.data();
+    const Ref* refs = refs_.data();
+    for (std::size_t i = first; i < last; ++i) {
+        const CellBox& box = boxes[i];
+        if (!cellbox::mayOverlap(box, walk.query)) continue;
+        const std::uint16_t place = cellbox::place(box);
+        // An exact box meeting the query lies in cells of the range; any other
+        // entry is checked against the cells it was linked under.
+        const bool exact = (place & cellbox::kExactBox) != 0;
+        if (!exact && !rangeMeets(box, refs[i].link, walk.x0, walk.z0, walk.x1, walk.z1)) continue;
+        const std::uint16_t flags = cellbox::flags(box);
+        if ((flags & walk.rules.rejected) != 0) continue;
+        const bool decided = walk.rules.decides && exact && (flags & walk.rules.tested) == 0;
+        const std::uint64_t cell = static_cast<std::uint64_t>(std::max(cellbox::firstCellX(box), walk.x0) * 32 +
+                                                              std::max(cellbox::firstCellZ(box), walk.z0));
+        MapObjectCore* object = refs[i].object;
+        if (!decided) __builtin_prefetch(object);
+        __builtin_prefetch(&object->searchStamp, 1);
+        out.push_back(MapWalkCandidate{cell << 48 | linkorder::order(refs[i].link), object, decided});
+    }
 }
 
 void MapBoxIndex::collect(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1, __m128i query,
                           const Rules& rules, std::vector<MapWalkCandidate>& out) const {
+    const Walk walk{query, rules, x0, z0, x1, z1};
     // Entries whose first cell lies up to reach - 1 cells before the range may reach into it.
     const std::int32_t sx0 = std::max(0, x0 - (reach_ - 1)) / kSquareCells;
     const std::int32_t sz0 = std::max(0, z0 - (reach_ - 1)) / kSquareCells;
     const std::int32_t sx1 = (x1 - 1) / kSquareCells;
     const std::int32_t sz1 = (z1 - 1) / kSquareCells;
     for (std::int32_t sx = sx0; sx <= sx1; ++sx) {
-        const std::size_t first = starts_[static_cast<std::size_t>(sx * kSquares + sz0)];
-        const std::size_t last = starts_[static_cast<std::size_t>(sx * kSquares + sz1 + 1)];
-        for (std::size_t i = first; i < last; ++i) take(i, x0, z0, x1, z1, query, rules, out);
+        scan(starts_[static_cast<std::size_t>(sx * kSquares + sz0)], starts_[static_cast<std::size_t>(sx * kSquares + sz1 + 1)],
+             walk, out);
     }
-    for (std::size_t i = starts_[kSquares * kSquares]; i < boxes_.size(); ++i) take(i, x0, z0, x1, z1, query, rules, out);
+    scan(starts_[kSquares * kSquares], boxes_.size(), walk, out);
 }

@@ -72,8 +72,12 @@ private:
     /// The entry's cell range, when the box lanes may not show it.
     static bool rangeMeets(const CellBox& box, std::uint64_t link, std::int32_t x0, std::int32_t z0, std::int32_t x1,
                            std::int32_t z1);
-    void take(std::size_t i, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1, __m128i query,
-              const Rules& rules, std::vector<MapWalkCandidate>& out) const;
+    struct Walk {
+        __m128i query;
+        Rules rules;
+        std::int32_t x0, z0, x1, z1;
+    };
+    void scan(std::size_t first, std::size_t last, const Walk& walk, std::vector<MapWalkCandidate>& out) const;
 
     /// Square s = sx * kSquares + sz holds entries starts_[s] to starts_[s + 1];
     /// the entries past starts_[kSquares * kSquares] (wide ones) are read by every walk.

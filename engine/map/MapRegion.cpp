@@ -78,7 +78,7 @@ std::uint64_t tileLinkEpoch() { return tileLinks; }
 void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
     if (object->isTileInstance()) {
         ++tileLinks;
-        boxIndexStale_ = true;
+        markBoxIndexStale();
     } else if (!linkingEntity_) {
         looseLinks_ = true;
     }
@@ -95,7 +95,7 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
 void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
     if (object->isTileInstance()) {
         ++tileLinks;
-        boxIndexStale_ = true;
+        markBoxIndexStale();
     } else if (!linkingEntity_) {
         looseLinks_ = true;
     }
@@ -169,7 +169,7 @@ void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, s
             for (std::size_t slot = span.start; slot < std::size_t{span.start} + span.count; ++slot) {
                 if (packedObjects_[slot] != object) continue;
                 cellbox::setFlags(packedBoxes_[slot], object->flags);
-                boxIndexStale_ = true;
+                markBoxIndexStale();
             }
         }
     }
@@ -375,6 +375,11 @@ void MapRegion::walkIndexed(MapSearch& search, const CellRange& range, const Cel
         candidates[j] = c;
     }
     runCandidates(search, packed.hits, candidates);
+}
+
+void MapRegion::markBoxIndexStale() {
+    boxIndexStale_ = true;
+    staleSearches_ = 0;
 }
 
 bool MapRegion::boxIndexReady() {

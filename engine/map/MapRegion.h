@@ -138,6 +138,7 @@ private:
                               const std::vector<MapWalkCandidate>& candidates);
     /// The box index, rebuilt when the tiles' links have been still for a few searches; false while not.
     bool boxIndexReady();
+    void markBoxIndexStale();
     void buildBoxIndex();
     /// The entities of the cells in the range, each at its first cell in the
     /// walk's order, in the order a walk of the cells would meet them.
@@ -207,6 +208,7 @@ private:
     MapBoxIndex boxIndex_;
     /// A tile was linked, unlinked or given new flags since the index was built.
     bool boxIndexStale_ = true;
+    /// Box searches since the last tile change.
     std::int32_t staleSearches_ = 0;
     /// An object other than a tile instance was linked by hand, not as an
     /// entity: the box searches walk the cells, which list it.
