@@ -328,6 +328,23 @@ TEST(MapSearchFastPathTest, packedFlagsFollowARefreshFromTheTileFiles) {
     fileManager().resetForTests();
 }
 
+TEST(MapSearchFastPathTest, anObjectWhoseCellsTheBoxMissesIsNeverTested) {
+    // A box beyond the packed range passes every packed test: only its cells
+    // keep it from searches next to them, however often they run.
+    std::unique_ptr<MapManager> map = maptest::makeMap();
+    constexpr std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    MapObjectCore* wide = maptest::placeTile(*map, 1, Integer3(16, 0, 16), Integer3(32, big, 32));
+    MapObjectCore* near = maptest::placeTile(*map, 1, Integer3(40, 0, 40), Integer3(50, 10, 50));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ListCollision search;
+        search.setBox(Box3(32, 0, 32, 64, 100, 64));
+        map->runSearch(search);
+        EXPECT_EQ(search.results, std::vector<MapObjectCore*>{near});
+        EXPECT_NE(wide->searchStamp, search.stamp);
+    }
+}
+
 TEST(MapSearchFastPathTest, thePackedTestOnlyRulesOutBoxesTheExactTestMisses) {
     Random random(3);
     constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
