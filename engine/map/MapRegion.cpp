@@ -297,10 +297,16 @@ void MapRegion::runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hi
         }
     };
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        visit(candidates[i]);
+        const MapWalkCandidate& c = candidates[i];
+        if (c.decided) {
+            // Collecting never sets the stop flag.
+            visit(c);
+            continue;
+        }
+        search.test(c.object);
         if (search.done == 0) continue;
         // The walk ends after the cell in which the stop flag was set.
-        const std::uint64_t cell = candidates[i].key >> 48;
+        const std::uint64_t cell = c.key >> 48;
         for (++i; i < candidates.size() && candidates[i].key >> 48 == cell; ++i) visit(candidates[i]);
         return;
     }
