@@ -29,6 +29,29 @@ constexpr std::int32_t kIndexAfterSearches = 4;
 /// Cells moved out of order before a search puts the packed array back in order.
 constexpr std::size_t kRepackAfterMoves = 16;
 
+/// A candidate list for a walk: one kept per thread, or the walk's own when
+/// a test runs a search of its own while another walk is under way.
+class CandidateList {
+public:
+    CandidateList() : list_(depth == 0 ? shared : own_) {
+        ++depth;
+        list_.clear();
+    }
+    ~CandidateList() { --depth; }
+    CandidateList(const CandidateList&) = delete;
+    CandidateList& operator=(const CandidateList&) = delete;
+    std::vector<MapWalkCandidate>& get() { return list_; }
+
+private:
+    static thread_local std::vector<MapWalkCandidate> shared;
+    static thread_local std::int32_t depth;
+    std::vector<MapWalkCandidate> own_;
+    std::vector<MapWalkCandidate>& list_;
+};
+
+thread_local std::vector<MapWalkCandidate> CandidateList::shared;
+thread_local std::int32_t CandidateList::depth = 0;
+
 bool rectMeetsView(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, const Rect& view) {
     return right > view.left && left < view.right && bottom > view.top && top < view.bottom;
 }
@@ -52,6 +75,8 @@ void MapRegion::clear() {
         tile = nullptr;
     }
     tiles_.clear();
+    // The cells keep listing the entities: the box searches must walk them.
+    if (!entities_.empty()) looseLinks_ = true;
     entities_.clear();
     entityCells_.clear();
     entityLinks_.clear();
@@ -320,8 +345,8 @@ void MapRegion::walkPacked(MapSearch& search, const CellRange& range, const Cell
     // do nothing with an object a second time, so each object is handed
     // over once, at the first cell of the range it lies in. A tile instance
     // whose packed copy decides its hit is only stamped and collected.
-    thread_local std::vector<MapWalkCandidate> candidates;
-    candidates.clear();
+    CandidateList list;
+    std::vector<MapWalkCandidate>& candidates = list.get();
     const PackedRules packed = packedRules(search);
     const MapBoxIndex::Rules& rules = packed.rules;
     const __m128i q = cellbox::load(query);
@@ -358,9 +383,9 @@ void MapRegion::walkIndexed(MapSearch& search, const CellRange& range, const Cel
     // The tile instances from the index and the entities from their list,
     // put into the order of a walk of the cells: by the first cell of the
     // range each lies in, then by when each was linked.
-    thread_local std::vector<MapWalkCandidate> candidates;
-    candidates.clear();
     if (range.isEmpty()) return;
+    CandidateList list;
+    std::vector<MapWalkCandidate>& candidates = list.get();
     const PackedRules packed = packedRules(search);
     boxIndex_.collect(range.x0, range.z0, range.x1, range.z1, cellbox::load(query), packed.rules, candidates);
     for (std::size_t i = 0; i < entities_.size(); ++i) {

@@ -61,7 +61,8 @@ public:
     /// 1: the kind's test is a pre-filter of the object's kind and flags,
     /// then commonHit, and acts only on a hit: it only ever hits objects whose
     /// box meets the box (box mode) or the segment's bounding box, does
-    /// nothing on a miss but stamp, and nothing with an object met again.
+    /// nothing on a miss but stamp, and nothing with an object met again
+    /// (it runs no search of its own, which would stamp objects anew).
     /// The walk then skips objects the cells' packed boxes and tile flags
     /// rule out, and hands an object over once per region where it can.
     /// A kind deriving from one that sets it and testing otherwise clears it.
