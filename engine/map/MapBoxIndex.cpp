@@ -38,7 +38,7 @@ void MapBoxIndex::build(std::vector<Entry>& entries) {
     }
     boxes_.resize(entries.size());
     refs_.resize(entries.size());
-    std::array<std::uint32_t, kSquares * kSquares + 1> next = starts_;
+    std::array<std::uint32_t, kSquares* kSquares + 1> next = starts_;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::uint32_t slot = next[squareOf[i]]++;
         boxes_[slot] = entries[i].box;
@@ -52,7 +52,8 @@ bool MapBoxIndex::rangeMeets(const CellBox& box, std::uint64_t link, std::int32_
            linkorder::lastCellZ(link) > z0;
 }
 
-void MapBoxIndex::scan(std::size_t first, std::size_t last, const Walk& walk, std::vector<MapWalkCandidate>& out) const {
+void MapBoxIndex::scan(std::size_t first, std::size_t last, const Walk& walk,
+                       std::vector<MapWalkCandidate>& out) const {
     out.reserve(out.size() + (last - first));
     const CellBox* boxes = boxes_.data();
     const Ref* refs = refs_.data();
@@ -85,8 +86,8 @@ void MapBoxIndex::collect(std::int32_t x0, std::int32_t z0, std::int32_t x1, std
     const std::int32_t sx1 = (x1 - 1) / kSquareCells;
     const std::int32_t sz1 = (z1 - 1) / kSquareCells;
     for (std::int32_t sx = sx0; sx <= sx1; ++sx) {
-        scan(starts_[static_cast<std::size_t>(sx * kSquares + sz0)], starts_[static_cast<std::size_t>(sx * kSquares + sz1 + 1)],
-             walk, out);
+        scan(starts_[static_cast<std::size_t>(sx * kSquares + sz0)],
+             starts_[static_cast<std::size_t>(sx * kSquares + sz1 + 1)], walk, out);
     }
     scan(starts_[kSquares * kSquares], boxes_.size(), walk, out);
 }

@@ -25,7 +25,8 @@ namespace linkorder {
 constexpr std::uint64_t kOrderBits = 0xFFFFFFFFFFFFull;
 
 inline std::uint64_t make(std::uint64_t order, std::int32_t lastCellX, std::int32_t lastCellZ) {
-    return (order & kOrderBits) | std::uint64_t(std::uint8_t(lastCellX)) << 48 | std::uint64_t(std::uint8_t(lastCellZ)) << 56;
+    return (order & kOrderBits) | std::uint64_t(std::uint8_t(lastCellX)) << 48 |
+           std::uint64_t(std::uint8_t(lastCellZ)) << 56;
 }
 inline std::uint64_t order(std::uint64_t link) { return link & kOrderBits; }
 /// The end (exclusive) of the linked cell range.

@@ -90,7 +90,9 @@ inline CellBox of(const MapObjectCore& object, std::int32_t originX, std::int32_
 /// The query for a half-open box given relative to the origin (64-bit, any value).
 inline CellQuery query(std::int64_t x0, std::int64_t y0, std::int64_t z0, std::int64_t x1, std::int64_t y1,
                        std::int64_t z1) {
-    const auto clamp = [](std::int64_t v) { return static_cast<std::int16_t>(std::clamp(v, -kQueryLimit, kQueryLimit)); };
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<std::int16_t>(std::clamp(v, -kQueryLimit, kQueryLimit));
+    };
     return CellQuery{{clamp(x0), clamp(y0), clamp(z0), static_cast<std::int16_t>(-clamp(x1)),
                       static_cast<std::int16_t>(-clamp(y1)), static_cast<std::int16_t>(-clamp(z1)), 0, 0}};
 }

@@ -210,10 +210,12 @@ void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object, const Cel
         packedBoxes_.resize(start + grown);
         packedObjects_.resize(start + grown);
         packedLinks_.resize(start + grown);
-        std::copy_n(packedBoxes_.begin() + span.start, span.count, packedBoxes_.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy_n(packedBoxes_.begin() + span.start, span.count,
+                    packedBoxes_.begin() + static_cast<std::ptrdiff_t>(start));
         std::copy_n(packedObjects_.begin() + span.start, span.count,
                     packedObjects_.begin() + static_cast<std::ptrdiff_t>(start));
-        std::copy_n(packedLinks_.begin() + span.start, span.count, packedLinks_.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy_n(packedLinks_.begin() + span.start, span.count,
+                    packedLinks_.begin() + static_cast<std::ptrdiff_t>(start));
         span.start = static_cast<std::uint32_t>(start);
         capacity = static_cast<std::uint32_t>(grown);
         ++packedMoves_;
@@ -434,8 +436,8 @@ void MapRegion::buildBoxIndex() {
             const std::uint64_t link = packedLinks_[slot];
             if ((place & cellbox::kExactBox) != 0) {
                 // An exact box stands for its cells only when it was linked under them.
-                const CellRange cells = cellRange(originX_ - box.lane[3], originZ_ - box.lane[5], originX_ + box.lane[0],
-                                                  originZ_ + box.lane[2]);
+                const CellRange cells = cellRange(originX_ - box.lane[3], originZ_ - box.lane[5],
+                                                  originX_ + box.lane[0], originZ_ + box.lane[2]);
                 if (cells.x0 != cellbox::firstCellX(box) || cells.z0 != cellbox::firstCellZ(box) ||
                     cells.x1 != linkorder::lastCellX(link) || cells.z1 != linkorder::lastCellZ(link)) {
                     box.lane[cellbox::kPlaceLane] = static_cast<std::int16_t>(place & ~cellbox::kExactBox);
@@ -622,7 +624,8 @@ void MapRegion::getVisibleTiles(const MapView& view, std::vector<MapObjectCore*>
     packScreenRects();
     for (std::size_t i = 0; i < rects_.size(); ++i) {
         const Rect& r = rects_[i];
-        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(rectObjects_[i]);
+        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect))
+            out.push_back(rectObjects_[i]);
     }
 }
 

@@ -54,9 +54,9 @@ struct Scene {
             const std::int32_t x = pick(random, 0, side - 1);
             const std::int32_t z = pick(random, 0, side - 1);
             const std::int32_t y = pick(random, -40, 80);
-            const std::uint16_t flags = static_cast<std::uint16_t>(
-                (pick(random, 0, 3) == 0 ? TileFlag::kWindow : 0) | (pick(random, 0, 5) == 0 ? TileFlag::kEthereal : 0) |
-                (pick(random, 0, 5) == 0 ? TileFlag::kTrellis : 0));
+            const std::uint16_t flags = static_cast<std::uint16_t>((pick(random, 0, 3) == 0 ? TileFlag::kWindow : 0) |
+                                                                   (pick(random, 0, 5) == 0 ? TileFlag::kEthereal : 0) |
+                                                                   (pick(random, 0, 5) == 0 ? TileFlag::kTrellis : 0));
             Integer3 q(x + pick(random, -3, 20), y + pick(random, -10, 40), z + pick(random, -3, 20));
             if (i % 25 == 0) q = Integer3(big - pick(random, 0, 2), big, x + 20000);  // beyond the packed range
             maptest::placeTile(*generated.map, 9, Integer3(x, y, z), q, flags);
@@ -162,7 +162,8 @@ TEST(MapSearchFastPathTest, packedBoxesAndTheEntityWalkFindWhatThePlainWalkFinds
         // Entities move now and then, so cells fill, move and are rebuilt.
         for (int m = 0; m < 8; ++m) {
             auto& e = *scene.generated.entities[static_cast<std::size_t>(pick(random, 0, 199))];
-            scene.generated.moveEntity(e, Integer3(pick(random, 0, side - 8), pick(random, 0, 30), pick(random, 0, side - 8)));
+            scene.generated.moveEntity(
+                e, Integer3(pick(random, 0, side - 8), pick(random, 0, 30), pick(random, 0, side - 8)));
         }
         const Box3 box = randomBox(random, side);
         const std::uint8_t ethereal = static_cast<std::uint8_t>(pick(random, 0, 1));
@@ -178,8 +179,8 @@ TEST(MapSearchFastPathTest, packedBoxesAndTheEntityWalkFindWhatThePlainWalkFinds
 
 /// The search flags and a few others, in random combinations.
 std::uint16_t randomFlags(Random& random) {
-    constexpr std::uint16_t bits[] = {TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kTrellis, TileFlag::kOutsideArea,
-                                      TileFlag::kExit};
+    constexpr std::uint16_t bits[] = {TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kTrellis,
+                                      TileFlag::kOutsideArea, TileFlag::kExit};
     std::uint16_t flags = 0;
     for (std::uint16_t bit : bits) {
         if (pick(random, 0, 2) == 0) flags |= bit;
@@ -206,10 +207,11 @@ Box3 boxAround(Random& random, const MapObjectCore& object) {
 MapObjectCore* randomTile(MapManager& map, Random& random) {
     const auto& regions = map.regions();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto& region = regions[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(regions.size()) - 1))];
+        const auto& region =
+            regions[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(regions.size()) - 1))];
         if (!region || region->tiles().empty()) continue;
-        MapObjectCore* tile =
-            region->tiles()[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(region->tiles().size()) - 1))];
+        MapObjectCore* tile = region->tiles()[static_cast<std::size_t>(
+            pick(random, 0, static_cast<std::int32_t>(region->tiles().size()) - 1))];
         if (tile != nullptr) return tile;
     }
     return nullptr;
@@ -311,13 +313,15 @@ TEST(MapSearchFastPathTest, packedFlagsFollowARefreshFromTheTileFiles) {
         std::vector<MapObjectCore*> tiles;
         for (const auto& region : map->regions()) region->appendTiles(tiles);
         ASSERT_FALSE(tiles.empty());
-        ASSERT_EQ(tiles.front()->flags & TileFlag::kTileBits,
-                  flagsOfKind[static_cast<std::size_t>(tiles.front()->tileId - 1)] & ~TileFlag::kExit & TileFlag::kTileBits);
+        ASSERT_EQ(
+            tiles.front()->flags & TileFlag::kTileBits,
+            flagsOfKind[static_cast<std::size_t>(tiles.front()->tileId - 1)] & ~TileFlag::kExit & TileFlag::kTileBits);
         for (int round = 0; round < 300; ++round) {
             SCOPED_TRACE(testing::Message() << "round " << round);
             const std::uint8_t ethereal = static_cast<std::uint8_t>(pick(random, 0, 1));
             const std::uint8_t trellis = static_cast<std::uint8_t>(pick(random, 0, 1));
-            const MapObjectCore& near = *tiles[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(tiles.size()) - 1))];
+            const MapObjectCore& near =
+                *tiles[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(tiles.size()) - 1))];
             expectQuickAsPlain(*map, random, round % 2 == 0 ? boxAround(random, near) : randomBox(random, 512), round,
                                ethereal, trellis);
             if (HasFatalFailure()) break;
@@ -374,9 +378,9 @@ TEST(MapSearchFastPathTest, thePackedTestOnlyRulesOutBoxesTheExactTestMisses) {
                      coordinate(extreme), coordinate(extreme));
         const std::int32_t origin = extreme ? 0 : pick(random, -8, 8);
         const CellBox packed = cellbox::of(object, origin, origin, origin);
-        const CellQuery query = cellbox::query(std::int64_t{q.x0} - origin, std::int64_t{q.y0} - origin,
-                                               std::int64_t{q.z0} - origin, std::int64_t{q.x1} - origin,
-                                               std::int64_t{q.y1} - origin, std::int64_t{q.z1} - origin);
+        const CellQuery query =
+            cellbox::query(std::int64_t{q.x0} - origin, std::int64_t{q.y0} - origin, std::int64_t{q.z0} - origin,
+                           std::int64_t{q.x1} - origin, std::int64_t{q.y1} - origin, std::int64_t{q.z1} - origin);
         const Integer3& p = object.position;
         const Integer3& f = object.farCorner;
         const std::int32_t top = std::max(p.y, f.y);
@@ -457,10 +461,9 @@ TEST(MapSearchFastPathTest, thePackedScreenRectanglesFollowEveryChangeOfTheTileL
         const std::int32_t x = pick(random, -2000, 2000);
         const std::int32_t y = pick(random, -2000, 2000);
         // Every other view takes in the whole region, so every change shows.
-        const MapView view = round % 2 == 0
-                                 ? MapView{Rect(-1000000, -1000000, 1000000, 1000000), Point(0, 0)}
-                                 : MapView{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
-                                           Point(pick(random, -50, 50), pick(random, -50, 50))};
+        const MapView view = round % 2 == 0 ? MapView{Rect(-1000000, -1000000, 1000000, 1000000), Point(0, 0)}
+                                            : MapView{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
+                                                      Point(pick(random, -50, 50), pick(random, -50, 50))};
         std::vector<MapObjectCore*> packed;
         region.getVisibleTiles(view, packed);
         ASSERT_EQ(packed, plainVisibleTiles(region, view));
