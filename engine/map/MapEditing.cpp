@@ -287,7 +287,7 @@ void MapManager::setFlagOnSelection(std::uint16_t mask, bool set) {
         if (!region) continue;
         for (MapObjectCore* tile : region->tiles()) {
             if (tile == nullptr || !isSelected(*tile)) continue;
-            tile->flags = static_cast<std::uint16_t>(set ? tile->flags | mask : tile->flags & ~mask);
+            setTileFlags(*tile, static_cast<std::uint16_t>(set ? tile->flags | mask : tile->flags & ~mask));
         }
     }
 }
@@ -383,7 +383,9 @@ void MapManager::purgeUnusedTiles() {
         MapObjectCore refreshed(instance);
         refreshed.refreshFromTile(tile);
         if (refreshed.farCorner == instance.farCorner) {
+            // Same cells, same place in them; the cells' flag copies follow.
             instance.refreshFromTile(tile);
+            refreshTileFlags(instance);
             return;
         }
         // The cells list the instance under its box: relinked when it changes.

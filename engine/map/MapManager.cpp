@@ -347,11 +347,9 @@ void MapManager::flagTilesOutsideArea() {
             if (tile == nullptr) continue;
             const bool inside = tile->position.x >= ax0 && tile->farCorner.x <= ax1 && tile->position.z >= az0 &&
                                 tile->farCorner.z <= az1;
-            if (inside) {
-                tile->flags = static_cast<std::uint16_t>(tile->flags & ~TileFlag::kOutsideArea);
-            } else {
-                tile->flags = static_cast<std::uint16_t>(tile->flags | TileFlag::kOutsideArea);
-            }
+            const std::uint16_t flags = inside ? static_cast<std::uint16_t>(tile->flags & ~TileFlag::kOutsideArea)
+                                               : static_cast<std::uint16_t>(tile->flags | TileFlag::kOutsideArea);
+            if (flags != tile->flags) setTileFlags(*tile, flags);
         }
     }
     markLightingDirty();

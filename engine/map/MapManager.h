@@ -141,6 +141,12 @@ public:
     /// under its box in every region under it; sets lists changed.
     void linkTile(MapObjectCore* tile);
     void unlinkTile(MapObjectCore* tile);
+    /// Gives a tile instance new flags; the cells it is linked into (under
+    /// its box) keep a copy for the searches, taken again here.
+    void setTileFlags(MapObjectCore& tile, std::uint16_t flags);
+    /// Takes the linked tile instance's flags again into the cells' copies,
+    /// after they were changed in place (a refresh from its tile).
+    void refreshTileFlags(const MapObjectCore& tile);
     /// Sums MapRegion::collectTilesInBox / collectTiles over the regions in grid order.
     std::int32_t collectTilesInBox(const Box3& box, std::vector<MapObjectCore>& out) const;
     std::int32_t collectTiles(std::vector<MapObjectCore>& out) const;

@@ -58,6 +58,19 @@ void MapManager::unlinkTile(MapObjectCore* tile) {
     listsChanged_ = 1;
 }
 
+void MapManager::setTileFlags(MapObjectCore& tile, std::uint16_t flags) {
+    tile.flags = flags;
+    refreshTileFlags(tile);
+}
+
+void MapManager::refreshTileFlags(const MapObjectCore& tile) {
+    const MapObjectCore* t = &tile;
+    forRegionsUnder(t->position.x, t->position.z, t->farCorner.x, t->farCorner.z, [t](MapRegion& region) {
+        region.refreshCellFlags(t, t->position.x, t->position.z, t->farCorner.x, t->farCorner.z);
+        return true;
+    });
+}
+
 void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
     if (entity == nullptr) return;
     const MapFootprint next{footprint.x0, footprint.z0, footprint.x1, footprint.z1};

@@ -124,6 +124,8 @@ public:
 
     /// Tile id of a tile instance; for an entity, its index in the World's entity table.
     std::uint16_t tileId = 0;
+    /// TileFlag bits. The map's cells keep a copy of a linked tile instance's
+    /// flags: change them through MapManager::setTileFlags (or relink).
     std::uint16_t flags = 0;
     /// Near corner of the half-open box, map units.
     Integer3 position;

@@ -11,15 +11,46 @@
 #include "engine/map/MapSearch.h"
 #include "engine/map/MapViewOptions.h"
 #include "engine/map/Tile.h"
+#include "engine/map/TileFlags.h"
 #include "engine/profile/Profile.h"
 #include "game/entity/MapEntity.h"
 
 namespace {
 
 std::uint64_t tileLinks = 0;
+/// Counts every link of an object into a region's cells: a cell lists its
+/// objects in the order of these.
+std::uint64_t linkOrders = 0;
+
+/// Searches a region answers from its cells after a tile change before it
+/// builds the box index again.
+constexpr std::int32_t kIndexAfterSearches = 4;
 
 /// Cells moved out of order before a search puts the packed array back in order.
 constexpr std::size_t kRepackAfterMoves = 16;
+
+/// A candidate list for a walk: one kept per thread, or the walk's own when
+/// a test runs a search of its own while another walk is under way.
+class CandidateList {
+public:
+    CandidateList() : list_(depth == 0 ? shared : own_) {
+        ++depth;
+        list_.clear();
+    }
+    ~CandidateList() { --depth; }
+    CandidateList(const CandidateList&) = delete;
+    CandidateList& operator=(const CandidateList&) = delete;
+    std::vector<MapWalkCandidate>& get() { return list_; }
+
+private:
+    static thread_local std::vector<MapWalkCandidate> shared;
+    static thread_local std::int32_t depth;
+    std::vector<MapWalkCandidate> own_;
+    std::vector<MapWalkCandidate>& list_;
+};
+
+thread_local std::vector<MapWalkCandidate> CandidateList::shared;
+thread_local std::int32_t CandidateList::depth = 0;
 
 bool rectMeetsView(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, const Rect& view) {
     return right > view.left && left < view.right && bottom > view.top && top < view.bottom;
@@ -44,8 +75,11 @@ void MapRegion::clear() {
         tile = nullptr;
     }
     tiles_.clear();
+    // The cells keep listing the entities: the box searches must walk them.
+    if (!entities_.empty()) looseLinks_ = true;
     entities_.clear();
     entityCells_.clear();
+    entityLinks_.clear();
     selectedCount_ = 0;
 }
 
@@ -67,18 +101,29 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
 std::uint64_t tileLinkEpoch() { return tileLinks; }
 
 void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
-    if (object->isTileInstance()) ++tileLinks;
+    if (object->isTileInstance()) {
+        ++tileLinks;
+        markBoxIndexStale();
+    } else if (!linkingEntity_) {
+        looseLinks_ = true;
+    }
     const CellRange r = cellRange(x0, z0, x1, z1);
+    const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
             cell(cx, cz).objects.push_back(object);
-            packLink(static_cast<std::size_t>(cx * kCells + cz), object);
+            packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
         }
     }
 }
 
 void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
-    if (object->isTileInstance()) ++tileLinks;
+    if (object->isTileInstance()) {
+        ++tileLinks;
+        markBoxIndexStale();
+    } else if (!linkingEntity_) {
+        looseLinks_ = true;
+    }
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
@@ -112,63 +157,113 @@ std::int32_t MapRegion::addTile(MapObjectCore* tile) {
 }
 
 void MapRegion::addObject(MapEntity* entity, const Box3& footprint) {
+    // Linked twice, the entity's cells would list it more often than the entity list.
+    if (std::find(entities_.begin(), entities_.end(), entity) != entities_.end()) looseLinks_ = true;
+    linkingEntity_ = true;
     linkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
+    linkingEntity_ = false;
     entities_.push_back(entity);
     entityCells_.push_back(cellRange(footprint.x0, footprint.z0, footprint.x1, footprint.z1));
+    entityLinks_.push_back(linkOrders);
 }
 
 void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
+    linkingEntity_ = true;
     unlinkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
+    linkingEntity_ = false;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entities_.size(); ++i) {
         if (entities_[i] == entity) continue;
         entities_[kept] = entities_[i];
         entityCells_[kept] = entityCells_[i];
+        entityLinks_[kept] = entityLinks_[i];
         ++kept;
     }
     entities_.resize(kept);
     entityCells_.resize(kept);
+    entityLinks_.resize(kept);
 }
 
-void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object) {
+void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1,
+                                 std::int32_t z1) {
+    if (!object->isTileInstance()) return;
+    const CellRange r = cellRange(x0, z0, x1, z1);
+    for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
+            const CellSpan& span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            for (std::size_t slot = span.start; slot < std::size_t{span.start} + span.count; ++slot) {
+                if (packedObjects_[slot] != object) continue;
+                cellbox::setFlags(packedBoxes_[slot], object->flags);
+                markBoxIndexStale();
+            }
+        }
+    }
+}
+
+void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link) {
     CellSpan& span = spans_[cellIndex];
-    if (span.count == span.capacity) {
+    std::uint32_t& capacity = capacities_[cellIndex];
+    if (span.count == capacity) {
         // Full: the cell moves to the end with room to double.
-        const std::size_t start = packed_.size();
-        const std::size_t capacity = std::max<std::size_t>(4, std::size_t{span.count} * 2);
-        packed_.resize(start + capacity);
-        std::copy_n(packed_.begin() + span.start, span.count, packed_.begin() + static_cast<std::ptrdiff_t>(start));
+        const std::size_t start = packedBoxes_.size();
+        const std::size_t grown = std::max<std::size_t>(4, std::size_t{span.count} * 2);
+        packedBoxes_.resize(start + grown);
+        packedObjects_.resize(start + grown);
+        packedLinks_.resize(start + grown);
+        std::copy_n(packedBoxes_.begin() + span.start, span.count,
+                    packedBoxes_.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy_n(packedObjects_.begin() + span.start, span.count,
+                    packedObjects_.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy_n(packedLinks_.begin() + span.start, span.count,
+                    packedLinks_.begin() + static_cast<std::ptrdiff_t>(start));
         span.start = static_cast<std::uint32_t>(start);
-        span.capacity = static_cast<std::uint32_t>(capacity);
+        capacity = static_cast<std::uint32_t>(grown);
         ++packedMoves_;
     }
-    packed_[std::size_t{span.start} + span.count] = PackedEntry{cellbox::of(*object, originX_, originY_, originZ_), object};
+    const std::size_t slot = std::size_t{span.start} + span.count;
+    packedBoxes_[slot] = cellbox::of(*object, originX_, originY_, originZ_, linked.x0, linked.z0);
+    packedObjects_[slot] = object;
+    packedLinks_[slot] = link;
     ++span.count;
     ++packedLive_;
-    if (packed_.size() > 4 * packedLive_ + 4096) repack();
+    if (packedBoxes_.size() > 4 * packedLive_ + 4096) repack();
 }
 
 void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
     CellSpan& span = spans_[cellIndex];
-    const auto first = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
-    const auto last = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
-    std::copy(first + 1, last, first);
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
+    std::copy(packedBoxes_.begin() + first + 1, packedBoxes_.begin() + last, packedBoxes_.begin() + first);
+    std::copy(packedObjects_.begin() + first + 1, packedObjects_.begin() + last, packedObjects_.begin() + first);
+    std::copy(packedLinks_.begin() + first + 1, packedLinks_.begin() + last, packedLinks_.begin() + first);
     --span.count;
     --packedLive_;
 }
 
 void MapRegion::repack() {
-    std::vector<PackedEntry> entries;
-    entries.reserve(packedLive_ * 2);
-    for (CellSpan& span : spans_) {
-        const std::size_t start = entries.size();
+    std::vector<CellBox> boxes;
+    std::vector<MapObjectCore*> objects;
+    std::vector<std::uint64_t> links;
+    boxes.reserve(packedLive_ * 2);
+    objects.reserve(packedLive_ * 2);
+    links.reserve(packedLive_ * 2);
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        CellSpan& span = spans_[i];
+        const std::size_t start = boxes.size();
         const std::size_t capacity = span.count == 0 ? 0 : std::size_t{span.count} + span.count / 2 + 1;
-        entries.insert(entries.end(), packed_.begin() + span.start, packed_.begin() + span.start + span.count);
-        entries.resize(start + capacity);
+        boxes.insert(boxes.end(), packedBoxes_.begin() + span.start, packedBoxes_.begin() + span.start + span.count);
+        objects.insert(objects.end(), packedObjects_.begin() + span.start,
+                       packedObjects_.begin() + span.start + span.count);
+        links.insert(links.end(), packedLinks_.begin() + span.start, packedLinks_.begin() + span.start + span.count);
+        boxes.resize(start + capacity);
+        objects.resize(start + capacity);
+        links.resize(start + capacity);
         span.start = static_cast<std::uint32_t>(start);
-        span.capacity = static_cast<std::uint32_t>(capacity);
+        capacities_[i] = static_cast<std::uint32_t>(capacity);
     }
-    packed_ = std::move(entries);
+    packedBoxes_ = std::move(boxes);
+    packedObjects_ = std::move(objects);
+    packedLinks_ = std::move(links);
     packedMoves_ = 0;
 }
 
@@ -184,7 +279,7 @@ bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, c
     const __m128i q = cellbox::load(*query);
     for (std::size_t i = 0; i < spans_[index].count; ++i) {
         const std::size_t slot = spans_[index].start + i;
-        if (cellbox::mayOverlap(packed_[slot].box, q)) search.test(packed_[slot].object);
+        if (cellbox::mayOverlap(packedBoxes_[slot], q)) search.test(packedObjects_[slot]);
     }
     return search.done != 0;
 }
@@ -201,39 +296,159 @@ void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQ
     }
 }
 
+MapRegion::PackedRules MapRegion::packedRules(MapSearch& search) {
+    PackedRules packed;
+    MapBoxIndex::Rules& rules = packed.rules;
+    if (search.includeEthereal == 0) {
+        rules.rejected |= TileFlag::kEthereal;
+        rules.tested |= TileFlag::kWindow;
+    }
+    if (search.includeTrellis == 0) rules.rejected |= TileFlag::kTrellis;
+    // The packed box is the test volume only in box mode.
+    if (search.boxMode != 0) packed.hits = search.collectedTileHits();
+    rules.decides = packed.hits != nullptr;
+    return packed;
+}
+
+void MapRegion::runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hits,
+                              const std::vector<MapWalkCandidate>& candidates) {
+    // One allocation for the list instead of one per doubling.
+    if (hits != nullptr) hits->reserve(hits->size() + candidates.size());
+    const std::int32_t stamp = search.stamp;
+    const auto visit = [&](const MapWalkCandidate& c) {
+        if (!c.decided) {
+            search.test(c.object);
+        } else if (c.object->searchStamp != stamp) {
+            c.object->searchStamp = stamp;
+            hits->push_back(c.object);
+        }
+    };
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const MapWalkCandidate& c = candidates[i];
+        if (c.decided) {
+            // Collecting never sets the stop flag.
+            visit(c);
+            continue;
+        }
+        search.test(c.object);
+        if (search.done == 0) continue;
+        // The walk ends after the cell in which the stop flag was set.
+        const std::uint64_t cell = c.key >> 48;
+        for (++i; i < candidates.size() && candidates[i].key >> 48 == cell; ++i) visit(candidates[i]);
+        return;
+    }
+}
+
 void MapRegion::walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query) {
     // First every cell's packed boxes, collecting the objects they do not
     // rule out and asking for each object's memory; then the tests, in the
     // same order, so the objects' misses overlap instead of following one
-    // another. The kinds that walk this way never relink in their test.
-    struct Candidate {
-        MapObjectCore* object;
-        std::int32_t cell;
-    };
-    thread_local std::vector<Candidate> candidates;
-    candidates.clear();
+    // another. The kinds that walk this way never relink in their test and
+    // do nothing with an object a second time, so each object is handed
+    // over once, at the first cell of the range it lies in. A tile instance
+    // whose packed copy decides its hit is only stamped and collected.
+    CandidateList list;
+    std::vector<MapWalkCandidate>& candidates = list.get();
+    const PackedRules packed = packedRules(search);
+    const MapBoxIndex::Rules& rules = packed.rules;
     const __m128i q = cellbox::load(query);
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
             const std::int32_t index = cx * kCells + cz;
             const CellSpan& span = spans_[static_cast<std::size_t>(index)];
-            const PackedEntry* entries = packed_.data() + span.start;
+            const CellBox* boxes = packedBoxes_.data() + span.start;
             for (std::size_t i = 0; i < span.count; ++i) {
-                if (!cellbox::mayOverlap(entries[i].box, q)) continue;
-                __builtin_prefetch(entries[i].object);
-                candidates.push_back(Candidate{entries[i].object, index});
+                const CellBox& box = boxes[i];
+                if (!cellbox::mayOverlap(box, q)) continue;
+                if (std::max(cellbox::firstCellX(box), range.x0) != cx ||
+                    std::max(cellbox::firstCellZ(box), range.z0) != cz) {
+                    continue;
+                }
+                const std::uint16_t place = cellbox::place(box);
+                bool decided = false;
+                if ((place & cellbox::kTileInstance) != 0) {
+                    const std::uint16_t flags = cellbox::flags(box);
+                    if ((flags & rules.rejected) != 0) continue;
+                    decided = rules.decides && (place & cellbox::kExactBox) != 0 && (flags & rules.tested) == 0;
+                }
+                MapObjectCore* object = packedObjects_[span.start + i];
+                if (!decided) __builtin_prefetch(object);
+                __builtin_prefetch(&object->searchStamp, 1);
+                candidates.push_back(MapWalkCandidate{static_cast<std::uint64_t>(index) << 48, object, decided});
             }
         }
     }
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        search.test(candidates[i].object);
-        if (search.done == 0) continue;
-        // The walk ends after the cell in which the stop flag was set.
-        for (++i; i < candidates.size() && candidates[i].cell == candidates[i - 1].cell; ++i) {
-            search.test(candidates[i].object);
-        }
-        return;
+    runCandidates(search, packed.hits, candidates);
+}
+
+void MapRegion::walkIndexed(MapSearch& search, const CellRange& range, const CellQuery& query) {
+    // The tile instances from the index and the entities from their list,
+    // put into the order of a walk of the cells: by the first cell of the
+    // range each lies in, then by when each was linked.
+    if (range.isEmpty()) return;
+    CandidateList list;
+    std::vector<MapWalkCandidate>& candidates = list.get();
+    const PackedRules packed = packedRules(search);
+    boxIndex_.collect(range.x0, range.z0, range.x1, range.z1, cellbox::load(query), packed.rules, candidates);
+    for (std::size_t i = 0; i < entities_.size(); ++i) {
+        const CellRange& linked = entityCells_[i];
+        const std::int32_t cx = std::max(range.x0, linked.x0);
+        const std::int32_t cz = std::max(range.z0, linked.z0);
+        if (cx >= std::min(range.x1, linked.x1) || cz >= std::min(range.z1, linked.z1)) continue;
+        MapObjectCore* core = entities_[i];
+        __builtin_prefetch(core);
+        const std::uint64_t cell = static_cast<std::uint64_t>(cx * kCells + cz);
+        candidates.push_back(MapWalkCandidate{cell << 48 | linkorder::order(entityLinks_[i]), core, false});
     }
+    // Short and nearly in order: insertion.
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        const MapWalkCandidate c = candidates[i];
+        std::size_t j = i;
+        for (; j > 0 && candidates[j - 1].key > c.key; --j) candidates[j] = candidates[j - 1];
+        candidates[j] = c;
+    }
+    runCandidates(search, packed.hits, candidates);
+}
+
+void MapRegion::markBoxIndexStale() {
+    boxIndexStale_ = true;
+    staleSearches_ = 0;
+}
+
+bool MapRegion::boxIndexReady() {
+    if (!boxIndexStale_) return true;
+    // While tiles are being placed, every placement searches: the cells answer.
+    if (++staleSearches_ < kIndexAfterSearches) return false;
+    buildBoxIndex();
+    return true;
+}
+
+void MapRegion::buildBoxIndex() {
+    std::vector<MapBoxIndex::Entry> entries;
+    entries.reserve(tiles_.size() * 2);
+    for (std::int32_t index = 0; index < kCells * kCells; ++index) {
+        const CellSpan& span = spans_[static_cast<std::size_t>(index)];
+        for (std::size_t slot = span.start; slot < std::size_t{span.start} + span.count; ++slot) {
+            CellBox box = packedBoxes_[slot];
+            const std::uint16_t place = cellbox::place(box);
+            if ((place & cellbox::kTileInstance) == 0) continue;
+            if (cellbox::firstCellX(box) * kCells + cellbox::firstCellZ(box) != index) continue;
+            const std::uint64_t link = packedLinks_[slot];
+            if ((place & cellbox::kExactBox) != 0) {
+                // An exact box stands for its cells only when it was linked under them.
+                const CellRange cells = cellRange(originX_ - box.lane[3], originZ_ - box.lane[5],
+                                                  originX_ + box.lane[0], originZ_ + box.lane[2]);
+                if (cells.x0 != cellbox::firstCellX(box) || cells.z0 != cellbox::firstCellZ(box) ||
+                    cells.x1 != linkorder::lastCellX(link) || cells.z1 != linkorder::lastCellZ(link)) {
+                    box.lane[cellbox::kPlaceLane] = static_cast<std::int16_t>(place & ~cellbox::kExactBox);
+                }
+            }
+            entries.push_back(MapBoxIndex::Entry{box, packedObjects_[slot], link});
+        }
+    }
+    boxIndex_.build(entries);
+    boxIndexStale_ = false;
+    staleSearches_ = 0;
 }
 
 CellQuery MapRegion::queryOf(const MapSearch& search) const {
@@ -266,6 +481,8 @@ void MapRegion::search(MapSearch& search) {
     }
     if (search.boxMode != 0 && search.testsEntitiesOnly != 0) {
         walkEntities(search, cellRange(b.x0, b.z0, b.x1, b.z1));
+    } else if (search.boxMode != 0 && query != nullptr && !looseLinks_ && boxIndexReady()) {
+        walkIndexed(search, cellRange(b.x0, b.z0, b.x1, b.z1), *query);
     } else if (search.boxMode != 0) {
         walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1), query);
     } else {
@@ -407,7 +624,8 @@ void MapRegion::getVisibleTiles(const MapView& view, std::vector<MapObjectCore*>
     packScreenRects();
     for (std::size_t i = 0; i < rects_.size(); ++i) {
         const Rect& r = rects_[i];
-        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect)) out.push_back(rectObjects_[i]);
+        if (rectMeetsView(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy, view.rect))
+            out.push_back(rectObjects_[i]);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/image/Rect.h"
 #include "engine/map/Box3.h"
+#include "engine/map/MapBoxIndex.h"
 #include "engine/map/MapCellBox.h"
 
 class BIStream;
@@ -75,6 +76,10 @@ public:
     void linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1);
     /// Removes the object's first occurrence from every cell under the rectangle.
     void unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1);
+    /// Takes the object's flags again into the cells' packed copies under the
+    /// rectangle it was linked under (MapManager::refreshTileFlags).
+    void refreshCellFlags(const MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1,
+                          std::int32_t z1);
 
     // Queries.
     /// Runs the search over the cells under its box or along its segment.
@@ -126,6 +131,15 @@ private:
     void walkCells(MapSearch& search, const CellRange& range, const CellQuery* query);
     void walkLine(MapSearch& search, const CellQuery* query);
     void walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query);
+    void walkIndexed(MapSearch& search, const CellRange& range, const CellQuery& query);
+    /// Tests, or stamps and collects, the candidates in order; the walk
+    /// ends after the cell in which the stop flag was set.
+    static void runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hits,
+                              const std::vector<MapWalkCandidate>& candidates);
+    /// The box index, rebuilt when the tiles' links have been still for a few searches; false while not.
+    bool boxIndexReady();
+    void markBoxIndexStale();
+    void buildBoxIndex();
     /// The entities of the cells in the range, each at its first cell in the
     /// walk's order, in the order a walk of the cells would meet them.
     void walkEntities(MapSearch& search, const CellRange& range);
@@ -146,20 +160,26 @@ private:
     std::array<MapCell, kCells * kCells> cells_;
 
     // Beside the cells, for the searches: each cell's objects again with a
-    // packed copy of each box (a tile's box changes only with a relink), all
-    // cells of the region in one array so a walk reads memory in order and
-    // rejects objects without reading them. A cell has a span of slots with
-    // room to grow; a full cell moves to the end. The array is rebuilt in
-    // cell order when the slots left behind outnumber the live ones, and by
-    // a search once enough cells have moved.
+    // packed copy of each box and tile flags (a tile's box changes only with
+    // a relink, its flags through MapManager::setTileFlags), all cells of the
+    // region in one array so a walk reads memory in order and rejects objects
+    // without reading them. A cell has a span of slots with room to grow; a
+    // full cell moves to the end. The array is rebuilt in cell order when the
+    // slots left behind outnumber the live ones, and by a search once enough
+    // cells have moved.
     struct CellSpan {
         std::uint32_t start = 0;
         std::uint32_t count = 0;
-        std::uint32_t capacity = 0;
     };
-    void packLink(std::size_t cellIndex, MapObjectCore* object);
+    void packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link);
     void packUnlink(std::size_t cellIndex, std::size_t position);
     void repack();
+    /// What the packed copies decide for a search, and where its hits go.
+    struct PackedRules {
+        MapBoxIndex::Rules rules;
+        std::vector<MapObjectCore*>* hits = nullptr;
+    };
+    static PackedRules packedRules(MapSearch& search);
 
     /// The screen rectangles of the tile instances, packed for the visible-
     /// tile pass; good while the tile list equals rectTiles_ and no tile's
@@ -172,15 +192,28 @@ private:
     mutable bool rectsPacked_ = false;
 
     std::array<CellSpan, kCells * kCells> spans_{};
-    /// A slot: the box and its object side by side, one stream to read.
-    struct PackedEntry {
-        CellBox box;
-        MapObjectCore* object;
-    };
-    std::vector<PackedEntry> packed_;
+    std::array<std::uint32_t, kCells * kCells> capacities_{};
+    /// The slots: boxes in one array (what a walk reads), objects beside
+    /// them (read only for the boxes that pass).
+    std::vector<CellBox> packedBoxes_;
+    std::vector<MapObjectCore*> packedObjects_;
+    /// Beside each slot: when the link was made and its range's end (linkorder).
+    std::vector<std::uint64_t> packedLinks_;
     std::size_t packedLive_ = 0;
     /// Cells moved to the end since the last rebuild: their slots are out of walking order.
     std::size_t packedMoves_ = 0;
+
+    /// Beside each entity, when it was linked (linkorder).
+    std::vector<std::uint64_t> entityLinks_;
+    MapBoxIndex boxIndex_;
+    /// A tile was linked, unlinked or given new flags since the index was built.
+    bool boxIndexStale_ = true;
+    /// Box searches since the last tile change.
+    std::int32_t staleSearches_ = 0;
+    /// An object other than a tile instance was linked by hand, not as an
+    /// entity: the box searches walk the cells, which list it.
+    bool looseLinks_ = false;
+    bool linkingEntity_ = false;
 };
 
 /// A count that changes whenever a tile instance is linked into or out of any

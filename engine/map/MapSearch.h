@@ -29,6 +29,12 @@ public:
 
     /// Called for every object of every cell walked; decides, collects and may set done.
     virtual void test(MapObjectCore* object) = 0;
+    /// With onlyHitsOverlapping in box mode: the list a tile instance is
+    /// appended to when the test of it is exactly commonHit then append, so
+    /// the walk may decide it from the cells' packed copies; null (the
+    /// default) has every object go through the test. A kind deriving from
+    /// one that answers a list and testing otherwise answers null.
+    virtual std::vector<MapObjectCore*>* collectedTileHits() { return nullptr; }
 
     /// Takes the next value of the one global stamp counter (shared with the
     /// depth sort). The counter wraps as an unsigned 32-bit value and never
@@ -52,10 +58,14 @@ public:
     Box3 segment;                      ///< start (x0, y0, z0) and end (x1, y1, z1) in segment mode
     std::int32_t stamp = 0;
     std::uint8_t boxMode = 1;  ///< 1: box tests over the box's cells; 0: segment tests along the line
-    /// 1: the kind's test only ever hits objects whose box meets the box (box
-    /// mode) or the segment's bounding box, and does nothing on a miss but
-    /// stamp; the walk then skips objects the cells' packed boxes rule out.
-    /// A kind deriving from one that sets it and testing more widely clears it.
+    /// 1: the kind's test is a pre-filter of the object's kind and flags,
+    /// then commonHit, and acts only on a hit: it only ever hits objects whose
+    /// box meets the box (box mode) or the segment's bounding box, does
+    /// nothing on a miss but stamp, and nothing with an object met again
+    /// (it runs no search of its own, which would stamp objects anew).
+    /// The walk then skips objects the cells' packed boxes and tile flags
+    /// rule out, and hands an object over once per region where it can.
+    /// A kind deriving from one that sets it and testing otherwise clears it.
     std::uint8_t onlyHitsOverlapping = 0;
     /// 1 (box mode): the kind's test does nothing with a tile instance but
     /// stamp it; the walk then hands it the cells' entities only, in the
@@ -84,6 +94,7 @@ class ListCollision : public MapSearch {
 public:
     ListCollision() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
+    std::vector<MapObjectCore*>* collectedTileHits() override { return entitiesOnly == 0 ? &results : nullptr; }
     bool isEmpty() const { return results.empty(); }
 
     std::vector<MapObjectCore*> results;

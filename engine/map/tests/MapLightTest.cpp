@@ -394,7 +394,7 @@ TEST_F(MapLightTest, aLinkedTileOrANewDirectionMakesARecordMadeAgainCastAfresh) 
     EXPECT_EQ(relit(), 1);  // the roof was linked after the first rays
     // A flag changed without a relink is seen by a record made again no more
     // than by one that lived on: both keep their rays for the direction.
-    roof->flags = TileFlag::kTrellis;
+    map->setTileFlags(*roof, TileFlag::kTrellis);
     EXPECT_EQ(relit(), 1);
     state.lightDirection = Vector3(0.18123662f, -0.96659535f, 0.18123664f);
     EXPECT_EQ(relit(), 0);

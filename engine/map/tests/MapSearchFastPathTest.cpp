@@ -4,6 +4,7 @@
 // cell. The plain walk is the same kind with its quick-walk switch cleared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -11,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/filemanager/FileManager.h"
 #include "engine/map/MapCellBox.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
+#include "engine/map/tests/MapFileBytes.h"
 #include "engine/map/tests/MapGen.h"
 #include "engine/map/tests/MapTestScene.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -50,9 +54,9 @@ struct Scene {
             const std::int32_t x = pick(random, 0, side - 1);
             const std::int32_t z = pick(random, 0, side - 1);
             const std::int32_t y = pick(random, -40, 80);
-            const std::uint16_t flags = static_cast<std::uint16_t>(
-                (pick(random, 0, 3) == 0 ? TileFlag::kWindow : 0) | (pick(random, 0, 5) == 0 ? TileFlag::kEthereal : 0) |
-                (pick(random, 0, 5) == 0 ? TileFlag::kTrellis : 0));
+            const std::uint16_t flags = static_cast<std::uint16_t>((pick(random, 0, 3) == 0 ? TileFlag::kWindow : 0) |
+                                                                   (pick(random, 0, 5) == 0 ? TileFlag::kEthereal : 0) |
+                                                                   (pick(random, 0, 5) == 0 ? TileFlag::kTrellis : 0));
             Integer3 q(x + pick(random, -3, 20), y + pick(random, -10, 40), z + pick(random, -3, 20));
             if (i % 25 == 0) q = Integer3(big - pick(random, 0, 2), big, x + 20000);  // beyond the packed range
             maptest::placeTile(*generated.map, 9, Integer3(x, y, z), q, flags);
@@ -83,6 +87,72 @@ void expectSameList(MapManager& map, Setup&& setup, const char* what) {
     ASSERT_EQ(quick.results, plain.results) << what;
 }
 
+/// Every box and line kind, quick and plain, over the box (and the line
+/// between its corners); round picks the kinds' switches.
+void expectQuickAsPlain(MapManager& map, Random& random, const Box3& box, int round, std::uint8_t ethereal,
+                        std::uint8_t trellis) {
+    expectSameList<ListCollision>(
+        map,
+        [&](ListCollision& s) {
+            s.setBox(box);
+            s.includeEthereal = ethereal;
+            s.includeTrellis = trellis;
+            s.entitiesOnly = static_cast<std::uint8_t>(round % 3 == 0);
+        },
+        "list");
+    expectSameList<FlagSearch>(
+        map,
+        [&](FlagSearch& s) {
+            s.setBox(box);
+            s.includeEthereal = ethereal;
+            s.wantedFlags = TileFlag::kWindow | TileFlag::kTrellis;
+        },
+        "flags");
+    const float radius = static_cast<float>(pick(random, 0, 40));
+    expectSameList<SphereSearch>(
+        map,
+        [&](SphereSearch& s) {
+            s.setBox(box);
+            s.centre = Vector3(static_cast<float>(box.x0) * 0.25f, 2.0f, static_cast<float>(box.z0) * 0.25f);
+            s.radius = radius;
+        },
+        "sphere");
+
+    TouchSearch touch;
+    Plain<TouchSearch> plainTouch;
+    for (TouchSearch* s : {&touch, static_cast<TouchSearch*>(&plainTouch)}) {
+        s->setBox(box);
+        s->includeEntities = static_cast<std::uint8_t>(round % 2);
+        s->wholeWindows = static_cast<std::uint8_t>(round % 5 == 0);
+        s->includeEthereal = ethereal;
+        map.runSearch(*s);
+    }
+    ASSERT_EQ(touch.result, plainTouch.result);
+
+    CheckIntersect check;
+    Plain<CheckIntersect> plainCheck;
+    for (CheckIntersect* s : {&check, static_cast<CheckIntersect*>(&plainCheck)}) {
+        s->setBox(box);
+        s->includeEthereal = s->includeTrellis = 1;
+        map.runSearch(*s);
+    }
+    ASSERT_EQ(check.count, plainCheck.count);
+
+    // A line from one corner of the box to the other, either way round;
+    // sometimes with the box set by hand as the shadow rays do.
+    const Box3 segment = round % 2 == 0 ? box : Box3(box.x1, box.y1, box.z1, box.x0, box.y0, box.z0);
+    LineSearch line;
+    Plain<LineSearch> plainLine;
+    for (LineSearch* s : {&line, static_cast<LineSearch*>(&plainLine)}) {
+        s->setSegment(segment);
+        if (round % 3 == 0) s->box = Box3(box.x0 + 1, box.y0, box.z0 + 1, box.x1, box.y1, box.z1).ordered();
+        s->stopAtEntities = static_cast<std::uint8_t>(round % 4 == 0);
+        s->includeEthereal = ethereal;
+        map.runSearch(*s);
+    }
+    ASSERT_EQ(line.result, plainLine.result);
+}
+
 TEST(MapSearchFastPathTest, packedBoxesAndTheEntityWalkFindWhatThePlainWalkFinds) {
     Scene scene;
     MapManager& map = *scene.generated.map;
@@ -92,73 +162,190 @@ TEST(MapSearchFastPathTest, packedBoxesAndTheEntityWalkFindWhatThePlainWalkFinds
         // Entities move now and then, so cells fill, move and are rebuilt.
         for (int m = 0; m < 8; ++m) {
             auto& e = *scene.generated.entities[static_cast<std::size_t>(pick(random, 0, 199))];
-            scene.generated.moveEntity(e, Integer3(pick(random, 0, side - 8), pick(random, 0, 30), pick(random, 0, side - 8)));
+            scene.generated.moveEntity(
+                e, Integer3(pick(random, 0, side - 8), pick(random, 0, 30), pick(random, 0, side - 8)));
         }
         const Box3 box = randomBox(random, side);
         const std::uint8_t ethereal = static_cast<std::uint8_t>(pick(random, 0, 1));
         const std::uint8_t trellis = static_cast<std::uint8_t>(pick(random, 0, 1));
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expectSameList<ListCollision>(
-            map,
-            [&](ListCollision& s) {
-                s.setBox(box);
-                s.includeEthereal = ethereal;
-                s.includeTrellis = trellis;
-                s.entitiesOnly = static_cast<std::uint8_t>(round % 3 == 0);
-            },
-            "list");
-        expectSameList<FlagSearch>(
-            map,
-            [&](FlagSearch& s) {
-                s.setBox(box);
-                s.includeEthereal = ethereal;
-                s.wantedFlags = TileFlag::kWindow | TileFlag::kTrellis;
-            },
-            "flags");
-        const float radius = static_cast<float>(pick(random, 0, 40));
-        expectSameList<SphereSearch>(
-            map,
-            [&](SphereSearch& s) {
-                s.setBox(box);
-                s.centre = Vector3(static_cast<float>(box.x0) * 0.25f, 2.0f, static_cast<float>(box.z0) * 0.25f);
-                s.radius = radius;
-            },
-            "sphere");
+        expectQuickAsPlain(map, random, box, round, ethereal, trellis);
+        if (HasFatalFailure()) return;
+    }
+}
 
-        TouchSearch touch;
-        Plain<TouchSearch> plainTouch;
-        for (TouchSearch* s : {&touch, static_cast<TouchSearch*>(&plainTouch)}) {
-            s->setBox(box);
-            s->includeEntities = static_cast<std::uint8_t>(round % 2);
-            s->wholeWindows = static_cast<std::uint8_t>(round % 5 == 0);
-            s->includeEthereal = ethereal;
-            map.runSearch(*s);
-        }
-        ASSERT_EQ(touch.result, plainTouch.result);
+// ---- Flag changes: the cells' packed flags follow every path that changes them -----------
 
-        CheckIntersect check;
-        Plain<CheckIntersect> plainCheck;
-        for (CheckIntersect* s : {&check, static_cast<CheckIntersect*>(&plainCheck)}) {
-            s->setBox(box);
-            s->includeEthereal = s->includeTrellis = 1;
-            map.runSearch(*s);
-        }
-        ASSERT_EQ(check.count, plainCheck.count);
+/// The search flags and a few others, in random combinations.
+std::uint16_t randomFlags(Random& random) {
+    constexpr std::uint16_t bits[] = {TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kTrellis,
+                                      TileFlag::kOutsideArea, TileFlag::kExit};
+    std::uint16_t flags = 0;
+    for (std::uint16_t bit : bits) {
+        if (pick(random, 0, 2) == 0) flags |= bit;
+    }
+    return flags;
+}
 
-        // A line from one corner of the box to the other, either way round;
-        // sometimes with the box set by hand as the shadow rays do.
-        const Box3 segment = round % 2 == 0 ? box : Box3(box.x1, box.y1, box.z1, box.x0, box.y0, box.z0);
-        LineSearch line;
-        Plain<LineSearch> plainLine;
-        for (LineSearch* s : {&line, static_cast<LineSearch*>(&plainLine)}) {
-            s->setSegment(segment);
-            if (round % 3 == 0) s->box = Box3(box.x0 + 1, box.y0, box.z0 + 1, box.x1, box.y1, box.z1).ordered();
-            s->stopAtEntities = static_cast<std::uint8_t>(round % 4 == 0);
-            s->includeEthereal = ethereal;
-            map.runSearch(*s);
+/// A box around the object (sometimes just its top or a sliver), so the
+/// changed object is among what the searches meet.
+Box3 boxAround(Random& random, const MapObjectCore& object) {
+    const auto at = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    const Integer3& p = object.position;
+    const Integer3& q = object.farCorner;
+    const std::int64_t y = pick(random, 0, 1) != 0 ? p.y : std::int64_t{q.y} - 1;
+    return Box3(at(std::int64_t{p.x} - pick(random, 0, 20)), at(y - pick(random, 0, 3)),
+                at(std::int64_t{p.z} - pick(random, 0, 20)), at(std::int64_t{q.x} + pick(random, 0, 20)),
+                at(y + pick(random, 1, 4)), at(std::int64_t{q.z} + pick(random, 0, 20)))
+        .ordered();
+}
+
+MapObjectCore* randomTile(MapManager& map, Random& random) {
+    const auto& regions = map.regions();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto& region =
+            regions[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(regions.size()) - 1))];
+        if (!region || region->tiles().empty()) continue;
+        MapObjectCore* tile = region->tiles()[static_cast<std::size_t>(
+            pick(random, 0, static_cast<std::int32_t>(region->tiles().size()) - 1))];
+        if (tile != nullptr) return tile;
+    }
+    return nullptr;
+}
+
+TEST(MapSearchFastPathTest, packedFlagsFollowEveryFlagChange) {
+    Scene scene;
+    MapManager& map = *scene.generated.map;
+    const std::int32_t side = scene.generated.side();
+    Random random(41);
+    for (int round = 0; round < 1200; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<const MapObjectCore*> changed;
+        switch (round % 4) {
+            case 0: {  // the editor's set-flag on a selection of a few instances
+                std::vector<MapObjectCore> picked;
+                for (int n = pick(random, 1, 6); n > 0; --n) {
+                    if (MapObjectCore* tile = randomTile(map, random)) picked.push_back(*tile);
+                }
+                map.selectOnlyTiles(picked);
+                const std::uint16_t mask = randomFlags(random);
+                map.setFlagOnSelection(mask, pick(random, 0, 1) != 0);
+                for (const MapObjectCore& entry : picked) {
+                    map.forEachTile([&](MapObjectCore& tile) {
+                        if (tile.uniqueId == entry.uniqueId) changed.push_back(&tile);
+                    });
+                }
+                // Put down again; nothing here shares a box with an unselected instance.
+                if (pick(random, 0, 1) != 0) map.clearSelection();
+                break;
+            }
+            case 1: {  // new flags given to one instance
+                MapObjectCore* tile = randomTile(map, random);
+                if (tile == nullptr) break;
+                map.setTileFlags(*tile, randomFlags(random));
+                changed.push_back(tile);
+                break;
+            }
+            case 2: {  // the play area moved: instances outside it are flagged
+                const std::int32_t x = pick(random, -100, side);
+                const std::int32_t z = pick(random, -100, side);
+                map.setPlayArea(Box3(x, 0, z, x + pick(random, 0, side), 0, z + pick(random, 0, side)));
+                map.flagTilesOutsideArea();
+                if (MapObjectCore* tile = randomTile(map, random)) changed.push_back(tile);
+                break;
+            }
+            default: {  // an entity's flags changed by its owner, with no relink
+                auto& e = *scene.generated.entities[static_cast<std::size_t>(pick(random, 0, 199))];
+                e.flags = randomFlags(random);
+                changed.push_back(&e);
+                break;
+            }
         }
-        ASSERT_EQ(line.result, plainLine.result);
+        const std::uint8_t ethereal = static_cast<std::uint8_t>(pick(random, 0, 1));
+        const std::uint8_t trellis = static_cast<std::uint8_t>(pick(random, 0, 1));
+        for (const MapObjectCore* object : changed) {
+            expectQuickAsPlain(map, random, boxAround(random, *object), round, ethereal, trellis);
+            if (HasFatalFailure()) return;
+        }
+        expectQuickAsPlain(map, random, randomBox(random, side), round, ethereal, trellis);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(MapSearchFastPathTest, packedFlagsFollowARefreshFromTheTileFiles) {
+    // Instances placed with flags of their own take their tiles' flags when
+    // the unused tiles are purged and the rest read again from their files;
+    // their boxes stay, so they keep their cells and places in them.
+    fileManager().resetForTests();
+    testsupport::TempDir folder;
+    fileManager().setSearchPath(String(folder.path().c_str()));
+    struct Kind {
+        const char* name;
+        std::uint8_t x, y, z;
+    };
+    const Kind kinds[] = {{"tiles/a.til", 6, 4, 6}, {"tiles/b.til", 1, 30, 6}, {"tiles/c.til", 6, 1, 6}};
+    std::unique_ptr<MapManager> map = maptest::makeMap();
+    Random random(23);
+    for (int pass = 0; pass < 4; ++pass) {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        std::vector<std::uint16_t> flagsOfKind;
+        for (const Kind& kind : kinds) {
+            Ref<Tile> tile = maptest::makeTile(kind.x, kind.y, kind.z);
+            tile->flags = static_cast<std::uint16_t>(randomFlags(random) & TileFlag::kTileBits);
+            flagsOfKind.push_back(tile->flags);
+            folder.write(kind.name, mapfiletest::tileFile(*tile));
+            if (pass == 0) map->addLoadedTile(String(kind.name), maptest::makeTile(kind.x, kind.y, kind.z));
+        }
+        if (pass == 0) {
+            for (int i = 0; i < 400; ++i) {
+                MapObjectCore source;
+                source.tileId = static_cast<std::uint16_t>(pick(random, 1, 3));
+                source.position = Integer3(pick(random, 0, 490), pick(random, 0, 40), pick(random, 0, 490));
+                source.flags = randomFlags(random);
+                map->placeTile(source, Integer3(), false);
+            }
+        }
+        map->purgeUnusedTiles();
+        std::vector<MapObjectCore*> tiles;
+        for (const auto& region : map->regions()) region->appendTiles(tiles);
+        ASSERT_FALSE(tiles.empty());
+        ASSERT_EQ(
+            tiles.front()->flags & TileFlag::kTileBits,
+            flagsOfKind[static_cast<std::size_t>(tiles.front()->tileId - 1)] & ~TileFlag::kExit & TileFlag::kTileBits);
+        for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            const std::uint8_t ethereal = static_cast<std::uint8_t>(pick(random, 0, 1));
+            const std::uint8_t trellis = static_cast<std::uint8_t>(pick(random, 0, 1));
+            const MapObjectCore& near =
+                *tiles[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(tiles.size()) - 1))];
+            expectQuickAsPlain(*map, random, round % 2 == 0 ? boxAround(random, near) : randomBox(random, 512), round,
+                               ethereal, trellis);
+            if (HasFatalFailure()) break;
+        }
+        if (HasFatalFailure()) break;
+    }
+    map.reset();
+    fileManager().resetForTests();
+}
+
+TEST(MapSearchFastPathTest, anObjectWhoseCellsTheBoxMissesIsNeverTested) {
+    // A box beyond the packed range passes every packed test: only its cells
+    // keep it from searches next to them, however often they run.
+    std::unique_ptr<MapManager> map = maptest::makeMap();
+    constexpr std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    MapObjectCore* wide = maptest::placeTile(*map, 1, Integer3(16, 0, 16), Integer3(32, big, 32));
+    MapObjectCore* near = maptest::placeTile(*map, 1, Integer3(40, 0, 40), Integer3(50, 10, 50));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ListCollision search;
+        search.setBox(Box3(32, 0, 32, 64, 100, 64));
+        map->runSearch(search);
+        EXPECT_EQ(search.results, std::vector<MapObjectCore*>{near});
+        EXPECT_NE(wide->searchStamp, search.stamp);
     }
 }
 
@@ -191,9 +378,9 @@ TEST(MapSearchFastPathTest, thePackedTestOnlyRulesOutBoxesTheExactTestMisses) {
                      coordinate(extreme), coordinate(extreme));
         const std::int32_t origin = extreme ? 0 : pick(random, -8, 8);
         const CellBox packed = cellbox::of(object, origin, origin, origin);
-        const CellQuery query = cellbox::query(std::int64_t{q.x0} - origin, std::int64_t{q.y0} - origin,
-                                               std::int64_t{q.z0} - origin, std::int64_t{q.x1} - origin,
-                                               std::int64_t{q.y1} - origin, std::int64_t{q.z1} - origin);
+        const CellQuery query =
+            cellbox::query(std::int64_t{q.x0} - origin, std::int64_t{q.y0} - origin, std::int64_t{q.z0} - origin,
+                           std::int64_t{q.x1} - origin, std::int64_t{q.y1} - origin, std::int64_t{q.z1} - origin);
         const Integer3& p = object.position;
         const Integer3& f = object.farCorner;
         const std::int32_t top = std::max(p.y, f.y);
@@ -274,10 +461,9 @@ TEST(MapSearchFastPathTest, thePackedScreenRectanglesFollowEveryChangeOfTheTileL
         const std::int32_t x = pick(random, -2000, 2000);
         const std::int32_t y = pick(random, -2000, 2000);
         // Every other view takes in the whole region, so every change shows.
-        const MapView view = round % 2 == 0
-                                 ? MapView{Rect(-1000000, -1000000, 1000000, 1000000), Point(0, 0)}
-                                 : MapView{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
-                                           Point(pick(random, -50, 50), pick(random, -50, 50))};
+        const MapView view = round % 2 == 0 ? MapView{Rect(-1000000, -1000000, 1000000, 1000000), Point(0, 0)}
+                                            : MapView{Rect(x, y, x + pick(random, 0, 1600), y + pick(random, 0, 1200)),
+                                                      Point(pick(random, -50, 50), pick(random, -50, 50))};
         std::vector<MapObjectCore*> packed;
         region.getVisibleTiles(view, packed);
         ASSERT_EQ(packed, plainVisibleTiles(region, view));
