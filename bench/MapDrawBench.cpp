@@ -91,6 +91,9 @@ struct Scene {
         clock.now += kFrameMs;
         generated.map->preRender(render.get(), nullptr, 1, nullptr, visibleSet, status);
         generated.map->render(render.get(), status);
+        // The map's window takes the dirty region every frame; left to grow,
+        // it would time a region no running program ever holds.
+        generated.map->dirtyRects().clear();
     }
 
     /// Objects drawn by the last render pass.
