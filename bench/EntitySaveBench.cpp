@@ -67,14 +67,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         Entity* create(bool registered) override {
-            auto* entity = new SavedEntity();
-            entity->className = getClassName();
-            entity->initDefaults();
-            if (registered && !theWorld->registerEntity(entity)) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new SavedEntity(), *this, registered);
         }
         String getClassName() override { return String("SavedEntity"); }
     };

@@ -15,14 +15,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         Entity* create(bool registered) override {
-            auto* entity = new PlainEntity();
-            entity->className = getClassName();
-            entity->initDefaults();
-            if (registered && (theWorld == nullptr || !theWorld->registerEntity(entity))) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new PlainEntity(), *this, registered);
         }
         String getClassName() override { return String("PlainEntity"); }
         std::int32_t getClassFlags() override { return 0; }

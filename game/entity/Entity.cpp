@@ -25,21 +25,19 @@ Entity::Entity() = default;
 
 Entity::~Entity() = default;
 
-Entity* Entity::createUnregistered() {
-    Entity* entity = new Entity();
-    entity->className = classType().getClassName();
+Entity* Entity::setUpNewEntity(Entity* entity, ClassType& type, bool registered) {
+    entity->className = type.getClassName();
     entity->initDefaults();
-    return entity;
-}
-
-Entity* Entity::createRegistered() {
-    Entity* entity = createUnregistered();
-    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
+    if (registered && (theWorld == nullptr || !theWorld->registerEntity(entity))) {
         entity->destroyAndDelete(kFreeMemory);
         return nullptr;
     }
     return entity;
 }
+
+Entity* Entity::createUnregistered() { return createOfClass<Entity>(classType(), false); }
+
+Entity* Entity::createRegistered() { return createOfClass<Entity>(classType(), true); }
 
 void Entity::destroyAndDelete(std::uint32_t flags) {
     if ((flags & kFreeMemory) != 0) {

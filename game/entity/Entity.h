@@ -98,6 +98,15 @@ public:
     static Entity* createUnregistered();
     /// createUnregistered, then a slot in the World's entity table.
     static Entity* createRegistered();
+    /// Names a new entity after its class object and sets its defaults; when
+    /// registered is set, also gives it a slot in the World's entity table.
+    /// Null, the entity deleted, when the table refuses it. Every class's
+    /// create goes through here.
+    static Entity* setUpNewEntity(Entity* entity, ClassType& type, bool registered);
+    template <class T>
+    static T* createOfClass(ClassType& type, bool registered) {
+        return static_cast<T*>(setUpNewEntity(new T(), type, registered));
+    }
 
     // ---- Lifecycle helpers (not part of the overridable interface) -------------
     /// The entity's handle {slot serial, table index}; 0:0 until registered.

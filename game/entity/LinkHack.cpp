@@ -27,21 +27,9 @@ LinkHack::ClassTypeLinkHack& LinkHack::classType() {
     return type;
 }
 
-LinkHack* LinkHack::createUnregistered() {
-    auto* entity = new LinkHack();
-    entity->className = classType().getClassName();
-    entity->initDefaults();
-    return entity;
-}
+LinkHack* LinkHack::createUnregistered() { return createOfClass<LinkHack>(classType(), false); }
 
-LinkHack* LinkHack::createRegistered() {
-    LinkHack* entity = createUnregistered();
-    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
-        entity->destroyAndDelete(kFreeMemory);
-        return nullptr;
-    }
-    return entity;
-}
+LinkHack* LinkHack::createRegistered() { return createOfClass<LinkHack>(classType(), true); }
 
 void LinkHack::initDefaults() {
     Entity::initDefaults();

@@ -13,21 +13,9 @@ SpawnPoint::ClassTypeSpawnPoint& SpawnPoint::classType() {
     return type;
 }
 
-SpawnPoint* SpawnPoint::createUnregistered() {
-    auto* entity = new SpawnPoint();
-    entity->className = classType().getClassName();
-    entity->initDefaults();
-    return entity;
-}
+SpawnPoint* SpawnPoint::createUnregistered() { return createOfClass<SpawnPoint>(classType(), false); }
 
-SpawnPoint* SpawnPoint::createRegistered() {
-    SpawnPoint* entity = createUnregistered();
-    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
-        entity->destroyAndDelete(kFreeMemory);
-        return nullptr;
-    }
-    return entity;
-}
+SpawnPoint* SpawnPoint::createRegistered() { return createOfClass<SpawnPoint>(classType(), true); }
 
 const std::vector<String>& SpawnPoint::typeChoices() {
     static const std::vector<String> list{String("Generic"), String("Specific Player"), String("Specific Team"),

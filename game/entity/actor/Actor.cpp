@@ -38,21 +38,9 @@ Actor::ClassTypeActor& Actor::classType() {
     return type;
 }
 
-Actor* Actor::createUnregistered() {
-    auto* entity = new Actor();
-    entity->className = classType().getClassName();
-    entity->initDefaults();
-    return entity;
-}
+Actor* Actor::createUnregistered() { return createOfClass<Actor>(classType(), false); }
 
-Actor* Actor::createRegistered() {
-    Actor* entity = createUnregistered();
-    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
-        entity->destroyAndDelete(kFreeMemory);
-        return nullptr;
-    }
-    return entity;
-}
+Actor* Actor::createRegistered() { return createOfClass<Actor>(classType(), true); }
 
 std::uint8_t& Actor::characterLoading() {
     static std::uint8_t flag = 0;

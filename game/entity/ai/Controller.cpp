@@ -16,21 +16,9 @@ Controller::ClassTypeController& Controller::classType() {
     return type;
 }
 
-Controller* Controller::createUnregistered() {
-    auto* entity = new Controller();
-    entity->className = classType().getClassName();
-    entity->initDefaults();
-    return entity;
-}
+Controller* Controller::createUnregistered() { return createOfClass<Controller>(classType(), false); }
 
-Controller* Controller::createRegistered() {
-    Controller* entity = createUnregistered();
-    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
-        entity->destroyAndDelete(kFreeMemory);
-        return nullptr;
-    }
-    return entity;
-}
+Controller* Controller::createRegistered() { return createOfClass<Controller>(classType(), true); }
 
 void Controller::initDefaults() {
     Entity::initDefaults();

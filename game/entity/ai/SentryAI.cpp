@@ -13,18 +13,6 @@ SentryAI::ClassTypeSentryAI& SentryAI::classType() {
     return type;
 }
 
-SentryAI* SentryAI::createUnregistered() {
-    auto* entity = new SentryAI();
-    entity->className = classType().getClassName();
-    entity->initDefaults();
-    return entity;
-}
+SentryAI* SentryAI::createUnregistered() { return createOfClass<SentryAI>(classType(), false); }
 
-SentryAI* SentryAI::createRegistered() {
-    SentryAI* entity = createUnregistered();
-    if (theWorld == nullptr || !theWorld->registerEntity(entity)) {
-        entity->destroyAndDelete(kFreeMemory);
-        return nullptr;
-    }
-    return entity;
-}
+SentryAI* SentryAI::createRegistered() { return createOfClass<SentryAI>(classType(), true); }

@@ -27,14 +27,7 @@ public:
     public:
         Entity* create(bool registered) override {
             ++made;
-            auto* entity = new TestItem();
-            entity->className = getClassName();
-            entity->initDefaults();
-            if (registered && (theWorld == nullptr || !theWorld->registerEntity(entity))) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new TestItem(), *this, registered);
         }
         String getClassName() override { return String("TestItem"); }
         std::int32_t getClassFlags() override { return kPlaceable; }

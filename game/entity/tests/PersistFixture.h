@@ -33,14 +33,7 @@ public:
     public:
         explicit Type(const char* name, std::int32_t flags = 0) : name_(name), flags_(flags) {}
         Entity* create(bool registered) override {
-            auto* entity = new Recorder(*this);
-            entity->className = name_;
-            entity->initDefaults();
-            if (registered && (theWorld == nullptr || !theWorld->registerEntity(entity))) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new Recorder(*this), *this, registered);
         }
         String getClassName() override { return String(name_); }
         std::int32_t getClassFlags() override { return flags_; }

@@ -20,14 +20,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         Entity* create(bool registered) override {
-            auto* entity = new Wanderer();
-            entity->className = getClassName();
-            entity->initDefaults();
-            if (registered && !theWorld->registerEntity(entity)) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new Wanderer(), *this, registered);
         }
         String getClassName() override { return String("Wanderer"); }
         std::int32_t getClassFlags() override { return 0; }

@@ -33,14 +33,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         Entity* create(bool registered) override {
-            auto* entity = new SquadUnit();
-            entity->className = "SquadUnit";
-            entity->initDefaults();
-            if (registered && !theWorld->registerEntity(entity)) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new SquadUnit(), *this, registered);
         }
         String getClassName() override { return String("SquadUnit"); }
         std::int32_t getClassFlags() override { return 0; }

@@ -24,14 +24,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         Entity* create(bool registered) override {
-            auto* entity = new SeriesUnit();
-            entity->className = "SeriesUnit";
-            entity->initDefaults();
-            if (registered && !theWorld->registerEntity(entity)) {
-                delete entity;
-                return nullptr;
-            }
-            return entity;
+            return setUpNewEntity(new SeriesUnit(), *this, registered);
         }
         String getClassName() override { return String("SeriesUnit"); }
         std::int32_t getClassFlags() override { return 0; }
