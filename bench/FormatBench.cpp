@@ -1,7 +1,9 @@
 // Loading images by name: a PNG and a JPEG file read through
 // ImageFormatManager::getImage (file manager, header sniff, decode, ImageZAR
 // conversion) and through the format devices alone, each against a bare
-// libpng or libjpeg decode of the same bytes from memory. The references run
+// libpng or libjpeg decode of the same bytes from memory into a new, unset
+// buffer (every load makes a new picture; a buffer kept warm across
+// iterations would measure what no load can do). The references run
 // first; every other benchmark reports ratio_to_libpng or ratio_to_libjpeg:
 // its time per iteration over its reference's (the median of its
 // repetitions), measured in the same run.
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +86,7 @@ void readMemory(png_structp png, png_bytep data, std::size_t length) {
     reader->position += length;
 }
 
-bool decodePng(png_structp png, png_infop info, MemoryReader* reader, std::vector<std::uint8_t>* pixels,
+bool decodePng(png_structp png, png_infop info, MemoryReader* reader, std::unique_ptr<std::uint8_t[]>* pixels,
                std::vector<png_bytep>* rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, reader, readMemory);
@@ -93,9 +96,9 @@ bool decodePng(png_structp png, png_infop info, MemoryReader* reader, std::vecto
     png_read_update_info(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const std::size_t stride = png_get_rowbytes(png, info);
-    pixels->resize(stride * height);
+    pixels->reset(new std::uint8_t[stride * height]);
     rows->resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = pixels->data() + y * stride;
+    for (png_uint_32 y = 0; y < height; ++y) (*rows)[y] = pixels->get() + y * stride;
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     return true;
@@ -108,7 +111,7 @@ struct JpegError {
 
 [[noreturn]] void onJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 
-bool decodeJpeg(jpeg_decompress_struct* cinfo, const std::string* bytes, std::vector<std::uint8_t>* pixels) {
+bool decodeJpeg(jpeg_decompress_struct* cinfo, const std::string* bytes, std::unique_ptr<std::uint8_t[]>* pixels) {
     if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
@@ -116,9 +119,9 @@ bool decodeJpeg(jpeg_decompress_struct* cinfo, const std::string* bytes, std::ve
     cinfo->out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(cinfo);
     const std::size_t stride = static_cast<std::size_t>(cinfo->output_width) * 3;
-    pixels->resize(stride * cinfo->output_height);
+    pixels->reset(new std::uint8_t[stride * cinfo->output_height]);
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = pixels->data() + cinfo->output_scanline * stride;
+        JSAMPROW row = pixels->get() + cinfo->output_scanline * stride;
         jpeg_read_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_decompress(cinfo);
@@ -126,32 +129,32 @@ bool decodeJpeg(jpeg_decompress_struct* cinfo, const std::string* bytes, std::ve
 }
 
 void BM_LibpngDecodeReference(benchmark::State& state) {
-    std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
     const PairTimer timer;
     for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> pixels;
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         MemoryReader reader{&pngFile(), 0};
         if (!decodePng(png, info, &reader, &pixels, &rows)) state.SkipWithError("libpng failed");
         png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
     benchratio::recordReference(state, "libpng", timer);
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
 void BM_LibjpegDecodeReference(benchmark::State& state) {
-    std::vector<std::uint8_t> pixels;
     const PairTimer timer;
     for (auto _ : state) {
+        std::unique_ptr<std::uint8_t[]> pixels;
         jpeg_decompress_struct cinfo{};
         JpegError error{};
         cinfo.err = jpeg_std_error(&error.pub);
         error.pub.error_exit = onJpegError;
         if (!decodeJpeg(&cinfo, &jpegFile(), &pixels)) state.SkipWithError("libjpeg failed");
         jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(pixels.get());
     }
     benchratio::recordReference(state, "libjpeg", timer);
     state.SetItemsProcessed(state.iterations() * kSide * kSide);

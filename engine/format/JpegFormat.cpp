@@ -23,7 +23,9 @@ namespace {
 // destructor alive and touch no local after the jump; the callers own the
 // image and destroy libjpeg's structures.
 
-constexpr std::size_t kInputBufferBytes = 4096;
+// libjpeg-turbo decodes an MCU on its fast path only while a few KB of input
+// are buffered, so a small buffer sends most of the file down the slow path.
+constexpr std::size_t kInputBufferBytes = 64 * 1024;
 constexpr std::size_t kOutputBufferBytes = 10240;
 // Progressive files keep every coefficient in memory; this bounds it.
 constexpr long kMaxLibraryMemory = 512L * 1024 * 1024;
@@ -94,7 +96,7 @@ void installSource(j_decompress_ptr cinfo, BIStream* stream) {
         auto* source = static_cast<StreamSource*>(
             (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(StreamSource)));
         source->buffer = static_cast<JOCTET*>(
-            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferBytes));
+            (*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferBytes));
         cinfo->src = &source->pub;
     }
     auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
@@ -257,8 +259,10 @@ Ref<Image> JpegFormat::read(BIStream& in) {
     if (session.cinfo.num_components != 3) return nullptr;
     if (!formatlimits::sizeAllowed(session.cinfo.image_width, session.cinfo.image_height)) return nullptr;
     session.cinfo.out_color_space = JCS_EXT_BGR;
+    // Every row is written before the image is answered; a failed read drops it.
     auto image = makeRef<Image24>(Point(static_cast<std::int32_t>(session.cinfo.image_width),
-                                        static_cast<std::int32_t>(session.cinfo.image_height)));
+                                        static_cast<std::int32_t>(session.cinfo.image_height)),
+                                  PixelStart::unset);
     if (image->pixels() == nullptr) return nullptr;
     {
         ImageLock lock(*image);

@@ -114,20 +114,22 @@ struct Target {
     std::size_t bytesPerPixel = 0;
 };
 
+// libpng writes every row (all passes of an interlaced file) before the
+// image is answered; a failed read drops it, so the pixels need no clearing.
 Target directTarget(const PngLayout& layout, Point size) {
     switch (layout.colorType) {
         case PNG_COLOR_TYPE_GRAY:
-            return {makeRef<Image8Gray>(size), 1};
+            return {makeRef<Image8Gray>(size, PixelStart::unset), 1};
         case PNG_COLOR_TYPE_RGB:
-            return {makeRef<Image24>(size), 3};
+            return {makeRef<Image24>(size, PixelStart::unset), 3};
         case PNG_COLOR_TYPE_PALETTE: {
-            auto image = makeRef<Image8Pal>(size);
+            auto image = makeRef<Image8Pal>(size, PixelStart::unset);
             image->setPalette(paletteOf(layout));
             return {image, 1};
         }
         case PNG_COLOR_TYPE_GRAY_ALPHA:
         case PNG_COLOR_TYPE_RGB_ALPHA:
-            return {makeRef<Image32>(size), 4};
+            return {makeRef<Image32>(size, PixelStart::unset), 4};
         default:
             return {};
     }

@@ -38,14 +38,19 @@ Image::~Image() = default;
 
 String Image::className() const { return String("Image"); }
 
-bool Image::allocatePixels(std::size_t extraBytes) {
+bool Image::allocatePixels(std::size_t extraBytes, PixelStart start) {
     std::size_t rowBytes = static_cast<std::size_t>(pitch_);
     std::size_t total = 0;
     if (__builtin_mul_overflow(rowBytes, static_cast<std::size_t>(height_), &total) ||
         __builtin_add_overflow(total, extraBytes, &total) || total > kMaxPixelBytes) {
         return false;
     }
-    ownedPixels_.reset(new (std::nothrow) std::uint8_t[total == 0 ? 1 : total]());
+    const std::size_t bytes = total == 0 ? 1 : total;
+    if (start == PixelStart::zeroed) {
+        ownedPixels_.reset(new (std::nothrow) std::uint8_t[bytes]());
+    } else {
+        ownedPixels_.reset(new (std::nothrow) std::uint8_t[bytes]);
+    }
     pixels_ = ownedPixels_.get();
     return pixels_ != nullptr;
 }

@@ -26,6 +26,11 @@ class Image8Gray;
 class Image8Pal;
 class Image32;
 
+/// How a new image's pixel memory starts: zeroed, or left unset for a
+/// decoder that writes every byte before anyone reads one (saves clearing
+/// the whole picture on each load).
+enum class PixelStart { zeroed, unset };
+
 class Image : public Object {
 public:
     /// One reference; no pixel memory yet (each kind's constructor supplies it).
@@ -132,10 +137,10 @@ public:
     static void resetCopyWarningsForTests();
 
 protected:
-    /// Allocates height rows of pitch bytes plus extra bytes, zeroed; false
-    /// when the memory cannot be had or exceeds kMaxPixelBytes (pixels stay
-    /// null and every lock then fails).
-    bool allocatePixels(std::size_t extraBytes = 0);
+    /// Allocates height rows of pitch bytes plus extra bytes, zeroed unless
+    /// start says unset; false when the memory cannot be had or exceeds
+    /// kMaxPixelBytes (pixels stay null and every lock then fails).
+    bool allocatePixels(std::size_t extraBytes = 0, PixelStart start = PixelStart::zeroed);
     /// Points the image at memory its caller owns.
     void usePixels(std::uint8_t* pixels) { pixels_ = pixels; }
     /// Answers the new image, or null when its pixel memory could not be allocated.

@@ -1,8 +1,8 @@
 #include "engine/image/Image24.h"
 
-Image24::Image24(Point size) : Image(PixelFormat::rgb24(), size) {
-    // One spare byte after the last pixel, kept 0 (allocation zeroes it).
-    allocatePixels(1);
+Image24::Image24(Point size, PixelStart start) : Image(PixelFormat::rgb24(), size) {
+    // One spare byte after the last pixel, kept 0.
+    if (allocatePixels(1, start)) pixels_[static_cast<std::ptrdiff_t>(height_) * pitch_] = 0;
 }
 
 Color Image24::getPixel(Point p) const {

@@ -6,7 +6,7 @@
 class Image24 : public Image {
 public:
     /// Owns width * height * 3 + 1 bytes; the extra last byte is 0.
-    explicit Image24(Point size);
+    explicit Image24(Point size, PixelStart start = PixelStart::zeroed);
 
     Color getPixel(Point p) const override;
     void setPixel(Point p, Color c) override;

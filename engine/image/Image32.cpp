@@ -25,8 +25,9 @@ std::uint8_t blendChannel(std::uint8_t top, std::uint8_t old, unsigned a) {
 
 // --- Image32Masked -----------------------------------------------------------
 
-Image32Masked::Image32Masked(const PixelFormat& format, Point size) : Image(withDepth32(format), size) {
-    allocatePixels();
+Image32Masked::Image32Masked(const PixelFormat& format, Point size, PixelStart start)
+    : Image(withDepth32(format), size) {
+    allocatePixels(0, start);
 }
 
 Image32Masked::Image32Masked(const PixelFormat& format, Point size, std::uint8_t* externalPixels)
@@ -56,7 +57,7 @@ Ref<Image> Image32Masked::createCompatible(Point newSize) {
 
 // --- Image32 -----------------------------------------------------------------
 
-Image32::Image32(Point size) : Image32Masked(PixelFormat::standard32(), size) {}
+Image32::Image32(Point size, PixelStart start) : Image32Masked(PixelFormat::standard32(), size, start) {}
 
 Image32::Image32(Point size, std::uint8_t* externalPixels)
     : Image32Masked(PixelFormat::standard32(), size, externalPixels) {}

@@ -11,7 +11,7 @@ class Image8Gray;
 class Image32Masked : public Image {
 public:
     /// Owns width * height * 4 bytes; the format's depth is taken as 32.
-    Image32Masked(const PixelFormat& format, Point size);
+    Image32Masked(const PixelFormat& format, Point size, PixelStart start = PixelStart::zeroed);
 
     Color getPixel(Point p) const override;
     void setPixel(Point p, Color c) override;
@@ -27,7 +27,7 @@ protected:
 
 class Image32 : public Image32Masked {
 public:
-    explicit Image32(Point size);
+    explicit Image32(Point size, PixelStart start = PixelStart::zeroed);
 
     Color getPixel(Point p) const override;
     void setPixel(Point p, Color c) override;

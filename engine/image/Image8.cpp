@@ -8,7 +8,9 @@
 
 // --- Image8Gray --------------------------------------------------------------
 
-Image8Gray::Image8Gray(Point size) : Image(PixelFormat::gray8(), size) { allocatePixels(); }
+Image8Gray::Image8Gray(Point size, PixelStart start) : Image(PixelFormat::gray8(), size) {
+    allocatePixels(0, start);
+}
 
 Color Image8Gray::getPixel(Point p) const {
     const std::uint8_t v = row(p.y)[p.x];
@@ -114,7 +116,9 @@ void Image8Gray::splitAlphaLayers(const std::vector<Image8Gray*>& layers) {
 
 // --- Image8Pal ---------------------------------------------------------------
 
-Image8Pal::Image8Pal(Point size) : Image(PixelFormat::gray8(), size) { allocatePixels(); }
+Image8Pal::Image8Pal(Point size, PixelStart start) : Image(PixelFormat::gray8(), size) {
+    allocatePixels(0, start);
+}
 
 Color Image8Pal::getPixel(Point p) const {
     const std::uint8_t v = row(p.y)[p.x];

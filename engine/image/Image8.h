@@ -8,7 +8,7 @@
 
 class Image8Gray : public Image {
 public:
-    explicit Image8Gray(Point size);
+    explicit Image8Gray(Point size, PixelStart start = PixelStart::zeroed);
 
     Color getPixel(Point p) const override;
     /// Stores the colour's grey level (183 g + 54 r + 19 b) >> 8.
@@ -31,7 +31,7 @@ public:
 class Image8Pal : public Image {
 public:
     /// No palette yet: the creator attaches one with setPalette().
-    explicit Image8Pal(Point size);
+    explicit Image8Pal(Point size, PixelStart start = PixelStart::zeroed);
 
     /// The palette colour of the stored index; an index the palette lacks
     /// (or no palette) reads as the grey level it would have been stored as.

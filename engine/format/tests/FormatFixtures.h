@@ -230,7 +230,38 @@ inline bool writeJpeg(jpeg_compress_struct* cinfo, const std::uint8_t* pixels, i
     return true;
 }
 
+inline bool readJpegFromMemory(jpeg_decompress_struct* cinfo, const std::string* bytes,
+                               std::vector<std::uint8_t>* pixels) {
+    if (setjmp(reinterpret_cast<JpegFixtureError*>(cinfo->err)->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(cinfo);
+    const std::size_t stride = static_cast<std::size_t>(cinfo->output_width) * 3;
+    pixels->assign(stride * cinfo->output_height, 0);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = pixels->data() + cinfo->output_scanline * stride;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
 }  // namespace detail
+
+/// libjpeg's own decode of a colour file from memory, blue-green-red rows
+/// without padding; empty when libjpeg refuses it.
+inline std::vector<std::uint8_t> decodeJpegBgr(const std::string& bytes) {
+    jpeg_decompress_struct cinfo{};
+    detail::JpegFixtureError error{};
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = detail::jpegFixtureError;
+    std::vector<std::uint8_t> pixels;
+    if (!detail::readJpegFromMemory(&cinfo, &bytes, &pixels)) pixels.clear();
+    jpeg_destroy_decompress(&cinfo);
+    return pixels;
+}
 
 /// A baseline JFIF file of the pixels (red, green, blue per pixel, or one
 /// grey byte); empty when libjpeg refused.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +148,40 @@ TEST(JpegFormatTest, largeOutputCrossesTheOutputBuffer) {
     Ref<Image> back = readJpeg(written.bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->size(), image->size());
+}
+
+TEST(JpegFormatTest, streamReadsEqualLibjpegsOwnDecodeFromMemory) {
+    // Files larger than the reader's input buffer, with marker segments that
+    // must be skipped across several buffer fills: the pixels must be exactly
+    // what libjpeg decodes from the whole file in memory.
+    const int width = 613;
+    const int height = 389;
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        std::string file = encodeJpeg(formatfixtures::noiseRgb(width, height), width, height, 3, 97, progressive);
+        ASSERT_GT(file.size(), 3u * 64u * 1024u);
+        // Two comment segments of 65533 bytes after the JFIF segment.
+        const std::size_t afterJfif = 4 + ((static_cast<std::uint8_t>(file[4]) << 8) | static_cast<std::uint8_t>(file[5]));
+        std::string comments;
+        for (int i = 0; i < 2; ++i) {
+            comments += std::string("\xFF\xFE\xFF\xFF", 4);
+            for (int k = 0; k < 65533; ++k) comments += static_cast<char>(k * 7);
+        }
+        file.insert(afterJfif, comments);
+        const std::vector<std::uint8_t> expected = formatfixtures::decodeJpegBgr(file);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(width) * height * 3);
+        Ref<Image> image = readJpeg(file);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), Point(width, height));
+        for (std::int32_t y = 0; y < height; ++y) {
+            ASSERT_EQ(0, std::memcmp(image->row(y), expected.data() + static_cast<std::size_t>(y) * width * 3,
+                                     static_cast<std::size_t>(width) * 3))
+                << "row " << y;
+        }
+        // The spare byte after the last pixel stays 0 even though the
+        // pixels were not cleared first.
+        EXPECT_EQ(image->row(height - 1)[width * 3], 0);
+    }
 }
 
 TEST(JpegFormatTest, writingAnEmptyImageOrToAFailedStreamAnswers0) {
