@@ -115,6 +115,8 @@ public:
     virtual std::int32_t latency() = 0;
     /// Removes a remote player from the hosted session.
     virtual void kickPlayer(NetworkPlayerId player) = 0;
+    /// The kind of the identifiers this transport makes (and the only kind its send accepts).
+    virtual NetworkKind kind() const = 0;
 
     const String& sessionName() const { return sessionName_; }
     const String& password() const { return password_; }

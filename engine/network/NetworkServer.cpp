@@ -113,8 +113,15 @@ bool NetworkServer::sendToAll(const void* data, std::uint32_t size, bool guarant
 
 bool NetworkServer::sendTo(const void* data, std::uint32_t size, NetworkPlayerId player, bool guaranteed) {
     bool allSent = true;
+    const NetworkKind receiverKind = networkPlayerKind(player);
+    bool reached = false;
     for (const Ref<Network>& network : networks_) {
+        // A transport refuses another kind's identifier; that refusal is not a
+        // failed send when the player belongs to a different transport.
+        if (player != 0 && network->kind() != receiverKind) continue;
         if (!network->send(data, size, player, guaranteed)) allSent = false;
+        reached = true;
     }
-    return allSent;
+    // A player no transport of this server can name was sent nothing.
+    return allSent && (player == 0 || reached || networks_.empty());
 }

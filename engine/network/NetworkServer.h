@@ -44,7 +44,9 @@ public:
     bool poll();
     /// True when every transport accepted the message.
     bool sendToAll(const void* data, std::uint32_t size, bool guaranteed);
-    /// Every transport is asked; each ignores identifiers of another kind.
+    /// One player: only the transport of the identifier's kind is asked (0:
+    /// every transport, as sendToAll). True when it accepted the message;
+    /// false when no transport here makes that kind.
     bool sendTo(const void* data, std::uint32_t size, NetworkPlayerId player, bool guaranteed);
 
     std::size_t networkCount() const { return networks_.size(); }

@@ -54,6 +54,7 @@ public:
     bool poll() override;
     std::int32_t latency() override;
     void kickPlayer(NetworkPlayerId player) override;
+    NetworkKind kind() const override { return NetworkKind::Loopback; }
 
     /// Items waiting for this side's poll.
     std::size_t pendingCount() const { return queue_.size(); }

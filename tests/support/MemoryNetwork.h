@@ -71,6 +71,7 @@ public:
     bool poll() override;
     std::int32_t latency() override { return 0; }
     void kickPlayer(NetworkPlayerId player) override;
+    NetworkKind kind() const override { return NetworkKind::DirectPlay; }
 
     /// A client's own identifier while it is in the session; 0 otherwise.
     NetworkPlayerId id() const { return id_; }

@@ -148,10 +148,14 @@ TEST_F(NetworkServerTest, sendToReachesOnlyTheTransportOfTheIdentifiersKind) {
     const NetworkPlayerId remoteId = remote->id();
     EXPECT_EQ(networkPlayerKind(remoteId), NetworkKind::DirectPlay);
 
-    // Each transport refuses the other's identifiers, so a mixed server reports a partial send.
-    EXPECT_FALSE(server.sendTo("toDP", 4, remoteId, true));
-    EXPECT_FALSE(server.sendTo("toLB", 4, localId, true));
+    // Each transport would refuse the other's identifiers; the server asks
+    // only the transport of the identifier's kind, so a delivered send is true.
+    EXPECT_TRUE(server.sendTo("toDP", 4, remoteId, true));
+    EXPECT_TRUE(server.sendTo("toLB", 4, localId, true));
     EXPECT_TRUE(server.sendToAll("all!", 4, true));
+    // A player of a kind no transport here makes, or one that has gone, was sent nothing.
+    EXPECT_FALSE(server.sendTo("none", 4, makeNetworkPlayerId(NetworkKind::None, 5), true));
+    EXPECT_FALSE(server.sendTo("gone", 4, makeNetworkPlayerId(NetworkKind::DirectPlay, 999), true));
     while (local->poll()) {
     }
     while (remote->poll()) {
