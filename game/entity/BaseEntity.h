@@ -70,8 +70,6 @@ public:
     bool frameShown = false;
     /// A sound event deferred to the next step; -1 none.
     std::int32_t pendingSoundEvent = -1;
-    /// The World's frameCount + 1 at the last image or placement change.
-    std::int32_t redrawStamp = 0;
     /// Bumped by every sequence change, so a step that set another sequence stops.
     std::uint32_t sequenceGeneration = 0;
 

@@ -32,7 +32,7 @@ enum FrameCode : std::int32_t {
     kPickUp = -45,
 };
 
-std::int32_t worldFrameStamp() { return theWorld != nullptr ? theWorld->frameCount + 1 : 1; }
+std::int32_t worldChangeStamp() { return theWorld != nullptr ? theWorld->nextChangeStamp() : 1; }
 float worldTickTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
 }  // namespace
@@ -231,7 +231,7 @@ void BaseEntity::updateDirectionFrame() {
     if (currentSprite() == nullptr) {
         screenOffsets = Rect();
         updateScreenExtents();
-        redrawStamp = worldFrameStamp();
+        changeStamp = worldChangeStamp();
         return;
     }
     const Vector3 row = orientation.row(2);
@@ -250,7 +250,7 @@ void BaseEntity::updateDirectionFrame() {
     if (rotation >= n) rotation = 0;
     animationRotation = static_cast<std::int8_t>(rotation);
     takeImageRect();
-    redrawStamp = worldFrameStamp();
+    changeStamp = worldChangeStamp();
 }
 
 void BaseEntity::updateMapCells() {
@@ -264,7 +264,7 @@ void BaseEntity::updateMapCells() {
     if (theWorld != nullptr) {
         theWorld->map.moveObject(this, Box3(position.x, position.y, position.z, farCorner.x, farCorner.y, farCorner.z));
     }
-    redrawStamp = worldFrameStamp();
+    changeStamp = worldChangeStamp();
 }
 
 void BaseEntity::orientToRotation(std::int32_t directions) {
@@ -286,7 +286,7 @@ void Entity::rotateLeft() {
     animationRotation = static_cast<std::int8_t>(rotation);
     orientToRotation(n);
     takeImageRect();
-    redrawStamp = worldFrameStamp();
+    changeStamp = worldChangeStamp();
 }
 
 void Entity::rotateRight() {
@@ -300,5 +300,5 @@ void Entity::rotateRight() {
     animationRotation = static_cast<std::int8_t>(rotation);
     orientToRotation(n);
     takeImageRect();
-    redrawStamp = worldFrameStamp();
+    changeStamp = worldChangeStamp();
 }

@@ -175,7 +175,7 @@ void Player::clearSelection() {
         Entity* entity = liveEntity(member);
         if (entity == nullptr) continue;
         entity->mapFlags = static_cast<std::uint8_t>(entity->mapFlags & ~MapObject::kMarked);
-        entity->changeStamp = theWorld->frameCount + 1;
+        entity->changeStamp = theWorld->nextChangeStamp();
     }
 }
 

@@ -161,7 +161,7 @@ bool selectOnly(const EntityHandleList& list, Player& player) {
     for (EntityHandle handle : list) {
         if (!alive(handle, entity)) continue;
         entity->mapFlags = static_cast<std::uint8_t>(entity->mapFlags | MapObject::kMarked);
-        entity->changeStamp = theWorld->frameCount + 1;
+        entity->changeStamp = theWorld->nextChangeStamp();
     }
     return true;
 }

@@ -28,7 +28,7 @@ bool aliveMember(EntityHandle& handle) {
 void setSelected(Entity* entity, bool selected) {
     const std::uint8_t flags = entity->mapFlags;
     entity->mapFlags = static_cast<std::uint8_t>(selected ? flags | MapObject::kMarked : flags & ~MapObject::kMarked);
-    entity->changeStamp = theWorld->tickCount + 1;
+    entity->changeStamp = theWorld->nextChangeStamp();
 }
 
 /// The view follows a member whose turn starts when it is a human player's

@@ -402,6 +402,10 @@ public:
     /// Ticks run in this mission; the number of the next tick.
     std::int32_t tickCount = 0;
     std::int32_t frameCount = 0;
+    /// The change stamp of an entity whose shown state changes now: the map
+    /// redraws an entity whose stamp equals the tick counter, so every stamp
+    /// comes from the tick counter (frames differ between machines, ticks do not).
+    std::int32_t nextChangeStamp() const { return tickCount + 1; }
     /// The seed of the last executed command frame.
     std::int32_t baseSeed = 0;
     /// Simulated second at which the next tick is due.

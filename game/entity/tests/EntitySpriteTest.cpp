@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "game/entity/tests/PersistFixture.h"
+#include "game/world/WorldMapServices.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -163,6 +165,33 @@ TEST_F(EntitySpriteTest, headingsRoundToTheNearestDirectionAndTurningWraps) {
     e->animationRotation = -3;
     e->rotateRight();
     EXPECT_EQ(e->animationRotation, 6) << "a negative stored rotation wraps";
+}
+
+TEST_F(EntitySpriteTest, everyShownChangeStampsTheTickTheMapRedrawsOn) {
+    // The map redraws an entity whose change stamp equals the World's tick
+    // counter once the tick has ended; the frame count runs apart from it.
+    Recorder* e = entityWith({0, 1, 2, 1});
+    theWorld->tickCount = 41;
+    theWorld->frameCount = 500;
+    struct Change {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Change changes[] = {
+        {"sequence step", [&] { e->advanceAnimation(); }},
+        {"direction", [&] { e->updateDirectionFrame(); }},
+        {"turn left", [&] { e->rotateLeft(); }},
+        {"turn right", [&] { e->rotateRight(); }},
+        {"map cells", [&] { e->updateMapCells(); }},
+    };
+    ASSERT_TRUE(e->setSequence("test"));
+    for (const Change& change : changes) {
+        e->changeStamp = 0;
+        change.run();
+        EXPECT_EQ(e->changeStamp, 42) << change.name;
+    }
+    ++theWorld->tickCount;  // the tick ends
+    EXPECT_EQ(WorldMapServices().tickCounter(), e->changeStamp);
 }
 
 }  // namespace

@@ -147,12 +147,15 @@ TEST_F(PlayerSetupTest, selections) {
     EXPECT_EQ(selected, EntityHandleList{a->getHandle()});
     EXPECT_FALSE(selectOnly(EntityHandleList{dead->getHandle(), EntityHandle{500, 3}}, p));
     EXPECT_NE(a->mapFlags & MapObject::kMarked, 0) << "the selection is untouched";
-    world->frameCount = 41;
+    // Stamps follow the tick counter the map compares them with, not the frame count.
+    world->tickCount = 41;
+    world->frameCount = 500;
     EXPECT_TRUE(selectOnly(EntityHandleList{b->getHandle(), dead->getHandle()}, p));
     EXPECT_EQ(a->mapFlags & MapObject::kMarked, 0);
     EXPECT_NE(b->mapFlags & MapObject::kMarked, 0);
     EXPECT_EQ(dead->mapFlags & MapObject::kMarked, 0);
     EXPECT_EQ(b->changeStamp, 42);
+    EXPECT_EQ(a->changeStamp, 42) << "the cleared member is stamped too";
 }
 
 }  // namespace
