@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,68 @@ TEST_F(StarterFontTest, theRendererLoadsItAtConstruction) {
     ASSERT_TRUE(render);
     ASSERT_NE(render->font(), nullptr);
     EXPECT_EQ(render->font()->glyphRects().size(), static_cast<std::size_t>(kLast - kFirst + 1));
+}
+
+TEST_F(StarterFontTest, textDrawnByTheRendererShowsTintedInkInsideItsOutline) {
+    Ref<DirectX7RenderDevice> device = Ref<DirectX7RenderDevice>::adopt(new DirectX7RenderDevice);
+    Ref<DirectX7Render> render =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device->createRender(display.get())));
+    ASSERT_TRUE(render);
+    ASSERT_NE(render->font(), nullptr);
+    namespace gfx = platform::gfx;
+    constexpr std::int32_t kGround = 0x808080, kLeft = 10, kTop = 10;
+    const auto pixelAt = [](const gfx::LockedArea& area, std::int32_t x, std::int32_t y) {
+        return area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+    };
+    gfx::LockedArea area;
+    ASSERT_FALSE(gfx::failed(display->back()->lock(nullptr, gfx::kLockWait, area)));
+    for (std::int32_t y = 0; y < 40; ++y) {
+        for (std::int32_t x = 0; x < 60; ++x) {
+            std::uint8_t* p = pixelAt(area, x, y);
+            p[0] = p[1] = p[2] = kGround & 0xFF;
+        }
+    }
+    display->back()->unlock();
+
+    Region clip;
+    clip.addRect(Rect(0, 0, 640, 480));
+    DrawContext context(display->getScreenImage(), clip, Point(0, 0));
+    const ColorVector red(1.0f, 0.0f, 0.0f);
+    render->drawString(&context, nullptr, String("Ag"), Point(kLeft, kTop), &red);
+    ASSERT_TRUE(display->renderList().flush(display.get()));
+    display->endScene();
+
+    // What should show: the two glyphs side by side, ink in the text colour,
+    // the outline black, the ground through the clear pixels.
+    const std::string a = glyphPixels(*render->font(), 'A' - kFirst), g = glyphPixels(*render->font(), 'g' - kFirst);
+    std::string expected;
+    for (std::size_t rowA = 0, rowG = 0; rowA < a.size() && rowG < g.size();
+         rowA = a.find('\n', rowA) + 1, rowG = g.find('\n', rowG) + 1) {
+        expected += a.substr(rowA, a.find('\n', rowA) - rowA) + g.substr(rowG, g.find('\n', rowG) - rowG) + '\n';
+    }
+    const auto width = static_cast<std::int32_t>(expected.find('\n'));
+    const auto height = static_cast<std::int32_t>(expected.size()) / (width + 1);
+    // The device samples at whole-pixel centres and the quads start half a
+    // pixel in: the picture lies one pixel right of and below the pen.
+    // Filtering may move a channel by a step or two.
+    const auto near = [](const std::uint8_t* p, std::uint32_t want) {
+        for (int channel = 0; channel < 3; ++channel) {
+            const int wanted = static_cast<int>(want >> (8 * channel) & 0xFF);
+            if (std::abs(static_cast<int>(p[channel]) - wanted) > 3) return false;
+        }
+        return true;
+    };
+    ASSERT_FALSE(gfx::failed(display->back()->lock(nullptr, gfx::kLockWait, area)));
+    std::string drawn;
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = pixelAt(area, kLeft + 1 + x, kTop + 1 + y);
+            drawn += near(p, kGround) ? ' ' : near(p, 0xFF0000u) ? '#' : near(p, 0) ? 'o' : '?';
+        }
+        drawn += '\n';
+    }
+    display->back()->unlock();
+    EXPECT_EQ(drawn, expected);
 }
 
 }  // namespace
