@@ -1,11 +1,15 @@
 // Writes the starter interface look: the style file gui/def_style.cfg, the
-// font strips it names under gui/font/, the cursors under gui/cursor/ and the
+// font strips it names under gui/font/, the texture font of the hardware map
+// render (gui/font/qel_ui_black.png), the cursors under gui/cursor/ and the
 // scroll-bar arrow buttons under gui/btn/, all drawn here. With --check,
 // compares the files already in the folder with what it would write and
 // fails when any differs or is missing.
 //
 //   make_starter_gui <data folder>          writes the files
 //   make_starter_gui --check <data folder>  exit 0 when they are current
+#include <png.h>
+
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "data/core/gui/generator/Glyphs.h"
+#include "data/core/gui/generator/LowerGlyphs.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
@@ -49,19 +54,28 @@ const FontLook kLooks[] = {
     {"large.zar", 2, 2, false, false}, {"tall.zar", 1, 2, false, false},
 };
 
-bool inkAt(const starter::Glyph& glyph, int x, int y) {
-    return x >= 0 && x < 5 && y >= 0 && y < 7 && glyph.rows[y][x] == '#';
+/// A glyph's ink as rows of '#' (ink) and '.' (clear).
+using GlyphRows = std::vector<std::string>;
+
+GlyphRows rowsOf(const starter::Glyph& glyph) { return GlyphRows(std::begin(glyph.rows), std::end(glyph.rows)); }
+
+bool inkAt(const GlyphRows& glyph, int x, int y) {
+    return y >= 0 && y < static_cast<int>(glyph.size()) && x >= 0 &&
+           x < static_cast<int>(glyph[static_cast<std::size_t>(y)].size()) &&
+           glyph[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#';
 }
 
 /// The glyph's ink on a grid of cells (before scaling): bold doubles each
 /// ink pixel to the right, the outline surrounds the ink by one cell.
-std::vector<std::string> glyphCells(const starter::Glyph& glyph, const FontLook& look) {
+std::vector<std::string> glyphCells(const GlyphRows& glyph, const FontLook& look) {
     const int pad = look.outline ? 1 : 0;
-    const int width = 5 + (look.bold ? 1 : 0) + 2 * pad;
-    std::vector<std::string> cells(static_cast<std::size_t>(7 + 2 * pad),
+    const int inkWidth = static_cast<int>(glyph[0].size());
+    const int inkHeight = static_cast<int>(glyph.size());
+    const int width = inkWidth + (look.bold ? 1 : 0) + 2 * pad;
+    std::vector<std::string> cells(static_cast<std::size_t>(inkHeight + 2 * pad),
                                    std::string(static_cast<std::size_t>(width), '.'));
     const auto ink = [&](int x, int y) { return inkAt(glyph, x, y) || (look.bold && inkAt(glyph, x - 1, y)); };
-    for (int y = -pad; y < 7 + pad; ++y) {
+    for (int y = -pad; y < inkHeight + pad; ++y) {
         for (int x = -pad; x < width - pad; ++x) {
             char& cell = cells[static_cast<std::size_t>(y + pad)][static_cast<std::size_t>(x + pad)];
             if (ink(x, y)) {
@@ -85,7 +99,7 @@ Ref<Image32> fontStrip(const FontLook& look) {
     std::vector<std::vector<std::string>> glyphs;
     int width = 0;
     for (const starter::Glyph& glyph : starter::kGlyphs) {
-        glyphs.push_back(glyphCells(glyph, look));
+        glyphs.push_back(glyphCells(rowsOf(glyph), look));
         width += static_cast<int>(glyphs.back()[0].size()) * look.scaleX + 1;
     }
     const int cellRows = static_cast<int>(glyphs[0].size());
@@ -110,6 +124,101 @@ Ref<Image32> fontStrip(const FontLook& look) {
         strip->setPixel(Point(left - 1, 0), kMarker);
     }
     return strip;
+}
+
+/// The texture font's glyph for a character: the upper-case table's glyphs
+/// get the two rows below the line the lower-case ones use.
+GlyphRows textureGlyphRows(char code) {
+    for (const starter::Glyph& glyph : starter::kGlyphs) {
+        if (glyph.code != code) continue;
+        GlyphRows rows = rowsOf(glyph);
+        rows.resize(std::size(starter::kLowerGlyphs[0].rows), ".....");
+        return rows;
+    }
+    for (const starter::LowerGlyph& glyph : starter::kLowerGlyphs) {
+        if (glyph.code == code) return GlyphRows(std::begin(glyph.rows), std::end(glyph.rows));
+    }
+    return GlyphRows(std::size(starter::kLowerGlyphs[0].rows), ".....");
+}
+
+/// The hardware map render's font: every character from ' ' to '~' (its
+/// string drawing has no upper-case fallback), white ink outlined in black
+/// so text reads on any ground and takes the tint of the drawing colour.
+/// Each glyph's last column carries an opaque marker in the first row; that
+/// row is not drawn. Clear pixels are transparent black, so filtering never
+/// pulls white into the edges.
+Ref<Image32> textureFontStrip() {
+    const FontLook look{"qel_ui_black.png", 1, 1, false, true};
+    std::vector<std::vector<std::string>> glyphs;
+    for (int code = ' '; code <= '~'; ++code)
+        glyphs.push_back(glyphCells(textureGlyphRows(static_cast<char>(code)), look));
+    const int glyphWidth = static_cast<int>(glyphs[0][0].size());
+    const int cellRows = static_cast<int>(glyphs[0].size());
+    const int width = glyphWidth * static_cast<int>(glyphs.size());
+    Ref<Image32> strip = makeRef<Image32>(Point(width, 1 + cellRows));
+    ImageLock lock(*strip);
+    for (int y = 0; y < strip->height(); ++y) {
+        for (int x = 0; x < width; ++x) strip->setPixel(Point(x, y), Color(0, 0, 0, 0));
+    }
+    int left = 0;
+    for (const std::vector<std::string>& cells : glyphs) {
+        for (int y = 0; y < cellRows; ++y) {
+            for (int x = 0; x < glyphWidth; ++x) {
+                const char cell = cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                if (cell != '.') strip->setPixel(Point(left + x, 1 + y), cell == '#' ? kInk : kOutline);
+            }
+        }
+        left += glyphWidth;
+        strip->setPixel(Point(left - 1, 0), Color(255, 0, 255, 255));
+    }
+    return strip;
+}
+
+void appendToString(png_structp png, png_bytep data, std::size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng reports errors by longjmp: this function keeps nothing with a
+// destructor alive; its caller owns the rows and the output.
+bool writePngRows(png_structp png, png_infop info, std::string* out, int width, int height, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, appendToString, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+/// The image as an 8-bit colour-with-alpha PNG; empty when libpng fails.
+std::string pngBytes(Image32& image) {
+    const int width = image.width(), height = image.height();
+    std::vector<png_byte> samples(static_cast<std::size_t>(width) * height * 4);
+    {
+        ImageLock lock(image);
+        std::size_t i = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Color c = image.getPixel(Point(x, y));
+                for (const std::uint8_t sample : {c.r, c.g, c.b, c.a}) samples[i++] = sample;
+            }
+        }
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<std::size_t>(y)] = samples.data() + static_cast<std::size_t>(y) * width * 4;
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    const bool written = info != nullptr && writePngRows(png, info, &out, width, height, rows.data());
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return written ? out : std::string();
 }
 
 /// A cursor from rows of '#' (outline, black), 'o' (fill, white) and '.' (clear).
@@ -258,6 +367,7 @@ std::vector<Output> outputs() {
     files.push_back({"gui/def_style.cfg", kStyleFile});
     for (const FontLook& look : kLooks)
         files.push_back({std::string("gui/font/") + look.file, zarBytes(*fontStrip(look))});
+    files.push_back({"gui/font/qel_ui_black.png", pngBytes(*textureFontStrip())});
     files.push_back({"gui/cursor/arrow.zar", zarBytes(*cursorImage(kArrow))});
     files.push_back({"gui/cursor/caret.zar", zarBytes(*cursorImage(kCaret))});
     files.push_back({"gui/cursor/wait.zar", zarBytes(*cursorImage(kWait))});
@@ -291,6 +401,11 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const Output& file : outputs()) {
         const std::filesystem::path path = folder / file.path;
+        if (file.bytes.empty()) {
+            std::fprintf(stderr, "cannot make %s\n", file.path.c_str());
+            ++failures;
+            continue;
+        }
         if (check) {
             if (!std::filesystem::exists(path) || readFile(path) != file.bytes) {
                 std::fprintf(stderr, "not current: %s\n", path.string().c_str());
