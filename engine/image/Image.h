@@ -143,6 +143,10 @@ protected:
     bool allocatePixels(std::size_t extraBytes = 0, PixelStart start = PixelStart::zeroed);
     /// Points the image at memory its caller owns.
     void usePixels(std::uint8_t* pixels) { pixels_ = pixels; }
+    /// copyTo between images of one pixel layout: the clipped rows byte for
+    /// byte (memmove, so the destination may be this image); a destination
+    /// without pixel rows of its own takes the generic pixel-by-pixel copy.
+    void copyRows(Image& destination, Point at, const Rect* source, const Rect* clip, std::int32_t bytesPerPixel);
     /// Answers the new image, or null when its pixel memory could not be allocated.
     template <typename T>
     static Ref<T> ifAllocated(Ref<T> image) {

@@ -154,25 +154,7 @@ void Image32::copyTo(Image& destination, Point at, const Rect* source, const Rec
         Image::copyTo(destination, at, source, clip);
         return;
     }
-    const CopyRects rects = clipCopyRects(destination, at, source, clip);
-    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
-    ImageLock sourceLock(*this);
-    if (!sourceLock) return;
-    ImageLock destinationLock(destination);
-    if (!destinationLock) return;
-    if (destination.pixels() == nullptr) {
-        // A kind without pixel rows of its own takes the pixel-by-pixel path.
-        Image::copyTo(destination, at, source, clip);
-        return;
-    }
-    const Rect& s = rects.source;
-    const Rect& d = rects.destination;
-    const std::size_t bytes = static_cast<std::size_t>(s.right - s.left) * 4;
-    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
-        // memmove: source and destination may be the same image.
-        std::memmove(destination.row(d.top + y) + static_cast<std::ptrdiff_t>(d.left) * 4,
-                     row(s.top + y) + static_cast<std::ptrdiff_t>(s.left) * 4, bytes);
-    }
+    copyRows(destination, at, source, clip, 4);
 }
 
 void Image32::replaceAlpha(Image& gray) {

@@ -45,23 +45,7 @@ void Image8Gray::copyTo(Image& destination, Point at, const Rect* source, const 
         Image::copyTo(destination, at, source, clip);
         return;
     }
-    const CopyRects rects = clipCopyRects(destination, at, source, clip);
-    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
-    ImageLock sourceLock(*this);
-    if (!sourceLock) return;
-    ImageLock destinationLock(destination);
-    if (!destinationLock) return;
-    if (destination.pixels() == nullptr) {
-        // A kind without pixel rows of its own takes the pixel-by-pixel path.
-        Image::copyTo(destination, at, source, clip);
-        return;
-    }
-    const Rect& s = rects.source;
-    const Rect& d = rects.destination;
-    const std::size_t bytes = static_cast<std::size_t>(s.right - s.left);
-    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
-        std::memmove(destination.row(d.top + y) + d.left, row(s.top + y) + s.left, bytes);
-    }
+    copyRows(destination, at, source, clip, 1);
 }
 
 void Image8Gray::splitAlphaLayers(const std::vector<Image8Gray*>& layers) {
