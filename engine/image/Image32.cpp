@@ -133,9 +133,8 @@ Ref<Image> Image32::createResized(Point newSize) {
 }
 
 Rect Image32::findOptimalCropRect(std::uint8_t threshold) {
-    return cropRectAbove(threshold, [this](std::int32_t x, std::int32_t y) {
-        return row(y)[static_cast<std::ptrdiff_t>(x) * 4 + 3];
-    });
+    return cropRectAbove(
+        threshold, [this](std::int32_t x, std::int32_t y) { return row(y)[static_cast<std::ptrdiff_t>(x) * 4 + 3]; });
 }
 
 void Image32::copyTo(Image& destination, Point at, const Rect* source, const Rect* clip) {

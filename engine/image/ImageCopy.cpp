@@ -56,8 +56,7 @@ void Image::copyTo(Image& destination, Point at, const Rect* source, const Rect*
     }
 }
 
-void Image::copyRows(Image& destination, Point at, const Rect* source, const Rect* clip,
-                     std::int32_t bytesPerPixel) {
+void Image::copyRows(Image& destination, Point at, const Rect* source, const Rect* clip, std::int32_t bytesPerPixel) {
     const CopyRects rects = clipCopyRects(destination, at, source, clip);
     if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
     ImageLock sourceLock(*this);

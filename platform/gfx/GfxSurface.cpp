@@ -107,7 +107,8 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
         if (area.empty()) return kOk;
         for (std::int32_t y = area.top; y < area.bottom; ++y) {
             std::uint8_t* row = outPixels + static_cast<std::size_t>(y) * t.desc.pitch;
-            for (std::int32_t x = area.left; x < area.right; ++x) detail::storePixel(row + x * outBytes, outBytes, fillColour);
+            for (std::int32_t x = area.left; x < area.right; ++x)
+                detail::storePixel(row + x * outBytes, outBytes, fillColour);
         }
         markChanged(area);
         return kOk;

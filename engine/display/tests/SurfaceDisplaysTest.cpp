@@ -226,8 +226,7 @@ TEST_F(SurfaceDisplaysTest, aHardwareWindowFlushCopiesThePaintedPartOfTheSoftwar
     ASSERT_NE(display->softwareSurface(), display->back());
     Image* screen = display->getScreenImage();
     display->beginDraw();
-    for (const Point p : {Point(5, 7), Point(9, 9), Point(10, 9)})
-        screen->setPixel(p, Color::fromWord(0xFF00FF00u));
+    for (const Point p : {Point(5, 7), Point(9, 9), Point(10, 9)}) screen->setPixel(p, Color::fromWord(0xFF00FF00u));
     display->endDraw();
     Region painted;
     painted.addRect(Rect(0, 0, 10, 10));

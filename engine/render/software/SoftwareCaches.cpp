@@ -41,8 +41,7 @@ TileData* SoftwareTileCache::loadTileData(MapManager& map, std::uint16_t tileId)
 SoftwareSpriteCache::SoftwareSpriteCache(MapManager* map, std::int32_t limit, std::size_t keySlots)
     : MRUCache(limit, keySlots), map_(map) {}
 
-SpriteAnimation* SoftwareSpriteCache::findDescriptor(MapManager* map, std::uint16_t spriteId,
-                                                     std::uint16_t animation) {
+SpriteAnimation* SoftwareSpriteCache::findDescriptor(MapManager* map, std::uint16_t spriteId, std::uint16_t animation) {
     if (spriteId == 0 || map == nullptr || spriteId >= map->getSpriteCount()) return nullptr;
     Sprite* sprite = map->getSprite(spriteId);
     if (sprite == nullptr || animation >= sprite->getAnimationCount()) return nullptr;

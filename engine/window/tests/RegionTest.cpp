@@ -83,17 +83,17 @@ TEST_P(RegionSubtractTest, leavesThePiecesInOrder) {
     EXPECT_EQ(region.rects(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegionSubtractTest,
-    testing::Values(SubtractCase{"holeLeavesFourPieces",
-                                 {Rect(0, 0, 30, 30)},
-                                 {Rect(10, 10, 20, 20)},
-                                 {Rect(0, 10, 10, 20), Rect(20, 10, 30, 20), Rect(0, 0, 30, 10), Rect(0, 20, 30, 30)}},
-                    SubtractCase{"touchingRectanglesChangeNothing",
-                                 {Rect(0, 0, 10, 10)},
-                                 {Rect(10, 0, 20, 10), Rect(0, 10, 10, 20)},
-                                 {Rect(0, 0, 10, 10)}}),
-    [](const testing::TestParamInfo<SubtractCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RegionSubtractTest,
+                         testing::Values(SubtractCase{"holeLeavesFourPieces",
+                                                      {Rect(0, 0, 30, 30)},
+                                                      {Rect(10, 10, 20, 20)},
+                                                      {Rect(0, 10, 10, 20), Rect(20, 10, 30, 20), Rect(0, 0, 30, 10),
+                                                       Rect(0, 20, 30, 30)}},
+                                         SubtractCase{"touchingRectanglesChangeNothing",
+                                                      {Rect(0, 0, 10, 10)},
+                                                      {Rect(10, 0, 20, 10), Rect(0, 10, 10, 20)},
+                                                      {Rect(0, 0, 10, 10)}}),
+                         [](const testing::TestParamInfo<SubtractCase>& info) { return info.param.name; });
 
 TEST(RegionTest, intersectionsAndOffsets) {
     Region region = regionOf({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)});

@@ -114,8 +114,8 @@ TEST_F(DirectX7RenderTest, aFlushShowsTheViewFromTheBackBufferAndThePaintedRestF
     display->setDrawRegion(Point(0, 0), drawn);
     constexpr std::uint32_t kBack = 0x00112233u, kSoftware = 0x00445566u;
     display->back()->blt(nullptr, nullptr, nullptr, platform::gfx::kBltColorFill | platform::gfx::kBltWait, kBack);
-    display->softwareSurface()->blt(nullptr, nullptr, nullptr,
-                                    platform::gfx::kBltColorFill | platform::gfx::kBltWait, kSoftware);
+    display->softwareSurface()->blt(nullptr, nullptr, nullptr, platform::gfx::kBltColorFill | platform::gfx::kBltWait,
+                                    kSoftware);
     Region painted;
     painted.addRect(Rect(0, 0, 640, 100));
     display->flush(painted, nullptr);
