@@ -448,6 +448,15 @@ std::int32_t MarkupLayout::parseTag(const char* text, std::int32_t count) {
     return 0;
 }
 
+std::int32_t MarkupLayout::drawLine(MarkupLine& line, Point at, DrawContext& context) {
+    colour_ = line.startColour;
+    state_ = line.startState;
+    originX_ = at.x;
+    originY_ = at.y;
+    layoutLine(line, line.text.c_str(), static_cast<std::int32_t>(line.text.length()), &context);
+    return line.height + spacingOf(line.startState);
+}
+
 void MarkupLayout::drawLines(DrawContext& context, Point origin, std::int32_t first, std::int32_t end) {
     const std::uint32_t savedState = state_;
     const Color savedColour = colour_;
@@ -457,13 +466,7 @@ void MarkupLayout::drawLines(DrawContext& context, Point origin, std::int32_t fi
     end = std::min(end, static_cast<std::int32_t>(lines_.size()));
     std::int32_t y = 0;
     for (std::int32_t index = first; index < end; ++index) {
-        MarkupLine& line = lines_[static_cast<std::size_t>(index)];
-        colour_ = line.startColour;
-        state_ = line.startState;
-        originX_ = origin.x;
-        originY_ = origin.y + y;
-        layoutLine(line, line.text.c_str(), static_cast<std::int32_t>(line.text.length()), &context);
-        y += line.height + spacingOf(line.startState);
+        y += drawLine(lines_[static_cast<std::size_t>(index)], Point(origin.x, origin.y + y), context);
     }
     state_ = savedState;
     colour_ = savedColour;
@@ -485,13 +488,7 @@ void MarkupLayout::draw(DrawContext& context, Point origin, std::int32_t scrollO
     measuring_ = false;
     std::int32_t y = sum - scrollOffset - lines_[first].height;
     for (std::size_t index = first; index < lines_.size() && y <= viewHeight; ++index) {
-        MarkupLine& line = lines_[index];
-        colour_ = line.startColour;
-        state_ = line.startState;
-        originX_ = origin.x;
-        originY_ = origin.y + y;
-        layoutLine(line, line.text.c_str(), static_cast<std::int32_t>(line.text.length()), &context);
-        y += line.height + spacingOf(line.startState);
+        y += drawLine(lines_[index], Point(origin.x, origin.y + y), context);
     }
     state_ = savedState;
     colour_ = savedColour;

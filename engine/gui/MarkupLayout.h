@@ -105,6 +105,9 @@ private:
     /// Measures (no context) or draws one line from the characters; answers
     /// how many characters belong to it when measuring.
     std::int32_t layoutLine(MarkupLine& line, const char* text, std::int32_t count, DrawContext* context);
+    /// Draws a laid-out line from its starting colour and state at the point;
+    /// answers how far down the next line starts.
+    std::int32_t drawLine(MarkupLine& line, Point at, DrawContext& context);
     /// The length of a recognised tag at text (0 when not recognised); its
     /// effect is applied.
     std::int32_t parseTag(const char* text, std::int32_t count);

@@ -9,6 +9,7 @@
 // beginPixelAccess/endPixelAccess): the first user calls lock(), the last
 // calls unlock(), so nested users cost nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -143,6 +144,15 @@ protected:
     bool allocatePixels(std::size_t extraBytes = 0, PixelStart start = PixelStart::zeroed);
     /// Points the image at memory its caller owns.
     void usePixels(std::uint8_t* pixels) { pixels_ = pixels; }
+    /// copyTo between images of one pixel layout: the clipped rows byte for
+    /// byte (memmove, so the destination may be this image); a destination
+    /// without pixel rows of its own takes the generic pixel-by-pixel copy.
+    void copyRows(Image& destination, Point at, const Rect* source, const Rect* clip, std::int32_t bytesPerPixel);
+    /// findOptimalCropRect over the alpha alphaAt(x, y) answers: the smallest
+    /// rectangle around the pixels above the threshold; (width - 1,
+    /// height - 1, 1, 1) when there is none or the pixels cannot be locked.
+    template <typename AlphaAt>
+    Rect cropRectAbove(std::uint8_t threshold, AlphaAt alphaAt);
     /// Answers the new image, or null when its pixel memory could not be allocated.
     template <typename T>
     static Ref<T> ifAllocated(Ref<T> image) {
@@ -177,3 +187,20 @@ private:
     Image& image_;
     bool locked_;
 };
+
+template <typename AlphaAt>
+Rect Image::cropRectAbove(std::uint8_t threshold, AlphaAt alphaAt) {
+    ImageLock lock(*this);
+    if (!lock) return Rect(width_ - 1, height_ - 1, 1, 1);
+    Rect found(width_ - 1, height_ - 1, 0, 0);
+    for (std::int32_t y = 0; y < height_; ++y) {
+        for (std::int32_t x = 0; x < width_; ++x) {
+            if (alphaAt(x, y) <= threshold) continue;
+            found.left = std::min(found.left, x);
+            found.top = std::min(found.top, y);
+            found.right = std::max(found.right, x);
+            found.bottom = std::max(found.bottom, y);
+        }
+    }
+    return Rect(found.left, found.top, found.right + 1, found.bottom + 1);
+}

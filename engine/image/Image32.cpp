@@ -133,20 +133,8 @@ Ref<Image> Image32::createResized(Point newSize) {
 }
 
 Rect Image32::findOptimalCropRect(std::uint8_t threshold) {
-    ImageLock lock(*this);
-    if (!lock) return Rect(width_ - 1, height_ - 1, 1, 1);
-    Rect found(width_ - 1, height_ - 1, 0, 0);
-    for (std::int32_t y = 0; y < height_; ++y) {
-        const std::uint8_t* in = row(y);
-        for (std::int32_t x = 0; x < width_; ++x) {
-            if (in[static_cast<std::ptrdiff_t>(x) * 4 + 3] <= threshold) continue;
-            found.left = std::min(found.left, x);
-            found.top = std::min(found.top, y);
-            found.right = std::max(found.right, x);
-            found.bottom = std::max(found.bottom, y);
-        }
-    }
-    return Rect(found.left, found.top, found.right + 1, found.bottom + 1);
+    return cropRectAbove(
+        threshold, [this](std::int32_t x, std::int32_t y) { return row(y)[static_cast<std::ptrdiff_t>(x) * 4 + 3]; });
 }
 
 void Image32::copyTo(Image& destination, Point at, const Rect* source, const Rect* clip) {
@@ -154,25 +142,7 @@ void Image32::copyTo(Image& destination, Point at, const Rect* source, const Rec
         Image::copyTo(destination, at, source, clip);
         return;
     }
-    const CopyRects rects = clipCopyRects(destination, at, source, clip);
-    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
-    ImageLock sourceLock(*this);
-    if (!sourceLock) return;
-    ImageLock destinationLock(destination);
-    if (!destinationLock) return;
-    if (destination.pixels() == nullptr) {
-        // A kind without pixel rows of its own takes the pixel-by-pixel path.
-        Image::copyTo(destination, at, source, clip);
-        return;
-    }
-    const Rect& s = rects.source;
-    const Rect& d = rects.destination;
-    const std::size_t bytes = static_cast<std::size_t>(s.right - s.left) * 4;
-    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
-        // memmove: source and destination may be the same image.
-        std::memmove(destination.row(d.top + y) + static_cast<std::ptrdiff_t>(d.left) * 4,
-                     row(s.top + y) + static_cast<std::ptrdiff_t>(s.left) * 4, bytes);
-    }
+    copyRows(destination, at, source, clip, 4);
 }
 
 void Image32::replaceAlpha(Image& gray) {

@@ -24,20 +24,7 @@ void Image8Gray::setPixel(Point p, Color c) {
 Ref<Image> Image8Gray::createCompatible(Point newSize) { return ifAllocated(makeRef<Image8Gray>(newSize)); }
 
 Rect Image8Gray::findOptimalCropRect(std::uint8_t threshold) {
-    ImageLock lock(*this);
-    if (!lock) return Rect(width_ - 1, height_ - 1, 1, 1);
-    Rect found(width_ - 1, height_ - 1, 0, 0);
-    for (std::int32_t y = 0; y < height_; ++y) {
-        const std::uint8_t* in = row(y);
-        for (std::int32_t x = 0; x < width_; ++x) {
-            if (in[x] <= threshold) continue;
-            found.left = std::min(found.left, x);
-            found.top = std::min(found.top, y);
-            found.right = std::max(found.right, x);
-            found.bottom = std::max(found.bottom, y);
-        }
-    }
-    return Rect(found.left, found.top, found.right + 1, found.bottom + 1);
+    return cropRectAbove(threshold, [this](std::int32_t x, std::int32_t y) { return row(y)[x]; });
 }
 
 void Image8Gray::copyTo(Image& destination, Point at, const Rect* source, const Rect* clip) {
@@ -45,23 +32,7 @@ void Image8Gray::copyTo(Image& destination, Point at, const Rect* source, const 
         Image::copyTo(destination, at, source, clip);
         return;
     }
-    const CopyRects rects = clipCopyRects(destination, at, source, clip);
-    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
-    ImageLock sourceLock(*this);
-    if (!sourceLock) return;
-    ImageLock destinationLock(destination);
-    if (!destinationLock) return;
-    if (destination.pixels() == nullptr) {
-        // A kind without pixel rows of its own takes the pixel-by-pixel path.
-        Image::copyTo(destination, at, source, clip);
-        return;
-    }
-    const Rect& s = rects.source;
-    const Rect& d = rects.destination;
-    const std::size_t bytes = static_cast<std::size_t>(s.right - s.left);
-    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
-        std::memmove(destination.row(d.top + y) + d.left, row(s.top + y) + s.left, bytes);
-    }
+    copyRows(destination, at, source, clip, 1);
 }
 
 void Image8Gray::splitAlphaLayers(const std::vector<Image8Gray*>& layers) {

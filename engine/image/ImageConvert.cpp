@@ -100,19 +100,7 @@ Ref<Image> Image::createResized(Point newSize) {
 
 Rect Image::findOptimalCropRect(std::uint8_t threshold) {
     reportWarning("image/image", 337, "Performance issue: unoptimized findOptimalCropRect()");
-    Rect found(width_ - 1, height_ - 1, 0, 0);
-    ImageLock lock(*this);
-    if (!lock) return Rect(width_ - 1, height_ - 1, 1, 1);
-    for (std::int32_t y = 0; y < height_; ++y) {
-        for (std::int32_t x = 0; x < width_; ++x) {
-            if (getPixel(Point(x, y)).a <= threshold) continue;
-            found.left = std::min(found.left, x);
-            found.top = std::min(found.top, y);
-            found.right = std::max(found.right, x);
-            found.bottom = std::max(found.bottom, y);
-        }
-    }
-    return Rect(found.left, found.top, found.right + 1, found.bottom + 1);
+    return cropRectAbove(threshold, [this](std::int32_t x, std::int32_t y) { return getPixel(Point(x, y)).a; });
 }
 
 Ref<Image> Image::createCompatible(Point newSize) {

@@ -1,6 +1,7 @@
 // The generic copies between any two image kinds, through getPixel and setPixel.
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 #include <vector>
@@ -52,6 +53,27 @@ void Image::copyTo(Image& destination, Point at, const Rect* source, const Rect*
         for (std::int32_t x = 0; x < s.right - s.left; ++x) {
             destination.setPixel(Point(d.left + x, d.top + y), getPixel(Point(s.left + x, s.top + y)));
         }
+    }
+}
+
+void Image::copyRows(Image& destination, Point at, const Rect* source, const Rect* clip, std::int32_t bytesPerPixel) {
+    const CopyRects rects = clipCopyRects(destination, at, source, clip);
+    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
+    ImageLock sourceLock(*this);
+    if (!sourceLock) return;
+    ImageLock destinationLock(destination);
+    if (!destinationLock) return;
+    if (destination.pixels() == nullptr) {
+        // A kind without pixel rows of its own takes the pixel-by-pixel path.
+        Image::copyTo(destination, at, source, clip);
+        return;
+    }
+    const Rect& s = rects.source;
+    const Rect& d = rects.destination;
+    const std::size_t bytes = static_cast<std::size_t>(s.right - s.left) * static_cast<std::size_t>(bytesPerPixel);
+    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
+        std::memmove(destination.row(d.top + y) + static_cast<std::ptrdiff_t>(d.left) * bytesPerPixel,
+                     row(s.top + y) + static_cast<std::ptrdiff_t>(s.left) * bytesPerPixel, bytes);
     }
 }
 

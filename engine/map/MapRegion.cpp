@@ -100,13 +100,17 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
 
 std::uint64_t tileLinkEpoch() { return tileLinks; }
 
-void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+void MapRegion::noteLinkChange(const MapObjectCore* object) {
     if (object->isTileInstance()) {
         ++tileLinks;
         markBoxIndexStale();
     } else if (!linkingEntity_) {
         looseLinks_ = true;
     }
+}
+
+void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    noteLinkChange(object);
     const CellRange r = cellRange(x0, z0, x1, z1);
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
@@ -118,12 +122,7 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
 }
 
 void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) {
-    if (object->isTileInstance()) {
-        ++tileLinks;
-        markBoxIndexStale();
-    } else if (!linkingEntity_) {
-        looseLinks_ = true;
-    }
+    noteLinkChange(object);
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {

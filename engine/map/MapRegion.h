@@ -139,6 +139,9 @@ private:
     /// The box index, rebuilt when the tiles' links have been still for a few searches; false while not.
     bool boxIndexReady();
     void markBoxIndexStale();
+    /// Before the object is linked into or out of cells: a tile moves the box
+    /// index out of date, an entity outside the entity links leaves loose links.
+    void noteLinkChange(const MapObjectCore* object);
     void buildBoxIndex();
     /// The entities of the cells in the range, each at its first cell in the
     /// walk's order, in the order a walk of the cells would meet them.

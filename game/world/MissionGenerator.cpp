@@ -4,6 +4,7 @@
 #include "engine/math/Random.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
 namespace missiongen {
@@ -19,8 +20,7 @@ String numbered(const char* format, std::int32_t n) {
 }  // namespace
 
 bool fillWorld(World& world, const Options& options) {
-    World* const previous = theWorld;
-    theWorld = &world;
+    const CurrentWorld current(&world);
     world.reset();
     Random rng(options.seed);
     const float side = static_cast<float>(options.mapSize) * 0.25f;
@@ -90,33 +90,27 @@ bool fillWorld(World& world, const Options& options) {
         }
         entity->seed = rng.next();
     }
-    theWorld = previous;
     return made;
 }
 
 String missionBytes(World& world, const Options& options) {
-    World* const previous = theWorld;
-    theWorld = &world;
+    const CurrentWorld current(&world);
     String bytes;
     if (fillWorld(world, options)) {
-        theWorld = &world;
         Ref<StringFile> file = makeRef<StringFile>();
         if (world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) bytes = file->text();
     }
-    theWorld = previous;
     return bytes;
 }
 
 void removeAllEntities(World& world) {
-    World* const previous = theWorld;
-    theWorld = &world;
+    const CurrentWorld current(&world);
     for (std::size_t i = 1; i < world.table().size(); ++i) {
         EntityHandle handle = world.handleOfSlot(i);
         Entity* entity = world.lookup(handle);
         if (entity != world.getNullEntity()) entity->remove();
     }
     world.flushDeletedEntities();
-    theWorld = previous;
 }
 
 }  // namespace missiongen

@@ -7,25 +7,9 @@
 #include "engine/map/MapSearch.h"
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/Entity.h"
+#include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
-
-namespace {
-
-/// Entities reach their World through theWorld; while one World tears its
-/// table down, it must be that World, or removals would land in another's queue.
-class CurrentWorld {
-public:
-    explicit CurrentWorld(World* world) : previous_(theWorld) { theWorld = world; }
-    ~CurrentWorld() { theWorld = previous_; }
-    CurrentWorld(const CurrentWorld&) = delete;
-    CurrentWorld& operator=(const CurrentWorld&) = delete;
-
-private:
-    World* previous_;
-};
-
-}  // namespace
 
 // ---- Handles ----------------------------------------------------------------
 
@@ -136,6 +120,7 @@ void World::clearEntityTable() {
 }
 
 void World::destroyAllEntities() {
+    // Removals queue in the current World: while this one tears its table down it must be that World.
     const CurrentWorld current(this);
     for (std::size_t i = 1; i < entityTable.size(); ++i) {
         Entity* entity = entityTable[i].entity;

@@ -14,6 +14,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
 namespace {
@@ -23,18 +24,6 @@ constexpr std::int32_t kChunkVersion = 3;
 /// A String is at least its length word; a reference at least its header and number.
 constexpr std::uint64_t kSmallestString = 4;
 constexpr std::uint64_t kSmallestReference = 14;
-
-/// Entities reach their World through theWorld while they are read.
-class CurrentWorld {
-public:
-    explicit CurrentWorld(World* world) : previous_(theWorld) { theWorld = world; }
-    ~CurrentWorld() { theWorld = previous_; }
-    CurrentWorld(const CurrentWorld&) = delete;
-    CurrentWorld& operator=(const CurrentWorld&) = delete;
-
-private:
-    World* previous_;
-};
 
 /// Progress through a phase from base to base + scale. The counters start at 1
 /// and a stored live count may be anything: the value never passes the

@@ -55,6 +55,10 @@ void resetPresenter();
 void registerSurface(SurfaceState* state);
 void unregisterSurface(SurfaceState* state);
 
+/// A pixel's bytes as one little-endian value, and back.
+std::uint32_t loadPixel(const std::uint8_t* at, std::int32_t bytes);
+void storePixel(std::uint8_t* at, std::int32_t bytes, std::uint32_t v);
+
 }  // namespace detail
 
 namespace backend {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/GfxInternal.h"
 
 namespace platform::gfx {
 
@@ -122,19 +123,15 @@ std::uint32_t unpackPixel(PixelKind kind, std::uint32_t p) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-namespace {
-
-std::uint32_t loadPixel(const std::uint8_t* at, std::int32_t bytes) {
+std::uint32_t detail::loadPixel(const std::uint8_t* at, std::int32_t bytes) {
     std::uint32_t v = 0;
     for (std::int32_t i = 0; i < bytes; ++i) v |= std::uint32_t{at[i]} << (8 * i);
     return v;
 }
 
-void storePixel(std::uint8_t* at, std::int32_t bytes, std::uint32_t v) {
+void detail::storePixel(std::uint8_t* at, std::int32_t bytes, std::uint32_t v) {
     for (std::int32_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-
-}  // namespace
 
 void convertRow(PixelKind from, const std::uint8_t* source, PixelKind to, std::uint8_t* target, std::int32_t count) {
     if (count <= 0) return;
@@ -157,8 +154,8 @@ void convertRow(PixelKind from, const std::uint8_t* source, PixelKind to, std::u
         return;
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t argb = unpackPixel(from, loadPixel(source + i * inBytes, inBytes));
-        storePixel(target + i * outBytes, outBytes, packPixel(to, argb));
+        const std::uint32_t argb = unpackPixel(from, detail::loadPixel(source + i * inBytes, inBytes));
+        detail::storePixel(target + i * outBytes, outBytes, packPixel(to, argb));
     }
 }
 

@@ -35,6 +35,12 @@ void makeScreen(std::int32_t width, std::int32_t height, const PixelFormat& form
     globals().screenMade = true;
 }
 
+/// The screen's bytes of the pixel, or null off the screen or for a format without pixel bytes.
+std::uint8_t* pixelBytes(MemoryScreen& s, std::int32_t x, std::int32_t y, std::int32_t bytes) {
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height || bytes == 0) return nullptr;
+    return s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
+}
+
 }  // namespace
 
 Machine& machine() { return globals().machine; }
@@ -100,15 +106,12 @@ void unregisterSurface(SurfaceState* state) {
 const MemoryScreen& memoryScreen() { return detail::screen(); }
 
 std::uint32_t screenPixel(std::int32_t x, std::int32_t y) {
-    const MemoryScreen& s = detail::screen();
+    MemoryScreen& s = detail::screen();
     const PixelKind kind = kindOf(s.format);
     const std::int32_t bytes = bytesPerPixel(kind);
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height || bytes == 0) return 0;
-    const std::uint8_t* at =
-        s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
-    std::uint32_t v = 0;
-    for (std::int32_t i = 0; i < bytes; ++i) v |= std::uint32_t{at[i]} << (8 * i);
-    return unpackPixel(kind, v);
+    const std::uint8_t* at = pixelBytes(s, x, y, bytes);
+    if (at == nullptr) return 0;
+    return unpackPixel(kind, detail::loadPixel(at, bytes));
 }
 
 void setPresentListener(std::function<void(const Rect&)> listener) { globals().presentListener = std::move(listener); }
@@ -167,7 +170,8 @@ void desktopSetPixel(std::int32_t x, std::int32_t y, std::uint32_t rgb) {
     MemoryScreen& s = detail::screen();
     const PixelKind kind = kindOf(s.format);
     const std::int32_t bytes = bytesPerPixel(kind);
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height || bytes == 0) return;
+    std::uint8_t* at = pixelBytes(s, x, y, bytes);
+    if (at == nullptr) return;
     const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     std::uint32_t v;
     if (kind == PixelKind::Rgb565) {
@@ -177,19 +181,16 @@ void desktopSetPixel(std::int32_t x, std::int32_t y, std::uint32_t rgb) {
     } else {
         v = packPixel(kind, rgb);
     }
-    std::uint8_t* at = s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
-    for (std::int32_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    detail::storePixel(at, bytes, v);
 }
 
 std::uint32_t desktopGetPixel(std::int32_t x, std::int32_t y) {
     MemoryScreen& s = detail::screen();
     const PixelKind kind = kindOf(s.format);
     const std::int32_t bytes = bytesPerPixel(kind);
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height || bytes == 0) return 0;
-    const std::uint8_t* at =
-        s.pixels.data() + static_cast<std::size_t>(y) * s.pitch + static_cast<std::size_t>(x) * bytes;
-    std::uint32_t v = 0;
-    for (std::int32_t i = 0; i < bytes; ++i) v |= std::uint32_t{at[i]} << (8 * i);
+    const std::uint8_t* at = pixelBytes(s, x, y, bytes);
+    if (at == nullptr) return 0;
+    const std::uint32_t v = detail::loadPixel(at, bytes);
     std::uint32_t answer;
     if (kind == PixelKind::Rgb565 || kind == PixelKind::Rgb555) {
         const bool wideGreen = kind == PixelKind::Rgb565;

@@ -107,11 +107,8 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
         if (area.empty()) return kOk;
         for (std::int32_t y = area.top; y < area.bottom; ++y) {
             std::uint8_t* row = outPixels + static_cast<std::size_t>(y) * t.desc.pitch;
-            for (std::int32_t x = area.left; x < area.right; ++x) {
-                for (std::int32_t i = 0; i < outBytes; ++i) {
-                    row[x * outBytes + i] = static_cast<std::uint8_t>(fillColour >> (8 * i));
-                }
-            }
+            for (std::int32_t x = area.left; x < area.right; ++x)
+                detail::storePixel(row + x * outBytes, outBytes, fillColour);
         }
         markChanged(area);
         return kOk;

@@ -2,6 +2,7 @@
 
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/SurfaceImage.h"
+#include "engine/display/win32/ClientBlit.h"
 #include "engine/event/EventManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "platform/os/Os.h"
@@ -204,8 +205,7 @@ bool DD3Display::canDraw() {
 
 void DD3Display::blitBackToClient() {
     const Rect client = window().getClientRect();
-    const gfx::Rect target{client.left, client.top, client.left + back_->width(), client.top + back_->height()};
-    primary_->blt(&target, back_.get(), nullptr, gfx::kBltWait);
+    blitWholeTo(*primary_, *back_, Point(client.left, client.top));
 }
 
 void DD3Display::flush(const Region& region, const Region* more) {

@@ -5,6 +5,7 @@
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/display/SurfaceImage.h"
+#include "engine/display/win32/ClientBlit.h"
 #include "engine/event/EventManager.h"
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
@@ -497,20 +498,12 @@ bool DD7Display::canDraw() {
 
 void DD7Display::blitToPrimary(const Region* region) {
     const Rect client = window().getClientRect();
+    const Point origin(client.left, client.top);
     if (region == nullptr) {
-        const gfx::Rect target = fullscreen_ ? gfx::Rect{0, 0, back_->width(), back_->height()}
-                                             : gfx::Rect{client.left, client.top, client.left + back_->width(),
-                                                         client.top + back_->height()};
-        primary_->blt(&target, back_.get(), nullptr, gfx::kBltWait);
+        blitWholeTo(*primary_, *back_, fullscreen_ ? Point(0, 0) : origin);
         return;
     }
-    for (const Rect& r : *region) {
-        const Rect on = r.intersected(Rect(0, 0, softwareSurface_->width(), softwareSurface_->height()));
-        if (on.isEmpty()) continue;
-        const gfx::Rect from = toGfx(on);
-        const gfx::Rect to{on.left + client.left, on.top + client.top, on.right + client.left, on.bottom + client.top};
-        primary_->blt(&to, softwareSurface_.get(), &from, gfx::kBltWait);
-    }
+    for (const Rect& r : *region) blitAreaTo(*primary_, *softwareSurface_, r, origin);
 }
 
 void DD7Display::flush(const Region& region, const Region*) {
@@ -543,14 +536,7 @@ void DD7Display::flush(const Region& region, const Region*) {
                 copy.subtractRegion(drawRegion_);
                 if (!drawRegion_.empty()) {
                     const Rect client = window().getClientRect();
-                    const Rect view = render_->view();
-                    const Rect on = view.intersected(Rect(0, 0, back_->width(), back_->height()));
-                    if (!on.isEmpty()) {
-                        const gfx::Rect from = toGfx(on);
-                        const gfx::Rect to{on.left + client.left, on.top + client.top, on.right + client.left,
-                                           on.bottom + client.top};
-                        primary_->blt(&to, back_.get(), &from, gfx::kBltWait);
-                    }
+                    blitAreaTo(*primary_, *back_, render_->view(), Point(client.left, client.top));
                 }
                 drawRegion_.clear();
             }

@@ -219,6 +219,29 @@ TEST_F(SurfaceDisplaysTest, theCursorIsDrawnOnTheScreenAndTheBackBufferComesBack
     }
 }
 
+TEST_F(SurfaceDisplaysTest, aHardwareWindowFlushCopiesThePaintedPartOfTheSoftwareSurfaceToTheClientArea) {
+    displayManager().setChoice({true, false, false, true});
+    Ref<DD7Display> display = makeRef<DD7Display>(dd7Device(true));
+    ASSERT_TRUE(display->setMode(640, 480, 0)) << display->failureCode();
+    ASSERT_NE(display->softwareSurface(), display->back());
+    Image* screen = display->getScreenImage();
+    display->beginDraw();
+    for (const Point p : {Point(5, 7), Point(9, 9), Point(10, 9)}) screen->setPixel(p, Color::fromWord(0xFF00FF00u));
+    display->endDraw();
+    Region painted;
+    painted.addRect(Rect(0, 0, 10, 10));
+    painted.addRect(Rect(630, 470, 700, 500));  // past the surface: clipped
+    display->flush(painted, nullptr);
+    const Rect client = display->window().getClientRect();
+    ASSERT_NE(client.left + client.top, 0);
+    auto shown = [&](std::int32_t x, std::int32_t y) {
+        return gfx::screenPixel(client.left + x, client.top + y) & 0xFFFFFF;
+    };
+    EXPECT_EQ(shown(5, 7), 0x00FF00u);
+    EXPECT_EQ(shown(9, 9), 0x00FF00u);
+    EXPECT_EQ(shown(10, 9), 0u) << "not painted";
+}
+
 TEST_F(SurfaceDisplaysTest, theWindowShowsTheFlushedFrameAtItsNextPoll) {
     Ref<DD7Display> display = makeRef<DD7Display>(dd7Device(false));
     ASSERT_TRUE(display->setMode(800, 600, 0));
@@ -275,6 +298,22 @@ TEST_F(DD3DisplayTest, depthZeroOpensAResizableWindowOfTheSize) {
     EXPECT_EQ(display->getScreenImage()->height(), 480);
     EXPECT_EQ(display->getScreenImage()->className(), String("DDImage32"));
     EXPECT_EQ(display->window().getClientRect().right - display->window().getClientRect().left, 640);
+}
+
+TEST_F(DD3DisplayTest, aWindowedFlushShowsTheBackBufferAtTheClientArea) {
+    Ref<DD3Display> display = makeRef<DD3Display>(device());
+    ASSERT_TRUE(display->setMode(640, 480, 0));
+    display->beginDraw();
+    display->getScreenImage()->setPixel(Point(5, 7), Color::fromWord(0xFF00FF00u));
+    display->getScreenImage()->setPixel(Point(20, 15), Color::fromWord(0xFF0000FFu));
+    display->endDraw();
+    Region painted;
+    painted.addRect(Rect(0, 0, 10, 10));
+    display->flush(painted, nullptr);
+    const Rect client = display->window().getClientRect();
+    EXPECT_EQ(gfx::screenPixel(client.left + 5, client.top + 7) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(gfx::screenPixel(client.left + 20, client.top + 15) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(gfx::screenPixel(client.left + 4, client.top + 7) & 0xFFFFFF, 0u);
 }
 
 TEST_F(DD3DisplayTest, fullScreenFlipsAndRestoresLostSurfaces) {

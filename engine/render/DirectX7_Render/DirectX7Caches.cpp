@@ -1,17 +1,13 @@
 #include "engine/render/DirectX7_Render/DirectX7Caches.h"
 
-#include "engine/file/File.h"
-#include "engine/filemanager/FileManager.h"
 #include "engine/map/MapManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
-#include "engine/stream/BIStream.h"
 
 namespace {
 
 constexpr const char* kSource = "render/directx7_render/dx7_data_device";
-constexpr std::int32_t kReadMode = 1;
 constexpr std::int32_t kAnimationBaseSize = 548;
 
 /// a modulo n, 0 <= result < n (n > 0): negative frame counters never index before the array.
@@ -83,12 +79,8 @@ DirectX7SpriteCache::DirectX7SpriteCache(MapManager* map, std::int32_t limit, st
 DirectX7SpriteCache::~DirectX7SpriteCache() { purgeTextures(); }
 
 SpriteAnimation* DirectX7SpriteCache::getAnimation(std::uint16_t spriteId, std::uint16_t animationIndex) {
-    if (spriteId == 0 || map_ == nullptr || spriteId >= map_->getSpriteCount()) return nullptr;
-    Sprite* sprite = map_->getSprite(spriteId);
-    if (sprite == nullptr || animationIndex >= sprite->getAnimationCount()) return nullptr;
-    SpriteAnimation* descriptor = sprite->getAnimation(animationIndex);
+    SpriteAnimation* descriptor = SoftwareSpriteCache::findDescriptor(map_, spriteId, animationIndex);
     if (descriptor == nullptr) return nullptr;
-    descriptor->setOwner(sprite);
     const std::int32_t key = serialFor(*descriptor);
     loading_ = descriptor;
     Object* object = get(key);
@@ -106,16 +98,9 @@ std::int32_t DirectX7SpriteCache::serialFor(SpriteAnimation& descriptor) {
 }
 
 Object* DirectX7SpriteCache::load(std::int32_t) {
-    SpriteAnimation* descriptor = loading_;
-    if (descriptor == nullptr || descriptor->owner() == nullptr) return nullptr;
-    Ref<File> file = fileManager().openRef(descriptor->owner()->fileName(), kReadMode);
-    if (!file) return nullptr;
-    BIStream in(true, file.get());
-    if (descriptor->imageOffset() > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
-    in.seek(static_cast<std::int32_t>(descriptor->imageOffset()));
-    Ref<SpriteAnimation> copy = descriptor->clone();
-    copy->readImages(in);
-    if (in.failed()) return nullptr;
+    if (loading_ == nullptr) return nullptr;
+    Ref<SpriteAnimation> copy = SoftwareSpriteCache::loadImages(*loading_);
+    if (!copy) return nullptr;
     std::int64_t size = kAnimationBaseSize;
     for (const SpriteFrame& frame : copy->frames()) {
         for (const SpriteCell& cell : frame) {

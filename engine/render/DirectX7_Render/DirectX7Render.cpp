@@ -10,6 +10,7 @@
 #include "engine/map/MapProjection.h"
 #include "engine/map/TileData.h"
 #include "engine/render/RenderManager.h"
+#include "engine/render/SpriteAlpha.h"
 #include "engine/render/TileDrawFields.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/SpriteAnimation.h"
@@ -239,19 +240,7 @@ void DirectX7Render::drawSprite(SpriteDrawRecord& record) {
 
 float DirectX7Render::spriteAlphaAt(const SpriteDrawRecord& record, const Point& p) {
     if (!spriteCache_) return 0.0f;
-    SpriteAnimation* animation = spriteCache_->getAnimation(record.spriteId, record.animation);
-    if (animation == nullptr) return 0.0f;
-    const SpriteCell* cell = animation->cell(record.frame, record.direction);
-    if (cell == nullptr) return 0.0f;
-    for (const SpritePart& part : cell->parts) {
-        if (!part.image) continue;
-        const std::int64_t x = std::int64_t{p.x} - part.offset.x, y = std::int64_t{p.y} - part.offset.y;
-        if (x < 0 || y < 0 || x >= part.image->width() || y >= part.image->height()) continue;
-        const std::uint8_t alpha =
-            part.image->getPixelClipped(Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)), nullptr).a;
-        if (alpha != 0) return static_cast<float>(alpha) / 255.0f;
-    }
-    return 0.0f;
+    return animationAlphaAt(spriteCache_->getAnimation(record.spriteId, record.animation), record, p);
 }
 
 void DirectX7Render::drawSpriteTo(DrawContext* context, SpriteDrawRecord& record) {

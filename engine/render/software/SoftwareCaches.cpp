@@ -41,13 +41,32 @@ TileData* SoftwareTileCache::loadTileData(MapManager& map, std::uint16_t tileId)
 SoftwareSpriteCache::SoftwareSpriteCache(MapManager* map, std::int32_t limit, std::size_t keySlots)
     : MRUCache(limit, keySlots), map_(map) {}
 
-SpriteAnimation* SoftwareSpriteCache::getAnimation(std::uint16_t spriteId, std::uint16_t animation) {
-    if (spriteId == 0 || map_ == nullptr || spriteId >= map_->getSpriteCount()) return nullptr;
-    Sprite* sprite = map_->getSprite(spriteId);
+SpriteAnimation* SoftwareSpriteCache::findDescriptor(MapManager* map, std::uint16_t spriteId, std::uint16_t animation) {
+    if (spriteId == 0 || map == nullptr || spriteId >= map->getSpriteCount()) return nullptr;
+    Sprite* sprite = map->getSprite(spriteId);
     if (sprite == nullptr || animation >= sprite->getAnimationCount()) return nullptr;
     SpriteAnimation* descriptor = sprite->getAnimation(animation);
     if (descriptor == nullptr) return nullptr;
     descriptor->setOwner(sprite);
+    return descriptor;
+}
+
+Ref<SpriteAnimation> SoftwareSpriteCache::loadImages(const SpriteAnimation& descriptor) {
+    if (descriptor.owner() == nullptr) return {};
+    Ref<File> file = fileManager().openRef(descriptor.owner()->fileName(), kReadMode);
+    if (!file) return {};
+    BIStream in(true, file.get());
+    if (descriptor.imageOffset() > static_cast<std::uint32_t>(INT32_MAX)) return {};
+    in.seek(static_cast<std::int32_t>(descriptor.imageOffset()));
+    Ref<SpriteAnimation> copy = descriptor.clone();
+    copy->readImages(in);
+    if (in.failed()) return {};
+    return copy;
+}
+
+SpriteAnimation* SoftwareSpriteCache::getAnimation(std::uint16_t spriteId, std::uint16_t animation) {
+    SpriteAnimation* descriptor = findDescriptor(map_, spriteId, animation);
+    if (descriptor == nullptr) return nullptr;
     if (descriptor->cacheKey() == 0) descriptor->setCacheKey(++nextKey_);
     if (static_cast<std::size_t>(nextKey_) >= keySlots()) growIndex(keySlots() + kIndexStep);
     loading_ = descriptor;
@@ -57,15 +76,6 @@ SpriteAnimation* SoftwareSpriteCache::getAnimation(std::uint16_t spriteId, std::
 }
 
 Object* SoftwareSpriteCache::load(std::int32_t) {
-    SpriteAnimation* descriptor = loading_;
-    if (descriptor == nullptr || descriptor->owner() == nullptr) return nullptr;
-    Ref<File> file = fileManager().openRef(descriptor->owner()->fileName(), kReadMode);
-    if (!file) return nullptr;
-    BIStream in(true, file.get());
-    if (descriptor->imageOffset() > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
-    in.seek(static_cast<std::int32_t>(descriptor->imageOffset()));
-    Ref<SpriteAnimation> copy = descriptor->clone();
-    copy->readImages(in);
-    if (in.failed()) return nullptr;
-    return copy.detach();
+    if (loading_ == nullptr) return nullptr;
+    return loadImages(*loading_).detach();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/object/Ref.h"
 #include "engine/render/MRUCache.h"
 
 class MapManager;
@@ -44,6 +45,13 @@ public:
 
     /// The last key handed out.
     std::int32_t nextKey() const { return nextKey_; }
+
+    /// The map's descriptor of the sprite's animation, told its sprite; null for
+    /// sprite 0, ids past the map's sprite table and missing animations.
+    static SpriteAnimation* findDescriptor(MapManager* map, std::uint16_t spriteId, std::uint16_t animation);
+    /// A copy of the descriptor with its images read from its sprite's file;
+    /// null when the file cannot be read.
+    static Ref<SpriteAnimation> loadImages(const SpriteAnimation& descriptor);
 
 protected:
     Object* load(std::int32_t key) override;

@@ -8,6 +8,7 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/TileData.h"
 #include "engine/render/RenderManager.h"
+#include "engine/render/SpriteAlpha.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/status/Status.h"
@@ -79,19 +80,5 @@ float SoftwareRender::tileAlphaAt(std::uint16_t tileId, const Point& p) {
 
 float SoftwareRender::spriteAlphaAt(const SpriteDrawRecord& record, const Point& p) {
     if (!spriteCache_) return 0.0f;
-    SpriteAnimation* animation = spriteCache_->getAnimation(record.spriteId, record.animation);
-    if (animation == nullptr) return 0.0f;
-    const SpriteCell* cell = animation->cell(record.frame, record.direction);
-    if (cell == nullptr) return 0.0f;
-    for (const SpritePart& part : cell->parts) {
-        if (!part.image) continue;
-        // Offsets come from sprite files; a point they move beyond the int range is off the image.
-        const std::int64_t x = std::int64_t{p.x} - part.offset.x;
-        const std::int64_t y = std::int64_t{p.y} - part.offset.y;
-        if (x < 0 || y < 0 || x >= part.image->width() || y >= part.image->height()) continue;
-        const Point at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-        const std::uint8_t alpha = part.image->getPixelClipped(at, nullptr).a;
-        if (alpha != 0) return static_cast<float>(alpha) / 255.0f;
-    }
-    return 0.0f;
+    return animationAlphaAt(spriteCache_->getAnimation(record.spriteId, record.animation), record, p);
 }

@@ -67,19 +67,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {Rect(0, 0, 10, 10), Rect(10, 5, 15, 10), Rect(5, 10, 15, 15)}}),
     [](const testing::TestParamInfo<AddCase>& info) { return info.param.name; });
 
-TEST(RegionTest, subtractingAHoleLeavesFourPiecesInOrder) {
-    Region region = regionOf({Rect(0, 0, 30, 30)});
-    region.subtractRect(Rect(10, 10, 20, 20));
-    EXPECT_EQ(region.rects(),
-              (Rects{Rect(0, 10, 10, 20), Rect(20, 10, 30, 20), Rect(0, 0, 30, 10), Rect(0, 20, 30, 30)}));
+struct SubtractCase {
+    const char* name;
+    Rects held;
+    Rects subtracted;
+    Rects expected;
+};
+
+class RegionSubtractTest : public testing::TestWithParam<SubtractCase> {};
+
+TEST_P(RegionSubtractTest, leavesThePiecesInOrder) {
+    const SubtractCase& c = GetParam();
+    Region region = regionOf(c.held);
+    for (const Rect& r : c.subtracted) region.subtractRect(r);
+    EXPECT_EQ(region.rects(), c.expected);
 }
 
-TEST(RegionTest, subtractingATouchingRectangleChangesNothing) {
-    Region region = regionOf({Rect(0, 0, 10, 10)});
-    region.subtractRect(Rect(10, 0, 20, 10));
-    region.subtractRect(Rect(0, 10, 10, 20));
-    EXPECT_EQ(region.rects(), (Rects{Rect(0, 0, 10, 10)}));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, RegionSubtractTest,
+                         testing::Values(SubtractCase{"holeLeavesFourPieces",
+                                                      {Rect(0, 0, 30, 30)},
+                                                      {Rect(10, 10, 20, 20)},
+                                                      {Rect(0, 10, 10, 20), Rect(20, 10, 30, 20), Rect(0, 0, 30, 10),
+                                                       Rect(0, 20, 30, 30)}},
+                                         SubtractCase{"touchingRectanglesChangeNothing",
+                                                      {Rect(0, 0, 10, 10)},
+                                                      {Rect(10, 0, 20, 10), Rect(0, 10, 10, 20)},
+                                                      {Rect(0, 0, 10, 10)}}),
+                         [](const testing::TestParamInfo<SubtractCase>& info) { return info.param.name; });
 
 TEST(RegionTest, intersectionsAndOffsets) {
     Region region = regionOf({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)});
@@ -139,19 +153,27 @@ void expectMatches(const Region& region, const PixelMask& mask) {
     }
 }
 
-TEST(RegionTest, randomAddsAndSubtractsMatchAPixelMask) {
-    std::mt19937 random(1234);
-    auto coordinate = [&] { return static_cast<std::int32_t>(random() % (PixelMask::kSide + 1)); };
+/// Random adds and subtracts checked against the mask after every step.
+struct MaskCase {
+    const char* name;
+    std::uint32_t seed;
+    int steps;
+    /// A step subtracts when random() % subtractOneIn is 0, and adds otherwise.
+    std::uint32_t subtractOneIn;
+    Rect (*nextRect)(std::mt19937& random);
+};
+
+class RegionMaskTest : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(RegionMaskTest, matchesAPixelMask) {
+    const MaskCase& c = GetParam();
+    std::mt19937 random(c.seed);
     for (int round = 0; round < 200; ++round) {
         Region region;
         PixelMask mask;
-        for (int step = 0; step < 40; ++step) {
-            std::int32_t x0 = coordinate(), x1 = coordinate(), y0 = coordinate(), y1 = coordinate();
-            if (x0 > x1) std::swap(x0, x1);
-            if (y0 > y1) std::swap(y0, y1);
-            const Rect r(x0, y0, x1, y1);
-            // Mostly small rectangles on a grid, so that edges line up and the merge rules run.
-            const bool add = random() % 3 != 0;
+        for (int step = 0; step < c.steps; ++step) {
+            const Rect r = c.nextRect(random);
+            const bool add = random() % c.subtractOneIn != 0;
             if (add) {
                 region.addRect(r);
             } else {
@@ -163,28 +185,28 @@ TEST(RegionTest, randomAddsAndSubtractsMatchAPixelMask) {
     }
 }
 
-TEST(RegionTest, gridAddsMergeAndMatchAPixelMask) {
-    std::mt19937 random(77);
-    for (int round = 0; round < 200; ++round) {
-        Region region;
-        PixelMask mask;
-        for (int step = 0; step < 60; ++step) {
-            const std::int32_t x = static_cast<std::int32_t>(random() % 6) * 8;
-            const std::int32_t y = static_cast<std::int32_t>(random() % 6) * 8;
-            const std::int32_t w = static_cast<std::int32_t>(random() % 3 + 1) * 8;
-            const std::int32_t h = static_cast<std::int32_t>(random() % 3 + 1) * 8;
-            const Rect r(x, y, std::min(x + w, 48), std::min(y + h, 48));
-            const bool add = random() % 4 != 0;
-            if (add) {
-                region.addRect(r);
-            } else {
-                region.subtractRect(r);
-            }
-            mask.set(r, add);
-            ASSERT_NO_FATAL_FAILURE(expectMatches(region, mask)) << "round " << round << " step " << step;
-        }
-    }
+/// Any rectangle on the board, empty ones included.
+Rect anyRect(std::mt19937& random) {
+    auto coordinate = [&] { return static_cast<std::int32_t>(random() % (PixelMask::kSide + 1)); };
+    std::int32_t x0 = coordinate(), x1 = coordinate(), y0 = coordinate(), y1 = coordinate();
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return Rect(x0, y0, x1, y1);
 }
+
+/// Small rectangles on an 8-pixel grid, so that edges line up and the merge rules run.
+Rect gridRect(std::mt19937& random) {
+    const std::int32_t x = static_cast<std::int32_t>(random() % 6) * 8;
+    const std::int32_t y = static_cast<std::int32_t>(random() % 6) * 8;
+    const std::int32_t w = static_cast<std::int32_t>(random() % 3 + 1) * 8;
+    const std::int32_t h = static_cast<std::int32_t>(random() % 3 + 1) * 8;
+    return Rect(x, y, std::min(x + w, 48), std::min(y + h, 48));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegionMaskTest,
+                         testing::Values(MaskCase{"randomAddsAndSubtracts", 1234, 40, 3, anyRect},
+                                         MaskCase{"gridAddsMerge", 77, 60, 4, gridRect}),
+                         [](const testing::TestParamInfo<MaskCase>& info) { return info.param.name; });
 
 TEST(RegionTest, intersectRegionMatchesAPixelMask) {
     std::mt19937 random(5);

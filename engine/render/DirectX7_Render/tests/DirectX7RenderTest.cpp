@@ -105,6 +105,27 @@ TEST_F(DirectX7RenderTest, theRenderAttachesToTheDisplayAndItsDrawContextsCarryI
     EXPECT_EQ(dynamic_cast<DX7DrawContext*>(dx7->clone().get())->render(), render.get());
 }
 
+TEST_F(DirectX7RenderTest, aFlushShowsTheViewFromTheBackBufferAndThePaintedRestFromTheSoftwareSurface) {
+    ASSERT_NE(display->softwareSurface(), display->back());
+    // The view reaches past the back buffer: only its part on the buffer is copied.
+    render->setViewAtOrigin(Rect(600, 440, 700, 500));
+    Region drawn;
+    drawn.addRect(Rect(0, 0, 640, 480));
+    display->setDrawRegion(Point(0, 0), drawn);
+    constexpr std::uint32_t kBack = 0x00112233u, kSoftware = 0x00445566u;
+    display->back()->blt(nullptr, nullptr, nullptr, platform::gfx::kBltColorFill | platform::gfx::kBltWait, kBack);
+    display->softwareSurface()->blt(nullptr, nullptr, nullptr, platform::gfx::kBltColorFill | platform::gfx::kBltWait,
+                                    kSoftware);
+    Region painted;
+    painted.addRect(Rect(0, 0, 640, 100));
+    display->flush(painted, nullptr);
+    EXPECT_EQ(platform::gfx::screenPixel(600, 440) & 0xFFFFFF, kBack);
+    EXPECT_EQ(platform::gfx::screenPixel(639, 479) & 0xFFFFFF, kBack);
+    EXPECT_EQ(platform::gfx::screenPixel(10, 10) & 0xFFFFFF, kSoftware);
+    EXPECT_EQ(platform::gfx::screenPixel(639, 99) & 0xFFFFFF, kSoftware);
+    EXPECT_EQ(platform::gfx::screenPixel(10, 100) & 0xFFFFFF, 0u) << "neither painted nor in the view";
+}
+
 TEST_F(DirectX7RenderTest, anUncachedAnimatedTileDrawsItsFrameAndPoolsAllFrames) {
     const std::uint16_t id = addTile(16, 8, 3);
     map.setRender(render.get());
