@@ -2,6 +2,7 @@
 // type's payload, size, equality, text and property record in its traits.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/stream/BIStream.h"
@@ -13,6 +14,11 @@ namespace {
 
 /// No fixed payload size.
 constexpr std::int32_t kVariable = -1;
+
+/// The farthest a stored position may lie from the origin, in world units:
+/// four map units each must still fit the map's integer cells and the
+/// screen projection with room to spare.
+constexpr float kFarthestPosition = 16777216.0f;
 
 // ---- Value traits: payload, size, equality, property record, text ---------------
 
@@ -226,6 +232,15 @@ struct ValueTraits<Transform> : NoRecord {
         in.readFloat(v.translation.x);
         in.readFloat(v.translation.y);
         in.readFloat(v.translation.z);
+        // A frame that cannot place the entity on the map is damage.
+        for (const auto& row : v.matrix.m) {
+            for (float f : row) {
+                if (!std::isfinite(f)) return false;
+            }
+        }
+        for (float f : {v.translation.x, v.translation.y, v.translation.z}) {
+            if (!(std::fabs(f) <= kFarthestPosition)) return false;
+        }
         return true;
     }
     static bool equal(const Transform& a, const Transform& b) { return a == b; }
