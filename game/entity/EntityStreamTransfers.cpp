@@ -8,17 +8,13 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
+#include "game/entity/BaseEntity.h"
 #include "game/entity/EntityStream.h"
 
 namespace {
 
 /// No fixed payload size.
 constexpr std::int32_t kVariable = -1;
-
-/// The farthest a stored position may lie from the origin, in world units:
-/// four map units each must still fit the map's integer cells and the
-/// screen projection with room to spare.
-constexpr float kFarthestPosition = 16777216.0f;
 
 // ---- Value traits: payload, size, equality, property record, text ---------------
 
@@ -238,10 +234,7 @@ struct ValueTraits<Transform> : NoRecord {
                 if (!std::isfinite(f)) return false;
             }
         }
-        for (float f : {v.translation.x, v.translation.y, v.translation.z}) {
-            if (!(std::fabs(f) <= kFarthestPosition)) return false;
-        }
-        return true;
+        return BaseEntity::placeable(v.translation);
     }
     static bool equal(const Transform& a, const Transform& b) { return a == b; }
     static String text(const Transform&) { return noText(); }

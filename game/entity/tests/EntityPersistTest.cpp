@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/EntityStream.h"
@@ -85,16 +86,18 @@ TEST_F(EntityPersistTest, theBinaryFormRoundTripsAndFilesTheCopyInTheMap) {
     EXPECT_FALSE(copy->footprint.isZero()) << "filed in the map at the stored position";
 }
 
-TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
+/// Frames as an entity may hold them in memory, and whether a read keeps them.
+struct FrameCase {
+    const char* name;
+    Vector3 position;
+    bool turnNotANumber;
+    bool kept;
+};
+
+std::vector<FrameCase> frameCases() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        const char* name;
-        Vector3 position;
-        bool turnNotANumber;
-        bool kept;
-    };
-    const Case cases[] = {
+    return {
         {"an ordinary place", Vector3(10.0f, 1.0f, 20.0f), false, true},
         {"far but still on the grid", Vector3(-16777216.0f, 0.0f, 4000000.0f), false, true},
         {"beyond the integer cells", Vector3(6.0e8f, 0.0f, 0.0f), false, false},
@@ -103,11 +106,14 @@ TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
         {"infinite", Vector3(inf, 0.0f, 0.0f), false, false},
         {"an orientation that is not a number", Vector3(10.0f, 1.0f, 20.0f), true, false},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
+    for (const FrameCase& c : frameCases()) {
         for (bool bound : {false, true}) {
             Recorder* e = Recorder::make();
             e->worldPosition = c.position;
-            if (c.turnNotANumber) e->orientation.m[2][0] = nan;
+            if (c.turnNotANumber) e->orientation.m[2][0] = std::numeric_limits<float>::quiet_NaN();
             if (bound) e->footprint = MapFootprint{0, 0, 1, 1};
             const std::string block = blockOf(*e);
             e->footprint = MapFootprint();
@@ -124,6 +130,27 @@ TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
                 EXPECT_EQ(copy->position, Integer3()) << c.name;
             }
         }
+    }
+}
+
+TEST_F(EntityPersistTest, aBinaryFormWhosePositionCannotBePlacedFailsTheStream) {
+    for (const FrameCase& c : frameCases()) {
+        // The binary form keeps no orientation.
+        if (c.turnNotANumber) continue;
+        Recorder* e = Recorder::make();
+        e->worldPosition = c.position;
+        const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(e->writeBinary(out, true)); });
+
+        Recorder* copy = Recorder::make();
+        copy->worldPosition = Vector3(5.0f, 5.0f, 5.0f);
+        testsupport::WarningCapture warnings;
+        BIStream in = over(bytes);
+        EXPECT_EQ(copy->readBinary(in), c.kept) << c.name;
+        EXPECT_EQ(warnings.contains("position out of range"), !c.kept) << c.name;
+        const Vector3 expected = c.kept ? c.position : Vector3(5.0f, 5.0f, 5.0f);
+        EXPECT_EQ(copy->worldPosition.x, expected.x) << c.name;
+        EXPECT_EQ(copy->worldPosition.y, expected.y) << c.name;
+        EXPECT_EQ(copy->worldPosition.z, expected.z) << c.name;
     }
 }
 
