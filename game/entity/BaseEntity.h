@@ -31,6 +31,12 @@ public:
     // ---- Sprite and sequence (EntitySprite.cpp) ----------------------------
     /// World units per map unit.
     static constexpr float kMapScale = 0.25f;
+    /// The farthest a position may lie from the origin on each axis, in world
+    /// units, so that its map units fit the map's integer cells and the screen
+    /// projection with room to spare.
+    static constexpr float kFarthestPosition = 16777216.0f;
+    /// Whether a position from outside can be placed: finite and within reach.
+    static bool placeable(const Vector3& p);
     /// The sequence "sequenceFrame" holds right after a sequence is set.
     static constexpr std::uint16_t kSequenceStart = 0xFFFF;
     /// The sprite of the sprite index; null without one.

@@ -136,7 +136,7 @@ public:
     static Color errorColour();
 
     // ---- Framework: lifecycle, scheduling, names and use
-    virtual void initDefaults();
+    void initDefaults() override;
     virtual bool setSequence(const String& name);
     virtual bool setSprite(const String& path);
     virtual void onSpawned();

@@ -225,10 +225,18 @@ void Entity::serialise(EntityBinaryStream& pair) {
         in.readByte(bound);
         float ignored = 0.0f;
         for (int i = 0; i < 9; ++i) in.readFloat(ignored);
-        in.readFloat(worldPosition.x);
-        in.readFloat(worldPosition.y);
-        in.readFloat(worldPosition.z);
+        Vector3 position;
+        in.readFloat(position.x);
+        in.readFloat(position.y);
+        in.readFloat(position.z);
         if (in.failed()) return;
+        if (!placeable(position)) {
+            reportWarning("game/entity/estream", __LINE__, "position out of range");
+            // Nothing after a damaged frame can be trusted.
+            in.setState(Stream::kFail);
+            return;
+        }
+        worldPosition = position;
         placeAfterRead(*this, bound != 0);
         in.readString(displayName);
         in.readString(customName);

@@ -253,6 +253,14 @@ void BaseEntity::updateDirectionFrame() {
     changeStamp = worldChangeStamp();
 }
 
+bool BaseEntity::placeable(const Vector3& p) {
+    // Written so that not-a-number fails every test.
+    for (float f : {p.x, p.y, p.z}) {
+        if (!(f >= -kFarthestPosition && f <= kFarthestPosition)) return false;
+    }
+    return true;
+}
+
 void BaseEntity::updateMapCells() {
     if (deleted) return;
     const Vector3 foot = worldPosition + drawingOffset;

@@ -2,11 +2,13 @@
 // type's payload, size, equality, text and property record in its traits.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
+#include "game/entity/BaseEntity.h"
 #include "game/entity/EntityStream.h"
 
 namespace {
@@ -226,7 +228,13 @@ struct ValueTraits<Transform> : NoRecord {
         in.readFloat(v.translation.x);
         in.readFloat(v.translation.y);
         in.readFloat(v.translation.z);
-        return true;
+        // A frame that cannot place the entity on the map is damage.
+        for (const auto& row : v.matrix.m) {
+            for (float f : row) {
+                if (!std::isfinite(f)) return false;
+            }
+        }
+        return BaseEntity::placeable(v.translation);
     }
     static bool equal(const Transform& a, const Transform& b) { return a == b; }
     static String text(const Transform&) { return noText(); }

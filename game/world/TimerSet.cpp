@@ -119,7 +119,12 @@ bool TimerSet::readVersion1(BIStream& in) {
         !readFlags(in, countdown) || !readFlags(in, shown)) {
         return false;
     }
-    for (float s : seconds) times.push_back(static_cast<std::int64_t>(s * 1000.0f));
+    for (float s : seconds) {
+        const float ms = s * 1000.0f;
+        // Not a number, or beyond what a time in milliseconds holds: damage.
+        if (!(ms >= -0x1p63f && ms < 0x1p63f)) return false;
+        times.push_back(static_cast<std::int64_t>(ms));
+    }
     stopped.assign(names.size(), 0);
     return true;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -28,10 +29,14 @@ Hooks& hookStore() {
     return h;
 }
 
-void record(DeviceState& s, const char* format, auto... values) {
+// A printf-style list, so the compiler checks each call's format against its values.
+[[gnu::format(printf, 2, 3)]] void record(DeviceState& s, const char* format, ...) {
     if (!s.tracing) return;
     char line[160];
-    std::snprintf(line, sizeof line, format, values...);
+    std::va_list values;
+    va_start(values, format);
+    std::vsnprintf(line, sizeof line, format, values);
+    va_end(values);
     s.trace.emplace_back(line);
 }
 

@@ -62,10 +62,8 @@ bool DD3Display::setMode(std::int32_t width, std::int32_t height, std::int32_t d
         }
         if (mode.width == width && mode.height == height) return setMode(mode);
     }
-    String text;
-    text.format("Couldn't find mode: %d,%d : %d", static_cast<int>(width), static_cast<int>(height),
-                static_cast<int>(depth));
-    reportWarning(kSource, __LINE__, text.c_str());
+    reportWarning(kSource, __LINE__, "Couldn't find mode: %d,%d : %d", static_cast<int>(width),
+                  static_cast<int>(height), static_cast<int>(depth));
     return false;
 }
 
@@ -133,10 +131,8 @@ bool DD3Display::rebuild() {
         currentMode_.width = client.right - client.left;
         currentMode_.height = client.bottom - client.top;
         if (currentMode_.width < 1 || currentMode_.height < 1) {
-            String text;
-            text.format("Invalid windowed mode dimensions (%d,%d)", static_cast<int>(currentMode_.width),
-                        static_cast<int>(currentMode_.height));
-            reportWarning(kSource, __LINE__, text.c_str());
+            reportWarning(kSource, __LINE__, "Invalid windowed mode dimensions (%d,%d)",
+                          static_cast<int>(currentMode_.width), static_cast<int>(currentMode_.height));
             return false;
         }
         if (gfx::failed(directDraw_->setCooperativeLevel(handle, gfx::kCoopNormal))) {

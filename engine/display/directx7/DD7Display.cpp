@@ -307,10 +307,8 @@ std::int32_t DD7Display::rebuild() {
         currentMode_.width = client.right - client.left;
         currentMode_.height = client.bottom - client.top;
         if (currentMode_.width < 1 || currentMode_.height < 1) {
-            String text;
-            text.format("Invalid windowed mode dimensions (%d,%d)", static_cast<int>(currentMode_.width),
-                        static_cast<int>(currentMode_.height));
-            reportWarning(kSource, __LINE__, text.c_str());
+            reportWarning(kSource, __LINE__, "Invalid windowed mode dimensions (%d,%d)",
+                          static_cast<int>(currentMode_.width), static_cast<int>(currentMode_.height));
             return 6;
         }
         if (gfx::failed(directDraw_->setCooperativeLevel(handle, gfx::kCoopNormal | gfx::kCoopFpuSetup))) {

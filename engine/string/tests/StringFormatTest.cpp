@@ -241,6 +241,9 @@ TEST(StringFormatTest, everyOtherConversionWritesWhatTheCLibraryWrites) {
     // Integers, characters and texts with their flags, widths and precisions,
     // and floating-point forms compared after widening the library's exponents.
     const long long big = -9223372036854775807LL - 1;
+    // %hhd and %hd are given ints wider than they print, on purpose; clang flags that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
     const std::pair<std::string, std::string> cases[] = {
         {formatted("%d|%5d|%-5d|%05d|%+d|% d|%.3d|%.0d", -42, 42, 42, -42, 42, 42, 7, 0),
          cLibrary("%d|%5d|%-5d|%05d|%+d|% d|%.3d|%.0d", -42, 42, 42, -42, 42, 42, 7, 0)},
@@ -271,6 +274,7 @@ TEST(StringFormatTest, everyOtherConversionWritesWhatTheCLibraryWrites) {
         {formatted("%Lg|%Lf|%.3Le", 1e6L, 0.5L, 2.0L), widenedExponents(cLibrary("%Lg|%Lf|%.3Le", 1e6L, 0.5L, 2.0L))},
         {formatted("%a|%A|%.2a|%a", 1.0, 0.5, 1.1, 0.0), cLibrary("%a|%A|%.2a|%a", 1.0, 0.5, 1.1, 0.0)},
     };
+#pragma GCC diagnostic pop
     for (const auto& [ours, reference] : cases) EXPECT_EQ(ours, reference);
 }
 

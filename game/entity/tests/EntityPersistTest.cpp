@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/EntityStream.h"
@@ -82,6 +84,74 @@ TEST_F(EntityPersistTest, theBinaryFormRoundTripsAndFilesTheCopyInTheMap) {
     EXPECT_EQ(copy->spriteIndex, e->spriteIndex);
     EXPECT_EQ(copy->position, e->position);
     EXPECT_FALSE(copy->footprint.isZero()) << "filed in the map at the stored position";
+}
+
+/// Frames as an entity may hold them in memory, and whether a read keeps them.
+struct FrameCase {
+    const char* name;
+    Vector3 position;
+    bool turnNotANumber;
+    bool kept;
+};
+
+std::vector<FrameCase> frameCases() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    return {
+        {"an ordinary place", Vector3(10.0f, 1.0f, 20.0f), false, true},
+        {"far but still on the grid", Vector3(-16777216.0f, 0.0f, 4000000.0f), false, true},
+        {"beyond the integer cells", Vector3(6.0e8f, 0.0f, 0.0f), false, false},
+        {"far below", Vector3(0.0f, -3.0e9f, 0.0f), false, false},
+        {"not a number", Vector3(0.0f, 0.0f, nan), false, false},
+        {"infinite", Vector3(inf, 0.0f, 0.0f), false, false},
+        {"an orientation that is not a number", Vector3(10.0f, 1.0f, 20.0f), true, false},
+    };
+}
+
+TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
+    for (const FrameCase& c : frameCases()) {
+        for (bool bound : {false, true}) {
+            Recorder* e = Recorder::make();
+            e->worldPosition = c.position;
+            if (c.turnNotANumber) e->orientation.m[2][0] = std::numeric_limits<float>::quiet_NaN();
+            if (bound) e->footprint = MapFootprint{0, 0, 1, 1};
+            const std::string block = blockOf(*e);
+            e->footprint = MapFootprint();
+
+            Recorder* copy = Recorder::make();
+            copy->worldPosition = Vector3(5.0f, 5.0f, 5.0f);
+            BIStream in = over(block);
+            ASSERT_TRUE(copy->readStream(in, false)) << c.name;
+            const Vector3 expected = c.kept ? c.position : Vector3();
+            EXPECT_EQ(copy->worldPosition.x, expected.x) << c.name << (bound ? ", filed" : "");
+            EXPECT_EQ(copy->worldPosition.y, expected.y) << c.name << (bound ? ", filed" : "");
+            EXPECT_EQ(copy->worldPosition.z, expected.z) << c.name << (bound ? ", filed" : "");
+            if (!c.kept) {
+                EXPECT_EQ(copy->position, Integer3()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(EntityPersistTest, aBinaryFormWhosePositionCannotBePlacedFailsTheStream) {
+    for (const FrameCase& c : frameCases()) {
+        // The binary form keeps no orientation.
+        if (c.turnNotANumber) continue;
+        Recorder* e = Recorder::make();
+        e->worldPosition = c.position;
+        const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(e->writeBinary(out, true)); });
+
+        Recorder* copy = Recorder::make();
+        copy->worldPosition = Vector3(5.0f, 5.0f, 5.0f);
+        testsupport::WarningCapture warnings;
+        BIStream in = over(bytes);
+        EXPECT_EQ(copy->readBinary(in), c.kept) << c.name;
+        EXPECT_EQ(warnings.contains("position out of range"), !c.kept) << c.name;
+        const Vector3 expected = c.kept ? c.position : Vector3(5.0f, 5.0f, 5.0f);
+        EXPECT_EQ(copy->worldPosition.x, expected.x) << c.name;
+        EXPECT_EQ(copy->worldPosition.y, expected.y) << c.name;
+        EXPECT_EQ(copy->worldPosition.z, expected.z) << c.name;
+    }
 }
 
 TEST_F(EntityPersistTest, aBinaryFormOfAnotherVersionFailsTheStream) {

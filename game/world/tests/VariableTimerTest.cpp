@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/world/TimerSet.h"
 #include "game/world/VariableSet.h"
 #include "game/world/World.h"
@@ -148,10 +150,20 @@ TEST_F(TimerSetTest, roundTripAndVersionOne) {
 TEST_F(TimerSetTest, damagedTablesLeaveTheSetEmptyAndParallel) {
     ByteBuilder mismatch;
     mismatch.cstr("timerTableHeader").cstr("2").u32(1).u64(5).u32(0).u32(0).u32(0).u32(0);
+    // Old tables hold seconds as floats: ones no time in milliseconds can hold.
+    const auto oldTable = [](float seconds) {
+        ByteBuilder b;
+        b.cstr("timerTableHeader").cstr("1").u32(1);
+        return str(b, "t").u32(1).f32(seconds).u32(1).u32(0).u32(1).u32(0).str();
+    };
     const std::string cases[] = {
         mismatch.str(),
         ByteBuilder().cstr("timerTableHeader").cstr("2").u32(0x7FFFFFFF).str(),
         ByteBuilder().cstr("timerTable").cstr("2").str(),
+        oldTable(std::numeric_limits<float>::quiet_NaN()),
+        oldTable(std::numeric_limits<float>::infinity()),
+        oldTable(1.0e16f),
+        oldTable(-1.0e17f),
     };
     for (const std::string& bytes : cases) {
         timers.start("x", 1, false);
