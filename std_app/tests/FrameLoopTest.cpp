@@ -44,6 +44,9 @@ struct StopCase {
     std::vector<std::string> expected;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.stopAt; }
+
 class LoopStopTest : public testing::TestWithParam<StopCase> {};
 
 TEST_P(LoopStopTest, theLoopTestsAfterEveryStep) {

@@ -88,6 +88,9 @@ struct ModeCase {
     int screenDepth;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class ModeFallbackTest : public StartUpTest, public testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
@@ -205,6 +208,9 @@ struct FailureCase {
     std::function<void()> arrange;
     const char* lastDoneLine;
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class PartialInitTest : public StartUpTest, public testing::WithParamInterface<FailureCase> {};
 

@@ -63,6 +63,12 @@ struct ModeCase {
     std::int32_t screenDepth;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << (c.fullScreen ? "full screen " : "window ") << c.width << "x" << c.height << "x" << c.depth << " on "
+        << c.desktopDepth;
+}
+
 class HeadlessModeTest : public testing::TestWithParam<ModeCase> {
 protected:
     void TearDown() override { resetHeadlessScreenForTests(); }

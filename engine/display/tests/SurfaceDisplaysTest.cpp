@@ -45,6 +45,9 @@ struct ProbeCase {
     bool bitmap;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
 class GdiProbeTest : public DisplayFixture, public testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(GdiProbeTest, theDesktopProbeChoosesTheBitmapAndImage) {

@@ -43,6 +43,9 @@ struct VolumeCase {
     std::int32_t expected;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
+
 class SoundVolumeTest : public SoundManagerTest, public testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(SoundVolumeTest, aPlainPlayScalesByTheClassVolumeJustBelowAHundredth) {

@@ -24,6 +24,9 @@ struct KindCase {
     const char* suffix;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class SoundKindTest : public SoundTest, public testing::WithParamInterface<KindCase> {};
 
 TEST_P(SoundKindTest, learnsTypeChannelsAndSuffix) {

@@ -185,6 +185,9 @@ struct CleanCase {
     bool dirtyAfterUndo;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.label; }
+
 class UndoCleanTest : public UndoManagerTest, public testing::WithParamInterface<CleanCase> {};
 
 TEST_P(UndoCleanTest, undoPastTheSavedStateIsDirtyOnlyForModifications) {

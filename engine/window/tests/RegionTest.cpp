@@ -23,6 +23,9 @@ struct AddCase {
     Rects expected;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
 class RegionAddTest : public testing::TestWithParam<AddCase> {};
 
 TEST_P(RegionAddTest, keepsTheListInTheRulesOrder) {
@@ -73,6 +76,9 @@ struct SubtractCase {
     Rects subtracted;
     Rects expected;
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const SubtractCase& c, std::ostream* os) { *os << c.name; }
 
 class RegionSubtractTest : public testing::TestWithParam<SubtractCase> {};
 
@@ -162,6 +168,9 @@ struct MaskCase {
     std::uint32_t subtractOneIn;
     Rect (*nextRect)(std::mt19937& random);
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 class RegionMaskTest : public testing::TestWithParam<MaskCase> {};
 

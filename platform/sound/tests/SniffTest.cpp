@@ -33,6 +33,9 @@ struct SniffCase {
     std::uint32_t dataBytes;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const SniffCase& c, std::ostream* os) { *os << c.name; }
+
 class SniffTest : public testing::TestWithParam<SniffCase> {};
 
 TEST_P(SniffTest, findsTypeChannelsAndData) {

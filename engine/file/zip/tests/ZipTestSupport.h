@@ -2,6 +2,7 @@
 // What the archive device's tests share: archive files in memory or behind a
 // window as a disk file would be, a device over them, and whole-member reads.
 
+#include <ostream>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@ private:
 /// How the archive file reaches the device: held in memory, or as a disk
 /// file would (through a window, not a RamFile).
 enum class Backing { Memory, Buffered };
+inline void PrintTo(Backing b, std::ostream* os) { *os << (b == Backing::Memory ? "Memory" : "Buffered"); }
 
 inline Ref<File> archiveFile(const std::string& bytes, Backing backing) {
     auto ram = makeRef<OwnedRamFile>(bytes);
