@@ -46,11 +46,7 @@ class DirectX7RenderTest : public dx7test::HardwareDisplayTest {
 protected:
     void SetUp() override {
         HardwareDisplayTest::SetUp();
-        fileManager().resetForTests();
-        imageFormatManager().resetForTests();
-        fileManager().create();
-        fileManager().setSearchPath(String(folder.path().c_str()));
-        imageFormatManager().create();
+        openData(String(folder.path().c_str()));
         imageFormatManager().setFileOpener([](const String& path, std::int32_t) -> File* {
             if (std::string(path.c_str()) != "gui/font/qel_ui_black.png") return nullptr;
             return new StringFile(fontZarBytes());
@@ -64,8 +60,6 @@ protected:
     void TearDown() override {
         map.setRender(nullptr);
         render.reset();
-        imageFormatManager().resetForTests();
-        fileManager().resetForTests();
         HardwareDisplayTest::TearDown();
     }
 

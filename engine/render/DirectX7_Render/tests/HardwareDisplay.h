@@ -9,6 +9,8 @@
 #include "engine/display/directx7/DD7Display.h"
 #include "engine/display/directx7/DD7RenderList.h"
 #include "engine/display/tests/DisplayFixture.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
 
 namespace dx7test {
 
@@ -29,8 +31,24 @@ protected:
         ASSERT_NE(display->d3dDevice(), nullptr);
     }
     void TearDown() override {
+        if (dataOpen_) {
+            imageFormatManager().resetForTests();
+            fileManager().resetForTests();
+            dataOpen_ = false;
+        }
         display.reset();
         dd7draw::resetForTests();
+    }
+
+    /// Opens the file manager over the folder and an image format manager
+    /// over it; TearDown closes both.
+    void openData(const String& searchPath) {
+        fileManager().resetForTests();
+        imageFormatManager().resetForTests();
+        fileManager().create();
+        fileManager().setSearchPath(searchPath);
+        imageFormatManager().create();
+        dataOpen_ = true;
     }
 
     /// A texture of the size, every pixel the colour.
@@ -49,6 +67,9 @@ protected:
 
     DD7DisplayDevice* device = nullptr;
     Ref<DD7Display> display;
+
+private:
+    bool dataOpen_ = false;
 };
 
 }  // namespace dx7test

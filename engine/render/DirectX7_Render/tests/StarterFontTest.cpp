@@ -26,16 +26,7 @@ class StarterFontTest : public dx7test::HardwareDisplayTest {
 protected:
     void SetUp() override {
         HardwareDisplayTest::SetUp();
-        fileManager().resetForTests();
-        imageFormatManager().resetForTests();
-        fileManager().create();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        imageFormatManager().create();
-    }
-    void TearDown() override {
-        imageFormatManager().resetForTests();
-        fileManager().resetForTests();
-        HardwareDisplayTest::TearDown();
+        openData(String(QEL_STARTER_DATA));
     }
 
     /// A glyph's pixels in the texture's source image, row by row, as '#'
