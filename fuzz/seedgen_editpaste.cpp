@@ -37,6 +37,8 @@ bool writeAll(const std::string& folder) {
         {"int_letters", seed(1, 50, 30, end + "7", "+-12ab")},
         {"float_exponent", seed(2, 80, 50, home, "1e99999")},
         {"float_nan", seed(2, 80, 50, end, "nan inf -0.0e-999")},
+        // ".3" commits as "0.3": longer than the limit asked for.
+        {"float_short_limit", seed(2, 2, 2, "a.3\t", ".3")},
         {"ctrl_keys", seed(0, 30, 200, "\xC3\xD6\xD8\xC3", "xyz")},
         {"tiny", seed(0, 1, 0, "", "")},
     };

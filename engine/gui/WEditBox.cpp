@@ -128,7 +128,7 @@ void WEditBox::onTextChanged() {
 }
 
 void WEditBox::setMaxLength(std::int32_t maxLength) {
-    maxLength_ = std::clamp(maxLength, 1, 10000);
+    maxLength_ = std::clamp(maxLength, leastMaxLength_, 10000);
     const auto limit = static_cast<std::uint32_t>(maxLength_);
     if (savedText_.length() > limit) savedText_ = savedText_.substr(0, limit);
     if (text().length() > limit) replaceText(text().substr(0, limit));
@@ -543,6 +543,8 @@ void WEditBox::draw(DrawContext& context) {
 
 WIntBox::WIntBox(WWindow* parent, const Rect& rect, std::int32_t value, const EventCallback& onTextChanged)
     : WEditBox(parent, rect, String(), onTextChanged) {
+    // "%d" writes a value in at most 11 characters: "-2147483648".
+    setLeastMaxLength(11);
     setMaxLength(50);
     setValue(value);
 }
@@ -578,6 +580,8 @@ void WIntBox::postTextChanged() {
 
 WFloatBox::WFloatBox(WWindow* parent, const Rect& rect, float value, const EventCallback& onTextChanged)
     : WEditBox(parent, rect, String(), onTextChanged) {
+    // "%1.5g" writes a float in at most 12 characters: "-1.1755e-038".
+    setLeastMaxLength(12);
     setMaxLength(80);
     setValue(value);
 }

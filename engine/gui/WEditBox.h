@@ -65,7 +65,8 @@ public:
     void startEditing();
     void stopEditing();
     bool isEditing() const { return hasWindowFlag(kCaptured) && hasState(kInFocusPath); }
-    /// Clamped to 1..10000; a longer text is cut.
+    /// Clamped to 1..10000 (a number box: from its longest value text up); a
+    /// longer text is cut.
     void setMaxLength(std::int32_t maxLength);
     std::int32_t maxLength() const { return maxLength_; }
     const String& getText() const { return text(); }
@@ -97,6 +98,9 @@ protected:
     const EventCallback& onTextChangedCallback() const { return onTextChanged_; }
     void scrollForward(std::int32_t amount);
     void scrollBack(std::int32_t amount);
+    /// The shortest limit setMaxLength gives: a committed value is rewritten
+    /// whole, so the limit must hold the longest text the box writes.
+    void setLeastMaxLength(std::int32_t least) { leastMaxLength_ = least; }
 
 private:
     void commitAndNotify();
@@ -117,6 +121,7 @@ private:
     std::uint8_t flags_ = kInsertMode;
     String savedText_;
     std::int32_t maxLength_ = 256;
+    std::int32_t leastMaxLength_ = 1;
     EventCallback onTextChanged_;
     RepeatTimer caretTimer_;
     std::int32_t caretX_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -262,6 +263,54 @@ TEST_F(EditBoxTest, aPasteIsCutToTheRoomLeft) {
     platform::headlessClipboardUtf8() = "12ab";
     key('V', 0, kControl);
     EXPECT_EQ(integer->getValue(), 12) << "a paste ignores the filter and commits";
+}
+
+TEST_F(EditBoxTest, aNumberBoxLimitHoldsEveryValueItShows) {
+    // ".3" is shown as "0.3" and "123456" as "1.2346e+005": under a shorter
+    // limit the rewritten value would pass it, and a paste would cut it.
+    struct Case {
+        const char* what;
+        const char* entered;
+        bool pasted;
+        const char* shown;
+        float value;
+    };
+    const Case cases[] = {{"typed", ".3", false, "0.3", 0.3f},
+                          {"pasted", ".3", true, "0.3", 0.3f},
+                          {"typed", "123456", false, "1.2346e+005", 123456.0f},
+                          {"typed", "-1e-38", false, "-1e-038", -1e-38f},
+                          {"pasted", "-1.17549e-38", true, "-1.1755e-038", -1.17549e-38f}};
+    for (const Case& c : cases) {
+        auto* real = make<WFloatBox>(0.5f);
+        real->setMaxLength(2);
+        EXPECT_EQ(real->maxLength(), 12) << "the longest text %1.5g gives a float";
+        click(Point(40, 20));
+        if (c.pasted) {
+            platform::headlessClipboardUtf8() = c.entered;
+            key('V', 0, kControl);
+        } else {
+            type(c.entered);
+            key(kEnter);
+        }
+        EXPECT_EQ(textOf(real), c.shown) << c.what << " " << c.entered;
+        EXPECT_FLOAT_EQ(real->getValue(), c.value) << c.what << " " << c.entered;
+        EXPECT_LE(static_cast<std::int32_t>(real->getText().length()), real->maxLength());
+        click(Point(200, 200));
+        delete real;
+    }
+    // A value set by the program is shown whole too, and a paste that finds
+    // no room left does not cut it.
+    auto* integer = make<WIntBox>(5);
+    integer->setMaxLength(2);
+    EXPECT_EQ(integer->maxLength(), 11) << "the longest text %d gives";
+    integer->setValue(INT32_MIN);
+    click(Point(40, 20));
+    key(kEnd);
+    platform::headlessClipboardUtf8() = "7";
+    key('V', 0, kControl);
+    EXPECT_EQ(textOf(integer), "-2147483648");
+    EXPECT_EQ(integer->getValue(), INT32_MIN);
+    delete integer;
 }
 
 TEST_F(EditBoxTest, keysReachOnlyABoxThatIsEditing) {
