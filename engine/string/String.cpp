@@ -151,9 +151,13 @@ char* String::edit(std::uint32_t at, std::uint32_t removeCount, const char* sour
         return text_ + at;
     }
 
-    // Doubling uses the old capacity even when sharing, not size, forced the copy.
+    // Growth doubles. A copy forced only by sharing keeps the old capacity:
+    // doubling there too made copy-edit-assign loops (an edit box's every
+    // key) double the block each time, to gigabytes within thirty edits.
+    const bool forcedBySharing = own->refCount > 1 && own->capacity >= newLength;
     const std::uint64_t doubled = std::min<std::uint64_t>(std::uint64_t{own->capacity} * 2, maxLength);
-    char* fresh = newRep(static_cast<std::uint32_t>(std::max<std::uint64_t>(doubled, newLength)), newLength);
+    const std::uint64_t capacity = forcedBySharing ? own->capacity : std::max<std::uint64_t>(doubled, newLength);
+    char* fresh = newRep(static_cast<std::uint32_t>(capacity), newLength);
     std::memcpy(fresh, text_, at);
     writeInserted(fresh + at);
     std::memcpy(fresh + at + insertCount, text_ + at + removed, tail);

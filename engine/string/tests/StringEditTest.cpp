@@ -70,6 +70,24 @@ TEST(StringEditTest, appendingToAPrivateStringDoublesItsCapacity) {
     EXPECT_STREQ(s.c_str(), "axxxxxxxx");
 }
 
+TEST(StringEditTest, aCopyForcedBySharingKeepsTheCapacityWhenTheTextFits) {
+    // Copy, edit the copy, assign it back: the way an edit box handles each
+    // key. Doubling on every sharing copy grew the block to 2 GiB in 30 rounds.
+    String text("abcdefgh");
+    text.reserve(16);
+    for (int round = 0; round < 64; ++round) {
+        String copy(text);
+        copy.replace(static_cast<std::uint32_t>(round % 8), 1, String("x"));
+        text = copy;
+        ASSERT_EQ(text.capacity(), 16u) << "round " << round;
+    }
+    // Growing past the capacity still doubles it, shared or not.
+    String shared(text);
+    shared.append(String("0123456789"));
+    EXPECT_EQ(shared.capacity(), 32u);
+    EXPECT_EQ(text.length(), 8u);
+}
+
 TEST(StringEditTest, sourceInsideTheTargetIsCopiedBeforeTheEdit) {
     String doubled("abc");
     doubled.append(doubled);

@@ -84,7 +84,7 @@ TEST(StringRepTest, copyingSharesAndChangingTheCopyLeavesTheOriginal) {
     EXPECT_STREQ(copy.c_str(), "hello!");
     EXPECT_EQ(original.referenceCount(), 1);
     EXPECT_EQ(copy.referenceCount(), 1);
-    // The copy forced by sharing still doubles the old capacity.
+    // The copy had to grow past the old capacity, so it doubles.
     EXPECT_EQ(copy.capacity(), 10u);
 
     String longer(original);
