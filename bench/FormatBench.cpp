@@ -104,30 +104,6 @@ bool decodePng(png_structp png, png_infop info, MemoryReader* reader, std::uniqu
     return true;
 }
 
-struct JpegError {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void onJpegError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
-
-bool decodeJpeg(jpeg_decompress_struct* cinfo, const std::string* bytes, std::unique_ptr<std::uint8_t[]>* pixels) {
-    if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
-    jpeg_create_decompress(cinfo);
-    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
-    jpeg_read_header(cinfo, TRUE);
-    cinfo->out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(cinfo);
-    const std::size_t stride = static_cast<std::size_t>(cinfo->output_width) * 3;
-    pixels->reset(new std::uint8_t[stride * cinfo->output_height]);
-    while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = pixels->get() + cinfo->output_scanline * stride;
-        jpeg_read_scanlines(cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(cinfo);
-    return true;
-}
-
 void BM_LibpngDecodeReference(benchmark::State& state) {
     std::vector<png_bytep> rows;
     const PairTimer timer;
@@ -149,10 +125,14 @@ void BM_LibjpegDecodeReference(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<std::uint8_t[]> pixels;
         jpeg_decompress_struct cinfo{};
-        JpegError error{};
+        formatfixtures::detail::JpegFixtureError error{};
         cinfo.err = jpeg_std_error(&error.pub);
-        error.pub.error_exit = onJpegError;
-        if (!decodeJpeg(&cinfo, &jpegFile(), &pixels)) state.SkipWithError("libjpeg failed");
+        error.pub.error_exit = formatfixtures::detail::jpegFixtureError;
+        const bool read = formatfixtures::detail::readJpegFromMemory(&cinfo, &jpegFile(), [&pixels](std::size_t size) {
+            pixels.reset(new std::uint8_t[size]);
+            return pixels.get();
+        });
+        if (!read) state.SkipWithError("libjpeg failed");
         jpeg_destroy_decompress(&cinfo);
         benchmark::DoNotOptimize(pixels.get());
     }

@@ -230,8 +230,10 @@ inline bool writeJpeg(jpeg_compress_struct* cinfo, const std::uint8_t* pixels, i
     return true;
 }
 
-inline bool readJpegFromMemory(jpeg_decompress_struct* cinfo, const std::string* bytes,
-                               std::vector<std::uint8_t>* pixels) {
+/// libjpeg's decode of a colour file in memory into blue-green-red rows
+/// without padding, in the memory allocate(bytes) answers.
+template <typename Allocate>
+bool readJpegFromMemory(jpeg_decompress_struct* cinfo, const std::string* bytes, Allocate&& allocate) {
     if (setjmp(reinterpret_cast<JpegFixtureError*>(cinfo->err)->jump)) return false;
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size());
@@ -239,9 +241,9 @@ inline bool readJpegFromMemory(jpeg_decompress_struct* cinfo, const std::string*
     cinfo->out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(cinfo);
     const std::size_t stride = static_cast<std::size_t>(cinfo->output_width) * 3;
-    pixels->assign(stride * cinfo->output_height, 0);
+    std::uint8_t* pixels = allocate(stride * cinfo->output_height);
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = pixels->data() + cinfo->output_scanline * stride;
+        JSAMPROW row = pixels + cinfo->output_scanline * stride;
         jpeg_read_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_decompress(cinfo);
@@ -258,7 +260,11 @@ inline std::vector<std::uint8_t> decodeJpegBgr(const std::string& bytes) {
     cinfo.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = detail::jpegFixtureError;
     std::vector<std::uint8_t> pixels;
-    if (!detail::readJpegFromMemory(&cinfo, &bytes, &pixels)) pixels.clear();
+    const bool read = detail::readJpegFromMemory(&cinfo, &bytes, [&pixels](std::size_t size) {
+        pixels.assign(size, 0);
+        return pixels.data();
+    });
+    if (!read) pixels.clear();
     jpeg_destroy_decompress(&cinfo);
     return pixels;
 }
