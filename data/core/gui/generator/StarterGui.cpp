@@ -7,9 +7,6 @@
 //
 //   make_starter_gui <data folder>          writes the files
 //   make_starter_gui --check <data folder>  exit 0 when they are current
-#include <png.h>
-
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +19,7 @@
 #include "data/core/gui/generator/Glyphs.h"
 #include "data/core/gui/generator/LowerGlyphs.h"
 #include "engine/file/StringFile.h"
+#include "engine/format/tests/FormatFixtures.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
@@ -174,51 +172,20 @@ Ref<Image32> textureFontStrip() {
     return strip;
 }
 
-void appendToString(png_structp png, png_bytep data, std::size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-void flushNothing(png_structp) {}
-
-[[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-// libpng reports errors by longjmp: this function keeps nothing with a
-// destructor alive; its caller owns the rows and the output.
-bool writePngRows(png_structp png, png_infop info, std::string* out, int width, int height, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, out, appendToString, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    return true;
-}
-
 /// The image as an 8-bit colour-with-alpha PNG; empty when libpng fails.
 std::string pngBytes(Image32& image) {
-    const int width = image.width(), height = image.height();
-    std::vector<png_byte> samples(static_cast<std::size_t>(width) * height * 4);
-    {
-        ImageLock lock(image);
-        std::size_t i = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const Color c = image.getPixel(Point(x, y));
-                for (const std::uint8_t sample : {c.r, c.g, c.b, c.a}) samples[i++] = sample;
-            }
+    formatfixtures::PngSpec spec;
+    spec.width = image.width();
+    spec.height = image.height();
+    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    ImageLock lock(image);
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            const Color c = image.getPixel(Point(x, y));
+            spec.samples.insert(spec.samples.end(), {c.r, c.g, c.b, c.a});
         }
     }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[static_cast<std::size_t>(y)] = samples.data() + static_cast<std::size_t>(y) * width * 4;
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool written = info != nullptr && writePngRows(png, info, &out, width, height, rows.data());
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    return written ? out : std::string();
+    return formatfixtures::encodePng(spec);
 }
 
 /// A cursor from rows of '#' (outline, black), 'o' (fill, white) and '.' (clear).
