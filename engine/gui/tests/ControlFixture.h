@@ -18,7 +18,10 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "engine/time/Clock.h"
+#include "engine/time/TimeManager.h"
 #include "engine/window/MouseEvent.h"
+#include "platform/os/Os.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace controltest {
@@ -60,6 +63,31 @@ inline std::string zarImage(Point size, bool (*clear)(Point) = nullptr) {
     }
     return std::string(file->text().c_str(), file->text().length());
 }
+
+/// Drives the engine clock by hand for a test's timers, from tick 5000.
+class ManualTicks {
+public:
+    ManualTicks() {
+        platform::setTickSource([this] { return tick; });
+        resetClockForTests();
+        timeManager().resetForTests();
+    }
+    ~ManualTicks() {
+        timeManager().resetForTests();
+        platform::setTickSource(nullptr);
+        resetClockForTests();
+    }
+    ManualTicks(const ManualTicks&) = delete;
+    ManualTicks& operator=(const ManualTicks&) = delete;
+
+    /// Moves the clock to ms after the start and fires the due timers.
+    void runTo(std::uint32_t ms) {
+        tick = 5000 + ms;
+        timeManager().processEvents();
+    }
+
+    std::uint32_t tick = 5000;
+};
 
 class ControlTest : public testing::Test {
 protected:

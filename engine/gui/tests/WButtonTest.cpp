@@ -11,6 +11,7 @@
 namespace {
 
 using controltest::ControlTest;
+using controltest::ManualTicks;
 
 class ButtonTest : public ControlTest {
 protected:
@@ -144,24 +145,13 @@ TEST_F(ButtonTest, aDisabledImageButtonIsDrawnGreyed) {
 /// Drives the engine clock by hand for the speed button's timers.
 class SpeedButtonTest : public ButtonTest {
 protected:
-    SpeedButtonTest() {
-        platform::setTickSource([this] { return tick_; });
-        resetClockForTests();
-        timeManager().resetForTests();
-    }
-    ~SpeedButtonTest() override {
-        timeManager().resetForTests();
-        platform::setTickSource(nullptr);
-        resetClockForTests();
-    }
     /// Moves the clock to ms, fires the due timers and delivers everything.
     void runTo(std::uint32_t ms) {
-        tick_ = 5000 + ms;
-        timeManager().processEvents();
+        ticks.runTo(ms);
         flush();
     }
 
-    std::uint32_t tick_ = 5000;
+    ManualTicks ticks;
 };
 
 TEST_F(SpeedButtonTest, holdingPostsAtOnceThenAfter450MsThenEvery100Ms) {
@@ -223,8 +213,7 @@ TEST_F(SpeedButtonTest, aTickDeliveredAfterTheReleasePostsNothing) {
     new WSpeedButton(&manager, Rect(0, 0, 20, 20), receiver.callback(), String("+"));
     press(Point(5, 5));
     flush();
-    tick_ = 5000 + 460;
-    timeManager().processEvents();  // the delay's tick is queued, not yet delivered
+    ticks.runTo(460);  // the delay's tick is queued, not yet delivered
     release(Point(5, 5));
     runTo(3000);
     EXPECT_EQ(presses().size(), 1u);

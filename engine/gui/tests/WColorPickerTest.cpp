@@ -19,6 +19,7 @@
 namespace {
 
 using controltest::ControlTest;
+using controltest::ManualTicks;
 
 void expectColor(const ColorVector& actual, const ColorVector& expected, const char* what) {
     EXPECT_NEAR(actual.r, expected.r, 1e-4f) << what;
@@ -89,19 +90,9 @@ TEST(ColorConversionTest, bytesAreTruncatedAndClamped) {
 
 class ColorPickerTest : public ControlTest {
 protected:
-    ColorPickerTest() {
-        platform::setTickSource([this] { return tick_; });
-        resetClockForTests();
-        timeManager().resetForTests();
-    }
-    ~ColorPickerTest() override {
-        timeManager().resetForTests();
-        platform::setTickSource(nullptr);
-        resetClockForTests();
-    }
     std::vector<const ColorChangedEvent*> changes() const { return receiver.of<ColorChangedEvent>(); }
 
-    std::uint32_t tick_ = 5000;
+    ManualTicks ticks;
 };
 
 TEST_F(ColorPickerTest, setColorPlacesThePositionsAndSetModeRearrangesThemKeepingTheColour) {

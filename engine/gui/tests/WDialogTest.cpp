@@ -16,6 +16,7 @@
 namespace {
 
 using controltest::ControlTest;
+using controltest::ManualTicks;
 
 /// Records where images are drawn.
 class RecordingContext : public DrawContext {
@@ -32,23 +33,12 @@ public:
 /// Drives the engine clock by hand for the flash timer.
 class DialogTest : public ControlTest {
 protected:
-    DialogTest() {
-        platform::setTickSource([this] { return tick_; });
-        resetClockForTests();
-        timeManager().resetForTests();
-    }
-    ~DialogTest() override {
-        timeManager().resetForTests();
-        platform::setTickSource(nullptr);
-        resetClockForTests();
-    }
     void runTo(std::uint32_t ms) {
-        tick_ = 5000 + ms;
-        timeManager().processEvents();
+        ticks.runTo(ms);
         flush();
     }
 
-    std::uint32_t tick_ = 5000;
+    ManualTicks ticks;
 };
 
 TEST_F(DialogTest, theTitleBarRunsAcrossTheTopAndFollowsTheText) {
