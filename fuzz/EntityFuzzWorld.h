@@ -3,7 +3,10 @@
 // and a registered entity class that runs Entity's field list alone.
 
 #include <memory>
+#include <string>
 
+#include "engine/file/StringFile.h"
+#include "engine/stream/BOStream.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/World.h"
@@ -54,5 +57,14 @@ private:
     World* previous_;
     std::unique_ptr<World> world_;
 };
+
+/// What write puts on a binary stream, as bytes.
+template <typename Write>
+std::string bytesOf(Write write) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    write(out);
+    return std::string(file->text().c_str(), file->text().length());
+}
 
 }  // namespace entityfuzz

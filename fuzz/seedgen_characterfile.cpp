@@ -14,13 +14,7 @@
 
 namespace {
 
-template <typename Write>
-std::string bytesOf(Write write) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    write(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
+using entityfuzz::bytesOf;
 
 bool write(const std::string& folder) {
     entityfuzz::registerClasses();
