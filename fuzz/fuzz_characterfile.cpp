@@ -11,20 +11,11 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzStream.h"
 #include "game/core/CharacterDelta.h"
 #include "game/entity/CharacterFiles.h"
 
-namespace {
-
-BIStream inputOver(Ref<RamFile>& file, const void* bytes, std::size_t size) {
-    file = makeRef<RamFile>();
-    file->openReadOnly(bytes, static_cast<std::int32_t>(size));
-    BIStream in(true, file.get());
-    in.seek(0);
-    return in;
-}
-
-}  // namespace
+using fuzzinput::inputOver;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
