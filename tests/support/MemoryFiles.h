@@ -19,6 +19,17 @@
 
 namespace testsupport {
 
+/// A read-only RamFile over its own copy of the bytes.
+class OwnedRamFile : public RamFile {
+public:
+    explicit OwnedRamFile(std::string bytes) : bytes_(std::move(bytes)) {
+        openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
+    }
+
+private:
+    std::string bytes_;
+};
+
 class MemoryFiles {
 public:
     using Opener = std::function<File*(const String& path, std::int32_t mode)>;
@@ -55,17 +66,6 @@ public:
 
 private:
     using Store = std::map<std::string, std::string>;
-
-    /// A read-only RamFile over its own copy of the bytes.
-    class OwnedRamFile : public RamFile {
-    public:
-        explicit OwnedRamFile(std::string bytes) : bytes_(std::move(bytes)) {
-            openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
-        }
-
-    private:
-        std::string bytes_;
-    };
 
     /// Puts what was written into the store when released.
     class WrittenFile : public StringFile {

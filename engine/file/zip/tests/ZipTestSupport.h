@@ -2,8 +2,8 @@
 // What the archive device's tests share: archive files in memory or behind a
 // window as a disk file would be, a device over them, and whole-member reads.
 
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,19 +12,11 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/zip/ZipFileDevice.h"
 #include "engine/object/Ref.h"
+#include "tests/support/MemoryFiles.h"
 
 namespace ziptest {
 
-/// A read-only RamFile over its own copy of the bytes.
-class OwnedRamFile : public RamFile {
-public:
-    explicit OwnedRamFile(std::string bytes) : bytes_(std::move(bytes)) {
-        openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
-    }
-
-private:
-    std::string bytes_;
-};
+using testsupport::OwnedRamFile;
 
 /// How the archive file reaches the device: held in memory, or as a disk
 /// file would (through a window, not a RamFile).
