@@ -185,6 +185,12 @@ bool Dictionary::save(const String& path) const {
     if (!file) return false;
     bool ok = true;
     for (const auto& [key, value] : entries_) {
+        // "{}" reads back as an empty token that ends the load: an empty key
+        // would lose every entry after it.
+        if (key.empty()) {
+            reportWarning(kReportSource, __LINE__, "%s: an entry with an empty key is not saved", path.c_str());
+            continue;
+        }
         ok = ok && writeToken(*file, key) && writeAll(*file, " = ", 3) && writeToken(*file, value) &&
              writeAll(*file, "\r\n", 2);
         if (!ok) break;

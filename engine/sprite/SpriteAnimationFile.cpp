@@ -106,7 +106,9 @@ void SpriteAnimation::read(BIStream& in) {
     in.readUInt(directionCount);
     if (in.failed()) return;
     const std::uint64_t cellCount = std::uint64_t{frameCount} * directionCount;
-    if (frameCount > kMaxFrames || directionCount > kMaxDirections ||
+    // Frames without a single direction hold no image, and every user of
+    // the direction count divides by it.
+    if (frameCount > kMaxFrames || directionCount == 0 || directionCount > kMaxDirections ||
         !streamlimits::countFits(in, cellCount, kExtentBytes, kMaxCells)) {
         reportWarning(kSource, __LINE__, "Sprite animation with bad frame counts %u x %u",
                       static_cast<unsigned>(frameCount), static_cast<unsigned>(directionCount));

@@ -76,9 +76,12 @@ void restoreItems(Entity& actor, const std::vector<String>& paths, const std::ve
         const bool hand = i < kHandSlots;
         if (hand ? counts[i] != 1 : counts[i] <= 0) continue;
         // The paths come from outside (a file, another player): only the
-        // listed templates are ever opened.
-        if (!isMultiplayerItemPath(paths[i])) continue;
-        const EntityHandle handle = createEntityFromFile(paths[i], -1);
+        // listed templates are ever opened. A path saved with the data
+        // tree's full folder is the listed one once that prefix is gone.
+        String path = paths[i];
+        entityfiles::stripCorePrefix(path);
+        if (!isMultiplayerItemPath(path)) continue;
+        const EntityHandle handle = createEntityFromFile(path, -1);
         Entity* item = liveEntity(handle);
         if (item == nullptr) continue;
         bool kept = false;

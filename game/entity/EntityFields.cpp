@@ -195,8 +195,8 @@ void writeReference(BOStream& out, const EntityBinaryStream& pair, EntityHandle 
 }
 
 /// The entity a handle names before the read is dropped; the handle takes the one read.
-void readReference(BIStream& in, EntityHandle& handle) {
-    if (Entity* previous = handle.resolve(); previous != nullptr) previous->remove();
+void readReference(BIStream& in, EntityHandle& handle, EntityHandle reader) {
+    entityfiles::removeReplaced(handle, reader);
     handle = readEntityReference(in);
 }
 
@@ -205,7 +205,6 @@ void readReference(BIStream& in, EntityHandle& handle) {
 void Entity::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        const entityfiles::ChainScope<EntityHandle> chain(entityfiles::readChain(), ownHandle);
         std::int32_t version = 0;
         in.readInt(version);
         if (in.failed()) return;
@@ -255,20 +254,19 @@ void Entity::serialise(EntityBinaryStream& pair) {
         in.readInt64(nextGameThink);
         in.readString(entPath);
         if (in.failed()) return;
-        readReference(in, attached);
+        readReference(in, attached, ownHandle);
         spriteIndex = theWorld != nullptr ? theWorld->map.getSpriteId(spritePath) : 0;
         if (Sprite* sprite = currentSprite(); sprite != nullptr) {
             sequence = sprite->getSequence(sequenceIndex);
             settleRotation(*this);
         }
         setSpriteKeepingSchedule(*this, spritePath);
-        readReference(in, trapLink);
-        readReference(in, vehicle);
+        readReference(in, trapLink, ownHandle);
+        readReference(in, vehicle, ownHandle);
         return;
     }
     if (pair.output == nullptr) return;
     BOStream& out = *pair.output;
-    const entityfiles::ChainScope<Entity*> chain(entityfiles::writeChain(), this);
     out.writeInt(kBinaryVersion);
     out.writeInt(screenOffsets.left);
     out.writeInt(screenOffsets.top);
@@ -298,7 +296,10 @@ void Entity::serialise(EntityBinaryStream& pair) {
     writeReference(out, pair, vehicle);
 }
 
+// The chains are pushed here, around whatever form a class stores, so that
+// a reference back to an entity being read or written is found by distance.
 bool Entity::readBinary(BIStream& in) {
+    const entityfiles::ChainScope<EntityHandle> chain(entityfiles::readChain(), ownHandle);
     EntityBinaryStream pair;
     pair.input = &in;
     pair.unnumbered = true;
@@ -307,6 +308,7 @@ bool Entity::readBinary(BIStream& in) {
 }
 
 bool Entity::writeBinary(BOStream& out, bool unnumbered) {
+    const entityfiles::ChainScope<Entity*> chain(entityfiles::writeChain(), this);
     EntityBinaryStream pair;
     pair.output = &out;
     pair.unnumbered = unnumbered;

@@ -126,6 +126,67 @@ EntityHandle atReadDistance(std::int32_t distance) {
     return chain[chain.size() - static_cast<std::size_t>(distance)];
 }
 
+namespace {
+
+struct ReadDepthState {
+    std::int32_t depth = 0;
+    bool refused = false;
+};
+
+ReadDepthState& readDepthState() {
+    static ReadDepthState state;
+    return state;
+}
+
+}  // namespace
+
+ReadLevel::ReadLevel() {
+    ReadDepthState& state = readDepthState();
+    ++state.depth;
+    if (state.depth <= kMaxReadDepth && !state.refused) return;
+    allowed_ = false;
+    if (!state.refused) {
+        reportWarning(kRegistrySource, __LINE__, "entity data nested deeper than %d levels: the read is refused",
+                      static_cast<int>(kMaxReadDepth));
+    }
+    state.refused = true;
+}
+
+ReadLevel::~ReadLevel() {
+    ReadDepthState& state = readDepthState();
+    if (--state.depth == 0) state.refused = false;
+}
+
+bool readRefused() { return readDepthState().refused; }
+
+std::int32_t readDepth() { return readDepthState().depth; }
+
+void removeReplaced(EntityHandle replaced, EntityHandle reader) {
+    const auto live = [](EntityHandle handle) -> Entity* {
+        Entity* entity = handle.peek();
+        return entity == nullptr || entity->tileId == 0 || entity->deleted ? nullptr : entity;
+    };
+    Entity* entity = live(replaced);
+    if (entity == nullptr) return;
+    std::vector<Entity*> readers;
+    for (EntityHandle handle : readChain()) {
+        if (Entity* r = live(handle); r != nullptr) readers.push_back(r);
+    }
+    if (Entity* r = live(reader); r != nullptr) readers.push_back(r);
+    if (std::find(readers.begin(), readers.end(), entity) != readers.end()) return;
+    // Links back (a brain names its character; through equipment or an
+    // inventory as well) must not take a reader along.
+    std::vector<Entity*> guarded;
+    for (Entity* r : readers) {
+        if (entity->attached == r->getHandle()) entity->attached.clear();
+        if (r->removing) continue;
+        r->removing = true;
+        guarded.push_back(r);
+    }
+    entity->remove();
+    for (Entity* r : guarded) r->removing = false;
+}
+
 bool stripCorePrefix(String& path) {
     if (path.length() < kCorePrefixLength || path.c_str()[0] != '/') return false;
     if (std::string_view(path.c_str() + 2, 11) != kCorePrefix) return false;
@@ -166,7 +227,7 @@ EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate
 
     FlagScope legacy(entityfiles::legacyRead(), head.version == 1 ? true : entityfiles::legacyRead());
     if (!entity->readStream(in, true)) {
-        entity->remove();
+        entityfiles::removeReplaced(handle, EntityHandle());
         return EntityHandle();
     }
     String templatePath = path.empty() ? entity->entPath : path;
@@ -292,6 +353,11 @@ bool writeEntityReference(BOStream& out, EntityHandle handle, bool unnumbered) {
 }
 
 EntityHandle readEntityReference(BIStream& in) {
+    const entityfiles::ReadLevel level;
+    if (!level.allowed()) {
+        in.setState(Stream::kFail);
+        return EntityHandle();
+    }
     StreamHeader head;
     head.read(in);
     if (head.tag != kEntityTag || head.version != kReferenceVersion) {
@@ -317,9 +383,11 @@ EntityHandle readEntityReference(BIStream& in) {
     entity->uniqueId = MapObjectCore::newUniqueId();
     const EntityHandle handle = entity->getHandle();
     theWorld->addStreamEntity(handle);
-    if (!entity->readBinary(in)) {
+    if (!entity->readBinary(in) || entityfiles::readRefused()) {
+        // A refused level leaves nothing after it readable.
+        if (entityfiles::readRefused()) in.setState(Stream::kFail);
         reportWarning(kRegistrySource, __LINE__, "failed to cleanRead Entity");
-        entity->remove();
+        entityfiles::removeReplaced(handle, EntityHandle());
         return EntityHandle();
     }
     return handle;
@@ -327,7 +395,8 @@ EntityHandle readEntityReference(BIStream& in) {
 
 EntityBinaryStream& streamOwnedEntity(EntityBinaryStream& pair, EntityHandle& handle) {
     if (pair.input != nullptr) {
-        if (Entity* previous = handle.resolve(); previous != nullptr) previous->remove();
+        // The owner being read is the innermost entity of the read chain.
+        entityfiles::removeReplaced(handle, entityfiles::atReadDistance(1));
         handle = readEntityReference(*pair.input);
         return pair;
     }

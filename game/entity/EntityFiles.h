@@ -67,6 +67,37 @@ std::int32_t distanceInWriteChain(const Entity* entity);
 /// The entity at a distance in the read chain; 0:0 when the chain is shorter.
 EntityHandle atReadDistance(std::int32_t distance);
 
+/// The entity readers enter each other: entity files inside entity files,
+/// templates applied while reading, references inside binary forms and
+/// nested blocks. One count covers every way in; a read past this many
+/// levels is refused.
+constexpr std::int32_t kMaxReadDepth = 32;
+
+/// One level of the entity readers for a scope. Past the limit the level is
+/// refused (one warning for the whole read), and every enclosing level then
+/// answers failure, up to the outermost, which clears the refusal.
+class ReadLevel {
+public:
+    ReadLevel();
+    ~ReadLevel();
+    ReadLevel(const ReadLevel&) = delete;
+    ReadLevel& operator=(const ReadLevel&) = delete;
+    /// False when this level is past the limit: the reader reads nothing.
+    bool allowed() const { return allowed_; }
+
+private:
+    bool allowed_ = true;
+};
+/// A level of the current read went past the limit.
+bool readRefused();
+/// How many reader levels are open (tests).
+std::int32_t readDepth();
+
+/// Removes an entity that a read replaces or gave up on. Its links back to
+/// the reader and to the entities being read around it are dropped first:
+/// removing takes attachments along, and a brain names its character.
+void removeReplaced(EntityHandle replaced, EntityHandle reader);
+
 /// Strips "/<drive>:/qel/core/" from the front of a template path; true when it did.
 bool stripCorePrefix(String& path);
 

@@ -2,6 +2,7 @@
 // frame-list interpreter that steps the animation, the direction image taken
 // from the orientation, refiling in the map, and turning in fixed steps.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -211,7 +212,9 @@ void Entity::advanceAnimation() {
 std::int32_t BaseEntity::directionCount() const {
     const Sprite* sprite = currentSprite();
     if (sprite == nullptr) return 1;
-    return sprite->getDirectionCount(sequence.animation);
+    // An animation whose first frame holds no images counts no directions;
+    // every use divides by the count.
+    return std::max(1, sprite->getDirectionCount(sequence.animation));
 }
 
 void BaseEntity::takeImageRect() {

@@ -6,6 +6,7 @@
 #include "game/entity/EntityStream.h"
 
 #include "engine/file/StringFile.h"
+#include "engine/file/SubFile.h"
 #include "engine/object/Ref.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
@@ -37,20 +38,19 @@ EntityHandle ownerOf(EntityStreamStruct& object) {
 
 bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     keys.clear();
-    const std::int32_t before = in.state();
     StreamHeader head;
     head.read(in);
-    if (head.tag != kBlockTag) {
-        if (in.failed()) {
-            in.clearState(before);
-            damaged = true;
-        }
+    if (in.failed()) {
+        damaged = true;
         return false;
     }
+    if (head.tag != kBlockTag) return false;
     std::uint32_t count = 0;
     in.readUInt(count);
+    // From here on the block's end is known only from its own table: a table
+    // that cannot be right fails the stream, so nobody reads on from inside it.
     if (in.failed() || !streamlimits::countFits(in, count, kSmallestRecord, 0xFFFFFFFFu)) {
-        in.clearState(before);
+        in.setState(Stream::kFail);
         damaged = true;
         return false;
     }
@@ -63,10 +63,8 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
         const std::int32_t position = in.tell();
         in.readUInt(size);
         const std::int64_t left = in.bytesLeft();
-        // A record that runs past the block's bytes ends the table: the
-        // records before it stay readable.
         if (in.failed() || (left >= 0 && size > left)) {
-            in.clearState(before);
+            in.setState(Stream::kFail);
             damaged = true;
             return false;
         }
@@ -120,6 +118,32 @@ void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uin
     ++counter;
 }
 
+EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view,
+                                                     std::int32_t& end) {
+    const auto found = keys.find(String(name));
+    if (found == keys.end() || found->second.kind != kind || input == nullptr) return PayloadMissing;
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    if (!openRecord(name, kind, -1, size, start)) return PayloadDamaged;
+    end = start + static_cast<std::int32_t>(size);
+    std::uint32_t length = 0;
+    if (size >= 4) input->readUInt(length);
+    if (size < 4 || input->failed() || length != size - 4) {
+        if (input->failed()) input->clearState();
+        input->seek(end);
+        return PayloadDamaged;
+    }
+    // The payload is read where it lies: a level that copied it would copy
+    // every level inside it again.
+    input->seek(start + 4);
+    view = makeRef<SubFile>();
+    if (!view->open(input->file(), static_cast<std::int32_t>(length))) {
+        input->seek(end);
+        return PayloadDamaged;
+    }
+    return PayloadPresent;
+}
+
 bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String& out) {
     out = String();
     std::uint32_t size = 0;
@@ -137,6 +161,11 @@ bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String&
 
 bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& in, bool deep, bool templateRead,
                                          std::int32_t depth) {
+    const entityfiles::ReadLevel level;
+    if (!level.allowed()) {
+        in.setState(Stream::kFail);
+        return false;
+    }
     EntityStream s;
     s.input = &in;
     s.deep = deep;
@@ -149,7 +178,14 @@ bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& i
     object.describeFields(s);
     object.readTaggedBlock(s);
     in.seek(end);
-    return !in.failed() && !s.damaged;
+    return !in.failed() && !s.damaged && !entityfiles::readRefused();
+}
+
+void EntityStream::readEmptyBlock(EntityStreamStruct& object, bool deep, bool templateRead, std::int32_t depth) {
+    Ref<StringFile> none = makeRef<StringFile>();
+    BIStream in(true, none.get());
+    in.seek(0);
+    readEntityStreamBlock(object, in, deep, templateRead, depth);
 }
 
 bool EntityStream::writeEntityStreamBlock(EntityStreamStruct& object, BOStream& out, bool deep, std::int32_t depth) {
@@ -280,14 +316,6 @@ Entity* liveEntity(EntityHandle handle) {
     return entity;
 }
 
-/// An entity file image in memory, read as a stream.
-EntityHandle readEntityImage(const String& bytes) {
-    Ref<StringFile> file = makeRef<StringFile>(bytes);
-    BIStream in(true, file.get());
-    in.seek(0);
-    return readEntityFromStream(in, false);
-}
-
 }  // namespace
 
 void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
@@ -325,24 +353,35 @@ void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
         if (closeRecord(size, start) && back.index == 0) handle = entityfiles::atReadDistance(back.serial);
         return;
     }
-    String bytes;
-    if (!readStringRecord(name, KindText, bytes)) return;
-    if (Entity* previous = liveEntity(handle); previous != nullptr) previous->remove();
-    const entityfiles::ChainScope<EntityHandle> chain(entityfiles::readChain(), owner);
-    handle = readEntityImage(bytes);
+    Ref<SubFile> view;
+    std::int32_t end = 0;
+    if (openStringPayload(name, KindText, view, end) != PayloadPresent) return;
+    entityfiles::removeReplaced(handle, owner);
+    {
+        const entityfiles::ChainScope<EntityHandle> chain(entityfiles::readChain(), owner);
+        BIStream in(true, view.get());
+        in.seek(0);
+        handle = readEntityFromStream(in, false);
+    }
+    input->seek(end);
 }
 
 void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle) {
     const auto found = keys.find(String(name));
     if (found == keys.end()) {
-        if (Entity* previous = liveEntity(handle); previous != nullptr) previous->remove();
+        entityfiles::removeReplaced(handle, owner);
         return;
     }
-    String bytes;
-    if (found->second.kind != KindText || !readStringRecord(name, KindText, bytes)) return;
-    Ref<StringFile> file = makeRef<StringFile>(bytes);
-    BIStream in(true, file.get());
+    Ref<SubFile> view;
+    std::int32_t end = 0;
+    if (openStringPayload(name, KindText, view, end) != PayloadPresent) return;
+    BIStream in(true, view.get());
     in.seek(0);
+    overrideFromImage(in, handle);
+    input->seek(end);
+}
+
+void EntityStream::overrideFromImage(BIStream& in, EntityHandle& handle) {
     StreamHeader head;
     head.read(in);
     Entity* current = liveEntity(handle);
@@ -351,7 +390,7 @@ void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle
         if (current == nullptr) return;
         const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
         if (liveEntity(fresh) != nullptr) {
-            current->remove();
+            entityfiles::removeReplaced(current->getHandle(), owner);
             handle = fresh;
         }
         return;
@@ -363,7 +402,7 @@ void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle
     if (index < 0) return;
     Entity::ClassType* type = entityClassAt(index);
     if (current == nullptr || &current->getClassType() != type) {
-        if (current != nullptr) current->remove();
+        if (current != nullptr) entityfiles::removeReplaced(current->getHandle(), owner);
         current = type->create(true);
         handle = current != nullptr ? current->getHandle() : EntityHandle();
         if (current == nullptr) return;
@@ -378,7 +417,7 @@ void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle
     const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
     Entity* made = liveEntity(fresh);
     if (made != nullptr && !(made->getClassType().getClassName() == current->getClassType().getClassName())) {
-        current->remove();
+        entityfiles::removeReplaced(current->getHandle(), owner);
         handle = fresh;
         return;
     }
@@ -458,7 +497,8 @@ void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, st
         if (Entity* entity = liveEntity(handle); entity != nullptr) entity->setCount(1);
         return;
     }
-    if ((mode == Apply || mode == Describe) && !selects(flags)) return;
+    // The editor selection holds in every other mode, the print columns included.
+    if (!selects(flags)) return;
     Entity* entity = handle.peek();
     String path = entity != nullptr ? entity->entPath : String();
     const bool target = mode == Apply && counter == targetIndex;
@@ -495,6 +535,26 @@ void EntityStream::runNested(EntityStreamStruct& nested) {
     if (mode == Describe || mode == ListColumns) properties = std::move(inner.properties);
 }
 
+void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
+    Ref<SubFile> view;
+    std::int32_t end = 0;
+    const Payload payload = openStringPayload(name, KindStruct, view, end);
+    if (payload == PayloadPresent) {
+        BIStream in(true, view.get());
+        in.seek(0);
+        const bool read = readEntityStreamBlock(nested, in, deep, templateRead, depth + 1);
+        input->seek(end);
+        if (read || entityfiles::readRefused()) return;
+    }
+    if (payload != PayloadMissing && !warnedNested) {
+        // The block is read on its own: the object that holds it keeps its fields.
+        reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults", name);
+        warnedNested = true;
+    }
+    // A missing record gives an empty block: every nested field its default.
+    readEmptyBlock(nested, deep, templateRead, depth + 1);
+}
+
 void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor) {
     if (nested == nullptr) return;
     const bool tooDeep = depth + 1 > kMaxNestingDepth;
@@ -503,19 +563,11 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
         case Describe:
             if (!noEditor && !tooDeep) runNested(*nested);
             return;
-        case Read: {
+        case Read:
             // Past the limit nothing more is read: a block cannot hold
             // structures without end.
-            if (tooDeep) return;
-            String bytes;
-            readStringRecord(name, KindStruct, bytes);
-            Ref<StringFile> file = makeRef<StringFile>(bytes);
-            BIStream in(true, file.get());
-            in.seek(0);
-            // A missing record gives an empty block: every nested field its default.
-            if (!readEntityStreamBlock(*nested, in, deep, templateRead, depth + 1) && !bytes.empty()) damaged = true;
+            if (!tooDeep) readNested(name, *nested);
             return;
-        }
         case Write: {
             if (tooDeep) return;
             Ref<StringFile> file = makeRef<StringFile>();

@@ -23,6 +23,7 @@
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
 #include "engine/math/Transform.h"
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStreamStruct.h"
 #include "game/entity/QualifiedNumber.h"
@@ -30,6 +31,7 @@
 
 class BIStream;
 class BOStream;
+class SubFile;
 class TOStream;
 
 /// The value kind of every stream field, stored in each record.
@@ -145,8 +147,11 @@ public:
     static bool writeEntityStreamBlock(EntityStreamStruct& object, BOStream& out, bool deep, std::int32_t depth = 0);
     /// The values alone (mode 4): no header, keys or kinds.
     static bool runValueWrite(EntityStreamStruct& object, BOStream& out);
+    /// Every field of the object at its default, as from a block without records.
+    static void readEmptyBlock(EntityStreamStruct& object, bool deep, bool templateRead, std::int32_t depth);
     /// Fills the key map from a block's record table; the stream ends after
-    /// the block. A table that cannot be right leaves the map empty.
+    /// the block. A table that cannot be right leaves the map empty and fails
+    /// the stream: the block's end is not known.
     bool loadEntityStreamKeys(BIStream& in);
     /// Walks past one block without reading any field; false when it could not.
     static bool skipBlock(BIStream& in);
@@ -178,6 +183,8 @@ public:
     std::int32_t depth = 0;
     /// Set when a damaged record table or payload was met; the driver then answers false.
     bool damaged = false;
+    /// A damaged nested block was reported in this run.
+    bool warnedNested = false;
 
 private:
     friend class EntityStreamStruct;
@@ -198,6 +205,13 @@ private:
     bool closeRecord(std::uint32_t size, std::int32_t payloadStart);
     /// Writes key, kind and size of a record and counts it.
     void writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size);
+    enum Payload { PayloadMissing, PayloadDamaged, PayloadPresent };
+    /// The String payload of a kind-4 or kind-11 record as a view on the
+    /// input, which stands at the payload; end is the record's end.
+    Payload openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
+    /// A nested block read on its own: damaged, it gives every nested field
+    /// its default (one warning per run) and the holder keeps its fields.
+    void readNested(const char* name, EntityStreamStruct& nested);
     /// The String payload of a kind-4 or kind-11 record (empty when missing or damaged).
     bool readStringRecord(const char* name, std::int32_t kind, String& out);
     void writeTextCell(const String& text);
@@ -208,5 +222,6 @@ private:
     void writeAttachedEntity(const char* name, EntityHandle& handle);
     void readAttachedEntity(const char* name, EntityHandle& handle);
     void overrideAttachedEntity(const char* name, EntityHandle& handle);
+    void overrideFromImage(BIStream& in, EntityHandle& handle);
     void beginHeader(const char* name, std::int32_t type);
 };

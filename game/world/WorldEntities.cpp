@@ -38,6 +38,9 @@ EntityHandle World::handleOfSlot(std::size_t index) const {
 // ---- Registration and removal ----------------------------------------------
 
 bool World::growTable() {
+    // A World never reset (or after endMission) has no slot 0 yet: the null
+    // entity takes it before anything is registered, so 0:0 names no entity.
+    if (entityTable.empty()) resetNullEntity();
     const std::size_t size = entityTable.size();
     if (size >= kMaxTableSize) return false;
     std::size_t grown = size * 2 < kInitialTableSize ? kInitialTableSize : size * 2;

@@ -155,6 +155,24 @@ TEST_F(DictionaryFileTest, savedTextsReadBackUnchanged) {
     }
 }
 
+TEST_F(DictionaryFileTest, anEmptyKeyIsNotSavedSoEveryEntryAfterItReadsBack) {
+    Dictionary d;
+    d.insert("", "nothing");
+    d.insert("a", "1");
+    d.insert("b", "2");
+    testsupport::WarningCapture warnings;
+    ASSERT_TRUE(d.save("out.cfg"));
+    EXPECT_TRUE(warnings.contains("out.cfg: an entry with an empty key is not saved"));
+    EXPECT_EQ(files.get("out.cfg"), "{a} = {1}\r\n{b} = {2}\r\n");
+
+    warnings.clear();
+    Dictionary back;
+    EXPECT_TRUE(back.Load("out.cfg"));
+    EXPECT_EQ(warnings.count(), 0u);
+    EXPECT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.Find("b"), "2");
+}
+
 TEST_F(DictionaryFileTest, saveFailsWhenTheFileCannotBeOpened) {
     files.refuseWrites(true);
     Dictionary d;

@@ -171,6 +171,18 @@ TEST_F(CharacterFileTest, readsAnActorWithItsDeltaAndEquipsMultiplayerHandItems)
     EXPECT_EQ(TestItem::type().made, madeBefore + 2);
 }
 
+TEST_F(CharacterFileTest, aListedItemPathSavedWithTheDataTreesFullFolderIsRestored) {
+    const std::string full = std::string("/c:/qel/core/") + kPistol;
+    const std::string bytes = deltaFile(creation(), {full, "", ""}, {1, 0, 0});
+    BIStream in = over(bytes);
+    const EntityHandle handle = readCharacterFile(in, 0);
+    auto* actor = dynamic_cast<Actor*>(handle.peek());
+    ASSERT_NE(actor, nullptr);
+    Entity* pistol = actor->getHandItem(0).peek();
+    ASSERT_NE(pistol, nullptr) << "the prefix is stripped before the list is asked";
+    EXPECT_EQ(pistol->entPath, kPistol);
+}
+
 TEST_F(CharacterFileTest, aBuiltInMultiplayerCharacterTravelsAsItsEntityFile) {
     Actor* actor = Actor::createRegistered();
     actor->entPath = "Entities/MPlayer/MP_HF02.ent";

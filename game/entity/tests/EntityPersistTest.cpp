@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/TOStream.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "tests/support/WarningCapture.h"
 
@@ -336,6 +339,37 @@ TEST_F(EntityPersistTest, aDuplicateIsFoundByItsTagAtOnce) {
     EntityHandleList found;
     world->tagIndex.findAll(String("twin"), found);
     EXPECT_NE(std::find(found.begin(), found.end(), copy), found.end());
+}
+
+TEST_F(EntityPersistTest, instanceOnlyEntityPathsHaveNoPrintColumnInAnyClass) {
+    struct Case {
+        const char* what;
+        Entity* entity;
+        std::vector<std::string> listed;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"plain entity", Recorder::make(), {"Display Name"}, {"Trap"}},
+        {"spawn point", SpawnPoint::createRegistered(), {"Type"}, {"Trap"}},
+        {"actor", Actor::createRegistered(), {"Hand1", "Armour"}, {"Trap", "Hand1_", "Armour_"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ToolBarParam> rows;
+        std::vector<std::uint8_t> mask;
+        c.entity->listDumpColumns(rows, mask);
+        std::set<std::string> names;
+        for (const ToolBarParam& row : rows) names.insert(row.label.c_str());
+        for (const std::string& name : c.listed) EXPECT_EQ(names.count(name), 1u) << name;
+        for (const std::string& name : c.absent) EXPECT_EQ(names.count(name), 0u) << name;
+        // Every column switched on: the header row names no instance-only path either.
+        mask.assign(rows.size(), 1);
+        Ref<StringFile> file = makeRef<StringFile>();
+        TOStream out(true, file.get());
+        ASSERT_TRUE(c.entity->dumpText(out, mask, true));
+        const std::string header = persisttest::bytesOf(file->text());
+        EXPECT_EQ(header.find(", Trap "), std::string::npos);
+    }
 }
 
 }  // namespace

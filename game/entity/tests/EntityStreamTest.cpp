@@ -186,8 +186,63 @@ TEST_F(EntityStreamTest, impossibleRecordTablesReadAsEmpty) {
     for (const Case& c : cases) {
         Plain p;
         p.count = 3;
-        EXPECT_EQ(readBlock(p, c.bytes), c.answers) << c.name;
+        BIStream in = streamtest::inputOver(c.bytes);
+        EXPECT_EQ(EntityStream::readEntityStreamBlock(p, in, false, false), c.answers) << c.name;
         EXPECT_EQ(p.count, 7) << c.name;
+        // The block's end is unknown once its own table cannot be right:
+        // nobody may read on from somewhere inside it.
+        EXPECT_EQ(in.failed(), !c.answers) << c.name;
+    }
+}
+
+TEST_F(EntityStreamTest, aDamagedNestedBlockGivesOnlyItsFieldsTheirDefaultsAndWarnsOnce) {
+    struct Two : EntityStreamStruct {
+        void describeFields(EntityStream& s) override {
+            s.transferInt("before", before, 0, KindInt, 2);
+            s.transferStruct("inner", &inner, false);
+            s.transferStruct("second", &second, false);
+            s.transferInt("after", after, 0, KindInt, 2);
+        }
+        std::int32_t before = 0;
+        Tagged inner;
+        Tagged second;
+        std::int32_t after = 0;
+    };
+    const std::string impossibleTable = headerBytes() + ByteBuilder().u32(0xFFFFFFF0u).str();
+    const std::string damagedRecord =
+        blockOf({record("count", 3, ByteBuilder().i32(5).str()),
+                 record("name", 4, ByteBuilder().u32(0xFFFFFF).raw("ab").str()), emptyTagged()});
+    const auto asString = [](const std::string& bytes) {
+        return ByteBuilder().u32(static_cast<std::uint32_t>(bytes.size())).str() + bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"table that cannot be right", record("second", 11, asString(impossibleTable))},
+        {"record that fails its read", record("second", 11, asString(damagedRecord))},
+        {"string shorter than its record", record("second", 11, asString(impossibleTable) + "xx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes =
+            blockOf({record("before", 3, ByteBuilder().i32(1).str()),
+                     record("inner", 11, asString(impossibleTable)), c.second,
+                     record("after", 3, ByteBuilder().i32(2).str()), emptyTagged()});
+        testsupport::WarningCapture warnings;
+        Two two;
+        two.inner.count = 40;
+        two.second.count = 41;
+        two.second.extra = 5;
+        EXPECT_TRUE(readBlock(two, bytes)) << "the holder keeps its own fields";
+        EXPECT_EQ(two.before, 1);
+        EXPECT_EQ(two.after, 2);
+        EXPECT_EQ(two.inner.count, 7);
+        EXPECT_EQ(two.second.count, 7);
+        EXPECT_EQ(two.second.extra, -1);
+        EXPECT_EQ(warnings.count(), 1u);
+        EXPECT_TRUE(warnings.contains("damaged nested block inner"));
     }
 }
 

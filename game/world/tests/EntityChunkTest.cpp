@@ -148,6 +148,61 @@ TEST_F(EntityChunkTest, damagedTablesAndSlotsAreRepairedOrRefused) {
     for (const EntityTableSlot& slot : world->table()) EXPECT_NE(slot.entity, nullptr);
 }
 
+TEST_F(EntityChunkTest, aBlockWhoseOwnTableIsImpossibleStopsTheChunkWhileUnknownClassesSkipCleanly) {
+    /// Version 3 with slots 1.. given as {class index, block bytes}.
+    const auto chunkOf = [](const std::vector<const char*>& names,
+                            const std::vector<std::pair<std::uint16_t, std::string>>& slots) {
+        return written([&](BOStream& out) {
+            StreamHeader(String("<entity_file>"), 3).write(out);
+            out.writeUInt(static_cast<std::uint32_t>(names.size()));
+            for (const char* name : names) out.writeString(String(name));
+            out.writeUShort(static_cast<std::uint16_t>(slots.size() + 1));
+            out.writeUShort(static_cast<std::uint16_t>(slots.size()));
+            out.writeUShort(0);
+            for (const auto& [classIndex, block] : slots) {
+                out.writeUShort(0);
+                out.writeUShort(1);
+                out.writeUShort(classIndex);
+                out.write(block.data(), static_cast<std::int32_t>(block.size()));
+            }
+        });
+    };
+    const std::string esh = std::string("<esh>\0" "1\0", 8);
+    const auto u32 = [](std::uint32_t v) { return written([&](BOStream& out) { out.writeUInt(v); }); };
+    const auto text = [&](const std::string& s) { return u32(static_cast<std::uint32_t>(s.size())) + s; };
+    const auto recordOf = [&](const std::string& key, std::int32_t kind, const std::string& payload) {
+        return text(key) + written([&](BOStream& out) { out.writeInt(kind); }) +
+               u32(static_cast<std::uint32_t>(payload.size())) + payload;
+    };
+    const std::string empty = esh + u32(0);
+    const std::string named = esh + u32(1) + recordOf("Display Name", 4, text("kept"));
+
+    // An impossible count, followed by bytes that read as a slot of their own
+    // when a reader goes on from inside the block.
+    const std::string lookalike = written([](BOStream& out) {
+        out.writeUShort(0);
+        out.writeUShort(9);
+        out.writeUShort(0);
+    }) + empty;
+    const std::string impossible = esh + u32(0xFFFFFFF0u) + lookalike;
+    EXPECT_FALSE(read(chunkOf({"Recorder"}, {{0, named}, {0, impossible}, {0, named}, {0, named}})));
+    for (std::size_t i = 2; i < world->table().size(); ++i) {
+        EXPECT_EQ(world->table()[i].entity, world->getNullEntity()) << "slot " << i << " read from a wrong offset";
+    }
+    ASSERT_NE(world->table()[1].entity, world->getNullEntity());
+    EXPECT_EQ(std::string(world->table()[1].entity->displayName.c_str()), "kept");
+
+    // An unknown class whose block holds a nested block (an ambient sound's,
+    // say) is stepped over by its record sizes.
+    const std::string nested = esh + u32(2) + recordOf("volume", 3, u32(7)) +
+                               recordOf("sound", 11, text(esh + u32(1) + recordOf("file", 4, text("wind.wav"))));
+    testsupport::WarningCapture warnings;
+    ASSERT_TRUE(read(chunkOf({"AmbientThing", "Recorder"}, {{0, nested}, {1, named}})));
+    EXPECT_EQ(world->table()[1].entity, world->getNullEntity());
+    ASSERT_NE(world->table()[2].entity, world->getNullEntity());
+    EXPECT_EQ(std::string(world->table()[2].entity->displayName.c_str()), "kept");
+}
+
 TEST_F(EntityChunkTest, versionTwoTakesTheLiveCountFromTheSizeAndVersionOneSkipsOldNames) {
     ASSERT_TRUE(read(handMade({"Recorder"}, 2, 0, 0, {{0, 3, 0}}, 2)));
     EXPECT_EQ(world->table()[1].entity->getHandle(), (EntityHandle{1, 3}));

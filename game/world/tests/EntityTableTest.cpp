@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "game/entity/Entity.h"
@@ -33,6 +34,32 @@ TEST_F(EntityTableTest, resetLeavesOnlyTheNullEntityInSlotZero) {
     EXPECT_EQ(world->countEntities(), 0);
     EntityHandle none;
     EXPECT_EQ(none.resolve(), null);
+}
+
+TEST_F(EntityTableTest, slotZeroHoldsTheNullEntityInAWorldNeverResetAndAfterTheMissionEnds) {
+    const auto firstRegistration = [](World& w) {
+        Entity* first = Entity::createRegistered();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->tileId, 1);
+        EXPECT_EQ(w.table()[0].entity, w.getNullEntity());
+        EXPECT_EQ(EntityHandle().peek(), w.getNullEntity()) << "0:0 names no entity";
+        // An entity in slot 0 could never be removed.
+        first->remove();
+        w.flushDeletedEntities();
+        EXPECT_EQ(w.countEntities(), 0);
+    };
+    world->endMission();
+    ASSERT_TRUE(world->table().empty());
+    firstRegistration(*world);
+
+    World* const previous = theWorld;
+    {
+        auto fresh = std::make_unique<World>();
+        theWorld = fresh.get();
+        firstRegistration(*fresh);
+        fresh.reset();
+    }
+    theWorld = previous;
 }
 
 TEST_F(EntityTableTest, tableGrowsTo1000Then2000) {
