@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0x7FFFFFFF) return 0;
     fuzzinput::silenceWarnings();
     entityfuzz::registerClasses();
+    entityfuzz::SpriteTree::install();
     entityfuzz::ScopedWorld world;
 
     Ref<RamFile> file;

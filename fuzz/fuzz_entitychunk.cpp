@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0x7FFFFFFF) return 0;
     fuzzinput::silenceWarnings();
     Status status;
+    entityfuzz::SpriteTree::install();
     for (bool mission : {false, true}) {
         entityfuzz::registerClasses();
         entityfuzz::ScopedWorld world;

@@ -1,6 +1,7 @@
 // Entity files, entity references and binary forms from outside bytes: read
 // as an entity file (with its deep attached entities), as a chain of entity
 // references, and as one binary form; whatever was read is written again.
+// Every sprite the input names is served (EntityFuzzWorld.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0x7FFFFFFF) return 0;
     fuzzinput::silenceWarnings();
     entityfuzz::registerClasses();
+    entityfuzz::SpriteTree::install();
     entityfuzz::ScopedWorld world;
 
     Ref<RamFile> file;

@@ -1,5 +1,6 @@
 // Writes seed inputs for fuzz_characterfile: a character file of each kind,
-// a bare character delta, and cut copies.
+// a bare character delta, cut copies, and a built-in character whose entity
+// file nests far past the readers' limit.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/core/CharacterDelta.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/tests/NestedEntityBytes.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ bool write(const std::string& folder) {
         {"delta.bin", bare},
         {"cut.chr", character.substr(0, character.size() / 2)},
         {"cutbuiltin.chr", multiplayer.substr(0, multiplayer.size() - 7)},
+        {"deep.chr", multiplayer.substr(0, multiplayer.find("<entity>")) + nestedentity::nestedEntityFiles("Actor", 8000)},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

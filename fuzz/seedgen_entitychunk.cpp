@@ -1,5 +1,6 @@
 // Writes seed inputs for fuzz_entitychunk: chunks of a table with free slots,
-// a template path and attached entities, and a cut copy.
+// a template path, attached entities and sprites (one whose frames hold no
+// direction), and a cut copy.
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ bool write(const std::string& folder) {
     }
     entities[0]->attached = entities[1]->getHandle();
     entities[1]->attached = entities[0]->getHandle();
+    entities[2]->spritePath = "sprites/fuzz/nodir.spr";
+    entities[2]->animationRotation = 5;
+    entities[4]->spritePath = "sprites/fuzz/eight.spr";
     entities[3]->remove();
     world->flushDeletedEntities();
     Status status;

@@ -1,6 +1,7 @@
 // Writes seed inputs for fuzz_entityfile: entity files of a plain entity and
 // of an entity with an attached one that points back, binary forms, numbered
-// references, and cut copies.
+// references, cut copies, entity files and references nested far past the
+// readers' limit, and entities naming a sprite whose frames hold no direction.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/SeedWriter.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/tests/NestedEntityBytes.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ bool write(const std::string& folder) {
     const std::string file = bytesOf([&](BOStream& out) { writeEntityFile(out, a->getHandle()); });
     const std::string plain = bytesOf([&](BOStream& out) { writeEntityFile(out, b->getHandle()); });
     const std::string binary = bytesOf([&](BOStream& out) { a->writeBinary(out, true); });
+    Entity* turned = entityfuzz::PlainEntity::type().create(true);
+    turned->spritePath = "sprites/fuzz/nodir.spr";
+    turned->animationRotation = 3;
+    const std::string noDirections = bytesOf([&](BOStream& out) { writeEntityFile(out, turned->getHandle()); });
+    const std::string noDirectionsBinary = bytesOf([&](BOStream& out) { turned->writeBinary(out, true); });
+    turned->spritePath = "sprites/fuzz/eight.spr";
+    const std::string eight = bytesOf([&](BOStream& out) { writeEntityFile(out, turned->getHandle()); });
     world->beginStreamNumbering();
     const std::string references = bytesOf([&](BOStream& out) {
         writeEntityReference(out, a->getHandle(), false);
@@ -43,6 +52,11 @@ bool write(const std::string& folder) {
         {"references.bin", references},
         {"cut.ent", file.substr(0, file.size() / 2)},
         {"cutbinary.bin", binary.substr(0, binary.size() - 9)},
+        {"deep.ent", nestedentity::nestedEntityFiles("PlainEntity", 8000)},
+        {"deepreferences.bin", nestedentity::nestedReferences("PlainEntity", 8000)},
+        {"nodirections.ent", noDirections},
+        {"nodirections.bin", noDirectionsBinary},
+        {"eightdirections.ent", eight},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }
