@@ -44,7 +44,8 @@ bool write(const std::string& folder) {
         {"delta.bin", bare},
         {"cut.chr", character.substr(0, character.size() / 2)},
         {"cutbuiltin.chr", multiplayer.substr(0, multiplayer.size() - 7)},
-        {"deep.chr", multiplayer.substr(0, multiplayer.find("<entity>")) + nestedentity::nestedEntityFiles("Actor", 8000)},
+        {"deep.chr",
+         multiplayer.substr(0, multiplayer.find("<entity>")) + nestedentity::nestedEntityFiles("Actor", 8000)},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

@@ -119,7 +119,7 @@ void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uin
 }
 
 EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view,
-                                                     std::int32_t& end) {
+                                                      std::int32_t& end) {
     const auto found = keys.find(String(name));
     if (found == keys.end() || found->second.kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;

@@ -227,9 +227,8 @@ TEST_F(EntityStreamTest, aDamagedNestedBlockGivesOnlyItsFieldsTheirDefaultsAndWa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes =
-            blockOf({record("before", 3, ByteBuilder().i32(1).str()),
-                     record("inner", 11, asString(impossibleTable)), c.second,
-                     record("after", 3, ByteBuilder().i32(2).str()), emptyTagged()});
+            blockOf({record("before", 3, ByteBuilder().i32(1).str()), record("inner", 11, asString(impossibleTable)),
+                     c.second, record("after", 3, ByteBuilder().i32(2).str()), emptyTagged()});
         testsupport::WarningCapture warnings;
         Two two;
         two.inner.count = 40;

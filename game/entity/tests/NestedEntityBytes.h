@@ -37,14 +37,14 @@ inline std::string nestedEntityFiles(const std::string& className, std::size_t d
     sizes[depth - 1] = innermost.size();
     const std::string key = text("Attached");
     for (std::size_t k = depth - 1; k-- > 0;) {
-        sizes[k] = fileHead.size() + blockHead.size() + 4 + key.size() + 4 + 4 + 4 + sizes[k + 1] +
-                   esbinRecord().size();
+        sizes[k] =
+            fileHead.size() + blockHead.size() + 4 + key.size() + 4 + 4 + 4 + sizes[k + 1] + esbinRecord().size();
     }
     std::string out;
     out.reserve(sizes[0]);
     for (std::size_t k = 0; k + 1 < depth; ++k) {
-        out += fileHead + blockHead + lengthWord(2) + key + ByteBuilder().i32(4).str() +
-               lengthWord(sizes[k + 1] + 4) + lengthWord(sizes[k + 1]);
+        out += fileHead + blockHead + lengthWord(2) + key + ByteBuilder().i32(4).str() + lengthWord(sizes[k + 1] + 4) +
+               lengthWord(sizes[k + 1]);
     }
     out += innermost;
     for (std::size_t k = 0; k + 1 < depth; ++k) out += esbinRecord();
@@ -76,8 +76,8 @@ inline std::string noReference() { return ByteBuilder().cstr("<entity>").cstr("1
 
 /// Entity references of the class nested through "Attached", depth deep.
 inline std::string nestedReferences(const std::string& className, std::size_t depth) {
-    const std::string head = ByteBuilder().cstr("<entity>").cstr("1").i32(-1).raw(text(className)).str() +
-                             binaryFormHead();
+    const std::string head =
+        ByteBuilder().cstr("<entity>").cstr("1").i32(-1).raw(text(className)).str() + binaryFormHead();
     const std::string tail = noReference() + noReference();
     std::string out;
     out.reserve(depth * (head.size() + tail.size()) + noReference().size());

@@ -167,7 +167,10 @@ TEST_F(EntityChunkTest, aBlockWhoseOwnTableIsImpossibleStopsTheChunkWhileUnknown
             }
         });
     };
-    const std::string esh = std::string("<esh>\0" "1\0", 8);
+    const std::string esh = std::string(
+        "<esh>\0"
+        "1\0",
+        8);
     const auto u32 = [](std::uint32_t v) { return written([&](BOStream& out) { out.writeUInt(v); }); };
     const auto text = [&](const std::string& s) { return u32(static_cast<std::uint32_t>(s.size())) + s; };
     const auto recordOf = [&](const std::string& key, std::int32_t kind, const std::string& payload) {
@@ -179,11 +182,12 @@ TEST_F(EntityChunkTest, aBlockWhoseOwnTableIsImpossibleStopsTheChunkWhileUnknown
 
     // An impossible count, followed by bytes that read as a slot of their own
     // when a reader goes on from inside the block.
-    const std::string lookalike = written([](BOStream& out) {
+    const std::string slotHead = written([](BOStream& out) {
         out.writeUShort(0);
         out.writeUShort(9);
         out.writeUShort(0);
-    }) + empty;
+    });
+    const std::string lookalike = slotHead + empty;
     const std::string impossible = esh + u32(0xFFFFFFF0u) + lookalike;
     EXPECT_FALSE(read(chunkOf({"Recorder"}, {{0, named}, {0, impossible}, {0, named}, {0, named}})));
     for (std::size_t i = 2; i < world->table().size(); ++i) {

@@ -170,9 +170,17 @@ protected:
 
     /// Versions 9 to 24: a header, the play area's box and 12 skipped bytes.
     static std::string legacyPreamble() {
-        return testsupport::ByteBuilder().cstr("<old>").cstr("1").i32(40).i32(0).i32(80).i32(1000).i32(128).i32(960)
-                   .fill(12, 0xEE)
-                   .str();
+        return testsupport::ByteBuilder()
+            .cstr("<old>")
+            .cstr("1")
+            .i32(40)
+            .i32(0)
+            .i32(80)
+            .i32(1000)
+            .i32(128)
+            .i32(960)
+            .fill(12, 0xEE)
+            .str();
     }
 
     /// The common chunks in their order, each where the version has it.
