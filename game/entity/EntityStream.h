@@ -9,7 +9,11 @@
 // Records are found by key, so any version reads any other: unknown keys are
 // skipped, missing or damaged ones give the field its default. Every count
 // and size is checked against the bytes left before anything is read or
-// allocated; a block whose record table cannot be right reads as empty.
+// allocated; a block whose record table cannot be right reads as empty and
+// fails its stream, since where it ends is unknown. A damaged nested block
+// gives only its own fields their defaults. Embedded entity files and nested
+// blocks are read in place, and every way the readers enter themselves
+// counts towards one depth limit (entityfiles::ReadLevel).
 //
 // The transfers are implemented in EntityStreamTransfers.cpp, the blocks and
 // drivers in EntityStream.cpp.

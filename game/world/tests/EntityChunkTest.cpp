@@ -5,6 +5,7 @@
 
 #include "engine/status/Status.h"
 #include "engine/stream/StreamHeader.h"
+#include "game/entity/LinkHack.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "tests/support/WarningCapture.h"
 
@@ -148,7 +149,7 @@ TEST_F(EntityChunkTest, damagedTablesAndSlotsAreRepairedOrRefused) {
     for (const EntityTableSlot& slot : world->table()) EXPECT_NE(slot.entity, nullptr);
 }
 
-TEST_F(EntityChunkTest, aBlockWhoseOwnTableIsImpossibleStopsTheChunkWhileUnknownClassesSkipCleanly) {
+TEST_F(EntityChunkTest, anImpossibleBlockTableStopsTheChunkWhileDamagedNestedBlocksAndUnknownClassesDoNot) {
     /// Version 3 with slots 1.. given as {class index, block bytes}.
     const auto chunkOf = [](const std::vector<const char*>& names,
                             const std::vector<std::pair<std::uint16_t, std::string>>& slots) {
@@ -195,6 +196,15 @@ TEST_F(EntityChunkTest, aBlockWhoseOwnTableIsImpossibleStopsTheChunkWhileUnknown
     }
     ASSERT_NE(world->table()[1].entity, world->getNullEntity());
     EXPECT_EQ(std::string(world->table()[1].entity->displayName.c_str()), "kept");
+
+    // A damaged nested block costs its own fields, not the entity.
+    const std::string damagedNested =
+        esh + u32(2) + recordOf("structTest", 11, text(esh + u32(0xFFFFFFF0u))) + recordOf("test", 3, u32(42));
+    ASSERT_TRUE(read(chunkOf({"LinkHack"}, {{0, damagedNested}})));
+    auto* hack = dynamic_cast<LinkHack*>(world->table()[1].entity);
+    ASSERT_NE(hack, nullptr) << "the entity is kept";
+    EXPECT_EQ(hack->test, 42);
+    EXPECT_EQ(hack->structTest.test, 13);
 
     // An unknown class whose block holds a nested block (an ambient sound's,
     // say) is stepped over by its record sizes.
