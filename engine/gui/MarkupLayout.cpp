@@ -104,7 +104,8 @@ namespace {
 /// read it again.
 bool mayGrow(const char* text, std::int32_t i, std::int32_t count, bool plain) {
     const std::int32_t left = count - i;
-    if (text[i] == '<' && plain) return left < 4 && std::memcmp(text + i + 1, "p->", static_cast<std::size_t>(left - 1)) == 0;
+    if (text[i] == '<' && plain)
+        return left < 4 && std::memcmp(text + i + 1, "p->", static_cast<std::size_t>(left - 1)) == 0;
     if (text[i] == '~') return !plain && left == 1;
     if (text[i] != '<') return false;
     if (left == 1) return true;

@@ -182,6 +182,7 @@ void WWindowManager::rootDraw() {
     if (!display_) {
         // Nothing to paint on: the areas are forgotten like painted ones.
         dirtyRegion_.clear();
+        blittedRegion_.clear();
         return;
     }
     const bool flipping = display_->isPageFlipping();
@@ -203,9 +204,10 @@ void WWindowManager::rootDraw() {
         drawnRegion_ = painted;
     } else {
         display_->flush(painted, &blittedRegion_);
-        // What windows blitted is on screen now; kept, it would be flushed every frame.
-        blittedRegion_.clear();
     }
+    // What windows blitted is presented with this frame; kept, it would be
+    // flushed again every frame after.
+    blittedRegion_.clear();
     flippedLastFrame_ = flipping;
 }
 

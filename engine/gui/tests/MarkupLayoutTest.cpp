@@ -286,8 +286,8 @@ std::string describe(const MarkupLayout& layout) {
                std::to_string(line.lineWidth) + " g" + std::to_string(line.glyphCount) + " c" +
                std::to_string(line.startColour.word()) + " s" + std::to_string(line.startState) + "\n";
     }
-    return all + "height " + std::to_string(layout.height()) + " state " + std::to_string(layout.state()) +
-           " colour " + std::to_string(layout.colour().word());
+    return all + "height " + std::to_string(layout.height()) + " state " + std::to_string(layout.state()) + " colour " +
+           std::to_string(layout.colour().word());
 }
 
 /// The text appended in pieces: the first split long, then step bytes at a time.

@@ -193,6 +193,7 @@ TEST_F(EditBoxTest, charactersOutsidePrintableAsciiCannotBeTyped) {
 
 TEST_F(EditBoxTest, theCharacterAtThePointerCountsTheMarginTheTextIsDrawnAfter) {
     WEditBox* box = make("hello");
+    EXPECT_NE(box->flags() & WEditBox::kInsertMode, 0) << "a new box inserts";
     struct Case {
         std::int32_t x;
         std::int32_t index;

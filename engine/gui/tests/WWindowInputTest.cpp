@@ -5,11 +5,11 @@
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/gui/InputRecord.h"
-#include "engine/gui/tests/FakeFont.h"
-#include "engine/map/MapEditorHooks.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
+#include "engine/map/MapEditorHooks.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
@@ -121,8 +121,10 @@ TEST_F(InputTest, mouseCoordinatesFarOffTheScreenAreKeptOnItBeforeAnyArithmetic)
         Point seen;  // by the modal window, in its coordinates
     };
     const Case cases[] = {
-        {INT32_MIN, INT32_MIN, Point(-150, -150)}, {INT32_MAX, INT32_MAX, Point(49, 49)},
-        {INT32_MIN, 5, Point(-150, -145)},         {-1, 200, Point(-150, 49)},
+        {INT32_MIN, INT32_MIN, Point(-150, -150)},
+        {INT32_MAX, INT32_MAX, Point(49, 49)},
+        {INT32_MIN, 5, Point(-150, -145)},
+        {-1, 200, Point(-150, 49)},
         {199, 0, Point(49, -150)},
     };
     for (const Case& c : cases) {
