@@ -10,6 +10,8 @@
 
 #include "engine/display/Cursor.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WColorButtons.h"
+#include "engine/gui/WColorDialog.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/gui/tests/ControlFixture.h"
@@ -176,6 +178,26 @@ TEST_F(WindowHandlerLifetimeTest, aHandlerThatClosesItsWindowAndRunsADialogKeeps
     EXPECT_EQ(seen, 7);
     manager.flushDeletes();
     EXPECT_EQ(manager.root()->firstChild(), nullptr) << "the panel went once its handler returned";
+}
+
+TEST_F(WindowHandlerLifetimeTest, aColourButtonWhosePanelClosesDuringItsDialogOutlivesTheDialog) {
+    auto* panel = new WWindow(manager.root(), Rect(100, 100, 300, 200));
+    auto* button = new WColorPickButton(panel, Point(10, 10), ColorVector(1, 0, 0), EventCallback(), String("Tint"));
+    then([&] { click(button); });
+    // In the dialog's loop: the panel goes, and a frame flushes the deletions.
+    then([&] {
+        ASSERT_NE(dynamic_cast<WColorDialog*>(manager.topModal()), nullptr);
+        panel->close(0);
+    });
+    then([] {});
+    then([&] { manager.topModal()->close(16); });
+    // The frames run without a modal window of their own, so the click reaches the button.
+    bool running = true;
+    then([&] { running = false; });
+    loop.loop(running);
+    EXPECT_TRUE(loop.script.empty());
+    manager.flushDeletes();
+    EXPECT_EQ(manager.root()->firstChild(), nullptr);
 }
 
 }  // namespace
