@@ -2,15 +2,21 @@
 // against a plain loop intersecting the same rectangles pairwise (the work a
 // painter without regions would do). Each reports ratio_to_rects: its time
 // per iteration over the reference's, in the same run.
+//
+// Markup appended in small pieces (a chat or game log made only of colour
+// tags, on one line that never ends) against the same text appended at
+// once: ratio_to_markup_at_once stays near 1 when a piece costs what it adds.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/BenchRatio.h"
 #include "engine/display/DrawContext.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WWindow.h"
 #include "engine/image/Image32.h"
 #include "engine/window/Region.h"
@@ -87,5 +93,41 @@ void BM_PaintWalk(benchmark::State& state) {
     benchratio::reportRatio(state, "rects", "ratio_to_rects", timer);
 }
 BENCHMARK(BM_PaintWalk);
+
+/// 64 KB of colour tags and nothing else.
+const std::string& tagsOnly() {
+    static const std::string text = [] {
+        std::string out;
+        while (out.size() < 64 * 1024) out += "<Cr><Cg><Jc>";
+        return out;
+    }();
+    return text;
+}
+
+void BM_MarkupAtOnce(benchmark::State& state) {
+    const std::string& text = tagsOnly();
+    const PairTimer timer;
+    for (auto _ : state) {
+        MarkupLayout layout;
+        layout.setWidth(400);
+        layout.append(text.data(), static_cast<std::int32_t>(text.size()));
+        benchmark::DoNotOptimize(layout.height());
+    }
+    benchratio::recordReference(state, "markup_at_once", timer);
+}
+BENCHMARK(BM_MarkupAtOnce);
+
+void BM_MarkupInPieces(benchmark::State& state) {
+    const std::string& text = tagsOnly();
+    const PairTimer timer;
+    for (auto _ : state) {
+        MarkupLayout layout;
+        layout.setWidth(400);
+        for (std::size_t at = 0; at < text.size(); at += 16) layout.append(text.data() + at, 16);
+        benchmark::DoNotOptimize(layout.height());
+    }
+    benchratio::reportRatio(state, "markup_at_once", "ratio_to_markup_at_once", timer);
+}
+BENCHMARK(BM_MarkupInPieces);
 
 }  // namespace

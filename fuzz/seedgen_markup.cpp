@@ -1,7 +1,8 @@
 // Writes seed inputs for fuzz_markup into the folder given: the width, line
 // limit and scroll bytes, then marked-up pieces separated by the byte 1 —
 // every tag, escapes, plain runs, tabs, justification, images, long words,
-// line feeds and pieces that continue a line or cut a tag in two.
+// line feeds, pieces that continue a line or cut a tag in two, and a long
+// line made only of tags appended a few bytes at a time.
 #include <string>
 #include <vector>
 
@@ -24,6 +25,17 @@ std::string seed(int width, int maxLines, int scroll, const std::vector<std::str
     return bytes;
 }
 
+/// A log made only of tags, appended in pieces that cut them anywhere.
+std::vector<std::string> tagPieces() {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += (i % 3 == 0) ? "<Cr><Jc>" : (i % 3 == 1) ? "<p+><p->" : "<rgb:1,2,3>~";
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step % 7 + 1) {
+        pieces.push_back(text.substr(at, step));
+    }
+    return pieces;
+}
+
 bool writeAll(const std::string& folder) {
     const std::vector<Seed> seeds{
         {"colours", seed(120, 0, 0,
@@ -40,6 +52,7 @@ bool writeAll(const std::string& folder) {
         {"cut_tag", seed(100, 0, 0, {"<C", "r>red<rgb:1", "0,20,30>", "<b+>bold<b-", ">"})},
         {"narrow", seed(4, 0, 0, {"nothing is laid out"})},
         {"wide", seed(699, 2, 255, {"<Jj>wide text with   several spaces  ~h~i~g~h\n\n\n<b+>highlighted"})},
+        {"tags_only", seed(300, 0, 0, tagPieces())},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

@@ -18,7 +18,6 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/FilterManager.h"
-#include "engine/profile/Profile.h"
 #include "engine/render/DirectX7_Render/DirectX7Render.h"
 #include "engine/render/RenderManager.h"
 #include "engine/report/ErrorReporter.h"
@@ -78,10 +77,7 @@ bool StandardApplication::process() {
 
 bool StandardApplication::draw() {
     if (!display_ || !display_->canDraw() || !windowManager_) return false;
-    // Timed here, at the refresh's only caller: the frame timing and the
-    // redraw are charged apart from the loop around them.
-    static Profile section("WWindowManager::refresh()");
-    ProfileScope scope(&section);
+    // The refresh times itself, under its own name.
     windowManager_->refresh();
     return true;
 }

@@ -112,9 +112,14 @@ void EventCallback::post(Event* event) const {
 
 bool EventCallback::invoke(Event* event) const {
     if (target_ == nullptr || thunk_ == nullptr) return false;
+    // The target is watched through a record of its own: nulled if the
+    // handler deletes it, so the end of the delivery is not sent to freed memory.
+    EventCallback watch(target_, nullptr);
+    watch.target_->beginDelivery();
     // The thunk copies the member-function pointer before the call: the
     // handler may destroy the object holding this record.
-    thunk_(target_, method_, event);
+    thunk_(watch.target_, method_, event);
+    if (watch.target_ != nullptr) watch.target_->endDelivery();
     return true;
 }
 

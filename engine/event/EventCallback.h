@@ -29,6 +29,13 @@ public:
     /// The number of records naming this handler.
     int referenceCount() const { return referenceCount_; }
 
+protected:
+    /// Around every delivery to this handler (a handler that dies during
+    /// the call gets no end): a window counts itself busy so that it is not
+    /// deleted under the handler, whatever the handler runs.
+    virtual void beginDelivery() {}
+    virtual void endDelivery() {}
+
 private:
     EventCallback* firstReference_ = nullptr;
     EventCallback* lastReference_ = nullptr;

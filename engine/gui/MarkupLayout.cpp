@@ -80,11 +80,48 @@ struct MarkupLayout::Walk {
     String breakImageName;
 };
 
+/// Everything a measuring pass over a line holds at one character of it.
+struct MarkupLayout::Resume {
+    bool valid = false;
+    std::int32_t at = 0;  ///< the character the pass goes on from
+    Walk walk;
+    std::uint32_t state = 0;
+    Color colour;
+    bool imagePending = false;
+    String imageName;
+    bool dropLeading = false;
+    bool previousSpace = false;
+    std::uint8_t lineHeight = 0;
+    std::uint32_t lineStartState = 0;
+    std::int32_t width = 0;
+    Font* font = nullptr;
+};
+
+namespace {
+
+/// Whether the token at i could read differently once more text follows
+/// (a "<" or "~" at the end, a tag without its ">" yet): a later pass must
+/// read it again.
+bool mayGrow(const char* text, std::int32_t i, std::int32_t count, bool plain) {
+    const std::int32_t left = count - i;
+    if (text[i] == '<' && plain)
+        return left < 4 && std::memcmp(text + i + 1, "p->", static_cast<std::size_t>(left - 1)) == 0;
+    if (text[i] == '~') return !plain && left == 1;
+    if (text[i] != '<') return false;
+    if (left == 1) return true;
+    if (text[i + 1] == '<') return false;
+    if (left >= MarkupLayout::kMaxTagLength) return false;  // its ">" is in reach or it is no tag
+    return std::memchr(text + i + 1, '>', static_cast<std::size_t>(left - 1)) == nullptr;
+}
+
+}  // namespace
+
 MarkupLayout::MarkupLayout() : colour_(Color::white), defaultColour_(Color::white) {}
 
 MarkupLayout::~MarkupLayout() = default;
 
 void MarkupLayout::clear() {
+    resume_.reset();
     lines_.clear();
     height_ = 0;
     colour_ = defaultColour_;
@@ -118,19 +155,24 @@ std::int32_t MarkupLayout::append(const char* text, std::int32_t length) {
     measuring_ = true;
     std::string all;
     const bool continuing = (state_ & kHardBreak) == 0 && !lines_.empty();
-    if (continuing) {
+    bool reuseLast = continuing;
+    if (continuing && resumeLastLine(text, static_cast<std::int32_t>(piece), all)) {
+        reuseLast = false;
+    } else if (continuing) {
         const MarkupLine& last = lines_.back();
         all.assign(last.text.c_str(), last.text.length());
         colour_ = last.startColour;
         state_ = last.startState;
         height_ -= last.height + spacingOf(last.startState);
+        all.append(text, piece);
+    } else {
+        all.append(text, piece);
     }
-    all.append(text, piece);
+    if (!resume_) resume_ = std::make_unique<Resume>();
 
     std::int32_t added = 0;
     const auto total = static_cast<std::int32_t>(all.size());
     std::int32_t at = 0;
-    bool reuseLast = continuing;
     while (at < total) {
         if (!reuseLast) {
             lines_.emplace_back();
@@ -138,7 +180,8 @@ std::int32_t MarkupLayout::append(const char* text, std::int32_t length) {
         }
         reuseLast = false;
         MarkupLine& line = lines_.back();
-        const std::int32_t used = std::clamp(layoutLine(line, all.data() + at, total - at, nullptr), 1, total - at);
+        const std::int32_t used =
+            std::clamp(layoutLine(line, all.data() + at, total - at, nullptr, nullptr, resume_.get()), 1, total - at);
         line.text = String(all.data() + at, static_cast<std::uint32_t>(used));
         height_ += line.height + spacingOf(line.startState);
         at += used;
@@ -150,33 +193,92 @@ std::int32_t MarkupLayout::append(const char* text, std::int32_t length) {
     return added;
 }
 
+bool MarkupLayout::resumeLastLine(const char* text, std::int32_t length, std::string& rest) {
+    if (!resume_ || !resume_->valid || resume_->width != width_ || resume_->font != font_) return false;
+    MarkupLine& last = lines_.back();
+    if (resume_->at > static_cast<std::int32_t>(last.text.length())) return false;
+    height_ -= last.height + spacingOf(last.startState);
+    // Grown in place, at twice the room when full: appending stays linear.
+    String& held = last.text;
+    const std::uint32_t needed = held.length() + static_cast<std::uint32_t>(length);
+    if (held.capacity() < needed) held.reserve(std::max(needed, 2 * held.capacity()));
+    held.append(String(text, static_cast<std::uint32_t>(length)));
+
+    const Resume from = *resume_;
+    const auto total = static_cast<std::int32_t>(held.length());
+    const std::int32_t used =
+        std::clamp(layoutLine(last, held.c_str(), total, nullptr, &from, resume_.get()), 1, total);
+    height_ += last.height + spacingOf(last.startState);
+    if (used < total) {
+        // The line wrapped: what follows the break starts the next line.
+        rest.assign(held.c_str() + used, static_cast<std::size_t>(total - used));
+        held = held.substr(0, static_cast<std::uint32_t>(used));
+    }
+    return true;
+}
+
 void MarkupLayout::removeFirstLine() {
     if (lines_.empty()) return;
+    if (lines_.size() == 1) resume_.reset();
     height_ -= lines_.front().height + spacingOf(lines_.front().startState);
     lines_.pop_front();
 }
 
 void MarkupLayout::removeLastLine() {
     if (lines_.empty()) return;
+    resume_.reset();
     height_ -= lines_.back().height + spacingOf(lines_.back().startState);
     lines_.pop_back();
 }
 
-std::int32_t MarkupLayout::layoutLine(MarkupLine& line, const char* text, std::int32_t count, DrawContext* context) {
+std::int32_t MarkupLayout::layoutLine(MarkupLine& line, const char* text, std::int32_t count, DrawContext* context,
+                                      const Resume* from, Resume* save) {
     const bool measuring = context == nullptr;
+    if (!measuring) save = nullptr;
+    if (save != nullptr) save->valid = false;
     bool dropLeading = (state_ & kHardBreak) == 0;
-    if (measuring) {
-        line.height = static_cast<std::uint8_t>(std::clamp(fontHeight(), 0, 255));
-        line.alignOffset = 0;
-        line.lineWidth = 0;
-        line.glyphCount = 0;
-        line.startColour = colour_;
-        line.startState = state_;
-    }
-    state_ = (state_ & ~kHardBreak) | kParagraphEnd;
-    imagePending_ = false;
-
+    bool previousSpace = false;
+    std::int32_t i = 0;
     Walk walk;
+    if (measuring && from != nullptr) {
+        walk = from->walk;
+        state_ = from->state;
+        colour_ = from->colour;
+        imagePending_ = from->imagePending;
+        imageName_ = from->imageName;
+        dropLeading = from->dropLeading;
+        previousSpace = from->previousSpace;
+        line.height = from->lineHeight;
+        line.startState = from->lineStartState;
+        i = from->at;
+    } else {
+        if (measuring) {
+            line.height = static_cast<std::uint8_t>(std::clamp(fontHeight(), 0, 255));
+            line.alignOffset = 0;
+            line.lineWidth = 0;
+            line.glyphCount = 0;
+            line.startColour = colour_;
+            line.startState = state_;
+        }
+        state_ = (state_ & ~kHardBreak) | kParagraphEnd;
+        imagePending_ = false;
+    }
+    const auto note = [&](std::int32_t at) {
+        save->valid = true;
+        save->at = at;
+        save->walk = walk;
+        save->state = state_;
+        save->colour = colour_;
+        save->imagePending = imagePending_;
+        save->imageName = imageName_;
+        save->dropLeading = dropLeading;
+        save->previousSpace = previousSpace;
+        save->lineHeight = line.height;
+        save->lineStartState = line.startState;
+        save->width = width_;
+        save->font = font_;
+    };
+
     // Drawing starts at the measured offset, so a tab before the first glyph
     // moves the glyphs on screen as it did while measuring.
     if (!measuring) walk.pen = line.alignOffset;
@@ -194,12 +296,13 @@ std::int32_t MarkupLayout::layoutLine(MarkupLine& line, const char* text, std::i
     };
 
     std::int32_t end = count;
-    bool previousSpace = false;
-    std::int32_t i = 0;
+    bool ended = false;  // by a line feed or by wrapping
     while (i < count) {
         const char c = text[i];
         const bool plain = (state_ & kPlain) != 0;
+        if (save != nullptr && !save->valid && mayGrow(text, i, count, plain)) note(i);
         if (c == '\n') {
+            ended = true;
             if (!plain) state_ |= kHardBreak;
             end = i + 1;
             break;
@@ -295,7 +398,15 @@ std::int32_t MarkupLayout::layoutLine(MarkupLine& line, const char* text, std::i
             end = i;
         }
         state_ &= ~kParagraphEnd;
+        ended = true;
         break;
+    }
+    if (save != nullptr) {
+        if (ended) {
+            save->valid = false;
+        } else if (!save->valid) {
+            note(count);
+        }
     }
 
     if (measuring) {
@@ -357,7 +468,7 @@ bool MarkupLayout::glyph(Walk& walk, MarkupLine& line, char c, bool highlighted,
 }
 
 std::int32_t MarkupLayout::parseTag(const char* text, std::int32_t count) {
-    const std::string_view all(text, static_cast<std::size_t>(count));
+    const std::string_view all(text, static_cast<std::size_t>(std::min(count, kMaxTagLength)));
     const std::size_t close = all.find('>', 1);
     if (close == std::string_view::npos) return 0;
     const std::size_t colon = all.substr(0, close).find(':', 1);

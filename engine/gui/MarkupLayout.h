@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
 
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
@@ -94,6 +96,9 @@ public:
     Color defaultColour() const { return defaultColour_; }
     std::uint32_t state() const { return state_; }
 
+    /// A "<" more than this many bytes before its ">" starts no tag.
+    static constexpr std::int32_t kMaxTagLength = 512;
+
     /// Extra pixels below a line of that state.
     static std::int32_t spacingOf(std::uint32_t state) {
         return static_cast<std::int32_t>((state & kSpacingMask) >> kSpacingShift);
@@ -101,10 +106,16 @@ public:
 
 private:
     struct Walk;
+    struct Resume;
 
     /// Measures (no context) or draws one line from the characters; answers
-    /// how many characters belong to it when measuring.
-    std::int32_t layoutLine(MarkupLine& line, const char* text, std::int32_t count, DrawContext* context);
+    /// how many characters belong to it when measuring. Measuring may start
+    /// where an earlier pass over the same line stopped (from), and notes
+    /// where the next one may start (save).
+    std::int32_t layoutLine(MarkupLine& line, const char* text, std::int32_t count, DrawContext* context,
+                            const Resume* from = nullptr, Resume* save = nullptr);
+    /// Continues the open last line where its layout stopped; false when it cannot.
+    bool resumeLastLine(const char* text, std::int32_t length, std::string& rest);
     /// Draws a laid-out line from its starting colour and state at the point;
     /// answers how far down the next line starts.
     std::int32_t drawLine(MarkupLine& line, Point at, DrawContext& context);
@@ -132,4 +143,7 @@ private:
     bool imagePending_ = false;
     String imageName_;
     Font* font_ = nullptr;
+    /// Where the open last line's layout stopped: appending continues from
+    /// there instead of laying the whole line out again.
+    std::unique_ptr<Resume> resume_;
 };

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kLabels[DialogResult::kFlagCount] = {
     "~Yes", "~No", "~Ok", "~Accept", "~Cancel", "C~lose", "~Retry", "A~pply", "~Ignore", "A~bort", "O~pen", "~Save"};
 
+constexpr std::int32_t kClickCommit = 0;
 constexpr std::int32_t kEnterCommit = 1;
 
 }  // namespace
@@ -101,7 +102,8 @@ WInputBox::WInputBox(WWindow* parent, const Rect& rect, const String& title, con
 void WInputBox::build(const String& prompt) {
     const std::int32_t w = width();
     const std::int32_t h = height();
-    promptText_ = new WTextList(this, Rect(0, 18, w, h - 40), controls::styleOf(*this).font_normal);
+    // The prompt ends above the entry: over it, it would take the entry's clicks.
+    promptText_ = new WTextList(this, Rect(0, 18, w, h - 52), controls::styleOf(*this).font_normal);
     promptText_->setText(prompt);
     const std::int32_t x = (w - 100) / 2;
     okButton_ = new WButton(this, Rect(x, h - 24, x + 100, h - 4), EventCallback(this, &WWindow::closeOk), "Ok");
@@ -113,7 +115,21 @@ void WInputBox::onExecute() { entryBox_->startEditing(); }
 
 void WInputBox::onEntryChanged(Event* event) {
     const auto* changed = dynamic_cast<TextChangedEvent*>(event);
-    if (changed != nullptr && changed->commitKey == kEnterCommit) close(DialogResult::kCancel);
+    if (changed == nullptr) return;
+    if (changed->commitKey == kEnterCommit) {
+        close(DialogResult::kCancel);
+        return;
+    }
+    // While editing, the entry holds the mouse: the click on Ok that ends
+    // the edit reaches only the entry, so it presses Ok here.
+    if (changed->commitKey == kClickCommit && okButton_ != nullptr) {
+        const Point at = entryBox_->mousePos();
+        const Point inBox(entryBox_->rect().left + at.x, entryBox_->rect().top + at.y);
+        const Rect& ok = okButton_->rect();
+        if (inBox.x >= ok.left && inBox.x < ok.right && inBox.y >= ok.top && inBox.y < ok.bottom) {
+            tryClose(DialogResult::kOk);
+        }
+    }
 }
 
 // ---- WAnyKeyDialog ----------------------------------------------------------------

@@ -135,6 +135,11 @@ void WGroupBox::forgetCheckBox(const WCheckBox* box) {
     if (current_ == box) current_ = nullptr;
 }
 
+void WGroupBox::removeChild(WWindow* child) {
+    if (child != nullptr && child == current_) current_ = nullptr;
+    WWindow::removeChild(child);
+}
+
 void WGroupBox::draw(DrawContext& context) {
     Style& style = controls::styleOf(*this);
     style.fillRect(context, Rect(0, 0, width(), height()), style.color_panelFace, true);

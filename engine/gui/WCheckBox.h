@@ -85,6 +85,8 @@ public:
     WCheckBox* current() const { return current_; }
     /// A box that goes stops being the checked one.
     void forgetCheckBox(const WCheckBox* box);
+    /// A box that leaves the group (closed, moved elsewhere) stops being the checked one.
+    void removeChild(WWindow* child) override;
 
     /// The type "groupbox change" (registered; nothing posts it).
     static int changeEventType();

@@ -40,8 +40,13 @@ ColorVector hsvToRgb(float hue, float saturation, float value) {
     // below would be undefined for it.
     if (!(h >= 0.0f)) return ColorVector(0.0f, 0.0f, 0.0f);
     h *= 0.016666668f;
-    const int i = static_cast<int>(std::floor(h));
-    const float f = h - static_cast<float>(i);
+    int i = static_cast<int>(std::floor(h));
+    float f = h - static_cast<float>(i);
+    // Hues just below a full turn round up to the sixth sector: that is red again.
+    if (i >= 6) {
+        i = 0;
+        f = 0.0f;
+    }
     const float p = value * (1.0f - saturation);
     const float q = value * (1.0f - saturation * f);
     const float t = value * (1.0f - saturation * (1.0f - f));

@@ -147,7 +147,8 @@ std::int32_t WEditBox::textWidth(std::int32_t count) const {
 }
 
 std::int32_t WEditBox::charIndexAt(std::int32_t x) const {
-    std::int32_t pen = scrollOffset_;
+    // The text is drawn from the margin on.
+    std::int32_t pen = kMargin + scrollOffset_;
     const char* s = text().c_str();
     for (std::int32_t i = 0; i < length(); ++i) {
         const std::int32_t advance = advanceOf(s[i]);

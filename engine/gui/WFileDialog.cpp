@@ -52,6 +52,10 @@ String takeFirstPathComponent(String& path) {
 
 WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& path, bool saveMode)
     : WDialog(parent, Rect(0, 0, 400, 500), title), saveMode_(saveMode) {
+    // On a screen less than 500 pixels tall (640 x 480) the dialog takes its
+    // height, so that the title and the bottom row stay on it.
+    const std::int32_t h = parent != nullptr && parent->height() > 0 ? std::min(500, parent->height()) : 500;
+    setHeight(h);
     centreInParent();
     fileImage_ = imageFormatManager().getImage("gui/misc/file", true);
     folderImage_ = imageFormatManager().getImage("gui/misc/folder", true);
@@ -61,12 +65,13 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
     folderLabel_ = new WText(this, Rect(90, 25, 320, 45), "", Style::kLeft);
     upButton_ = new WButton(this, Rect(325, 25, 345, 45), EventCallback(this, &WFileDialog::onUp), "up");
     rootButton_ = new WButton(this, Rect(350, 25, 395, 45), EventCallback(this, &WFileDialog::onRoot), "root");
-    listBox_ = new WListBox(this, Rect(7, 52, 393, 443));
-    enterButton_ = new WButton(this, Rect(300, 450, 395, 470), EventCallback(this, &WFileDialog::onEnterButton),
+    listBox_ = new WListBox(this, Rect(7, 52, 393, h - 57));
+    enterButton_ = new WButton(this, Rect(300, h - 50, 395, h - 30), EventCallback(this, &WFileDialog::onEnterButton),
                                saveMode ? "Save" : "Open");
-    cancelButton_ = new WButton(this, Rect(300, 475, 395, 495), EventCallback(this, &WWindow::closeCancel), "Cancel");
-    nameBox_ = new WEditBox(this, Rect(90, 450, 295, 470), "", EventCallback(this, &WFileDialog::onNameChanged));
-    new WText(this, Rect(5, 450, 85, 470), "File name:", Style::kLeft);
+    cancelButton_ =
+        new WButton(this, Rect(300, h - 25, 395, h - 5), EventCallback(this, &WWindow::closeCancel), "Cancel");
+    nameBox_ = new WEditBox(this, Rect(90, h - 50, 295, h - 30), "", EventCallback(this, &WFileDialog::onNameChanged));
+    new WText(this, Rect(5, h - 50, 85, h - 30), "File name:", Style::kLeft);
 
     const String start = withSlashes(String("/") + fileManager().fullPath(path));
     String name;
@@ -79,9 +84,9 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
     refresh();
     nameBox_->setText(name);
 
-    typeLabel_ = new WText(this, Rect(90, 475, 295, 495),
+    typeLabel_ = new WText(this, Rect(90, h - 25, 295, h - 5),
                            filterExtension_.empty() ? String("All files") : filterExtension_, Style::kLeft);
-    new WText(this, Rect(5, 475, 85, 495), "Files of type:", Style::kLeft);
+    new WText(this, Rect(5, h - 25, 85, h - 5), "Files of type:", Style::kLeft);
 }
 
 WFileDialog::~WFileDialog() = default;
@@ -232,7 +237,9 @@ void WFileDialog::acceptFile(const String& name) {
     String extension;
     String own;
     FileManager::splitPath(name, nullptr, nullptr, &own);
-    if (!filterExtension_.empty() && own.empty()) extension = filterExtension_;
+    // Only a name being saved takes the filter's extension: one opened is an
+    // existing file and keeps its name.
+    if (saveMode_ && !filterExtension_.empty() && own.empty()) extension = filterExtension_;
     resultPath_ = fileManager().relativePath(FileManager::makePath(currentFolder_, name, extension));
     if (!saveMode_) {
         tryClose(DialogResult::kOpen);

@@ -152,11 +152,34 @@ void WListBox::clear(bool detachChildren) {
 
 void WListBox::setItems(const std::vector<WListItem*>& items) {
     if (&items != &items_) {
-        const std::vector<WListItem*> copy = items;  // the caller's vector may be ours after clearing
-        clear(true);
-        items_ = copy;
+        const std::vector<WListItem*> kept = items;  // the caller's vector may be ours after clearing
+        // Old items handed back again stay ours: closing one never shown
+        // deletes it at once, and it would then be laid out freed.
+        std::vector<WListItem*> old;
+        old.swap(items_);
+        removeItemChildren();
+        selected_ = nullptr;
+        scrollOffset_ = 0;
+        items_ = kept;
+        for (WListItem* item : old) {
+            if (item != nullptr && std::find(kept.begin(), kept.end(), item) == kept.end()) item->close(kCancelResult);
+        }
     }
     layoutItems();
+}
+
+std::int32_t WListBox::getTopIndex() const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i]->layoutRect.bottom > scrollOffset_) return static_cast<std::int32_t>(i);
+    }
+    return items_.empty() ? 0 : static_cast<std::int32_t>(items_.size()) - 1;
+}
+
+void WListBox::setTopIndex(std::int32_t index) {
+    if (items_.empty()) return;
+    const std::int32_t last = static_cast<std::int32_t>(items_.size()) - 1;
+    // The scroll offset is clamped too: near the end the top stops at the last page.
+    setScrollOffset(items_[static_cast<std::size_t>(std::clamp(index, 0, last))]->layoutRect.top);
 }
 
 WListItem* WListBox::itemAt(std::int32_t index) const {

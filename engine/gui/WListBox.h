@@ -97,8 +97,8 @@ public:
     /// After a resize: the scroll bar to the right edge, then the items laid out again.
     void layout() override;
 
-    /// Closes the old items and takes the new ones in order; passing the
-    /// list's own vector only lays it out again.
+    /// Closes the old items not handed back and takes the new ones in
+    /// order; passing the list's own vector only lays it out again.
     void setItems(const std::vector<WListItem*>& items);
     const std::vector<WListItem*>& items() const { return items_; }
     WListItem* getSelected() const { return selected_; }
@@ -112,6 +112,11 @@ public:
     std::int32_t indexOf(const WListItem* item) const;
     /// Scrolls the item's top row to the top.
     void scrollToItem(std::int32_t index);
+    /// The first item at least partly in view (0 for an empty list).
+    std::int32_t getTopIndex() const;
+    /// Scrolls the item to the top; the index is clamped to the list, and
+    /// the view stops at the last page.
+    void setTopIndex(std::int32_t index);
     /// Clamped to 0 .. the greatest scroll position.
     void setScrollOffset(std::int32_t pixels);
     std::int32_t getScrollOffset() const { return scrollOffset_; }

@@ -41,15 +41,18 @@ void WPicture::setImage(const String& imageName, bool resize) {
 
 void WPicture::draw(DrawContext& context) {
     if (!image_) return;
-    if (tinted) {
-        if (Palette* palette = image_->palette()) {
-            const ColorVector& green = controls::styleOf(*this).color_consoleGreen;
-            palette->setColorScale(
-                ColorVector(0.25f + 0.75f * green.r, 0.25f + 0.75f * green.g, 0.25f + 0.75f * green.b));
-        }
+    // The palette is shared with every other user of the image: the tint
+    // holds for this draw only.
+    Palette* tintedPalette = tinted ? image_->palette() : nullptr;
+    const ColorVector oldScale = tintedPalette != nullptr ? tintedPalette->colorScale() : ColorVector::white;
+    if (tintedPalette != nullptr) {
+        const ColorVector& green = controls::styleOf(*this).color_consoleGreen;
+        tintedPalette->setColorScale(
+            ColorVector(0.25f + 0.75f * green.r, 0.25f + 0.75f * green.g, 0.25f + 0.75f * green.b));
     }
     context.drawImage(image_.get(), Point((width() - image_->width()) / 2, (height() - image_->height()) / 2), nullptr,
                       nullptr);
+    if (tintedPalette != nullptr) tintedPalette->setColorScale(oldScale);
     resetZarDrawState();
 }
 

@@ -16,6 +16,19 @@ const char* const kPullDownSound = "sound/game/BUTN_PullDown.wav";
 constexpr std::uint8_t kEscape = 11;
 constexpr std::int32_t kCancelResult = 16;
 
+/// A row of the long drop-down list: a click chooses it even when it is
+/// already the selected one, so the current choice also closes the panel.
+class WChoiceItem : public WStdItem {
+public:
+    WChoiceItem(const String& text, const EventCallback& onChoose)
+        : WStdItem(Point(0, WPullDownList::kEntryHeight), nullptr, text, onChoose, EventCallback(), true, Style::kLeft,
+                   false) {}
+    bool onMousePress(const Point&, std::uint8_t, std::uint16_t) override {
+        select();
+        return true;
+    }
+};
+
 }  // namespace
 
 // ---- WPullDown -------------------------------------------------------------------
@@ -47,6 +60,28 @@ bool WPullDown::onMousePress(const Point& point, std::uint8_t, std::uint16_t) {
 bool WPullDown::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
     if (key == kEscape) dismiss();
     return true;
+}
+
+void WPullDown::addEntry(WListItem* item) {
+    if (item == nullptr) return;
+    // Filling entries take the panel's first width in every column.
+    if (entryWidth_ < 0) entryWidth_ = std::max(width() - 2 * kMargin, 1);
+    const std::int32_t w = item->fillWidth ? entryWidth_ : item->width();
+    const std::int32_t h = item->fillHeight ? WPullDownList::kEntryHeight : item->height();
+    const WWindow* root = getRoot();
+    const std::int32_t screenBottom = root != nullptr ? root->height() : 0;
+    // Past the screen's bottom the entries go on in a new column to the right.
+    if (columnY_ > kMargin && screenOrigin().y + columnY_ + h + kMargin > screenBottom) {
+        columnX_ += columnWidth_;
+        columnY_ = kMargin;
+        columnWidth_ = 0;
+    }
+    item->moveTo(Point(columnX_, columnY_));
+    item->setSize(Point(w, h));
+    addChild(item, false);
+    columnY_ += h;
+    columnWidth_ = std::max(columnWidth_, w);
+    setSize(Point(std::max(width(), columnX_ + columnWidth_ + kMargin), std::max(height(), columnY_ + kMargin)));
 }
 
 void WPullDown::placeItem(WListItem* item) {
@@ -98,7 +133,7 @@ void WPullDownItem::setChecked(bool checked) {
 bool WPullDownItem::onMousePress(const Point&, std::uint8_t, std::uint16_t) { return true; }
 
 bool WPullDownItem::onMouseRelease(const Point&, std::uint8_t, std::uint16_t) {
-    activate();
+    if (enabled) activate();
     return true;
 }
 
@@ -107,6 +142,7 @@ void WPullDownItem::onMouseEnter(const Point&) { invalidate(); }
 void WPullDownItem::onMouseLeave() { invalidate(); }
 
 void WPullDownItem::activate() {
+    if (!enabled) return;
     postWindowEvent(onActivate);
     controls::playSound(String(kClickSound));
     if (auto* menu = dynamic_cast<WPullDown*>(parent())) menu->close(kCancelResult);
@@ -116,7 +152,7 @@ void WPullDownItem::draw(DrawContext& context) {
     Style& style = controls::styleOf(*this);
     const std::int32_t w = width();
     const std::int32_t h = height();
-    const bool hovered = hasState(kHovered);
+    const bool hovered = hasState(kHovered) && enabled;
     if (hovered) style.fillRect(context, Rect(0, 0, w, h), style.color_selectionFill, true);
     if (checkable_ && checked_) {
         const Color black(0, 0, 0, 255);
@@ -132,7 +168,8 @@ void WPullDownItem::draw(DrawContext& context) {
         if (text_.empty() && hovered)
             context.rect(Rect(0, 0, w, h), Style::toColor(style.color_selectionFill), 0, nullptr);
     }
-    const ColorVector& colour = hovered ? style.color_selectionText : style.color_windowText;
+    const ColorVector grey(0.5f, 0.5f, 0.5f);
+    const ColorVector& colour = !enabled ? grey : hovered ? style.color_selectionText : style.color_windowText;
     style.drawText(context, style.font_normal, colour, textRect, text_, Style::kLeft, false);
     if (!shortcutText_.empty()) {
         const Rect shortcutRect(textRect.left, textRect.top, textRect.right - 3, textRect.bottom);
@@ -216,9 +253,7 @@ void WPullDownList::open() {
         std::vector<WListItem*> items;
         items.reserve(entries_.size());
         for (const String& entry : entries_) {
-            items.push_back(new WStdItem(Point(0, kEntryHeight), nullptr, entry,
-                                         EventCallback(this, &WPullDownList::onListChoice), EventCallback(), true,
-                                         Style::kLeft, false));
+            items.push_back(new WChoiceItem(entry, EventCallback(this, &WPullDownList::onListChoice)));
         }
         list->setItems(items);
         list->selectIndex(getSelectedIndex(), true);

@@ -38,6 +38,10 @@ public:
     /// Adds the entry after the last one, wrapping into a new row; the panel
     /// grows to the entry's bottom.
     void placeItem(WListItem* item);
+    /// Adds the entry below the previous one (18 pixels tall when it fills);
+    /// at the screen's bottom a new column starts to the right. The panel
+    /// grows to hold it.
+    void addEntry(WListItem* item);
 
     std::int32_t nextX() const { return nextX_; }
     std::int32_t nextY() const { return nextY_; }
@@ -50,6 +54,10 @@ private:
     std::int32_t nextX_ = kMargin;
     std::int32_t nextY_ = kMargin;
     std::int32_t rowHeight_ = 0;
+    std::int32_t columnX_ = kMargin;
+    std::int32_t columnY_ = kMargin;
+    std::int32_t columnWidth_ = 0;
+    std::int32_t entryWidth_ = -1;
 };
 
 class WPullDownItem : public WListItem {
@@ -80,6 +88,9 @@ public:
     void setChecked(bool checked);
     bool isIndented() const { return indented_; }
     Image* icon() const { return icon_.get(); }
+
+    /// A disabled entry is drawn grey and cannot be chosen.
+    bool enabled = true;
 
 private:
     String text_;

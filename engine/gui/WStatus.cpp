@@ -36,7 +36,8 @@ void WStatus::setProgress(std::int32_t done, std::int32_t total) {
 }
 
 void WStatus::setFraction(float fraction) {
-    const float shown = std::min(std::max(fraction, 0.0f), 1.0f);
+    // Not a number shows as nothing done rather than as the integer's lowest value.
+    const float shown = fraction > 1.0f ? 1.0f : fraction > 0.0f ? fraction : 0.0f;
     String text;
     text.format("%d%%", static_cast<int>(shown * 100.0f));
     messageText_->setText(text);

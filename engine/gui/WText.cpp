@@ -74,11 +74,26 @@ void WTextList::updateScroll() {
     invalidate();
 }
 
-void WTextList::setText(const String& text, int mode) {
+bool WTextList::setText(const String& text, int mode) {
+    if (mode == kAppendInPlace) {
+        // The view stays where it is, pinned or not.
+        const std::int32_t kept = scrollOffset_;
+        layout_->append(text);
+        pinnedToEnd_ = false;
+        scrollOffset_ = kept;
+        updateScroll();
+        pinnedToEnd_ = scrollOffset_ >= scrollLimit();
+        return isLastLineOpen();
+    }
     layout_->clear();
     layout_->append(text);
     updateScroll();
     if (mode == 0) setScrollOffset(0);
+    return isLastLineOpen();
+}
+
+bool WTextList::isLastLineOpen() const {
+    return !layout_->lines().empty() && (layout_->state() & MarkupLayout::kHardBreak) == 0;
 }
 
 void WTextList::append(const String& text, int mode) {
@@ -88,6 +103,8 @@ void WTextList::append(const String& text, int mode) {
 }
 
 void WTextList::setScrollOffset(std::int32_t offset) {
+    // Kept in range first: a view that cannot move stays pinned to the end.
+    offset = std::clamp(offset, 0, scrollLimit());
     if (offset == scrollOffset_) return;
     scrollOffset_ = offset;
     scrollBar_->scroller()->setPosition(offset);

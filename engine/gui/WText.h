@@ -58,8 +58,14 @@ public:
     /// After a resize: the scroll bar to the right edge, the wrap width to what is left.
     void layout() override;
 
-    /// Replaces the text; mode 0 then scrolls to the top, 1 keeps a pinned view at the end.
-    void setText(const String& text, int mode);
+    /// setText mode 2: appends, the view where it was.
+    static constexpr int kAppendInPlace = 2;
+
+    /// Mode 0 replaces the text and scrolls to the top, 1 replaces it and
+    /// keeps a pinned view at the end, 2 appends without moving the view.
+    /// Answers whether the last line is still open (text appended next continues it).
+    bool setText(const String& text, int mode);
+    bool isLastLineOpen() const;
     /// Appends, continuing the last line unless it ended with a line feed; modes as for setText.
     void append(const String& text, int mode);
     /// Pins the view when the offset reaches the last page.

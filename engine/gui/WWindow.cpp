@@ -6,6 +6,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/gui/WindowEvent.h"
+#include "engine/style/Style.h"
 
 namespace {
 
@@ -52,17 +53,19 @@ template <typename F>
 bool WWindow::forEachChild(F&& f) {
     ChildCursor cursor{firstChild_, cursors_};
     cursors_ = &cursor;
-    bool stopped = false;
+    // The cursor lives in this frame: a callback that throws must not leave
+    // the window pointing at it.
+    struct Unhook {
+        WWindow* window;
+        ChildCursor* outer;
+        ~Unhook() { window->cursors_ = outer; }
+    } unhook{this, cursor.outer};
     while (cursor.next != nullptr) {
         WWindow* child = cursor.next;
         cursor.next = child->next_;
-        if (f(child)) {
-            stopped = true;
-            break;
-        }
+        if (f(child)) return true;
     }
-    cursors_ = cursor.outer;
-    return stopped;
+    return false;
 }
 
 void WWindow::link(WWindow* child, bool atBottom) {
@@ -121,12 +124,14 @@ void WWindow::removeChild(WWindow* child) {
         focusChild_ = nullptr;
         child->leaveFocus();
     }
+    // The hover leaves while the child is still linked, so its cursor request
+    // reaches the window manager before the child can go.
+    if (hoverChild_ == child) {
+        hoverChild_ = nullptr;
+        child->leaveHover();
+    }
     if (child->parent_ == this) unlink(child);
     invalidateRect(child->rect_);
-    if (hoverChild_ == child) {
-        child->leaveHover();
-        hoverChild_ = nullptr;
-    }
     child->parentChanged();
     if (hasState(kHovered)) updateHover();
 }
@@ -402,7 +407,10 @@ void WWindow::paint(const DrawContext& context) {
     }
     if (!own->clipRegion().empty()) {
         draw(*own);
-        if (windowManager_ != nullptr && windowManager_->showRepaintCounts) ++repaintCount_;
+        if (windowManager_ != nullptr && windowManager_->showRepaintCounts) {
+            ++repaintCount_;
+            drawRepaintCount(*own);
+        }
         if (windowManager_ != nullptr && windowManager_->showWindowOutlines) {
             own->rect(Rect(0, 0, width(), height()), Color(127, 127, 127, 255), 0, nullptr);
         }
@@ -411,6 +419,15 @@ void WWindow::paint(const DrawContext& context) {
         if (child->isVisible()) child->paint(*outer->createOffset(child->topLeft()));
         return false;
     });
+}
+
+void WWindow::drawRepaintCount(DrawContext& context) {
+    if (style_ == nullptr) return;
+    String count;
+    count.format("%d", repaintCount_);
+    // As wide as the window: a rectangle without width would show nothing.
+    style_->drawText(context, style_->font_normal, ColorVector(0.0f, 0.5f, 0.5f), Rect(0, 0, width(), 10), count, 0,
+                     false);
 }
 
 void WWindow::visibleRegion(Region& region, bool includeTransparent) const {
@@ -462,6 +479,8 @@ void WWindow::activeTickAll() {
 std::int32_t WWindow::execute() {
     invalidate();
     onExecute();
+    // onExecute may already have closed the window: there is no loop to run.
+    if (hasState(kDeletePending)) return result_;
     setModalFlag();
     if (windowManager_ != nullptr) windowManager_->runModal(this, true);
     return result_;

@@ -260,6 +260,9 @@ public:
     EventCallback userCallbackB;
 
 protected:
+    /// A handler of this window runs: the window counts as busy until it returns.
+    void beginDelivery() override { ++busy_; }
+    void endDelivery() override { --busy_; }
     /// Repaints, for the parent, the area a child left (old rectangle, parent coordinates).
     void repaintChildArea(WWindow* child, const Rect& oldRect);
     void invalidateRegionImpl(const Region& region);
@@ -270,6 +273,8 @@ protected:
     void setHoverChild(WWindow* child);
     /// Posts a WindowEvent naming this window through the record, when it is set.
     void postWindowEvent(const EventCallback& callback);
+    /// The repaint count in the top-left corner (the manager's debug display).
+    void drawRepaintCount(DrawContext& context);
 
     std::int32_t repaintCount_ = 0;
 

@@ -9,6 +9,7 @@
 #include "engine/event/EventManager.h"
 #include "engine/gui/WProfile.h"
 #include "engine/image/Image.h"
+#include "engine/map/MapEditorHooks.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/style/Style.h"
@@ -33,6 +34,10 @@ void setKeyDown(std::uint8_t button, std::uint8_t down) {
     std::uint16_t unusedModifiers = 0;
     updateKeyState(button, down, unusedModifiers);
 }
+
+/// A coordinate kept on the screen (0 .. extent - 1; 0 for an empty screen),
+/// so that no window arithmetic on it can overflow.
+std::int32_t onScreen(std::int32_t value, std::int32_t extent) { return std::clamp(value, 0, std::max(extent - 1, 0)); }
 
 /// Wheel notches as a recorded integer: truncated toward zero, saturated,
 /// and 0 for a value that is not a number.
@@ -110,7 +115,7 @@ bool WWindowManager::openDisplay(Display* display) {
 
     defaultCursor_ = Ref<Cursor>::share(style()->cursor_normal);
     if (defaultCursor_) {
-        if (usingDefaultCursor_) activeCursor_ = defaultCursor_.get();
+        if (usingDefaultCursor_) activeCursor_ = defaultCursor_;
         display_->setCursor(defaultCursor_.get());
     }
     return true;
@@ -120,7 +125,7 @@ void WWindowManager::closeDisplay() {
     if (connected_) eventManager().disconnectHandler(this);
     connected_ = false;
     defaultCursor_.reset();
-    if (activeCursor_ != nullptr && usingDefaultCursor_) activeCursor_ = nullptr;
+    if (activeCursor_ && usingDefaultCursor_) activeCursor_.reset();
     display_.reset();
 }
 
@@ -177,6 +182,7 @@ void WWindowManager::rootDraw() {
     if (!display_) {
         // Nothing to paint on: the areas are forgotten like painted ones.
         dirtyRegion_.clear();
+        blittedRegion_.clear();
         return;
     }
     const bool flipping = display_->isPageFlipping();
@@ -199,11 +205,14 @@ void WWindowManager::rootDraw() {
     } else {
         display_->flush(painted, &blittedRegion_);
     }
+    // What windows blitted is presented with this frame; kept, it would be
+    // flushed again every frame after.
+    blittedRegion_.clear();
     flippedLastFrame_ = flipping;
 }
 
 void WWindowManager::drawSoftwareCursor(DrawContext& context) {
-    if (!cursorVisible_ || hardwareCursor_ || activeCursor_ == nullptr) return;
+    if (!cursorVisible_ || hardwareCursor_ || !activeCursor_) return;
     const Point hot = activeCursor_->hotSpot();
     context.drawImage(activeCursor_->image(), Point(mousePosition_.x - hot.x, mousePosition_.y - hot.y), nullptr,
                       nullptr);
@@ -226,6 +235,7 @@ void WWindowManager::deleteLater(WWindow* window) {
     deleteList_.push_back(window);
     window->setState(kDeletePending, true);
     if (captureWindow_ == window) setMouseCapture(nullptr);
+    forgetOuterCapture(window);
     if (window->hasState(kOnModalList)) {
         window->setState(kOnModalList, false);
         window->modalRunning() = false;
@@ -259,6 +269,7 @@ void WWindowManager::forgetWindow(WWindow* window) {
         topModal_ = modalList_.front();
     }
     if (captureWindow_ == window) captureWindow_ = nullptr;
+    forgetOuterCapture(window);
     if (dragWindow_ == window) dragWindow_ = nullptr;
     if (tooltipWindow_ == window) tooltipWindow_ = nullptr;
 }
@@ -277,10 +288,25 @@ void WWindowManager::runModal(WWindow* window, bool runLoop) {
 
 WWindow* WWindowManager::setMouseCapture(WWindow* window) {
     WWindow* old = captureWindow_;
-    captureWindow_ = window;
+    WWindow* next = window;
+    // A window inside the holder borrows the capture (a scroll bar dragged in
+    // a drop-down panel); when it lets go, the holder takes it back.
+    if (window != nullptr && old != nullptr && window != old && window->isDescendantOf(old)) {
+        outerCaptures_.push_back(old);
+    } else if (window == nullptr && !outerCaptures_.empty()) {
+        next = outerCaptures_.back();
+        outerCaptures_.pop_back();
+    } else if (window != old) {
+        outerCaptures_.clear();
+    }
+    captureWindow_ = next;
     if (old != nullptr) old->endCapture();
-    if (window != nullptr) window->beginCapture();
+    if (next != nullptr) next->beginCapture();
     return old;
+}
+
+void WWindowManager::forgetOuterCapture(WWindow* window) {
+    outerCaptures_.erase(std::remove(outerCaptures_.begin(), outerCaptures_.end(), window), outerCaptures_.end());
 }
 
 void WWindowManager::setDragWindow(WWindow* window, const Point& offset) {
@@ -328,7 +354,7 @@ void WWindowManager::setCursorMode(const String& mode) {
     invalidateSoftwareCursor();
     if (display_) {
         display_->setCursorThreaded(threadedCursor_);
-        display_->setCursor(hardwareCursor_ ? activeCursor_ : nullptr);
+        display_->setCursor(hardwareCursor_ ? activeCursor_.get() : nullptr);
     }
 }
 
@@ -336,14 +362,14 @@ void WWindowManager::setDefaultCursor(Cursor* cursor) {
     defaultCursor_ = Ref<Cursor>::share(cursor);
     if (usingDefaultCursor_) {
         invalidateSoftwareCursor();
-        activeCursor_ = cursor;
+        activeCursor_ = Ref<Cursor>::share(cursor);
         if (display_) display_->setCursor(cursor);
         invalidateSoftwareCursor();
     }
 }
 
 Rect WWindowManager::cursorRect() const {
-    if (activeCursor_ == nullptr || activeCursor_->image() == nullptr) return Rect(-1, -1, -1, -1);
+    if (!activeCursor_ || activeCursor_->image() == nullptr) return Rect(-1, -1, -1, -1);
     const Point hot = activeCursor_->hotSpot();
     const std::int32_t left = mousePosition_.x - hot.x;
     const std::int32_t top = mousePosition_.y - hot.y;
@@ -351,21 +377,22 @@ Rect WWindowManager::cursorRect() const {
 }
 
 void WWindowManager::invalidateSoftwareCursor() {
-    if (cursorVisible_ && !hardwareCursor_ && activeCursor_ != nullptr) invalidateRect(cursorRect());
+    if (cursorVisible_ && !hardwareCursor_ && activeCursor_) invalidateRect(cursorRect());
 }
 
 bool WWindowManager::requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) {
     if (hoverOnly && requester != hoverChild()) return false;
     invalidateSoftwareCursor();
-    activeCursor_ = nullptr;
+    // Held, not borrowed: the window that asked for the cursor may go first.
+    activeCursor_.reset();
     if (cursor != nullptr) {
-        activeCursor_ = cursor;
+        activeCursor_ = Ref<Cursor>::share(cursor);
         if (display_) display_->setCursor(cursor);
         usingDefaultCursor_ = false;
     } else if (defaultCursor_) {
-        activeCursor_ = defaultCursor_.get();
+        activeCursor_ = defaultCursor_;
         usingDefaultCursor_ = true;
-        if (display_) display_->setCursor(activeCursor_);
+        if (display_) display_->setCursor(activeCursor_.get());
     }
     invalidateSoftwareCursor();
     return true;
@@ -388,6 +415,10 @@ void WWindowManager::record(InputRecord::Kind kind, std::uint8_t key, std::uint8
     inputRecords.push_back(r);
 }
 
+Point WWindowManager::screenPoint(std::int32_t x, std::int32_t y) const {
+    return Point(onScreen(x, width()), onScreen(y, height()));
+}
+
 WWindow* WWindowManager::mouseTarget(Point& point) {
     if (captureWindow_ == nullptr) return this;
     const Point origin = captureWindow_->screenOrigin();
@@ -399,7 +430,7 @@ void WWindowManager::evtMousePress(MousePressEvent* event) {
     lastInputTime_ = frameTimeMs;
     setKeyDown(event->button, 1);
     record(InputRecord::kMousePress, event->button, 0, event->modifiers, Point(event->x, event->y), 0);
-    Point at(event->x, event->y);
+    Point at = screenPoint(event->x, event->y);
     mouseTarget(at)->mousePress(at, event->button, event->modifiers);
 }
 
@@ -407,28 +438,28 @@ void WWindowManager::evtMouseRelease(MouseReleaseEvent* event) {
     lastInputTime_ = frameTimeMs;
     setKeyDown(event->button, 0);
     record(InputRecord::kMouseRelease, event->button, 0, event->modifiers, Point(event->x, event->y), 0);
-    Point at(event->x, event->y);
+    Point at = screenPoint(event->x, event->y);
     mouseTarget(at)->mouseRelease(at, event->button, event->modifiers);
 }
 
 void WWindowManager::evtMouseDouble(MouseDoubleEvent* event) {
     lastInputTime_ = frameTimeMs;
     record(InputRecord::kMouseDouble, event->button, 0, event->modifiers, Point(event->x, event->y), 0);
-    Point at(event->x, event->y);
+    Point at = screenPoint(event->x, event->y);
     mouseTarget(at)->mouseDouble(at, event->button, event->modifiers);
 }
 
 void WWindowManager::evtMouseWheel(MouseWheelEvent* event) {
     lastInputTime_ = frameTimeMs;
     record(InputRecord::kMouseWheel, 0, 0, event->modifiers, Point(event->x, event->y), truncateWheel(event->delta));
-    Point at(event->x, event->y);
+    Point at = screenPoint(event->x, event->y);
     mouseTarget(at)->mouseWheel(at, event->delta, event->modifiers);
 }
 
 void WWindowManager::evtMouseMove(MouseMoveEvent* event) {
     lastInputTime_ = frameTimeMs;
     invalidateSoftwareCursor();
-    const Point position(event->x, event->y);
+    const Point position = screenPoint(event->x, event->y);
     if (display_) display_->setCursorPosition(position);
     mousePosition_ = position;
     record(InputRecord::kMouseMove, 0, 0, event->modifiers, position, 0);
@@ -448,6 +479,7 @@ void WWindowManager::evtKeyPress(KeyPressEvent* event) {
     if ((event->modifiers & kDebugKeyModifiers) != kDebugKeyModifiers) return;
     if (event->key == kKeyR) {
         showRepaintCounts = !showRepaintCounts;
+        MapDrawOptions::current().repaintDebug = showRepaintCounts;
         invalidate();
     } else if (event->key == kKeyB) {
         showWindowOutlines = !showWindowOutlines;
@@ -471,6 +503,7 @@ void WWindowManager::evtDisplayChange(DisplayChangeEvent* event) {
     if (event->display != display_.get() || !display_) return;
     dirtyRegion_.clear();
     drawnRegion_.clear();
+    blittedRegion_.clear();
     if (Image* screen = display_->getScreenImage()) setSize(Point(screen->width(), screen->height()));
     invalidate();
 }

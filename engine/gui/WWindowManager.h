@@ -71,7 +71,9 @@ public:
     WWindow* topModal() const { return topModal_; }
     const std::vector<WWindow*>& modalList() const { return modalList_; }
 
-    /// The old holder gets endCapture, the new one beginCapture; answers the old one.
+    /// The old holder gets endCapture, the new one beginCapture; answers the
+    /// old one. A window inside the holder only borrows the capture: when it
+    /// releases it, the holder has it again.
     WWindow* setMouseCapture(WWindow* window);
     WWindow* captureWindow() const { return captureWindow_; }
     /// The window follows the mouse at the offset; the previous one is closed (cancel).
@@ -89,7 +91,7 @@ public:
     /// The display draws the cursor (hardware and threaded modes on a display that can).
     bool usesHardwareCursor() const { return hardwareCursor_; }
     void setDefaultCursor(Cursor* cursor);
-    Cursor* activeCursor() const { return activeCursor_; }
+    Cursor* activeCursor() const { return activeCursor_.get(); }
     /// The active cursor's screen rectangle; (-1, -1, -1, -1) without one.
     Rect cursorRect() const;
     void invalidateSoftwareCursor();
@@ -146,6 +148,10 @@ private:
                 std::int32_t wheel);
     /// The mouse target: the capture window (position translated) or the root.
     WWindow* mouseTarget(Point& point);
+    /// Input coordinates kept on the screen before any window arithmetic.
+    Point screenPoint(std::int32_t x, std::int32_t y) const;
+    /// The window leaves the holders waiting to take the capture back.
+    void forgetOuterCapture(WWindow* window);
     /// Draws the software cursor into the context.
     void drawSoftwareCursor(DrawContext& context);
 
@@ -160,11 +166,13 @@ private:
     WWindow* topModal_ = nullptr;
     WWindow* tooltipWindow_ = nullptr;
     WWindow* captureWindow_ = nullptr;
+    /// Holders whose capture a window inside them borrowed, innermost last.
+    std::vector<WWindow*> outerCaptures_;
     std::vector<WWindow*> deleteList_;
     ApplicationLoop* application_;
     Ref<Display> display_;
     Ref<Cursor> defaultCursor_;
-    Cursor* activeCursor_ = nullptr;
+    Ref<Cursor> activeCursor_;
     bool cursorVisible_ = true;
     bool usingDefaultCursor_ = true;
     String cursorMode_;

@@ -10,8 +10,8 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/profile/Profile.h"
 #include "engine/time/Clock.h"
-#include "platform/os/Os.h"
 #include "engine/window/KeyEvent.h"
+#include "platform/os/Os.h"
 #include "std_app/Application.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
@@ -228,10 +228,14 @@ TEST_F(NestedLoopTest, theRefreshIsChargedToItsOwnSectionNotToTheLoop) {
     loop.stop();
 
     const Profile* refresh = nullptr;
+    int named = 0;
     GlobalList<Profile>::forEach([&](Profile& profile) {
-        if (profile.name() == "WWindowManager::refresh()") refresh = &profile;
+        if (profile.name() != "WWindowManager::refresh()") return;
+        refresh = &profile;
+        ++named;
     });
     ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(named, 1) << "one section per name in the report";
     EXPECT_GT(refresh->cycles(), 0u);
     EXPECT_EQ(refresh->cycles() % 50, 0u);
     EXPECT_EQ(loop.cycles(), 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,113 @@ TEST_F(MarkupTest, drawingStartsAtTheLineTheScrollOffsetReaches) {
     // Lines are 11 apart; the second line's sum reaches 22 and it is drawn just above the view.
     EXPECT_EQ(ys, (std::vector<std::int32_t>{4 - 10, 4 + 1, 4 + 12}));
     EXPECT_EQ(font.drawn[0].pen.x, 3);
+}
+
+}  // namespace
+
+namespace {
+
+/// Everything measured about the lines, for comparing two layouts.
+std::string describe(const MarkupLayout& layout) {
+    std::string all;
+    for (const MarkupLine& line : layout.lines()) {
+        all += std::string(line.text.c_str(), line.text.length());
+        all += "|h" + std::to_string(line.height) + " a" + std::to_string(line.alignOffset) + " w" +
+               std::to_string(line.lineWidth) + " g" + std::to_string(line.glyphCount) + " c" +
+               std::to_string(line.startColour.word()) + " s" + std::to_string(line.startState) + "\n";
+    }
+    return all + "height " + std::to_string(layout.height()) + " state " + std::to_string(layout.state()) + " colour " +
+           std::to_string(layout.colour().word());
+}
+
+/// The text appended in pieces: the first split long, then step bytes at a time.
+std::string inPieces(Font* font, std::int32_t width, const char* text, std::int32_t split, std::int32_t step) {
+    MarkupLayout pieces;
+    pieces.setFont(font);
+    pieces.setWidth(width);
+    const auto length = static_cast<std::int32_t>(std::strlen(text));
+    pieces.append(text, split);
+    for (std::int32_t at = split; at < length; at += step) pieces.append(text + at, std::min(step, length - at));
+    return describe(pieces);
+}
+
+std::string atOnce(Font* font, std::int32_t width, const char* text) {
+    MarkupLayout whole;
+    whole.setFont(font);
+    whole.setWidth(width);
+    whole.append(String(text));
+    return describe(whole);
+}
+
+TEST_F(MarkupTest, textAppendedInPiecesIsLaidOutAsTheWholeTextAtOnce) {
+    // Split at every place: inside tags, between "~" and its character,
+    // between the two "<" of an escape, inside "<p->" (on a line wide enough
+    // that the half-read tokens, shown as glyphs meanwhile, wrap nothing).
+    const char* const tokens[] = {
+        "<Cr>red <Jc>centred <b+>x<b->~y~~z a<<b end~",
+        "<p+>plain <Cr> ~x <<<p-> after <Jr>right <img:> <col:-1>",
+        "<Cg><Cb><Cy><Jl><Jj>justified\nnext\n\n<tabwidth:3>\ta\tb<rgb:1,2,3>c",
+        "<Cr<Cg>x<unknown>y<",
+    };
+    for (const char* text : tokens) {
+        const std::string expected = atOnce(&font, 1000, text);
+        const auto length = static_cast<std::int32_t>(std::strlen(text));
+        for (std::int32_t split = 1; split < length; ++split) {
+            for (const std::int32_t step : {1, 3, length}) {
+                ASSERT_EQ(inPieces(&font, 1000, text, split, step), expected) << text << " at " << split << "/" << step;
+            }
+        }
+    }
+    // Lines that wrap, split after every space.
+    const char* const wrapping[] = {
+        "word word word word word word word word word word word word word word word word word",
+        "<Jc>centred words that wrap <Cr>over the line <Jr>and right aligned ones too",
+        "<Jj>justified line of several words to spread over the width longwordwithoutanyspacesatall x",
+    };
+    for (const char* text : wrapping) {
+        const std::string expected = atOnce(&font, 100, text);
+        const auto length = static_cast<std::int32_t>(std::strlen(text));
+        for (std::int32_t split = 1; split < length; ++split) {
+            if (text[split - 1] != ' ') continue;
+            ASSERT_EQ(inPieces(&font, 100, text, split, length), expected) << text << " at " << split;
+        }
+    }
+}
+
+/// Counts the glyphs measured.
+class CountingFont : public FakeFont {
+public:
+    Point charSize(char c) const override {
+        ++measured;
+        return FakeFont::charSize(c);
+    }
+    mutable std::int64_t measured = 0;
+};
+
+TEST_F(MarkupTest, appendingToAnOpenLineMeasuresOnlyWhatIsAppended) {
+    CountingFont counting;
+    MarkupLayout log;
+    log.setFont(&counting);
+    log.setWidth(1 << 30);  // one line that never wraps
+    constexpr std::int64_t kPieces = 4000;
+    for (std::int64_t i = 0; i < kPieces; ++i) log.append(i % 10 == 0 ? "<Cr>x" : "ab", i % 10 == 0 ? 5 : 2);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_LT(counting.measured, 4 * 2 * kPieces) << "each piece measured about once, not the line again";
+}
+
+TEST_F(MarkupTest, aWidthChangedBetweenPiecesLaysTheOpenLineOutAgain) {
+    layout.setWidth(30);
+    layout.append(String("ab cd"));
+    layout.setWidth(200);
+    layout.append(String(" ef gh"));
+    EXPECT_EQ(lineTexts(), (std::vector<std::string>{"ab cd ef gh"}));
+}
+
+TEST_F(MarkupTest, aTagLongerThanTheLimitIsText) {
+    const std::string name(MarkupLayout::kMaxTagLength, 'x');
+    layout.append(String(("<" + name + ">").c_str()));
+    const std::string shown = drawn();
+    EXPECT_EQ(shown.substr(0, 2), "<x");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,17 +135,32 @@ TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
         auto* input = top<WInputBox>(manager);
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(input->rect(), Rect(220, 190, 420, 290));
+        EXPECT_LE(input->promptText()->rect().bottom, input->entryBox()->rect().top) << "the prompt covers no entry";
         key('A', 'a');  // editing started on entry: typing replaces the selection
         key('B', 'b');
         key(kEnter);
     });
     EXPECT_EQ(text(inputBox(manager.root(), "Name?", "old")), "ab");
 
-    // The entry holds the mouse while editing: the first click only commits.
-    then([&] { click(top<WInputBox>(manager)->okButton()); });
+    // The entry holds the mouse while editing: the click on Ok that commits also closes.
     then([&] {
-        ASSERT_NE(top<WInputBox>(manager), nullptr);
+        key('Z', 'z');
         click(top<WInputBox>(manager)->okButton());
+    });
+    then([&] { ADD_FAILURE() << "the first click on Ok left the box open"; });
+    EXPECT_EQ(text(inputBox(manager.root(), "Name?", "kept")), "z");
+    loop.script.clear();
+
+    // A click elsewhere outside the entry only commits.
+    then([&] {
+        WInputBox* input = top<WInputBox>(manager);
+        click(input, Point(3, input->height() - 10));
+    });
+    then([&] {
+        WInputBox* input = top<WInputBox>(manager);
+        ASSERT_NE(input, nullptr);
+        EXPECT_FALSE(input->entryBox()->isEditing());
+        click(input->okButton());
     });
     EXPECT_EQ(text(inputBox(manager.root(), "Name?", "kept")), "kept");
 
@@ -210,7 +226,8 @@ TEST_F(StandardDialogsTest, progressWindowShowsCountsAndClampedPercentages) {
         float fraction;
         const char* text;
     };
-    for (const Case& c : {Case{1.5f, "100%"}, Case{-0.2f, "0%"}, Case{0.25f, "25%"}}) {
+    for (const Case& c : {Case{1.5f, "100%"}, Case{-0.2f, "0%"}, Case{std::numeric_limits<float>::quiet_NaN(), "0%"},
+                          Case{0.25f, "25%"}}) {
         status->setFraction(c.fraction);
         EXPECT_EQ(text(shown->text()), c.text);
     }

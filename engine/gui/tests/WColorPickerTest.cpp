@@ -42,6 +42,8 @@ TEST(ColorConversionTest, hsvToRgbCoversEverySectorAndTheOddHues) {
         {5.0f / 6.0f, 1.0f, 1.0f, {1, 0, 1}, "magenta"},
         {0.95f, 0.5f, 1.0f, {1, 0.5f, 0.65f}, "the last sector"},
         {1.0f, 1.0f, 1.0f, {1, 0, 0}, "a whole turn counts as 0"},
+        {0.99999994f, 1.0f, 1.0f, {1, 0, 0}, "the float just below a turn is red"},
+        {0.9999999f, 1.0f, 1.0f, {1, 0, 0}, "and the one below it"},
         {3.5f, 1.0f, 1.0f, {1, 0, 0}, "more than a turn counts as 0 too"},
         {-0.1f, 1.0f, 1.0f, {0, 0, 0}, "a negative hue is black"},
         {std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, {0, 0, 0}, "no hue at all is black"},

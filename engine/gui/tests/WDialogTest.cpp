@@ -97,8 +97,9 @@ TEST_F(DialogTest, dragsFollowThePointerAndAParentResizeKeepsTheWindowInside) {
     EXPECT_EQ(window->grabPoint(), Point(10, 10));
     move(Point(25, 12));
     EXPECT_EQ(window->rect(), Rect(15, 2, 65, 32));
+    // The pointer stops at the screen's edge; the window is not clamped while dragging.
     move(Point(-5, 2));
-    EXPECT_EQ(window->rect(), Rect(-15, -8, 35, 22)) << "not clamped while dragging";
+    EXPECT_EQ(window->rect(), Rect(-10, -8, 40, 22));
     release(Point(-5, 2), 2);
     EXPECT_EQ(manager.captureWindow(), nullptr) << "any release ends it";
     window->onParentResized(Point(manager.width(), manager.height()));

@@ -191,6 +191,19 @@ TEST_F(EditBoxTest, charactersOutsidePrintableAsciiCannotBeTyped) {
     EXPECT_EQ(textOf(box), " ~");
 }
 
+TEST_F(EditBoxTest, theCharacterAtThePointerCountsTheMarginTheTextIsDrawnAfter) {
+    WEditBox* box = make("hello");
+    EXPECT_NE(box->flags() & WEditBox::kInsertMode, 0) << "a new box inserts";
+    struct Case {
+        std::int32_t x;
+        std::int32_t index;
+    };
+    // The glyphs are drawn 6 pixels wide from x = 2.
+    for (const Case& c : {Case{0, 0}, Case{7, 0}, Case{8, 1}, Case{13, 1}, Case{14, 2}, Case{31, 4}, Case{32, 5}}) {
+        EXPECT_EQ(box->charIndexAt(c.x), c.index) << c.x;
+    }
+}
+
 TEST_F(EditBoxTest, wordMovementAndDoubleClickSelection) {
     WEditBox* box = make("hello big world");
     click(Point(40, 20));

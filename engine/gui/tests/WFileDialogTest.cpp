@@ -185,6 +185,32 @@ TEST_F(FileDialogTest, saveAddsTheFilterExtensionOnlyToBareNames) {
     }
 }
 
+TEST_F(FileDialogTest, openTakesAListedNameWithoutAnExtensionAsItStands) {
+    drive.write("core/maps/README", "6");
+    String path("maps/level1.mis");
+    then([&] { typeAndEnter("readme"); });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(text(path), "maps/README");
+    EXPECT_TRUE(fileManager().exists(path));
+}
+
+TEST_F(FileDialogTest, theWholeDialogFitsA640By480Screen) {
+    String path("maps/level1.mis");
+    then([&] {
+        WFileDialog* shown = dialog();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(shown->rect().top, 0) << "the title shows";
+        EXPECT_LE(shown->rect().bottom, 480);
+        for (WWindow* part : {static_cast<WWindow*>(shown->cancelButton()), static_cast<WWindow*>(shown->listBox()),
+                              static_cast<WWindow*>(shown->nameBox())}) {
+            EXPECT_LE(part->screenOrigin().y + part->height(), 480);
+            EXPECT_LE(part->rect().bottom, shown->height());
+        }
+        click(shown->cancelButton());
+    });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+}
+
 TEST_F(FileDialogTest, overwritingAsksAndNoKeepsTheDialogOpen) {
     String path("maps/level1.mis");
     std::string question;

@@ -123,6 +123,25 @@ TEST_F(ListBoxTest, theOffsetIsClampedToTheLastPageAndTheWheelMoves30PerUnit) {
     EXPECT_FALSE(list->canScroll());
 }
 
+TEST_F(ListBoxTest, theTopIndexIsTheFirstItemInViewAndIsClampedWhenSet) {
+    auto* list = new WListBox(&manager, Rect(0, 0, 100, 100));
+    EXPECT_EQ(list->getTopIndex(), 0) << "an empty list";
+    list->setTopIndex(3);
+    list->setItems(makeItems(10, Point(0, 20)));  // five rows a page
+    struct Case {
+        std::int32_t set;
+        std::int32_t top;
+        std::int32_t offset;
+    };
+    for (const Case& c : {Case{2, 2, 40}, Case{-4, 0, 0}, Case{5, 5, 100}, Case{9, 5, 100}, Case{1000, 5, 100}}) {
+        list->setTopIndex(c.set);
+        EXPECT_EQ(list->getTopIndex(), c.top) << c.set;
+        EXPECT_EQ(list->getScrollOffset(), c.offset) << c.set;
+    }
+    list->setScrollOffset(25);
+    EXPECT_EQ(list->getTopIndex(), 1) << "partly in view counts";
+}
+
 TEST_F(ListBoxTest, theScrollBarsEventsMoveTheItems) {
     auto* list = new WListBox(&manager, Rect(0, 0, 100, 100));
     const std::vector<WListItem*> items = makeItems(10, Point(0, 20));

@@ -15,16 +15,20 @@ namespace {
 
 using controltest::ControlTest;
 
-/// Records every image drawn: the point and the source rectangle.
+/// Records every image drawn: the point, the source rectangle and the
+/// colour scale of its palette at the time of the draw.
 class RecordingContext : public DrawContext {
 public:
     explicit RecordingContext(Image* target) : DrawContext(target, Rect(0, 0, target->width(), target->height())) {}
-    void drawImage(Image*, Point at, const Rect* sourceRect, const Rect*) override {
+    void drawImage(Image* image, Point at, const Rect* sourceRect, const Rect*) override {
         points.push_back(at);
         sources.push_back(sourceRect != nullptr ? *sourceRect : Rect(-1, -1, -1, -1));
+        const Palette* palette = image != nullptr ? image->palette() : nullptr;
+        scales.push_back(palette != nullptr ? palette->colorScale() : ColorVector(-1.0f, -1.0f, -1.0f));
     }
     std::vector<Point> points;
     std::vector<Rect> sources;
+    std::vector<ColorVector> scales;
 };
 
 class PictureTest : public ControlTest {
@@ -72,8 +76,24 @@ TEST_F(PictureTest, aTintedPictureScalesItsPaletteOnEveryDraw) {
     for (int i = 0; i < 2; ++i) {
         picture.image()->palette()->resetShading();
         picture.draw(context);
-        EXPECT_EQ(picture.image()->palette()->colorScale(), expected);
+        EXPECT_EQ(context.scales.back(), expected);
     }
+}
+
+TEST_F(PictureTest, aTintLastsOnlyForItsOwnDrawOfTheSharedImage) {
+    files.set("face.zar", controltest::zarImage(Point(8, 8)));
+    WPicture tinted(nullptr, Rect(0, 0, 8, 8), String("face"));
+    WPicture plain(nullptr, Rect(0, 0, 8, 8), String("face"));
+    ASSERT_EQ(tinted.image(), plain.image()) << "one image from the cache, one palette";
+    tinted.tinted = true;
+    const ColorVector own(0.5f, 0.25f, 1.0f);
+    plain.image()->palette()->setColorScale(own);
+    tinted.draw(context);
+    plain.draw(context);
+    ASSERT_EQ(context.scales.size(), 2u);
+    EXPECT_NE(context.scales[0], own);
+    EXPECT_EQ(context.scales[1], own) << "the later plain picture is not tinted";
+    EXPECT_EQ(plain.image()->palette()->colorScale(), own);
 }
 
 TEST_F(PictureTest, aHorizontalBarIsCapsAroundRepeatedMiddles) {

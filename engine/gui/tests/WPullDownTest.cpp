@@ -6,6 +6,7 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WPullDown.h"
+#include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/window/KeyEvent.h"
@@ -233,6 +234,79 @@ TEST_F(PullDownTest, seventeenChoicesOpenAScrollingListBox) {
     EXPECT_EQ(panel->result(), 16);
     ASSERT_EQ(windowEvents().size(), 1u);
     EXPECT_EQ(windowEvents()[0]->window, list);
+}
+
+TEST_F(PullDownTest, theLongListsScrollBarOnlyBorrowsThePanelsMouse) {
+    WPullDownList* list = makeList(numbered(40));
+    list->open();
+    WPullDown* panel = list->dropWindow();
+    ASSERT_EQ(manager.captureWindow(), panel);
+    auto* box = dynamic_cast<WListBox*>(panel->firstChild());
+    ASSERT_NE(box, nullptr);
+    const Point bar = box->scrollBar()->screenOrigin();
+    press(Point(bar.x + 5, bar.y + 100));
+    EXPECT_NE(manager.captureWindow(), panel) << "the scroll bar drags";
+    release(Point(bar.x + 5, bar.y + 100));
+    EXPECT_EQ(manager.captureWindow(), panel) << "and gives the mouse back";
+    press(Point(250, 10));
+    flush();
+    EXPECT_TRUE(panel->hasState(WWindow::kDeletePending)) << "a click outside closes it";
+    EXPECT_EQ(list->dropWindow(), nullptr);
+    EXPECT_EQ(manager.captureWindow(), nullptr);
+}
+
+TEST_F(PullDownTest, aClickOnTheCurrentChoiceOfTheLongListClosesIt) {
+    WPullDownList* list = makeList(numbered(17));
+    list->setSelectedIndex(12);
+    list->open();
+    WPullDown* panel = list->dropWindow();
+    auto* box = dynamic_cast<WListBox*>(panel->firstChild());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getSelectedIndex(), 12);
+    WListItem* current = box->itemAt(12);
+    ASSERT_EQ(current->parent(), box);
+    const Point at = current->screenOrigin();
+    click(Point(at.x + 10, at.y + 5));
+    flush();
+    EXPECT_STREQ(list->getSelectedText().c_str(), "choice 12");
+    EXPECT_TRUE(panel->hasState(WWindow::kDeletePending));
+    EXPECT_EQ(list->dropWindow(), nullptr);
+    EXPECT_EQ(windowEvents().size(), 1u) << "as a choice from the short menu does";
+}
+
+TEST_F(PullDownTest, addedEntriesStackAndStartANewColumnAtTheScreensBottom) {
+    manager.setSize(Point(300, 100));
+    auto* menu = new WPullDown(&manager, Rect(10, 10, 90, 15));
+    std::vector<WPullDownItem*> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(new WPullDownItem(Point(0, 0), nullptr, String("e"), EventCallback(), EventCallback(), false));
+        menu->addEntry(items.back());
+    }
+    // 18 pixels each from y = 4; the screen ends 86 pixels below the menu's top.
+    EXPECT_EQ(items[0]->rect(), Rect(4, 4, 76, 22));
+    EXPECT_EQ(items[3]->rect(), Rect(4, 58, 76, 76));
+    EXPECT_EQ(items[4]->rect(), Rect(76, 4, 148, 22)) << "a new column";
+    EXPECT_EQ(items[5]->rect(), Rect(76, 22, 148, 40));
+    EXPECT_EQ(menu->rect(), Rect(10, 10, 162, 90));
+    EXPECT_EQ(items[5]->parent(), menu);
+}
+
+TEST_F(PullDownTest, aDisabledEntryCannotBeChosen) {
+    auto* menu = new WPullDown(&manager, Rect(10, 10, 110, 15));
+    auto* item = new WPullDownItem(Point(0, 18), nullptr, String("Save"), EventCallback(), receiver.callback(), false);
+    EXPECT_TRUE(item->enabled);
+    item->enabled = false;
+    menu->placeItem(item);
+    move(Point(20, 20));
+    click(Point(20, 20));
+    flush();
+    EXPECT_TRUE(windowEvents().empty());
+    EXPECT_FALSE(menu->hasState(WWindow::kDeletePending));
+    item->enabled = true;
+    click(Point(20, 20));
+    flush();
+    EXPECT_EQ(windowEvents().size(), 1u);
+    EXPECT_TRUE(menu->hasState(WWindow::kDeletePending));
 }
 
 TEST_F(PullDownTest, aPanelOutlivingItsListNoLongerReachesIt) {

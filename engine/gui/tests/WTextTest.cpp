@@ -91,6 +91,37 @@ TEST_F(TextTest, aPinnedListFollowsAppendsUntilTheUserScrollsUp) {
     EXPECT_EQ(list->scrollOffset(), 14 * kLine - 50);
 }
 
+TEST_F(TextTest, theWheelOverTextThatFitsLeavesTheListPinned) {
+    WTextList* list = makeList();
+    list->setText(String("short"), 1);
+    ASSERT_EQ(list->scrollLimit(), 0);
+    EXPECT_TRUE(list->onMouseWheel(Point(5, 5), 1.0f, 0));
+    EXPECT_TRUE(list->isPinnedToEnd());
+    EXPECT_EQ(list->scrollOffset(), 0);
+    appendLines(list, 10, 1);
+    EXPECT_EQ(list->scrollOffset(), list->scrollLimit()) << "it still follows what is appended";
+}
+
+TEST_F(TextTest, mode2AppendsWithoutMovingTheViewAndTellsWhetherTheLastLineIsOpen) {
+    WTextList* list = makeList();
+    EXPECT_FALSE(list->setText(String("first\n"), 1));
+    EXPECT_TRUE(list->setText(String("second "), WTextList::kAppendInPlace)) << "no line feed: still open";
+    EXPECT_TRUE(list->setText(String("half"), WTextList::kAppendInPlace));
+    ASSERT_EQ(list->markup().lines().size(), 2u);
+    EXPECT_STREQ(list->markup().lines()[1].text.c_str(), "second half");
+
+    // Pinned at the end and scrolled up: mode 2 moves neither view.
+    appendLines(list, 10, 1);
+    const std::int32_t atEnd = list->scrollOffset();
+    ASSERT_GT(atEnd, 0);
+    EXPECT_FALSE(list->setText(String("more\nlines\n"), WTextList::kAppendInPlace));
+    EXPECT_EQ(list->scrollOffset(), atEnd);
+    list->setScrollOffset(10);
+    list->setText(String("x\n"), WTextList::kAppendInPlace);
+    EXPECT_EQ(list->scrollOffset(), 10);
+    EXPECT_FALSE(list->isPinnedToEnd());
+}
+
 TEST_F(TextTest, theScrollBarsEventsMoveTheView) {
     WTextList* list = makeList();
     appendLines(list, 10, 1);

@@ -4,9 +4,12 @@
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
+#include "engine/gui/InputRecord.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
+#include "engine/map/MapEditorHooks.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
@@ -107,6 +110,48 @@ TEST_F(InputTest, controlAltRTwiceLeavesTheRepaintCountsOff) {
     KeyPressEvent controlOnly(0, 0, 82, keymod::kControl);
     manager.evtKeyPress(&controlOnly);
     EXPECT_FALSE(manager.showRepaintCounts);
+}
+
+TEST_F(InputTest, mouseCoordinatesFarOffTheScreenAreKeptOnItBeforeAnyArithmetic) {
+    auto* modal = new WTaker(&manager, Rect(150, 150, 160, 160));
+    modal->setModalFlag();
+    auto* holder = new WTaker(modal, Rect(5, 5, 8, 8));
+    struct Case {
+        std::int32_t x, y;
+        Point seen;  // by the modal window, in its coordinates
+    };
+    const Case cases[] = {
+        {INT32_MIN, INT32_MIN, Point(-150, -150)},
+        {INT32_MAX, INT32_MAX, Point(49, 49)},
+        {INT32_MIN, 5, Point(-150, -145)},
+        {-1, 200, Point(-150, 49)},
+        {199, 0, Point(49, -150)},
+    };
+    for (const Case& c : cases) {
+        MousePressEvent press(c.x, c.y, 1, 0, 0);
+        manager.evtMousePress(&press);
+        EXPECT_EQ(modal->lastPress, c.seen) << c.x << ", " << c.y;
+        MouseMoveEvent move(c.x, c.y, 0, 0);
+        manager.evtMouseMove(&move);
+        MouseWheelEvent wheel(c.x, c.y, 1.0f, 0, 0);
+        manager.evtMouseWheel(&wheel);
+    }
+    // The same through a capture window's translation and through replayed records.
+    holder->captureMouse();
+    std::vector<InputRecord> records;
+    for (const InputRecord::Kind kind : {InputRecord::kMousePress, InputRecord::kMouseMove, InputRecord::kMouseDouble,
+                                         InputRecord::kMouseRelease, InputRecord::kMouseWheel}) {
+        InputRecord r;
+        r.kind = kind;
+        r.key = 1;
+        r.x = INT32_MIN;
+        r.y = INT32_MAX;
+        r.wheel = INT32_MIN;
+        records.push_back(r);
+    }
+    manager.replayInput(records);
+    EXPECT_EQ(holder->presses, 1);
+    EXPECT_EQ(holder->lastPress, Point(-155, 44));
 }
 
 TEST_F(InputTest, recordingAndReplay) {
@@ -344,6 +389,48 @@ TEST_F(DisplayedInputTest, aDisplayChangeResizesTheRootAndRepaintsAllOfIt) {
     eventManager().postEvent(&elsewhere);
     EXPECT_EQ(manager.rect(), Rect(0, 0, 800, 600));
     EXPECT_TRUE(manager.dirtyRegion().empty());
+}
+
+TEST_F(DisplayedInputTest, blittedAreasAreFlushedOnceAndADisplayChangeEmptiesEveryRegion) {
+    manager.addBlittedRect(Rect(10, 10, 20, 20));
+    manager.refresh();
+    EXPECT_EQ(display->lastFlushedMore().rects(), (std::vector<Rect>{Rect(10, 10, 20, 20)}));
+    EXPECT_TRUE(manager.blittedRegion().empty());
+    manager.refresh();
+    EXPECT_TRUE(display->lastFlushedMore().empty()) << "flushed once, not every frame after";
+
+    manager.addBlittedRect(Rect(30, 30, 40, 40));
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    DisplayChangeEvent change(display.get());
+    eventManager().postEvent(&change);
+    EXPECT_TRUE(manager.blittedRegion().empty());
+    manager.refresh();
+    EXPECT_TRUE(display->lastFlushedMore().empty());
+}
+
+TEST_F(DisplayedInputTest, controlAltRDrawsTheRepaintCountsAndSwitchesTheMapsRepaintDebug) {
+    MapDrawOptions::resetForTests();
+    controltest::FakeFont font;
+    style->font_normal = &font;
+    auto* window = new WWindow(&manager, Rect(10, 20, 60, 60));
+    manager.refresh();
+    EXPECT_TRUE(font.drawn.empty());
+
+    KeyPressEvent key(0, 0, 82, keymod::kControl | keymod::kAlt);
+    manager.evtKeyPress(&key);
+    EXPECT_TRUE(MapDrawOptions::current().repaintDebug);
+    manager.refresh();
+    window->invalidate();
+    manager.refresh();
+    EXPECT_EQ(window->repaintCount(), 2);
+    bool shown = false;
+    for (const auto& drawn : font.drawn) shown = shown || (drawn.text == "2" && drawn.pen == Point(10, 20));
+    EXPECT_TRUE(shown) << "the window's count at its top-left corner";
+
+    manager.evtKeyPress(&key);
+    EXPECT_FALSE(MapDrawOptions::current().repaintDebug);
+    style->font_normal = nullptr;
+    MapDrawOptions::resetForTests();
 }
 
 TEST_F(DisplayedInputTest, inputPostedThroughTheEventManagerReachesTheTree) {

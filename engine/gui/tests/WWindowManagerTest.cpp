@@ -74,6 +74,24 @@ TEST_F(WWindowManagerTest, tickRunsParentsBeforeChildrenThenTheModalWindowsActiv
     EXPECT_EQ(journal, (std::vector<std::string>{"a", "a1", "b", "b.active", "a", "a1", "b"}));
 }
 
+/// Closes itself as soon as it is executed.
+class WClosesOnExecute : public WWindow {
+public:
+    using WWindow::WWindow;
+    void onExecute() override { close(9); }
+};
+
+TEST_F(WWindowManagerTest, executeRunsNoLoopForAWindowItsOnExecuteClosed) {
+    auto* window = new WClosesOnExecute(manager.root(), Rect(0, 0, 10, 10));
+    const std::uint64_t framesBefore = manager.frameCount();
+    EXPECT_EQ(window->execute(), 9);
+    EXPECT_EQ(manager.frameCount(), framesBefore) << "no frame ran for it";
+    EXPECT_EQ(manager.topModal(), nullptr);
+    EXPECT_FALSE(window->hasState(WWindow::kInModalLoop));
+    manager.flushDeletes();
+    EXPECT_EQ(manager.root()->firstChild(), nullptr);
+}
+
 TEST_F(WWindowManagerTest, aClosedWindowIsDeletedAtTheNextFlushWithItsChildren) {
     bool parentDeleted = false;
     bool childDeleted = false;
