@@ -389,6 +389,7 @@ void SoundManager::resetForTests() {
     nextMusicRestart_ = 0;
     musicWanted_ = true;
     streamEnded_ = false;
+    nextRandomTry_ = 0;
     next3DUpdate_ = 0;
     randomMp3_ = false;
     musicFolder_ = String("music");

@@ -179,6 +179,8 @@ private:
     std::int64_t nextMusicRestart_ = 0;
     bool musicWanted_ = true;
     bool streamEnded_ = false;
+    /// After a random track failed to open, the next try waits until then.
+    std::int64_t nextRandomTry_ = 0;
     std::int64_t next3DUpdate_ = 0;
     std::uint32_t randomSeed_ = 0;
     bool randomMp3_ = false;
