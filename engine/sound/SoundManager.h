@@ -151,6 +151,10 @@ private:
     std::int32_t nextRandom();
 
     void openDriver();
+    /// What the sound libraries said while the driver opened goes to the message log, not the terminal.
+    void keepLibraryMessages();
+    /// One line on the log stream saying sound is off, and why.
+    void saySoundIsOff();
     void enumerate3DProviders();
     void applyEndNotices();
     /// The voices on the slot lose it: it ended or was taken.

@@ -169,6 +169,14 @@ std::vector<SoundDeviceInfo> listSoundDevices(SoundBackend backend);
 /// system's default); null when sound cannot start.
 std::unique_ptr<SoundDriver> openSoundDriver(SoundBackend backend, int device);
 
+/// Why the last openSoundDriver (or listSoundDevices) found no sound, in a
+/// few words; empty after a driver opened.
+std::string soundOpenFailure();
+/// What the sound libraries wrote to the terminal while the SDL backend
+/// looked for and opened its device (kept off the terminal), line by line,
+/// oldest first; taking them empties the list.
+std::vector<std::string> takeSoundLibraryMessages();
+
 /// The recording backend's controls and records. Every member function may
 /// be called from any thread.
 class HeadlessSound {

@@ -4,18 +4,85 @@
 // thread and only queue notices.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/sound/Sound.h"
 
 namespace platform {
+
+std::string& openFailure();
+
 namespace {
+
+/// The library lines kept for takeSoundLibraryMessages, and a bound on them.
+struct LibraryMessages {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+constexpr std::size_t kMostLibraryLines = 256;
+constexpr std::size_t kLongestLibraryLine = 512;
+
+LibraryMessages& libraryMessages() {
+    static LibraryMessages messages;
+    return messages;
+}
+
+/// While alive, whatever is written to the standard error (the audio
+/// libraries' own complaints: sixteen lines of ALSA's on a machine without
+/// a card) goes to a temporary file; at the end its lines are kept for the
+/// message log instead of reaching the terminal.
+class LibraryMessageCapture {
+public:
+    LibraryMessageCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        if (file_ == nullptr) return;
+        saved_ = ::dup(STDERR_FILENO);
+        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~LibraryMessageCapture() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            keepLines();
+        }
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    LibraryMessageCapture(const LibraryMessageCapture&) = delete;
+    LibraryMessageCapture& operator=(const LibraryMessageCapture&) = delete;
+
+private:
+    void keepLines() {
+        std::rewind(file_);
+        LibraryMessages& messages = libraryMessages();
+        std::lock_guard lock(messages.mutex);
+        std::string line;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+            if (c != '\n') {
+                if (line.size() < kLongestLibraryLine) line += static_cast<char>(c);
+                continue;
+            }
+            if (!line.empty() && messages.lines.size() < kMostLibraryLines) messages.lines.push_back(line);
+            line.clear();
+        }
+        if (!line.empty() && messages.lines.size() < kMostLibraryLines) messages.lines.push_back(line);
+    }
+
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 constexpr int kSamplesPerKind = 15;
 constexpr int kChannels = 2 * kSamplesPerKind;
@@ -554,9 +621,21 @@ public:
 
 }  // namespace
 
+std::vector<std::string> takeSoundLibraryMessages() {
+    LibraryMessages& messages = libraryMessages();
+    std::lock_guard lock(messages.mutex);
+    std::vector<std::string> taken;
+    taken.swap(messages.lines);
+    return taken;
+}
+
 std::vector<SoundDeviceInfo> listSdlSoundDevices() {
+    LibraryMessageCapture capture;
     std::vector<SoundDeviceInfo> devices;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return devices;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        openFailure() = SDL_GetError();
+        return devices;
+    }
     devices.push_back({"Default output", false});
     const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
@@ -569,18 +648,29 @@ std::vector<SoundDeviceInfo> listSdlSoundDevices() {
 
 std::unique_ptr<SoundDriver> openSdlSoundDriver(int device) {
     // The mixer is one per process: so is this driver.
-    if (driverOpen.exchange(true)) return nullptr;
+    if (driverOpen.exchange(true)) {
+        openFailure() = "the sound device is already open";
+        return nullptr;
+    }
     OpenGuard guard;
     std::string name;
     if (device > 0) {
         const std::vector<SoundDeviceInfo> devices = listSdlSoundDevices();
-        if (device >= static_cast<int>(devices.size())) return nullptr;
+        if (device >= static_cast<int>(devices.size())) {
+            openFailure() = "no such sound device";
+            return nullptr;
+        }
         name = devices[static_cast<std::size_t>(device)].name;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    LibraryMessageCapture capture;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        openFailure() = SDL_GetError();
+        return nullptr;
+    }
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudioDevice(kSoundOutputRate, AUDIO_S16SYS, 2, kChunkFrames, name.empty() ? nullptr : name.c_str(),
                             0) != 0) {
+        openFailure() = Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
