@@ -469,13 +469,13 @@ private:
         Mix_PlayChannel(sample, chunk, loops);
     }
 
-    /// How far the channel is through its sound, 0..1 (looping wraps).
+    /// How far the channel is through its sound, 0..1 (a loop wraps, a single play stops at its end).
     double playedFraction(int sample, const Channel& channel) {
         const Mix_Chunk* whole = channel.rated ? channel.rated.get() : channel.chunk.get();
         if (whole == nullptr || whole->alen == 0) return 0;
         const double at = channel.startFraction +
                           static_cast<double>(shared().played[static_cast<std::size_t>(sample)].load()) / whole->alen;
-        return at - std::floor(at);
+        return channel.loopCount == 1 ? std::min(at, 1.0) : at - std::floor(at);
     }
 
     /// A new chunk of the whole one from offset on; looping, the bytes before

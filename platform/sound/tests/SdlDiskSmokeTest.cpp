@@ -135,8 +135,11 @@ TEST_F(SdlDiskSmokeTest, aCentredSoundPlaysAtFullLevelAndASideOneOnlyOnItsSide) 
 }
 
 TEST_F(SdlDiskSmokeTest, aRateSetWhilePlayingChangesThePitch) {
-    // One second of 1 kHz; at double rate the rest of it plays as 2 kHz.
-    const std::string tone = testsupport::pcmWav(1, 44100, 44100, 1000.0, 12000.0);
+    // Four seconds of 1 kHz (long enough that the driver, faster than real
+    // time, is still playing it when the rate comes); at double rate the rest
+    // of it plays as 2 kHz.
+    const int frames = 4 * 44100;
+    const std::string tone = testsupport::pcmWav(1, 44100, frames, 1000.0, 12000.0);
     const int sample = driver->allocateSample(platform::SoundChannelKind::Plain);
     ASSERT_TRUE(driver->setSampleFile(sample, tone.data(), tone.size(), ".wav"));
     const std::uint32_t generation = driver->startSample(sample);
@@ -149,10 +152,10 @@ TEST_F(SdlDiskSmokeTest, aRateSetWhilePlayingChangesThePitch) {
     const std::vector<int> tail = lastSounding(left, 4410);
     ASSERT_FALSE(tail.empty());
     EXPECT_NEAR(frequencyOf(tail), 2000.0, 60.0);
-    // It went on from where it was: about half a second of sound in all, not one and a half.
+    // It went on from where it was: at most half the frames' time more, not a new whole play.
     std::size_t sounding = 0;
     for (const int value : left) sounding += std::abs(value) > 100 ? 1 : 0;
-    EXPECT_LT(sounding, 44100u * 3 / 4);
+    EXPECT_LT(sounding, static_cast<std::size_t>(frames) * 3 / 4);
 }
 
 }  // namespace
