@@ -21,6 +21,8 @@ bool FileDevice::makeFolder(const String&) { return false; }
 bool FileDevice::removeFolder(const String&) { return false; }
 
 std::int32_t FileDevice::removeStaleSaves(const String&) { return 0; }
+
+bool FileDevice::mayWrite(const String&) { return false; }
 bool FileDevice::getFolder(const String&, FolderListing&, const String&) { return false; }
 bool FileDevice::fullPath(const String&, String&, bool) { return false; }
 bool FileDevice::exists(const String&) { return false; }

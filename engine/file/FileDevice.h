@@ -69,6 +69,10 @@ public:
     /// Removes the temporary files of saves that never finished (a crash left
     /// them) from the folder; answers how many. Saves still in progress keep theirs.
     virtual std::int32_t removeStaleSaves(const String& folder);
+    /// Whether this device would let a file be written at the path: its
+    /// names fit and it stays below the device's roots. Devices that never
+    /// write answer false.
+    virtual bool mayWrite(const String& path);
 };
 
 /// The engine's spelling of a path: '\' becomes '/'; a path whose second

@@ -91,8 +91,21 @@ FileDevice* FileManager::deviceAt(std::size_t index) const { return static_cast<
 // ---------------------------------------------------------------------------
 // File operations
 
+bool FileManager::nameFits(const String& path) {
+    const String normal = normalisePath(path);
+    return platform::fitsNameLimits(std::string(normal.c_str(), normal.length()));
+}
+
+bool FileManager::mayWrite(const String& path) {
+    return nameFits(path) &&
+           anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->mayWrite(normal); });
+}
+
 File* FileManager::open(const String& path, std::int32_t mode) {
     const String normal = normalisePath(path);
+    // Reading a name too long for the host finds nothing anyway; writing one
+    // would fail somewhere below after the caller was told it could.
+    if ((mode & 7) != 1 && !nameFits(normal)) return nullptr;
     std::vector<FileDevice*> list;
     listDevices(list);
     for (FileDevice* device : list) {
@@ -110,6 +123,7 @@ bool FileManager::stat(const String& path, FileInfo& info) {
 }
 
 bool FileManager::makeFolder(const String& path) {
+    if (!nameFits(path)) return false;
     return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->makeFolder(normal); });
 }
 

@@ -37,10 +37,16 @@ public:
     /// temporary file beside it, which takes the file's place only when the
     /// File is released with every write done: until then, flushed or not,
     /// readers see the old contents (or no file), and a failed save leaves the
-    /// old file as it was.
+    /// old file as it was. A path with a name longer than the host takes is
+    /// never opened to write.
     File* open(const String& path, std::int32_t mode);
     /// As open, holding the reference.
     Ref<File> openRef(const String& path, std::int32_t mode) { return Ref<File>::adopt(open(path, mode)); }
+    /// Whether every name of the path fits the host's limit on names.
+    static bool nameFits(const String& path);
+    /// Whether a file could be written at the path: its names fit and some
+    /// device would keep the write below its roots (links followed).
+    bool mayWrite(const String& path);
     bool remove(const String& path);
     bool stat(const String& path, FileInfo& info);
     bool makeFolder(const String& path);

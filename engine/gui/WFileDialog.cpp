@@ -245,6 +245,12 @@ void WFileDialog::acceptFile(const String& name) {
         tryClose(DialogResult::kOpen);
         return;
     }
+    // A name too long for the host, or a link that leads out of the drive:
+    // the file manager would refuse the save.
+    if (!fileManager().mayWrite(resultPath_)) {
+        errorBox(this, "invalid filname");
+        return;
+    }
     if (touched_ && fileManager().exists(resultPath_)) {
         const String message = String("Are you sure you wish to overwrite\n") + resultPath_ + "?";
         if (messageBox(this, "Caution!", message, DialogResult::kYes | DialogResult::kNo) != DialogResult::kYes) {

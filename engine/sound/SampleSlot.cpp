@@ -37,9 +37,9 @@ void SampleSlot::initSample() {
 
 bool SampleSlot::attach(const Ref<Sound>& sound) {
     sound_ = sound;
-    if (handle_ < 0 || !sound_ || sound_->data() == nullptr) return false;
-    const String& suffix = sound_->getSuffix();
-    return driver_->setSampleFile(handle_, sound_->data(), static_cast<std::size_t>(sound_->size()),
+    if (handle_ < 0 || !sound_ || sound_->data() == nullptr || sound_->playableData() == nullptr) return false;
+    const String suffix = sound_->playableSuffix();
+    return driver_->setSampleFile(handle_, sound_->playableData(), sound_->playableSize(),
                                   std::string(suffix.c_str(), suffix.length()));
 }
 

@@ -28,8 +28,9 @@ public:
     void release();
     /// Back to a fresh sample with no data (the sound stays held).
     void initSample();
-    /// Holds the sound and hands its data to the sample with its suffix as the
-    /// type hint; false when the sound has no data or the layer refuses it.
+    /// Holds the sound and hands its playable data (decoded when not PCM) to
+    /// the sample with its type hint; false when the sound has none or the
+    /// layer refuses it.
     bool attach(const Ref<Sound>& sound);
     /// Starts the sample; its end notice will carry generation().
     void start();

@@ -19,7 +19,16 @@ bool readWhole(File& file, std::unique_ptr<std::uint8_t[]>& data, std::int32_t& 
 
 String Sound::className() const { return String("Sound"); }
 
-std::size_t Sound::memorySize() const { return static_cast<std::size_t>(size_); }
+std::size_t Sound::memorySize() const { return static_cast<std::size_t>(size_) + decoded_.size(); }
+
+const std::uint8_t* Sound::playableData() const {
+    if (isPcmWav_) return data_.get();
+    return decoded_.empty() ? nullptr : decoded_.data();
+}
+
+std::size_t Sound::playableSize() const { return isPcmWav_ ? static_cast<std::size_t>(size_) : decoded_.size(); }
+
+String Sound::playableSuffix() const { return isPcmWav_ ? suffix_ : String(".wav"); }
 
 bool Sound::load(const String& name) {
     unload();
@@ -38,14 +47,19 @@ bool Sound::load(File& file, const String& name) {
         return false;
     }
     const platform::SoundFileInfo info = platform::sniffSoundFile(data_.get(), static_cast<std::size_t>(size_));
-    isPcmWav_ = info.type == 1;
+    isPcmWav_ = info.type == 1 && !info.dataCut;
     stereo_ = info.wav && info.channels == 2;
+    if (info.type != 0 && !isPcmWav_) {
+        decoded_ = platform::decodeToPcmWav(data_.get(), static_cast<std::size_t>(size_), kMaxDecodedSeconds);
+        decoded_.shrink_to_fit();
+    }
     fileName_ = name;
     return true;
 }
 
 void Sound::unload() {
     data_.reset();
+    decoded_ = std::vector<std::uint8_t>();
     isPcmWav_ = false;
     stereo_ = false;
     size_ = 0;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <ctime>
 
+#include "engine/log/MessageLog.h"
 #include "engine/math/Random.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/report/LogStream.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/time/Clock.h"
 #include "platform/sound/Sound.h"
@@ -67,12 +69,16 @@ bool SoundManager::init() {
     next3DUpdate_ = 0;
     const platform::SoundBackend backend = platform::soundBackend();
     if (platform::listSoundDevices(backend).empty()) {
+        keepLibraryMessages();
         reportWarning(kSource, 180, "Sound Init Failed");
+        saySoundIsOff();
         return false;
     }
     openDriver();
+    keepLibraryMessages();
     if (!driver_) {
         reportWarning(kSource, 215, "Digital Driver Init Failed");
+        saySoundIsOff();
         return false;
     }
     for (std::int32_t i = 0; i < kMaxSamples; ++i) {
@@ -111,6 +117,16 @@ void SoundManager::openDriver() {
         }
     }
     if (!driver_) driver_ = platform::openSoundDriver(backend, 0);
+}
+
+void SoundManager::keepLibraryMessages() {
+    for (const std::string& line : platform::takeSoundLibraryMessages()) addLogMessage(String(line.c_str()) + "\n");
+}
+
+void SoundManager::saySoundIsOff() {
+    const std::string why = platform::soundOpenFailure();
+    logStreamWrite(
+        ("Sound is off: " + (why.empty() ? std::string("no sound device could be opened") : why) + "\n").c_str());
 }
 
 void SoundManager::enumerate3DProviders() {
@@ -389,6 +405,7 @@ void SoundManager::resetForTests() {
     nextMusicRestart_ = 0;
     musicWanted_ = true;
     streamEnded_ = false;
+    nextRandomTry_ = 0;
     next3DUpdate_ = 0;
     randomMp3_ = false;
     musicFolder_ = String("music");

@@ -151,6 +151,10 @@ private:
     std::int32_t nextRandom();
 
     void openDriver();
+    /// What the sound libraries said while the driver opened goes to the message log, not the terminal.
+    void keepLibraryMessages();
+    /// One line on the log stream saying sound is off, and why.
+    void saySoundIsOff();
     void enumerate3DProviders();
     void applyEndNotices();
     /// The voices on the slot lose it: it ended or was taken.
@@ -179,6 +183,8 @@ private:
     std::int64_t nextMusicRestart_ = 0;
     bool musicWanted_ = true;
     bool streamEnded_ = false;
+    /// After a random track failed to open, the next try waits until then.
+    std::int64_t nextRandomTry_ = 0;
     std::int64_t next3DUpdate_ = 0;
     std::uint32_t randomSeed_ = 0;
     bool randomMp3_ = false;

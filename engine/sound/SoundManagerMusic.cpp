@@ -75,6 +75,8 @@ void SoundManager::playMusic(const String& track, std::int32_t loops, std::int32
 void SoundManager::playRandomTrack() {
     if (!driver_ || !musicEnabled_ || !randomMp3_) return;
     driver_->closeStream();
+    // A folder or track that fails is not tried again in every frame.
+    nextRandomTry_ = currentTimeMs() + kMusicRestartMs;
     FolderListing listing;
     if (!fileManager().getFolder(mp3Folder_, listing)) return;
     std::vector<String> files;
@@ -97,6 +99,7 @@ void SoundManager::playRandomTrack() {
         driver_->setStreamLoopCount(1);
         driver_->startStream();
         streamEnded_ = false;
+        nextRandomTry_ = 0;
     }
     if (musicLevel_ != 0) setMusicLevel(musicLevel_);
     musicFade_ = 1;
@@ -117,6 +120,9 @@ void SoundManager::stopMusic(bool fade) {
 
 void SoundManager::resumeMusic() {
     if (!musicEnabled_) return;
+    // A fade-out that ended left the level at 0, which would pause the stream
+    // again at once: resume quietly and fade in.
+    if (musicLevel_ == 0 && musicVolume_ > 0) musicLevel_ = 1;
     if (musicLevel_ < musicVolume_) musicFade_ = 1;
     if (driver_) driver_->pauseStream(false);
     streamEnded_ = false;
@@ -184,8 +190,8 @@ void SoundManager::setMp3Folder(const String& folder) {
 }
 
 void SoundManager::musicSteps() {
-    if (streamEnded_ && randomMp3_) playRandomTrack();
     const std::int64_t now = currentTimeMs();
+    if (streamEnded_ && randomMp3_ && now >= nextRandomTry_) playRandomTrack();
     if (now > nextMusicRestart_ && !isMusicPlaying() && musicWanted_ && (menuMusic_ || worldMapMusic_)) {
         const String track =
             String(menuMusic_ ? kMenuStem : kWorldMapStem) + String(trackToggle_ ? "1" : "2") + String(".mp3");

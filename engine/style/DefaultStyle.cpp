@@ -26,7 +26,8 @@ public:
         at_ += wanted.size();
         return true;
     }
-    /// A text in double quotes, or a word up to white space or a comma.
+    /// A text in double quotes, or a word up to white space (a comma is part
+    /// of a word: names that end before one are written in quotes).
     bool name(std::string& out) {
         skipSpace();
         if (at_ < text_.size() && text_[at_] == '"') {
@@ -37,9 +38,7 @@ public:
             return true;
         }
         const std::size_t start = at_;
-        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_])) == 0 && text_[at_] != ',') {
-            ++at_;
-        }
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_])) == 0) ++at_;
         out = text_.substr(start, at_ - start);
         return !out.empty();
     }

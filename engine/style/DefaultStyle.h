@@ -18,9 +18,10 @@ public:
 
     String styleName() const override { return String("defaultStyle"); }
 
-    /// A cursor from its text form, Cursor(<image name>, Point(x, y)), with
-    /// the image fetched by name; null when the text is malformed or the
-    /// image cannot be had.
+    /// A cursor from its text form, Cursor(<image name>, Point(x, y)), the
+    /// name a word up to white space or a text in double quotes, with the
+    /// image fetched by name; null when the text is malformed or the image
+    /// cannot be had.
     static Cursor* parseCursor(const String& text);
 
 private:

@@ -183,6 +183,20 @@ struct ResolvedPath {
     std::string path;
 };
 
+/// The longest name of one path component the host takes, in bytes.
+inline constexpr std::size_t kMaxNameBytes = 255;
+/// The longest whole path the host takes, in bytes.
+inline constexpr std::size_t kMaxPathBytes = 4095;
+
+/// Whether every component of the path, and the whole, is within the host's limits.
+bool fitsNameLimits(const std::string& path);
+
+/// Whether the path lies inside the folder once every symbolic link on
+/// either is followed (a missing tail is taken as written). A dangling link
+/// on the way, or a ".." in a missing tail, answers false: where a write
+/// would land cannot be told.
+bool liesWithin(const std::string& folder, const std::string& path);
+
 /// Finds a path below a host root. "." and empty components are dropped and
 /// ".." goes back one component; a ".." above the root is refused. A
 /// component missing under its exact name is matched against the folder's

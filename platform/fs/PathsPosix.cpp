@@ -180,6 +180,61 @@ ResolvedPath resolvePath(const std::string& root, const std::string& relative) {
     return {ResolveResult::Found, path};
 }
 
+bool fitsNameLimits(const std::string& path) {
+    if (path.size() > kMaxPathBytes) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end - start > kMaxNameBytes) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+namespace {
+
+/// The path with every link followed: the real path of its longest existing
+/// part and the missing rest appended. Empty when that cannot be told.
+std::string followLinks(const std::string& path) {
+    std::string existing = path.empty() ? std::string(".") : path;
+    std::string rest;
+    for (;;) {
+        if (char* real = ::realpath(existing.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            if (rest.empty()) return resolved;
+            return resolved == "/" ? resolved + rest : resolved + "/" + rest;
+        }
+        // Present but not resolvable: a dangling link (a write would create
+        // its target, wherever that is) or a part that may not be read.
+        struct stat st;
+        if (::lstat(existing.c_str(), &st) == 0 || existing == "." || existing == "/") return {};
+        const std::size_t slash = existing.find_last_of('/');
+        std::string name = slash == std::string::npos ? existing : existing.substr(slash + 1);
+        if (name == "..") return {};
+        if (!name.empty() && name != ".") rest = rest.empty() ? name : name + "/" + rest;
+        if (slash == std::string::npos) {
+            existing = ".";
+        } else if (slash == 0) {
+            existing = "/";
+        } else {
+            existing.erase(slash);
+        }
+    }
+}
+
+}  // namespace
+
+bool liesWithin(const std::string& folder, const std::string& path) {
+    const std::string root = followLinks(folder);
+    const std::string target = followLinks(path);
+    if (root.empty() || target.empty()) return false;
+    if (root == "/") return true;
+    return target == root ||
+           (target.size() > root.size() && target.compare(0, root.size(), root) == 0 && target[root.size()] == '/');
+}
+
 void invalidateNameCache() { nameCache().clear(); }
 
 void invalidateNameCache(const std::string& folder) {

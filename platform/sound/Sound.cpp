@@ -10,6 +10,7 @@ std::unique_ptr<SoundDriver> openSdlSoundDriver(int device);
 std::vector<SoundDeviceInfo> listSdlSoundDevices();
 std::unique_ptr<SoundDriver> openHeadlessSoundDriver(int device);
 std::vector<SoundDeviceInfo> listHeadlessSoundDevices();
+std::string& openFailure();
 
 SoundBackend soundBackend() {
     const char* chosen = std::getenv("QEL_BACKEND");
@@ -21,13 +22,30 @@ SoundBackend soundBackend() {
     return SoundBackend::Sdl;
 }
 
+std::string& openFailure() {
+    static std::string failure;
+    return failure;
+}
+
 std::vector<SoundDeviceInfo> listSoundDevices(SoundBackend backend) {
-    return backend == SoundBackend::Sdl ? listSdlSoundDevices() : listHeadlessSoundDevices();
+    std::vector<SoundDeviceInfo> devices =
+        backend == SoundBackend::Sdl ? listSdlSoundDevices() : listHeadlessSoundDevices();
+    if (devices.empty() && backend == SoundBackend::Headless) openFailure() = "no sound device (headless backend)";
+    return devices;
 }
 
 std::unique_ptr<SoundDriver> openSoundDriver(SoundBackend backend, int device) {
-    return backend == SoundBackend::Sdl ? openSdlSoundDriver(device) : openHeadlessSoundDriver(device);
+    std::unique_ptr<SoundDriver> driver =
+        backend == SoundBackend::Sdl ? openSdlSoundDriver(device) : openHeadlessSoundDriver(device);
+    if (driver) {
+        openFailure().clear();
+    } else if (backend == SoundBackend::Headless) {
+        openFailure() = "no sound device (headless backend)";
+    }
+    return driver;
 }
+
+std::string soundOpenFailure() { return openFailure(); }
 
 namespace {
 

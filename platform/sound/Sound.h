@@ -57,6 +57,9 @@ struct SoundFileInfo {
     int blockAlign = 0;
     std::uint32_t dataOffset = 0;
     std::uint32_t dataBytes = 0;
+    /// The WAV data chunk claims more bytes than the file holds (dataBytes
+    /// is cut to what is there); such a file is never handed to a decoder.
+    bool dataCut = false;
 };
 
 /// Reads the header of a sound file in memory; never reads past size and
@@ -65,8 +68,11 @@ SoundFileInfo sniffSoundFile(const void* data, std::size_t size);
 
 /// A PCM WAV image of the sound: PCM WAV comes back as it is, ADPCM WAV is
 /// decoded through SDL, mp3 through libavcodec. Empty on any failure, for
-/// files over kMaxSoundFileBytes and for output that would pass 256 MiB.
-std::vector<std::uint8_t> decodeToPcmWav(const void* data, std::size_t size);
+/// files over kMaxSoundFileBytes, for a WAV whose data chunk is cut short,
+/// and for output larger than its frames could hold at the lowest bit rate
+/// of their kind, larger than 256 MiB or, when maxSeconds is above 0,
+/// longer than maxSeconds.
+std::vector<std::uint8_t> decodeToPcmWav(const void* data, std::size_t size, int maxSeconds = 0);
 
 /// Bytes the music stream reads from; the stream owns it.
 class SoundSource {
@@ -162,6 +168,14 @@ std::vector<SoundDeviceInfo> listSoundDevices(SoundBackend backend);
 /// Opens the digital driver on a device of listSoundDevices (-1: the
 /// system's default); null when sound cannot start.
 std::unique_ptr<SoundDriver> openSoundDriver(SoundBackend backend, int device);
+
+/// Why the last openSoundDriver (or listSoundDevices) found no sound, in a
+/// few words; empty after a driver opened.
+std::string soundOpenFailure();
+/// What the sound libraries wrote to the terminal while the SDL backend
+/// looked for and opened its device (kept off the terminal), line by line,
+/// oldest first; taking them empties the list.
+std::vector<std::string> takeSoundLibraryMessages();
 
 /// The recording backend's controls and records. Every member function may
 /// be called from any thread.

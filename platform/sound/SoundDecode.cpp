@@ -2,6 +2,7 @@
 // through libavformat and libavcodec with libswresample.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,19 @@ std::vector<std::uint8_t> wavImage(const std::uint8_t* pcm, std::size_t bytes, i
     return out;
 }
 
-std::vector<std::uint8_t> decodeAdpcm(const void* data, std::size_t size) {
+/// The most bytes of 16-bit PCM that mp3 data of dataBytes can decode to: every
+/// frame at the lowest bit rate of its MPEG version, two channels, one frame
+/// more for the decoder's own delay.
+std::size_t mp3OutputBound(const SoundFileInfo& info) {
+    if (info.sampleRate <= 0) return 0;
+    // MPEG-1 (32 kHz and up): 1152 samples in 144 × 32000 / rate bytes; MPEG-2
+    // and 2.5: 576 samples in 72 × 8000 / rate bytes.
+    const double samplesPerByte = info.sampleRate >= 32000 ? info.sampleRate / 4000.0 : info.sampleRate / 1000.0;
+    const double bound = (static_cast<double>(info.dataBytes) * samplesPerByte + 1152.0) * 2 * 2;
+    return bound >= static_cast<double>(kMaxDecodedBytes) ? kMaxDecodedBytes : static_cast<std::size_t>(bound);
+}
+
+std::vector<std::uint8_t> decodeAdpcm(const void* data, std::size_t size, int maxSeconds) {
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) return {};
     SDL_AudioSpec spec;
@@ -60,6 +73,10 @@ std::vector<std::uint8_t> decodeAdpcm(const void* data, std::size_t size) {
     if (SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) return {};
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buffer, SDL_FreeWAV);
     if (spec.format != AUDIO_S16LSB || spec.channels == 0 || length > kMaxDecodedBytes) return {};
+    if (maxSeconds > 0 && length / (std::size_t{spec.channels} * 2) >
+                              static_cast<std::size_t>(maxSeconds) * static_cast<std::size_t>(spec.freq)) {
+        return {};
+    }
     return wavImage(buffer, length, spec.channels, spec.freq);
 }
 
@@ -120,6 +137,8 @@ struct ResamplerDeleter {
 
 class Mp3Decoder {
 public:
+    Mp3Decoder(std::size_t limit, int maxSeconds) : limit_(limit), maxSeconds_(maxSeconds) {}
+
     bool open(const void* data, std::size_t size, bool inWav) {
         reader_ = MemoryReader{static_cast<const std::uint8_t*>(data), size, 0};
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
@@ -186,13 +205,17 @@ private:
             if (swr_init(resampler) < 0) return false;
             channels_ = channels;
             rate_ = frame.sample_rate;
+            if (maxSeconds_ > 0) {
+                limit_ = std::min(limit_, static_cast<std::size_t>(maxSeconds_) * static_cast<std::size_t>(rate_) *
+                                              static_cast<std::size_t>(channels_) * 2);
+            }
         }
         // A stream that changes shape midway is not one sound.
         if (channels != channels_ || frame.sample_rate != rate_) return false;
         const int room = swr_get_out_samples(resampler_.get(), frame.nb_samples);
         if (room < 0) return false;
         const std::size_t bytes = static_cast<std::size_t>(room) * static_cast<std::size_t>(channels) * 2;
-        if (pcm_.size() + bytes > kMaxDecodedBytes) return false;
+        if (pcm_.size() + bytes > limit_) return false;
         const std::size_t at = pcm_.size();
         pcm_.resize(at + bytes);
         std::uint8_t* out = pcm_.data() + at;
@@ -203,6 +226,8 @@ private:
         return true;
     }
 
+    std::size_t limit_;
+    int maxSeconds_;
     MemoryReader reader_{};
     std::unique_ptr<AVIOContext, IoDeleter> io_;
     std::unique_ptr<AVFormatContext, FormatDeleter> format_;
@@ -215,28 +240,36 @@ private:
     std::vector<std::uint8_t> pcm_;
 };
 
-std::vector<std::uint8_t> decodeMp3(const void* data, std::size_t size, bool inWav) {
+std::vector<std::uint8_t> decodeMp3(const void* data, std::size_t size, const SoundFileInfo& info, int maxSeconds) {
     static std::once_flag quiet;
     // Damaged input is expected; its messages belong to no log of ours.
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    Mp3Decoder decoder;
+    Mp3Decoder decoder(mp3OutputBound(info), maxSeconds);
+    const bool inWav = info.wav;
     if (!decoder.open(data, size, inWav) || !decoder.run()) return {};
     return decoder.image();
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> decodeToPcmWav(const void* data, std::size_t size) {
+std::vector<std::uint8_t> decodeToPcmWav(const void* data, std::size_t size, int maxSeconds) {
     if (data == nullptr || size == 0 || size > kMaxSoundFileBytes) return {};
     const SoundFileInfo info = sniffSoundFile(data, size);
+    // SDL's reader allocates what the data chunk claims, up to 4 GiB.
+    if (info.dataCut) return {};
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     switch (info.type) {
         case 1:
+            if (maxSeconds > 0 && info.blockAlign > 0 &&
+                info.dataBytes / static_cast<std::uint32_t>(info.blockAlign) >
+                    static_cast<std::uint64_t>(maxSeconds) * static_cast<std::uint64_t>(info.sampleRate)) {
+                return {};
+            }
             return std::vector<std::uint8_t>(bytes, bytes + size);
         case 2:
-            return decodeAdpcm(data, size);
+            return decodeAdpcm(data, size, maxSeconds);
         case 13:
-            return decodeMp3(data, size, info.wav);
+            return decodeMp3(data, size, info, maxSeconds);
         default:
             return {};
     }

@@ -54,8 +54,10 @@ bool sniffWav(const std::uint8_t* bytes, std::size_t size, SoundFileInfo& info) 
             haveFormat = true;
         } else if (std::memcmp(head, "data", 4) == 0) {
             info.dataOffset = static_cast<std::uint32_t>(body);
-            // A data chunk longer than the file is cut to what is there.
+            // A data chunk longer than the file is cut to what is there, and said so:
+            // decoders size their buffers from the claim.
             info.dataBytes = static_cast<std::uint32_t>(length < available ? length : available);
+            info.dataCut = length > available;
             break;
         }
         const std::size_t advance = std::size_t{length} + (length & 1u);

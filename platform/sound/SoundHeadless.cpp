@@ -35,6 +35,7 @@ HeadlessState& state() {
 /// Frames of a sound at its own rate, or -1 when it cannot be played.
 double framesOf(const void* data, std::size_t size, int* rate) {
     SoundFileInfo info = sniffSoundFile(data, size);
+    if (info.dataCut) return -1;
     std::vector<std::uint8_t> decoded;
     if (info.type != 1) {
         decoded = decodeToPcmWav(data, size);

@@ -4,18 +4,85 @@
 // thread and only queue notices.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/sound/Sound.h"
 
 namespace platform {
+
+std::string& openFailure();
+
 namespace {
+
+/// The library lines kept for takeSoundLibraryMessages, and a bound on them.
+struct LibraryMessages {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+constexpr std::size_t kMostLibraryLines = 256;
+constexpr std::size_t kLongestLibraryLine = 512;
+
+LibraryMessages& libraryMessages() {
+    static LibraryMessages messages;
+    return messages;
+}
+
+/// While alive, whatever is written to the standard error (the audio
+/// libraries' own complaints: sixteen lines of ALSA's on a machine without
+/// a card) goes to a temporary file; at the end its lines are kept for the
+/// message log instead of reaching the terminal.
+class LibraryMessageCapture {
+public:
+    LibraryMessageCapture() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        if (file_ == nullptr) return;
+        saved_ = ::dup(STDERR_FILENO);
+        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~LibraryMessageCapture() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            keepLines();
+        }
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    LibraryMessageCapture(const LibraryMessageCapture&) = delete;
+    LibraryMessageCapture& operator=(const LibraryMessageCapture&) = delete;
+
+private:
+    void keepLines() {
+        std::rewind(file_);
+        LibraryMessages& messages = libraryMessages();
+        std::lock_guard lock(messages.mutex);
+        std::string line;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+            if (c != '\n') {
+                if (line.size() < kLongestLibraryLine) line += static_cast<char>(c);
+                continue;
+            }
+            if (!line.empty() && messages.lines.size() < kMostLibraryLines) messages.lines.push_back(line);
+            line.clear();
+        }
+        if (!line.empty() && messages.lines.size() < kMostLibraryLines) messages.lines.push_back(line);
+    }
+
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 constexpr int kSamplesPerKind = 15;
 constexpr int kChannels = 2 * kSamplesPerKind;
@@ -32,6 +99,11 @@ struct Channel {
     ChunkPtr chunk;
     /// The chunk replayed at the chosen rate, when that differs from the sound's own.
     ChunkPtr rated;
+    /// After a rate change in mid-play: the rest of the sound (or, looping, the
+    /// sound turned to begin there) at the new rate.
+    ChunkPtr resumed;
+    /// Where in the sound the chunk now playing begins, 0..1.
+    double startFraction = 0;
     int nativeRate = 0;
     int rate = 0;
     int volume = 100;
@@ -50,6 +122,8 @@ struct Shared {
     std::vector<SoundEndNotice> notices;
     std::array<std::atomic<std::uint32_t>, kChannels> generation{};
     std::array<std::atomic<bool>, kChannels> halting{};
+    /// Bytes of the chunk each channel has mixed since its start.
+    std::array<std::atomic<std::uint64_t>, kChannels> played{};
     std::atomic<std::uint32_t> streamGeneration{0};
     std::atomic<bool> streamHalting{false};
 };
@@ -65,6 +139,14 @@ void onChannelFinished(int channel) {
     const auto kind = channel < kSamplesPerKind ? SoundChannelKind::Plain : SoundChannelKind::Positional;
     std::lock_guard lock(shared().mutex);
     shared().notices.push_back({channel, kind, shared().generation[static_cast<std::size_t>(channel)].load()});
+}
+
+/// A mixer effect that changes nothing and counts what the channel mixed: the
+/// mixer tells no play position of its own.
+void countPlayed(int channel, void*, int length, void*) {
+    if (channel >= 0 && channel < kChannels && length > 0) {
+        shared().played[static_cast<std::size_t>(channel)] += static_cast<std::uint64_t>(length);
+    }
 }
 
 void onMusicFinished() {
@@ -122,8 +204,9 @@ public:
         Mix_ChannelFinished(nullptr);
         Mix_HookMusicFinished(nullptr);
         for (Channel& channel : channels_) {
-            channel.chunk.reset();
+            channel.resumed.reset();
             channel.rated.reset();
+            channel.chunk.reset();
         }
         Mix_CloseAudio();
         Mix_Quit();
@@ -182,15 +265,27 @@ public:
         Channel* channel = find(sample);
         if (channel == nullptr || data == nullptr || size == 0 || size > kMaxSoundFileBytes) return false;
         halt(sample);
+        channel->resumed.reset();
         channel->rated.reset();
         channel->chunk.reset();
         const SoundFileInfo info = sniffSoundFile(data, size);
-        if (info.type == 0) return false;
+        // The mixer's own readers size their buffers from the file's claims and
+        // decode without a cap: only PCM within its file reaches them.
+        if (info.type == 0 || info.dataCut) return false;
+        std::vector<std::uint8_t> decoded;
+        int nativeRate = info.sampleRate;
+        if (info.type != 1) {
+            decoded = decodeToPcmWav(data, size);
+            if (decoded.empty()) return false;
+            data = decoded.data();
+            size = decoded.size();
+            nativeRate = sniffSoundFile(data, size).sampleRate;
+        }
         SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
         if (rw == nullptr) return false;
         channel->chunk.reset(Mix_LoadWAV_RW(rw, 1));
-        channel->nativeRate = info.sampleRate;
-        channel->rate = info.sampleRate;
+        channel->nativeRate = nativeRate;
+        channel->rate = nativeRate;
         return channel->chunk != nullptr;
     }
 
@@ -199,11 +294,11 @@ public:
         if (channel == nullptr) return 0;
         halt(sample);
         const std::uint32_t generation = ++shared().generation[static_cast<std::size_t>(sample)];
+        channel->resumed.reset();
+        channel->startFraction = 0;
         Mix_Chunk* chunk = playableChunk(*channel);
         if (chunk == nullptr) return generation;
-        applyVolume(sample);
-        const int loops = channel->loopCount <= 0 ? -1 : channel->loopCount - 1;
-        Mix_PlayChannel(sample, chunk, loops);
+        play(sample, *channel, chunk);
         return generation;
     }
 
@@ -228,12 +323,30 @@ public:
             applyVolume(sample);
         }
     }
-    /// Takes effect at the next start: the mixer has no per-channel rate.
+    /// The mixer has no per-channel rate: a playing sample goes on from where
+    /// it is with the sound converted to the new rate.
     void setSamplePlaybackRate(int sample, int rate) override {
-        if (Channel* channel = find(sample); channel != nullptr && rate > 0 && rate != channel->rate) {
-            channel->rate = rate;
-            channel->rated.reset();
+        Channel* channel = find(sample);
+        if (channel == nullptr || rate <= 0 || rate == channel->rate) return;
+        const bool playing = channel->chunk && Mix_Playing(sample) != 0;
+        const double at = playing ? playedFraction(sample, *channel) : 0.0;
+        halt(sample);
+        channel->resumed.reset();
+        channel->rated.reset();
+        channel->rate = rate;
+        if (!playing) return;
+        Mix_Chunk* whole = playableChunk(*channel);
+        if (whole == nullptr) return;
+        // Whole frames of 16-bit stereo.
+        const Uint32 frames = whole->alen / 4;
+        const auto first = std::min(static_cast<Uint32>(at * frames), frames > 0 ? frames - 1 : 0);
+        channel->startFraction = frames > 0 ? static_cast<double>(first) / frames : 0.0;
+        Mix_Chunk* chunk = whole;
+        if (first > 0) {
+            channel->resumed.reset(chunkFrom(*whole, first * 4, channel->loopCount != 1));
+            if (channel->resumed) chunk = channel->resumed.get();
         }
+        play(sample, *channel, chunk);
     }
     void setSampleLoopCount(int sample, int count) override {
         if (Channel* channel = find(sample)) channel->loopCount = std::max(count, 0);
@@ -347,6 +460,44 @@ private:
         return channel.allocated ? &channel : nullptr;
     }
 
+    /// Plays the chunk on the channel with its volume, pan and loops, counting what it mixes.
+    void play(int sample, Channel& channel, Mix_Chunk* chunk) {
+        applyVolume(sample);
+        shared().played[static_cast<std::size_t>(sample)] = 0;
+        Mix_RegisterEffect(sample, countPlayed, nullptr, nullptr);
+        const int loops = channel.loopCount <= 0 ? -1 : channel.loopCount - 1;
+        Mix_PlayChannel(sample, chunk, loops);
+    }
+
+    /// How far the channel is through its sound, 0..1 (a loop wraps, a single play stops at its end).
+    double playedFraction(int sample, const Channel& channel) {
+        const Mix_Chunk* whole = channel.rated ? channel.rated.get() : channel.chunk.get();
+        if (whole == nullptr || whole->alen == 0) return 0;
+        const double at = channel.startFraction +
+                          static_cast<double>(shared().played[static_cast<std::size_t>(sample)].load()) / whole->alen;
+        return channel.loopCount == 1 ? std::min(at, 1.0) : at - std::floor(at);
+    }
+
+    /// A new chunk of the whole one from offset on; looping, the bytes before
+    /// the offset follow, so each repeat is the whole sound again.
+    static Mix_Chunk* chunkFrom(const Mix_Chunk& whole, Uint32 offset, bool looping) {
+        const Uint32 length = looping ? whole.alen : whole.alen - offset;
+        auto* bytes = static_cast<Uint8*>(SDL_malloc(length));
+        auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+        if (bytes == nullptr || chunk == nullptr) {
+            SDL_free(bytes);
+            SDL_free(chunk);
+            return nullptr;
+        }
+        std::memcpy(bytes, whole.abuf + offset, whole.alen - offset);
+        if (looping) std::memcpy(bytes + (whole.alen - offset), whole.abuf, offset);
+        chunk->allocated = 1;
+        chunk->abuf = bytes;
+        chunk->alen = length;
+        chunk->volume = MIX_MAX_VOLUME;
+        return chunk;
+    }
+
     /// Stops the channel without an end notice: endings asked for are not news.
     void halt(int sample) {
         shared().halting[static_cast<std::size_t>(sample)] = true;
@@ -402,7 +553,8 @@ private:
         Channel* channel = find(sample);
         if (channel == nullptr) return;
         double gain = channel->volume / 100.0 * master_ / 100.0;
-        double pan = channel->pan / 127.0;
+        // -1 left .. 1 right; 64 is the centre of the 0..127 scale.
+        double side = std::clamp((channel->pan - 64) / 63.0, -1.0, 1.0);
         if (channel->kind == SoundChannelKind::Positional) {
             const float offset[3] = {channel->position[0] - listener_[0], channel->position[1] - listener_[1],
                                      channel->position[2] - listener_[2]};
@@ -416,16 +568,18 @@ private:
                                     up_[2] * facing_[0] - up_[0] * facing_[2],
                                     up_[0] * facing_[1] - up_[1] * facing_[0]};
             const float rightLength = length3(right);
-            pan = 0.5;
+            side = 0;
             if (distance > 0 && rightLength > 0) {
-                const float side =
-                    (offset[0] * right[0] + offset[1] * right[1] + offset[2] * right[2]) / (distance * rightLength);
-                pan = 0.5 + 0.5 * side;
+                side = (offset[0] * right[0] + offset[1] * right[1] + offset[2] * right[2]) / (distance * rightLength);
             }
         }
         Mix_Volume(sample, static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)));
-        const int rightLevel = static_cast<int>(std::lround(std::clamp(pan, 0.0, 1.0) * 254.0));
-        Mix_SetPanning(sample, static_cast<Uint8>(254 - rightLevel), static_cast<Uint8>(rightLevel));
+        // A balance: the centre plays at full level on both sides, as the music
+        // does; a side away from the sound is turned down, never the near one up.
+        const auto level = [](double share) {
+            return static_cast<Uint8>(std::lround(std::clamp(share, 0.0, 1.0) * 255.0));
+        };
+        Mix_SetPanning(sample, level(1.0 - side), level(1.0 + side));
     }
 
     void applyStreamVolume() {
@@ -467,9 +621,21 @@ public:
 
 }  // namespace
 
+std::vector<std::string> takeSoundLibraryMessages() {
+    LibraryMessages& messages = libraryMessages();
+    std::lock_guard lock(messages.mutex);
+    std::vector<std::string> taken;
+    taken.swap(messages.lines);
+    return taken;
+}
+
 std::vector<SoundDeviceInfo> listSdlSoundDevices() {
+    LibraryMessageCapture capture;
     std::vector<SoundDeviceInfo> devices;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return devices;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        openFailure() = SDL_GetError();
+        return devices;
+    }
     devices.push_back({"Default output", false});
     const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i) {
@@ -482,18 +648,29 @@ std::vector<SoundDeviceInfo> listSdlSoundDevices() {
 
 std::unique_ptr<SoundDriver> openSdlSoundDriver(int device) {
     // The mixer is one per process: so is this driver.
-    if (driverOpen.exchange(true)) return nullptr;
+    if (driverOpen.exchange(true)) {
+        openFailure() = "the sound device is already open";
+        return nullptr;
+    }
     OpenGuard guard;
     std::string name;
     if (device > 0) {
         const std::vector<SoundDeviceInfo> devices = listSdlSoundDevices();
-        if (device >= static_cast<int>(devices.size())) return nullptr;
+        if (device >= static_cast<int>(devices.size())) {
+            openFailure() = "no such sound device";
+            return nullptr;
+        }
         name = devices[static_cast<std::size_t>(device)].name;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    LibraryMessageCapture capture;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        openFailure() = SDL_GetError();
+        return nullptr;
+    }
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudioDevice(kSoundOutputRate, AUDIO_S16SYS, 2, kChunkFrames, name.empty() ? nullptr : name.c_str(),
                             0) != 0) {
+        openFailure() = Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

@@ -64,7 +64,7 @@ std::string styleFileText(const std::string& fontImage, const std::string& curso
         text += std::string(key) + " = " + fontImage + "\r\n";
     }
     for (const char* key : {"cursor_normal", "cursor_caret", "cursor_wait"}) {
-        text += std::string(key) + " = {Cursor(" + cursorImage + ", Point(1, 2))}\r\n";
+        text += std::string(key) + " = {Cursor(\"" + cursorImage + "\", Point(1, 2))}\r\n";
     }
     return text;
 }

@@ -27,8 +27,9 @@ inline std::string pcmWav(int channels, int rate, int frames, double frequency =
     return b.str();
 }
 
-/// A mono IMA ADPCM WAV of silent 256-byte blocks (505 frames each).
-inline std::string imaAdpcmWav(int rate, int blocks) {
+/// A mono IMA ADPCM WAV of silent 256-byte blocks (505 frames each); its
+/// data chunk claims dataClaim bytes when that is not 0 (a file cut short).
+inline std::string imaAdpcmWav(int rate, int blocks, std::uint32_t dataClaim = 0) {
     constexpr std::uint16_t kBlock = 256;
     constexpr std::uint16_t kFramesPerBlock = 505;
     const std::uint32_t dataBytes = std::uint32_t{kBlock} * static_cast<std::uint32_t>(blocks);
@@ -37,8 +38,19 @@ inline std::string imaAdpcmWav(int rate, int blocks) {
     b.raw("fmt ").u32(20).u16(0x11).u16(1).u32(static_cast<std::uint32_t>(rate));
     b.u32(static_cast<std::uint32_t>(rate) * kBlock / kFramesPerBlock).u16(kBlock).u16(4).u16(2).u16(kFramesPerBlock);
     b.raw("fact").u32(4).u32(std::uint32_t{kFramesPerBlock} * static_cast<std::uint32_t>(blocks));
-    b.raw("data").u32(dataBytes);
+    b.raw("data").u32(dataClaim != 0 ? dataClaim : dataBytes);
     b.fill(dataBytes, 0);
+    return b.str();
+}
+
+/// A bare mp3 of silent MPEG-2.5 layer III frames at 8 kbit/s and 8000 Hz,
+/// mono: 72 bytes hold 576 frames, the most sound per byte an mp3 carries.
+inline std::string lowRateMp3(int frames) {
+    ByteBuilder b;
+    for (int i = 0; i < frames; ++i) {
+        b.u8(0xFF).u8(0xE3).u8(0x18).u8(0xC4);
+        b.fill(68, 0);
+    }
     return b.str();
 }
 

@@ -78,6 +78,9 @@ FileInfo toInfo(const platform::FileStatus& status) {
 // Whether a truncating open goes to a temporary file that replaces the target
 // when finished. A link, a device or a file the process may not write keeps
 // the in-place open (and its answer).
+/// The folder an entry lies in, found or not.
+platform::ResolvedPath folderOf(const platform::ResolvedPath& host) { return {host.result, parentOf(host.path)}; }
+
 bool savesBeside(const std::string& hostPath) {
     if (hostPath.empty()) return false;
     platform::FileStatus status;
@@ -106,6 +109,26 @@ platform::ResolvedPath Win32FileDevice::hostRoot() const {
     return {platform::ResolveResult::Found, root};
 }
 
+std::string Win32FileDevice::hostRootOf(const String& path) const {
+    std::string text = withForwardSlashes(toStd(path));
+    const bool absolute = !text.empty() && text[0] == '/';
+    if (absolute) text.erase(0, 1);
+    char letter;
+    std::string rest;
+    if (platform::splitDrivePath(text, letter, rest)) return platform::driveFolder(letter).value_or(std::string());
+    if (absolute) return ".";
+    const platform::ResolvedPath root = hostRoot();
+    return root.path.empty() ? std::string(".") : root.path;
+}
+
+bool Win32FileDevice::writeStaysInside(const String& path, const platform::ResolvedPath& host) const {
+    if (host.result == platform::ResolveResult::Refused || !platform::fitsNameLimits(host.path)) return false;
+    const std::string root = hostRootOf(path);
+    return !root.empty() && platform::liesWithin(root, host.path.empty() ? std::string(".") : host.path);
+}
+
+bool Win32FileDevice::mayWrite(const String& path) { return writeStaysInside(path, hostPath(path)); }
+
 platform::ResolvedPath Win32FileDevice::hostPath(const String& path) const {
     std::string text = withForwardSlashes(toStd(path));
     // A drive path is absolute whether or not it begins with '/': the host
@@ -132,6 +155,8 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
     const platform::ResolvedPath host = hostPath(path);
     if (host.result == platform::ResolveResult::Refused) return nullptr;
     if (host.result == platform::ResolveResult::Missing && openMode == platform::OpenMode::Read) return nullptr;
+    // A link may lead anywhere: what is written lands inside the root or nowhere.
+    if (openMode != platform::OpenMode::Read && !writeStaysInside(path, host)) return nullptr;
     if (openMode != platform::OpenMode::Read) platform::removeStaleTemporaries(parentOf(host.path));
     platform::FileDescriptor descriptor;
     std::string temporary;
@@ -156,7 +181,9 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
 
 bool Win32FileDevice::remove(const String& path) {
     const platform::ResolvedPath host = hostPath(path);
-    return host.result == platform::ResolveResult::Found && platform::removeFile(host.path);
+    // The entry itself goes, a link and not its target; its folder must lie inside.
+    return host.result == platform::ResolveResult::Found && writeStaysInside(path, folderOf(host)) &&
+           platform::removeFile(host.path);
 }
 
 bool Win32FileDevice::stat(const String& path, FileInfo& info) {
@@ -171,12 +198,14 @@ bool Win32FileDevice::stat(const String& path, FileInfo& info) {
 
 bool Win32FileDevice::makeFolder(const String& path) {
     const platform::ResolvedPath host = hostPath(path);
-    return host.result == platform::ResolveResult::Missing && platform::makeFolder(host.path);
+    return host.result == platform::ResolveResult::Missing && writeStaysInside(path, host) &&
+           platform::makeFolder(host.path);
 }
 
 bool Win32FileDevice::removeFolder(const String& path) {
     const platform::ResolvedPath host = hostPath(path);
-    return host.result == platform::ResolveResult::Found && platform::removeFolder(host.path);
+    return host.result == platform::ResolveResult::Found && writeStaysInside(path, folderOf(host)) &&
+           platform::removeFolder(host.path);
 }
 
 bool Win32FileDevice::getFolder(const String& path, FolderListing& listing, const String& pattern) {

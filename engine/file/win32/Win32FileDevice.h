@@ -3,7 +3,9 @@
 // with '/' bypass the root: "/c:/x" is x in the host folder mapped to drive C,
 // any other "/a/b" is a/b under the process's current folder. A name missing
 // under its exact spelling is found without regard to letter case, and a path
-// that would climb above its root with ".." is refused.
+// that would climb above its root with ".." is refused, and so is every write
+// (open to write, remove, folder made or removed) that would land outside the
+// root it was asked below: symbolic links are followed to see where.
 
 #include <cstdint>
 
@@ -54,9 +56,17 @@ public:
     bool fullPath(const String& path, String& out, bool mustExist) override;
     bool exists(const String& path) override;
     std::int32_t removeStaleSaves(const String& folder) override;
+    /// A write there stays inside the path's root (links followed) and its
+    /// names fit the host's limits.
+    bool mayWrite(const String& path) override;
 
 private:
     platform::ResolvedPath hostRoot() const;
+    /// The host folder a path is found below: its drive's, the current
+    /// folder for other absolute paths, else the device root. Empty for an
+    /// unmapped drive.
+    std::string hostRootOf(const String& path) const;
+    bool writeStaysInside(const String& path, const platform::ResolvedPath& host) const;
 
     String root_;
 };

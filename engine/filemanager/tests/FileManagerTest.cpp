@@ -10,6 +10,7 @@
 #include "engine/file/zip/ZipFileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
+#include "platform/fs/Fs.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -212,6 +213,66 @@ TEST_F(FileManagerTest, writesGoToTheFirstDeviceThatAcceptsThem) {
     }
     EXPECT_EQ(drive.read("b/member.txt"), "loose");
     EXPECT_EQ(contents("member.txt"), "packed");
+}
+
+TEST_F(FileManagerTest, writesNeverLeaveTheRootsThroughLinks) {
+    testsupport::TempDir outside;
+    outside.write("victim.txt", "untouched");
+    drive.write("core/saves/own.txt", "own");
+    drive.write("core/saves/sub/deep.txt", "deep");
+    fs::create_symlink(outside.path() / "victim.txt", drive.path() / "core/saves/link.txt");
+    fs::create_symlink(outside.path(), drive.path() / "core/saves/away");
+    fs::create_symlink(outside.path() / "none.txt", drive.path() / "core/saves/dangling.txt");
+    fs::create_symlink(drive.path() / "core/saves/own.txt", drive.path() / "core/saves/near.txt");
+    fs::create_symlink(drive.path() / "core/saves/sub", drive.path() / "core/saves/nearFolder");
+    manager.setSearchPath(String("core"));
+
+    for (const char* path : {"saves/link.txt", "saves/away/victim.txt", "saves/away/new.txt", "saves/dangling.txt",
+                             "/c:/core/saves/link.txt", "/c:/core/saves/away/new.txt"}) {
+        for (const std::int32_t mode : {2, 3, 4}) {
+            EXPECT_FALSE(manager.openRef(String(path), mode)) << path << " mode " << mode;
+        }
+        EXPECT_FALSE(manager.mayWrite(String(path))) << path;
+    }
+    EXPECT_FALSE(manager.makeFolder(String("saves/away/made")));
+    EXPECT_FALSE(manager.remove(String("saves/away/victim.txt")));
+    EXPECT_EQ(outside.read("victim.txt"), "untouched");
+    EXPECT_FALSE(fs::exists(outside.path() / "new.txt"));
+    EXPECT_FALSE(fs::exists(outside.path() / "none.txt"));
+    EXPECT_FALSE(fs::exists(outside.path() / "made"));
+    EXPECT_EQ(contents("saves/link.txt"), "untouched") << "reading through a link stays as it was";
+
+    // Links that stay inside are written through, and a link itself may go.
+    for (const char* path : {"saves/near.txt", "saves/nearFolder/deep.txt"}) {
+        EXPECT_TRUE(manager.mayWrite(String(path))) << path;
+        const Ref<File> file = manager.openRef(String(path), 2);
+        ASSERT_TRUE(file) << path;
+        EXPECT_EQ(file->write("new", 3), 3);
+    }
+    EXPECT_EQ(drive.read("core/saves/own.txt"), "new");
+    EXPECT_EQ(drive.read("core/saves/sub/deep.txt"), "new");
+    EXPECT_TRUE(manager.remove(String("saves/link.txt")));
+    EXPECT_FALSE(fs::is_symlink(drive.path() / "core/saves/link.txt"));
+    EXPECT_EQ(outside.read("victim.txt"), "untouched");
+}
+
+TEST_F(FileManagerTest, namesLongerThanTheHostTakesAreRefusedForWriting) {
+    manager.setSearchPath(String("core"));
+    drive.write("core/keep.txt", "");
+    const std::string longest(platform::kMaxNameBytes - 4, 'n');
+    const String fits((longest + ".sav").c_str());
+    const String tooLong((longest + "x.sav").c_str());
+    EXPECT_TRUE(FileManager::nameFits(fits));
+    EXPECT_FALSE(FileManager::nameFits(tooLong));
+    EXPECT_FALSE(FileManager::nameFits(String("saves/") + tooLong + String("/x")));
+    EXPECT_TRUE(manager.mayWrite(fits));
+    EXPECT_FALSE(manager.mayWrite(tooLong));
+    EXPECT_FALSE(manager.openRef(tooLong, 2));
+    EXPECT_FALSE(manager.makeFolder(tooLong));
+    EXPECT_FALSE(manager.openRef(tooLong, 1));
+    const Ref<File> file = manager.openRef(fits, 2);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->write("x", 1), 1);
 }
 
 TEST_F(FileManagerTest, driveCPathsBypassTheSearchPath) {

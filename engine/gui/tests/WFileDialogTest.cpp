@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,29 @@ TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
     for (const std::string& line : warnings.lines())
         EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
     EXPECT_FALSE(drive.exists("escape"));
+}
+
+TEST_F(FileDialogTest, savingThroughALinkOutOfTheDriveOrUnderATooLongNameIsRefused) {
+    testsupport::TempDir outside;
+    outside.write("victim.mis", "outside");
+    std::filesystem::create_symlink(outside.path() / "victim.mis", drive.path() / "core/maps/link.mis");
+    const std::string tooLong(300, 'n');
+    String path("maps/level1.mis");
+    const auto closeError = [&] {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        key('O', 'o');
+    };
+    then([&] { enter("link.mis"); });
+    then(closeError);
+    then([&] { enter(tooLong); });
+    then(closeError);
+    then([&] { click(dialog()->cancelButton()); });
+    EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
+    EXPECT_EQ(warnings.count(), 2u);
+    for (const std::string& line : warnings.lines())
+        EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
+    EXPECT_EQ(outside.read("victim.mis"), "outside");
 }
 
 TEST_F(FileDialogTest, theIconsComeFromTheStarterData) {

@@ -140,6 +140,56 @@ TEST_F(MusicTest, volumeZeroPausesAndRaisingItResumes) {
     EXPECT_EQ(manager.getMusicPosition(), 100) << "the same stream, where it was";
 }
 
+TEST_F(MusicTest, musicComesBackAfterItsFadeOutEnded) {
+    struct Way {
+        const char* name;
+        void (*off)(SoundManager&);
+        void (*on)(SoundManager&);
+    };
+    const Way ways[] = {
+        {"master volume", [](SoundManager& m) { m.setMasterVolume(0); },
+         [](SoundManager& m) { m.setMasterVolume(80); }},
+        {"pause", [](SoundManager& m) { m.setPaused(true); }, [](SoundManager& m) { m.setPaused(false); }},
+    };
+    writeTrack("music/a.mp3", 40);
+    for (const Way& way : ways) {
+        manager.playMusic("a.mp3", 0, 0);
+        ASSERT_TRUE(manager.isMusicPlaying()) << way.name;
+        way.off(manager);
+        for (int i = 0; i < 60; ++i) manager.processEvents();
+        EXPECT_EQ(platform::headlessSound().stream().status, platform::kSoundPaused) << way.name;
+        EXPECT_EQ(manager.musicLevel(), 0) << way.name;
+        way.on(manager);
+        EXPECT_TRUE(manager.isMusicPlaying()) << way.name;
+        EXPECT_EQ(manager.musicLevel(), 1) << way.name << ": resumed quietly";
+        for (int i = 0; i < 60; ++i) manager.processEvents();
+        EXPECT_TRUE(manager.isMusicPlaying()) << way.name;
+        EXPECT_EQ(manager.musicLevel(), 100) << way.name << ": and faded in";
+        EXPECT_EQ(platform::headlessSound().stream().volume, 100) << way.name;
+        manager.stopMusic(false);
+    }
+}
+
+TEST_F(MusicTest, aRandomTrackThatCannotBeOpenedIsNotTriedEveryFrame) {
+    writeTrack("music/custom/a.mp3", 10);
+    manager.setRandomMp3(true);
+    manager.playMusic("ignored.mp3", 1, 0);
+    ASSERT_TRUE(manager.isMusicPlaying());
+    data.write("music/custom/a.mp3", "no sound in here");
+    finishStream();
+    EXPECT_FALSE(manager.isMusicPlaying());
+    // Mended now: a try in any of the next frames would play it.
+    writeTrack("music/custom/a.mp3", 10);
+    for (int i = 0; i < 10; ++i) {
+        now += 16;
+        manager.processEvents();
+    }
+    EXPECT_FALSE(manager.isMusicPlaying()) << "no try before forty seconds";
+    now += 40000;
+    manager.processEvents();
+    EXPECT_TRUE(manager.isMusicPlaying());
+}
+
 TEST_F(MusicTest, withMusicOffNothingStarts) {
     writeTrack("music/gui/MX_ENV_MENU_MAIN2.mp3", 20);
     manager.setMusicEnabled(false);

@@ -68,6 +68,23 @@ TEST_F(SampleSlotTest, aSlotHoldsItsSoundFromAttachUntilStop) {
     EXPECT_EQ(sound->refCount(), 1);
 }
 
+TEST_F(SampleSlotTest, anMp3IsDecodedOnceAndTheSampleGetsItsPcm) {
+    auto slot = SampleSlot::create2D(0, driver.get());
+    Ref<Sound> sound = soundOf(testsupport::silentMp3(8, true), "line.mp3");
+    const std::uint8_t* decoded = sound->playableData();
+    ASSERT_NE(decoded, nullptr);
+    for (int start = 0; start < 2; ++start) {
+        slot->initSample();
+        ASSERT_TRUE(slot->attach(sound));
+        const auto sample = headlessSound().sample(slot->handle());
+        EXPECT_EQ(sample.data, decoded) << "the sound's own decoding, not a new one";
+        EXPECT_EQ(sample.size, sound->playableSize());
+        EXPECT_EQ(sample.typeHint, ".wav");
+        slot->start();
+    }
+    EXPECT_EQ(sound->playableData(), decoded);
+}
+
 TEST_F(SampleSlotTest, aSoundWithoutPlayableDataIsNotAttached) {
     auto slot = SampleSlot::create2D(0, driver.get());
     auto empty = makeRef<Sound>();

@@ -40,7 +40,19 @@ TEST_P(SoundKindTest, learnsTypeChannelsAndSuffix) {
     EXPECT_EQ(sound.size(), static_cast<std::int32_t>(c.bytes.size()));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sound.data()), c.bytes.size()), c.bytes);
     EXPECT_STREQ(sound.fileName().c_str(), c.fileName.c_str());
-    EXPECT_EQ(sound.memorySize(), c.bytes.size());
+    // A sound that is not plain PCM holds its decoding too, and the cache counts it.
+    const bool decodes = std::string(c.name) == "adpcm" || std::string(c.name) == "stereoMp3";
+    if (decodes) {
+        ASSERT_NE(sound.playableData(), nullptr);
+        EXPECT_EQ(platform::sniffSoundFile(sound.playableData(), sound.playableSize()).type, 1);
+        EXPECT_STREQ(sound.playableSuffix().c_str(), ".wav");
+    } else if (c.pcm) {
+        EXPECT_EQ(sound.playableData(), sound.data());
+        EXPECT_STREQ(sound.playableSuffix().c_str(), c.suffix);
+    } else {
+        EXPECT_EQ(sound.playableData(), nullptr);
+    }
+    EXPECT_EQ(sound.memorySize(), c.bytes.size() + (decodes ? sound.playableSize() : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,6 +104,36 @@ TEST_F(SoundTest, aMissingFileFailsAndUnloadClearsEverything) {
     EXPECT_EQ(sound.size(), 0);
     EXPECT_FALSE(sound.stereo());
     EXPECT_STREQ(sound.getSuffix().c_str(), "");
+}
+
+TEST_F(SoundTest, aSoundLongerThanTheCapKeepsItsBytesButNothingPlayable) {
+    const int framesPerSecond = 8000 / 576 + 1;
+    data.write("short.mp3", testsupport::lowRateMp3(framesPerSecond * 10));
+    data.write("long.mp3", testsupport::lowRateMp3(framesPerSecond * (Sound::kMaxDecodedSeconds + 5)));
+    Sound sound;
+    ASSERT_TRUE(sound.load("short.mp3"));
+    ASSERT_NE(sound.playableData(), nullptr);
+    const platform::SoundFileInfo info = platform::sniffSoundFile(sound.playableData(), sound.playableSize());
+    EXPECT_EQ(info.sampleRate, 8000);
+    EXPECT_GT(info.dataBytes, 9u * 8000u * 2u);
+    ASSERT_TRUE(sound.load("long.mp3"));
+    EXPECT_NE(sound.data(), nullptr);
+    EXPECT_EQ(sound.playableData(), nullptr);
+    EXPECT_EQ(sound.memorySize(), static_cast<std::size_t>(sound.size()));
+}
+
+TEST_F(SoundTest, aWavWhoseDataClaimsMoreThanTheFileIsNeverPlayable) {
+    data.write("claim.wav", testsupport::imaAdpcmWav(22050, 1, 0xF0000000u));
+    std::string pcm = testsupport::pcmWav(1, 22050, 100);
+    pcm[40 + 3] = '\x7F';
+    data.write("pcm.wav", pcm);
+    for (const char* name : {"claim.wav", "pcm.wav"}) {
+        Sound sound;
+        ASSERT_TRUE(sound.load(name)) << name;
+        EXPECT_FALSE(sound.isPcmWav()) << name;
+        EXPECT_EQ(sound.playableData(), nullptr) << name;
+        EXPECT_FALSE(decodeSoundFile(name)) << name;
+    }
 }
 
 TEST_F(SoundTest, decodeSoundFileGivesPlayablePcm) {

@@ -14,6 +14,8 @@
 #include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/style/DefaultStyle.h"
 #include "engine/style/StyleManager.h"
 #include "tests/support/FatalThrows.h"
@@ -144,14 +146,16 @@ TEST_F(DefaultStyleTest, cursorTexts) {
     };
     files["cursors/with space.zar"] = testsupport::cursorZar();
     const Case cases[] = {
-        {"Cursor(cursors/c.zar, Point(3, 4))", true, Point(3, 4)},
+        {"Cursor(\"cursors/c.zar\", Point(3, 4))", true, Point(3, 4)},
         {"  Cursor ( cursors/c.zar ,Point( -1 ,7 ) ) ", true, Point(-1, 7)},
         {"Cursor(\"cursors/with space.zar\", Point(0, 0))", true, Point(0, 0)},
-        {"Cursor(cursors/missing.zar, Point(0, 0))", false, Point()},
-        {"Cursor(cursors/c.zar, Point(0))", false, Point()},
+        // A bare word ends only at white space: the comma belongs to the name.
+        {"Cursor(cursors/c.zar, Point(3, 4))", false, Point()},
+        {"Cursor(\"cursors/missing.zar\", Point(0, 0))", false, Point()},
+        {"Cursor(\"cursors/c.zar\", Point(0))", false, Point()},
         {"Cursor(cursors/c.zar Point(0, 0))", false, Point()},
-        {"cursor(cursors/c.zar, Point(0, 0))", false, Point()},
-        {"Cursor(cursors/c.zar, Point(1, 2)", false, Point()},
+        {"cursor(\"cursors/c.zar\", Point(0, 0))", false, Point()},
+        {"Cursor(\"cursors/c.zar\", Point(1, 2)", false, Point()},
         {"", false, Point()},
     };
     for (const Case& c : cases) {
@@ -203,14 +207,37 @@ TEST(StarterStyleTest, theStarterDataMakesTheDefaultStyleWithEveryFontAndCursor)
         }
         EXPECT_EQ(style->font_normal->charSize('A'), Point(6, 10));
         EXPECT_EQ(style->font_large->charSize('a'), Point(11, 17));
-        // Text draws ink; the faint markers leave only a trace.
+        // Text draws ink and nothing of the markers.
         Image32 target(Point(80, 12));
         DrawContext context(&target, Rect(0, 0, 80, 12));
         style->drawText(context, nullptr, ColorVector(1, 1, 1), Rect(0, 0, 80, 12), String("HI"), 0, false);
         EXPECT_EQ(target.getPixel(Point(0, 2)), Color(255, 255, 255, 255));  // 'H' top-left ink at (0, 1 + 1)
-        const Color marker = target.getPixel(Point(5, 1));                   // the first glyph's marker
-        EXPECT_LE(std::max({marker.r, marker.g, marker.b}), 26);
+        EXPECT_EQ(target.getPixel(Point(5, 1)), Color()) << "the first glyph's marker";
         EXPECT_EQ(target.getPixel(Point(4, 1)), Color());
+        // The first row of every glyph of every font holds only its marker: clear.
+        for (Font* font : {style->font_normal, style->font_consoleOutline, style->font_large, style->font_tallThin,
+                           style->font_medium}) {
+            auto* cut = static_cast<AntiFont*>(font);
+            for (int i = 0; i < static_cast<int>(cut->glyphCount()); ++i) {
+                ImageZAR* glyph = cut->glyphFor(static_cast<char>(' ' + i));
+                if (glyph == nullptr) continue;
+                for (int x = 0; x < glyph->width(); ++x) {
+                    EXPECT_EQ(glyph->getPixel(Point(x, 0)).a, 0) << font->getName().c_str() << " glyph " << i;
+                }
+            }
+            // The plain paletted copy and alpha plane cut the strip into the same glyphs.
+            Ref<Image> strip = imageFormatManager().getImage(font->getPath(), true);
+            ASSERT_TRUE(strip);
+            Ref<Image8Pal> paletted = strip->createPaletted(true);
+            Ref<Image8Gray> alpha = strip->createAlpha();
+            ASSERT_TRUE(paletted && alpha);
+            Ref<AntiFont> plain = AntiFont::create(String("plain"), font->getPath(), 0, *paletted, *alpha, 0);
+            ASSERT_EQ(plain->glyphCount(), cut->glyphCount()) << font->getName().c_str();
+            for (char c = ' '; c <= '_'; ++c) {
+                ASSERT_NE(plain->glyphFor(c), nullptr) << font->getName().c_str() << " " << c;
+                EXPECT_EQ(plain->glyphFor(c)->width(), cut->glyphFor(c)->width()) << font->getName().c_str() << c;
+            }
+        }
     }
     Dictionary::setFileOpener(previous);
     fontManager().clear();

@@ -209,3 +209,54 @@ TEST_F(DriveTest, hostPathsTurnBackIntoDrivePaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiesWithinTest, linksAreFollowedBeforeTheRootIsCompared) {
+    testsupport::TempDir outside;
+    testsupport::TempDir drive;
+    outside.write("target.txt", "outside");
+    drive.write("inside.txt", "inside");
+    drive.write("sub/file.txt", "inside");
+    const std::string root = drive.path().string();
+    fs::create_symlink(outside.path() / "target.txt", drive.path() / "out.txt");
+    fs::create_symlink(outside.path(), drive.path() / "outFolder");
+    fs::create_symlink(drive.path() / "inside.txt", drive.path() / "in.txt");
+    fs::create_symlink(drive.path() / "sub", drive.path() / "inFolder");
+    fs::create_symlink(outside.path() / "missing.txt", drive.path() / "dangling.txt");
+    fs::create_symlink(drive.path(), outside.path() / "toDrive");
+    const struct {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {root + "/inside.txt", true},
+        {root + "/new/deeper/name.txt", true},
+        {root, true},
+        {root + "/in.txt", true},
+        {root + "/inFolder/new.txt", true},
+        {root + "/out.txt", false},
+        {root + "/outFolder/new.txt", false},
+        {root + "/outFolder", false},
+        {root + "/dangling.txt", false},
+        {root + "/new/../../x", false},
+        {root + "2/x", false},
+        {outside.path().string() + "/toDrive/inside.txt", true},
+        {outside.path().string() + "/target.txt", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::liesWithin(root, c.path), c.inside) << c.path;
+    // A root reached through a link is the folder it leads to.
+    EXPECT_TRUE(platform::liesWithin(outside.path().string() + "/toDrive", root + "/inside.txt"));
+}
+
+TEST(LiesWithinTest, namesOverTheHostsLimitsDoNotFit) {
+    const std::string longest(platform::kMaxNameBytes, 'a');
+    EXPECT_TRUE(platform::fitsNameLimits("/c/" + longest + "/x"));
+    EXPECT_FALSE(platform::fitsNameLimits("/c/" + longest + "a/x"));
+    EXPECT_FALSE(platform::fitsNameLimits("/c/x/" + longest + "b"));
+    std::string deep;
+    while (deep.size() <= platform::kMaxPathBytes) deep += "/abcdefgh";
+    EXPECT_FALSE(platform::fitsNameLimits(deep));
+    EXPECT_TRUE(platform::fitsNameLimits(deep.substr(0, 4000)));
+}
+
+}  // namespace

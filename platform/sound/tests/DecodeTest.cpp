@@ -45,6 +45,37 @@ TEST(DecodeTest, mp3BecomesPcmOfItsFrames) {
     }
 }
 
+TEST(DecodeTest, outputIsCappedByWhatSniffingKnowsAndTheSecondsAsked) {
+    const int framesPerSecond = 8000 / 576 + 1;
+    const std::string twelveSeconds = testsupport::lowRateMp3(framesPerSecond * 12);
+    const auto decoded = platform::decodeToPcmWav(twelveSeconds.data(), twelveSeconds.size());
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_GT(sniff(decoded).dataBytes, 11u * 8000u * 2u);
+    EXPECT_FALSE(platform::decodeToPcmWav(twelveSeconds.data(), twelveSeconds.size(), 13).empty());
+    EXPECT_TRUE(platform::decodeToPcmWav(twelveSeconds.data(), twelveSeconds.size(), 10).empty());
+    const std::string adpcm = testsupport::imaAdpcmWav(22050, 50);  // 1.1 s
+    EXPECT_FALSE(platform::decodeToPcmWav(adpcm.data(), adpcm.size(), 2).empty());
+    EXPECT_TRUE(platform::decodeToPcmWav(adpcm.data(), adpcm.size(), 1).empty());
+    const std::string pcm = testsupport::pcmWav(1, 8000, 16000);
+    EXPECT_FALSE(platform::decodeToPcmWav(pcm.data(), pcm.size(), 2).empty());
+    EXPECT_TRUE(platform::decodeToPcmWav(pcm.data(), pcm.size(), 1).empty());
+}
+
+TEST(DecodeTest, aWavWhoseDataClaimsMoreThanItHoldsIsRefusedBeforeDecoding) {
+    // The fuzz-found shape: 316 bytes of IMA ADPCM claiming nearly 4 GiB.
+    const std::string adpcm = testsupport::imaAdpcmWav(22050, 1, 0xF0000000u);
+    ASSERT_EQ(adpcm.size(), 316u);
+    const platform::SoundFileInfo info = platform::sniffSoundFile(adpcm.data(), adpcm.size());
+    EXPECT_TRUE(info.dataCut);
+    EXPECT_EQ(info.dataBytes, 256u);
+    EXPECT_TRUE(decode(adpcm).empty());
+    std::string pcm = testsupport::pcmWav(1, 22050, 100);
+    pcm[43] = '\x7F';
+    EXPECT_TRUE(platform::sniffSoundFile(pcm.data(), pcm.size()).dataCut);
+    EXPECT_TRUE(decode(pcm).empty());
+    EXPECT_FALSE(platform::sniffSoundFile(testsupport::pcmWav(1, 22050, 100).data(), 244).dataCut);
+}
+
 TEST(DecodeTest, damagedAndUnknownFilesGiveNothing) {
     const std::string wav = testsupport::imaAdpcmWav(22050, 2);
     EXPECT_TRUE(decode("").empty());

@@ -7,6 +7,7 @@
 //
 //   make_starter_gui <data folder>          writes the files
 //   make_starter_gui --check <data folder>  exit 0 when they are current
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,10 +34,12 @@ namespace {
 constexpr Color kInk(255, 255, 255, 255);
 constexpr Color kOutline(0, 0, 0, 255);
 constexpr Color kClear(255, 255, 255, 0);
-/// Marks the last column of each glyph in the first row: the faintest alpha
-/// the run encoding keeps as a visible pixel (with its colour), so drawn
-/// text shows it only as a trace.
-constexpr Color kMarker(255, 0, 255, 26);
+/// Marks the last column of each glyph in the first row. Clear: written as a
+/// shadow pixel of alpha 0 whose shadow colour is this magenta (fontZarBytes),
+/// so the cut finds it and drawn text shows nothing of it.
+constexpr Color kMarker(255, 0, 255, 0);
+/// The palette of every picture written here: white, black, the marker's magenta.
+constexpr std::uint8_t kMarkerIndex = 2;
 
 /// How one strip draws the glyphs.
 struct FontLook {
@@ -271,9 +274,8 @@ Ref<Image32> arrowButton(bool pointsDown, bool pressed) {
     return cursorImage(pointers);
 }
 
-/// The image as palette indices (white, black, magenta) and an alpha plane,
-/// so the faint marker keeps its exact colour in the file.
-std::string zarBytes(Image32& image) {
+/// The image as palette indices (white, black, magenta) and an alpha plane.
+Ref<ImageZAR> zarOf(Image32& image) {
     const std::vector<Color> colours = {Color(255, 255, 255, 255), Color(0, 0, 0, 255), Color(255, 0, 255, 255)};
     Ref<Image8Pal> indices = makeRef<Image8Pal>(image.size());
     Ref<Image8Gray> alpha = makeRef<Image8Gray>(image.size());
@@ -295,13 +297,63 @@ std::string zarBytes(Image32& image) {
             }
         }
     }
-    ImageZAR zar(*indices, *alpha, false);
+    return makeRef<ImageZAR>(*indices, *alpha, false);
+}
+
+std::string fileBytes(const ImageZAR& zar) {
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
         zar.write(out);
     }
     return std::string(file->text().c_str(), file->text().length());
+}
+
+std::string zarBytes(Image32& image) { return fileBytes(*zarOf(image)); }
+
+/// A font strip's file. The encoder clears every pixel under alpha 26, colour
+/// and all, so a marker clear enough not to show would be lost; the first
+/// row (markers only) is written here instead: clear runs, and each marker a
+/// shadow pixel of alpha 0 with the marker's magenta as the shadow colour.
+/// The font's cut then finds every marker by its colour, and nothing of it is
+/// drawn, in the strip or in the glyphs cut from it.
+std::string fontZarBytes(Image32& strip) {
+    Ref<ImageZAR> zar = zarOf(strip);
+    const std::vector<std::uint8_t>& runs = zar->runData();
+    if (zar->rowOffsets().size() < 2) return {};
+    std::vector<std::uint8_t> row;
+    {
+        ImageLock lock(strip);
+        int clear = 0;
+        const auto flushClear = [&] {
+            while (clear > 0) {
+                const int n = std::min(clear, ImageZAR::kMaxRunLength);
+                row.push_back(static_cast<std::uint8_t>(n * 4 + static_cast<int>(ZarRunKind::Transparent)));
+                clear -= n;
+            }
+        };
+        for (int x = 0; x < strip.width(); ++x) {
+            const Color c = strip.getPixel(Point(x, 0));
+            if (c.r != kMarker.r || c.g != kMarker.g || c.b != kMarker.b) {
+                ++clear;
+                continue;
+            }
+            flushClear();
+            row.push_back(static_cast<std::uint8_t>(1 * 4 + static_cast<int>(ZarRunKind::Shadow)));
+            row.push_back(0);
+        }
+        flushClear();
+    }
+    const auto rest = static_cast<std::size_t>(zar->rowOffsets()[1]);
+    row.insert(row.end(), runs.begin() + static_cast<std::ptrdiff_t>(rest), runs.end());
+    // The record ends with the shadow index, the run data's length and the run data.
+    const std::string written = fileBytes(*zar);
+    std::string out = written.substr(0, written.size() - runs.size() - 4 - 1);
+    out += static_cast<char>(kMarkerIndex);
+    const auto length = static_cast<std::uint32_t>(row.size());
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((length >> shift) & 0xFF);
+    out.append(row.begin(), row.end());
+    return out;
 }
 
 const char* const kStyleFile =
@@ -312,9 +364,9 @@ const char* const kStyleFile =
     "color_panelDkShadow = {Color(0, 0, 0)}\r\n"
     "color_windowFill = {Color(16, 16, 14)}\r\n"
     "color_windowText = {Color(200, 200, 190)}\r\n"
-    "cursor_normal = {Cursor(gui/cursor/arrow.zar, Point(0, 0))}\r\n"
-    "cursor_caret = {Cursor(gui/cursor/caret.zar, Point(2, 7))}\r\n"
-    "cursor_wait = {Cursor(gui/cursor/wait.zar, Point(5, 7))}\r\n"
+    "cursor_normal = {Cursor(\"gui/cursor/arrow.zar\", Point(0, 0))}\r\n"
+    "cursor_caret = {Cursor(\"gui/cursor/caret.zar\", Point(2, 7))}\r\n"
+    "cursor_wait = {Cursor(\"gui/cursor/wait.zar\", Point(5, 7))}\r\n"
     "font_normal = gui/font/small.zar\r\n"
     "font_console = gui/font/small.zar\r\n"
     "font_consoleOutline = gui/font/outline.zar\r\n"
@@ -333,7 +385,7 @@ std::vector<Output> outputs() {
     std::vector<Output> files;
     files.push_back({"gui/def_style.cfg", kStyleFile});
     for (const FontLook& look : kLooks)
-        files.push_back({std::string("gui/font/") + look.file, zarBytes(*fontStrip(look))});
+        files.push_back({std::string("gui/font/") + look.file, fontZarBytes(*fontStrip(look))});
     files.push_back({"gui/font/qel_ui_black.png", pngBytes(*textureFontStrip())});
     files.push_back({"gui/cursor/arrow.zar", zarBytes(*cursorImage(kArrow))});
     files.push_back({"gui/cursor/caret.zar", zarBytes(*cursorImage(kCaret))});
