@@ -9,7 +9,7 @@ void LocalServer::tick(float dt, bool, std::int32_t tick) {
     serverTick = tick;
     // One frame ahead at most: the frame already waiting is the one of this tick.
     if (client_.queuedFrames() != 0) return;
-    client_.receiveFrame(CommandFrame{tick, seedFor(tick)});
+    client_.receiveFrame(CommandFrame(tick, seedFor(tick)));
     nextFrameTick = tick + 1;
     nextTickTime = static_cast<float>(nextFrameTick) * tickLength;
 }
