@@ -34,7 +34,7 @@ protected:
     }
 
     worldtest::ScopedWorld world;
-    testsupport::MemoryHub hub;
+    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
     ListeningServer server;
     Client client;
 };

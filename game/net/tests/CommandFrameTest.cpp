@@ -53,7 +53,7 @@ protected:
         return message;
     }
 
-    testsupport::MemoryHub hub;
+    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
     NetworkServer server;
     nettest::MessageSink client;
 };
