@@ -14,13 +14,13 @@ bool write(const std::string& folder) {
     tooMany[12] = static_cast<char>(0xE9);
     tooMany[13] = 0x03;  // 1001 commands
     return seedwriter::writeSeeds(folder, {
-        {"empty.frm", netseeds::text(empty.stampMessage(1, 5, 2))},
-        {"commands.frm", netseeds::text(some.stampMessage(5, 9, 3))},
-        {"blocks.frm", withBlocks},
-        {"cut.frm", withBlocks.substr(0, withBlocks.size() - 3)},
-        {"trailing.frm", withBlocks + "xy"},
-        {"toomany.frm", tooMany},
-    });
+                                              {"empty.frm", netseeds::text(empty.stampMessage(1, 5, 2))},
+                                              {"commands.frm", netseeds::text(some.stampMessage(5, 9, 3))},
+                                              {"blocks.frm", withBlocks},
+                                              {"cut.frm", withBlocks.substr(0, withBlocks.size() - 3)},
+                                              {"trailing.frm", withBlocks + "xy"},
+                                              {"toomany.frm", tooMany},
+                                          });
 }
 
 }  // namespace

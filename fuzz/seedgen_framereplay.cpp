@@ -20,10 +20,10 @@ std::string replayOf(CommandFrame frame) {
 bool write(const std::string& folder) {
     const std::string full = replayOf(netseeds::sampleFrame(4, 3));
     return seedwriter::writeSeeds(folder, {
-        {"empty.rfr", replayOf(CommandFrame())},
-        {"full.rfr", full},
-        {"cut.rfr", full.substr(0, full.size() / 2)},
-    });
+                                              {"empty.rfr", replayOf(CommandFrame())},
+                                              {"full.rfr", full},
+                                              {"cut.rfr", full.substr(0, full.size() / 2)},
+                                          });
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ bool write(const std::string& folder) {
     std::vector<Bytes> cut;
     for (const Bytes& m : all) cut.emplace_back(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(m.size() / 2));
     return seedwriter::writeSeeds(folder, {
-        {"lobby.srv", framed(0, all)},
-        {"running.srv", framed(4, all)},
-        {"stranger.srv", framed(5, all)},
-        {"nobody.srv", framed(6, all)},
-        {"multiplayer.srv", framed(12 | 16, all)},
-        {"cut.srv", framed(4, cut)},
-    });
+                                              {"lobby.srv", framed(0, all)},
+                                              {"running.srv", framed(4, all)},
+                                              {"stranger.srv", framed(5, all)},
+                                              {"nobody.srv", framed(6, all)},
+                                              {"multiplayer.srv", framed(12 | 16, all)},
+                                              {"cut.srv", framed(4, cut)},
+                                          });
 }
 
 }  // namespace

@@ -146,9 +146,7 @@ bool CommandFrame::write(BOStream& out) {
     return !out.failed();
 }
 
-void CommandFrame::clear() {
-    *this = CommandFrame();
-}
+void CommandFrame::clear() { *this = CommandFrame(); }
 
 bool CommandFrame::read(BIStream& in) {
     clear();

@@ -61,7 +61,10 @@ bool parseChecksumFrame(const std::uint8_t* data, std::size_t size, std::int32_t
 
 Bytes characterData(std::uint16_t entityIndex, const Bytes& delta) {
     wire::Writer out(10 + delta.size());
-    out.i32(CharacterData).u16(entityIndex).i32(static_cast<std::int32_t>(delta.size())).raw(delta.data(), delta.size());
+    out.i32(CharacterData)
+        .u16(entityIndex)
+        .i32(static_cast<std::int32_t>(delta.size()))
+        .raw(delta.data(), delta.size());
     return std::move(out.bytes);
 }
 

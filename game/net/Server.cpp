@@ -106,16 +106,31 @@ void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, Networ
         return;
     }
     switch (gamemessages::typeOf(data, size)) {
-    case gamemessages::CommandBatch: acceptCommandBatch(data, size, transportId); break;
-    case gamemessages::CharacterData: receiveCharacterData(data, size, transportId); break;
-    case gamemessages::PlayerSetup: receivePlayerSetup(data, size, transportId); break;
-    case gamemessages::SetupStrings: receiveSetupString(data, size, transportId); break;
-    case gamemessages::Ready: receiveReady(size, transportId); break;
-    case gamemessages::OutOfSync: receiveOutOfSync(size, transportId); break;
-    case gamemessages::ChatDirect:
-    case gamemessages::ChatTeam:
-    case gamemessages::ChatAll: relayChat(data, size, transportId); break;
-    default: break;
+        case gamemessages::CommandBatch:
+            acceptCommandBatch(data, size, transportId);
+            break;
+        case gamemessages::CharacterData:
+            receiveCharacterData(data, size, transportId);
+            break;
+        case gamemessages::PlayerSetup:
+            receivePlayerSetup(data, size, transportId);
+            break;
+        case gamemessages::SetupStrings:
+            receiveSetupString(data, size, transportId);
+            break;
+        case gamemessages::Ready:
+            receiveReady(size, transportId);
+            break;
+        case gamemessages::OutOfSync:
+            receiveOutOfSync(size, transportId);
+            break;
+        case gamemessages::ChatDirect:
+        case gamemessages::ChatTeam:
+        case gamemessages::ChatAll:
+            relayChat(data, size, transportId);
+            break;
+        default:
+            break;
     }
 }
 
@@ -151,7 +166,8 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
     std::uint16_t index = 0;
     gamemessages::Bytes delta;
     if (!gamemessages::parseCharacterData(data, size, index, delta)) {
-        reportWarning(kSource, 190, "character data of %u bytes does not match its length", static_cast<unsigned>(size));
+        reportWarning(kSource, 190, "character data of %u bytes does not match its length",
+                      static_cast<unsigned>(size));
         return;
     }
     if (!running || !ownsEntity(index, transportId)) return;

@@ -25,9 +25,7 @@ inline void putF32(std::uint8_t* at, float v) {
 }
 
 inline std::uint8_t getU8(const std::uint8_t* at) { return at[0]; }
-inline std::uint16_t getU16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
+inline std::uint16_t getU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
 inline std::uint32_t getU32(const std::uint8_t* at) {
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= std::uint32_t{at[i]} << (8 * i);
@@ -49,8 +47,12 @@ public:
         bytes.push_back(v);
         return *this;
     }
-    Writer& u16(std::uint16_t v) { return put(2, [v](std::uint8_t* at) { putU16(at, v); }); }
-    Writer& u32(std::uint32_t v) { return put(4, [v](std::uint8_t* at) { putU32(at, v); }); }
+    Writer& u16(std::uint16_t v) {
+        return put(2, [v](std::uint8_t* at) { putU16(at, v); });
+    }
+    Writer& u32(std::uint32_t v) {
+        return put(4, [v](std::uint8_t* at) { putU32(at, v); });
+    }
     Writer& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
     Writer& raw(const void* data, std::size_t size) {
         const auto* p = static_cast<const std::uint8_t*>(data);

@@ -54,14 +54,17 @@ std::vector<BuilderCase> builderCases() {
          expected(3, none, kTarget, origin, (5u << 3) | 1)},
         {"use item on", [](Client& c) { return c.queueUseItemOn(kActor, kItem, kTarget, true); },
          expected(4, kTarget, kItem, origin, 1)},
-        {"drop", [](Client& c) { return c.queueDropItem(kActor, kItem, 3); }, expected(5, none, kItem, origin, 3u << 3)},
-        {"equip", [](Client& c) { return c.queueEquipItem(kActor, kItem, 2); }, expected(6, none, kItem, origin, 2u << 3)},
+        {"drop", [](Client& c) { return c.queueDropItem(kActor, kItem, 3); },
+         expected(5, none, kItem, origin, 3u << 3)},
+        {"equip", [](Client& c) { return c.queueEquipItem(kActor, kItem, 2); },
+         expected(6, none, kItem, origin, 2u << 3)},
         {"unequip", [](Client& c) { return c.queueUnequipItem(kActor, kItem); }, expected(7, none, kItem, origin, 0)},
         {"crouch", [](Client& c) { return c.queueSimpleCommand(kActor, 9); }, expected(9, none, none, origin, 0)},
         {"active hand", [](Client& c) { return c.queueSetActiveHand(kActor, 1); }, expected(11, none, none, origin, 8)},
         {"weapon mode", [](Client& c) { return c.queueCycleWeaponMode(kActor, kItem, true); },
          expected(12, none, kItem, origin, 1)},
-        {"sentry mode", [](Client& c) { return c.queueSetSentryMode(kActor, 2); }, expected(14, none, none, origin, 16)},
+        {"sentry mode", [](Client& c) { return c.queueSetSentryMode(kActor, 2); },
+         expected(14, none, none, origin, 16)},
         {"sentry accuracy", [](Client& c) { return c.queueSetSentryAccuracy(kActor, 70); },
          expected(15, none, none, origin, 70u << 3)},
         {"sentry location", [](Client& c) { return c.queueSetSentryLocation(kActor, 3); },
@@ -75,7 +78,8 @@ std::vector<BuilderCase> builderCases() {
          expected(20, kTarget, kItem, origin, 1u << 3)},
         {"use skill", [](Client& c) { return c.queueUseSkillOn(kActor, kTarget, 6, true); },
          expected(22, kTarget, none, origin, (6u << 3) | 1)},
-        {"talk", [](Client& c) { return c.queueTalkTo(kActor, kTarget, true); }, expected(23, kTarget, none, origin, 1)},
+        {"talk", [](Client& c) { return c.queueTalkTo(kActor, kTarget, true); },
+         expected(23, kTarget, none, origin, 1)},
         {"transfer", [](Client& c) { return c.queueTransferItemWith(kActor, kTarget, kItem, 2); },
          expected(24, kTarget, kItem, origin, 2u << 3)},
         {"steal", [](Client& c) { return c.queueStealItem(kActor, kTarget, kItem, 9); },
@@ -91,7 +95,8 @@ std::vector<BuilderCase> builderCases() {
          expected(35, none, none, origin, 8)},
         {"disembark", [](Client& c) { return c.queueDisembark(kActor, kPosition); },
          expected(37, none, none, kPosition, 0)},
-        {"value of 2^29 keeps its low 29 bits", [](Client& c) { return c.queueEquipItem(kActor, kItem, (1u << 29) | 5); },
+        {"value of 2^29 keeps its low 29 bits",
+         [](Client& c) { return c.queueEquipItem(kActor, kItem, (1u << 29) | 5); },
          expected(6, none, kItem, origin, 5u << 3)},
     };
 }
@@ -164,8 +169,9 @@ TEST(CommandBuilderTest, theRecordIsTwentySevenLittleEndianBytesWithFloatPositio
     c.secondary = EntityHandle{0x0B0C, 0x090A};
     c.flagsValue = 0x11223344;
     const NetCommand::Bytes bytes = c.toBytes();
-    const NetCommand::Bytes golden = {17,   0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00,
-                                      0xC0, 0x00, 0x00, 0x00, 0x3F, 0x0A, 0x09, 0x0C, 0x0B, 0x44, 0x33, 0x22, 0x11};
+    const NetCommand::Bytes golden = {17,   0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x00, 0x00,
+                                      0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00,
+                                      0x3F, 0x0A, 0x09, 0x0C, 0x0B, 0x44, 0x33, 0x22, 0x11};
     EXPECT_EQ(bytes, golden);
     EXPECT_EQ(NetCommand::fromBytes(golden.data()), c);
     EXPECT_EQ(c.value(), 0x11223344u >> 3);

@@ -146,11 +146,12 @@ TEST(CommandFrameTest, aPacketThatDisagreesWithItsCountsIsRefused) {
         {"shorter than the header", Bytes(31, 0)},
         {"fewer commands than counted", frameMessage(2, 0, Bytes(27 + 26, 0))},
         {"block length missing", frameMessage(0, 1, Bytes(3, 0))},
-        {"block shorter than its length", frameMessage(0, 1, [&] {
-             Bytes b = lengthFive;
-             b.resize(8, 1);
-             return b;
-         }())},
+        {"block shorter than its length", frameMessage(0, 1,
+                                                       [&] {
+                                                           Bytes b = lengthFive;
+                                                           b.resize(8, 1);
+                                                           return b;
+                                                       }())},
         {"negative block length", frameMessage(0, 1, negative)},
         {"block above the cap", frameMessage(0, 1, huge)},
         {"bytes beyond the counts", frameMessage(1, 0, Bytes(28, 0))},
@@ -215,7 +216,8 @@ TEST(CommandFrameTest, aDamagedReplayFrameLeavesAnEmptyFrameAndAFailedStream) {
     frame.addBlock(b.data(), 3);
     const Bytes good = replayBytes(frame);
     std::vector<Bytes> damaged;
-    for (std::size_t cut : {std::size_t{2}, std::size_t{40}, good.size() - 1}) damaged.emplace_back(good.begin(), good.begin() + cut);
+    for (std::size_t cut : {std::size_t{2}, std::size_t{40}, good.size() - 1})
+        damaged.emplace_back(good.begin(), good.begin() + cut);
     Bytes tooMany = good;
     wire::putU32(tooMany.data(), 1001);
     damaged.push_back(tooMany);

@@ -127,9 +127,8 @@ std::vector<MessageCase> messageCases() {
         chat.text = "hello there";
         cases.push_back({"chat " + std::to_string(type), gamemessages::chat(chat), [chat](auto d, auto s) {
                              gamemessages::ChatMessage back;
-                             return gamemessages::parseChat(d, s, back) && back.type == chat.type &&
-                                    back.sender == 5 && back.recipient == 2 && back.speaker == chat.speaker &&
-                                    back.text == chat.text;
+                             return gamemessages::parseChat(d, s, back) && back.type == chat.type && back.sender == 5 &&
+                                    back.recipient == 2 && back.speaker == chat.speaker && back.text == chat.text;
                          }});
     }
     return cases;
@@ -152,7 +151,10 @@ TEST(GameMessagesTest, aTruncatedMessageOfEveryTypeIsRefusedWithoutReadingPastIt
         }
         Bytes longer = c.message;
         longer.push_back(0);
-        if (c.name != "game info") EXPECT_FALSE(c.parsesBack(longer.data(), longer.size())) << "a byte too many";
+        // A game info's player list ends where its count says; anything after it is not read.
+        if (c.name != "game info") {
+            EXPECT_FALSE(c.parsesBack(longer.data(), longer.size())) << "a byte too many";
+        }
     }
 }
 

@@ -268,13 +268,18 @@ protected:
 };
 
 TEST_F(RunningServerTest, aBatchKeepsOnlyTheSendersOwnCommands) {
+    {
+        testsupport::WarningCapture warnings;
+        sendFrom(*a, gamemessages::commandBatch(nullptr, 0));
+        EXPECT_EQ(server.pendingFrame.count(), 0u);
+        EXPECT_EQ(warnings.count(), 0u) << "an empty batch is well formed";
+    }
     const std::uint16_t own = characterOf(0);
     const std::uint16_t other = characterOf(1);
     NetCommand notANumber = order(own, NetCommand::MoveTo);
     notANumber.position.x = std::nanf("");
-    const std::vector<NetCommand> batch = {order(own),   order(other), order(own, NetCommand::PlayerLeft),
-                                           notANumber,   order(0),     order(60000),
-                                           order(own, NetCommand::Crouch)};
+    const std::vector<NetCommand> batch = {order(own), order(other), order(own, NetCommand::PlayerLeft), notANumber,
+                                           order(0),   order(60000), order(own, NetCommand::Crouch)};
     sendFrom(*a, gamemessages::commandBatch(batch.data(), static_cast<std::uint16_t>(batch.size())));
     ASSERT_EQ(server.pendingFrame.count(), 2u);
     EXPECT_EQ(server.pendingFrame.command(0), order(own));
