@@ -1,45 +1,261 @@
 #include "game/net/Client.h"
 
-#include "engine/stream/BIStream.h"
-#include "engine/stream/BOStream.h"
-#include "engine/stream/StreamHeader.h"
+#include <algorithm>
+
+#include "engine/report/ErrorReporter.h"
+#include "game/entity/Entity.h"
+#include "game/net/GameMessages.h"
+#include "game/net/WireBytes.h"
 #include "game/world/World.h"
 
-void Server::tick(float, bool, std::int32_t) {}
+namespace {
+
+constexpr const char* kSource = "game/net/client";
+
+NetCommand withOpcode(std::uint8_t opcode) {
+    NetCommand command;
+    command.opcode = opcode;
+    return command;
+}
+
+}  // namespace
+
+Client::~Client() = default;
+
+// ---- Lockstep -------------------------------------------------------------------
 
 bool Client::isTickReady() {
-    // Frames of ticks already run (a resend, a reset world) can never run again.
     const std::int32_t next = theWorld != nullptr ? theWorld->tickCount : 0;
-    while (!frames_.empty() && frames_.front().tick < next) frames_.pop_front();
+    if (started && !commandQueue_.empty() && lastSendTick + 2 < next) {
+        sendCommands();
+        lastSendTick = next;
+    }
+    // Frames of ticks already run (a resend, a reset world) can never run again.
+    while (!frames_.empty() && frames_.front().tick() < next) frames_.pop_front();
     backlog = frames_.size() > 1 ? static_cast<std::int32_t>(frames_.size()) : 0;
-    return !frames_.empty() && frames_.front().tick == next;
+    return !frames_.empty() && frames_.front().tick() == next;
 }
 
 void Client::executeFrame() {
     if (frames_.empty()) return;
-    const CommandFrame frame = frames_.front();
+    const CommandFrame frame = std::move(frames_.front());
     frames_.pop_front();
-    nextFrameTick = frame.tick + 1;
-    if (theWorld != nullptr) theWorld->baseSeed = frame.seed;
+    if (theWorld != nullptr) {
+        const std::vector<EntityTableSlot>& table = theWorld->table();
+        for (std::uint32_t i = 0; i < frame.count(); ++i) {
+            const NetCommand command = frame.command(i);
+            // A player leaving is the session's business, not an entity's.
+            if (command.opcode == NetCommand::PlayerLeft) continue;
+            if (command.actor == 0 || command.actor >= table.size()) continue;
+            table[command.actor].entity->executeCommand(command);
+        }
+    }
+    nextFrameTick = frame.nextTick();
+    if (theWorld != nullptr) theWorld->baseSeed = frame.seed();
 }
 
-void Server::writeSaveState(BOStream& out) const {
-    StreamHeader(String("<SSG>"), 1).write(out);
-    out.writeFloat(time);
-    out.writeFloat(tickLength);
-    out.writeFloat(nextTickTime);
-    out.writeInt(serverTick);
-    out.writeInt(nextFrameTick);
+// ---- Messages ---------------------------------------------------------------------
+
+void Client::receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) {
+    if (data == nullptr || size < 4) return;
+    if (wire::getI32(data) == gamemessages::Frame) queueFrame(data, size);
 }
 
-std::int32_t Server::readSaveState(BIStream& in) {
-    StreamHeader header;
-    header.read(in);
-    if (header.tag != "<SSG>") return 0;
-    in.readFloat(time);
-    in.readFloat(tickLength);
-    in.readFloat(nextTickTime);
-    in.readInt(serverTick);
-    in.readInt(nextFrameTick);
-    return nextFrameTick;
+void Client::queueFrame(const std::uint8_t* packet, std::uint32_t size) {
+    CommandFrame frame;
+    if (!frame.setFromPacket(packet, size)) {
+        // A peer must not be able to end the program: a damaged frame ends the session only.
+        reportWarning(kSource, 22, "Invalid number of commands passed");
+        sessionLost();
+        return;
+    }
+    frames_.push_back(std::move(frame));
+}
+
+void Client::sessionLost() {
+    lostSessionKey = String(gamemessages::kLostSession);
+    frames_.clear();
+    detachNetwork();
+}
+
+// ---- Outgoing commands ---------------------------------------------------------------
+
+bool Client::queueCommand(EntityHandle actor, NetCommand command) {
+    if (!started) return false;
+    command.actor = actor.index;
+    commandQueue_.push_back(command);
+    return true;
+}
+
+void Client::sendCommands() {
+    std::size_t sent = 0;
+    while (sent < commandQueue_.size()) {
+        const std::size_t n = std::min<std::size_t>(commandQueue_.size() - sent, CommandFrame::kMaxCommands);
+        const std::vector<std::uint8_t> message =
+            gamemessages::commandBatch(commandQueue_.data() + sent, static_cast<std::uint16_t>(n));
+        send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+        sent += n;
+    }
+    commandQueue_.clear();
+}
+
+// ---- Builders --------------------------------------------------------------------------
+
+bool Client::queueSimpleCommand(EntityHandle actor, std::uint8_t opcode) {
+    return queueCommand(actor, withOpcode(opcode));
+}
+
+bool Client::queueItemValueCommand(EntityHandle actor, EntityHandle secondary, std::uint32_t value,
+                                   std::uint8_t opcode) {
+    NetCommand command = withOpcode(opcode);
+    command.secondary = secondary;
+    command.setFlagsValue(value);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueMoveTo(EntityHandle actor, const Vector3& position, std::uint16_t modifiers) {
+    NetCommand command = withOpcode(NetCommand::MoveTo);
+    command.position = position;
+    command.setFlagsValue(0, (modifiers & (1u << 11)) != 0, (modifiers & (1u << 3)) != 0, (modifiers & (1u << 6)) != 0);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueAttack(EntityHandle actor, EntityHandle target, bool flagA, std::uint32_t value, bool flagB) {
+    NetCommand command = withOpcode(NetCommand::Attack);
+    command.target = target;
+    command.setFlagsValue(value, flagA, flagB);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueUseEntity(EntityHandle actor, EntityHandle entity, std::uint32_t value, bool flag) {
+    NetCommand command = withOpcode(NetCommand::UseEntity);
+    command.secondary = entity;
+    command.setFlagsValue(value, flag);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueUseItemOn(EntityHandle actor, EntityHandle item, EntityHandle target, bool flag) {
+    NetCommand command = withOpcode(NetCommand::UseItemOn);
+    command.secondary = item;
+    command.target = target;
+    command.setFlagsValue(0, flag);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueDropItem(EntityHandle actor, EntityHandle item, std::uint32_t count) {
+    if (count == 0) return false;
+    return queueItemValueCommand(actor, item, count, NetCommand::DropItem);
+}
+
+bool Client::queueEquipItem(EntityHandle actor, EntityHandle item, std::uint32_t slot) {
+    return queueItemValueCommand(actor, item, slot, NetCommand::EquipItem);
+}
+
+bool Client::queueUnequipItem(EntityHandle actor, EntityHandle item) {
+    return queueItemValueCommand(actor, item, 0, NetCommand::UnequipItem);
+}
+
+bool Client::queueSetActiveHand(EntityHandle actor, std::uint32_t hand) {
+    return queueItemValueCommand(actor, EntityHandle(), hand, NetCommand::SetActiveHand);
+}
+
+bool Client::queueCycleWeaponMode(EntityHandle actor, EntityHandle weapon, bool flag) {
+    NetCommand command = withOpcode(NetCommand::CycleWeaponMode);
+    command.secondary = weapon;
+    command.setFlagsValue(0, flag);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueSetSentryMode(EntityHandle actor, std::uint32_t mode) {
+    return queueItemValueCommand(actor, EntityHandle(), mode, NetCommand::SetSentryMode);
+}
+
+bool Client::queueSetSentryAccuracy(EntityHandle actor, std::uint32_t value) {
+    return queueItemValueCommand(actor, EntityHandle(), value, NetCommand::SetSentryAccuracy);
+}
+
+bool Client::queueSetSentryLocation(EntityHandle actor, std::uint32_t value) {
+    return queueItemValueCommand(actor, EntityHandle(), value, NetCommand::SetSentryLocation);
+}
+
+bool Client::queueAttackPosition(EntityHandle actor, const Vector3& position, bool flag) {
+    NetCommand command = withOpcode(NetCommand::AttackPosition);
+    command.position = position;
+    command.setFlagsValue(0, flag);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueReload(EntityHandle actor, EntityHandle weapon) {
+    return queueItemValueCommand(actor, weapon, 0, NetCommand::Reload);
+}
+
+bool Client::queueItemCount(std::uint8_t opcode, EntityHandle actor, EntityHandle target, EntityHandle item,
+                            std::uint32_t count) {
+    if (count == 0) return false;
+    NetCommand command = withOpcode(opcode);
+    command.target = target;
+    command.secondary = item;
+    command.setFlagsValue(count);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueGiveItemTo(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count) {
+    return queueItemCount(NetCommand::GiveItem, actor, target, item, count);
+}
+
+bool Client::queueTakeItemFrom(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count) {
+    return queueItemCount(NetCommand::TakeItem, actor, target, item, count);
+}
+
+bool Client::queueTransferItemWith(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count) {
+    return queueItemCount(NetCommand::TransferItem, actor, target, item, count);
+}
+
+bool Client::queueStealItem(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count) {
+    return queueItemCount(NetCommand::StealItem, actor, target, item, count);
+}
+
+bool Client::queueTakeAllFrom(EntityHandle actor, EntityHandle target) {
+    if (!started || theWorld == nullptr) return false;
+    Entity* container = target.resolve();
+    if (container->getInventory(false).empty()) return false;
+    NetCommand command = withOpcode(NetCommand::TakeAll);
+    command.target = target;
+    return queueCommand(actor, command);
+}
+
+bool Client::queueUseSkillOn(EntityHandle actor, EntityHandle target, std::uint32_t skill, bool flag) {
+    NetCommand command = withOpcode(NetCommand::UseSkillOn);
+    command.target = target;
+    command.setFlagsValue(skill, flag);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueTalkTo(EntityHandle actor, EntityHandle target, bool flag) {
+    NetCommand command = withOpcode(NetCommand::TalkTo);
+    command.target = target;
+    command.setFlagsValue(0, flag);
+    return queueCommand(actor, command);
+}
+
+bool Client::queueSetTrapTimer(EntityHandle trap, EntityHandle actor, std::uint32_t seconds) {
+    return queueItemValueCommand(actor, trap, seconds, NetCommand::SetTrapTimer);
+}
+
+bool Client::queueSetTrapCounter(EntityHandle trap, EntityHandle actor, std::uint32_t count) {
+    return queueItemValueCommand(actor, trap, count, NetCommand::SetTrapCounter);
+}
+
+bool Client::queueSetTargetedShot(EntityHandle actor, EntityHandle weapon, std::uint32_t value) {
+    return queueItemValueCommand(actor, weapon, value & 0xFFu, NetCommand::SetTargetedShot);
+}
+
+bool Client::queueOverwatch(EntityHandle actor) {
+    return queueItemValueCommand(actor, EntityHandle(), 0, NetCommand::Overwatch);
+}
+
+bool Client::queueDisembark(EntityHandle actor, const Vector3& position) {
+    NetCommand command = withOpcode(NetCommand::Disembark);
+    command.position = position;
+    return queueCommand(actor, command);
 }

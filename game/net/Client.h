@@ -1,56 +1,35 @@
 #pragma once
-// The game client and its hosted server as the World's frame sees them. The
-// client is the tick gate: a tick runs only once the command frame for it has
-// arrived. The command protocol comes with the network session; until then a
-// frame carries its tick and the seed that the server chose for it.
+// The game client as the World's frame sees it, and the command builders of
+// the in-game screens. The client is the tick gate: a tick runs only once the
+// command frame for it has arrived. Orders become 27-byte commands queued
+// here and sent to the server in batches once the game has started.
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
-class BIStream;
-class BOStream;
+#include "engine/network/NetworkClient.h"
+#include "game/net/CommandFrame.h"
+#include "game/net/NetCommand.h"
+#include "game/net/Server.h"
 
-class Server {
+class Client : public NetworkClient {
 public:
-    virtual ~Server() = default;
-    /// The hosted server's per-frame step; sends frames when they are due.
-    virtual void tick(float dt, bool singleStep, std::int32_t tick);
+    Client() = default;
+    ~Client() override;
 
-    /// "<SSG>" version 1: time, tickLength, nextTickTime, tick, nextFrameTick.
-    void writeSaveState(BOStream& out) const;
-    /// Reads "<SSG>" of any version into the timing state; answers the
-    /// nextFrameTick read, 0 (nothing more read) when the tag differs.
-    std::int32_t readSaveState(BIStream& in);
-
-    // Timing state, kept in saved games.
-    float time = 0.0f;
-    float tickLength = 0.07f;
-    float nextTickTime = 0.0f;
-    std::int32_t serverTick = 0;
-    /// The tick of the next command frame the server sends.
-    std::int32_t nextFrameTick = 0;
-};
-
-/// The commands of one tick as the server sent them.
-struct CommandFrame {
-    std::int32_t tick = 0;
-    std::int32_t seed = 0;
-};
-
-class Client {
-public:
-    virtual ~Client() = default;
-
-    /// The frame for the World's next tick is here; refreshes the backlog count.
+    // ---- Lockstep ---------------------------------------------------------------
+    /// The frame for the World's next tick is here; refreshes the backlog count
+    /// and sends queued commands at most every third tick.
     virtual bool isTickReady();
-    /// Executes the frame of the World's current tick and stores its seed in
-    /// the World's baseSeed.
+    /// Executes the frame of the World's current tick: hands each command to
+    /// its actor and stores the frame's seed in the World's baseSeed.
     virtual void executeFrame();
     /// A frame received from the server, queued in arrival order.
     void receiveFrame(const CommandFrame& frame) { frames_.push_back(frame); }
     std::size_t queuedFrames() const { return frames_.size(); }
 
-    /// Set by the server's start message; no tick runs before it.
+    /// Set by the server's start message; no tick runs and no order is queued before it.
     bool started = false;
     /// One tick per frame while set.
     bool singleStep = false;
@@ -61,6 +40,64 @@ public:
     /// The tick of the next command frame expected.
     std::int32_t nextFrameTick = 0;
 
+    // ---- Messages ---------------------------------------------------------------
+    /// Frames from the server; other messages are left to the session screens.
+    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override;
+    /// Detaches the transport and remembers the session as lost.
+    void sessionLost() override;
+    /// A frame message; a damaged one ends the session as lost.
+    void queueFrame(const std::uint8_t* packet, std::uint32_t size);
+    /// The error key of a lost session ("net_lostSession"), empty while the session holds.
+    String lostSessionKey;
+
+    // ---- Outgoing commands ------------------------------------------------------
+    /// Puts the actor's index into the command and queues it; false (nothing
+    /// queued) before the start message.
+    bool queueCommand(EntityHandle actor, NetCommand command);
+    /// Sends every queued command to the server (batches of at most a frame's
+    /// worth) and empties the queue.
+    void sendCommands();
+    const std::vector<NetCommand>& commandQueue() const { return commandQueue_; }
+    std::int32_t lastSendTick = 0;
+
+    // ---- Command builders: one per order; none validates its arguments -----
+    bool queueSimpleCommand(EntityHandle actor, std::uint8_t opcode);
+    bool queueItemValueCommand(EntityHandle actor, EntityHandle secondary, std::uint32_t value, std::uint8_t opcode);
+    /// modifiers: the input modifier word; bits 11, 3 and 6 become flags 0, 1 and 2.
+    bool queueMoveTo(EntityHandle actor, const Vector3& position, std::uint16_t modifiers);
+    bool queueAttack(EntityHandle actor, EntityHandle target, bool flagA, std::uint32_t value, bool flagB);
+    bool queueUseEntity(EntityHandle actor, EntityHandle entity, std::uint32_t value, bool flag);
+    bool queueUseItemOn(EntityHandle actor, EntityHandle item, EntityHandle target, bool flag);
+    bool queueDropItem(EntityHandle actor, EntityHandle item, std::uint32_t count);
+    bool queueEquipItem(EntityHandle actor, EntityHandle item, std::uint32_t slot);
+    bool queueUnequipItem(EntityHandle actor, EntityHandle item);
+    bool queueSetActiveHand(EntityHandle actor, std::uint32_t hand);
+    bool queueCycleWeaponMode(EntityHandle actor, EntityHandle weapon, bool flag);
+    bool queueSetSentryMode(EntityHandle actor, std::uint32_t mode);
+    bool queueSetSentryAccuracy(EntityHandle actor, std::uint32_t value);
+    bool queueSetSentryLocation(EntityHandle actor, std::uint32_t value);
+    bool queueAttackPosition(EntityHandle actor, const Vector3& position, bool flag);
+    bool queueReload(EntityHandle actor, EntityHandle weapon);
+    bool queueGiveItemTo(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count);
+    bool queueTakeItemFrom(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count);
+    /// Queues only when the target's inventory holds an item.
+    bool queueTakeAllFrom(EntityHandle actor, EntityHandle target);
+    bool queueUseSkillOn(EntityHandle actor, EntityHandle target, std::uint32_t skill, bool flag);
+    bool queueTalkTo(EntityHandle actor, EntityHandle target, bool flag);
+    bool queueTransferItemWith(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count);
+    bool queueStealItem(EntityHandle actor, EntityHandle target, EntityHandle item, std::uint32_t count);
+    bool queueSetTrapTimer(EntityHandle trap, EntityHandle actor, std::uint32_t seconds);
+    bool queueSetTrapCounter(EntityHandle trap, EntityHandle actor, std::uint32_t count);
+    /// value: its low 8 bits are sent.
+    bool queueSetTargetedShot(EntityHandle actor, EntityHandle weapon, std::uint32_t value);
+    bool queueOverwatch(EntityHandle actor);
+    bool queueDisembark(EntityHandle actor, const Vector3& position);
+
 private:
+    /// A command with a target and an item, queued only for a count above 0.
+    bool queueItemCount(std::uint8_t opcode, EntityHandle actor, EntityHandle target, EntityHandle item,
+                        std::uint32_t count);
+
     std::deque<CommandFrame> frames_;
+    std::vector<NetCommand> commandQueue_;
 };

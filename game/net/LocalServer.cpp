@@ -1,5 +1,19 @@
 #include "game/net/LocalServer.h"
 
+LocalServer::LocalServer(Client& client) : client_(client) {
+    frameSeed = seedFor;
+    frameInterval = 1;
+    // The local game's frames start with the World's first tick.
+    nextFrameTick = 0;
+    addNullNetwork();
+    hostSession(String("SinglePlayer"), 1, String());
+    client.attachNullNetwork();
+    client.joinSession(String(), nullptr);
+    poll();
+    client.poll();
+    client.server = this;
+}
+
 LocalServer::~LocalServer() {
     if (client_.server == this) client_.server = nullptr;
 }
@@ -7,11 +21,13 @@ LocalServer::~LocalServer() {
 void LocalServer::tick(float dt, bool, std::int32_t tick) {
     time += dt;
     serverTick = tick;
+    poll();
     // One frame ahead at most: the frame already waiting is the one of this tick.
     if (client_.queuedFrames() != 0) return;
-    client_.receiveFrame(CommandFrame{tick, seedFor(tick)});
+    sendPendingFrame(tick, tick + 1);
     nextFrameTick = tick + 1;
     nextTickTime = static_cast<float>(nextFrameTick) * tickLength;
+    client_.poll();
 }
 
 std::int32_t LocalServer::seedFor(std::int32_t tick) {

@@ -1,21 +1,25 @@
 #pragma once
-// A server hosted by the client of a game without network peers (the
-// headless mission run, tests): every frame step sends the command frame of
-// the World's next tick at once, with a seed that depends on the tick alone,
-// so a game continued from a saved game draws the same numbers.
+// The game server of a game without network peers (the headless mission
+// run, a local game, tests): the real server on a loopback session named
+// "SinglePlayer" that its client joins. Every frame step it sends the frame
+// of the World's own tick at once, with a seed that depends on the tick
+// alone, so a game continued from a saved game draws the same numbers.
 
 #include <cstdint>
 
 #include "game/net/Client.h"
+#include "game/net/Server.h"
 
 class LocalServer : public Server {
 public:
-    explicit LocalServer(Client& client) : client_(client) { client.server = this; }
+    /// Hosts the loopback session and joins the client to it.
+    explicit LocalServer(Client& client);
     ~LocalServer() override;
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
 
-    /// Sends the frame of the given tick unless it was sent already.
+    /// Takes the client's commands and sends the frame of the given tick
+    /// unless the client holds one already; the client receives it at once.
     void tick(float dt, bool singleStep, std::int32_t tick) override;
 
     /// The seed of the frame of a tick.

@@ -1,0 +1,35 @@
+// Replay frames from outside bytes: a damaged one leaves an empty frame and
+// a failed stream; one that reads writes the same bytes it read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/FuzzInput.h"
+#include "game/net/CommandFrame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0x7FFFFFFF) return 0;
+    auto file = makeRef<RamFile>();
+    file->openReadOnly(data, static_cast<std::int32_t>(size));
+    BIStream in(true, file.get());
+    CommandFrame frame;
+    if (!frame.read(in)) {
+        if (!in.failed() || frame.count() != 0 || !frame.blocks().empty()) __builtin_trap();
+        return 0;
+    }
+    const std::int64_t left = in.bytesLeft();
+    Ref<StringFile> written = makeRef<StringFile>();
+    {
+        BOStream out(true, written.get());
+        if (!frame.write(out)) __builtin_trap();
+    }
+    const std::string bytes(written->text().c_str(), written->text().length());
+    if (left >= 0 && bytes.size() + static_cast<std::size_t>(left) != size) __builtin_trap();
+    if (bytes.compare(0, bytes.size(), reinterpret_cast<const char*>(data), bytes.size()) != 0) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "game/net/GameMessages.h"
+
+#include <algorithm>
+
+#include "game/net/WireBytes.h"
+
+namespace gamemessages {
+
+namespace {
+
+/// A reader past the type word, when the message has the type.
+bool openAs(wire::Reader& in, Type type) { return in.i32() == type && in.ok(); }
+
+}  // namespace
+
+std::int32_t typeOf(const std::uint8_t* data, std::size_t size) {
+    return data != nullptr && size >= 4 ? wire::getI32(data) : 0;
+}
+
+Bytes commandBatch(const NetCommand* commands, std::uint16_t n) {
+    wire::Writer out(6 + NetCommand::kSize * n);
+    out.i32(CommandBatch).u16(n);
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const NetCommand::Bytes bytes = commands[i].toBytes();
+        out.raw(bytes.data(), bytes.size());
+    }
+    return std::move(out.bytes);
+}
+
+bool parseCommandBatch(const std::uint8_t* data, std::size_t size, std::vector<NetCommand>& commands) {
+    commands.clear();
+    wire::Reader in(data, size);
+    if (!openAs(in, CommandBatch)) return false;
+    const std::uint16_t n = in.u16();
+    const std::uint8_t* area = in.bytes(std::uint64_t{NetCommand::kSize} * n);
+    if (area == nullptr || in.left() != 0) return false;
+    commands.reserve(n);
+    for (std::uint16_t i = 0; i < n; ++i) commands.push_back(NetCommand::fromBytes(area + NetCommand::kSize * i));
+    return true;
+}
+
+Bytes checksumFrame(std::int32_t tick, const std::vector<std::int32_t>& checksums) {
+    wire::Writer out(12 + 4 * checksums.size());
+    out.i32(ChecksumFrame).i32(tick).i32(static_cast<std::int32_t>(checksums.size()));
+    for (const std::int32_t c : checksums) out.i32(c);
+    return std::move(out.bytes);
+}
+
+bool parseChecksumFrame(const std::uint8_t* data, std::size_t size, std::int32_t& tick,
+                        std::vector<std::int32_t>& checksums) {
+    checksums.clear();
+    wire::Reader in(data, size);
+    if (!openAs(in, ChecksumFrame)) return false;
+    tick = in.i32();
+    const std::int32_t n = in.i32();
+    if (!in.ok() || n < 0 || std::uint64_t{4} * static_cast<std::uint32_t>(n) != in.left()) return false;
+    checksums.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) checksums.push_back(in.i32());
+    return in.ok();
+}
+
+Bytes characterData(std::uint16_t entityIndex, const Bytes& delta) {
+    wire::Writer out(10 + delta.size());
+    out.i32(CharacterData)
+        .u16(entityIndex)
+        .i32(static_cast<std::int32_t>(delta.size()))
+        .raw(delta.data(), delta.size());
+    return std::move(out.bytes);
+}
+
+bool parseCharacterData(const std::uint8_t* data, std::size_t size, std::uint16_t& entityIndex, Bytes& delta) {
+    delta.clear();
+    wire::Reader in(data, size);
+    if (!openAs(in, CharacterData)) return false;
+    entityIndex = in.u16();
+    const std::int32_t length = in.i32();
+    if (!in.ok() || length < 0 || static_cast<std::uint64_t>(length) != in.left()) return false;
+    const std::uint8_t* bytes = in.bytes(static_cast<std::uint64_t>(length));
+    delta.assign(bytes, bytes + length);
+    return true;
+}
+
+Bytes playerSetup(const PlayerInfo& info) {
+    Bytes out(4 + playerinfo::kSize);
+    wire::putI32(out.data(), PlayerSetup);
+    playerinfo::write(info, out.data() + 4);
+    return out;
+}
+
+bool parsePlayerSetup(const std::uint8_t* data, std::size_t size, PlayerInfo& info) {
+    wire::Reader in(data, size);
+    if (!openAs(in, PlayerSetup) || in.left() != playerinfo::kSize) return false;
+    info = playerinfo::read(in.bytes(playerinfo::kSize));
+    return true;
+}
+
+Bytes version(std::int32_t playerId) {
+    wire::Writer out(16);
+    out.i32(Version).i32(playerId).i32(kProtocolVersion).i32(1);
+    return std::move(out.bytes);
+}
+
+bool parseVersion(const std::uint8_t* data, std::size_t size, std::int32_t& playerId, std::int32_t& protocol) {
+    wire::Reader in(data, size);
+    if (!openAs(in, Version) || in.left() != 12) return false;
+    playerId = in.i32();
+    protocol = in.i32();
+    return true;
+}
+
+Bytes gameInfo(const GameInfoMessage& message) {
+    wire::Writer out(kGameInfoHeaderBytes + playerinfo::kSize * message.players.size());
+    out.i32(GameInfo).raw(message.settings.data(), message.settings.size());
+    std::array<std::uint8_t, kMissionPathBytes> path{};
+    const std::size_t length = std::min<std::size_t>(message.missionPath.length(), kMissionPathBytes - 1);
+    std::copy(message.missionPath.c_str(), message.missionPath.c_str() + length, path.begin());
+    out.raw(path.data(), path.size());
+    out.u8(message.readyReset ? 1 : 0).u8(message.starting ? 1 : 0);
+    out.i32(static_cast<std::int32_t>(message.players.size()));
+    for (const PlayerInfo& player : message.players) {
+        std::array<std::uint8_t, playerinfo::kSize> bytes{};
+        playerinfo::write(player, bytes.data());
+        out.raw(bytes.data(), bytes.size());
+    }
+    return std::move(out.bytes);
+}
+
+bool parseGameInfo(const std::uint8_t* data, std::size_t size, GameInfoMessage& message) {
+    message = GameInfoMessage();
+    wire::Reader in(data, size);
+    if (!openAs(in, GameInfo) || in.left() < kGameInfoHeaderBytes - 4) return false;
+    const std::uint8_t* settings = in.bytes(kGameSettingsBytes);
+    std::copy(settings, settings + kGameSettingsBytes, message.settings.begin());
+    const std::uint8_t* path = in.bytes(kMissionPathBytes);
+    const std::uint8_t* end = std::find(path, path + kMissionPathBytes - 1, std::uint8_t{0});
+    message.missionPath = String(reinterpret_cast<const char*>(path), static_cast<std::uint32_t>(end - path));
+    message.readyReset = in.u8() != 0;
+    message.starting = in.u8() != 0;
+    const std::int32_t n = in.i32();
+    if (n < 0 || std::uint64_t{playerinfo::kSize} * static_cast<std::uint32_t>(n) > in.left()) return true;
+    message.players.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) message.players.push_back(playerinfo::read(in.bytes(playerinfo::kSize)));
+    return true;
+}
+
+Bytes typeOnly(Type type) {
+    wire::Writer out(4);
+    out.i32(type);
+    return std::move(out.bytes);
+}
+
+Bytes typeAndValue(Type type, std::int32_t value) {
+    wire::Writer out(8);
+    out.i32(type).i32(value);
+    return std::move(out.bytes);
+}
+
+bool parseTypeAndValue(const std::uint8_t* data, std::size_t size, Type type, std::int32_t& value) {
+    wire::Reader in(data, size);
+    if (!openAs(in, type) || in.left() != 4) return false;
+    value = in.i32();
+    return true;
+}
+
+Bytes setupStrings(const std::vector<Bytes>& strings) {
+    wire::Writer out;
+    out.i32(SetupStrings).i32(static_cast<std::int32_t>(strings.size()));
+    for (const Bytes& s : strings) out.i32(static_cast<std::int32_t>(s.size())).raw(s.data(), s.size());
+    return std::move(out.bytes);
+}
+
+bool parseSetupStrings(const std::uint8_t* data, std::size_t size, std::vector<Bytes>& strings) {
+    strings.clear();
+    wire::Reader in(data, size);
+    if (!openAs(in, SetupStrings)) return false;
+    const std::int32_t k = in.i32();
+    // Every string takes at least its 4-byte length.
+    if (!in.ok() || k < 0 || std::uint64_t{4} * static_cast<std::uint32_t>(k) > in.left()) return false;
+    for (std::int32_t i = 0; i < k; ++i) {
+        const std::int32_t length = in.i32();
+        if (!in.ok() || length < 0) return false;
+        const std::uint8_t* bytes = in.bytes(static_cast<std::uint64_t>(length));
+        if (bytes == nullptr) return false;
+        strings.emplace_back(bytes, bytes + length);
+    }
+    return in.left() == 0;
+}
+
+Bytes chat(const ChatMessage& message) {
+    const std::size_t length = std::min<std::size_t>(message.text.size(), 0xFFFF);
+    wire::Writer out(kChatHeaderBytes + length);
+    out.i32(message.type).i32(message.sender).u16(message.recipient).u16(static_cast<std::uint16_t>(length));
+    out.u16(message.speaker.serial).u16(message.speaker.index).raw(message.text.data(), length);
+    return std::move(out.bytes);
+}
+
+bool parseChat(const std::uint8_t* data, std::size_t size, ChatMessage& message) {
+    wire::Reader in(data, size);
+    message.type = in.i32();
+    if (!in.ok() || message.type < ChatDirect || message.type > ChatAll) return false;
+    message.sender = in.i32();
+    message.recipient = in.u16();
+    const std::uint16_t length = in.u16();
+    message.speaker.serial = in.u16();
+    message.speaker.index = in.u16();
+    if (!in.ok() || in.left() != length) return false;
+    const std::uint8_t* text = in.bytes(length);
+    message.text.assign(reinterpret_cast<const char*>(text), length);
+    return true;
+}
+
+}  // namespace gamemessages

@@ -1,0 +1,112 @@
+#pragma once
+// The messages between game client and game server: their type words and
+// the builders and parsers of their byte layouts. Every message is
+// little-endian and byte-packed and starts with its int32 type. A parser
+// answers false, and reads nothing past the message, when the size does not
+// match what the message's own counts say.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/string/String.h"
+#include "game/net/NetCommand.h"
+#include "game/net/PlayerInfo.h"
+
+namespace gamemessages {
+
+enum Type : std::int32_t {
+    Frame = 1,
+    CommandBatch = 2,
+    ChecksumFrame = 3,
+    CharacterData = 4,
+    PlayerSetup = 100,
+    Version = 200,
+    GameInfo = 201,
+    Kicked = 202,
+    StartSeed = 203,
+    SetupStrings = 204,
+    Ready = 205,
+    Start = 206,
+    OutOfSync = 207,
+    ChatDirect = 300,
+    ChatTeam = 301,
+    ChatAll = 302,
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// The protocol version in message 200.
+inline constexpr std::int32_t kProtocolVersion = 2;
+inline constexpr std::size_t kGameSettingsBytes = 88;
+inline constexpr std::size_t kMissionPathBytes = 260;
+inline constexpr std::size_t kGameInfoHeaderBytes = 358;
+inline constexpr std::size_t kChatHeaderBytes = 16;
+/// The largest setup string (one player's characters) the server keeps.
+inline constexpr std::size_t kMaxSetupString = 4u << 20;
+
+/// The error key of a session that ended under the client.
+inline constexpr const char* kLostSession = "net_lostSession";
+/// The error key of a start while some player is not ready.
+inline constexpr const char* kPlayersReady = "net_playersReady";
+
+/// The type word of a message of at least 4 bytes; 0 for a shorter one.
+std::int32_t typeOf(const std::uint8_t* data, std::size_t size);
+
+// ---- 2 CommandBatch -----------------------------------------------------------
+Bytes commandBatch(const NetCommand* commands, std::uint16_t n);
+bool parseCommandBatch(const std::uint8_t* data, std::size_t size, std::vector<NetCommand>& commands);
+
+// ---- 3 ChecksumFrame ----------------------------------------------------------
+Bytes checksumFrame(std::int32_t tick, const std::vector<std::int32_t>& checksums);
+bool parseChecksumFrame(const std::uint8_t* data, std::size_t size, std::int32_t& tick,
+                        std::vector<std::int32_t>& checksums);
+
+// ---- 4 CharacterData ----------------------------------------------------------
+Bytes characterData(std::uint16_t entityIndex, const Bytes& delta);
+bool parseCharacterData(const std::uint8_t* data, std::size_t size, std::uint16_t& entityIndex, Bytes& delta);
+
+// ---- 100 PlayerSetup ----------------------------------------------------------
+Bytes playerSetup(const PlayerInfo& info);
+bool parsePlayerSetup(const std::uint8_t* data, std::size_t size, PlayerInfo& info);
+
+// ---- 200 Version --------------------------------------------------------------
+Bytes version(std::int32_t playerId);
+bool parseVersion(const std::uint8_t* data, std::size_t size, std::int32_t& playerId, std::int32_t& protocol);
+
+// ---- 201 GameInfo -------------------------------------------------------------
+struct GameInfoMessage {
+    std::array<std::uint8_t, kGameSettingsBytes> settings{};
+    String missionPath;
+    bool readyReset = false;
+    bool starting = false;
+    std::vector<PlayerInfo> players;
+};
+Bytes gameInfo(const GameInfoMessage& message);
+/// False when shorter than its fixed part; a player count that the bytes do
+/// not hold keeps the settings and mission path and gives no players.
+bool parseGameInfo(const std::uint8_t* data, std::size_t size, GameInfoMessage& message);
+
+// ---- 202 Kicked, 205 Ready, 206 Start: the type word alone -----------------------
+Bytes typeOnly(Type type);
+// ---- 203 StartSeed, 207 OutOfSync: the type and one int32 ----------------------
+Bytes typeAndValue(Type type, std::int32_t value);
+bool parseTypeAndValue(const std::uint8_t* data, std::size_t size, Type type, std::int32_t& value);
+
+// ---- 204 SetupStrings, server to all ------------------------------------------
+Bytes setupStrings(const std::vector<Bytes>& strings);
+bool parseSetupStrings(const std::uint8_t* data, std::size_t size, std::vector<Bytes>& strings);
+
+// ---- 300, 301, 302 Chat -------------------------------------------------------
+struct ChatMessage {
+    std::int32_t type = ChatAll;
+    std::int32_t sender = 0;
+    std::uint16_t recipient = 0;
+    EntityHandle speaker;
+    std::string text;
+};
+Bytes chat(const ChatMessage& message);
+bool parseChat(const std::uint8_t* data, std::size_t size, ChatMessage& message);
+
+}  // namespace gamemessages

@@ -1,0 +1,441 @@
+#include "game/net/Server.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Language.h"
+#include "engine/exception/Exception.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
+#include "game/entity/Entity.h"
+#include "game/net/WireBytes.h"
+#include "game/world/Player.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kSource = "game/net/server";
+constexpr std::int32_t kColours = 16;
+constexpr int kNameTries = 16;
+constexpr std::size_t kMaxNameLength = PlayerInfo::kNameBytes - 1;
+
+using namespace playerinfo;
+
+bool takesPart(PlayerInfo& p) { return isOccupied(p) && isHuman(p) && isInGame(p); }
+
+bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+Server::Server() { publishSessionInfo(); }
+
+Server::~Server() = default;
+
+PlayerInfo* Server::findByTransport(NetworkPlayerId transportId) {
+    if (transportId == 0) return nullptr;
+    for (PlayerInfo& p : players)
+        if (playerinfo::transportId(p) == transportId) return &p;
+    return nullptr;
+}
+
+PlayerInfo* Server::findByPlayerId(std::int32_t id) {
+    for (PlayerInfo& p : players)
+        if (playerId(p) == id) return &p;
+    return nullptr;
+}
+
+void Server::sendTo(const gamemessages::Bytes& message, NetworkPlayerId recipient) {
+    NetworkServer::sendTo(message.data(), static_cast<std::uint32_t>(message.size()), recipient, true);
+}
+
+// ---- Transport events ---------------------------------------------------------------
+
+void Server::playerJoined(NetworkPlayerId transportId) {
+    PlayerInfo entry;
+    setTransportId(entry, transportId);
+    human(entry) = 1;
+    const std::int32_t id = addPlayer(entry);
+    if (id == 0) kickPlayer(transportId);
+    sendTo(gamemessages::version(id), transportId);
+    sendGameSettings(false, 0);
+}
+
+std::int32_t Server::addPlayer(const PlayerInfo& entry) {
+    if (playerLimit > 0 && players.size() >= static_cast<std::size_t>(playerLimit)) return 0;
+    players.push_back(entry);
+    setPlayerId(players.back(), nextPlayerId++);
+    players.back().colourIndex = 2;
+    return playerId(players.back());
+}
+
+void Server::playerLeft(NetworkPlayerId transportId) {
+    PlayerInfo* entry = findByTransport(transportId);
+    if (entry == nullptr) return;
+    if (!running) {
+        players.erase(players.begin() + (entry - players.data()));
+        sendGameSettings(false, 0);
+        if (!checkAllReady()) checkSetupStrings();
+        return;
+    }
+    // The entry stays for the rest of the game, held by the computer.
+    setTransportId(*entry, 0);
+    normalisePlayer(*entry);
+    if (theWorld == nullptr) return;
+    Player* player = theWorld->findPlayerByNetworkId(playerId(*entry));
+    if (player == nullptr) return;
+    NetCommand leave;
+    leave.opcode = NetCommand::PlayerLeft;
+    leave.actor = player->getMemberHandle(0).index;
+    if (!pendingFrame.addCommand(leave)) reportWarning(kSource, 120, "frame full: a player's leaving was dropped");
+}
+
+void Server::kickPlayer(NetworkPlayerId transportId) {
+    // 0 names every player in a send.
+    if (transportId == 0) return;
+    sendTo(gamemessages::typeOnly(gamemessages::Kicked), transportId);
+    playerLeft(transportId);
+}
+
+// ---- Messages --------------------------------------------------------------------------
+
+void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    if (data == nullptr || size < 4) {
+        reportWarning(kSource, 140, "message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    switch (gamemessages::typeOf(data, size)) {
+        case gamemessages::CommandBatch:
+            acceptCommandBatch(data, size, transportId);
+            break;
+        case gamemessages::CharacterData:
+            receiveCharacterData(data, size, transportId);
+            break;
+        case gamemessages::PlayerSetup:
+            receivePlayerSetup(data, size, transportId);
+            break;
+        case gamemessages::SetupStrings:
+            receiveSetupString(data, size, transportId);
+            break;
+        case gamemessages::Ready:
+            receiveReady(size, transportId);
+            break;
+        case gamemessages::OutOfSync:
+            receiveOutOfSync(size, transportId);
+            break;
+        case gamemessages::ChatDirect:
+        case gamemessages::ChatTeam:
+        case gamemessages::ChatAll:
+            relayChat(data, size, transportId);
+            break;
+        default:
+            break;
+    }
+}
+
+bool Server::ownsEntity(std::uint32_t index, NetworkPlayerId transportId) const {
+    if (theWorld == nullptr || transportId == 0 || index == 0) return false;
+    const std::vector<EntityTableSlot>& table = theWorld->table();
+    if (index >= table.size()) return false;
+    const Entity* entity = table[index].entity;
+    if (entity == nullptr || entity == theWorld->getNullEntity()) return false;
+    const std::int32_t owner = entity->playerIndex;
+    if (owner < 0 || static_cast<std::size_t>(owner) >= theWorld->players.size()) return false;
+    return playerinfo::transportId(theWorld->players[static_cast<std::size_t>(owner)].info) == transportId;
+}
+
+void Server::acceptCommandBatch(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    std::vector<NetCommand> commands;
+    if (!gamemessages::parseCommandBatch(data, size, commands)) {
+        reportWarning(kSource, 170, "command batch of %u bytes does not match its count", static_cast<unsigned>(size));
+        return;
+    }
+    for (const NetCommand& command : commands) {
+        // Only the server says who left; a position that is not a number would split the machines.
+        if (command.opcode == NetCommand::PlayerLeft || !isFinite(command.position)) continue;
+        if (!ownsEntity(command.actor, transportId)) continue;
+        if (!pendingFrame.addCommand(command)) {
+            reportWarning(kSource, 180, "frame full: the rest of a command batch was dropped");
+            return;
+        }
+    }
+}
+
+void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    std::uint16_t index = 0;
+    gamemessages::Bytes delta;
+    if (!gamemessages::parseCharacterData(data, size, index, delta)) {
+        reportWarning(kSource, 190, "character data of %u bytes does not match its length",
+                      static_cast<unsigned>(size));
+        return;
+    }
+    if (!running || !ownsEntity(index, transportId)) return;
+    if (!pendingFrame.addBlock(data, size)) reportWarning(kSource, 195, "character data too large");
+}
+
+void Server::receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    PlayerInfo sent;
+    PlayerInfo* entry = findByTransport(transportId);
+    if (!gamemessages::parsePlayerSetup(data, size, sent)) {
+        reportWarning(kSource, 200, "player setup of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    if (entry == nullptr) return;
+    // A player chooses only these; the session's own flags stay the server's.
+    lobbyReady(*entry) = lobbyReady(sent) != 0 ? 1 : 0;
+    observer(*entry) = observer(sent) != 0 ? 1 : 0;
+    missionSlot(*entry) = missionSlot(sent);
+    entry->name = sent.name;
+    entry->colourIndex = sent.colourIndex;
+    entry->team = sent.team > kMaxTeam ? 0 : sent.team;
+    normalisePlayer(*entry);
+    sendGameSettings(false, 0);
+}
+
+void Server::receiveSetupString(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    PlayerInfo* entry = findByTransport(transportId);
+    if (entry == nullptr) return;
+    if (size - 4 > gamemessages::kMaxSetupString) {
+        reportWarning(kSource, 220, "setup string of %u bytes refused", static_cast<unsigned>(size));
+        return;
+    }
+    // One setup string per player and game: a repeat would only pile up.
+    if (setupReceived(*entry) != 0) return;
+    setupStrings.emplace_back(data + 4, data + size);
+    setupReceived(*entry) = 1;
+    sendGameSettings(false, 0);
+    checkSetupStrings();
+}
+
+void Server::receiveReady(std::uint32_t size, NetworkPlayerId transportId) {
+    PlayerInfo* entry = findByTransport(transportId);
+    if (entry == nullptr || size != 4) return;
+    loaded(*entry) = 1;
+    sendGameSettings(false, 0);
+    checkAllReady();
+}
+
+void Server::receiveOutOfSync(std::uint32_t size, NetworkPlayerId transportId) {
+    PlayerInfo* entry = findByTransport(transportId);
+    if (entry == nullptr || size != 8) return;
+    outOfSync(*entry) = 1;
+    sendTo(gamemessages::typeAndValue(gamemessages::OutOfSync, playerId(*entry)), 0);
+}
+
+void Server::relayChat(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    gamemessages::ChatMessage chat;
+    if (!gamemessages::parseChat(data, size, chat)) {
+        reportWarning(kSource, 260, "chat of %u bytes does not match its length", static_cast<unsigned>(size));
+        return;
+    }
+    PlayerInfo* sender = findByTransport(transportId);
+    bool restricted = false;
+    chat.sender = 0;
+    if (sender != nullptr) {
+        chat.sender = playerId(*sender);
+        if (theWorld == nullptr || !running) {
+            restricted = observer(*sender) != 0;
+        } else {
+            const Player* player = theWorld->findPlayerByNetworkId(chat.sender);
+            restricted = player == nullptr || player->info.observer != 0;
+        }
+    }
+    if (chat.type == gamemessages::ChatDirect && chat.recipient != 0) return;
+    const bool toTeam = chat.type == gamemessages::ChatTeam && chat.recipient != 0;
+    gamemessages::Bytes message(data, data + size);
+    wire::putI32(message.data() + 4, chat.sender);
+    for (PlayerInfo& p : players) {
+        if (!isOccupied(p) || !isHuman(p)) continue;
+        if (restricted && observer(p) == 0) continue;
+        if (toTeam && p.team != chat.recipient) continue;
+        sendTo(message, playerinfo::transportId(p));
+    }
+}
+
+// ---- Lobby ------------------------------------------------------------------------------
+
+void Server::normalisePlayer(PlayerInfo& entry) {
+    human(entry) = playerinfo::transportId(entry) != 0 ? 1 : 0;
+    if (entry.nameText().empty()) {
+        String name = isHuman(entry) ? Language::gameTexts.lookup(String("default_Player_Name")) : String();
+        if (name.empty()) name = isHuman(entry) ? String("Player") : String("Dummy Player");
+        entry.setName(name);
+    }
+    entry.name[PlayerInfo::kNameBytes - 1] = '\0';
+    const auto nameTaken = [&](const String& name) {
+        for (const PlayerInfo& other : players)
+            if (playerId(other) != playerId(entry) && other.nameText().compare(name) == 0) return true;
+        return false;
+    };
+    const String base = entry.nameText();
+    String candidate = base;
+    for (int i = 1; i <= kNameTries && nameTaken(candidate); ++i) {
+        // The base gives way to the counter, so a long name still ends up unique within the 31 characters.
+        String suffix;
+        suffix.format("(%d)", i);
+        candidate = base.substr(0, static_cast<std::uint32_t>(kMaxNameLength - suffix.length()));
+        candidate += suffix;
+    }
+    entry.setName(candidate);
+    entry.name[PlayerInfo::kNameBytes - 1] = '\0';
+
+    const auto colourTaken = [&](std::int32_t colour) {
+        for (const PlayerInfo& other : players)
+            if (&other != &entry && playerId(other) != playerId(entry) && other.colourIndex == colour) return true;
+        return false;
+    };
+    if (entry.colourIndex < 0 || entry.colourIndex >= kColours || colourTaken(entry.colourIndex)) {
+        std::int32_t free = 0;
+        while (free < kColours && colourTaken(free)) ++free;
+        entry.colourIndex = free < kColours ? free : 0;
+    }
+    if ((sessionInfo[0] & 1u) != 0 && !isInGame(entry)) {
+        entry.team = 0;
+        missionSlot(entry) = 0;
+        observer(entry) = 0;
+    }
+    occupied(entry) = 1;
+}
+
+void Server::sendGameSettings(bool resetReady, NetworkPlayerId recipient) {
+    if (resetReady)
+        for (PlayerInfo& p : players) lobbyReady(p) = playerId(p) == hostPlayerId ? 1 : 0;
+    gamemessages::GameInfoMessage info;
+    info.settings = settings.toBytes();
+    info.missionPath = missionPath;
+    info.readyReset = resetReady;
+    info.starting = starting;
+    for (const PlayerInfo& p : players)
+        if (p.inUse != 0) info.players.push_back(p);
+    sendTo(gamemessages::gameInfo(info), recipient);
+}
+
+void Server::setHostPlayer(std::int32_t id) {
+    if (id == hostPlayerId) return;
+    hostPlayerId = id;
+    sendGameSettings(true, 0);
+}
+
+void Server::startGame(bool force) {
+    if (!force) {
+        for (PlayerInfo& p : players)
+            if (isOccupied(p) && isHuman(p) && lobbyReady(p) == 0) throw XNetwork(gamemessages::kPlayersReady);
+    }
+    starting = true;
+    sessionInfo[0] |= 1u;
+    publishSessionInfo();
+    for (PlayerInfo& p : players)
+        if (force || (isOccupied(p) && isHuman(p) && lobbyReady(p) != 0)) inGame(p) = 1;
+    sendGameSettings(false, 0);
+    const std::int32_t seed = freshSeed();
+    for (PlayerInfo& p : players)
+        if (takesPart(p)) sendTo(gamemessages::typeAndValue(gamemessages::StartSeed, seed), playerinfo::transportId(p));
+}
+
+void Server::resetLobby() {
+    time = 0.0f;
+    tickLength = 0.0f;
+    nextTickTime = 0.0f;
+    serverTick = 0;
+    nextFrameTick = 1;
+    starting = false;
+    running = false;
+    sessionInfo[0] &= ~1u;
+    publishSessionInfo();
+    // Commands of the last game name entities of its mission.
+    pendingFrame = CommandFrame();
+    std::erase_if(players, [](const PlayerInfo& p) { return playerinfo::transportId(p) == 0; });
+    setupStrings.clear();
+    for (PlayerInfo& p : players) {
+        setupReceived(p) = 0;
+        loaded(p) = 0;
+        inGame(p) = 0;
+        lobbyReady(p) = playerId(p) == hostPlayerId ? 1 : 0;
+    }
+    sendGameSettings(true, 0);
+}
+
+bool Server::checkSetupStrings() {
+    // Before the start nobody owes a setup string.
+    if (!starting) return false;
+    for (PlayerInfo& p : players)
+        if (takesPart(p) && setupReceived(p) == 0) return false;
+    sendTo(gamemessages::setupStrings(setupStrings), 0);
+    setupStrings.clear();
+    return true;
+}
+
+bool Server::checkAllReady() {
+    if (!starting) return false;
+    for (PlayerInfo& p : players)
+        if (takesPart(p) && loaded(p) == 0) return false;
+    broadcastStart();
+    running = true;
+    return true;
+}
+
+void Server::broadcastStart() { sendTo(gamemessages::typeOnly(gamemessages::Start), 0); }
+
+void Server::publishSessionInfo() { setSessionUserData(sessionInfo); }
+
+void Server::setGameType(std::uint32_t type) {
+    sessionInfo[0] = (sessionInfo[0] & ~0x1Eu) | ((type & 0xFu) << 1);
+    publishSessionInfo();
+}
+
+void Server::sendChecksumFrame(const std::vector<std::int32_t>& checksums, std::int32_t tick) {
+    if (checksums.size() == 1) {
+        pendingFrame.setChecksumRequest(checksums.front(), tick);
+        return;
+    }
+    sendTo(gamemessages::checksumFrame(tick, checksums), 0);
+}
+
+// ---- Lockstep -----------------------------------------------------------------------------
+
+void Server::sendPendingFrame(std::int32_t tick, std::int32_t nextTick) {
+    const std::int32_t seed = frameSeed ? frameSeed(tick) : freshSeed();
+    pendingFrame.send(*this, tick, nextTick, seed);
+}
+
+void Server::tick(float elapsedSeconds, bool singleStep, std::int32_t) {
+    if (!running) return;
+    const float maxStep = theWorld != nullptr ? theWorld->maxFrameTime : elapsedSeconds;
+    const float worldTickLength = theWorld != nullptr ? theWorld->tickLength : tickLength;
+    const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
+    time += elapsedSeconds < maxStep ? elapsedSeconds : maxStep;
+    // A tick length that is not a positive number could never catch up with the clock.
+    const bool oneTickOnly = singleStep || multiplayer || !(worldTickLength > 0.0f);
+    while (nextTickTime < time || singleStep) {
+        ++serverTick;
+        nextTickTime = static_cast<float>(serverTick) * worldTickLength;
+        tickLength = worldTickLength;
+        if (serverTick == nextFrameTick) {
+            nextFrameTick += frameInterval;
+            sendPendingFrame(serverTick, nextFrameTick);
+        }
+        if (oneTickOnly) break;
+    }
+}
+
+void Server::writeSaveState(BOStream& out) const {
+    StreamHeader(String("<SSG>"), 1).write(out);
+    out.writeFloat(time);
+    out.writeFloat(tickLength);
+    out.writeFloat(nextTickTime);
+    out.writeInt(serverTick);
+    out.writeInt(nextFrameTick);
+}
+
+std::int32_t Server::readSaveState(BIStream& in) {
+    StreamHeader header;
+    header.read(in);
+    if (header.tag != "<SSG>") return 0;
+    in.readFloat(time);
+    in.readFloat(tickLength);
+    in.readFloat(nextTickTime);
+    in.readInt(serverTick);
+    in.readInt(nextFrameTick);
+    return nextFrameTick;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The authority of a game session, run by the hosting player's program. It
+// walks players through the lobby handshake, then runs the lockstep clock:
+// it keeps only the commands and character changes each sender owns and
+// sends one command frame to every player each frame interval. It relays
+// chat and out-of-sync reports. Every received message is checked against
+// its size before anything is read from it.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/Options.h"
+#include "engine/network/NetworkServer.h"
+#include "game/net/CommandFrame.h"
+#include "game/net/FrameSeed.h"
+#include "game/net/GameMessages.h"
+#include "game/net/PlayerInfo.h"
+
+class BIStream;
+class BOStream;
+
+class Server : public NetworkServer {
+public:
+    /// The highest team number: teams index the nine team records.
+    static constexpr std::uint16_t kMaxTeam = 8;
+
+    Server();
+    ~Server() override;
+
+    // ---- Transport events -------------------------------------------------------
+    void playerJoined(NetworkPlayerId transportId) override;
+    void playerLeft(NetworkPlayerId transportId) override;
+    void sessionLost() override {}
+    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) override;
+    /// Sends Kicked to the player, then handles it as gone. 0 (everybody) is ignored.
+    void kickPlayer(NetworkPlayerId transportId) override;
+
+    // ---- The lobby's calls ----------------------------------------------------------
+    /// Appends the entry with the next player identifier and colour 2; 0 when the list is full.
+    std::int32_t addPlayer(const PlayerInfo& entry);
+    /// Sends GameInfo (201) to the player, or to everybody for 0; resetReady
+    /// first makes only the host ready.
+    void sendGameSettings(bool resetReady, NetworkPlayerId recipient);
+    void setHostPlayer(std::int32_t playerId);
+    /// Starts the game; unless forced, throws XNetwork "net_playersReady"
+    /// while a human player is not ready.
+    void startGame(bool force);
+    /// Back to the lobby for the next game of the session.
+    void resetLobby();
+    void broadcastStart();
+    /// Publishes the four session words to every transport.
+    void publishSessionInfo();
+    /// Stores the game type in bits 1-4 of the first session word and publishes it.
+    void setGameType(std::uint32_t type);
+    /// One checksum becomes the pending frame's checksum request; otherwise
+    /// message 3 goes to everybody.
+    void sendChecksumFrame(const std::vector<std::int32_t>& checksums, std::int32_t tick);
+
+    // ---- Lockstep ---------------------------------------------------------------------
+    /// Called by the World's frame every frame; sends the pending frame every
+    /// frameInterval ticks while the game runs. The third argument is not used.
+    virtual void tick(float elapsedSeconds, bool singleStep, std::int32_t worldTick);
+
+    /// "<SSG>" version 1: time, tickLength, nextTickTime, tick, nextFrameTick.
+    void writeSaveState(BOStream& out) const;
+    /// Reads "<SSG>" of any version into the clock; answers the nextFrameTick
+    /// read, 0 (nothing more read) when the tag differs.
+    std::int32_t readSaveState(BIStream& in);
+
+    // ---- State ---------------------------------------------------------------------------
+    String missionPath;
+    GameSettings settings;
+    float time = 0.0f;
+    float tickLength = 0.07f;
+    float nextTickTime = 0.0f;
+    std::int32_t serverTick = 0;
+    /// The tick of the next command frame the server sends.
+    std::int32_t nextFrameTick = 1;
+    /// Ticks between two frames: 2, 4, 8 or 16.
+    std::int32_t frameInterval = 4;
+    std::int32_t hostPlayerId = 0;
+    bool starting = false;
+    bool running = false;
+    CommandFrame pendingFrame;
+    /// One per player's message 204, without the type word, in arrival order.
+    std::vector<gamemessages::Bytes> setupStrings;
+    std::vector<PlayerInfo> players;
+    std::int32_t nextPlayerId = 1;
+    /// 0: no limit.
+    std::int32_t playerLimit = 0;
+    /// Bit 0 of the first word: the game has started; bits 1-4: the game type.
+    std::uint32_t sessionInfo[4] = {0, 0, 0, 0};
+
+    /// The seconds of the calendar the fresh seeds come from.
+    CalendarClock clock = systemCalendarSeconds;
+    /// The seed of the frame sent at a tick: by default fresh from the clock.
+    std::function<std::int32_t(std::int32_t tick)> frameSeed;
+
+    /// The entry of the connection, or null.
+    PlayerInfo* findByTransport(NetworkPlayerId transportId);
+    PlayerInfo* findByPlayerId(std::int32_t playerId);
+
+protected:
+    /// A fresh 15-bit seed from the clock.
+    std::int32_t freshSeed() const { return seedFromTime(clock ? clock() : 0); }
+    /// Sends the pending frame for the tick and resets it.
+    void sendPendingFrame(std::int32_t tick, std::int32_t nextTick);
+
+private:
+    void acceptCommandBatch(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    void receiveCharacterData(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    void receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    void receiveSetupString(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    void receiveReady(std::uint32_t size, NetworkPlayerId transportId);
+    void receiveOutOfSync(std::uint32_t size, NetworkPlayerId transportId);
+    void relayChat(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    /// Whether the World's entity at the index is a live entity of the sender's player.
+    bool ownsEntity(std::uint32_t index, NetworkPlayerId transportId) const;
+    void normalisePlayer(PlayerInfo& entry);
+    bool checkSetupStrings();
+    bool checkAllReady();
+    void sendTo(const gamemessages::Bytes& message, NetworkPlayerId recipient);
+};

@@ -1,0 +1,427 @@
+// The game server over the in-memory transport: the lobby handshake (names,
+// colours, leaving, the player limit, the start), what a sender may change
+// (commands and character changes of its own characters only, the fields of
+// its own entry it chooses), the frame clock, chat relay and the saved clock.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/exception/Exception.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/net/Server.h"
+#include "game/net/WireBytes.h"
+#include "game/net/tests/NetTestSupport.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using gamemessages::Bytes;
+using nettest::MessageSink;
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.clock = [] { return std::int64_t{1000}; };
+        nettest::hostOn(server, hub);
+    }
+
+    /// A new player in the session, its arrival handled.
+    MessageSink& join() {
+        sinks.push_back(std::make_unique<MessageSink>());
+        sinks.back()->join(hub);
+        server.poll();
+        pump();
+        return *sinks.back();
+    }
+    void pump() {
+        for (auto& sink : sinks) sink->poll();
+    }
+    /// The transport identifier the server knows the player by.
+    NetworkPlayerId idOf(const MessageSink& sink) const {
+        return static_cast<testsupport::MemoryNetwork*>(sink.network())->id();
+    }
+    void sendFrom(MessageSink& sink, const Bytes& message) {
+        sink.send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+        server.poll();
+        pump();
+    }
+    void setUp(MessageSink& sink, const char* name, std::int32_t colour = 2, std::uint16_t team = 0) {
+        PlayerInfo info;
+        info.setName(String(name));
+        info.colourIndex = colour;
+        info.team = team;
+        playerinfo::lobbyReady(info) = 1;
+        sendFrom(sink, gamemessages::playerSetup(info));
+    }
+    PlayerInfo& entryOf(const MessageSink& sink) {
+        PlayerInfo* entry = server.findByTransport(idOf(sink));
+        EXPECT_NE(entry, nullptr);
+        return *entry;
+    }
+    /// The players of the last GameInfo the sink received.
+    std::vector<std::string> lastGameInfoNames(const MessageSink& sink) {
+        std::vector<std::string> names;
+        for (auto it = sink.messages.rbegin(); it != sink.messages.rend(); ++it) {
+            gamemessages::GameInfoMessage info;
+            if (!gamemessages::parseGameInfo(it->data(), it->size(), info)) continue;
+            for (const PlayerInfo& p : info.players) names.push_back(p.nameText().c_str());
+            break;
+        }
+        return names;
+    }
+    /// Starts the game and brings every player through setup strings and Ready.
+    void runGame() {
+        server.startGame(true);
+        for (auto& sink : sinks) sendFrom(*sink, {204, 0, 0, 0, 1, 0, 0, 0});
+        for (auto& sink : sinks) sendFrom(*sink, gamemessages::typeOnly(gamemessages::Ready));
+        ASSERT_TRUE(server.running);
+    }
+
+    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
+    Server server;
+    std::vector<std::unique_ptr<MessageSink>> sinks;
+};
+
+TEST_F(ServerTest, aJoiningPlayerGetsItsIdentifierAndEveryoneTheGameInfo) {
+    MessageSink& first = join();
+    ASSERT_GE(first.messages.size(), 2u);
+    std::int32_t id = 0, protocol = 0;
+    ASSERT_TRUE(gamemessages::parseVersion(first.messages[0].data(), first.messages[0].size(), id, protocol));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(protocol, 2);
+    EXPECT_EQ(first.types()[1], gamemessages::GameInfo);
+    MessageSink& second = join();
+    ASSERT_TRUE(gamemessages::parseVersion(second.messages[0].data(), second.messages[0].size(), id, protocol));
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(first.types().back(), gamemessages::GameInfo) << "everybody hears of the new player";
+}
+
+TEST_F(ServerTest, equalNamesAreNumberedAndATakenColourGivesWayToTheLowestFree) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    MessageSink& c = join();
+    setUp(a, "Ann", 3);
+    setUp(b, "Ann", 3);
+    setUp(c, "Ann", 3);
+    EXPECT_STREQ(entryOf(a).nameText().c_str(), "Ann");
+    EXPECT_STREQ(entryOf(b).nameText().c_str(), "Ann(1)");
+    EXPECT_STREQ(entryOf(c).nameText().c_str(), "Ann(2)");
+    EXPECT_EQ(entryOf(a).colourIndex, 3);
+    EXPECT_EQ(entryOf(b).colourIndex, 0);
+    EXPECT_EQ(entryOf(c).colourIndex, 1);
+    EXPECT_EQ(lastGameInfoNames(a), (std::vector<std::string>{"Ann", "Ann(1)", "Ann(2)"}));
+
+    // A long name gives way to the counter and stays unique.
+    MessageSink& d = join();
+    MessageSink& e = join();
+    const std::string longName(31, 'L');
+    setUp(d, longName.c_str());
+    setUp(e, longName.c_str());
+    EXPECT_STREQ(entryOf(e).nameText().c_str(), (std::string(28, 'L') + "(1)").c_str());
+}
+
+TEST_F(ServerTest, aSetupChangesOnlyTheFieldsAPlayerChooses) {
+    MessageSink& a = join();
+    const PlayerInfo before = entryOf(a);
+    PlayerInfo forged;
+    forged.setName(String("Eve"));
+    playerinfo::inGame(forged) = 1;
+    playerinfo::human(forged) = 0;
+    playerinfo::loaded(forged) = 1;
+    playerinfo::setupReceived(forged) = 1;
+    playerinfo::outOfSync(forged) = 1;
+    playerinfo::setTransportId(forged, 0x99);
+    playerinfo::setPlayerId(forged, 77);
+    forged.team = 9;
+    sendFrom(a, gamemessages::playerSetup(forged));
+    PlayerInfo& after = entryOf(a);
+    EXPECT_STREQ(after.nameText().c_str(), "Eve");
+    EXPECT_EQ(playerinfo::inGame(after), 0);
+    EXPECT_EQ(playerinfo::human(after), 1);
+    EXPECT_EQ(playerinfo::loaded(after), 0);
+    EXPECT_EQ(playerinfo::setupReceived(after), 0);
+    EXPECT_EQ(playerinfo::outOfSync(after), 0);
+    EXPECT_EQ(playerinfo::transportId(after), playerinfo::transportId(before));
+    EXPECT_EQ(playerinfo::playerId(after), 1);
+    EXPECT_EQ(after.team, 0) << "teams index nine records";
+}
+
+TEST_F(ServerTest, aPlayerLeavingTheLobbyIsGoneFromTheNextGameInfo) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    setUp(a, "Ann");
+    setUp(b, "Bob");
+    b.disconnect();
+    server.poll();
+    pump();
+    EXPECT_EQ(server.players.size(), 1u);
+    EXPECT_EQ(lastGameInfoNames(a), (std::vector<std::string>{"Ann"}));
+}
+
+TEST_F(ServerTest, withAPlayerLimitTheExtraPlayerIsKickedThenRefused) {
+    server.playerLimit = 1;
+    join();
+    MessageSink& extra = join();
+    ASSERT_GE(extra.types().size(), 2u);
+    EXPECT_EQ(extra.types()[0], gamemessages::Kicked);
+    std::int32_t id = -1, protocol = 0;
+    ASSERT_TRUE(gamemessages::parseVersion(extra.messages[1].data(), extra.messages[1].size(), id, protocol));
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(server.players.size(), 1u);
+}
+
+TEST_F(ServerTest, aKickOfNobodySendsNothing) {
+    MessageSink& a = join();
+    const std::size_t before = a.messages.size();
+    server.kickPlayer(0);
+    pump();
+    EXPECT_EQ(a.messages.size(), before);
+}
+
+TEST_F(ServerTest, startingWithAPlayerNotReadyThrowsAndChangesNothing) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    setUp(a, "Ann");
+    PlayerInfo notReady;
+    notReady.setName(String("Bob"));
+    sendFrom(b, gamemessages::playerSetup(notReady));
+    std::string key;
+    try {
+        server.startGame(false);
+    } catch (const XNetwork& error) {
+        key = error.getMessage().c_str();
+    }
+    EXPECT_EQ(key, "net_playersReady");
+    EXPECT_FALSE(server.starting);
+    EXPECT_EQ(server.sessionInfo[0] & 1u, 0u);
+    EXPECT_EQ(playerinfo::inGame(entryOf(a)), 0);
+}
+
+TEST_F(ServerTest, theHandshakeRunsFromStartSeedToStart) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    setUp(a, "Ann");
+    setUp(b, "Bob");
+    server.startGame(false);
+    pump();
+    server.setGameType(5);
+    EXPECT_EQ(server.sessionUserData()[0], 1u | (5u << 1)) << "started, and the game type in bits 1-4";
+    std::int32_t seed = -1;
+    const Bytes& last = a.messages.back();
+    ASSERT_TRUE(gamemessages::parseTypeAndValue(last.data(), last.size(), gamemessages::StartSeed, seed));
+    EXPECT_EQ(seed, seedFromTime(1000));
+
+    sendFrom(a, {204, 0, 0, 0, 1, 0, 0, 0, 0xAA});
+    EXPECT_NE(a.types().back(), gamemessages::SetupStrings) << "Bob's setup is still missing";
+    sendFrom(b, {204, 0, 0, 0, 2, 0, 0, 0, 0xBB});
+    std::vector<Bytes> strings;
+    ASSERT_TRUE(gamemessages::parseSetupStrings(a.messages.back().data(), a.messages.back().size(), strings));
+    EXPECT_EQ(strings, (std::vector<Bytes>{{1, 0, 0, 0, 0xAA}, {2, 0, 0, 0, 0xBB}}));
+
+    sendFrom(a, gamemessages::typeOnly(gamemessages::Ready));
+    EXPECT_FALSE(server.running);
+    sendFrom(b, gamemessages::typeOnly(gamemessages::Ready));
+    EXPECT_TRUE(server.running);
+    EXPECT_EQ(b.types().back(), gamemessages::Start);
+}
+
+/// A running game with two players, each owning one character of the World.
+class RunningServerTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        a = &join();
+        b = &join();
+        setUp(*a, "Ann");
+        setUp(*b, "Bob");
+        firstPlayer = world->players.size();
+        for (MessageSink* sink : {a, b}) {
+            Player& player = world->players.emplace_back();
+            player.info = entryOf(*sink);
+            player.index = static_cast<std::int32_t>(world->players.size() - 1);
+            nettest::CommandTaker* character = nettest::CommandTaker::create(player.index);
+            player.squad.push_back(EntityHandle::of(character));
+        }
+        runGame();
+        pump();
+    }
+    std::uint16_t characterOf(int player) {
+        return world->players[firstPlayer + static_cast<std::size_t>(player)].getMemberHandle(0).index;
+    }
+    NetCommand order(std::uint16_t actor, std::uint8_t opcode = NetCommand::Stop) const {
+        NetCommand c;
+        c.opcode = opcode;
+        c.actor = actor;
+        return c;
+    }
+    worldtest::ScopedWorld world;
+    /// The World's own players come first.
+    std::size_t firstPlayer = 0;
+    MessageSink* a = nullptr;
+    MessageSink* b = nullptr;
+};
+
+TEST_F(RunningServerTest, aBatchKeepsOnlyTheSendersOwnCommands) {
+    {
+        testsupport::WarningCapture warnings;
+        sendFrom(*a, gamemessages::commandBatch(nullptr, 0));
+        EXPECT_EQ(server.pendingFrame.count(), 0u);
+        EXPECT_EQ(warnings.count(), 0u) << "an empty batch is well formed";
+    }
+    const std::uint16_t own = characterOf(0);
+    const std::uint16_t other = characterOf(1);
+    NetCommand notANumber = order(own, NetCommand::MoveTo);
+    notANumber.position.x = std::nanf("");
+    const std::vector<NetCommand> batch = {order(own), order(other), order(own, NetCommand::PlayerLeft), notANumber,
+                                           order(0),   order(60000), order(own, NetCommand::Crouch)};
+    sendFrom(*a, gamemessages::commandBatch(batch.data(), static_cast<std::uint16_t>(batch.size())));
+    ASSERT_EQ(server.pendingFrame.count(), 2u);
+    EXPECT_EQ(server.pendingFrame.command(0), order(own));
+    EXPECT_EQ(server.pendingFrame.command(1), order(own, NetCommand::Crouch));
+
+    const std::vector<NetCommand> othersOnly = {order(other), order(other, NetCommand::Crouch)};
+    sendFrom(*a, gamemessages::commandBatch(othersOnly.data(), 2));
+    EXPECT_EQ(server.pendingFrame.count(), 2u) << "a batch for another player's characters adds nothing";
+}
+
+TEST_F(RunningServerTest, aFrameStopsCollectingAtOneThousandCommands) {
+    testsupport::WarningCapture warnings;
+    const std::vector<NetCommand> batch(700, order(characterOf(0)));
+    sendFrom(*a, gamemessages::commandBatch(batch.data(), 700));
+    sendFrom(*a, gamemessages::commandBatch(batch.data(), 700));
+    EXPECT_EQ(server.pendingFrame.count(), 1000u);
+    EXPECT_TRUE(warnings.contains("frame full"));
+}
+
+TEST_F(RunningServerTest, characterDataIsTakenOnlyForTheSendersOwnCharacter) {
+    const Bytes delta = {'<', 'c', 'd', '>'};
+    sendFrom(*a, gamemessages::characterData(characterOf(1), delta));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty());
+    sendFrom(*a, gamemessages::characterData(0, delta));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty());
+    const Bytes own = gamemessages::characterData(characterOf(0), delta);
+    sendFrom(*a, own);
+    ASSERT_EQ(server.pendingFrame.blocks().size(), 1u);
+    EXPECT_EQ(server.pendingFrame.blocks()[0], own);
+
+    server.resetLobby();
+    sendFrom(*a, own);
+    EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "not while the game does not run";
+}
+
+TEST_F(RunningServerTest, aPlayerLeavingTheRunningGameStaysComputerHeldAndTheNextFrameSaysSo) {
+    const std::int32_t bobId = playerinfo::playerId(entryOf(*b));
+    const NetworkPlayerId bobTransport = idOf(*b);
+    b->disconnect();
+    server.poll();
+    PlayerInfo* entry = server.findByPlayerId(bobId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(playerinfo::transportId(*entry), 0u);
+    EXPECT_EQ(playerinfo::human(*entry), 0);
+    EXPECT_EQ(server.findByTransport(bobTransport), nullptr);
+    ASSERT_EQ(server.pendingFrame.count(), 1u);
+    EXPECT_EQ(server.pendingFrame.command(0).opcode, NetCommand::PlayerLeft);
+    EXPECT_EQ(server.pendingFrame.command(0).actor, characterOf(1));
+}
+
+TEST_F(RunningServerTest, framesGoOutEveryFrameIntervalFromTickOne) {
+    for (const std::int32_t interval : {4, 16}) {
+        SCOPED_TRACE(interval);
+        server.resetLobby();
+        runGame();
+        server.frameInterval = interval;
+        a->messages.clear();
+        std::vector<std::int32_t> frameTicks;
+        for (int i = 0; i < 2 * interval + 1; ++i) {
+            server.tick(0.0f, true, 0);
+            pump();
+            for (const Bytes& m : a->messages) {
+                CommandFrame frame;
+                if (gamemessages::typeOf(m.data(), m.size()) == gamemessages::Frame &&
+                    frame.setFromPacket(m.data(), m.size())) {
+                    frameTicks.push_back(frame.tick());
+                    EXPECT_EQ(frame.nextTick(), frame.tick() + interval);
+                }
+            }
+            a->messages.clear();
+        }
+        EXPECT_EQ(frameTicks, (std::vector<std::int32_t>{1, 1 + interval, 1 + 2 * interval}));
+    }
+}
+
+TEST_F(RunningServerTest, aLongFrameAdvancesAMultiplayerServerByOneTickOnly) {
+    world->multiplayer = 1;
+    server.tick(5.0f, false, 0);
+    EXPECT_EQ(server.serverTick, 1);
+    world->multiplayer = 0;
+    server.tick(5.0f, false, 0);
+    // The step is capped at the World's maximum frame step.
+    EXPECT_EQ(server.serverTick, static_cast<std::int32_t>(std::ceil((server.time) / world->tickLength)));
+    EXPECT_GT(server.serverTick, 1);
+}
+
+TEST_F(RunningServerTest, chatIsRelayedWithTheSendersIdentifierToItsAddressees) {
+    entryOf(*b).team = 2;
+    gamemessages::ChatMessage chat;
+    chat.type = gamemessages::ChatAll;
+    chat.sender = 55;
+    chat.text = "hi";
+    a->messages.clear();
+    b->messages.clear();
+    sendFrom(*a, gamemessages::chat(chat));
+    gamemessages::ChatMessage heard;
+    ASSERT_EQ(b->messages.size(), 1u);
+    ASSERT_TRUE(gamemessages::parseChat(b->messages[0].data(), b->messages[0].size(), heard));
+    EXPECT_EQ(heard.sender, playerinfo::playerId(entryOf(*a)));
+    EXPECT_EQ(heard.text, "hi");
+    EXPECT_EQ(a->messages.size(), 1u) << "the sender hears its own line";
+
+    chat.type = gamemessages::ChatTeam;
+    chat.recipient = 2;
+    a->messages.clear();
+    b->messages.clear();
+    sendFrom(*a, gamemessages::chat(chat));
+    EXPECT_TRUE(a->messages.empty());
+    EXPECT_EQ(b->messages.size(), 1u);
+
+    chat.type = gamemessages::ChatDirect;
+    b->messages.clear();
+    sendFrom(*a, gamemessages::chat(chat));
+    EXPECT_TRUE(b->messages.empty()) << "a direct line with a recipient goes nowhere";
+
+    Bytes lying = gamemessages::chat(chat);
+    wire::putU16(lying.data() + 10, 50);
+    chat.type = gamemessages::ChatAll;
+    sendFrom(*a, lying);
+    EXPECT_TRUE(b->messages.empty()) << "a text length beyond the message";
+}
+
+TEST(ServerClockTest, theSavedClockReadsBack) {
+    Server server;
+    server.time = 12.5f;
+    server.tickLength = 0.07f;
+    server.nextTickTime = 12.6f;
+    server.serverTick = 180;
+    server.nextFrameTick = 181;
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        server.writeSaveState(out);
+    }
+    auto in = makeRef<RamFile>();
+    in->openReadOnly(file->text().c_str(), static_cast<std::int32_t>(file->text().length()));
+    BIStream stream(true, in.get());
+    Server back;
+    EXPECT_EQ(back.readSaveState(stream), 181);
+    EXPECT_EQ(back.time, 12.5f);
+    EXPECT_EQ(back.nextTickTime, 12.6f);
+    EXPECT_EQ(back.serverTick, 180);
+}
+
+}  // namespace
