@@ -438,3 +438,76 @@ TEST_F(SavedGameTest, theStateChunkOfEachVersionReadsTheFieldsItHas) {
     BIStream again(true, f.get());
     EXPECT_FALSE(world->readSaveData(again, &client));
 }
+
+TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirOwnBlockAfterVersionFive) {
+    const auto fieldsOfVersionFive = [](testsupport::ByteBuilder& b) {
+        b.f32(2.5f).i32(40).i32(41).i32(7).u32(0xABCDEF01u).f32(2.8f).u64(123456).i32(0).u8(1).u16(0);
+        b.f32(0.25f).f32(0.5f).u64(99).u32(0).f32(1.0f).f32(2.0f).f32(3.0f).u8(0).u32(0).u32(0);
+    };
+    const auto continuation = [](testsupport::ByteBuilder& b) {
+        b.f32(0.5f).f32(0.0f).f32(-0.5f).f32(1.25f).u64(17).u64(90000).u64(600000).u16(0x21);
+    };
+    const auto read = [this](const testsupport::ByteBuilder& b, bool& failed) {
+        Ref<RamFile> f = makeRef<RamFile>();
+        const std::vector<std::uint8_t> bytes = b.data();
+        f->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BIStream in(true, f.get());
+        const bool answer = world->readSaveData(in, &client);
+        failed = in.failed();
+        return answer;
+    };
+    const auto expectContinuation = [this]() {
+        EXPECT_EQ(world->windDirection, Vector3(0.5f, 0.0f, -0.5f));
+        EXPECT_EQ(world->windSpeed, 1.25f);
+        EXPECT_EQ(world->nextWindChange, 17);
+        EXPECT_EQ(world->nextRelationRelax, 90000);
+        EXPECT_EQ(world->countdownEnd, 600000);
+        EXPECT_EQ(world->skyState, 0x21);
+    };
+    bool failed = false;
+
+    // The earlier build's version 6: the fields inline, no block.
+    testsupport::ByteBuilder v6;
+    v6.cstr("<sgd>").cstr("6");
+    fieldsOfVersionFive(v6);
+    continuation(v6);
+    world->losCache.entries[7] = LosEntry{1, 1};
+    EXPECT_TRUE(read(v6, failed));
+    EXPECT_EQ(world->tickCount, 40);
+    expectContinuation();
+    EXPECT_TRUE(world->losCache.entries.empty()) << "a cache of another game never answers for this one";
+
+    // Version 5 followed by the block, the cache with it.
+    world->reset();
+    testsupport::ByteBuilder v5;
+    v5.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(v5);
+    v5.cstr("<sgc>").cstr("1");
+    continuation(v5);
+    v5.u32(2).u32(0x00010002u).u8(1).u8(1).u32(0x00020003u).u8(0).u8(1);
+    world->losCache.entries[7] = LosEntry{1, 1};
+    EXPECT_TRUE(read(v5, failed));
+    expectContinuation();
+    ASSERT_EQ(world->losCache.entries.size(), 2u);
+    EXPECT_EQ(world->losCache.entries[0x00010002u].visible, 1);
+    EXPECT_EQ(world->losCache.entries[0x00020003u].visible, 0);
+    EXPECT_EQ(world->losCache.entries[0x00020003u].computedInTick, 1);
+
+    // Version 5 alone (the Part's own layout): the fields keep what they had.
+    testsupport::ByteBuilder plain;
+    plain.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(plain);
+    EXPECT_TRUE(read(plain, failed));
+    expectContinuation();
+    EXPECT_TRUE(world->losCache.entries.empty());
+
+    // A cache count that the block cannot hold fails the stream.
+    testsupport::ByteBuilder damaged;
+    damaged.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(damaged);
+    damaged.cstr("<sgc>").cstr("1");
+    continuation(damaged);
+    damaged.u32(1000).u32(1).u8(1).u8(1);
+    EXPECT_FALSE(read(damaged, failed));
+    EXPECT_TRUE(failed);
+}
