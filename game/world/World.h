@@ -313,8 +313,8 @@ public:
     bool writeMissionHeader(BOStream& out);
 
     // ---- Saved-game state chunk (WorldSaveData.cpp) -------------------------
-    /// "<sgd>", then the hosted server's "<SSG>"; false without a client that
-    /// hosts a server.
+    /// "<sgd>" version 5, the continuation block "<sgc>", then the hosted
+    /// server's "<SSG>"; false without a client that hosts a server.
     bool writeSaveData(BOStream& out, Client* client);
     /// Reads "<sgd>" of any version, then "<sgc>" and "<SSG>" when their tags
     /// follow; false when the tag differs, without a client, or when the stream failed.

@@ -6,8 +6,8 @@
 // needs beyond it (the wind, the next relation relaxation, the multiplayer
 // countdown's end, the sky state and the line-of-sight cache) goes into
 // "<sgc>", found by its tag as "<SSG>" is, so a reader of version 5 skips
-// nothing it knows. Files of an earlier build carry version 6, with those
-// fields but the cache inline; they still read.
+// nothing it knows. Files of an earlier build carry version 6 with those
+// fields inline and no cache; they still read.
 
 #include "engine/sound/SoundManager.h"
 #include "engine/stream/BIStream.h"
