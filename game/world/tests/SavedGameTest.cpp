@@ -62,8 +62,8 @@ private:
 /// position. The probe's entities do it every tick, so their sight depends on
 /// where they stand and not on how a reader files an entity without a sprite.
 void fileWithBox(Entity& e, const Integer3& size) {
-    const Vector3 corner = e.worldPosition + Vector3(static_cast<float>(size.x) * -0.125f, 0.0f,
-                                                     static_cast<float>(size.z) * -0.125f);
+    const Vector3 corner =
+        e.worldPosition + Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
     e.position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
                           static_cast<std::int32_t>(corner.z * 4.0f));
     e.farCorner = e.position + size;
@@ -95,7 +95,8 @@ public:
     }
     ClassType& getClassType() override { return type(); }
     void update() override {
-        worldPosition = theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f);
+        worldPosition =
+            theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f);
         fileWithBox(*this, Integer3(4, 16, 4));
     }
 };
@@ -237,8 +238,7 @@ protected:
         makeProbe(SightBlocker::type(), Vector3(15.0f, 0.0f, 30.0f));
         makeProbe(SightWatcher::type(), kWatcherAt);
         for (std::int32_t player : {2, 3}) {
-            makeProbe(Fighter::type(), Vector3(30.0f + static_cast<float>(player), 0.0f, 30.0f))->playerIndex =
-                player;
+            makeProbe(Fighter::type(), Vector3(30.0f + static_cast<float>(player), 0.0f, 30.0f))->playerIndex = player;
         }
         ASSERT_TRUE(world->save(String("probe.mis"), nullptr, nullptr, nullptr));
         missiongen::removeAllEntities(*world);

@@ -2,8 +2,6 @@
 // spawn point, and the hand-over of the pre-placed units.
 #include <gtest/gtest.h>
 
-#include "campaign/GameTime.h"
-
 #include <cmath>
 #include <memory>
 #include <string>
