@@ -1,5 +1,6 @@
 // Writes seed inputs for fuzz_savedata: the state chunk of a World with turn
-// groups and readable entries, with and without the server block, and a cut copy.
+// groups, readable entries and cached sight answers, with and without the
+// server block, and a cut copy.
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ bool write(const std::string& folder) {
     world->turnGroups = {group, TurnGroup()};
     world->addDataEntry(String("title"), String("line one"));
     world->addDataEntry(String("title"), String("line two"));
+    world->losCache.entries[(3u << 16) | 4u] = LosEntry{1, 1};
+    world->losCache.entries[(4u << 16) | 9u] = LosEntry{0, 0};
     Client client;
     LocalServer server(client);
     const std::string withServer = chunkOf(*world.operator->(), &client);

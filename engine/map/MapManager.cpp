@@ -84,6 +84,10 @@ void MapManager::resetSpriteTable() {
 
 void MapManager::clear() {
     freeContents();
+    // A mission's encounter flag and view never reach the next mission.
+    encounter_ = 0;
+    cameraPosition_ = Vector3();
+    viewHeight_ = 0.0f;
     tileFiles_.push_back(String());
     tiles_.push_back(makeRef<Tile>());
     resetSpriteTable();

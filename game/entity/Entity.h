@@ -726,8 +726,8 @@ public:
     bool isFriendlyTo(EntityHandle other) { return getAttitude(other) > 0; }
     /// The floor tile's type byte under the entity; -1 without one.
     std::int32_t getFloorType();
-    /// Where getLightLevel measures light; set by the World's lighting. The
-    /// default answers full light.
+    /// Where getLightLevel measures light: the World's light index unless a
+    /// test puts another source in.
     static float (*lightIndexSource)(Entity& entity);
 
     // ---- Fields and forms (EntityFields.cpp) -----------------------------------

@@ -16,7 +16,7 @@
 
 namespace {
 
-float fullLight(Entity&) { return 1.0f; }
+float worldLightIndex(Entity& entity) { return theWorld != nullptr ? theWorld->getLightIndex(&entity) : 1.0f; }
 
 using TintSet = std::array<TintEntry, BaseEntity::TintCount>;
 
@@ -44,7 +44,7 @@ bool namesLiveSlot(EntityHandle handle) {
 
 }  // namespace
 
-float (*Entity::lightIndexSource)(Entity& entity) = fullLight;
+float (*Entity::lightIndexSource)(Entity& entity) = worldLightIndex;
 
 bool Entity::lineOfSightTo(EntityHandle target) { return theWorld->checkLOS(getHandle(), target); }
 

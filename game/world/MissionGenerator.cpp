@@ -29,7 +29,7 @@ bool fillWorld(World& world, const Options& options) {
 
     world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.maxPlayers = 4;
-    world.mplayerHeader.speechFilePath = String();
+    world.mplayerHeader.speechFilePath = options.speechFile;
     for (std::size_t team = 1; team < world.teams.size(); ++team) {
         world.teams[team].mpEnabled = team <= 2 ? 1 : 0;
     }
@@ -89,6 +89,7 @@ bool fillWorld(World& world, const Options& options) {
             world.addTagName(entity->tagName, entity->getHandle());
         }
         entity->seed = rng.next();
+        if (options.filed) entity->updateMapCells();
     }
     return made;
 }

@@ -21,6 +21,11 @@ struct Options {
     /// A registered entity class to make the entities of.
     String entityClass{"LinkHack"};
     String name{"Generated mission"};
+    /// The mission's speech file; empty names none.
+    String speechFile;
+    /// Files every entity in the map where it stands; off the map, and held
+    /// by nothing, an entity is reported as a leak when the mission ends.
+    bool filed = false;
 };
 
 /// Fills a World (reset first) with a generated mission; false when an

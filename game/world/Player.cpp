@@ -336,6 +336,38 @@ void Player::start() {
         }
     }
     for (SquadGroup& group : groups) group.rebuildFromMask(*this);
+    buildCharacterData();
+}
+
+void Player::buildCharacterData() {
+    std::int32_t i = 0;
+    for (EntityHandle& member : squad) {
+        Entity* entity = member.resolve();
+        if (!entity->isActor()) break;
+        entity->setStartIndex(i++);
+        characterData.emplace_back();
+    }
+}
+
+void Player::applyCharacterData(std::int32_t i) {
+    if (theWorld->multiplayer == 0 || i < 0 || static_cast<std::size_t>(i) >= characterData.size()) return;
+    const CharacterData& record = characterData[static_cast<std::size_t>(i)];
+    for (EntityHandle& member : squad) {
+        Entity* entity = liveEntity(member);
+        if (entity != nullptr && entity->isActor() && entity->getStartIndex() == i) {
+            entity->checkCharacterDelta(record, 0);
+        }
+    }
+}
+
+void Player::addCharacterChanges(const CharacterDelta& d, std::int32_t i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= characterData.size()) return;
+    characterData[static_cast<std::size_t>(i)].appendAll(d);
+}
+
+void Player::clearCharacterChanges(std::int32_t i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= characterData.size()) return;
+    characterData[static_cast<std::size_t>(i)].changes.clear();
 }
 
 void Player::resetForNewRound() {

@@ -14,6 +14,7 @@
 
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
+#include "game/core/CharacterDelta.h"
 #include "game/world/EntityHandle.h"
 #include "game/world/PlayerSetup.h"
 
@@ -84,9 +85,20 @@ public:
 
     // ---- Mission life --------------------------------------------------------
     /// Sorts a controlled squad by charisma, hands a computer squad to its
-    /// controller, gives human members sentry brains and rebuilds the groups.
+    /// controller, gives human members sentry brains, rebuilds the groups and
+    /// the character records.
     void start();
     void resetForNewRound();
+
+    // ---- Multiplayer character records ---------------------------------------
+    /// Numbers the leading actors of the squad from 0 and appends a fresh
+    /// record for each; the list is not emptied first.
+    void buildCharacterData();
+    /// In a multiplayer game, replays record i on every actor member started as i.
+    void applyCharacterData(std::int32_t i);
+    /// Appends the delta's change words to record i.
+    void addCharacterChanges(const CharacterDelta& d, std::int32_t i);
+    void clearCharacterChanges(std::int32_t i);
 
     // ---- Stream form -------------------------------------------------------
     /// "<Player>" versions 1 to 8. The groups are consumed, not restored.
@@ -111,6 +123,8 @@ public:
     Vector3 startPosition;
     EntityHandle currentEntity;
     EntityHandle speechPartner;
+    /// One record per actor of the squad, collecting its character changes.
+    std::vector<CharacterData> characterData;
     std::int32_t controlType = Uncontrolled;
 };
 

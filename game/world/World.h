@@ -313,12 +313,16 @@ public:
     bool writeMissionHeader(BOStream& out);
 
     // ---- Saved-game state chunk (WorldSaveData.cpp) -------------------------
-    /// "<sgd>", then the hosted server's "<SSG>"; false without a client that
-    /// hosts a server.
+    /// "<sgd>" version 5, the continuation block "<sgc>", then the hosted
+    /// server's "<SSG>"; false without a client that hosts a server.
     bool writeSaveData(BOStream& out, Client* client);
-    /// Reads "<sgd>" of any version, then "<SSG>" when the tag follows; false
-    /// when the tag differs, without a client, or when the stream failed.
+    /// Reads "<sgd>" of any version, then "<sgc>" and "<SSG>" when their tags
+    /// follow; false when the tag differs, without a client, or when the stream failed.
     bool readSaveData(BIStream& in, Client* client);
+    /// "<sgc>": the continuation fields and the line-of-sight cache.
+    void writeContinuation(BOStream& out);
+    /// false (the stream failed) when the block is damaged.
+    bool readContinuation(BIStream& in);
 
     // ---- Lights and time of day (WorldLights.cpp) --------------------------
     void addLight(EntityHandle handle);
@@ -471,7 +475,7 @@ public:
     // ---- Mission file fields -------------------------------------------------
     std::uint8_t forceStartHour = 0;
     /// -1 to 23; negative keeps the sky dark.
-    std::int32_t startHour = 0;
+    std::int32_t startHour = 9;
     std::uint8_t nukeTriggersOnExit = 0;
     std::uint8_t isBunker = 0;
     std::uint8_t allowVehicles = 0;
@@ -520,6 +524,8 @@ public:
 
 private:
     void resetRecords();
+    /// Wind, relation relaxation, countdown end and sky state.
+    void readContinuationFields(BIStream& in);
     /// Spawn cache, rotation and turn groups back to a fresh mission.
     void resetSpawningAndTurns();
     /// The turn advance after a group or its last unit ended its turn.
@@ -531,6 +537,9 @@ private:
     bool buildWorldBody(String& body, Status* status, bool savedGame, Client* client);
     bool writeWorldContainer(File* file, const String& body, SaveHeader* saveHeader);
     void startAllEntities();
+    /// The next game of a series: character records replayed and every
+    /// player's squad placed again at a spawn point.
+    void respawnRestoredPlayers();
     void lookUpBriefing();
     /// Saved games' missions are read one level deep: set while one is.
     bool readingNestedMission_ = false;

@@ -236,7 +236,9 @@ void World::initTimeOfDay() {
     if (multiplayer != 0 && gameSettings.gameTimeLimit > 0.0f) {
         countdownEnd = gameClock + static_cast<std::int64_t>(gameSettings.gameTimeLimit * 1000.0f);
     }
-    earlyCampaign = multiplayer == 0 && gameClock < 3 * std::int64_t{86400000} ? 1 : 0;
+    // Three days of the game's calendar, not of the clock's milliseconds: the
+    // clock runs at a third of game time, so this is a day of clock time.
+    earlyCampaign = multiplayer == 0 && gameClock < GameTime::gameHoursToClock(3 * 24) ? 1 : 0;
     // A single-player mission with its own colours keeps them while it is
     // continued from a saved game (no campaign exists yet to say otherwise).
     const bool keepColours = multiplayer == 0 && missionHasLightColours && saveGameMode;

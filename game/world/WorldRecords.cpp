@@ -52,7 +52,7 @@ void World::resetRecords() {
     dataEntryTitles.clear();
     dataEntryLines.clear();
     forceStartHour = 0;
-    startHour = 0;
+    startHour = 9;
     nukeTriggersOnExit = 0;
     isBunker = 0;
     allowVehicles = 0;

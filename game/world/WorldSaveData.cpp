@@ -1,10 +1,13 @@
 // The saved-game state chunk "<sgd>": the World's clocks, counters, random
-// state, turn order, view origin and readable entries, followed by the hosted
-// server's timing block "<SSG>".
+// state, turn order, view origin and readable entries, followed by the
+// continuation block "<sgc>" and the hosted server's timing block "<SSG>".
 //
-// Version 6 adds what an exact continuation after a reload needs beyond
-// version 5: the wind, the next relation relaxation, the multiplayer
-// countdown's end and the sky state. Older versions read as before.
+// "<sgd>" is written as version 5. What an exact continuation after a reload
+// needs beyond it (the wind, the next relation relaxation, the multiplayer
+// countdown's end, the sky state and the line-of-sight cache) goes into
+// "<sgc>", found by its tag as "<SSG>" is, so a reader of version 5 skips
+// nothing it knows. Files of an earlier build carry version 6 with those
+// fields inline and no cache; they still read.
 
 #include "engine/sound/SoundManager.h"
 #include "engine/stream/BIStream.h"
@@ -18,7 +21,15 @@
 
 namespace {
 
-constexpr std::int32_t kSaveDataVersion = 6;
+constexpr std::int32_t kSaveDataVersion = 5;
+/// The earlier build's version with the continuation fields inline.
+constexpr std::int32_t kInlineContinuationVersion = 6;
+constexpr const char* kContinuationTag = "<sgc>";
+constexpr std::int32_t kContinuationVersion = 1;
+/// Key, answer and tick flag.
+constexpr std::uint64_t kSightEntryBytes = 6;
+/// Pairs of 16-bit table indexes; far more than any mission keeps.
+constexpr std::uint64_t kMaxSightEntries = 1u << 22;
 constexpr std::uint32_t kMaxTurnGroups = 65535;
 constexpr std::uint32_t kMaxEntries = 1u << 16;
 /// "CT", NUL, "1", NUL, the key and the member count.
@@ -36,6 +47,59 @@ String peekTag(BIStream& in) {
 }
 
 }  // namespace
+
+void World::writeContinuation(BOStream& out) {
+    StreamHeader(String(kContinuationTag), kContinuationVersion).write(out);
+    out.writeFloat(windDirection.x);
+    out.writeFloat(windDirection.y);
+    out.writeFloat(windDirection.z);
+    out.writeFloat(windSpeed);
+    out.writeInt64(nextWindChange);
+    out.writeInt64(nextRelationRelax);
+    out.writeInt64(countdownEnd);
+    out.writeUShort(skyState);
+    // The cache answers for up to five ticks: a continuation must find the
+    // same answers, stale ones included, that the running game would.
+    out.writeUInt(static_cast<std::uint32_t>(losCache.entries.size()));
+    for (const auto& [key, entry] : losCache.entries) {
+        out.writeUInt(key);
+        out.writeByte(entry.visible);
+        out.writeByte(entry.computedInTick);
+    }
+}
+
+void World::readContinuationFields(BIStream& in) {
+    in.readFloat(windDirection.x);
+    in.readFloat(windDirection.y);
+    in.readFloat(windDirection.z);
+    in.readFloat(windSpeed);
+    in.readInt64(nextWindChange);
+    in.readInt64(nextRelationRelax);
+    in.readInt64(countdownEnd);
+    in.readUShort(skyState);
+}
+
+bool World::readContinuation(BIStream& in) {
+    StreamHeader header;
+    header.read(in);
+    readContinuationFields(in);
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kSightEntryBytes, kMaxSightEntries)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t key = 0;
+        LosEntry entry;
+        in.readUInt(key);
+        in.readByte(entry.visible);
+        in.readByte(entry.computedInTick);
+        if (in.failed()) break;
+        losCache.entries[key] = entry;
+    }
+    return !in.failed();
+}
 
 bool World::writeSaveData(BOStream& out, Client* client) {
     StreamHeader(String("<sgd>"), kSaveDataVersion).write(out);
@@ -62,15 +126,7 @@ bool World::writeSaveData(BOStream& out, Client* client) {
     writeStringList(out, dataEntryTitles);
     out.writeUInt(static_cast<std::uint32_t>(dataEntryLines.size()));
     for (const std::vector<String>& lines : dataEntryLines) writeStringList(out, lines);
-    // Version 6.
-    out.writeFloat(windDirection.x);
-    out.writeFloat(windDirection.y);
-    out.writeFloat(windDirection.z);
-    out.writeFloat(windSpeed);
-    out.writeInt64(nextWindChange);
-    out.writeInt64(nextRelationRelax);
-    out.writeInt64(countdownEnd);
-    out.writeUShort(skyState);
+    writeContinuation(out);
     if (client == nullptr || client->server == nullptr) return false;
     client->server->writeSaveState(out);
     return !out.failed();
@@ -132,15 +188,12 @@ bool World::readSaveData(BIStream& in, Client* client) {
             if (!readStringList(in, lines, kMaxEntries)) return false;
         }
     }
-    if (version >= 6) {
-        in.readFloat(windDirection.x);
-        in.readFloat(windDirection.y);
-        in.readFloat(windDirection.z);
-        in.readFloat(windSpeed);
-        in.readInt64(nextWindChange);
-        in.readInt64(nextRelationRelax);
-        in.readInt64(countdownEnd);
-        in.readUShort(skyState);
+    // A cache from before the save would answer for another game.
+    losCache.entries.clear();
+    if (version == kInlineContinuationVersion) {
+        readContinuationFields(in);
+    } else if (!in.failed() && peekTag(in) == kContinuationTag && !readContinuation(in)) {
+        return false;
     }
     if (client == nullptr) return false;
     lastFrameTime = currentTimeMs();

@@ -73,9 +73,7 @@ bool World::restoreSnapshot() {
     }
     startAllEntities();
     saveGameMode = false;
-    // Squads are placed at spawn points once spawning exists; until then the
-    // players keep their members where the snapshot had them.
-    for (Player& player : players) player.info.observer = 0;
+    respawnRestoredPlayers();
     for (std::size_t team = 1; team < teams.size(); ++team) teams[team].resetForNewRound();
     for (Player& player : players) player.resetForNewRound();
     triggers.rearm();

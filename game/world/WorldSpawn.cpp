@@ -354,6 +354,32 @@ void World::assignToPlayer(EntityHandle handle, const Vector3& centre, std::int3
     member->updateDirectionFrame();
 }
 
+void World::respawnRestoredPlayers() {
+    for (std::size_t p = 0; p < players.size(); ++p) {
+        Player& player = players[p];
+        player.buildCharacterData();
+        for (std::size_t i = 0; i < player.squad.size(); ++i) player.applyCharacterData(static_cast<std::int32_t>(i));
+        player.info.observer = 0;
+        const auto index = static_cast<std::int32_t>(p);
+        EntityHandle spawn;
+        findSpawnPoint(spawn, index, player.info.team, false);
+        Entity* point = liveEntity(spawn);
+        if (point == nullptr) continue;
+        if (SpawnPoint* sp = asSpawnPoint(point)) ++sp->spawnCounter;
+        if (handler != nullptr) handler->focusEntity(&player, spawn);
+        const Vector3 centre = point->worldPosition;
+        std::int32_t position = 0;
+        for (EntityHandle& member : player.squad) {
+            Entity* entity = liveEntity(member);
+            if (entity == nullptr) continue;
+            // The member keeps its own tag: entered once, not once per game.
+            const String tag = entity->tagName;
+            removeTagName(tag, member);
+            assignToPlayer(member, centre, index, position++, tag);
+        }
+    }
+}
+
 bool World::spawnWorld() {
     for (EntityHandle& handle : spawnCache) {
         Entity* entity = handle.resolve();
@@ -372,6 +398,7 @@ bool World::spawnWorld() {
             }
         }
     }
+    initTimeOfDay();
     for (std::size_t i = 0; i < entityTable.size(); ++i) {
         Entity* entity = entityTable[i].entity;
         if (entity == nullptr || entity == nullEntity) continue;

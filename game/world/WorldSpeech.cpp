@@ -140,8 +140,8 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
     if (listener.index != 0 && other != nullEntity && other->worldPosition != entity->worldPosition) {
         const Vector3 along = other->worldPosition - entity->worldPosition;
         const float length = along.length();
-        // The sprite direction follows the orientation with the entity sprite operations.
         entity->orientation.setLookAlong(length != 0.0f ? along * (1.0f / length) : Vector3());
+        entity->updateDirectionFrame();
     }
     const String clickSpeech = entity->getClickSpeech();
     for (const SpeechNode& node : speechNodes) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/map/tests/MapDrawScene.h"
@@ -31,6 +33,20 @@ protected:
     std::vector<MapObjectCore*> drawn() const {
         std::vector<MapObjectCore*> out;
         for (std::int32_t i = 0; i < map->getDrawnObjectCount(); ++i) out.push_back(map->getDrawnObject(i));
+        return out;
+    }
+    /// A tile instance by what outlives it: its unique id and where it stands
+    /// (a freed instance's address is soon another's, and a move keeps the id).
+    using TileKey = std::pair<std::int32_t, std::array<std::int32_t, 3>>;
+    static TileKey keyOf(const MapObjectCore* t) {
+        return {t->uniqueId, {t->position.x, t->position.y, t->position.z}};
+    }
+    std::set<TileKey> tileKeysOnMap() const {
+        std::set<TileKey> out;
+        for (const auto& region : map->regions()) {
+            if (!region) continue;
+            for (const MapObjectCore* t : region->tiles()) out.insert(keyOf(t));
+        }
         return out;
     }
     /// Every object still on the map: tile instances of the regions and linked entities.
@@ -96,6 +112,8 @@ TEST_F(DrawnObjectsTest, editingThatDeletesTilesTakesThemOutOfThePickingList) {
         map->setViewRect(Rect(-2000, -2000, 2000, 200));
         MapObjectCore* victim = victimTile();
         MapObjectCore* kept = keptTile();
+        const TileKey victimKey = keyOf(victim);
+        const TileKey keptKey = keyOf(kept);
         c.arrange(victim);
         preRender();
         std::vector<MapObjectCore*> before = drawn();
@@ -104,7 +122,7 @@ TEST_F(DrawnObjectsTest, editingThatDeletesTilesTakesThemOutOfThePickingList) {
 
         c.act(victim);
 
-        ASSERT_EQ(onMap().count(victim), 0u) << "the operation was to delete the victim";
+        ASSERT_EQ(tileKeysOnMap().count(victimKey), 0u) << "the operation was to delete the victim";
         const std::set<const MapObjectCore*> live = onMap();
         for (MapObjectCore* object : drawn()) {
             if (live.count(object) == 0) {
@@ -113,7 +131,7 @@ TEST_F(DrawnObjectsTest, editingThatDeletesTilesTakesThemOutOfThePickingList) {
             }
             EXPECT_NE(object->uniqueId, 0);
         }
-        if (live.count(kept) != 0) {
+        if (tileKeysOnMap().count(keptKey) != 0) {
             const std::vector<MapObjectCore*> after = drawn();
             EXPECT_NE(std::find(after.begin(), after.end(), kept), after.end()) << "the others stay pickable";
         }

@@ -25,6 +25,17 @@ TEST(MapWorldFieldsTest, worldValuesStartClearAndKeepWhatIsSet) {
     EXPECT_EQ(map.getViewHeight(), 4.5f);
 }
 
+TEST(MapWorldFieldsTest, clearingForTheNextMissionForgetsTheEncounterAndTheView) {
+    MapManager map;
+    map.setEncounter(true);
+    map.setCameraPosition(Vector3(1.0f, 2.0f, 3.0f));
+    map.setViewHeight(4.5f);
+    map.clear();
+    EXPECT_FALSE(map.isEncounter());
+    EXPECT_EQ(map.getCameraPosition(), Vector3());
+    EXPECT_EQ(map.getViewHeight(), 0.0f);
+}
+
 TEST(MapWorldFieldsTest, linkingSetsTheBackPointerAndUnlinkingClearsIt) {
     auto map = makeMap();
     TestEntity entity(Integer3{10, 0, 10}, Integer3{14, 4, 14});

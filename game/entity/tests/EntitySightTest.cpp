@@ -155,6 +155,17 @@ TEST_F(EntitySightTest, lightIsMeasuredOncePerTick) {
     Entity::lightIndexSource = previous;
 }
 
+TEST_F(EntitySightTest, theLightLevelIsTheWorldsLightIndexWithShadowUnderARoof) {
+    world->map.setLightDirection(Vector3(0.0f, -1.0f, 0.0f));
+    world->map.setLightColor(ColorVector(0.2f, 0.2f, 0.2f));
+    world->map.setAmbientColor(ColorVector(0.1f, 0.1f, 0.1f));
+    EXPECT_FLOAT_EQ(mine->getLightLevel(), 0.3f) << "in the sun";
+    maptest::placeTile(world->map, 1, {36, 40, 36}, {46, 44, 46});
+    EXPECT_FLOAT_EQ(mine->getLightLevel(), 0.3f) << "measured once per tick";
+    ++world->tickCount;
+    EXPECT_FLOAT_EQ(mine->getLightLevel(), 0.2f) << "in the roof's shadow";
+}
+
 TEST_F(EntitySightTest, closeSensingIsStrictAndNeverReachesThreeUnitsUp) {
     mine->setPerception(5);
     // A wall between the two keeps the line of sight out of the way.

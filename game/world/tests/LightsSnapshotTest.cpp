@@ -108,6 +108,26 @@ TEST(WorldSkyTest, startHourMovesTheClockForwardToTheNextStartHour) {
     EXPECT_EQ(world->map.getLightColor(), ColorVector());
 }
 
+TEST(WorldSkyTest, theEarlyCampaignLastsThreeDaysOfTheGamesCalendar) {
+    worldtest::ScopedWorld world;
+    saveGameMode = false;
+    world->forceStartHour = 0;
+    // The counter's epoch is 06:29 on the first day; three days later is a
+    // day of counter milliseconds at the game's scale of three.
+    const std::int64_t threeDays = 3 * 24 * 3600000LL / GameTime::kGameScale;
+    struct Case {
+        std::int64_t clock;
+        std::uint8_t multiplayer;
+        std::uint8_t early;
+    };
+    for (const Case& c : {Case{1, 0, 1}, Case{threeDays - 1, 0, 1}, Case{threeDays, 0, 0}, Case{1, 1, 0}}) {
+        world->gameClock = c.clock;
+        world->multiplayer = c.multiplayer;
+        world->initTimeOfDay();
+        EXPECT_EQ(world->earlyCampaign, c.early) << c.clock << " multiplayer " << int(c.multiplayer);
+    }
+}
+
 TEST(WorldLightsTest, nightOnlyLightsShineAtNightAndRemovedOnesLeaveAtTheNextCollection) {
     worldtest::ScopedWorld world;
     testsupport::WarningCapture warnings;

@@ -34,6 +34,14 @@ public:
         return true;
     }
     std::int32_t getExperienceReward() override { return reward; }
+    std::int32_t getStartIndex() override { return startIndex; }
+    void setStartIndex(std::int32_t i) override { startIndex = i; }
+    bool checkCharacterDelta(const CharacterDelta& d, std::int32_t) override {
+        replayed.push_back(d.changes);
+        return true;
+    }
+    std::int32_t startIndex = -1;
+    std::vector<std::vector<std::uint32_t>> replayed;
     bool isVehicle() override { return vehicleDriver != nullptr; }
     EntityHandle getDriverHandle() override { return vehicleDriver ? vehicleDriver->getHandle() : EntityHandle(); }
     std::int32_t squadPosition = 0;
@@ -357,3 +365,39 @@ TEST_F(PlayerTest, damagedRecordsFail) {
 }
 
 }  // namespace
+
+TEST_F(PlayerTest, characterRecordsNumberTheLeadingActorsAndReplayOnlyInMultiplayer) {
+    Member* first = Member::create(1);
+    Member* second = Member::create(2);
+    Member* thing = Member::create(3);
+    Member* after = Member::create(4);
+    thing->actor = false;
+    for (Member* m : {first, second, thing, after}) human().addMember(m->getHandle());
+    human().start();
+    ASSERT_EQ(human().characterData.size(), 2u) << "the walk stops at the first member that is no actor";
+    EXPECT_EQ(first->startIndex, 0);
+    EXPECT_EQ(second->startIndex, 1);
+    EXPECT_EQ(after->startIndex, -1);
+
+    CharacterDelta gained;
+    gained.changes = {packChangeWord(ChangeExperienceLow, 0, 50)};
+    human().addCharacterChanges(gained, 1);
+    human().addCharacterChanges(gained, 2);
+    human().addCharacterChanges(gained, -1);
+    EXPECT_TRUE(human().characterData[0].changes.empty());
+    EXPECT_EQ(human().characterData[1].changes, gained.changes);
+
+    human().applyCharacterData(1);
+    EXPECT_TRUE(second->replayed.empty()) << "single player keeps its characters";
+    world->multiplayer = 1;
+    human().applyCharacterData(1);
+    human().applyCharacterData(2);
+    ASSERT_EQ(second->replayed.size(), 1u);
+    EXPECT_EQ(second->replayed[0], gained.changes);
+    EXPECT_TRUE(first->replayed.empty());
+
+    human().clearCharacterChanges(1);
+    EXPECT_TRUE(human().characterData[1].changes.empty());
+    human().buildCharacterData();
+    EXPECT_EQ(human().characterData.size(), 4u) << "the list is not emptied first";
+}

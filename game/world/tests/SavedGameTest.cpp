@@ -4,6 +4,7 @@
 
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
+#include "game/entity/EntityStream.h"
 #include "game/net/LocalServer.h"
 #include "game/world/tests/MissionFixture.h"
 #include "main_menu/save_header/SaveHeader.h"
@@ -36,9 +37,143 @@ public:
     }
 };
 
-void registerWanderer() {
-    if (findEntityClassIndex(String("Wanderer")) < 0) registerEntityClass(&Wanderer::type());
+/// The base of the probe classes: lets their class types set them up.
+class ProbeEntity : public Entity {
+public:
+    static Entity* setUp(Entity* entity, ClassType& type, bool registered) {
+        return setUpNewEntity(entity, type, registered);
+    }
+};
+
+/// The class type of a probe entity class.
+template <typename T>
+class ProbeType : public Entity::ClassType {
+public:
+    explicit ProbeType(const char* name) : name_(name) {}
+    Entity* create(bool registered) override { return ProbeEntity::setUp(new T(), *this, registered); }
+    String getClassName() override { return String(name_); }
+    std::int32_t getClassFlags() override { return 0; }
+
+private:
+    const char* name_;
+};
+
+/// Files the entity with a box of that size (map units) centred under its
+/// position. The probe's entities do it every tick, so their sight depends on
+/// where they stand and not on how a reader files an entity without a sprite.
+void fileWithBox(Entity& e, const Integer3& size) {
+    const Vector3 corner =
+        e.worldPosition + Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
+    e.position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
+                          static_cast<std::int32_t>(corner.z * 4.0f));
+    e.farCorner = e.position + size;
+    e.updateScreenExtents();
+    e.updateMapCells();
+}
+
+constexpr std::int32_t kBlockerArrives = 23;
+const Vector3 kWatcherAt(10.0f, 0.0f, 10.0f);
+const Vector3 kTargetAt(20.0f, 0.0f, 10.0f);
+
+/// What the watcher looks at.
+class SightTarget : public ProbeEntity {
+public:
+    static ProbeType<SightTarget>& type() {
+        static ProbeType<SightTarget> t("SightTarget");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void update() override { fileWithBox(*this, Integer3(1, 8, 1)); }
+};
+
+/// Steps between the watcher and its target at its tick.
+class SightBlocker : public ProbeEntity {
+public:
+    static ProbeType<SightBlocker>& type() {
+        static ProbeType<SightBlocker> t("SightBlocker");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void update() override {
+        worldPosition =
+            theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f);
+        fileWithBox(*this, Integer3(4, 16, 4));
+    }
+};
+
+/// Asks every tick whether it sees the target and keeps the answers as a field.
+class SightWatcher : public ProbeEntity {
+public:
+    static ProbeType<SightWatcher>& type() {
+        static ProbeType<SightWatcher> t("SightWatcher");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferInt("sightLog", sightLog, 0, KindInt, 3);
+    }
+    void update() override {
+        fileWithBox(*this, Integer3(1, 8, 1));
+        EntityHandleList targets;
+        theWorld->tagIndex.findAll(String("probeTarget"), targets);
+        const bool seen = !targets.empty() && theWorld->checkLOS(getHandle(), targets.front());
+        sightLog = static_cast<std::int32_t>((static_cast<std::uint32_t>(sightLog) << 1) | (seen ? 1u : 0u));
+    }
+    std::int32_t sightLog = 0;
+};
+
+/// A unit of turn-based combat: spends a random share of its action points
+/// every tick of its turn and ends the turn when they are gone.
+class Fighter : public ProbeEntity {
+public:
+    static ProbeType<Fighter>& type() {
+        static ProbeType<Fighter> t("Fighter");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferFloat("ap", actionPoints, 10.0f, KindFloat, 3);
+        stream.transferBool("havingTurn", havingTurn, false, KindBool, 3);
+        stream.transferBool("overwatch", overwatch, false, KindBool, 3);
+        stream.transferInt("turnsEnded", turnsEnded, 0, KindInt, 3);
+    }
+    bool isActor() override { return true; }
+    bool isAlive() override { return true; }
+    float getActionPoints() override { return actionPoints; }
+    float getActionPointFraction() override { return actionPoints / 10.0f; }
+    void refillActionPoints(bool) override { actionPoints = 10.0f; }
+    void setHavingTurn(bool value) override { havingTurn = value; }
+    bool isHavingTurn() override { return havingTurn; }
+    void setOverwatch(bool value) override { overwatch = value; }
+    bool isOnOverwatch() override { return overwatch; }
+    void endTurn() override { ++turnsEnded; }
+    void update() override {
+        if (!havingTurn) return;
+        actionPoints -= theWorld->getRandom().range(1.0f, 4.0f);
+        if (actionPoints <= 0.0f) theWorld->endTurn(getHandle());
+    }
+    float actionPoints = 10.0f;
+    bool havingTurn = false;
+    bool overwatch = false;
+    std::int32_t turnsEnded = 0;
+};
+
+void registerProbeClasses() {
+    std::vector<Entity::ClassType*> types{&Wanderer::type(), &SightTarget::type(), &SightBlocker::type(),
+                                          &SightWatcher::type(), &Fighter::type()};
+    for (Entity::ClassType* type : types) {
+        if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
+    }
     buildEntityClassNameTable();
+}
+
+/// Makes an entity of a probe class at a position.
+Entity* makeProbe(Entity::ClassType& type, const Vector3& at) {
+    Entity* entity = type.create(true);
+    entity->worldPosition = at;
+    return entity;
 }
 
 struct RunState {
@@ -73,7 +208,7 @@ class SavedGameTest : public MissionFileTest {
 protected:
     void SetUp() override {
         MissionFileTest::SetUp();
-        registerWanderer();
+        registerProbeClasses();
         client.started = true;
         client.singleStep = true;
         missiongen::Options options;
@@ -89,9 +224,85 @@ protected:
         world->initTimeOfDay();
     }
 
+    /// The probe mission: the wanderers, a watcher that asks for sight every
+    /// tick, its target, a blocker that steps between them at its tick, and
+    /// two fighters for turn-based combat.
+    void makeProbeMission() {
+        missiongen::Options options;
+        options.entityClass = "Wanderer";
+        options.entities = 16;
+        ASSERT_TRUE(missiongen::fillWorld(*world, options));
+        Entity* target = makeProbe(SightTarget::type(), kTargetAt);
+        target->tagName = "probeTarget";
+        world->addTagName(target->tagName, target->getHandle());
+        makeProbe(SightBlocker::type(), Vector3(15.0f, 0.0f, 30.0f));
+        makeProbe(SightWatcher::type(), kWatcherAt);
+        for (std::int32_t player : {2, 3}) {
+            makeProbe(Fighter::type(), Vector3(30.0f + static_cast<float>(player), 0.0f, 30.0f))->playerIndex = player;
+        }
+        ASSERT_TRUE(world->save(String("probe.mis"), nullptr, nullptr, nullptr));
+        missiongen::removeAllEntities(*world);
+    }
+
+    /// Starts the probe mission: the fighters join their players and combat begins.
+    void startProbeMission() {
+        start("probe.mis");
+        EntityHandle first;
+        for (std::size_t i = 1; i < world->table().size(); ++i) {
+            auto* fighter = dynamic_cast<Fighter*>(world->table()[i].entity);
+            if (fighter == nullptr) continue;
+            world->players[static_cast<std::size_t>(fighter->playerIndex)].addMember(fighter->getHandle());
+            if (first.isNull()) first = fighter->getHandle();
+        }
+        world->beginTurnBasedCombat(first, true);
+        ASSERT_NE(world->turnMode, 0);
+    }
+
+    template <typename T>
+    T* findProbe() {
+        for (const EntityTableSlot& slot : world->table()) {
+            if (auto* probe = dynamic_cast<T*>(slot.entity)) return probe;
+        }
+        return nullptr;
+    }
+
     Client client;
     LocalServer server{client};
 };
+
+TEST_F(SavedGameTest, aGameWithSightAndTurnsContinuesExactlyFromASaveAtEveryPhaseOfTheSightCache) {
+    constexpr std::int32_t kEnd = 45;
+    makeProbeMission();
+    startProbeMission();
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    SightWatcher* watcher = findProbe<SightWatcher>();
+    ASSERT_NE(watcher, nullptr);
+    // Bit k is the answer of tick kEnd - 1 - k: seen before the blocker came,
+    // still seen from the cache until it is emptied at tick 25, then not.
+    const auto seenAt = [&](std::int32_t tick) { return (watcher->sightLog >> (kEnd - 1 - tick)) & 1; };
+    EXPECT_EQ(seenAt(22), 1);
+    EXPECT_EQ(seenAt(24), 1);
+    EXPECT_EQ(seenAt(25), 0);
+    EXPECT_GT(findProbe<Fighter>()->turnsEnded, 0) << "the fighters took turns";
+    missiongen::removeAllEntities(*world);
+
+    // Saved at each of the five ticks between two emptyings of the cache.
+    for (const std::int32_t saveAt : {21, 22, 23, 24, 25}) {
+        SCOPED_TRACE(saveAt);
+        startProbeMission();
+        runTo(*world, client, server, saveAt);
+        SaveHeader header;
+        ASSERT_TRUE(world->save(String("probe.sav"), nullptr, &header, &client));
+        missiongen::removeAllEntities(*world);
+        world->reset();
+        start("probe.sav");
+        EXPECT_NE(world->turnMode, 0);
+        runTo(*world, client, server, kEnd);
+        EXPECT_EQ(stateOf(*world), straight);
+        missiongen::removeAllEntities(*world);
+    }
+}
 
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
@@ -137,8 +348,13 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
     const std::string body = missiontest::bodyOf(bytes);
     EXPECT_EQ(body.substr(0, 4 + 5), missiontest::u32Bytes(5) + "m.mis");
     EXPECT_EQ(body.substr(9, 8), std::string("<sgd>\0"
-                                             "6\0",
-                                             8));
+                                             "5\0",
+                                             8))
+        << "the state chunk keeps its version; what came later has a block of its own";
+    EXPECT_NE(body.find(std::string("<sgc>\0"
+                                    "1\0",
+                                    8)),
+              std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
 }
 
@@ -221,4 +437,77 @@ TEST_F(SavedGameTest, theStateChunkOfEachVersionReadsTheFieldsItHas) {
     f->openReadOnly(upperBytes.data(), static_cast<std::int32_t>(upperBytes.size()));
     BIStream again(true, f.get());
     EXPECT_FALSE(world->readSaveData(again, &client));
+}
+
+TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirOwnBlockAfterVersionFive) {
+    const auto fieldsOfVersionFive = [](testsupport::ByteBuilder& b) {
+        b.f32(2.5f).i32(40).i32(41).i32(7).u32(0xABCDEF01u).f32(2.8f).u64(123456).i32(0).u8(1).u16(0);
+        b.f32(0.25f).f32(0.5f).u64(99).u32(0).f32(1.0f).f32(2.0f).f32(3.0f).u8(0).u32(0).u32(0);
+    };
+    const auto continuation = [](testsupport::ByteBuilder& b) {
+        b.f32(0.5f).f32(0.0f).f32(-0.5f).f32(1.25f).u64(17).u64(90000).u64(600000).u16(0x21);
+    };
+    const auto read = [this](const testsupport::ByteBuilder& b, bool& failed) {
+        Ref<RamFile> f = makeRef<RamFile>();
+        const std::vector<std::uint8_t> bytes = b.data();
+        f->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BIStream in(true, f.get());
+        const bool answer = world->readSaveData(in, &client);
+        failed = in.failed();
+        return answer;
+    };
+    const auto expectContinuation = [this]() {
+        EXPECT_EQ(world->windDirection, Vector3(0.5f, 0.0f, -0.5f));
+        EXPECT_EQ(world->windSpeed, 1.25f);
+        EXPECT_EQ(world->nextWindChange, 17);
+        EXPECT_EQ(world->nextRelationRelax, 90000);
+        EXPECT_EQ(world->countdownEnd, 600000);
+        EXPECT_EQ(world->skyState, 0x21);
+    };
+    bool failed = false;
+
+    // The earlier build's version 6: the fields inline, no block.
+    testsupport::ByteBuilder v6;
+    v6.cstr("<sgd>").cstr("6");
+    fieldsOfVersionFive(v6);
+    continuation(v6);
+    world->losCache.entries[7] = LosEntry{1, 1};
+    EXPECT_TRUE(read(v6, failed));
+    EXPECT_EQ(world->tickCount, 40);
+    expectContinuation();
+    EXPECT_TRUE(world->losCache.entries.empty()) << "a cache of another game never answers for this one";
+
+    // Version 5 followed by the block, the cache with it.
+    world->reset();
+    testsupport::ByteBuilder v5;
+    v5.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(v5);
+    v5.cstr("<sgc>").cstr("1");
+    continuation(v5);
+    v5.u32(2).u32(0x00010002u).u8(1).u8(1).u32(0x00020003u).u8(0).u8(1);
+    world->losCache.entries[7] = LosEntry{1, 1};
+    EXPECT_TRUE(read(v5, failed));
+    expectContinuation();
+    ASSERT_EQ(world->losCache.entries.size(), 2u);
+    EXPECT_EQ(world->losCache.entries[0x00010002u].visible, 1);
+    EXPECT_EQ(world->losCache.entries[0x00020003u].visible, 0);
+    EXPECT_EQ(world->losCache.entries[0x00020003u].computedInTick, 1);
+
+    // Version 5 alone (the Part's own layout): the fields keep what they had.
+    testsupport::ByteBuilder plain;
+    plain.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(plain);
+    EXPECT_TRUE(read(plain, failed));
+    expectContinuation();
+    EXPECT_TRUE(world->losCache.entries.empty());
+
+    // A cache count that the block cannot hold fails the stream.
+    testsupport::ByteBuilder damaged;
+    damaged.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(damaged);
+    damaged.cstr("<sgc>").cstr("1");
+    continuation(damaged);
+    damaged.u32(1000).u32(1).u8(1).u8(1);
+    EXPECT_FALSE(read(damaged, failed));
+    EXPECT_TRUE(failed);
 }

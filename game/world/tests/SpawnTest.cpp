@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "campaign/GameTime.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -17,6 +18,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -55,7 +57,9 @@ public:
 class ViewHandler : public worldtest::RecordingHandler {
 public:
     void centreViewOn(Player*, const Vector3& position) override { centres.push_back(position); }
+    void focusEntity(Player*, EntityHandle entity) override { focused.push_back(entity); }
     std::vector<Vector3> centres;
+    EntityHandleList focused;
 };
 
 class SpawnTest : public ::testing::Test {
@@ -286,6 +290,58 @@ TEST_F(SpawnTest, finishingHandsUnitsToTheirPlayersAndDropsThoseOfEmptyHumanSlot
     EXPECT_EQ(world->relations[1 * 9 + 1], 10);
     EXPECT_EQ(world->relations[1 * 9 + 2], -10);
     EXPECT_EQ(world->defaultRelations[3 * 9 + 4], -10);
+}
+
+TEST_F(SpawnTest, finishingSetsTheStartHourAndTheTimeLimitOfTheGame) {
+    saveGameMode = false;
+    world->multiplayer = 1;
+    world->gameSettings.gameTimeLimit = 600.0f;
+    world->gameSettings.gameTimeLimitOn = true;
+    world->forceStartHour = 1;
+    world->startHour = 14;
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnWorld());
+    GameTime t;
+    t.fromMilliseconds(world->gameClock, true);
+    t.toCalendar();
+    EXPECT_EQ(t.hours, 14);
+    EXPECT_EQ(world->countdownEnd, world->gameClock + 600000);
+    EXPECT_GT(world->countdownRemaining(), 599.0f) << "a ten-minute game does not end on its first tick";
+}
+
+TEST_F(SpawnTest, theNextGameOfASeriesPlacesEverySquadAgainAtItsSpawnPoint) {
+    ViewHandler view;
+    world->handler = &view;
+    world->multiplayer = 1;
+    const Vector3 centre(20.0f, 0.0f, 20.0f);
+    SpawnPoint* sp = point(centre);
+    const EntityHandle spawn = sp->getHandle();
+    auto* unit = static_cast<SquadUnit*>(SquadUnit::type().create(true));
+    unit->worldPosition = Vector3(40.0f, 0.0f, 40.0f);
+    unit->playerIndex = 1;
+    unit->tagName = "hero";
+    world->addTagName(unit->tagName, unit->getHandle());
+    const EntityHandle member = unit->getHandle();
+    world->players[1].addMember(member);
+    world->players[1].info.inUse = 1;
+    world->collectSpawnPoints();
+    ASSERT_TRUE(world->takeSnapshot());
+    world->players[1].info.observer = 1;
+
+    ASSERT_TRUE(world->restoreSnapshot());
+    world->handler = nullptr;
+    auto* restored = dynamic_cast<SquadUnit*>(member.peek());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->worldPosition, centre + Vector3(1.5f, 0.0f, 0.0f)) << "the first ring point";
+    EXPECT_EQ(restored->squadPosition, 1);
+    // Every player, the scenery too, is placed there in turn, each in a new cycle.
+    EXPECT_EQ(dynamic_cast<SpawnPoint*>(spawn.peek())->spawnCounter, 4);
+    EXPECT_EQ(view.focused, EntityHandleList(4, spawn));
+    EXPECT_EQ(world->players[1].info.observer, 0);
+    EXPECT_EQ(world->players[1].characterData.size(), 1u);
+    EntityHandleList tagged;
+    world->tagIndex.findAll(String("hero"), tagged);
+    EXPECT_EQ(tagged.size(), 1u) << "the member keeps its tag, entered once";
 }
 
 }  // namespace

@@ -222,6 +222,17 @@ TEST_F(SpeechTest, clickAndRandomSpeech) {
     EXPECT_EQ(handler.popups.size(), said) << "not a character: says nothing";
 }
 
+TEST_F(SpeechTest, aClickedSpeakerTurnsToItsListenerAndRedrawsItsDirection) {
+    Speaker* speaker = Speaker::create();
+    Speaker* listener = Speaker::create();
+    listener->worldPosition = Vector3(4.0f, 0.0f, 0.0f);
+    world->tickCount = 41;
+    speaker->changeStamp = 0;
+    world->sayClickSpeech(listener->getHandle(), speaker->getHandle());
+    EXPECT_FLOAT_EQ(speaker->orientation.row(2).x, 1.0f) << "faces the listener";
+    EXPECT_EQ(speaker->changeStamp, world->nextChangeStamp()) << "its direction frame follows the turn";
+}
+
 TEST_F(SpeechTest, nameListsAndReadableEntries) {
     world->speechNodes = {node("a", 0), node("A", 0), node("w", 1)};
     world->speechNodes[0].defaultEvent = "x";

@@ -50,8 +50,16 @@ TEST(WorldTest, resetStartsTheClocksAndTheTable) {
     world->pauseCount = 2;
     world->windSpeed = 1.7f;
     world->brainExtractionSubject = EntityHandle{3, 3};
+    world->startHour = 3;
+    world->map.setEncounter(true);
+    world->map.setCameraPosition(Vector3(5.0f, 1.0f, 5.0f));
+    world->map.setViewHeight(2.0f);
     Entity::createRegistered();
     world->reset();
+    EXPECT_EQ(world->startHour, 9);
+    EXPECT_FALSE(world->map.isEncounter()) << "an encounter's flag never reaches the next mission";
+    EXPECT_EQ(world->map.getCameraPosition(), Vector3());
+    EXPECT_EQ(world->map.getViewHeight(), 0.0f);
     EXPECT_EQ(world->tickCount, 0);
     EXPECT_EQ(world->gameClock, 1);
     EXPECT_EQ(world->nextTickTime, 0.0001f);

@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
     options.name = "Demo";
     options.entities = 40;
     options.seed = 2024;
+    options.speechFile = "missions/demo_speech.txt";
+    // Things that stand on the map and keep their place in the file (the
+    // stream test class keeps neither).
+    options.entityClass = "SpawnPoint";
+    options.filed = true;
     const String bytes = missiongen::missionBytes(world, options);
     missiongen::removeAllEntities(world);
     if (bytes.empty()) {
