@@ -29,6 +29,7 @@
 #include "game/core/GameData.h"
 #include "game/world/World.h"
 #include "game/world/WorldMapServices.h"
+#include "platform/os/Os.h"
 #include "std_app/ApplicationOptionsServices.h"
 
 String appTitle;
@@ -84,6 +85,19 @@ bool StandardApplication::draw() {
     ProfileScope scope(&section);
     windowManager_->refresh();
     return true;
+}
+
+void StandardApplication::waitForNextFrame() {
+    const std::uint32_t spent = platform::tickCount() - frameStartTick_;
+    if (frameStarted_ && spent < kFramePeriodMs) {
+        if (display_) {
+            display_->waitForInput(kFramePeriodMs - spent);
+        } else {
+            platform::sleepMs(kFramePeriodMs - spent);
+        }
+    }
+    frameStarted_ = true;
+    frameStartTick_ = platform::tickCount();
 }
 
 bool StandardApplication::init() {

@@ -145,6 +145,9 @@ public:
     virtual WindowRect clientRect() const = 0;
     /// Takes the next message for this window; false when none is queued.
     virtual bool peekMessage(WindowMessage& out) = 0;
+    /// Sleeps until a message is queued or timeoutMs have passed; true when
+    /// one is queued. An idle program waits here instead of spinning.
+    virtual bool waitMessage(std::uint32_t timeoutMs) = 0;
     /// Hides or shows the system's pointer over the client area.
     virtual void setSystemCursorHidden(bool hidden) = 0;
     /// Asks for a repaint: a kPaint message follows.
@@ -209,6 +212,8 @@ public:
     bool setStyle(int width, int height, WindowKind kind, std::vector<WindowMessage>& sent) override;
     WindowRect clientRect() const override;
     bool peekMessage(WindowMessage& out) override;
+    /// Sleeps through platform::sleepMs (a test's sleep hook) unless a message is queued.
+    bool waitMessage(std::uint32_t timeoutMs) override;
     void setSystemCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
     void invalidate() override;
     void present(const void* pixels, int pitch, PixelLayout layout, int width, int height) override;

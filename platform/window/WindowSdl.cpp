@@ -97,6 +97,7 @@ std::map<std::uint32_t, SdlWindow*>& windowsById() {
 }
 
 void pumpSdlEvents();
+void dispatchSdlEvent(const SDL_Event& event);
 
 class SdlWindow : public NativeWindow {
 public:
@@ -201,6 +202,22 @@ public:
         out = queue_.front();
         queue_.pop_front();
         return true;
+    }
+
+    bool waitMessage(std::uint32_t timeoutMs) override {
+        if (window_ == nullptr) {
+            sleepMs(timeoutMs);
+            return false;
+        }
+        if (queue_.empty()) pumpSdlEvents();
+        if (!queue_.empty()) return true;
+        SDL_Event event;
+        const int timeout = static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1000));
+        if (timeout > 0 && SDL_WaitEventTimeout(&event, timeout) == 1) {
+            dispatchSdlEvent(event);
+            pumpSdlEvents();
+        }
+        return !queue_.empty();
     }
 
     void setSystemCursorHidden(bool hidden) override {
@@ -440,23 +457,25 @@ std::uint32_t eventWindowId(const SDL_Event& event) {
     }
 }
 
-/// Takes every queued SDL event and hands it to the window it belongs to;
-/// SDL's one queue serves every window.
+/// Hands one SDL event to the window it belongs to; SDL's one queue serves every window.
+void dispatchSdlEvent(const SDL_Event& event) {
+    if (event.type == SDL_DISPLAYEVENT) {
+        for (auto& [id, window] : windowsById()) window->displayChanged();
+        return;
+    }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        for (auto& [id, window] : windowsById()) window->renderReset();
+        return;
+    }
+    // The quit event only repeats a window's close (or a signal SDL does not watch).
+    const auto found = windowsById().find(eventWindowId(event));
+    if (found != windowsById().end()) found->second->take(event);
+}
+
+/// Takes every queued SDL event.
 void pumpSdlEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-        if (event.type == SDL_DISPLAYEVENT) {
-            for (auto& [id, window] : windowsById()) window->displayChanged();
-            continue;
-        }
-        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-            for (auto& [id, window] : windowsById()) window->renderReset();
-            continue;
-        }
-        // The quit event only repeats a window's close (or a signal SDL does not watch).
-        const auto found = windowsById().find(eventWindowId(event));
-        if (found != windowsById().end()) found->second->take(event);
-    }
+    while (SDL_PollEvent(&event) == 1) dispatchSdlEvent(event);
 }
 
 }  // namespace

@@ -159,7 +159,13 @@ bool DD7Display::validateRenderMode() {
     return false;
 }
 
+void DD7Display::setCursorPosition(Point position) {
+    if (position != cursorPosition()) screenMoved_ = true;
+    Display::setCursorPosition(position);
+}
+
 bool DD7Display::setCursor(Cursor* cursor) {
+    screenMoved_ = true;
     if (!cursor_) return false;
     cursorPicture_ = Ref<Cursor>::share(cursor);
     cursor_->setCursor(cursor);
@@ -205,7 +211,8 @@ bool DD7Display::isSurfaceUsable(const std::shared_ptr<gfx::Surface>& surface) c
     if (!surface || surface->isLost()) return false;
     const gfx::Rect one{0, 0, 1, 1};
     gfx::LockedArea area;
-    const gfx::Result locked = surface->lock(&one, gfx::kLockNoSysLock, area);
+    // Read-only: the probe must not count as a change of the screen.
+    const gfx::Result locked = surface->lock(&one, gfx::kLockNoSysLock | gfx::kLockReadOnly, area);
     if (!gfx::failed(locked)) {
         surface->unlock();
         return true;
@@ -253,6 +260,7 @@ bool DD7Display::recreateBuffers() {
         return false;
     }
     clearPending_ = true;
+    screenMoved_ = true;
     DisplayChangeEvent change(this);
     eventManager().postEvent(&change);
     return true;
@@ -504,7 +512,7 @@ void DD7Display::blitToPrimary(const Region* region) {
     for (const Rect& r : *region) blitAreaTo(*primary_, *softwareSurface_, r, origin);
 }
 
-void DD7Display::flush(const Region& region, const Region*) {
+void DD7Display::flush(const Region& region, const Region* more) {
     static Profile section("DD7Display::flush()");
     static Profile cursorSection("DD7Display::flush() - cursor");
     static Profile bltSection("DD7Display::flush() - blt");
@@ -527,7 +535,9 @@ void DD7Display::flush(const Region& region, const Region*) {
     {
         ProfileScope bltScope(&bltSection);
         if (softwareSurface_ == back_) {
-            blitToPrimary(nullptr);
+            // An idle frame leaves the screen as it is: nothing to blit or present.
+            const bool changed = !region.empty() || (more != nullptr && !more->empty()) || screenMoved_ || listDrew;
+            if (changed) blitToPrimary(nullptr);
         } else {
             Region copy = region;
             if (render_ != nullptr) {
@@ -542,6 +552,7 @@ void DD7Display::flush(const Region& region, const Region*) {
         }
     }
     if (cursor_) cursor_->restore();
+    screenMoved_ = false;
     clearPending_ = true;
     beginScene();
     flushRunning_ = false;
@@ -625,6 +636,7 @@ void DD7Display::scroll(const Rect& from, Point to, const Rect* clip) {
         return;
     }
     if (!back_) return;
+    screenMoved_ = true;
     const gfx::Rect target = toGfx(destination), sourceRect = toGfx(source);
     back_->blt(&target, back_.get(), &sourceRect, gfx::kBltWait);
 }

@@ -14,6 +14,7 @@
 #include "engine/window/MouseEvent.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/Presenter.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -192,6 +193,15 @@ void Win32Window::suspend(bool on) {
         setActive(true);
     }
     if (suspendCount_ > 0) --suspendCount_;
+}
+
+void Win32Window::waitForInput(std::uint32_t ms) {
+    if (!hasNativeWindow()) {
+        platform::sleepMs(ms);
+        return;
+    }
+    if (platform::gfx::screenViewer() == native_.get()) platform::gfx::presentScreenChanges();
+    native_->waitMessage(ms);
 }
 
 // ---- Messages --------------------------------------------------------------------
