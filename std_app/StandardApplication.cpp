@@ -183,7 +183,13 @@ bool StandardApplication::initDisplay() {
     // The window carries the program's title from the text tables.
     Win32Window::setProgramTitle(appTitle.empty() ? String("qel") : appTitle);
     display_ = displayManager().createDisplay(String());
-    if (!display_) return false;
+    if (!display_) {
+        // The run ends here: say so, or it would end without a word.
+        const String& reason = displayManager().noDeviceReason();
+        reportWarning(kSource, __LINE__, "No display could be opened, so nothing is shown: %s",
+                      reason.empty() ? "no display device was found" : reason.c_str());
+        return false;
+    }
     logProgress("Done: displayManager.createDisplay()\n");
 
     if (!setInitialMode()) return false;

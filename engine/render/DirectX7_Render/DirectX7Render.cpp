@@ -41,8 +41,18 @@ std::uint32_t stringColour(const ColorVector& c) {
 // ---- Device -----------------------------------------------------------------------
 
 Render* DirectX7RenderDevice::createRender(Display* display) {
+    constexpr const char* kDeviceSource = "render/DirectX7_Render/dx7_device";
+    if (display == nullptr) return nullptr;
     auto* dd7 = dynamic_cast<DD7Display*>(display);
-    if (dd7 == nullptr || !dd7->d3dDevice()) return nullptr;
+    if (dd7 == nullptr || display->getShortName() != String("dd7Display")) {
+        reportWarning(kDeviceSource, __LINE__, "Cannot create DX7 renderer with non dd7Display");
+        return nullptr;
+    }
+    if (dd7->device() == nullptr || !dd7->device()->hardware || !dd7->device()->hasDirect3D) {
+        reportWarning(kDeviceSource, __LINE__, "Cannot create hardware renderer with non hardware display");
+        return nullptr;
+    }
+    if (!dd7->d3dDevice()) return nullptr;
     return new DirectX7Render(dd7, this);
 }
 

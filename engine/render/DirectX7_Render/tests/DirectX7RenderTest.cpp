@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/display/HeadlessDisplay.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -230,6 +231,23 @@ TEST(DirectX7RenderDeviceTest, theDefaultRunStaysOnTheSoftwareRenderAndHardwareA
     EXPECT_EQ(devices[0]->createRender(nullptr), nullptr);
     RenderManager::setDirectX7RenderInit(nullptr);
     renderManager().resetForTests();
+}
+
+TEST_F(DirectX7RenderTest, theDeviceWarnsWhyItGivesNoRender) {
+    RenderDevice* hardware = renderDevice.get();
+    {
+        testsupport::WarningCapture warnings;
+        Ref<HeadlessDisplay> other = makeRef<HeadlessDisplay>(true);
+        EXPECT_EQ(hardware->createRender(other.get()), nullptr);
+        EXPECT_TRUE(warnings.contains("Cannot create DX7 renderer with non dd7Display"));
+    }
+    {
+        testsupport::WarningCapture warnings;
+        device->hardware = false;
+        EXPECT_EQ(hardware->createRender(display.get()), nullptr);
+        device->hardware = true;
+        EXPECT_TRUE(warnings.contains("Cannot create hardware renderer with non hardware display"));
+    }
 }
 
 }  // namespace
