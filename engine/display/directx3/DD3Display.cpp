@@ -176,7 +176,7 @@ bool DD3Display::rebuild() {
     }
     screenImage_ = makeSurfaceImage(softwareSurface_, SurfaceGeneration::DirectDraw3);
     if (!screenImage_) {
-        destroy();
+        dropBuffers();
         return false;
     }
     DisplayChangeEvent change(this);

@@ -55,11 +55,15 @@ String DD7Display::getShortName() const { return String("dd7Display"); }
 // ---- Modes -----------------------------------------------------------------------
 
 void DD7Display::destroy() {
+    dropSurfaces();
+    window().destroyNativeWindow();
+}
+
+void DD7Display::dropSurfaces() {
     if (directDraw_) directDraw_->setCooperativeLevel(handleOf(window()), gfx::kCoopNormal);
     checkerPixels_.clear();
     checkerPixels_.shrink_to_fit();
     destroyBuffers();
-    window().destroyNativeWindow();
 }
 
 bool DD7Display::setMode(DisplayMode& mode) {
@@ -256,7 +260,9 @@ bool DD7Display::recreateBuffers() {
     if (flushRunning_) reportFatal(kSource, __LINE__, "DD7Display::recreateBuffers during flush()\n");
     failureCode_ = rebuild();
     if (failureCode_ != 17) {
-        destroy();
+        // The window stays: a retry at another size rebuilds into it, where a
+        // lost window would let the retry "succeed" with nothing on screen.
+        dropSurfaces();
         return false;
     }
     clearPending_ = true;

@@ -133,6 +133,8 @@ private:
     std::int32_t rebuild();
     bool recreateDirect3D(std::int32_t& code);
     void destroyBuffers();
+    /// The buffers go and the screen is given back; the window stays.
+    void dropSurfaces();
     bool validateRenderMode();
     void blitToPrimary(const Region* region);
 
