@@ -285,16 +285,17 @@ void DirectX7Render::drawBox3D(MapObjectCore* object, const MapProjection* proje
                                bool) {
     if (object == nullptr || projection == nullptr || colour == nullptr || target() == nullptr) return;
     const std::uint32_t c = dd7draw::colourWord(*colour, 255);
+    // The box is in map units, like every other map position: projected as
+    // world units it came out four times too large and away from its object.
     const Integer3& lo = object->position;
     const Integer3& hi = object->farCorner;
-    const Point h = half();
     std::array<Point, 8> corners;
     std::size_t i = 0;
     for (const std::int32_t y : {lo.y, hi.y}) {
         for (const std::int32_t x : {lo.x, hi.x}) {
             for (const std::int32_t z : {lo.z, hi.z}) {
-                const Point s = projection->worldToScreen(Vector3(float(x), float(y), float(z)));
-                corners[i++] = Point(add(s.x, h.x), add(s.y, h.y));
+                const Point s = projection->worldToScreenInt(Integer3(x, y, z));
+                corners[i++] = place(s.x, s.y);
             }
         }
     }

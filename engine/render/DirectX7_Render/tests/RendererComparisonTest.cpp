@@ -130,4 +130,70 @@ TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlac
     EXPECT_GT(lit, 20000) << "the map lies in the view";
 }
 
+TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
+    MapManager& map = *generated.map;
+    // The tile nearest the map's middle, which the view centres on.
+    MapObjectCore* object = nullptr;
+    std::int64_t nearest = INT64_MAX;
+    for (const auto& region : map.regions()) {
+        for (MapObjectCore* tile : region->tiles()) {
+            const Point at = map.projection().worldToScreenInt(tile->position);
+            const std::int64_t x = at.x, y = at.y;
+            if (x * x + y * y < nearest) nearest = x * x + y * y, object = tile;
+        }
+    }
+    ASSERT_NE(object, nullptr);
+    // A box with height, so that every corner shows.
+    object->farCorner.y = object->position.y + 40;
+    const ColorVector white(1.0f, 1.0f, 1.0f);
+    auto outline = [&](Render& render, Image* target) {
+        map.setRender(&render);
+        render.setViewCentred(Rect(0, 0, kWidth, kHeight));
+        map.preRender(&render, nullptr, 1, nullptr, {}, status);
+        DrawContext context(target, Rect(0, 0, kWidth, kHeight));
+        render.setTarget(&context);
+        render.beginTarget();
+        render.drawBox3D(object, &map.projection(), &white, false);
+        render.endTarget();
+        render.setTarget(nullptr);
+    };
+    /// The rectangle around every lit pixel.
+    auto litArea = [](auto pixel) {
+        Rect area(kWidth, kHeight, 0, 0);
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                if (pixel(x, y) == 0) continue;
+                area = Rect(std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1),
+                            std::max(area.bottom, y + 1));
+            }
+        }
+        return area;
+    };
+
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    outline(*software, &expected);
+    const Rect want = litArea([&](std::int32_t x, std::int32_t y) { return expected.getPixel(Point(x, y)).word() & 0xFFFFFFu; });
+    ASSERT_FALSE(want.isEmpty());
+
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    outline(*hardware, display->getScreenImage());
+    display->endScene();
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    const Rect got = litArea([&](std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    });
+    display->back()->unlock();
+    // Lines end on their last pixel in one and short of it in the other.
+    EXPECT_NEAR(got.left, want.left, 1);
+    EXPECT_NEAR(got.top, want.top, 1);
+    EXPECT_NEAR(got.right, want.right, 1);
+    EXPECT_NEAR(got.bottom, want.bottom, 1);
+}
+
 }  // namespace
