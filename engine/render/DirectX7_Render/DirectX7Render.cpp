@@ -96,7 +96,18 @@ DirectX7Render::~DirectX7Render() {
     namedTextures_.clear();
 }
 
+Render* DirectX7Render::imageRender() {
+    if (!imageRender_) imageRender_ = makeRef<SoftwareRender>(nullptr, nullptr);
+    if (imageRender_->map() != map()) {
+        imageRender_->setMap(map());
+        imageRender_->purge();
+    }
+    return imageRender_.get();
+}
+
 void DirectX7Render::purge() {
+    // The picture render's caches follow the map too.
+    imageRender_.reset();
     tileCache_.reset();
     spriteCache_.reset();
     if (map() == nullptr) return;

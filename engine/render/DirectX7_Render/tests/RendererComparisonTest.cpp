@@ -16,6 +16,8 @@
 #include <string>
 
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/JpegFormat.h"
+#include "engine/stream/BIStream.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapRenderState.h"
@@ -27,6 +29,7 @@
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/status/Status.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -194,6 +197,47 @@ TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
     EXPECT_NEAR(got.top, want.top, 1);
     EXPECT_NEAR(got.right, want.right, 1);
     EXPECT_NEAR(got.bottom, want.bottom, 1);
+}
+
+TEST_F(RendererComparisonTest, picturesOfTheMapAreDrawnWhileTheDirect3DRenderShowsIt) {
+    testsupport::TempDrive drive;
+    auto lit = [](Image& image) {
+        ImageLock lock(image);
+        std::int64_t n = 0;
+        for (std::int32_t y = 0; y < image.height(); ++y) {
+            for (std::int32_t x = 0; x < image.width(); ++x) {
+                const Color c = image.getPixel(Point(x, y));
+                n += c.r + c.g + c.b > 60 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    MapManager& map = *generated.map;
+    map.setRender(hardware.get());
+    map.projection().setOrigin(Vector3(0.0f, 0.0f, 0.0f));
+    // The thumbnail ends at the view's centre: put that at the bottom-right of a tile.
+    const MapObjectCore* tile = map.regions().front()->tiles().front();
+    const Rect& s = tile->screenRect;
+    const Rect view(s.right - 100, s.bottom - 75, s.right + 100, s.bottom + 75);
+    hardware->setViewCentred(view);
+    const Ref<Image32> thumbnail = map.renderThumbnail(Point(100, 75), nullptr, {});
+    ASSERT_TRUE(thumbnail);
+    EXPECT_GT(lit(*thumbnail), 1000) << "at least the tile's picture";
+    EXPECT_EQ(hardware->view(), view) << "the game's view stays";
+
+    map.renderWholeMap(String("/c:/level.map"), nullptr, status);
+    ASSERT_TRUE(drive.exists("level - 0000.jpg"));
+    Ref<File> file = fileManager().openRef(String("/c:/level - 0000.jpg"), 1);
+    ASSERT_TRUE(file);
+    BIStream in(true, file.get());
+    JpegFormat jpeg;
+    Ref<Image> written = jpeg.read(in);
+    ASSERT_TRUE(written);
+    EXPECT_GT(lit(*written), 40 * 1000);
 }
 
 }  // namespace
