@@ -169,6 +169,8 @@ public:
         }
         id_ = SDL_GetWindowID(window_);
         windowsById()[id_] = this;
+        // Typed characters follow the keyboard layout; key codes stay by position.
+        SDL_StartTextInput();
         return true;
     }
 
@@ -305,6 +307,7 @@ public:
     }
 
     bool isReal() const override { return true; }
+    bool deliversText() const override { return true; }
 
     bool injectKey(std::uint8_t virtualKey, bool extended, bool down) override {
         if (window_ == nullptr) return false;
@@ -358,6 +361,9 @@ public:
                 break;
             case SDL_MOUSEWHEEL:
                 takeWheel(event.wheel);
+                break;
+            case SDL_TEXTINPUT:
+                for (const char c : utf8ToLatin1(event.text.text)) push(wm::kChar, static_cast<std::uint8_t>(c), 1);
                 break;
             default:
                 break;
@@ -551,6 +557,8 @@ std::uint32_t eventWindowId(const SDL_Event& event) {
             return event.button.windowID;
         case SDL_MOUSEWHEEL:
             return event.wheel.windowID;
+        case SDL_TEXTINPUT:
+            return event.text.windowID;
         default:
             return 0;
     }

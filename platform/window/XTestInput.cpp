@@ -43,11 +43,27 @@ bool clickButton(int button) {
     return true;
 }
 
-bool pressKey(unsigned long keySymbol) {
+bool pressKey(unsigned long keySymbol) { return pressKeyCode(keyCodeOf(keySymbol)); }
+
+int keyCodeOf(unsigned long keySymbol) {
     DisplayHandle display = open();
-    if (!display) return false;
-    const KeyCode code = XKeysymToKeycode(display.get(), keySymbol);
-    if (code == 0) return false;
+    return display ? XKeysymToKeycode(display.get(), keySymbol) : 0;
+}
+
+bool remapKeyCode(int keyCode, unsigned long keySymbol) {
+    DisplayHandle display = open();
+    if (!display || keyCode <= 0) return false;
+    // The same symbol with and without Shift.
+    KeySym symbols[2] = {keySymbol, keySymbol};
+    XChangeKeyboardMapping(display.get(), keyCode, 2, symbols, 1);
+    XSync(display.get(), False);
+    return true;
+}
+
+bool pressKeyCode(int keyCode) {
+    DisplayHandle display = open();
+    if (!display || keyCode <= 0) return false;
+    const auto code = static_cast<KeyCode>(keyCode);
     XTestFakeKeyEvent(display.get(), code, True, CurrentTime);
     XSync(display.get(), False);
     XTestFakeKeyEvent(display.get(), code, False, CurrentTime);

@@ -13,6 +13,12 @@ bool movePointer(int x, int y);
 bool clickButton(int button);
 /// Presses and releases a key given by its X key symbol (0xFF1B Escape).
 bool pressKey(unsigned long keySymbol);
+/// The server's key code of a key symbol (0: none).
+int keyCodeOf(unsigned long keySymbol);
+/// Presses and releases a key given by its key code.
+bool pressKeyCode(int keyCode);
+/// Makes a key type another symbol, as another keyboard layout would.
+bool remapKeyCode(int keyCode, unsigned long keySymbol);
 /// A pixel of the server's screen as 0x00RRGGBB; false when it cannot be read.
 bool screenPixel(int x, int y, std::uint32_t& out);
 
