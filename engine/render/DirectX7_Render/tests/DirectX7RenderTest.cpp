@@ -140,7 +140,7 @@ TEST_F(DirectX7RenderTest, anUncachedAnimatedTileDrawsItsFrameAndPoolsAllFrames)
     }
     EXPECT_EQ(draws().size(), 2u);
     // Frame 4 of 3 is frame 1, placed by its offset (1, 0) plus the view's half size.
-    EXPECT_FLOAT_EQ(dd7draw::tileTemplate()[0].x, 1.0f + 320.0f + 0.5f + 16.0f);
+    EXPECT_FLOAT_EQ(dd7draw::tileTemplate()[0].x, 1.0f + 320.0f - 0.5f + 16.0f);
 }
 
 TEST_F(DirectX7RenderTest, tilesWithoutDataDrawNothingAndPickingWarnsForThem) {
@@ -186,8 +186,8 @@ TEST_F(DirectX7RenderTest, stringsUseTheInterfaceFontAndAreDrawnOnTopAtTheFlush)
     ASSERT_NE(item, nullptr);
     const std::vector<TexturedVertex> v = item->buildVertices();
     ASSERT_EQ(v.size(), 12u);
-    EXPECT_FLOAT_EQ(v[0].x, 13.5f);
-    EXPECT_FLOAT_EQ(v[0].y, 14.5f);
+    EXPECT_FLOAT_EQ(v[0].x, 12.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 13.5f);
     EXPECT_EQ(v[0].colour, 0xFFFF0000u);
     // After a tile, the flush draws the text last, nearest to the viewer.
     const std::uint16_t id = addTile(16, 8, 1);

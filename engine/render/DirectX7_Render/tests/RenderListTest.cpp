@@ -45,7 +45,7 @@ TEST_F(HardwareDisplayTest, fadingTileVerticesTakeTheirAlphaFromTheDistanceToThe
     // offset, its top right corner 40 pixels away, its bottom middle 90.
     Ref<DD7Texture> texture = solidTexture(80, 90, 0xFFFFFFFFu);
     ASSERT_TRUE(texture);
-    const float xc = 200.5f + 40.0f, y0 = 100.5f;
+    const float xc = 199.5f + 40.0f, y0 = 99.5f;
     display->setDrawOffset(xc, y0);
     drawTileDirect(*display, texture.get(), Point(200, 100), ColorVector::white, 0.0f, corners, true,
                    Rect(0, 0, 640, 480));
@@ -131,8 +131,8 @@ TEST_F(StringItemTest, longStringsStopAt5450CharactersAndUnknownCodesAdvanceEigh
     RenderItemString skip(font.get(), Point(0, 0), 0xFFFFFFFFu, String(text), wide);
     const std::vector<TexturedVertex> v = skip.buildVertices();
     ASSERT_EQ(v.size(), 12u);
-    EXPECT_FLOAT_EQ(v[0].x, 0.5f);
-    EXPECT_FLOAT_EQ(v[6].x, 18.5f);
+    EXPECT_FLOAT_EQ(v[0].x, -0.5f);
+    EXPECT_FLOAT_EQ(v[6].x, 17.5f);
     EXPECT_FLOAT_EQ(v[0].z, 0.0001f);
 
     // Above the clip, or glyphs wholly left of it: nothing.

@@ -1,9 +1,6 @@
 // One generated map drawn by the software renderer and by the Direct3D
 // renderer. The two paths differ in these places only, and the comparison
 // allows for exactly them:
-//  - the Direct3D tile quads start half a pixel in (vertices at the position
-//    plus 0.5) and the device samples at whole-pixel centres, so its picture
-//    lies one pixel right of and below the software one;
 //  - the software renderer leaves the screen outside the tiles as it was,
 //    the Direct3D draw region is cleared to opaque black first (alpha aside,
 //    both are black here);
@@ -100,7 +97,7 @@ protected:
     Status status;
 };
 
-TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlacement) {
+TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapPixelForPixel) {
     Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
     Image32 expected(Point(kWidth, kHeight));
     drawFrame(*software, &expected);
@@ -119,10 +116,10 @@ TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlac
         return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
     };
     std::int64_t lit = 0, differing = 0;
-    for (std::int32_t y = 0; y + 1 < kHeight; ++y) {
-        for (std::int32_t x = 0; x + 1 < kWidth; ++x) {
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
             const std::uint32_t want = expected.getPixel(Point(x, y)).word() & 0xFFFFFFu;
-            const std::uint32_t got = hardwarePixel(x + 1, y + 1);
+            const std::uint32_t got = hardwarePixel(x, y);
             lit += want != 0 ? 1 : 0;
             if (want != got && ++differing <= 5)
                 ADD_FAILURE() << x << "," << y << std::hex << " " << want << " " << got;
