@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/filemanager/FileManager.h"
@@ -235,6 +237,41 @@ TEST_F(RendererComparisonTest, picturesOfTheMapAreDrawnWhileTheDirect3DRenderSho
     Ref<Image> written = jpeg.read(in);
     ASSERT_TRUE(written);
     EXPECT_GT(lit(*written), 40 * 1000);
+}
+
+TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
+    MapManager& map = *generated.map;
+    map.setLightColor(ColorVector(0.9f, 0.7f, 0.5f));
+    map.setAmbientColor(ColorVector(0.3f, 0.3f, 0.3f));
+    map.setLightDirection(Vector3(1.0f, -1.0f, 0.5f));
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    drawFrame(*software, &expected);
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    drawFrame(*hardware, display->getScreenImage());
+    display->endScene();
+
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    // Vertex colours and shaded palettes round apart by a step at most.
+    std::int64_t lit = 0, differing = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const Color want = expected.getPixel(Point(x, y));
+            const std::uint8_t* got =
+                area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+            const int difference = std::max({std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]),
+                                             std::abs(int(want.r) - got[2])});
+            lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
+            if (difference > 1 && ++differing <= 5) ADD_FAILURE() << x << "," << y << " differs by " << difference;
+        }
+    }
+    display->back()->unlock();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 20000) << "the map lies in the view";
 }
 
 }  // namespace
