@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/JpegFormat.h"
 #include "engine/stream/BIStream.h"
@@ -26,7 +27,10 @@
 #include "engine/render/RenderOptions.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteAnimation.h"
 #include "engine/status/Status.h"
+#include "engine/stream/BOStream.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
 
@@ -272,6 +276,77 @@ TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
     display->back()->unlock();
     EXPECT_EQ(differing, 0);
     EXPECT_GT(lit, 20000) << "the map lies in the view";
+}
+
+TEST_F(RendererComparisonTest, bothRenderersDrawASpriteInTheSamePlace) {
+    // One sprite frame of one part, a pattern with clear pixels.
+    Ref<Sprite> sprite = makeRef<Sprite>();
+    Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
+    animation->setName(String("stand"));
+    animation->resize(1, 1);
+    SpriteCell& cell = *animation->cell(0, 0);
+    cell.extents = Rect(-16, -48, 16, 0);
+    cell.parts[0].image = rendertest::patternImage(32, 48, 2);
+    // The file keeps one palette per part, the animation's.
+    animation->palette(0).replaceColors(cell.parts[0].image->palette()->colors());
+    sprite->addAnimation(animation.get());
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    sprite->write(out);
+    ASSERT_TRUE(out.good());
+    rendertest::writeFile(folder.path(), "sprites/stand.spr", std::string(file->text().c_str(), file->text().length()));
+    MapManager& map = *generated.map;
+    const std::uint16_t id = map.getSpriteId(String("sprites/stand.spr"));
+    ASSERT_NE(id, 0);
+
+    // The render manager's start-up lights sprites without lights of their own white.
+    Render::setDefaultCornerLights(ColorVector::white);
+    auto drawSprite = [&](Render& render, Image* target) {
+        map.setRender(&render);
+        render.setViewCentred(Rect(0, 0, kWidth, kHeight));
+        DrawContext context(target, Rect(0, 0, kWidth, kHeight));
+        render.setTarget(&context);
+        render.beginTarget();
+        SpriteDrawRecord record;
+        record.spriteId = id;
+        record.x = 20;
+        record.y = 30;
+        record.lightColour = ColorVector(1.0f, 1.0f, 1.0f);
+        render.drawSprite(record);
+        render.endTarget();
+        render.setTarget(nullptr);
+    };
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    drawSprite(*software, &expected);
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    drawSprite(*hardware, display->getScreenImage());
+    display->renderList().flush(display.get());
+    display->endScene();
+
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    std::int64_t lit = 0, differing = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const Color want = expected.getPixel(Point(x, y));
+            const std::uint8_t* got =
+                area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+            const int difference = std::max({std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]),
+                                             std::abs(int(want.r) - got[2])});
+            lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
+            // The sprite's texture rounds a channel by up to two steps.
+            if (difference > 2 && ++differing <= 5)
+                ADD_FAILURE() << x << "," << y << std::hex << " " << want.word() << " " << int(got[2]) << ","
+                              << int(got[1]) << "," << int(got[0]);
+        }
+    }
+    display->back()->unlock();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 1000) << "the sprite is on the picture";
 }
 
 }  // namespace
