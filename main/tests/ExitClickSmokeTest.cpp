@@ -80,7 +80,8 @@ TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
             platform::sleepMs(100);
         }
     });
-    const std::vector<String> arguments = makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
     programMain(arguments);
     ended = true;
     user.join();

@@ -118,8 +118,8 @@ bool windowManagerRuns(SDL_Window* window) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                              &type, &format, &count, &after, &data);
+        const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &count, &after, &data);
         const bool announced = status == Success && type == XA_WINDOW && count == 1;
         if (data != nullptr) XFree(data);
         return announced;

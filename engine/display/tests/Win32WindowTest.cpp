@@ -260,8 +260,8 @@ TEST_F(Win32WindowTest, whereTheSystemTypesTheCharactersKeysGiveOnlyTheirPositio
     native.injectKey('C', false, true);
     frame();
     platform::HeadlessWindow::typesText = false;
-    const std::vector<std::string> expected = {"down 89 ''", "down 0 'z'", "up 89 ''", "down 10 ''", "down 18 ''",
-                                               "down 67 'c'"};
+    const std::vector<std::string> expected = {"down 89 ''", "down 0 'z'", "up 89 ''",
+                                               "down 10 ''", "down 18 ''", "down 67 'c'"};
     EXPECT_EQ(journal->lines, expected);
 }
 

@@ -401,8 +401,8 @@ void Win32Window::postKey(const platform::WindowMessage& message, bool pressed, 
     // keyboard layout), a key's own printable character is the US layout's
     // and would type twice. Control characters (Return, Backspace) and Ctrl
     // and left Alt combinations stay with their keys; right Alt is AltGr.
-    const bool typedBySystem = native_ && native_->deliversText() &&
-                               (modifiers_ & (keymod::kControl | keymod::kLeftAlt)) == 0;
+    const bool typedBySystem =
+        native_ && native_->deliversText() && (modifiers_ & (keymod::kControl | keymod::kLeftAlt)) == 0;
     if (typedBySystem && character >= 0x20 && character != 0x7F) character = 0;
     const auto code = static_cast<std::uint8_t>(key.code & 0xFF);
     if (pressed) {

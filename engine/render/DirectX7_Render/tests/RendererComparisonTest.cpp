@@ -17,7 +17,6 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/JpegFormat.h"
-#include "engine/stream/BIStream.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapRenderState.h"
@@ -30,6 +29,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/status/Status.h"
+#include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
@@ -179,7 +179,8 @@ TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
     Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
     Image32 expected(Point(kWidth, kHeight));
     outline(*software, &expected);
-    const Rect want = litArea([&](std::int32_t x, std::int32_t y) { return expected.getPixel(Point(x, y)).word() & 0xFFFFFFu; });
+    const Rect want =
+        litArea([&](std::int32_t x, std::int32_t y) { return expected.getPixel(Point(x, y)).word() & 0xFFFFFFu; });
     ASSERT_FALSE(want.isEmpty());
 
     DirectX7RenderDevice device;
@@ -267,8 +268,8 @@ TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
             const Color want = expected.getPixel(Point(x, y));
             const std::uint8_t* got =
                 area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
-            const int difference = std::max({std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]),
-                                             std::abs(int(want.r) - got[2])});
+            const int difference = std::max(
+                {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
             lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
             if (difference > 1 && ++differing <= 5) ADD_FAILURE() << x << "," << y << " differs by " << difference;
         }
@@ -335,8 +336,8 @@ TEST_F(RendererComparisonTest, bothRenderersDrawASpriteInTheSamePlace) {
             const Color want = expected.getPixel(Point(x, y));
             const std::uint8_t* got =
                 area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
-            const int difference = std::max({std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]),
-                                             std::abs(int(want.r) - got[2])});
+            const int difference = std::max(
+                {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
             lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
             // The sprite's texture rounds a channel by up to two steps.
             if (difference > 2 && ++differing <= 5)

@@ -90,16 +90,15 @@ TEST_P(SpriteCacheKeysTest, aKeyPastTheNewCachesTableStillFindsItsAnimation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Caches, SpriteCacheKeysTest,
-    testing::Values(
-        CacheKind{"software",
-                  [](MapManager* map) { return Ref<MRUCache>(makeRef<SoftwareSpriteCache>(map, 0, 500)); },
-                  [](MRUCache& cache, std::uint16_t sprite) {
-                      return static_cast<SoftwareSpriteCache&>(cache).getAnimation(sprite, 0);
-                  }},
-        CacheKind{"direct3d",
-                  [](MapManager* map) { return Ref<MRUCache>(makeRef<DirectX7SpriteCache>(map, 0, 500)); },
-                  [](MRUCache& cache, std::uint16_t sprite) {
-                      return static_cast<DirectX7SpriteCache&>(cache).getAnimation(sprite, 0);
-                  }}));
+    testing::Values(CacheKind{"software",
+                              [](MapManager* map) { return Ref<MRUCache>(makeRef<SoftwareSpriteCache>(map, 0, 500)); },
+                              [](MRUCache& cache, std::uint16_t sprite) {
+                                  return static_cast<SoftwareSpriteCache&>(cache).getAnimation(sprite, 0);
+                              }},
+                    CacheKind{"direct3d",
+                              [](MapManager* map) { return Ref<MRUCache>(makeRef<DirectX7SpriteCache>(map, 0, 500)); },
+                              [](MRUCache& cache, std::uint16_t sprite) {
+                                  return static_cast<DirectX7SpriteCache&>(cache).getAnimation(sprite, 0);
+                              }}));
 
 }  // namespace
