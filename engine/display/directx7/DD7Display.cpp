@@ -534,6 +534,9 @@ void DD7Display::flush(const Region& region, const Region* more) {
         return;
     }
     endScene();
+    // Nothing drawn since the last clear leaves the depth buffer clear: an
+    // idle frame skips clearing the whole of it again.
+    const bool drew = !region.empty() || listDrew || !drawRegion_.empty() || screenMoved_;
     {
         ProfileScope cursorScope(&cursorSection);
         if (cursor_) cursor_->draw(cursorPosition());
@@ -559,7 +562,7 @@ void DD7Display::flush(const Region& region, const Region* more) {
     }
     if (cursor_) cursor_->restore();
     screenMoved_ = false;
-    clearPending_ = true;
+    if (drew) clearPending_ = true;
     beginScene();
     flushRunning_ = false;
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/font/DD7Font.h"
 #include "engine/image/Image32.h"
+#include "engine/render/DirectX7_Render/DirectX7Render.h"
 #include "engine/render/DirectX7_Render/tests/HardwareDisplay.h"
 #include "tests/support/WarningCapture.h"
 
@@ -193,6 +195,28 @@ TEST_F(HardwareDisplayTest, aSpriteLayerOutsideTheClipDrawsNothing) {
     EXPECT_EQ(display->renderList().drawnCount(), 1u);
     display->renderList().flush(display.get());
     EXPECT_EQ(display->renderList().drawnCount(), 0u);
+}
+
+TEST_F(HardwareDisplayTest, anIdleFlushLeavesTheClearDepthBufferAlone) {
+    DirectX7RenderDevice renderDevice;
+    Ref<DirectX7Render> render =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(renderDevice.createRender(display.get())));
+    ASSERT_TRUE(render);
+    display->d3dDevice()->setTracing(true);
+    const auto depthClears = [&] {
+        const std::vector<std::string>& trace = display->d3dDevice()->trace();
+        return std::count_if(trace.begin(), trace.end(),
+                             [](const std::string& line) { return line.rfind("clear 1 2 ", 0) == 0; });
+    };
+    Region painted;
+    painted.addRect(Rect(0, 0, 10, 10));
+    display->flush(painted, nullptr);
+    EXPECT_EQ(depthClears(), 1) << "the next scene starts on a clear depth buffer";
+    display->flush(Region(), nullptr);
+    display->flush(Region(), nullptr);
+    EXPECT_EQ(depthClears(), 1) << "nothing drew: it is still clear";
+    display->flush(painted, nullptr);
+    EXPECT_EQ(depthClears(), 2);
 }
 
 }  // namespace
