@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev
           libsdl2-dev libsdl2-mixer-dev
-          xvfb xauth
+          xvfb xauth libxtst-dev
           libavcodec-dev libavformat-dev libswresample-dev
           zip)
 

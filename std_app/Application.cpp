@@ -22,6 +22,7 @@ void Application::loop(bool& running) {
         if (ended(running)) break;
         draw();
         if (ended(running)) break;
+        waitForNextFrame();
     }
     running = false;
 }

@@ -22,6 +22,9 @@ public:
     void loop(bool& running) override;
     /// processEvents, process and draw once.
     void runOneFrame() override;
+    /// Between two frames of the loop: sleeps what is left of the frame
+    /// unless input comes first (nothing by default).
+    virtual void waitForNextFrame() {}
 
     virtual bool processEvents() = 0;
     virtual bool process() = 0;

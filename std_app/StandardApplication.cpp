@@ -28,6 +28,7 @@
 #include "game/core/GameData.h"
 #include "game/world/World.h"
 #include "game/world/WorldMapServices.h"
+#include "platform/os/Os.h"
 #include "std_app/ApplicationOptionsServices.h"
 
 String appTitle;
@@ -80,6 +81,19 @@ bool StandardApplication::draw() {
     // The refresh times itself, under its own name.
     windowManager_->refresh();
     return true;
+}
+
+void StandardApplication::waitForNextFrame() {
+    const std::uint32_t spent = platform::tickCount() - frameStartTick_;
+    if (frameStarted_ && spent < kFramePeriodMs) {
+        if (display_) {
+            display_->waitForInput(kFramePeriodMs - spent);
+        } else {
+            platform::sleepMs(kFramePeriodMs - spent);
+        }
+    }
+    frameStarted_ = true;
+    frameStartTick_ = platform::tickCount();
 }
 
 bool StandardApplication::init() {
@@ -165,7 +179,13 @@ bool StandardApplication::initDisplay() {
     // The window carries the program's title from the text tables.
     Win32Window::setProgramTitle(appTitle.empty() ? String("qel") : appTitle);
     display_ = displayManager().createDisplay(String());
-    if (!display_) return false;
+    if (!display_) {
+        // The run ends here: say so, or it would end without a word.
+        const String& reason = displayManager().noDeviceReason();
+        reportWarning(kSource, __LINE__, "No display could be opened, so nothing is shown: %s",
+                      reason.empty() ? "no display device was found" : reason.c_str());
+        return false;
+    }
     logProgress("Done: displayManager.createDisplay()\n");
 
     if (!setInitialMode()) return false;

@@ -43,6 +43,10 @@ public:
     bool process() override;
     /// Frame timing and the redraw, when the display can draw.
     bool draw() override;
+    /// Shows the frame, then sleeps until the next frame is due or input comes.
+    void waitForNextFrame() override;
+    /// The shortest time between the starts of two frames of the loop.
+    static constexpr std::uint32_t kFramePeriodMs = 16;
     /// The start-up sequence; false at the first step that fails.
     bool init() override;
     /// The shutdown sequence.
@@ -78,6 +82,8 @@ private:
     std::unique_ptr<WWindowManager> windowManager_;
     Ref<Display> display_;
     Ref<Render> render_;
+    std::uint32_t frameStartTick_ = 0;
+    bool frameStarted_ = false;
     /// The settings were read: only then may shutdown write them back.
     bool optionsLoaded_ = false;
     Dictionary::FileOpener previousDictionaryOpener_;

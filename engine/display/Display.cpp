@@ -3,6 +3,7 @@
 #include "engine/image/Image.h"
 // Only the device interface, which is header-only: nothing of the render module is linked.
 #include "engine/render/RenderDevice.h"
+#include "platform/os/Os.h"
 
 String Display::className() const { return String("Display"); }
 
@@ -56,3 +57,5 @@ DisplayMode DisplayMode::fromSurface(const platform::gfx::SurfaceDesc& desc) {
     mode.surfaceDesc = desc;
     return mode;
 }
+
+void Display::waitForInput(std::uint32_t ms) { platform::sleepMs(ms); }

@@ -51,13 +51,19 @@ bool DisplayManager::onCreate() {
     }
     reportWarning(kSource, __LINE__, "Failed to initialise DirectX3, trying GDI");
     // GDI draws into a window; without a window backend there is none.
-    if (backend != platform::WindowBackend::Sdl && !gdiOnHeadless_) return true;
+    if (backend != platform::WindowBackend::Sdl && !gdiOnHeadless_) {
+        noDeviceReason_ = "the GDI display draws into a window, and this run has none (";
+        noDeviceReason_ += platform::windowBackendNote().c_str();
+        noDeviceReason_ += ")";
+        return true;
+    }
     Ref<Win32DisplayDevice> gdi = makeRef<Win32DisplayDevice>();
     addDevice(gdi.get());
     return true;
 }
 
 void DisplayManager::onDestroy() {
+    noDeviceReason_ = String();
     // A later create enumerates afresh instead of registering twice.
     releaseObjects();
 }
@@ -107,6 +113,7 @@ void DisplayManager::resetForTests() {
     clearManager();
     choice_ = Choice();
     gdiOnHeadless_ = false;
+    noDeviceReason_ = String();
     displayFrameSleep() = 0;
 }
 

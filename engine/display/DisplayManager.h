@@ -41,6 +41,9 @@ public:
 
     /// Drops the devices and the created mark; the choice back to default.
     void resetForTests();
+    /// Why createDisplay found no device, when the manager knows (empty otherwise).
+    const String& noDeviceReason() const { return noDeviceReason_; }
+
     /// Registers the GDI device also without a real window (tests).
     void setGdiOnHeadlessForTests(bool on) { gdiOnHeadless_ = on; }
 
@@ -52,6 +55,7 @@ protected:
 private:
     Choice choice_;
     bool gdiOnHeadless_ = false;
+    String noDeviceReason_;
 };
 
 /// The one display manager.

@@ -95,7 +95,8 @@ String wholeMapImageName(const String& folder, const String& name) {
 }  // namespace
 
 void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Status& status) {
-    Render* render = render_.get();
+    // Not every render can draw into an image; the one it names can.
+    Render* render = render_ ? render_->imageRender() : nullptr;
     if (render == nullptr) {
         reportWarning(kSource, __LINE__, "No render to draw the whole map with");
         return;
@@ -148,14 +149,16 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
 
 Ref<Image32> MapManager::renderThumbnail(const Point& size, MapLightManager* lights,
                                          const std::vector<EntityHandle>& visibleSet) {
-    Render* render = render_.get();
-    if (render == nullptr) return Ref<Image32>();
+    if (!render_) return Ref<Image32>();
+    // Not every render can draw into an image; the one it names can.
+    Render* render = render_->imageRender();
     Ref<Image32> image = makeImage(size.x, size.y);
     if (!image) return image;
     setReady(false);
 
     const Render::ViewState savedView = render->viewState();
-    const Rect& view = savedView.view;
+    // The picture shows what the game's view centres on.
+    const Rect& view = render_->viewState().view;
     const std::int32_t cx = static_cast<std::int32_t>((std::int64_t{view.left} + view.right) / 2);
     const std::int32_t cy = static_cast<std::int32_t>((std::int64_t{view.top} + view.bottom) / 2);
     const auto minus = [](std::int32_t a, std::int32_t b) {

@@ -66,6 +66,9 @@ public:
     virtual void beginTarget() {}
     /// After the map was drawn, before target is cleared.
     virtual void endTarget() {}
+    /// The render that draws the map into images (thumbnails, whole-map
+    /// pictures): this one, unless it can draw only onto the screen.
+    virtual Render* imageRender() { return this; }
     /// The context windows paint into while this render is attached to a display.
     virtual std::unique_ptr<DrawContext> createDrawContext(Image* image, const Region& clip, Point origin) {
         return std::make_unique<DrawContext>(image, clip, origin);

@@ -173,6 +173,7 @@ inline constexpr std::uint32_t kBltColorFill = 0x400;
 inline constexpr std::uint32_t kBltWait = 0x1000000;
 inline constexpr std::uint32_t kBltFastWait = 0x10;
 inline constexpr std::uint32_t kLockWait = 0x1;
+inline constexpr std::uint32_t kLockReadOnly = 0x10;
 inline constexpr std::uint32_t kLockWriteOnly = 0x20;
 inline constexpr std::uint32_t kLockNoSysLock = 0x800;
 

@@ -15,6 +15,8 @@ struct SurfaceState {
     bool lost = false;
     bool locked = false;
     Rect lockedRect;
+    /// The lock promised not to write: its unlock changes nothing on the screen.
+    bool lockedReadOnly = false;
     std::vector<std::uint8_t> memory;
     std::uint64_t screenGeneration = 0;
     std::size_t driverIndex = 0;

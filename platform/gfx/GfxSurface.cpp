@@ -67,7 +67,7 @@ void Surface::markChanged(const Rect& rect) {
     if (state_->primary && !rect.empty()) detail::notifyScreenChanged(rect);
 }
 
-Result Surface::lock(const Rect* rect, std::uint32_t, LockedArea& out) {
+Result Surface::lock(const Rect* rect, std::uint32_t flags, LockedArea& out) {
     out = LockedArea{};
     if (isLost()) return kErrSurfaceLost;
     if (state_->locked) return kErrSurfaceBusy;
@@ -82,13 +82,14 @@ Result Surface::lock(const Rect* rect, std::uint32_t, LockedArea& out) {
     out.format = state_->desc.pixelFormat;
     state_->locked = true;
     state_->lockedRect = area;
+    state_->lockedReadOnly = (flags & kLockReadOnly) != 0;
     return kOk;
 }
 
 Result Surface::unlock() {
     if (!state_->locked) return kErrNotLocked;
     state_->locked = false;
-    if (!isLost()) markChanged(state_->lockedRect);
+    if (!isLost() && !state_->lockedReadOnly) markChanged(state_->lockedRect);
     return kOk;
 }
 

@@ -30,6 +30,9 @@ std::uint64_t cycleCount();
 void setCycleSource(std::function<std::uint64_t()> source);
 
 void sleepMs(std::uint32_t ms);
+/// Replaces what sleepMs does (tests with a hand-driven tick source advance
+/// it here); null restores the real sleep.
+void setSleepHook(std::function<void(std::uint32_t)> hook);
 
 /// Ends the process at once with the given code, through the exit hook.
 [[noreturn]] void exitProcess(int code);

@@ -18,6 +18,11 @@ std::function<std::uint64_t()>& cycleSource() {
     return source;
 }
 
+std::function<void(std::uint32_t)>& sleepHook() {
+    static std::function<void(std::uint32_t)> hook;
+    return hook;
+}
+
 std::function<void(int)>& exitHook() {
     static std::function<void(int)> hook;
     return hook;
@@ -62,10 +67,16 @@ std::uint64_t cycleCount() {
 void setCycleSource(std::function<std::uint64_t()> source) { cycleSource() = std::move(source); }
 
 void sleepMs(std::uint32_t ms) {
+    if (sleepHook()) {
+        sleepHook()(ms);
+        return;
+    }
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }
 }
+
+void setSleepHook(std::function<void(std::uint32_t)> hook) { sleepHook() = std::move(hook); }
 
 void exitProcess(int code) {
     if (exitHook()) {

@@ -145,6 +145,9 @@ public:
     virtual WindowRect clientRect() const = 0;
     /// Takes the next message for this window; false when none is queued.
     virtual bool peekMessage(WindowMessage& out) = 0;
+    /// Sleeps until a message is queued or timeoutMs have passed; true when
+    /// one is queued. An idle program waits here instead of spinning.
+    virtual bool waitMessage(std::uint32_t timeoutMs) = 0;
     /// Hides or shows the system's pointer over the client area.
     virtual void setSystemCursorHidden(bool hidden) = 0;
     /// Asks for a repaint: a kPaint message follows.
@@ -158,6 +161,10 @@ public:
 
     /// A real window on a desktop (false for the headless window).
     virtual bool isReal() const = 0;
+    /// The characters keys type come as kChar messages (wParam the Latin-1
+    /// character), from the system's keyboard layout; key messages then
+    /// stand for positions only.
+    virtual bool deliversText() const { return false; }
 
     /// Test input through the system's own queue: a key given by virtual key
     /// and extended flag, a button (1 left, 2 right, 3 middle) at a client
@@ -209,11 +216,14 @@ public:
     bool setStyle(int width, int height, WindowKind kind, std::vector<WindowMessage>& sent) override;
     WindowRect clientRect() const override;
     bool peekMessage(WindowMessage& out) override;
+    /// Sleeps through platform::sleepMs (a test's sleep hook) unless a message is queued.
+    bool waitMessage(std::uint32_t timeoutMs) override;
     void setSystemCursorHidden(bool hidden) override { cursorHidden_ = hidden; }
     void invalidate() override;
     void present(const void* pixels, int pitch, PixelLayout layout, int width, int height) override;
     void clear() override;
     bool isReal() const override { return false; }
+    bool deliversText() const override { return typesText; }
     bool injectKey(std::uint8_t virtualKey, bool extended, bool down) override;
     bool injectMouseButton(int button, int x, int y, bool down, int clicks) override;
 
@@ -243,6 +253,9 @@ public:
     static constexpr int kDesktopHeight = 1080;
     /// While set, create fails (the system refuses a window).
     static inline bool refuseCreate = false;
+    /// While set, the window answers that it types characters as kChar
+    /// messages, as the SDL window does (tests post them).
+    static inline bool typesText = false;
     /// The background colour clear fills with.
     static constexpr std::uint32_t kBackground = 0x00404040;
 

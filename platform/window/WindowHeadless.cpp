@@ -71,6 +71,12 @@ bool HeadlessWindow::peekMessage(WindowMessage& out) {
     return true;
 }
 
+bool HeadlessWindow::waitMessage(std::uint32_t timeoutMs) {
+    if (created_ && !queue_.empty()) return true;
+    if (timeoutMs > 0) sleepMs(timeoutMs);
+    return created_ && !queue_.empty();
+}
+
 void HeadlessWindow::invalidate() { post(wm::kPaint, 0, 0); }
 
 void HeadlessWindow::post(WindowMessage message) {

@@ -2,6 +2,7 @@
 // buffers go through a streaming texture scaled to the client area.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,9 @@
 namespace platform {
 
 namespace {
+
+/// The mouse id of the buttons injectMouseButton pushes through SDL's queue.
+constexpr std::uint32_t kInjectedMouse = 0x51E1;
 
 int& videoUsers() {
     static int users = 0;
@@ -97,6 +101,49 @@ std::map<std::uint32_t, SdlWindow*>& windowsById() {
 }
 
 void pumpSdlEvents();
+void dispatchSdlEvent(const SDL_Event& event);
+
+/// Whether a window manager runs on the window's X server (it announces
+/// itself on the root window); other systems always have one.
+bool windowManagerRuns(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None) return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &count, &after, &data);
+        const bool announced = status == Success && type == XA_WINDOW && count == 1;
+        if (data != nullptr) XFree(data);
+        return announced;
+    }
+#endif
+    return true;
+}
+
+/// Where a frame of the given size shows in an output area: scaled to fit
+/// with borders, keeping its shape.
+SDL_Rect fitFrame(int outputWidth, int outputHeight, int frameWidth, int frameHeight) {
+    if (outputWidth <= 0 || outputHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) {
+        return {0, 0, std::max(frameWidth, 1), std::max(frameHeight, 1)};
+    }
+    const std::int64_t byWidth = static_cast<std::int64_t>(outputWidth) * frameHeight;
+    const std::int64_t byHeight = static_cast<std::int64_t>(outputHeight) * frameWidth;
+    int w = outputWidth, h = outputHeight;
+    if (byWidth > byHeight) {
+        w = static_cast<int>(byHeight / frameHeight);
+    } else {
+        h = static_cast<int>(byWidth / frameWidth);
+    }
+    return {(outputWidth - w) / 2, (outputHeight - h) / 2, std::max(w, 1), std::max(h, 1)};
+}
 
 class SdlWindow : public NativeWindow {
 public:
@@ -122,6 +169,8 @@ public:
         }
         id_ = SDL_GetWindowID(window_);
         windowsById()[id_] = this;
+        // Typed characters follow the keyboard layout; key codes stay by position.
+        SDL_StartTextInput();
         return true;
     }
 
@@ -152,12 +201,13 @@ public:
         kind_ = kind;
         width_ = width;
         height_ = height;
+        // The frame is fitted to the output by present and the pointer mapped
+        // back by mapPointer: one transform for both.
+        SDL_RenderSetLogicalSize(renderer_, 0, 0);
         if (kind == WindowKind::FullScreen) {
-            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-            SDL_RenderSetLogicalSize(renderer_, width, height);
+            if (!enterFullScreen()) return false;
         } else {
             SDL_SetWindowFullscreen(window_, 0);
-            SDL_RenderSetLogicalSize(renderer_, 0, 0);
             SDL_SetWindowBordered(window_, SDL_TRUE);
             const bool resizable = kind == WindowKind::Resizable;
             SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
@@ -203,6 +253,22 @@ public:
         return true;
     }
 
+    bool waitMessage(std::uint32_t timeoutMs) override {
+        if (window_ == nullptr) {
+            sleepMs(timeoutMs);
+            return false;
+        }
+        if (queue_.empty()) pumpSdlEvents();
+        if (!queue_.empty()) return true;
+        SDL_Event event;
+        const int timeout = static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1000));
+        if (timeout > 0 && SDL_WaitEventTimeout(&event, timeout) == 1) {
+            dispatchSdlEvent(event);
+            pumpSdlEvents();
+        }
+        return !queue_.empty();
+    }
+
     void setSystemCursorHidden(bool hidden) override {
         cursorHidden_ = hidden;
         SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
@@ -224,7 +290,12 @@ public:
         SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (kind_ == WindowKind::FullScreen) {
+            const SDL_Rect fit = frameArea();
+            SDL_RenderCopy(renderer_, texture_, nullptr, &fit);
+        } else {
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        }
         SDL_RenderPresent(renderer_);
     }
 
@@ -236,6 +307,7 @@ public:
     }
 
     bool isReal() const override { return true; }
+    bool deliversText() const override { return true; }
 
     bool injectKey(std::uint8_t virtualKey, bool extended, bool down) override {
         if (window_ == nullptr) return false;
@@ -260,6 +332,7 @@ public:
         event.button.button = sdlButton(button);
         event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = static_cast<std::uint8_t>(std::clamp(clicks, 1, 255));
+        event.button.which = kInjectedMouse;
         event.button.x = x;
         event.button.y = y;
         return SDL_PushEvent(&event) == 1;
@@ -275,17 +348,22 @@ public:
             case SDL_KEYUP:
                 takeKey(event.key);
                 break;
-            case SDL_MOUSEMOTION:
-                lastMouseX_ = event.motion.x;
-                lastMouseY_ = event.motion.y;
-                push(wm::kMouseMove, mouseKeyBits(), packPoint(event.motion.x, event.motion.y));
+            case SDL_MOUSEMOTION: {
+                const SDL_Point at = mapPointer(event.motion.x, event.motion.y);
+                lastMouseX_ = at.x;
+                lastMouseY_ = at.y;
+                push(wm::kMouseMove, mouseKeyBits(), packPoint(at.x, at.y));
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 takeButton(event.button);
                 break;
             case SDL_MOUSEWHEEL:
                 takeWheel(event.wheel);
+                break;
+            case SDL_TEXTINPUT:
+                for (const char c : utf8ToLatin1(event.text.text)) push(wm::kChar, static_cast<std::uint8_t>(c), 1);
                 break;
             default:
                 break;
@@ -302,6 +380,48 @@ public:
     }
 
 private:
+    /// The desktop's full-screen mode where a window manager grants it; on a
+    /// bare X server nobody would, so the window covers the display itself.
+    bool enterFullScreen() {
+        if (windowManagerRuns(window_)) return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) != 0) return false;
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowResizable(window_, SDL_FALSE);
+        SDL_SetWindowMinimumSize(window_, 1, 1);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        return true;
+    }
+
+    /// Where the frame shows in the window in full screen.
+    SDL_Rect frameArea() const {
+        int outputWidth = 0, outputHeight = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return {0, 0, width_, height_};
+        return fitFrame(outputWidth, outputHeight, width_, height_);
+    }
+
+    /// A pointer position in the window to the frame's pixels; in full screen
+    /// through the inverse of present's fit, clamped to the frame.
+    SDL_Point mapPointer(int x, int y) const {
+        if (kind_ != WindowKind::FullScreen || width_ <= 0 || height_ <= 0) return {x, y};
+        int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+        SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+        if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || windowWidth <= 0 ||
+            windowHeight <= 0) {
+            return {std::clamp(x, 0, width_ - 1), std::clamp(y, 0, height_ - 1)};
+        }
+        // Pointer positions are in window units, the fit in output pixels (they differ on high-density screens).
+        const std::int64_t px = static_cast<std::int64_t>(x) * outputWidth / windowWidth;
+        const std::int64_t py = static_cast<std::int64_t>(y) * outputHeight / windowHeight;
+        const SDL_Rect fit = fitFrame(outputWidth, outputHeight, width_, height_);
+        const std::int64_t fx = (px - fit.x) * width_ / fit.w;
+        const std::int64_t fy = (py - fit.y) * height_ / fit.h;
+        return {static_cast<int>(std::clamp<std::int64_t>(fx, 0, width_ - 1)),
+                static_cast<int>(std::clamp<std::int64_t>(fy, 0, height_ - 1))};
+    }
+
     void push(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
         queue_.push_back({message, wParam, lParam, tickCount()});
     }
@@ -381,9 +501,11 @@ private:
         std::uint32_t message = kUp[index];
         // The second click of a pair replaces its press with a double click, as on Windows.
         if (event.type == SDL_MOUSEBUTTONDOWN) message = event.clicks % 2 == 0 ? kDouble[index] : kDown[index];
-        lastMouseX_ = event.x;
-        lastMouseY_ = event.y;
-        push(message, mouseKeyBits(), packPoint(event.x, event.y));
+        // Injected buttons already give client positions.
+        const SDL_Point at = event.which == kInjectedMouse ? SDL_Point{event.x, event.y} : mapPointer(event.x, event.y);
+        lastMouseX_ = at.x;
+        lastMouseY_ = at.y;
+        push(message, mouseKeyBits(), packPoint(at.x, at.y));
     }
 
     void takeWheel(const SDL_MouseWheelEvent& event) {
@@ -435,28 +557,32 @@ std::uint32_t eventWindowId(const SDL_Event& event) {
             return event.button.windowID;
         case SDL_MOUSEWHEEL:
             return event.wheel.windowID;
+        case SDL_TEXTINPUT:
+            return event.text.windowID;
         default:
             return 0;
     }
 }
 
-/// Takes every queued SDL event and hands it to the window it belongs to;
-/// SDL's one queue serves every window.
+/// Hands one SDL event to the window it belongs to; SDL's one queue serves every window.
+void dispatchSdlEvent(const SDL_Event& event) {
+    if (event.type == SDL_DISPLAYEVENT) {
+        for (auto& [id, window] : windowsById()) window->displayChanged();
+        return;
+    }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        for (auto& [id, window] : windowsById()) window->renderReset();
+        return;
+    }
+    // The quit event only repeats a window's close (or a signal SDL does not watch).
+    const auto found = windowsById().find(eventWindowId(event));
+    if (found != windowsById().end()) found->second->take(event);
+}
+
+/// Takes every queued SDL event.
 void pumpSdlEvents() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-        if (event.type == SDL_DISPLAYEVENT) {
-            for (auto& [id, window] : windowsById()) window->displayChanged();
-            continue;
-        }
-        if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-            for (auto& [id, window] : windowsById()) window->renderReset();
-            continue;
-        }
-        // The quit event only repeats a window's close (or a signal SDL does not watch).
-        const auto found = windowsById().find(eventWindowId(event));
-        if (found != windowsById().end()) found->second->take(event);
-    }
+    while (SDL_PollEvent(&event) == 1) dispatchSdlEvent(event);
 }
 
 }  // namespace

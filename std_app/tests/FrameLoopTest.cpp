@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/win32/Win32WindowDisplay.h"
 #include "engine/event/EventCallback.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -15,6 +16,7 @@
 #include "std_app/Application.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -242,6 +244,61 @@ TEST_F(NestedLoopTest, theRefreshIsChargedToItsOwnSectionNotToTheLoop) {
 
     Profiler::resetForTests();
     platform::setCycleSource(nullptr);
+    platform::setTickSource(nullptr);
+    resetClockForTests();
+}
+
+/// Counts frames through its tick and ends the loop at a given frame; it
+/// paints nothing after its first frame.
+class WFrameCounter : public WWindow {
+public:
+    explicit WFrameCounter(WWindow* parent) : WWindow(parent, Rect(0, 0, 10, 10)) {}
+    void tick() override {
+        ++ticks;
+        if (onTick) onTick();
+    }
+    int ticks = 0;
+    std::function<void()> onTick;
+};
+
+TEST_F(NestedLoopTest, anIdleScreenPresentsNothingAndTheLoopSleepsUntilItsNextFrame) {
+    auto* shown = dynamic_cast<Win32WindowDisplay*>(app.display());
+    ASSERT_NE(shown, nullptr);
+    auto* native = dynamic_cast<platform::HeadlessWindow*>(shown->window().nativeWindow());
+    ASSERT_NE(native, nullptr);
+    std::uint32_t now = 5000;
+    std::vector<std::uint32_t> sleeps;
+    platform::setTickSource([&now] { return now; });
+    platform::setSleepHook([&](std::uint32_t ms) {
+        // A flush's zero frame sleep only yields.
+        if (ms > 0) sleeps.push_back(ms);
+        now += ms;
+    });
+
+    auto* counter = new WFrameCounter(windows->root());
+    bool running = false;
+    int presentsAfterSettling = -1;
+    std::size_t sleepsAfterSettling = 0;
+    counter->onTick = [&] {
+        if (counter->ticks == 3) {
+            presentsAfterSettling = native->presentCount();
+            sleepsAfterSettling = sleeps.size();
+        }
+        // Frame 6 works 5 ms; frame 8 has input waiting when it ends.
+        if (counter->ticks == 6) now += 5;
+        if (counter->ticks == 8) native->post(platform::wm::kMouseMove, 0, platform::packPoint(40, 50));
+        if (counter->ticks == 12) running = false;
+    };
+    app.loop(running);
+
+    // Frames 3 to 11 between them: idle ones present nothing, and every
+    // frame but the one with input sleeps out what is left of its 16 ms.
+    const std::vector<std::uint32_t> idle(sleeps.begin() + static_cast<std::ptrdiff_t>(sleepsAfterSettling),
+                                          sleeps.end());
+    EXPECT_EQ(idle, (std::vector<std::uint32_t>{16, 16, 16, 11, 16, 16, 16, 16}));
+    // Only the pointer's move reached the screen (the display draws the pointer itself).
+    EXPECT_EQ(native->presentCount(), presentsAfterSettling + 1);
+    platform::setSleepHook(nullptr);
     platform::setTickSource(nullptr);
     resetClockForTests();
 }

@@ -432,4 +432,15 @@ TEST(BuildDateTest, dayLosesItsPadding) {
     EXPECT_STREQ(buildDateText("Jan 21 2025").c_str(), "Jan 21 2025");
 }
 
+TEST_F(StartUpTest, aHeadlessGdiRunSaysWhyNothingIsShown) {
+    startState().useGdi = true;
+    testsupport::WarningCapture warnings;
+    GameApplication app;
+    EXPECT_FALSE(app.init());
+    app.uninit();
+    EXPECT_TRUE(warnings.contains(
+        "No display could be opened, so nothing is shown: the GDI display draws into a window, and this run has "
+        "none (Running headless: no window (QEL_BACKEND=headless))"));
+}
+
 }  // namespace

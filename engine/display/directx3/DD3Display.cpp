@@ -176,7 +176,7 @@ bool DD3Display::rebuild() {
     }
     screenImage_ = makeSurfaceImage(softwareSurface_, SurfaceGeneration::DirectDraw3);
     if (!screenImage_) {
-        destroy();
+        dropBuffers();
         return false;
     }
     DisplayChangeEvent change(this);
@@ -208,6 +208,8 @@ void DD3Display::flush(const Region& region, const Region* more) {
     if (!window().active() || !primary_ || !back_) return;
     std::vector<Rect> rects(region.begin(), region.end());
     if (more != nullptr) rects.insert(rects.end(), more->begin(), more->end());
+    // An idle frame leaves the screen as it is: nothing to blit or present.
+    if (rects.empty()) return;
     blitBackToClient();
     if (softwareSurface_ == back_ && pageFlipping_) {
         // What the region painted stays in the back buffer for the next frame.

@@ -55,11 +55,15 @@ String DD7Display::getShortName() const { return String("dd7Display"); }
 // ---- Modes -----------------------------------------------------------------------
 
 void DD7Display::destroy() {
+    dropSurfaces();
+    window().destroyNativeWindow();
+}
+
+void DD7Display::dropSurfaces() {
     if (directDraw_) directDraw_->setCooperativeLevel(handleOf(window()), gfx::kCoopNormal);
     checkerPixels_.clear();
     checkerPixels_.shrink_to_fit();
     destroyBuffers();
-    window().destroyNativeWindow();
 }
 
 bool DD7Display::setMode(DisplayMode& mode) {
@@ -159,7 +163,13 @@ bool DD7Display::validateRenderMode() {
     return false;
 }
 
+void DD7Display::setCursorPosition(Point position) {
+    if (position != cursorPosition()) screenMoved_ = true;
+    Display::setCursorPosition(position);
+}
+
 bool DD7Display::setCursor(Cursor* cursor) {
+    screenMoved_ = true;
     if (!cursor_) return false;
     cursorPicture_ = Ref<Cursor>::share(cursor);
     cursor_->setCursor(cursor);
@@ -205,7 +215,8 @@ bool DD7Display::isSurfaceUsable(const std::shared_ptr<gfx::Surface>& surface) c
     if (!surface || surface->isLost()) return false;
     const gfx::Rect one{0, 0, 1, 1};
     gfx::LockedArea area;
-    const gfx::Result locked = surface->lock(&one, gfx::kLockNoSysLock, area);
+    // Read-only: the probe must not count as a change of the screen.
+    const gfx::Result locked = surface->lock(&one, gfx::kLockNoSysLock | gfx::kLockReadOnly, area);
     if (!gfx::failed(locked)) {
         surface->unlock();
         return true;
@@ -249,10 +260,13 @@ bool DD7Display::recreateBuffers() {
     if (flushRunning_) reportFatal(kSource, __LINE__, "DD7Display::recreateBuffers during flush()\n");
     failureCode_ = rebuild();
     if (failureCode_ != 17) {
-        destroy();
+        // The window stays: a retry at another size rebuilds into it, where a
+        // lost window would let the retry "succeed" with nothing on screen.
+        dropSurfaces();
         return false;
     }
     clearPending_ = true;
+    screenMoved_ = true;
     DisplayChangeEvent change(this);
     eventManager().postEvent(&change);
     return true;
@@ -504,7 +518,7 @@ void DD7Display::blitToPrimary(const Region* region) {
     for (const Rect& r : *region) blitAreaTo(*primary_, *softwareSurface_, r, origin);
 }
 
-void DD7Display::flush(const Region& region, const Region*) {
+void DD7Display::flush(const Region& region, const Region* more) {
     static Profile section("DD7Display::flush()");
     static Profile cursorSection("DD7Display::flush() - cursor");
     static Profile bltSection("DD7Display::flush() - blt");
@@ -520,6 +534,9 @@ void DD7Display::flush(const Region& region, const Region*) {
         return;
     }
     endScene();
+    // Nothing drawn since the last clear leaves the depth buffer clear: an
+    // idle frame skips clearing the whole of it again.
+    const bool drew = !region.empty() || listDrew || !drawRegion_.empty() || screenMoved_;
     {
         ProfileScope cursorScope(&cursorSection);
         if (cursor_) cursor_->draw(cursorPosition());
@@ -527,7 +544,9 @@ void DD7Display::flush(const Region& region, const Region*) {
     {
         ProfileScope bltScope(&bltSection);
         if (softwareSurface_ == back_) {
-            blitToPrimary(nullptr);
+            // An idle frame leaves the screen as it is: nothing to blit or present.
+            const bool changed = !region.empty() || (more != nullptr && !more->empty()) || screenMoved_ || listDrew;
+            if (changed) blitToPrimary(nullptr);
         } else {
             Region copy = region;
             if (render_ != nullptr) {
@@ -542,7 +561,8 @@ void DD7Display::flush(const Region& region, const Region*) {
         }
     }
     if (cursor_) cursor_->restore();
-    clearPending_ = true;
+    screenMoved_ = false;
+    if (drew) clearPending_ = true;
     beginScene();
     flushRunning_ = false;
 }
@@ -625,6 +645,7 @@ void DD7Display::scroll(const Rect& from, Point to, const Rect* clip) {
         return;
     }
     if (!back_) return;
+    screenMoved_ = true;
     const gfx::Rect target = toGfx(destination), sourceRect = toGfx(source);
     back_->blt(&target, back_.get(), &sourceRect, gfx::kBltWait);
 }

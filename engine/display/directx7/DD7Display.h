@@ -50,6 +50,7 @@ public:
     bool acceptsRender(bool hardware, RenderDevice* device) const override;
     bool renderMismatch() const override { return renderMismatch_; }
     bool setCursor(Cursor* cursor) override;
+    void setCursorPosition(Point position) override;
     bool hasOwnCursor() const override { return true; }
     void setRender(Render* render) override;
     Image* getScreenImage() override { return screenImage_.get(); }
@@ -132,6 +133,8 @@ private:
     std::int32_t rebuild();
     bool recreateDirect3D(std::int32_t& code);
     void destroyBuffers();
+    /// The buffers go and the screen is given back; the window stays.
+    void dropSurfaces();
     bool validateRenderMode();
     void blitToPrimary(const Region* region);
 
@@ -165,6 +168,9 @@ private:
     std::vector<std::uint32_t> checkerPixels_;
     std::vector<std::pair<Rect, Rect>> scrollQueue_;
     bool flushRunning_ = false;
+    /// The pointer moved or changed, or the back buffer scrolled, since the
+    /// last flush: the frame must reach the screen even with nothing painted.
+    bool screenMoved_ = true;
     bool rebuilding_ = false;
     RenderList renderList_;
     std::pair<float, float> drawOffset_{0.0f, 0.0f};

@@ -217,7 +217,9 @@ void drawTileDirect(DD7Display& display, DD7Texture* texture, Point at, const Co
     }
 
     const float half = texture->halfTexel();
-    const float x0 = float(at.x) + 0.5f - half, y0 = float(at.y) + 0.5f - half;
+    // Half a pixel up and left: the device samples at whole-pixel centres, so
+    // the tile's texels land on the pixels the software render gives them.
+    const float x0 = float(at.x) - 0.5f - half, y0 = float(at.y) - 0.5f - half;
     const float w = float(texture->scaledWidth()) + half, h = float(texture->scaledHeight()) + half;
     const float xc = x0 + w / 2, yc = y0 + h / 2, x1 = x0 + w, y1 = y0 + h;
     const float umax = texture->usedU(), vmax = texture->usedV();

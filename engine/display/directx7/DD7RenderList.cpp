@@ -181,8 +181,9 @@ void RenderItemSprite::colourPass(DD7Display& display, g3::Device& device) {
                     u1 = float(cut.right - full.left) * t.texelScaleU();
         const float v0 = float(cut.top - full.top) * t.texelScaleV(),
                     v1 = float(cut.bottom - full.top) * t.texelScaleV();
-        const float l = float(cut.left) + 0.5f - half, tp = float(cut.top) + 0.5f - half;
-        const float r = float(cut.right) + 0.5f + half, b = float(cut.bottom) + 0.5f + half;
+        // Placed as the tiles are (and as the faint path below): on the software render's pixels.
+        const float l = float(cut.left) - 0.5f - half, tp = float(cut.top) - 0.5f - half;
+        const float r = float(cut.right) - 0.5f + half, b = float(cut.bottom) - 0.5f + half;
         TexturedVertex quad[4] = {
             textured(l, tp, kSpriteDepth, colour, u0, v0), textured(r, tp, kSpriteDepth, colour, u1, v0),
             textured(l, b, kSpriteDepth, colour, u0, v1), textured(r, b, kSpriteDepth, colour, u1, v1)};
@@ -289,8 +290,8 @@ std::vector<TexturedVertex> RenderItemString::buildVertices() const {
         const GlyphRect& g = glyphs[static_cast<std::size_t>(index)];
         const float advance = g.x1 - g.x0;
         if (pen <= float(clip_.right) && pen + advance >= float(clip_.left)) {
-            const float l = pen + 0.5f - half, tp = y + 0.5f - half;
-            const float r = pen + advance + 0.5f + half, b = y + (g.y1 - g.y0) + 0.5f + half;
+            const float l = pen - 0.5f - half, tp = y - 0.5f - half;
+            const float r = pen + advance - 0.5f + half, b = y + (g.y1 - g.y0) - 0.5f + half;
             const float u0 = g.x0 * t.texelScaleU(), u1 = g.x1 * t.texelScaleU();
             const float v0 = g.y0 * t.texelScaleV(), v1 = g.y1 * t.texelScaleV();
             const TexturedVertex lt = textured(l, tp, kStringDepth, colour_, u0, v0);

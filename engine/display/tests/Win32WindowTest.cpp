@@ -246,6 +246,25 @@ TEST_F(Win32WindowTest, keysBecomeKeyEventsWithTheModifierWordAndTheMessageTime)
     EXPECT_TRUE(isKeyDown(0x91));
 }
 
+TEST_F(Win32WindowTest, whereTheSystemTypesTheCharactersKeysGiveOnlyTheirPosition) {
+    platform::HeadlessWindow::typesText = true;
+    open();
+    platform::HeadlessWindow& native = *headless();
+    // The key at the US 'Y' on a layout that types 'z' there.
+    native.injectKey('Y', false, true);
+    native.post(wm::kChar, 'z', 1);
+    native.injectKey('Y', false, false);
+    native.post(wm::kChar, 0x1b, 1);  // control characters are the keys' own
+    native.injectKey(vk::kReturn, false, true);
+    native.injectKey(vk::kControl, false, true);
+    native.injectKey('C', false, true);
+    frame();
+    platform::HeadlessWindow::typesText = false;
+    const std::vector<std::string> expected = {"down 89 ''", "down 0 'z'", "up 89 ''",
+                                               "down 10 ''", "down 18 ''", "down 67 'c'"};
+    EXPECT_EQ(journal->lines, expected);
+}
+
 TEST_F(Win32WindowTest, aDoubleClickIsAPressAndADoubleWithTheSameTime) {
     open();
     headless()->injectMouseButton(1, 10, 20, true, 1);

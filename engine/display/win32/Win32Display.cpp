@@ -72,7 +72,7 @@ bool Win32Display::rebuildBuffers() {
     const gfx::PixelFormat format = desktopFormat();
     if (gfx::failed(gfx::createDib(width_, height_, format, bitmap_))) {
         reportWarning(kSource, __LINE__, "CreateDIBSection failed");
-        window().destroyNativeWindow();
+        // The window stays for a retry at another size.
         return false;
     }
     // The bitmap's rows are padded to four bytes; the images walk its pitch.

@@ -14,6 +14,7 @@
 #include "engine/window/MouseEvent.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/Presenter.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -194,6 +195,15 @@ void Win32Window::suspend(bool on) {
     if (suspendCount_ > 0) --suspendCount_;
 }
 
+void Win32Window::waitForInput(std::uint32_t ms) {
+    if (!hasNativeWindow()) {
+        platform::sleepMs(ms);
+        return;
+    }
+    if (platform::gfx::screenViewer() == native_.get()) platform::gfx::presentScreenChanges();
+    native_->waitMessage(ms);
+}
+
 // ---- Messages --------------------------------------------------------------------
 
 bool Win32Window::processEvents() {
@@ -303,6 +313,14 @@ void Win32Window::postInput(const platform::WindowMessage& message, std::uint32_
             eventManager().postEvent(&move);
             return;
         }
+        case wm::kChar: {
+            // A character of the keyboard layout, apart from the key that typed it.
+            const auto character = static_cast<std::uint8_t>(message.wParam & 0xFF);
+            if (character < 0x20 || character == 0x7F) return;
+            KeyPressEvent typed(stamp, character, 0, modifiers_);
+            eventManager().postEvent(&typed);
+            return;
+        }
         case wm::kMouseWheel:
             postWheel(message, static_cast<std::int16_t>((message.wParam >> 16) & 0xFFFF), stamp);
             return;
@@ -378,7 +396,14 @@ void Win32Window::postKey(const platform::WindowMessage& message, bool pressed, 
         modifiers_ = static_cast<std::uint16_t>((modifiers_ & ~key.modifiers & ~kFromKeyAlone) |
                                                 (key.modifiers & keymod::kExtended));
     }
-    const std::uint8_t character = updateKeyState(static_cast<int>(key.code), pressed ? 1 : 0, modifiers_);
+    std::uint8_t character = updateKeyState(static_cast<int>(key.code), pressed ? 1 : 0, modifiers_);
+    // Where the system types the characters (its kChar messages follow the
+    // keyboard layout), a key's own printable character is the US layout's
+    // and would type twice. Control characters (Return, Backspace) and Ctrl
+    // and left Alt combinations stay with their keys; right Alt is AltGr.
+    const bool typedBySystem =
+        native_ && native_->deliversText() && (modifiers_ & (keymod::kControl | keymod::kLeftAlt)) == 0;
+    if (typedBySystem && character >= 0x20 && character != 0x7F) character = 0;
     const auto code = static_cast<std::uint8_t>(key.code & 0xFF);
     if (pressed) {
         KeyPressEvent event(time, character, code, modifiers_);

@@ -48,6 +48,9 @@ public:
     Rect getClientRect();
     /// The client area as last measured or put there by a retry, unmeasured.
     const Rect& clientRect() const { return clientRect_; }
+    /// Presents the screen's changes, then sleeps until a message comes or
+    /// ms have passed.
+    void waitForInput(std::uint32_t ms);
     /// Nested suspension of full-screen drawing (a system menu is up).
     void suspend(bool on);
 

@@ -23,6 +23,7 @@ public:
     virtual void flipToGDI() = 0;
     /// Copies the whole back buffer to the window.
     virtual void presentAll() = 0;
+    void waitForInput(std::uint32_t ms) override { window_->waitForInput(ms); }
 
     Win32Window& window() { return *window_; }
     const Win32Window& window() const { return *window_; }

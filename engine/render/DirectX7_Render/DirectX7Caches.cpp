@@ -89,12 +89,9 @@ SpriteAnimation* DirectX7SpriteCache::getAnimation(std::uint16_t spriteId, std::
 }
 
 std::int32_t DirectX7SpriteCache::serialFor(SpriteAnimation& descriptor) {
-    if (descriptor.cacheKey() <= 0) descriptor.setCacheKey(++nextSerial_);
-    if (static_cast<std::size_t>(nextSerial_) >= keySlots()) growIndex(keySlots() + kIndexStep);
-    // A key given by an earlier cache of the same map may lie past this one's table.
-    if (static_cast<std::size_t>(descriptor.cacheKey()) >= keySlots())
-        growIndex(static_cast<std::size_t>(descriptor.cacheKey()) + kIndexStep);
-    return descriptor.cacheKey();
+    const std::int32_t key = keys_.keyFor(descriptor);
+    if (static_cast<std::size_t>(key) >= keySlots()) growIndex(keySlots() + kIndexStep);
+    return key;
 }
 
 Object* DirectX7SpriteCache::load(std::int32_t) {

@@ -63,7 +63,7 @@ public:
     /// by kIndexStep once the serials reach its size.
     std::int32_t serialFor(SpriteAnimation& descriptor);
     /// The last key handed out.
-    std::int32_t nextSerial() const { return nextSerial_; }
+    std::int32_t nextSerial() const { return keys_.lastKey(); }
 
     /// The texture of a layer of a loaded animation's cell, or null.
     DD7Texture* layerTexture(const SpriteAnimation* animation, std::int32_t frame, std::int32_t direction,
@@ -83,7 +83,7 @@ private:
     /// Releases the animation's layer textures; answers how many there were.
     std::size_t releaseLayerTextures(const SpriteAnimation* animation);
 
-    std::int32_t nextSerial_ = 0;
+    SpriteCacheKeys keys_;
     MapManager* map_;
     SpriteAnimation* loading_ = nullptr;
     std::unordered_map<const SpriteAnimation*, std::vector<Ref<DD7Texture>>> layerTextures_;

@@ -41,8 +41,18 @@ std::uint32_t stringColour(const ColorVector& c) {
 // ---- Device -----------------------------------------------------------------------
 
 Render* DirectX7RenderDevice::createRender(Display* display) {
+    constexpr const char* kDeviceSource = "render/DirectX7_Render/dx7_device";
+    if (display == nullptr) return nullptr;
     auto* dd7 = dynamic_cast<DD7Display*>(display);
-    if (dd7 == nullptr || !dd7->d3dDevice()) return nullptr;
+    if (dd7 == nullptr || display->getShortName() != String("dd7Display")) {
+        reportWarning(kDeviceSource, __LINE__, "Cannot create DX7 renderer with non dd7Display");
+        return nullptr;
+    }
+    if (dd7->device() == nullptr || !dd7->device()->hardware || !dd7->device()->hasDirect3D) {
+        reportWarning(kDeviceSource, __LINE__, "Cannot create hardware renderer with non hardware display");
+        return nullptr;
+    }
+    if (!dd7->d3dDevice()) return nullptr;
     return new DirectX7Render(dd7, this);
 }
 
@@ -86,7 +96,18 @@ DirectX7Render::~DirectX7Render() {
     namedTextures_.clear();
 }
 
+Render* DirectX7Render::imageRender() {
+    if (!imageRender_) imageRender_ = makeRef<SoftwareRender>(nullptr, nullptr);
+    if (imageRender_->map() != map()) {
+        imageRender_->setMap(map());
+        imageRender_->purge();
+    }
+    return imageRender_.get();
+}
+
 void DirectX7Render::purge() {
+    // The picture render's caches follow the map too.
+    imageRender_.reset();
     tileCache_.reset();
     spriteCache_.reset();
     if (map() == nullptr) return;
@@ -275,16 +296,17 @@ void DirectX7Render::drawBox3D(MapObjectCore* object, const MapProjection* proje
                                bool) {
     if (object == nullptr || projection == nullptr || colour == nullptr || target() == nullptr) return;
     const std::uint32_t c = dd7draw::colourWord(*colour, 255);
+    // The box is in map units, like every other map position: projected as
+    // world units it came out four times too large and away from its object.
     const Integer3& lo = object->position;
     const Integer3& hi = object->farCorner;
-    const Point h = half();
     std::array<Point, 8> corners;
     std::size_t i = 0;
     for (const std::int32_t y : {lo.y, hi.y}) {
         for (const std::int32_t x : {lo.x, hi.x}) {
             for (const std::int32_t z : {lo.z, hi.z}) {
-                const Point s = projection->worldToScreen(Vector3(float(x), float(y), float(z)));
-                corners[i++] = Point(add(s.x, h.x), add(s.y, h.y));
+                const Point s = projection->worldToScreenInt(Integer3(x, y, z));
+                corners[i++] = place(s.x, s.y);
             }
         }
     }

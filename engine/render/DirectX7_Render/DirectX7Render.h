@@ -15,6 +15,7 @@
 #include "engine/render/DirectX7_Render/DirectX7Caches.h"
 #include "engine/render/Render.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/software/SoftwareRender.h"
 
 class RenderManager;
 class DirectX7Render;
@@ -65,6 +66,9 @@ public:
     bool needsFullRedraw() const override;
     void beginTarget() override;
     std::unique_ptr<DrawContext> createDrawContext(Image* image, const Region& clip, Point origin) override;
+    /// Direct3D draws onto the screen only: a software render of the same map
+    /// draws the map's pictures.
+    Render* imageRender() override;
 
     // DD7SurfaceClient
     void purgeTextures() override;
@@ -89,4 +93,5 @@ private:
     Ref<DD7Display> display_;
     Ref<DirectX7TileCache> tileCache_;
     Ref<DirectX7SpriteCache> spriteCache_;
+    Ref<SoftwareRender> imageRender_;
 };

@@ -38,6 +38,17 @@ TileData* SoftwareTileCache::loadTileData(MapManager& map, std::uint16_t tileId)
     return data ? data.detach() : nullptr;
 }
 
+std::int32_t SpriteCacheKeys::keyFor(SpriteAnimation& descriptor) {
+    const std::int32_t stored = descriptor.cacheKey();
+    if (stored > 0 && static_cast<std::size_t>(stored) < owners_.size() &&
+        owners_[static_cast<std::size_t>(stored)] == &descriptor) {
+        return stored;
+    }
+    owners_.push_back(&descriptor);
+    descriptor.setCacheKey(lastKey());
+    return lastKey();
+}
+
 SoftwareSpriteCache::SoftwareSpriteCache(MapManager* map, std::int32_t limit, std::size_t keySlots)
     : MRUCache(limit, keySlots), map_(map) {}
 
@@ -67,10 +78,10 @@ Ref<SpriteAnimation> SoftwareSpriteCache::loadImages(const SpriteAnimation& desc
 SpriteAnimation* SoftwareSpriteCache::getAnimation(std::uint16_t spriteId, std::uint16_t animation) {
     SpriteAnimation* descriptor = findDescriptor(map_, spriteId, animation);
     if (descriptor == nullptr) return nullptr;
-    if (descriptor->cacheKey() == 0) descriptor->setCacheKey(++nextKey_);
-    if (static_cast<std::size_t>(nextKey_) >= keySlots()) growIndex(keySlots() + kIndexStep);
+    const std::int32_t key = keys_.keyFor(*descriptor);
+    if (static_cast<std::size_t>(key) >= keySlots()) growIndex(keySlots() + kIndexStep);
     loading_ = descriptor;
-    Object* object = get(descriptor->cacheKey());
+    Object* object = get(key);
     loading_ = nullptr;
     return static_cast<SpriteAnimation*>(object);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/object/Ref.h"
 #include "engine/render/MRUCache.h"
@@ -31,6 +32,23 @@ private:
     MapManager* map_;
 };
 
+/// The keys one sprite cache gives the map's animation descriptors. A key
+/// stored in a descriptor counts only where this cache gave it to that very
+/// descriptor: an earlier cache of the map, or another render's, may have
+/// stored one that names another animation here.
+class SpriteCacheKeys {
+public:
+    /// The descriptor's key in this cache; a new one (from 1 up) when the
+    /// stored key is not this cache's.
+    std::int32_t keyFor(SpriteAnimation& descriptor);
+    /// The last key given out (0 before the first).
+    std::int32_t lastKey() const { return static_cast<std::int32_t>(owners_.size()) - 1; }
+
+private:
+    /// The descriptor each key went to (compared, never followed); key 0 is none.
+    std::vector<const SpriteAnimation*> owners_{nullptr};
+};
+
 class SoftwareSpriteCache : public MRUCache {
 public:
     /// Index slots are added this many at a time.
@@ -44,7 +62,7 @@ public:
     SpriteAnimation* getAnimation(std::uint16_t spriteId, std::uint16_t animation);
 
     /// The last key handed out.
-    std::int32_t nextKey() const { return nextKey_; }
+    std::int32_t nextKey() const { return keys_.lastKey(); }
 
     /// The map's descriptor of the sprite's animation, told its sprite; null for
     /// sprite 0, ids past the map's sprite table and missing animations.
@@ -57,7 +75,7 @@ protected:
     Object* load(std::int32_t key) override;
 
 private:
-    std::int32_t nextKey_ = 0;
+    SpriteCacheKeys keys_;
     MapManager* map_;
     /// The descriptor whose key is being loaded.
     SpriteAnimation* loading_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
@@ -81,6 +82,41 @@ TEST(SdlWindowSmokeTest, aKeyAndAClickArriveAsWindowMessages) {
         EXPECT_EQ(platform::clipboardText(platform::WindowBackend::Sdl), "caf\xE9");
         window->destroy();
         EXPECT_FALSE(window->exists());
+    }
+    platform::resetWindowBackendForTests();
+}
+
+TEST(SdlWindowSmokeTest, typedCharactersFollowTheLayoutWhileKeysStayByPosition) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    setenv("QEL_BACKEND", "sdl", 1);
+    platform::resetWindowBackendForTests();
+    {
+        auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
+        ASSERT_TRUE(window->create("layout"));
+        EXPECT_TRUE(window->deliversText());
+        std::vector<platform::WindowMessage> sent;
+        ASSERT_TRUE(window->setStyle(640, 480, platform::WindowKind::Resizable, sent));
+        const platform::WindowRect client = window->clientRect();
+        ASSERT_TRUE(platform::xtest::movePointer(client.left + 100, client.top + 100));
+        pollUntil(*window, [](const std::vector<platform::WindowMessage>& s) { return find(s, wm::kMouseMove); });
+        // The key at the US 'Y' types 'z' here, as on a German layout.
+        const int key = platform::xtest::keyCodeOf('y');
+        ASSERT_GT(key, 0);
+        ASSERT_TRUE(platform::xtest::remapKeyCode(key, 'z'));
+        platform::sleepMs(100);
+        ASSERT_TRUE(platform::xtest::pressKeyCode(key));
+        const auto seen = pollUntil(*window, [](const std::vector<platform::WindowMessage>& s) {
+            return find(s, wm::kChar) != nullptr && find(s, wm::kKeyUp) != nullptr;
+        });
+        const platform::WindowMessage* down = find(seen, wm::kKeyDown);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->wParam, 'Y');
+        const platform::WindowMessage* typed = find(seen, wm::kChar);
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->wParam, 'z');
+        window->destroy();
     }
     platform::resetWindowBackendForTests();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/display/HeadlessDisplay.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -139,7 +140,7 @@ TEST_F(DirectX7RenderTest, anUncachedAnimatedTileDrawsItsFrameAndPoolsAllFrames)
     }
     EXPECT_EQ(draws().size(), 2u);
     // Frame 4 of 3 is frame 1, placed by its offset (1, 0) plus the view's half size.
-    EXPECT_FLOAT_EQ(dd7draw::tileTemplate()[0].x, 1.0f + 320.0f + 0.5f + 16.0f);
+    EXPECT_FLOAT_EQ(dd7draw::tileTemplate()[0].x, 1.0f + 320.0f - 0.5f + 16.0f);
 }
 
 TEST_F(DirectX7RenderTest, tilesWithoutDataDrawNothingAndPickingWarnsForThem) {
@@ -185,8 +186,8 @@ TEST_F(DirectX7RenderTest, stringsUseTheInterfaceFontAndAreDrawnOnTopAtTheFlush)
     ASSERT_NE(item, nullptr);
     const std::vector<TexturedVertex> v = item->buildVertices();
     ASSERT_EQ(v.size(), 12u);
-    EXPECT_FLOAT_EQ(v[0].x, 13.5f);
-    EXPECT_FLOAT_EQ(v[0].y, 14.5f);
+    EXPECT_FLOAT_EQ(v[0].x, 12.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 13.5f);
     EXPECT_EQ(v[0].colour, 0xFFFF0000u);
     // After a tile, the flush draws the text last, nearest to the viewer.
     const std::uint16_t id = addTile(16, 8, 1);
@@ -230,6 +231,23 @@ TEST(DirectX7RenderDeviceTest, theDefaultRunStaysOnTheSoftwareRenderAndHardwareA
     EXPECT_EQ(devices[0]->createRender(nullptr), nullptr);
     RenderManager::setDirectX7RenderInit(nullptr);
     renderManager().resetForTests();
+}
+
+TEST_F(DirectX7RenderTest, theDeviceWarnsWhyItGivesNoRender) {
+    RenderDevice* hardware = renderDevice.get();
+    {
+        testsupport::WarningCapture warnings;
+        Ref<HeadlessDisplay> other = makeRef<HeadlessDisplay>(true);
+        EXPECT_EQ(hardware->createRender(other.get()), nullptr);
+        EXPECT_TRUE(warnings.contains("Cannot create DX7 renderer with non dd7Display"));
+    }
+    {
+        testsupport::WarningCapture warnings;
+        device->hardware = false;
+        EXPECT_EQ(hardware->createRender(display.get()), nullptr);
+        device->hardware = true;
+        EXPECT_TRUE(warnings.contains("Cannot create hardware renderer with non hardware display"));
+    }
 }
 
 }  // namespace

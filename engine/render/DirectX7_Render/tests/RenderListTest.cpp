@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/font/DD7Font.h"
 #include "engine/image/Image32.h"
+#include "engine/render/DirectX7_Render/DirectX7Render.h"
 #include "engine/render/DirectX7_Render/tests/HardwareDisplay.h"
 #include "tests/support/WarningCapture.h"
 
@@ -45,7 +47,7 @@ TEST_F(HardwareDisplayTest, fadingTileVerticesTakeTheirAlphaFromTheDistanceToThe
     // offset, its top right corner 40 pixels away, its bottom middle 90.
     Ref<DD7Texture> texture = solidTexture(80, 90, 0xFFFFFFFFu);
     ASSERT_TRUE(texture);
-    const float xc = 200.5f + 40.0f, y0 = 100.5f;
+    const float xc = 199.5f + 40.0f, y0 = 99.5f;
     display->setDrawOffset(xc, y0);
     drawTileDirect(*display, texture.get(), Point(200, 100), ColorVector::white, 0.0f, corners, true,
                    Rect(0, 0, 640, 480));
@@ -131,8 +133,8 @@ TEST_F(StringItemTest, longStringsStopAt5450CharactersAndUnknownCodesAdvanceEigh
     RenderItemString skip(font.get(), Point(0, 0), 0xFFFFFFFFu, String(text), wide);
     const std::vector<TexturedVertex> v = skip.buildVertices();
     ASSERT_EQ(v.size(), 12u);
-    EXPECT_FLOAT_EQ(v[0].x, 0.5f);
-    EXPECT_FLOAT_EQ(v[6].x, 18.5f);
+    EXPECT_FLOAT_EQ(v[0].x, -0.5f);
+    EXPECT_FLOAT_EQ(v[6].x, 17.5f);
     EXPECT_FLOAT_EQ(v[0].z, 0.0001f);
 
     // Above the clip, or glyphs wholly left of it: nothing.
@@ -193,6 +195,28 @@ TEST_F(HardwareDisplayTest, aSpriteLayerOutsideTheClipDrawsNothing) {
     EXPECT_EQ(display->renderList().drawnCount(), 1u);
     display->renderList().flush(display.get());
     EXPECT_EQ(display->renderList().drawnCount(), 0u);
+}
+
+TEST_F(HardwareDisplayTest, anIdleFlushLeavesTheClearDepthBufferAlone) {
+    DirectX7RenderDevice renderDevice;
+    Ref<DirectX7Render> render =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(renderDevice.createRender(display.get())));
+    ASSERT_TRUE(render);
+    display->d3dDevice()->setTracing(true);
+    const auto depthClears = [&] {
+        const std::vector<std::string>& trace = display->d3dDevice()->trace();
+        return std::count_if(trace.begin(), trace.end(),
+                             [](const std::string& line) { return line.rfind("clear 1 2 ", 0) == 0; });
+    };
+    Region painted;
+    painted.addRect(Rect(0, 0, 10, 10));
+    display->flush(painted, nullptr);
+    EXPECT_EQ(depthClears(), 1) << "the next scene starts on a clear depth buffer";
+    display->flush(Region(), nullptr);
+    display->flush(Region(), nullptr);
+    EXPECT_EQ(depthClears(), 1) << "nothing drew: it is still clear";
+    display->flush(painted, nullptr);
+    EXPECT_EQ(depthClears(), 2);
 }
 
 }  // namespace

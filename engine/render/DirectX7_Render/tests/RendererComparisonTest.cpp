@@ -1,9 +1,6 @@
 // One generated map drawn by the software renderer and by the Direct3D
 // renderer. The two paths differ in these places only, and the comparison
 // allows for exactly them:
-//  - the Direct3D tile quads start half a pixel in (vertices at the position
-//    plus 0.5) and the device samples at whole-pixel centres, so its picture
-//    lies one pixel right of and below the software one;
 //  - the software renderer leaves the screen outside the tiles as it was,
 //    the Direct3D draw region is cleared to opaque black first (alpha aside,
 //    both are black here);
@@ -13,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/JpegFormat.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapRenderState.h"
@@ -25,8 +26,13 @@
 #include "engine/render/RenderOptions.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteAnimation.h"
 #include "engine/status/Status.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -97,7 +103,7 @@ protected:
     Status status;
 };
 
-TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlacement) {
+TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapPixelForPixel) {
     Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
     Image32 expected(Point(kWidth, kHeight));
     drawFrame(*software, &expected);
@@ -116,10 +122,10 @@ TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlac
         return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
     };
     std::int64_t lit = 0, differing = 0;
-    for (std::int32_t y = 0; y + 1 < kHeight; ++y) {
-        for (std::int32_t x = 0; x + 1 < kWidth; ++x) {
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
             const std::uint32_t want = expected.getPixel(Point(x, y)).word() & 0xFFFFFFu;
-            const std::uint32_t got = hardwarePixel(x + 1, y + 1);
+            const std::uint32_t got = hardwarePixel(x, y);
             lit += want != 0 ? 1 : 0;
             if (want != got && ++differing <= 5)
                 ADD_FAILURE() << x << "," << y << std::hex << " " << want << " " << got;
@@ -128,6 +134,220 @@ TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapButForTheHalfPixelPlac
     display->back()->unlock();
     EXPECT_EQ(differing, 0);
     EXPECT_GT(lit, 20000) << "the map lies in the view";
+}
+
+TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
+    MapManager& map = *generated.map;
+    // The tile nearest the map's middle, which the view centres on.
+    MapObjectCore* object = nullptr;
+    std::int64_t nearest = INT64_MAX;
+    for (const auto& region : map.regions()) {
+        for (MapObjectCore* tile : region->tiles()) {
+            const Point at = map.projection().worldToScreenInt(tile->position);
+            const std::int64_t x = at.x, y = at.y;
+            if (x * x + y * y < nearest) nearest = x * x + y * y, object = tile;
+        }
+    }
+    ASSERT_NE(object, nullptr);
+    // A box with height, so that every corner shows.
+    object->farCorner.y = object->position.y + 40;
+    const ColorVector white(1.0f, 1.0f, 1.0f);
+    auto outline = [&](Render& render, Image* target) {
+        map.setRender(&render);
+        render.setViewCentred(Rect(0, 0, kWidth, kHeight));
+        map.preRender(&render, nullptr, 1, nullptr, {}, status);
+        DrawContext context(target, Rect(0, 0, kWidth, kHeight));
+        render.setTarget(&context);
+        render.beginTarget();
+        render.drawBox3D(object, &map.projection(), &white, false);
+        render.endTarget();
+        render.setTarget(nullptr);
+    };
+    /// The rectangle around every lit pixel.
+    auto litArea = [](auto pixel) {
+        Rect area(kWidth, kHeight, 0, 0);
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                if (pixel(x, y) == 0) continue;
+                area = Rect(std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1),
+                            std::max(area.bottom, y + 1));
+            }
+        }
+        return area;
+    };
+
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    outline(*software, &expected);
+    const Rect want =
+        litArea([&](std::int32_t x, std::int32_t y) { return expected.getPixel(Point(x, y)).word() & 0xFFFFFFu; });
+    ASSERT_FALSE(want.isEmpty());
+
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    outline(*hardware, display->getScreenImage());
+    display->endScene();
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    const Rect got = litArea([&](std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    });
+    display->back()->unlock();
+    // Lines end on their last pixel in one and short of it in the other.
+    EXPECT_NEAR(got.left, want.left, 1);
+    EXPECT_NEAR(got.top, want.top, 1);
+    EXPECT_NEAR(got.right, want.right, 1);
+    EXPECT_NEAR(got.bottom, want.bottom, 1);
+}
+
+TEST_F(RendererComparisonTest, picturesOfTheMapAreDrawnWhileTheDirect3DRenderShowsIt) {
+    testsupport::TempDrive drive;
+    auto lit = [](Image& image) {
+        ImageLock lock(image);
+        std::int64_t n = 0;
+        for (std::int32_t y = 0; y < image.height(); ++y) {
+            for (std::int32_t x = 0; x < image.width(); ++x) {
+                const Color c = image.getPixel(Point(x, y));
+                n += c.r + c.g + c.b > 60 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    MapManager& map = *generated.map;
+    map.setRender(hardware.get());
+    map.projection().setOrigin(Vector3(0.0f, 0.0f, 0.0f));
+    // The thumbnail ends at the view's centre: put that at the bottom-right of a tile.
+    const MapObjectCore* tile = map.regions().front()->tiles().front();
+    const Rect& s = tile->screenRect;
+    const Rect view(s.right - 100, s.bottom - 75, s.right + 100, s.bottom + 75);
+    hardware->setViewCentred(view);
+    const Ref<Image32> thumbnail = map.renderThumbnail(Point(100, 75), nullptr, {});
+    ASSERT_TRUE(thumbnail);
+    EXPECT_GT(lit(*thumbnail), 1000) << "at least the tile's picture";
+    EXPECT_EQ(hardware->view(), view) << "the game's view stays";
+
+    map.renderWholeMap(String("/c:/level.map"), nullptr, status);
+    ASSERT_TRUE(drive.exists("level - 0000.jpg"));
+    Ref<File> file = fileManager().openRef(String("/c:/level - 0000.jpg"), 1);
+    ASSERT_TRUE(file);
+    BIStream in(true, file.get());
+    JpegFormat jpeg;
+    Ref<Image> written = jpeg.read(in);
+    ASSERT_TRUE(written);
+    EXPECT_GT(lit(*written), 40 * 1000);
+}
+
+TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
+    MapManager& map = *generated.map;
+    map.setLightColor(ColorVector(0.9f, 0.7f, 0.5f));
+    map.setAmbientColor(ColorVector(0.3f, 0.3f, 0.3f));
+    map.setLightDirection(Vector3(1.0f, -1.0f, 0.5f));
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    drawFrame(*software, &expected);
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    drawFrame(*hardware, display->getScreenImage());
+    display->endScene();
+
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    // Vertex colours and shaded palettes round apart by a step at most.
+    std::int64_t lit = 0, differing = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const Color want = expected.getPixel(Point(x, y));
+            const std::uint8_t* got =
+                area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+            const int difference = std::max(
+                {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
+            lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
+            if (difference > 1 && ++differing <= 5) ADD_FAILURE() << x << "," << y << " differs by " << difference;
+        }
+    }
+    display->back()->unlock();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 20000) << "the map lies in the view";
+}
+
+TEST_F(RendererComparisonTest, bothRenderersDrawASpriteInTheSamePlace) {
+    // One sprite frame of one part, a pattern with clear pixels.
+    Ref<Sprite> sprite = makeRef<Sprite>();
+    Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
+    animation->setName(String("stand"));
+    animation->resize(1, 1);
+    SpriteCell& cell = *animation->cell(0, 0);
+    cell.extents = Rect(-16, -48, 16, 0);
+    cell.parts[0].image = rendertest::patternImage(32, 48, 2);
+    // The file keeps one palette per part, the animation's.
+    animation->palette(0).replaceColors(cell.parts[0].image->palette()->colors());
+    sprite->addAnimation(animation.get());
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    sprite->write(out);
+    ASSERT_TRUE(out.good());
+    rendertest::writeFile(folder.path(), "sprites/stand.spr", std::string(file->text().c_str(), file->text().length()));
+    MapManager& map = *generated.map;
+    const std::uint16_t id = map.getSpriteId(String("sprites/stand.spr"));
+    ASSERT_NE(id, 0);
+
+    // The render manager's start-up lights sprites without lights of their own white.
+    Render::setDefaultCornerLights(ColorVector::white);
+    auto drawSprite = [&](Render& render, Image* target) {
+        map.setRender(&render);
+        render.setViewCentred(Rect(0, 0, kWidth, kHeight));
+        DrawContext context(target, Rect(0, 0, kWidth, kHeight));
+        render.setTarget(&context);
+        render.beginTarget();
+        SpriteDrawRecord record;
+        record.spriteId = id;
+        record.x = 20;
+        record.y = 30;
+        record.lightColour = ColorVector(1.0f, 1.0f, 1.0f);
+        render.drawSprite(record);
+        render.endTarget();
+        render.setTarget(nullptr);
+    };
+    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+    Image32 expected(Point(kWidth, kHeight));
+    drawSprite(*software, &expected);
+    DirectX7RenderDevice device;
+    Ref<DirectX7Render> hardware =
+        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    ASSERT_TRUE(hardware);
+    drawSprite(*hardware, display->getScreenImage());
+    display->renderList().flush(display.get());
+    display->endScene();
+
+    platform::gfx::LockedArea area;
+    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+    std::int64_t lit = 0, differing = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const Color want = expected.getPixel(Point(x, y));
+            const std::uint8_t* got =
+                area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+            const int difference = std::max(
+                {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
+            lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
+            // The sprite's texture rounds a channel by up to two steps.
+            if (difference > 2 && ++differing <= 5)
+                ADD_FAILURE() << x << "," << y << std::hex << " " << want.word() << " " << int(got[2]) << ","
+                              << int(got[1]) << "," << int(got[0]);
+        }
+    }
+    display->back()->unlock();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 1000) << "the sprite is on the picture";
 }
 
 }  // namespace

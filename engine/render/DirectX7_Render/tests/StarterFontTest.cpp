@@ -137,8 +137,8 @@ TEST_F(StarterFontTest, textDrawnByTheRendererShowsTintedInkInsideItsOutline) {
     }
     const auto width = static_cast<std::int32_t>(expected.find('\n'));
     const auto height = static_cast<std::int32_t>(expected.size()) / (width + 1);
-    // The device samples at whole-pixel centres and the quads start half a
-    // pixel in: the picture lies one pixel right of and below the pen.
+    // The glyph quads start half a pixel up and left of the pen, where the
+    // device's whole-pixel sampling puts each texel on its own pixel.
     // Filtering may move a channel by a step or two.
     const auto near = [](const std::uint8_t* p, std::uint32_t want) {
         for (int channel = 0; channel < 3; ++channel) {
@@ -151,7 +151,7 @@ TEST_F(StarterFontTest, textDrawnByTheRendererShowsTintedInkInsideItsOutline) {
     std::string drawn;
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t* p = pixelAt(area, kLeft + 1 + x, kTop + 1 + y);
+            const std::uint8_t* p = pixelAt(area, kLeft + x, kTop + y);
             drawn += near(p, kGround) ? ' ' : near(p, 0xFF0000u) ? '#' : near(p, 0) ? 'o' : '?';
         }
         drawn += '\n';

@@ -1,0 +1,101 @@
+// The program as a user runs it, on a private X server without a window
+// manager, in its default full-screen mode: a click the server delivers on
+// Exit ends it. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "main/ProgramMain.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+/// Sets an environment variable (or removes it) and puts the old value back.
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvironmentScope() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class ExitClickSmokeTest : public apptest::AppFixture {};
+
+TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    // Under CI the front end would end by itself; this run must wait for the click.
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    std::atomic<bool> ended{false};
+    std::atomic<bool> clicked{false};
+    std::atomic<bool> escaped{false};
+    std::thread user([&] {
+        // Exit is 100 x 24 at (350, 540) of the 800 x 600 screen; fitted to
+        // 1024 x 768 its centre is at (512, 706).
+        constexpr int kExitX = 512, kExitY = 706;
+        std::uint32_t pixel = 0;
+        for (int wait = 0; wait < 600 && !ended; ++wait) {
+            if (platform::xtest::screenPixel(kExitX - 40, kExitY, pixel) && pixel != 0) break;
+            platform::sleepMs(50);
+        }
+        platform::sleepMs(300);
+        for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+            platform::xtest::movePointer(kExitX, kExitY);
+            platform::sleepMs(100);
+            platform::xtest::clickButton(1);
+            clicked = true;
+            for (int wait = 0; wait < 40 && !ended; ++wait) platform::sleepMs(50);
+        }
+        // The click missed: Escape ends the run so that the test fails instead of hanging.
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
+            escaped = true;
+            platform::xtest::pressKey(0xFF1B);
+            platform::sleepMs(100);
+        }
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    platform::resetWindowBackendForTests();
+
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(escaped);
+    bool waitedForTheClick = false, done = false;
+    for (const std::string& line : logLines()) {
+        if (line.find("close the window (Escape) to quit") != std::string::npos) waitedForTheClick = true;
+        if (line.rfind("Front end: done after", 0) == 0) done = true;
+    }
+    EXPECT_TRUE(waitedForTheClick);
+    EXPECT_TRUE(done);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Smoke tests drive the real window the way a user does: through the X
+// server named by DISPLAY (its pointer and its screen), never through SDL's
+// own queue, so the program's mapping of server coordinates is exercised.
+
+#include <cstdint>
+
+namespace platform::xtest {
+
+/// Moves the server's pointer to a screen position; false without a server.
+bool movePointer(int x, int y);
+/// Presses and releases a button (1 left) where the pointer is.
+bool clickButton(int button);
+/// Presses and releases a key given by its X key symbol (0xFF1B Escape).
+bool pressKey(unsigned long keySymbol);
+/// The server's key code of a key symbol (0: none).
+int keyCodeOf(unsigned long keySymbol);
+/// Presses and releases a key given by its key code.
+bool pressKeyCode(int keyCode);
+/// Makes a key type another symbol, as another keyboard layout would.
+bool remapKeyCode(int keyCode, unsigned long keySymbol);
+/// A pixel of the server's screen as 0x00RRGGBB; false when it cannot be read.
+bool screenPixel(int x, int y, std::uint32_t& out);
+
+}  // namespace platform::xtest
