@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "common/Language.h"
+#include "common/WQELButton.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/MarkupLayout.h"
-#include "engine/gui/WButton.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -37,8 +37,10 @@ public:
         auto* heading =
             new WTextList(this, Rect(0, 40, width(), 80), style() != nullptr ? style()->font_large : nullptr);
         heading->setText(String("<Jc><Fy>") + quoteMarkup(title) + String("\n"), 0);
-        exit_ = new WButton(this, Rect(centre - 50, height() - 60, centre + 50, height() - 36),
-                            EventCallback(this, &WWindow::closeCancel), String("Exit"));
+        exit_ = new WQELButton(this, Point(centre - kExitWidth / 2, height() - 64),
+                               EventCallback(this, &WWindow::closeCancel), String("Exit"), WQELButton::kBig);
+        // Without the button art the face is missing and the button empty: Exit must still take clicks.
+        if (exit_->width() == 0) exit_->setSize(Point(kExitWidth, kExitHeight));
     }
 
     void draw(DrawContext& context) override {
@@ -58,11 +60,15 @@ public:
     }
 
     std::int32_t frames() const { return frames_; }
-    WButton* exitButton() const { return exit_; }
+    WQELButton* exitButton() const { return exit_; }
 
 private:
+    /// The big button face's size.
+    static constexpr std::int32_t kExitWidth = 232;
+    static constexpr std::int32_t kExitHeight = 41;
+
     bool staysOpen_;
-    WButton* exit_ = nullptr;
+    WQELButton* exit_ = nullptr;
     std::int32_t frames_ = 0;
 };
 
