@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "common/Language.h"
+#include "common/WLog.h"
+#include "common/WPopupHelp.h"
 #include "common/WQELButton.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
@@ -23,6 +25,8 @@ std::function<void(WWindowManager*)>& testRunner() {
 
 /// The engine key code of Escape.
 constexpr std::uint8_t kEscapeKey = 0x0b;
+/// The developer key that opens the message log window (F12).
+constexpr std::uint8_t kLogKey = 140;
 
 /// Stands where the title menu will be: the title and an Exit button.
 /// Closes itself after a few frames, or, on a window that stays open, when
@@ -41,6 +45,7 @@ public:
                                EventCallback(this, &WWindow::closeCancel), String("Exit"), WQELButton::kBig);
         // Without the button art the face is missing and the button empty: Exit must still take clicks.
         if (exit_->width() == 0) exit_->setSize(Point(kExitWidth, kExitHeight));
+        exit_->helpText = "title_exit";
     }
 
     void draw(DrawContext& context) override {
@@ -54,10 +59,17 @@ public:
     }
 
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
+        if (key == kLogKey) {
+            openLog();
+            return true;
+        }
         if (key != kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
         tryClose(16);
         return true;
     }
+
+    /// The message log window, over the title screen; one open before goes.
+    void openLog() { new WLog(this); }
 
     std::int32_t frames() const { return frames_; }
     WQELButton* exitButton() const { return exit_; }
@@ -88,7 +100,7 @@ void runFrontEnd(WWindowManager* windowManager) {
         return;
     }
     // The title menu's first tick acts on -mission and -save.
-    if (runStartMission()) return;
+    if (runStartMission(windowManager != nullptr ? windowManager->root() : nullptr)) return;
     if (windowManager == nullptr) return;
     const String title = Language::interfaceTexts.lookup(String("title"));
     const bool staysOpen = frontEndStaysOpen(windowManager);
@@ -99,6 +111,8 @@ void runFrontEnd(WWindowManager* windowManager) {
         getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
                                kFrontEndFrames);
     }
+    // The title menu's tool tip; the window manager deletes the one it held.
+    windowManager->setTooltipWindow(new WPopupHelp(windowManager->style()));
     auto* screen = new WEmptyFrontEnd(windowManager->root(), staysOpen, title);
     screen->execute();
     // The screen stays in the tree until the next frame's deletions or the

@@ -2,7 +2,9 @@
 // and their state overlays under gui/btn/{big,med,small}/, the spinner digit
 // strips gui/font/spin_large and spin_small, the slider knob gui/misc/slider,
 // the check box pictures gui/btn/check_up and check_dn, the cursor set
-// gui/cursors.cfg and its pictures under gui/cursor/game/, all drawn here.
+// gui/cursors.cfg and its pictures under gui/cursor/game/, the seven wait
+// pictures gui/wait/wait1.jpg .. wait7.jpg and the message box backgrounds
+// gui/back/error and input_single, all drawn here.
 // With --check, compares the files already in the folder with what it would
 // write and fails when any differs or is missing.
 //
@@ -21,6 +23,7 @@
 
 #include "data/core/gui/generator/Glyphs.h"
 #include "engine/file/StringFile.h"
+#include "engine/format/tests/FormatFixtures.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
@@ -311,6 +314,40 @@ struct Output {
     std::string bytes;
 };
 
+// ---- Wait pictures and box backgrounds ---------------------------------------------------------
+
+/// A dark screen with the picture's number large in the middle and "PLEASE
+/// WAIT" above the foot, where the wait screen puts its bar and caption.
+std::string waitPicture(int number) {
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 300;
+    Canvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) c.fill(0, y, kWidth, y + 1, rgb(8, 10 + y / 12, 8 + y / 20));
+    const Color ink = kLamps[(number * 3) % 11];
+    c.glyph(static_cast<char>('0' + number), kWidth / 2 - 20, 40, 8, ink);
+    const char* words = "PLEASE WAIT";
+    const int textWidth = static_cast<int>(std::strlen(words)) * 6 * 3;
+    for (int i = 0; words[i] != '\0'; ++i) c.glyph(words[i], (kWidth - textWidth) / 2 + i * 18, 140, 3, rgb(60, 248, 0));
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(kWidth * kHeight * 3));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Color p = c.get(x, y);
+            pixels.insert(pixels.end(), {p.r, p.g, p.b});
+        }
+    }
+    return formatfixtures::encodeJpeg(pixels, kWidth, kHeight, 3, 85);
+}
+
+/// A dark plate with a two-pixel edge in the accent colour.
+Canvas boxBackground(int width, int height, Color accent) {
+    Canvas c(width, height);
+    c.fill(0, 0, width, height, accent);
+    c.fill(2, 2, width - 2, height - 2, rgb(24, 22, 18));
+    c.fill(20, 18, width - 20, height - 44, rgb(12, 12, 10));
+    return c;
+}
+
 void addCursors(std::vector<Output>& files) {
     std::string config = "// The game's cursors, written by make_starter_widgets.\r\n";
     for (const CursorLook& look : kCursors) {
@@ -341,6 +378,9 @@ std::vector<Output> outputs() {
     files.push_back({"gui/btn/check_up.zar", zarBytes(checkBox(false))});
     files.push_back({"gui/btn/check_dn.zar", zarBytes(checkBox(true))});
     addCursors(files);
+    for (int n = 1; n <= 7; ++n) files.push_back({"gui/wait/wait" + std::to_string(n) + ".jpg", waitPicture(n)});
+    files.push_back({"gui/back/error.zar", zarBytes(boxBackground(402, 174, rgb(252, 156, 72)))});
+    files.push_back({"gui/back/input_single.zar", zarBytes(boxBackground(330, 165, rgb(60, 248, 0)))});
     return files;
 }
 
