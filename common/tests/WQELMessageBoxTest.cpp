@@ -192,4 +192,12 @@ TEST_F(QELBoxTest, theDiscPromptAsksOverTheCentredScreenAndClosesIt) {
     EXPECT_EQ(gameDiscPrompt().ask(nullptr, 2, String("x")), DiscPrompt::kCancel);
 }
 
+TEST_F(QELBoxTest, theDiscScreenCentresItselfAgainWhenItsParentResizes) {
+    auto* holder = new WWindow(&manager, Rect(0, 0, 640, 480));
+    auto* screen = new WCDScreen(holder, String("gui/wait/wait1.jpg"));
+    EXPECT_EQ(screen->topLeft(), Point(-80, -60));
+    holder->setSize(Point(1025, 769));
+    EXPECT_EQ(screen->topLeft(), Point(112, 84));
+}
+
 }  // namespace

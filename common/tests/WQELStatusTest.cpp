@@ -100,6 +100,11 @@ TEST_F(QELStatusTest, theScreenCentresAPictureOfSevenAndTakesTheTextsCaption) {
         EXPECT_EQ(status.picture()->rect(), Rect(160, 140, 480, 340));
         EXPECT_EQ(status.bar()->rect(), Rect(180, 265, 460, 283));
         EXPECT_EQ(status.caption()->rect(), Rect(185, 265, 385, 283));
+        manager.setSize(Point(800, 600));
+        EXPECT_EQ(status.picture()->topLeft(), Point(240, 200)) << "centred again in the resized parent";
+        EXPECT_EQ(status.bar()->topLeft(), Point(260, 325));
+        EXPECT_EQ(status.rect(), Rect(0, 0, 640, 480)) << "the screen keeps its size";
+        manager.setSize(Point(640, 480));
         Language::resetForTests();
         Language::interfaceTexts.insert(String("loading"), String("Loading..."));
         status.setText(String("loading"));
