@@ -128,15 +128,14 @@ void qelExceptionBox(WWindow* window, const Exception& exception) { qelErrorBox(
 
 // ---- The input box ---------------------------------------------------------------------------
 
-WQELInputBox::WQELInputBox(WWindow* parent, const String& initialText, const String& titleKey,
-                           const String& promptKey)
+WQELInputBox::WQELInputBox(WWindow* parent, const String& initialText, const String& titleKey, const String& promptKey)
     : WPicture(parent, Point(250, 250), String("gui/back/input_single")) {
     String title = Language::interfaceTexts.Find(titleKey);
     if (title.empty()) title = titleKey;
     new WQELLargeText(this, Rect(50, 25, 283, 51), title, 2);
     new WQELMediumText(this, Rect(25, 72, 295, 94), Language::interfaceTexts.Find(promptKey), 0);
-    editBox = new WQELEditBox(this, Rect(27, 99, 302, 111), initialText,
-                              EventCallback(this, &WQELInputBox::onTextChanged));
+    editBox =
+        new WQELEditBox(this, Rect(27, 99, 302, 111), initialText, EventCallback(this, &WQELInputBox::onTextChanged));
     new WQELButton(this, Point(25, 130), EventCallback(this, &WWindow::closeOk),
                    Language::interfaceTexts.Find(String("genericGui_ok")), WQELButton::kSmall);
     new WQELButton(this, Point(175, 130), EventCallback(this, &WWindow::closeCancel),

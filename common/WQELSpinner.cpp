@@ -24,7 +24,9 @@ WQELSpinner::WQELSpinner(WWindow* parent, const Point& position, std::int32_t di
     : WWindow(parent, Rect()),
       value_(kNoValue),
       rollTimer_(EventCallback(this, &WQELSpinner::onRoll)),
-      digits_(digits < 0 ? 0 : digits > kMaxDigits ? kMaxDigits : digits) {
+      digits_(digits < 0            ? 0
+              : digits > kMaxDigits ? kMaxDigits
+                                    : digits) {
     glyphs_ = imageFormatManager().getImage(glyphStrip, true);
     moveTo(position);
     if (glyphs_) setSize(Point((glyphs_->width() / kCells + 2) * digits_, glyphs_->height()));

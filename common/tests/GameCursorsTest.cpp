@@ -121,9 +121,9 @@ TEST_F(GameCursorsTest, theScrollCursorFollowsTheDirectionClockwiseFromTheUpperL
         int index;
     };
     const Case cases[] = {
-        {true, false, true, false, 0},  {true, false, false, false, 1}, {true, false, false, true, 2},
-        {false, false, false, true, 3}, {false, true, false, true, 4},  {false, true, false, false, 5},
-        {false, true, true, false, 6},  {false, false, true, false, 7}, {true, true, true, true, 0},
+        {true, false, true, false, 0},  {true, false, false, false, 1},   {true, false, false, true, 2},
+        {false, false, false, true, 3}, {false, true, false, true, 4},    {false, true, false, false, 5},
+        {false, true, true, false, 6},  {false, false, true, false, 7},   {true, true, true, true, 0},
         {false, false, true, true, 7},  {false, false, false, false, -1},
     };
     for (const Case& c : cases) {

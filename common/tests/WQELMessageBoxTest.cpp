@@ -8,13 +8,13 @@
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
+#include "common/tests/WidgetFixture.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
-#include "common/tests/WidgetFixture.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/WarningCapture.h"
 
@@ -39,10 +39,14 @@ protected:
         for (int v = 0; v < 11; ++v)
             files.set("gui/btn/small/" + std::to_string(v) + ".zar", solidZar(Point(80, 20), Color(0, 0, 90, 255)));
         Language::resetForTests();
-        for (const auto& [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"genericGui_yes", "Yes"}, {"genericGui_no", "No"}, {"genericGui_ok", "OK"},
-                 {"genericGui_cancel", "Cancel"}, {"genericGui_retry", "~Retry"}, {"genericGui_abort", "Abort"},
-                 {"genericGui_ignore", "Ignore"}}) {
+        for (const auto& [key, text] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"genericGui_yes", "Yes"},
+                                                                        {"genericGui_no", "No"},
+                                                                        {"genericGui_ok", "OK"},
+                                                                        {"genericGui_cancel", "Cancel"},
+                                                                        {"genericGui_retry", "~Retry"},
+                                                                        {"genericGui_abort", "Abort"},
+                                                                        {"genericGui_ignore", "Ignore"}}) {
             Language::interfaceTexts.insert(String(key), String(text));
         }
     }
@@ -105,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QELBoxTest, buttonsFollowTheFlagOrderEvenlySpacedAndTildesGo) {
-    WQELMessageBox* box = createQELMessageBox(&manager, String("Again?"), qelbox::kAbort | qelbox::kRetry |
-                                                                              qelbox::kIgnore);
+    WQELMessageBox* box =
+        createQELMessageBox(&manager, String("Again?"), qelbox::kAbort | qelbox::kRetry | qelbox::kIgnore);
     EXPECT_EQ(box->rect(), Rect(320 - 201, 240 - 87, 320 + 201, 240 + 87));
     ASSERT_EQ(box->buttons().size(), 3u);
     const char* labels[] = {"Retry", "Ignore", "Abort"};

@@ -61,10 +61,9 @@ TEST_F(QELStatusTest, framesComeAtMostEvery100MsAndTheFirstCompletionAtOnce) {
     };
     const Step steps[] = {
         {1000, 0.1f, false},  // not later than the first due time
-        {1001, 0.2f, true},  {1050, 0.3f, false}, {1101, 0.4f, true},
-        {1102, 1.0f, true},  // completion shows at once
-        {1103, 1.0f, false}, {1104, 0.5f, false}, {1105, 1.0f, true},  // 0.5 re-armed it
-        {5000, 0.6f, true},  {5001, 0.7f, false},                     // no burst after a slow step
+        {1001, 0.2f, true},  {1050, 0.3f, false}, {1101, 0.4f, true}, {1102, 1.0f, true},  // completion shows at once
+        {1103, 1.0f, false}, {1104, 0.5f, false}, {1105, 1.0f, true},                      // 0.5 re-armed it
+        {5000, 0.6f, true},  {5001, 0.7f, false},                                          // no burst after a slow step
     };
     for (const Step& s : steps) EXPECT_EQ(fractionAt(status, s.time, s.fraction), s.frame) << s.time;
     EXPECT_EQ(status.bar()->fillWidth(), static_cast<std::int32_t>((280 - 4) * 0.6f));

@@ -148,7 +148,12 @@ TEST_F(WidgetTest, aSliderStartsAtTheLengthTimesTheFractionTruncated) {
         float fraction;
         std::int32_t value;
     };
-    const Case cases[] = {{0.5f, 52}, {1.0f, 105}, {0.0f, 0}, {0.999f, 104}, {2.0f, 105}, {-3.0f, 0},
+    const Case cases[] = {{0.5f, 52},
+                          {1.0f, 105},
+                          {0.0f, 0},
+                          {0.999f, 104},
+                          {2.0f, 105},
+                          {-3.0f, 0},
                           {std::numeric_limits<float>::quiet_NaN(), 0},
                           {std::numeric_limits<float>::infinity(), 105}};
     for (const Case& c : cases) {
@@ -224,7 +229,9 @@ TEST_F(WidgetTest, theTextClassesTakeTheirFontsAndColours) {
     EXPECT_EQ(mediumText.textFlags(), 2);
     EXPECT_EQ(largeText.labelFont(), large);
     EXPECT_EQ(liteText.labelFont(), lite);
-    for (const WQELText* t : {static_cast<WQELText*>(&mediumText), static_cast<WQELText*>(&largeText), static_cast<WQELText*>(&liteText)}) EXPECT_EQ(t->color(), style->color_qelText);
+    for (const WQELText* t :
+         {static_cast<WQELText*>(&mediumText), static_cast<WQELText*>(&largeText), static_cast<WQELText*>(&liteText)})
+        EXPECT_EQ(t->color(), style->color_qelText);
 }
 
 TEST_F(WidgetTest, aSelectTextDrawsItsSecondColumnOnlyPastZero) {
@@ -328,9 +335,8 @@ TEST_F(WidgetTest, anEditBoxShowsItsSelectionAndCaretInGreen) {
     DrawContext context(&target, Rect(0, 0, 60, 20));
     box->draw(context);
     const Color selection = target.getPixel(Point(1, 1));
-    const Color dark = Style::toColor(ColorVector(style->color_consoleGreen.r * 0.25f,
-                                                  style->color_consoleGreen.g * 0.25f,
-                                                  style->color_consoleGreen.b * 0.25f));
+    const Color dark = Style::toColor(ColorVector(
+        style->color_consoleGreen.r * 0.25f, style->color_consoleGreen.g * 0.25f, style->color_consoleGreen.b * 0.25f));
     EXPECT_EQ(selection, dark) << "the selection over the three characters";
     EXPECT_EQ(target.getPixel(Point(3 * FakeFont::kWidth + 8, 1)), Color()) << "nothing past it";
     if ((box->flags() & WEditBox::kCaretShown) != 0) {

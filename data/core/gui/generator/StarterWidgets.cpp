@@ -57,8 +57,9 @@ public:
             if (g.code != code) continue;
             for (int row = 0; row < 7; ++row) {
                 for (int col = 0; col < 5; ++col) {
-                    if (g.rows[row][col] == '#') fill(left + col * scale, top + row * scale, left + (col + 1) * scale,
-                                                      top + (row + 1) * scale, ink);
+                    if (g.rows[row][col] == '#')
+                        fill(left + col * scale, top + row * scale, left + (col + 1) * scale, top + (row + 1) * scale,
+                             ink);
                 }
             }
         }
@@ -148,8 +149,8 @@ struct ButtonSize {
 const ButtonSize kButtonSizes[] = {{"big", 232, 41, 57}, {"med", 150, 23, 32}, {"small", 95, 23, 32}};
 
 /// The lamp colour of each face variant.
-const Color kLamps[11] = {rgb(200, 60, 40),  rgb(220, 150, 40), rgb(200, 200, 60), rgb(90, 190, 60),
-                          rgb(50, 170, 150), rgb(60, 130, 210), rgb(120, 90, 210), rgb(190, 80, 170),
+const Color kLamps[11] = {rgb(200, 60, 40),  rgb(220, 150, 40),  rgb(200, 200, 60), rgb(90, 190, 60),
+                          rgb(50, 170, 150), rgb(60, 130, 210),  rgb(120, 90, 210), rgb(190, 80, 170),
                           rgb(160, 120, 80), rgb(150, 150, 150), rgb(230, 110, 90)};
 
 /// A dark metal plate with a lamp of the variant's colour left of the label.
@@ -327,7 +328,8 @@ std::string waitPicture(int number) {
     c.glyph(static_cast<char>('0' + number), kWidth / 2 - 20, 40, 8, ink);
     const char* words = "PLEASE WAIT";
     const int textWidth = static_cast<int>(std::strlen(words)) * 6 * 3;
-    for (int i = 0; words[i] != '\0'; ++i) c.glyph(words[i], (kWidth - textWidth) / 2 + i * 18, 140, 3, rgb(60, 248, 0));
+    for (int i = 0; words[i] != '\0'; ++i)
+        c.glyph(words[i], (kWidth - textWidth) / 2 + i * 18, 140, 3, rgb(60, 248, 0));
     std::vector<std::uint8_t> pixels;
     pixels.reserve(static_cast<std::size_t>(kWidth * kHeight * 3));
     for (int y = 0; y < kHeight; ++y) {
