@@ -25,9 +25,9 @@ void WPopupHelp::onTextChanged() {
         return;
     }
     String shown = Language::helpTexts.Find(text());
-    // A text that is no key comes from whoever set the help text: shown as written.
-    if (shown.empty()) shown = quoteMarkup(text());
-    textList_->setText(String("<Jc>") + shown, 0);
+    if (shown.empty()) shown = text();
+    // Table texts and help texts come from files: shown as written, markup and all.
+    textList_->setText(String("<Jc>") + quoteMarkup(shown), 0);
     const MarkupLayout& layout = textList_->markup();
     const std::int32_t left = layout.minAlignOffset();
     const std::int32_t right = layout.maxRight();

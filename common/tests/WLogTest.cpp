@@ -61,7 +61,7 @@ TEST_F(LogWindowTest, repeatsTheLogRefusesDoNotShowAndReopeningShowsEverything) 
     EXPECT_EQ(linesOf(log).size(), 7u);
     EXPECT_EQ(linesOf(log).back(), "same");
     addLogMessage(String("<Cr>tag"));
-    EXPECT_EQ(linesOf(log).back(), quoteMarkup(String("<Cr>tag")).c_str()) << "shown as written";
+    EXPECT_EQ(linesOf(log).back(), "<<Cr>tag") << "shown as written";
 
     log->close(4);
     manager.flushDeletes();

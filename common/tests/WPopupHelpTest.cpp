@@ -36,12 +36,12 @@ protected:
 
 TEST_F(PopupHelpTest, aHelpKeyShowsTheTablesTextAndOtherTextsShowAsWritten) {
     EXPECT_FALSE(tip->isVisible());
-    Language::helpTexts.insert(String("help_exit"), String("Leave the game"));
+    Language::helpTexts.insert(String("help_exit"), String("Leave the <file>"));
     restAt(Point(10, 10), "help_exit");
     EXPECT_TRUE(tip->isVisible());
-    EXPECT_EQ(shownText(), "<Jc>Leave the game");
+    EXPECT_EQ(shownText(), "<Jc>Leave the <<file>") << "a placeholder shows as written";
     restAt(Point(10, 10), "Press <Cr> here");
-    EXPECT_EQ(shownText(), std::string("<Jc>") + quoteMarkup(String("Press <Cr> here")).c_str());
+    EXPECT_EQ(shownText(), "<Jc>Press <<Cr> here");
 }
 
 TEST_F(PopupHelpTest, theBoxFitsTheTextBelowThePointerAndInsideTheParent) {

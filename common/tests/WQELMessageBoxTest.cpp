@@ -146,7 +146,7 @@ TEST_F(QELBoxTest, theErrorBoxLogsTheMessageAndShowsItAsWritten) {
     auto* window = new WWindow(&manager, Rect(100, 100, 300, 200));
     qelErrorBox(window, String("no such <Cr>key"));
     EXPECT_TRUE(warnings.contains("common/wmisc_gui(889): warning: no such <Cr>key")) << warnings.count();
-    EXPECT_EQ(shown, std::string("<Jc>") + quoteMarkup(String("no such <Cr>key")).c_str());
+    EXPECT_EQ(shown, "<Jc>no such <<Cr>key") << "shown as written, not as markup";
 }
 
 TEST_F(QELBoxTest, theInputBoxAcceptsWithEnterLikeOk) {
