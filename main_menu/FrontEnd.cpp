@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "common/Language.h"
+#include "common/WLog.h"
+#include "common/WPopupHelp.h"
+#include "common/WQELButton.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/MarkupLayout.h"
-#include "engine/gui/WButton.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -23,6 +25,8 @@ std::function<void(WWindowManager*)>& testRunner() {
 
 /// The engine key code of Escape.
 constexpr std::uint8_t kEscapeKey = 0x0b;
+/// The developer key that opens the message log window (F12).
+constexpr std::uint8_t kLogKey = 140;
 
 /// Stands where the title menu will be: the title and an Exit button.
 /// Closes itself after a few frames, or, on a window that stays open, when
@@ -37,8 +41,11 @@ public:
         auto* heading =
             new WTextList(this, Rect(0, 40, width(), 80), style() != nullptr ? style()->font_large : nullptr);
         heading->setText(String("<Jc><Fy>") + quoteMarkup(title) + String("\n"), 0);
-        exit_ = new WButton(this, Rect(centre - 50, height() - 60, centre + 50, height() - 36),
-                            EventCallback(this, &WWindow::closeCancel), String("Exit"));
+        exit_ = new WQELButton(this, Point(centre - kExitWidth / 2, height() - 64),
+                               EventCallback(this, &WWindow::closeCancel), String("Exit"), WQELButton::kBig);
+        // Without the button art the face is missing and the button empty: Exit must still take clicks.
+        if (exit_->width() == 0) exit_->setSize(Point(kExitWidth, kExitHeight));
+        exit_->helpText = "title_exit";
     }
 
     void draw(DrawContext& context) override {
@@ -52,17 +59,28 @@ public:
     }
 
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
+        if (key == kLogKey) {
+            openLog();
+            return true;
+        }
         if (key != kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
         tryClose(16);
         return true;
     }
 
+    /// The message log window, over the title screen; one open before goes.
+    void openLog() { new WLog(this); }
+
     std::int32_t frames() const { return frames_; }
-    WButton* exitButton() const { return exit_; }
+    WQELButton* exitButton() const { return exit_; }
 
 private:
+    /// The big button face's size.
+    static constexpr std::int32_t kExitWidth = 232;
+    static constexpr std::int32_t kExitHeight = 41;
+
     bool staysOpen_;
-    WButton* exit_ = nullptr;
+    WQELButton* exit_ = nullptr;
     std::int32_t frames_ = 0;
 };
 
@@ -82,7 +100,7 @@ void runFrontEnd(WWindowManager* windowManager) {
         return;
     }
     // The title menu's first tick acts on -mission and -save.
-    if (runStartMission()) return;
+    if (runStartMission(windowManager != nullptr ? windowManager->root() : nullptr)) return;
     if (windowManager == nullptr) return;
     const String title = Language::interfaceTexts.lookup(String("title"));
     const bool staysOpen = frontEndStaysOpen(windowManager);
@@ -93,6 +111,8 @@ void runFrontEnd(WWindowManager* windowManager) {
         getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
                                kFrontEndFrames);
     }
+    // The title menu's tool tip; the window manager deletes the one it held.
+    windowManager->setTooltipWindow(new WPopupHelp(windowManager->style()));
     auto* screen = new WEmptyFrontEnd(windowManager->root(), staysOpen, title);
     screen->execute();
     // The screen stays in the tree until the next frame's deletions or the

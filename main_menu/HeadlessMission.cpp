@@ -1,6 +1,9 @@
 #include "main_menu/HeadlessMission.h"
 
+#include <memory>
+
 #include "common/CommandLine.h"
+#include "common/WQELStatus.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
 #include "game/net/Client.h"
@@ -14,7 +17,7 @@ constexpr std::int64_t kFrameMs = 70;
 
 }  // namespace
 
-HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks) {
+HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks, Status* status) {
     HeadlessMissionResult result;
     Client client;
     LocalServer server(client);
@@ -22,7 +25,7 @@ HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::
     client.singleStep = true;
     world.playing = 1;
     try {
-        world.loadMission(path, true, nullptr, &client);
+        world.loadMission(path, true, status, &client);
     } catch (const XRuntime& error) {
         result.error = error.getMessage();
         return result;
@@ -44,11 +47,14 @@ HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::
     return result;
 }
 
-bool runStartMission() {
+bool runStartMission(WWindow* screen) {
     const StartState& start = startState();
     const String& path = !start.startSavePath.empty() ? start.startSavePath : start.startMissionPath;
     if (path.empty() || theWorld == nullptr) return false;
-    const HeadlessMissionResult result = runHeadlessMission(*theWorld, path, start.headlessTicks);
+    std::unique_ptr<WQELStatus> waitScreen;
+    if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
+    const HeadlessMissionResult result = runHeadlessMission(*theWorld, path, start.headlessTicks, waitScreen.get());
+    waitScreen.reset();
     if (!result.loaded) {
         getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
         return true;

@@ -8,7 +8,9 @@
 
 #include "engine/string/String.h"
 
+class Status;
 class World;
+class WWindow;
 
 struct HeadlessMissionResult {
     bool loaded = false;
@@ -19,9 +21,12 @@ struct HeadlessMissionResult {
     String error;
 };
 
-/// Loads the path into the World and runs ticks ticks (one per frame).
-HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks);
+/// Loads the path into the World (reporting to the status, when given) and
+/// runs ticks ticks (one per frame).
+HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks,
+                                         Status* status = nullptr);
 
 /// The -mission or -save of the start state, when one was given: runs it and
-/// prints the result line. False when neither was given.
-bool runStartMission();
+/// prints the result line, the load behind the wait screen when there is a
+/// window to show it on. False when neither was given.
+bool runStartMission(WWindow* screen = nullptr);

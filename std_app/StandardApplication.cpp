@@ -10,6 +10,7 @@
 #include "common/GameCursors.h"
 #include "common/Language.h"
 #include "common/Options.h"
+#include "common/WCDScreen.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/display/win32/Win32Window.h"
@@ -120,6 +121,7 @@ bool StandardApplication::init() {
     logProgress("Done: fileManager.setSearchPath()\n");
 
     DiscLocator::load();
+    DiscLocator::setPrompt(&gameDiscPrompt());
     Options::instance().load();
     optionsLoaded_ = true;
     logProgress("Done: options.loadConfig()\n");
@@ -259,6 +261,7 @@ void StandardApplication::uninit() {
     if (eventManager().isCreated()) eventManager().destroy();
 
     DiscLocator::reset();
+    DiscLocator::setPrompt(nullptr);
     if (dictionaryOpenerInstalled_) {
         Dictionary::setFileOpener(std::move(previousDictionaryOpener_));
         previousDictionaryOpener_ = nullptr;

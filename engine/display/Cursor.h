@@ -3,13 +3,31 @@
 // image that lies at the mouse position. Styles build cursors from their
 // text form; windows and the window manager hand them to the display.
 
+#include <cstdint>
+#include <string>
+
 #include "engine/image/Color.h"
 #include "engine/image/Image.h"
 #include "engine/object/Object.h"
 #include "engine/object/Ref.h"
 
+class String;
+
 class Cursor : public Object {
 public:
+    /// The parts of a cursor's text form, before its image is fetched.
+    struct Text {
+        std::string imageName;
+        Point hotSpot;
+    };
+
+    /// Reads Cursor(<image name>, Point(x, y)): the name a text in double
+    /// quotes or a word up to white space. False when the text is malformed.
+    static bool parse(const String& text, Text& out);
+    /// A cursor from its text form with the image fetched by name; null when
+    /// the text is malformed or the image cannot be had.
+    static Ref<Cursor> fromString(const String& text);
+
     /// Retains the image.
     Cursor(Image* image, Color colour, Point hotSpot)
         : colour_(colour), hotSpot_(hotSpot), image_(Ref<Image>::share(image)) {}

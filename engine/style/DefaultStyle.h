@@ -18,10 +18,7 @@ public:
 
     String styleName() const override { return String("defaultStyle"); }
 
-    /// A cursor from its text form, Cursor(<image name>, Point(x, y)), the
-    /// name a word up to white space or a text in double quotes, with the
-    /// image fetched by name; null when the text is malformed or the image
-    /// cannot be had.
+    /// Cursor::fromString, the reference handed to the caller.
     static Cursor* parseCursor(const String& text);
 
 private:

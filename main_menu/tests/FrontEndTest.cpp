@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "common/WLog.h"
+#include "common/WPopupHelp.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/log/MessageLog.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/MouseEvent.h"
@@ -30,6 +33,11 @@ public:
             manager->tick();
             manager->refresh();
             ++frames;
+            if (frames == logKeyAt) {
+                KeyPressEvent f12(0, 0, 140, 0);
+                manager->evtKeyPress(&f12);
+                openLogWindow = dynamic_cast<WLog*>(logWindow()) != nullptr;
+            }
             if (frames == escapeAt) {
                 KeyPressEvent escape(0, 27, 0x0b, 0);
                 manager->evtKeyPress(&escape);
@@ -45,6 +53,8 @@ public:
     }
     WWindowManager* manager = nullptr;
     int escapeAt = -1;
+    int logKeyAt = -1;
+    bool openLogWindow = false;
     int clickAt = -1;
     Point clickPoint;
     int frames = 0;
@@ -76,6 +86,19 @@ TEST_F(FrontEndTest, aMemoryScreenRunsItsFramesAndEnds) {
     EXPECT_FALSE(frontEndStaysOpen(&manager));
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, kFrontEndFrames);
+}
+
+TEST_F(FrontEndTest, theTitleScreenInstallsTheGameToolTipAndOpensTheLogOnItsDeveloperKey) {
+    resetMessageLogForTests();
+    Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    loop.logKeyAt = 3;
+    runFrontEnd(&manager);
+    EXPECT_NE(dynamic_cast<WPopupHelp*>(manager.tooltipWindow()), nullptr);
+    EXPECT_TRUE(loop.openLogWindow);
+    manager.flushDeletes();
+    resetMessageLogForTests();
 }
 
 TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {

@@ -6,9 +6,9 @@ namespace {
 
 TEST_F(SoundManagerTest, theStarterInterfaceSoundsPlay) {
     fileManager().setSearchPath(String(QEL_STARTER_DATA));
-    for (const char* name :
-         {"BUTN_BigRed.wav", "BUTN_InGame2.wav", "BUTN_SmallRed.wav", "BUTN_Number.wav", "BUTN_Text.wav",
-          "BUTN_PullDown.wav", "guiTabPress.wav", "endTurn.wav", "yourTurn.wav", "levelup.wav"}) {
+    for (const char* name : {"BUTN_BigRed.wav", "BUTN_InGame2.wav", "BUTN_SmallRed.wav", "BUTN_Number.wav",
+                             "BUTN_Text.wav", "BUTN_PullDown.wav", "guiTabPress.wav", "endTurn.wav", "yourTurn.wav",
+                             "levelup.wav", "BUTN_Slider.wav", "BUTN_CheckBox.wav"}) {
         const String path = String("sound/game/") + String(name);
         manager.play(-1, path, false, 0);
         ASSERT_TRUE(manager.isPlaying(-1)) << name;

@@ -35,6 +35,7 @@ const Tone kTones[] = {
     {"BUTN_Text.wav", 1320, 1320, 35, 0.25},   {"BUTN_PullDown.wav", 600, 900, 80, 0.30},
     {"guiTabPress.wav", 760, 640, 60, 0.30},   {"endTurn.wav", 660, 330, 300, 0.40},
     {"yourTurn.wav", 440, 880, 300, 0.40},     {"levelup.wav", 523, 1046, 450, 0.40},
+    {"BUTN_Slider.wav", 1100, 1000, 30, 0.25}, {"BUTN_CheckBox.wav", 820, 1040, 45, 0.30},
 };
 
 void put16(std::string& out, std::uint32_t v) {

@@ -1,0 +1,29 @@
+#pragma once
+// The tool tip: a translucent box with centred help text that the window
+// manager shows beside the pointer when it rests over a window with a help
+// text. Its text is a key of the help-text table or the text itself.
+
+#include "engine/gui/WWindow.h"
+
+class WTextList;
+
+class WPopupHelp : public WWindow {
+public:
+    static constexpr std::int32_t kMaxTextHeight = 450;
+    static constexpr std::int32_t kPointerGap = 32;
+
+    /// No parent, no size, hidden; the window manager attaches it.
+    explicit WPopupHelp(Style* style);
+    ~WPopupHelp() override;
+
+    /// Lays the box out around the new text and shows it; an empty text hides it.
+    void onTextChanged() override;
+    void draw(DrawContext& context) override;
+    /// Only a text shows the tool tip.
+    void show() override {}
+
+    WTextList* textList() const { return textList_; }
+
+private:
+    WTextList* textList_;
+};

@@ -1,0 +1,79 @@
+#include "common/WQELButton.h"
+
+#include "common/WQELText.h"
+#include "engine/display/DrawContext.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/image/Image.h"
+#include "engine/image/Palette.h"
+
+namespace {
+
+struct SizeLook {
+    const char* prefix;
+    Rect labelRect;
+    const char* pressSound;
+};
+
+constexpr SizeLook kLooks[] = {
+    {"gui/btn/big/", Rect(57, 2, 227, 39), "sound/game/BUTN_BigRed.wav"},
+    {"gui/btn/med/", Rect(32, 1, 146, 21), "sound/game/BUTN_SmallRed.wav"},
+    {"gui/btn/small/", Rect(32, 1, 122, 21), "sound/game/BUTN_SmallRed.wav"},
+};
+
+const SizeLook& lookOf(std::int32_t sizeKind) {
+    // Callers pass 0..2; anything else takes the small look rather than read past the table.
+    if (sizeKind < 0 || sizeKind > 2) sizeKind = 2;
+    return kLooks[sizeKind];
+}
+
+/// Draws the overlay with its shading reset, greyed when asked.
+void drawOverlay(DrawContext& context, Image* overlay, bool greyed) {
+    if (overlay == nullptr) return;
+    if (Palette* palette = overlay->palette()) {
+        palette->resetShading();
+        if (greyed) palette->setTint(ColorVector(0.7f, 0.7f, 0.7f), 1.0f, 1.0f);
+    }
+    context.drawImage(overlay, Point(0, 0), nullptr, nullptr);
+}
+
+}  // namespace
+
+std::uint32_t WQELButton::faceVariant(const String& label) {
+    return static_cast<std::uint32_t>(label.hash()) % kFaceVariants;
+}
+
+WQELButton::WQELButton(WWindow* parent, const Point& position, const EventCallback& onPress, const String& label,
+                       std::int32_t sizeKind)
+    : WImageButton(parent, onPress), sizeKind_(sizeKind) {
+    const SizeLook& look = lookOf(sizeKind);
+    String faceName;
+    faceName.format("%s%u", look.prefix, faceVariant(label));
+    // The face never changes when pressed: the overlays show the state.
+    upImage_ = imageFormatManager().getImage(faceName, true);
+    downImage_ = upImage_;
+    downOverlay_ = imageFormatManager().getImage(String(look.prefix) + "dn", true);
+    upOverlay_ = imageFormatManager().getImage(String(look.prefix) + "up", true);
+    if (sizeKind == kBig) {
+        caption_ = new WQELLargeText(this, look.labelRect, label, 0);
+    } else {
+        caption_ = new WQELMediumText(this, look.labelRect, label, 0);
+    }
+    labelColor_ = caption_->color();
+    pressSound = look.pressSound;
+    moveTo(position);
+    if (upImage_) setSize(upImage_->size());
+    framed_ = false;
+    centred_ = false;
+}
+
+WQELButton::~WQELButton() = default;
+
+void WQELButton::draw(DrawContext& context) {
+    WImageButton::draw(context);
+    caption_->setColor(isEnabled() ? labelColor_ : ColorVector(0.6f, 0.6f, 0.6f));
+    if (isPressed()) {
+        drawOverlay(context, downOverlay_.get(), false);
+    } else {
+        drawOverlay(context, upOverlay_.get(), !isEnabled());
+    }
+}

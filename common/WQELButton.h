@@ -1,0 +1,42 @@
+#pragma once
+// The game's push button: a face picture chosen by the label (each label
+// always gets the same one of eleven variants), an overlay that shows the
+// pressed or released state, a label in the game's font on top and a press
+// sound. Three sizes: big, medium and small.
+
+#include <cstdint>
+
+#include "engine/gui/WButton.h"
+
+class WQELText;
+
+class WQELButton : public WImageButton {
+public:
+    enum SizeKind : std::int32_t { kBig = 0, kMedium = 1, kSmall = 2 };
+    /// Face variants a label chooses among.
+    static constexpr std::uint32_t kFaceVariants = 11;
+
+    /// Sized to its face; without the face it keeps an empty rectangle.
+    WQELButton(WWindow* parent, const Point& position, const EventCallback& onPress, const String& label,
+               std::int32_t sizeKind);
+    ~WQELButton() override;
+
+    /// The face, then the state overlay; the label child draws above both.
+    void draw(DrawContext& context) override;
+
+    /// The face variant (0..10) of a label text.
+    static std::uint32_t faceVariant(const String& label);
+
+    std::int32_t sizeKind() const { return sizeKind_; }
+    WQELText* caption() const { return caption_; }
+    const ColorVector& labelColor() const { return labelColor_; }
+    Image* upOverlay() const { return upOverlay_.get(); }
+    Image* downOverlay() const { return downOverlay_.get(); }
+
+private:
+    std::int32_t sizeKind_;
+    Ref<Image> downOverlay_;
+    Ref<Image> upOverlay_;
+    WQELText* caption_ = nullptr;
+    ColorVector labelColor_;
+};

@@ -1,0 +1,149 @@
+#include "common/WQELMessageBox.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/Language.h"
+#include "common/WQELButton.h"
+#include "common/WQELControls.h"
+#include "common/WQELText.h"
+#include "engine/exception/Exception.h"
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/style/Style.h"
+
+namespace {
+
+constexpr const char* kLabelKeys[] = {
+    "genericGui_yes",    "genericGui_no",    "genericGui_ok",    "genericGui_accept",
+    "genericGui_cancel", "genericGui_close", "genericGui_retry", "genericGui_apply",
+    "genericGui_ignore", "genericGui_abort", "genericGui_open",  "genericGui_save",
+};
+constexpr std::int32_t kFlagCount = 12;
+
+constexpr std::uint8_t kEnterKey = 10;
+constexpr std::uint8_t kEscapeKey = 11;
+constexpr std::uint8_t kKeypadEnterKey = 155;
+
+constexpr std::int32_t kButtonStep = 95;
+constexpr const char* kReportSource = "common/wmisc_gui";
+constexpr long kErrorBoxLine = 889;
+
+/// A rectangle of the standard box size centred on the point.
+Rect boxAround(Point centre) {
+    const Point corner(centre.x - qelbox::kWidth / 2, centre.y - qelbox::kHeight / 2);
+    return Rect(corner.x, corner.y, corner.x + qelbox::kWidth, corner.y + qelbox::kHeight);
+}
+
+}  // namespace
+
+std::vector<String> qelbox::labelKeys(std::int32_t flags) {
+    std::vector<String> keys;
+    for (std::int32_t i = 0; i < kFlagCount; ++i) {
+        if ((flags & (1 << i)) != 0) keys.emplace_back(kLabelKeys[i]);
+    }
+    return keys;
+}
+
+// ---- The box -----------------------------------------------------------------------------
+
+WQELMessageBox::WQELMessageBox(WWindow* parent, const Rect& rect, const String& text,
+                               const std::vector<String>& labelKeys)
+    : WWindow(parent, rect) {
+    auto* background = new WPicture(this, Point(0, 0), String("gui/back/error"));
+    background->setAttribute(kMouseTransparent, true);
+    setSize(Point(background->width(), background->height()));
+    const std::int32_t w = width();
+    const std::int32_t h = height();
+
+    const Style& style = controls::styleOf(*this);
+    auto* message = new WTextList(this, Rect(30, 25, 376, 119), style.font_console);
+    message->setColor(ColorVector(252.0f / 255.0f, 156.0f / 255.0f, 72.0f / 255.0f), false);
+    message->setText(String("<Jc>") + text, 0);
+
+    const auto n = static_cast<std::int32_t>(labelKeys.size());
+    const std::int32_t gap = std::max(w - kButtonStep * n, 0) / (n + 1);
+    std::int32_t left = gap;
+    for (const String& key : labelKeys) {
+        String label = Language::interfaceTexts.Find(key);
+        char hotKey = 0;
+        const std::int32_t tilde = label.findText("~");
+        if (tilde >= 0) {
+            if (static_cast<std::uint32_t>(tilde) + 1 < label.length()) {
+                hotKey = static_cast<char>(
+                    std::toupper(static_cast<unsigned char>(label[static_cast<std::uint32_t>(tilde) + 1])));
+            }
+            label.erase(static_cast<std::uint32_t>(tilde), 1);
+        }
+        buttons_.push_back(new WQELButton(this, Point(left, h - 32), EventCallback(this, &WQELMessageBox::onButton),
+                                          label, WQELButton::kSmall));
+        hotKeys_.push_back(hotKey);
+        left += kButtonStep + gap;
+    }
+}
+
+WQELMessageBox::~WQELMessageBox() = default;
+
+void WQELMessageBox::onButton(ButtonPressEvent* event) {
+    const auto found = std::find(buttons_.begin(), buttons_.end(), event->source);
+    tryClose(found == buttons_.end() ? 0 : static_cast<std::int32_t>(found - buttons_.begin()) + 1);
+}
+
+bool WQELMessageBox::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
+    if (key == kEnterKey || key == kKeypadEnterKey || key == kEscapeKey) close(16);
+    return true;
+}
+
+// ---- The functions ---------------------------------------------------------------------------
+
+WQELMessageBox* createQELMessageBox(WWindow* parent, const String& text, std::int32_t flags) {
+    const Point centre(parent->width() / 2, parent->height() / 2);
+    return new WQELMessageBox(parent, boxAround(centre), text, qelbox::labelKeys(flags));
+}
+
+std::int32_t qelMessageBox(WWindow* parent, const String& text, std::int32_t flags, const Point& offset) {
+    const Point centre(parent->width() / 2 + offset.x, parent->height() / 2 + offset.y);
+    auto* box = new WQELMessageBox(parent, boxAround(centre), text, qelbox::labelKeys(flags));
+    const std::int32_t result = box->execute();
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < kFlagCount; ++i) {
+        if ((flags & (1 << i)) == 0) continue;
+        if (++count == result) return 1 << i;
+    }
+    return 0;
+}
+
+void qelErrorBox(WWindow* window, const String& message) {
+    reportWarning(kReportSource, kErrorBoxLine, "%s", message.c_str());
+    // The error tables' text, or a message from a file or a peer: either must show as written.
+    const String shown = quoteMarkup(Language::errorText(message));
+    const Point centre(window->width() / 2, window->height() / 2);
+    auto* box = new WQELMessageBox(window->getRoot(), boxAround(centre), shown, qelbox::labelKeys(qelbox::kOk));
+    box->execute();
+}
+
+void qelExceptionBox(WWindow* window, const Exception& exception) { qelErrorBox(window, exception.getMessage()); }
+
+// ---- The input box ---------------------------------------------------------------------------
+
+WQELInputBox::WQELInputBox(WWindow* parent, const String& initialText, const String& titleKey, const String& promptKey)
+    : WPicture(parent, Point(250, 250), String("gui/back/input_single")) {
+    String title = Language::interfaceTexts.Find(titleKey);
+    if (title.empty()) title = titleKey;
+    new WQELLargeText(this, Rect(50, 25, 283, 51), title, 2);
+    new WQELMediumText(this, Rect(25, 72, 295, 94), Language::interfaceTexts.Find(promptKey), 0);
+    editBox =
+        new WQELEditBox(this, Rect(27, 99, 302, 111), initialText, EventCallback(this, &WQELInputBox::onTextChanged));
+    new WQELButton(this, Point(25, 130), EventCallback(this, &WWindow::closeOk),
+                   Language::interfaceTexts.Find(String("genericGui_ok")), WQELButton::kSmall);
+    new WQELButton(this, Point(175, 130), EventCallback(this, &WWindow::closeCancel),
+                   Language::interfaceTexts.Find(String("genericGui_cancel")), WQELButton::kSmall);
+}
+
+WQELInputBox::~WQELInputBox() = default;
+
+void WQELInputBox::onTextChanged(TextChangedEvent* event) {
+    if (event->commitKey == 1) tryClose(4);
+}

@@ -1,0 +1,429 @@
+// Writes the starter art of the game's widgets and cursors: the button faces
+// and their state overlays under gui/btn/{big,med,small}/, the spinner digit
+// strips gui/font/spin_large and spin_small, the slider knob gui/misc/slider,
+// the check box pictures gui/btn/check_up and check_dn, the cursor set
+// gui/cursors.cfg and its pictures under gui/cursor/game/, the seven wait
+// pictures gui/wait/wait1.jpg .. wait7.jpg and the message box backgrounds
+// gui/back/error and input_single, all drawn here.
+// With --check, compares the files already in the folder with what it would
+// write and fails when any differs or is missing.
+//
+//   make_starter_widgets <data folder>          writes the files
+//   make_starter_widgets --check <data folder>  exit 0 when they are current
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/core/gui/generator/Glyphs.h"
+#include "engine/file/StringFile.h"
+#include "engine/format/tests/FormatFixtures.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BOStream.h"
+
+namespace {
+
+/// A picture being drawn: colours with alpha, row by row.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height)) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    /// Points outside are ignored.
+    void set(int x, int y, Color c) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
+    }
+    Color get(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+    void fill(int left, int top, int right, int bottom, Color c) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) set(x, y, c);
+        }
+    }
+    /// A glyph of the starter font, each ink pixel a scale x scale block.
+    void glyph(char code, int left, int top, int scale, Color ink) {
+        for (const starter::Glyph& g : starter::kGlyphs) {
+            if (g.code != code) continue;
+            for (int row = 0; row < 7; ++row) {
+                for (int col = 0; col < 5; ++col) {
+                    if (g.rows[row][col] == '#')
+                        fill(left + col * scale, top + row * scale, left + (col + 1) * scale, top + (row + 1) * scale,
+                             ink);
+                }
+            }
+        }
+    }
+    /// Clear pixels next to an opaque one become the outline colour.
+    void outline(Color edge) {
+        std::vector<Color> before = pixels_;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (before[static_cast<std::size_t>(y * width_ + x)].a != 0) continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy) {
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int nx = x + dx;
+                        const int ny = y + dy;
+                        near = nx >= 0 && ny >= 0 && nx < width_ && ny < height_ &&
+                               before[static_cast<std::size_t>(ny * width_ + nx)].a == 255;
+                    }
+                }
+                if (near) set(x, y, edge);
+            }
+        }
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<Color> pixels_;
+};
+
+Color rgb(int r, int g, int b, int a = 255) {
+    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(a));
+}
+
+const Color kClear = rgb(0, 0, 0, 0);
+const Color kBlack = rgb(0, 0, 0);
+const Color kWhite = rgb(255, 255, 255);
+
+/// The canvas as a ZAR file: a palette of the colours it uses (at most 256),
+/// an alpha plane beside it.
+std::string zarBytes(const Canvas& canvas) {
+    std::vector<Color> colours;
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
+    {
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                Color c = canvas.get(x, y);
+                alpha->row(y)[x] = c.a;
+                c.a = 255;
+                if (alpha->row(y)[x] == 0) c = kBlack;
+                auto found = std::find(colours.begin(), colours.end(), c);
+                if (found == colours.end()) {
+                    if (colours.size() == 256) return {};
+                    colours.push_back(c);
+                    found = colours.end() - 1;
+                }
+                indices->row(y)[x] = static_cast<std::uint8_t>(found - colours.begin());
+            }
+        }
+    }
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->replaceColors(colours);
+    indices->setPalette(palette);
+    ImageZAR zar(*indices, *alpha, false);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        zar.write(out);
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+// ---- Buttons ---------------------------------------------------------------------------
+
+struct ButtonSize {
+    const char* folder;
+    int width;
+    int height;
+    /// Where the label starts: the face's lamp sits left of it.
+    int labelLeft;
+};
+
+const ButtonSize kButtonSizes[] = {{"big", 232, 41, 57}, {"med", 150, 23, 32}, {"small", 95, 23, 32}};
+
+/// The lamp colour of each face variant.
+const Color kLamps[11] = {rgb(200, 60, 40),  rgb(220, 150, 40),  rgb(200, 200, 60), rgb(90, 190, 60),
+                          rgb(50, 170, 150), rgb(60, 130, 210),  rgb(120, 90, 210), rgb(190, 80, 170),
+                          rgb(160, 120, 80), rgb(150, 150, 150), rgb(230, 110, 90)};
+
+/// A dark metal plate with a lamp of the variant's colour left of the label.
+Canvas buttonFace(const ButtonSize& size, int variant) {
+    Canvas c(size.width, size.height);
+    c.fill(0, 0, size.width, size.height, rgb(40, 38, 32));
+    c.fill(2, 2, size.width - 2, size.height - 2, rgb(70, 66, 56));
+    // Brushed rows: every third row a shade lighter.
+    for (int y = 3; y < size.height - 3; y += 3) c.fill(3, y, size.width - 3, y + 1, rgb(78, 74, 63));
+    const int lampSide = std::min(size.labelLeft - 12, size.height - 8);
+    const int lampTop = (size.height - lampSide) / 2;
+    const int lampLeft = (size.labelLeft - lampSide) / 2;
+    c.fill(lampLeft - 1, lampTop - 1, lampLeft + lampSide + 1, lampTop + lampSide + 1, rgb(20, 20, 16));
+    c.fill(lampLeft, lampTop, lampLeft + lampSide, lampTop + lampSide, kLamps[variant]);
+    c.fill(lampLeft + 1, lampTop + 1, lampLeft + lampSide / 2, lampTop + lampSide / 3 + 1, rgb(240, 240, 220));
+    // A screw in the right end.
+    const int screwY = size.height / 2;
+    c.fill(size.width - 9, screwY - 2, size.width - 5, screwY + 2, rgb(110, 104, 90));
+    c.fill(size.width - 9, screwY, size.width - 5, screwY + 1, rgb(30, 28, 24));
+    return c;
+}
+
+/// The state overlay: a bevel, lit from the top left when up, from the
+/// bottom right and with a shaded inside when down; clear elsewhere.
+Canvas buttonOverlay(const ButtonSize& size, bool down) {
+    Canvas c(size.width, size.height);
+    c.fill(0, 0, size.width, size.height, kClear);
+    if (down) c.fill(2, 2, size.width - 2, size.height - 2, rgb(0, 0, 0, 96));
+    const Color light = rgb(214, 200, 150);
+    const Color shade = rgb(16, 14, 10);
+    const Color topLeft = down ? shade : light;
+    const Color bottomRight = down ? light : shade;
+    c.fill(0, 0, size.width, 1, topLeft);
+    c.fill(0, 0, 1, size.height, topLeft);
+    c.fill(0, size.height - 1, size.width, size.height, bottomRight);
+    c.fill(size.width - 1, 0, size.width, size.height, bottomRight);
+    return c;
+}
+
+// ---- Spinner strips, slider, check box ---------------------------------------------------
+
+/// 14 cells: the digits, three frames of a rolling digit, the minus sign;
+/// white on black, so the spinner's colour tints the ink.
+Canvas spinnerStrip(int cellWidth, int cellHeight, int scale) {
+    Canvas c(cellWidth * 14, cellHeight);
+    c.fill(0, 0, c.width(), c.height(), kBlack);
+    const int inkLeft = (cellWidth - 5 * scale) / 2;
+    const int inkTop = (cellHeight - 7 * scale) / 2;
+    for (int digit = 0; digit < 10; ++digit)
+        c.glyph(static_cast<char>('0' + digit), digit * cellWidth + inkLeft, inkTop, scale, kWhite);
+    // A rolling digit: streaks that move down by a third of the cell each frame.
+    for (int frame = 0; frame < 3; ++frame) {
+        const int left = (10 + frame) * cellWidth;
+        for (int y = frame * cellHeight / 9; y < cellHeight; y += cellHeight / 3) {
+            c.fill(left + inkLeft, y, left + inkLeft + 5 * scale, y + scale, rgb(200, 200, 200));
+        }
+    }
+    c.glyph('-', 13 * cellWidth + inkLeft, inkTop, scale, kWhite);
+    return c;
+}
+
+Canvas sliderKnob() {
+    Canvas c(5, 16);
+    c.fill(0, 0, 5, 16, rgb(20, 20, 16));
+    c.fill(1, 1, 4, 15, rgb(170, 160, 120));
+    c.fill(1, 1, 2, 15, rgb(230, 220, 170));
+    return c;
+}
+
+Canvas checkBox(bool checked) {
+    Canvas c(14, 14);
+    c.fill(0, 0, 14, 14, rgb(150, 150, 140));
+    c.fill(0, 0, 13, 13, rgb(40, 40, 36));
+    c.fill(1, 1, 13, 13, rgb(16, 16, 14));
+    if (checked) {
+        for (int i = 0; i < 8; ++i) {
+            c.fill(3 + i, 3 + i, 5 + i, 4 + i, rgb(60, 248, 0));
+            c.fill(9 - i, 3 + i, 11 - i, 4 + i, rgb(60, 248, 0));
+        }
+    }
+    return c;
+}
+
+// ---- Cursors -------------------------------------------------------------------------------
+
+const char* const kArrow[] = {
+    "#...........", "##..........", "#o#.........", "#oo#........", "#ooo#.......", "#oooo#......",
+    "#ooooo#.....", "#oooooo#....", "#ooooooo#...", "#oooooooo#..", "#ooooo#####.", "#oo#oo#.....",
+    "#o#.#oo#....", "##..#oo#....", "#....#oo#...", ".....#oo#...", "......##....",
+};
+
+/// The arrow with a badge at its lower right: a letter on a coloured square.
+Canvas badgeCursor(char letter, Color badge) {
+    Canvas c(20, 20);
+    c.fill(0, 0, 20, 20, kClear);
+    for (int y = 0; y < static_cast<int>(std::size(kArrow)); ++y) {
+        for (int x = 0; kArrow[y][x] != '\0'; ++x) {
+            if (kArrow[y][x] == '#') c.set(x, y, kBlack);
+            if (kArrow[y][x] == 'o') c.set(x, y, kWhite);
+        }
+    }
+    c.fill(10, 10, 20, 20, kBlack);
+    c.fill(11, 11, 19, 19, badge);
+    c.glyph(letter, 12, 11, 1, kBlack);
+    return c;
+}
+
+/// An arrow 15 pixels across pointing along (dx, dy), white outlined in black.
+Canvas scrollCursor(int dx, int dy) {
+    Canvas c(15, 15);
+    c.fill(0, 0, 15, 15, kClear);
+    const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    const double ux = dx / length;
+    const double uy = dy / length;
+    for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 15; ++x) {
+            const double px = x - 7;
+            const double py = y - 7;
+            const double along = px * ux + py * uy;
+            const double across = std::fabs(px * uy - py * ux);
+            const bool head = along >= -1.0 && along <= 5.5 && across <= (5.5 - along) * 0.9;
+            const bool shaft = along >= -5.5 && along < -1.0 && across <= 1.0;
+            if (head || shaft) c.set(x, y, kWhite);
+        }
+    }
+    c.outline(kBlack);
+    return c;
+}
+
+struct CursorLook {
+    const char* key;
+    const char* file;
+    char letter;
+    Color badge;
+};
+
+const CursorLook kCursors[] = {
+    {"cursor_hand", "hand", 'H', rgb(230, 200, 75)},
+    {"cursor_skill", "skill", 'S', rgb(90, 170, 230)},
+    {"cursor_use", "use", 'U', rgb(60, 248, 0)},
+    {"cursor_attack", "attack", 'X', rgb(230, 40, 30)},
+    {"cursor_attackFriendly", "attack_friendly", 'X', rgb(240, 150, 40)},
+    {"cursor_move", "move", 'M', rgb(60, 248, 0)},
+    {"cursor_moveFormation", "move_formation", 'F', rgb(60, 248, 0)},
+    {"cursor_run", "run", 'R', rgb(60, 248, 0)},
+    {"cursor_moveBad", "move_bad", 'M', rgb(140, 140, 140)},
+    {"cursor_cancelUse", "cancel_use", 'U', rgb(140, 140, 140)},
+    {"cursor_select", "select", '+', rgb(230, 200, 75)},
+    {"cursor_speech", "speech", 'T', rgb(252, 252, 124)},
+    {"cursor_drag", "drag", 'D', rgb(230, 200, 75)},
+    {"cursor_climbUp", "climb_up", '^', rgb(90, 170, 230)},
+    {"cursor_climbDown", "climb_down", 'V', rgb(90, 170, 230)},
+    {"cursor_vehicleIn", "vehicle_in", 'I', rgb(190, 120, 220)},
+    {"cursor_vehicleOut", "vehicle_out", 'O', rgb(190, 120, 220)},
+};
+
+/// The eight scroll directions, clockwise from the upper left.
+const int kScrollDirections[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+
+struct Output {
+    std::string path;
+    std::string bytes;
+};
+
+// ---- Wait pictures and box backgrounds ---------------------------------------------------------
+
+/// A dark screen with the picture's number large in the middle and "PLEASE
+/// WAIT" above the foot, where the wait screen puts its bar and caption.
+std::string waitPicture(int number) {
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 300;
+    Canvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) c.fill(0, y, kWidth, y + 1, rgb(8, 10 + y / 12, 8 + y / 20));
+    const Color ink = kLamps[(number * 3) % 11];
+    c.glyph(static_cast<char>('0' + number), kWidth / 2 - 20, 40, 8, ink);
+    const char* words = "PLEASE WAIT";
+    const int textWidth = static_cast<int>(std::strlen(words)) * 6 * 3;
+    for (int i = 0; words[i] != '\0'; ++i)
+        c.glyph(words[i], (kWidth - textWidth) / 2 + i * 18, 140, 3, rgb(60, 248, 0));
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(kWidth * kHeight * 3));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Color p = c.get(x, y);
+            pixels.insert(pixels.end(), {p.r, p.g, p.b});
+        }
+    }
+    return formatfixtures::encodeJpeg(pixels, kWidth, kHeight, 3, 85);
+}
+
+/// A dark plate with a two-pixel edge in the accent colour.
+Canvas boxBackground(int width, int height, Color accent) {
+    Canvas c(width, height);
+    c.fill(0, 0, width, height, accent);
+    c.fill(2, 2, width - 2, height - 2, rgb(24, 22, 18));
+    c.fill(20, 18, width - 20, height - 44, rgb(12, 12, 10));
+    return c;
+}
+
+void addCursors(std::vector<Output>& files) {
+    std::string config = "// The game's cursors, written by make_starter_widgets.\r\n";
+    for (const CursorLook& look : kCursors) {
+        const std::string name = std::string("gui/cursor/game/") + look.file + ".zar";
+        files.push_back({name, zarBytes(badgeCursor(look.letter, look.badge))});
+        config += std::string(look.key) + " = {Cursor(\"" + name + "\", Point(0, 0))}\r\n";
+    }
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "gui/cursor/game/scroll" + std::to_string(i) + ".zar";
+        files.push_back({name, zarBytes(scrollCursor(kScrollDirections[i][0], kScrollDirections[i][1]))});
+        config += "cursor_scroll" + std::to_string(i) + " = {Cursor(\"" + name + "\", Point(7, 7))}\r\n";
+    }
+    files.push_back({"gui/cursors.cfg", config});
+}
+
+std::vector<Output> outputs() {
+    std::vector<Output> files;
+    for (const ButtonSize& size : kButtonSizes) {
+        const std::string folder = std::string("gui/btn/") + size.folder + "/";
+        for (int variant = 0; variant < 11; ++variant)
+            files.push_back({folder + std::to_string(variant) + ".zar", zarBytes(buttonFace(size, variant))});
+        files.push_back({folder + "up.zar", zarBytes(buttonOverlay(size, false))});
+        files.push_back({folder + "dn.zar", zarBytes(buttonOverlay(size, true))});
+    }
+    files.push_back({"gui/font/spin_large.zar", zarBytes(spinnerStrip(14, 20, 2))});
+    files.push_back({"gui/font/spin_small.zar", zarBytes(spinnerStrip(8, 11, 1))});
+    files.push_back({"gui/misc/slider.zar", zarBytes(sliderKnob())});
+    files.push_back({"gui/btn/check_up.zar", zarBytes(checkBox(false))});
+    files.push_back({"gui/btn/check_dn.zar", zarBytes(checkBox(true))});
+    addCursors(files);
+    for (int n = 1; n <= 7; ++n) files.push_back({"gui/wait/wait" + std::to_string(n) + ".jpg", waitPicture(n)});
+    files.push_back({"gui/back/error.zar", zarBytes(boxBackground(402, 174, rgb(252, 156, 72)))});
+    files.push_back({"gui/back/input_single.zar", zarBytes(boxBackground(330, 165, rgb(60, 248, 0)))});
+    return files;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
+        return 2;
+    }
+    ErrorReporter::warningReporter().setCallback(nullptr);
+    const std::filesystem::path folder(argv[argc - 1]);
+    int failures = 0;
+    for (const Output& file : outputs()) {
+        const std::filesystem::path path = folder / file.path;
+        if (file.bytes.empty()) {
+            std::fprintf(stderr, "cannot make %s\n", file.path.c_str());
+            ++failures;
+            continue;
+        }
+        if (check) {
+            if (!std::filesystem::exists(path) || readFile(path) != file.bytes) {
+                std::fprintf(stderr, "not current: %s (run make_starter_widgets on the data folder)\n",
+                             path.string().c_str());
+                ++failures;
+            }
+            continue;
+        }
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
