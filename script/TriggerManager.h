@@ -57,6 +57,10 @@ public:
     std::int32_t rearmCount() const { return rearmCount_; }
     std::vector<Trigger>& triggers() { return triggers_; }
 
+    /// Set when an action left the mission (every trigger cleared): the pass
+    /// under way must not touch its action again.
+    bool aborted = false;
+
 private:
     std::int32_t updateCount_ = 0;
     std::int32_t rearmCount_ = 0;
