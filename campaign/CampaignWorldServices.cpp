@@ -56,6 +56,8 @@ void CampaignWorldServices::restoreSquadGroups(Player& player) {
     if (theCampaign != nullptr) theCampaign->restoreSquadGroups(player);
 }
 
+VariableSet* CampaignWorldServices::variables() { return theCampaign != nullptr ? &theCampaign->variables : nullptr; }
+
 void CampaignWorldServices::install(bool on) {
     static CampaignWorldServices services;
     CampaignServices::install(on ? &services : nullptr);

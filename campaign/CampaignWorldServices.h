@@ -20,6 +20,7 @@ public:
     void clearCarriedEntities() override;
     void assignCampaignId(EntityHandle actor) override;
     void restoreSquadGroups(Player& player) override;
+    VariableSet* variables() override;
 
     /// Installs the process's one instance (start-up and tests), or puts the defaults back.
     static void install(bool on);

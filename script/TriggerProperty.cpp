@@ -9,6 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
+#include "script/VariableActions.h"
 
 namespace {
 
@@ -69,7 +70,12 @@ const std::vector<std::unique_ptr<TriggerProperty>>& triggerPropertyRegistry() {
 void registerTriggerProperties() {
     if (classesRegistered) return;
     classesRegistered = true;
-    // The trigger classes register here, actions first, in the editor's order.
+    // Actions first, in the editor's order; the others join as they are built.
+    registerTriggerProperty(new ActionSetVariable());
+    registerTriggerProperty(new ActionSetTimer());
+    registerTriggerProperty(new ActionStopTimer());
+    registerTriggerProperty(new ActionShowTimer());
+    registerTriggerProperty(new ActionWait());
 }
 
 void clearTriggerPropertyRegistry() {

@@ -11,6 +11,7 @@
 #include "game/world/EntityHandle.h"
 
 class Player;
+class VariableSet;
 
 class CampaignServices {
 public:
@@ -38,6 +39,8 @@ public:
     virtual void clearCarriedEntities() {}
     virtual void assignCampaignId(EntityHandle /*actor*/) {}
     virtual void restoreSquadGroups(Player& /*player*/) {}
+    /// The campaign's variables, which mission triggers read and set; null without a campaign record.
+    virtual VariableSet* variables() { return nullptr; }
 
     /// The installed answers, or the no-campaign defaults.
     static CampaignServices& get();

@@ -360,6 +360,7 @@ bool World::spawnWorld() {
             reportWarning(kSource, 870, "spawn world - entity in spawn cache not a spawn point");
         }
     }
+    if (CampaignServices::get().isEncounterMission()) exitGridsOn = 1;
     if (multiplayer != 0 && mplayerHeader.gameType != 0) {
         for (std::int32_t r = 0; r < 9; ++r) {
             for (std::int32_t c = 0; c < 9; ++c) {
