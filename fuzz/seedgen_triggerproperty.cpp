@@ -1,6 +1,6 @@
 // Writes seed inputs for fuzz_triggerproperty into the folder given: records
 // fresh and with every field changed, an unknown class, a name known only in
-// another letter case, and a record cut short.
+// another letter case, a record cut short, and the program's own actions.
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/SeedWriter.h"
 #include "fuzz/TriggerFuzzProperties.h"
+#include "script/VariableActions.h"
 
 namespace {
 
@@ -50,12 +51,28 @@ bool write(const std::string& folder) {
     flag.flag = true;
     flag.extra = 5;
     const std::string changedRecord = recordOf(changed);
+    ActionSetTimer timer;
+    timer.timer = "bomb";
+    timer.duration = StatModifier{StatModifier::Subtract, 4, 9};
+    timer.descending = false;
+    ActionWait wait;
+    wait.duration = 5;
+    wait.expiry = 12.5f;
+    ActionSetVariable variable;
+    variable.campaign = true;
+    variable.variable = "town";
+    variable.value = "TRUE";
+    ActionStopTimer stop;
+    stop.stop = false;
+    ActionShowTimer show;
+    show.show = true;
     std::vector<seedwriter::Seed> seeds{
         {"fresh.trp", recordOf(fresh)},
         {"changed.trp", changedRecord + recordOf(flag)},
         {"unknown.trp", recordOf(changed, "Not A Class") + recordOf(flag)},
         {"othercase.trp", recordOf(flag, "fuzz flag") + recordOf(fresh)},
         {"cut.trp", changedRecord.substr(0, changedRecord.size() / 2)},
+        {"actions.trp", recordOf(timer) + recordOf(wait) + recordOf(variable) + recordOf(stop) + recordOf(show)},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

@@ -66,15 +66,18 @@ void TriggerManager::update() {
             erase(i);
         }
     }
-    if (triggers_.empty()) onListEmpty();
+    // Without a game window an empty list ends the pass here.
+    if (triggers_.empty() && !onListEmpty()) return;
     if (!deathTriggerExists) addDeathTriggerIfDead();
 }
 
-void TriggerManager::onListEmpty() {
-    if (theWorld == nullptr) return;
+bool TriggerManager::onListEmpty() {
+    if (theWorld == nullptr) return false;
     theWorld->exitGridsOn = 1;
+    if (theWorld->handler == nullptr) return false;
     auto* main = dynamic_cast<WGameMain*>(theWorld->handler);
     if (main != nullptr && main->exitCheckTimer.period == 0) main->exitCheckTimer.start(1000, true);
+    return true;
 }
 
 void TriggerManager::addDeathTriggerIfDead() {

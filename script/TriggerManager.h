@@ -79,8 +79,9 @@ public:
 private:
     /// Deletes the trigger at the index.
     void erase(std::size_t index);
-    /// The list ran empty: open the exit grids and start the window's exit check.
-    void onListEmpty();
+    /// The list ran empty: open the exit grids and start the window's exit
+    /// check; false (the pass ends) without a game window.
+    bool onListEmpty();
     void addDeathTriggerIfDead();
 
     std::vector<std::unique_ptr<Trigger>> triggers_;

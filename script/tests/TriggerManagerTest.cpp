@@ -311,6 +311,22 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
     EXPECT_EQ(most, 1u);
 }
 
+TEST_F(TriggerManagerTest, anEmptyListWithoutAGameWindowEndsThePassBeforeTheDeathCheck) {
+    worldtest::TestUnit* dude = worldtest::TestUnit::create(Vector3(1.0f, 0.0f, 1.0f));
+    world->players[1].controlType = Player::Human;
+    worldtest::give(*world, dude, 1);
+    dude->alive = false;
+    tick();
+    EXPECT_TRUE(manager().getTriggers().empty());
+    WGameMain window;
+    world->handler = &window;
+    tick();
+    ASSERT_EQ(manager().getTriggers().size(), 1u);
+    EXPECT_STREQ(manager().getTriggers()[0]->name.c_str(), TriggerManager::kDeathTriggerName);
+    window.exitCheckTimer.stop();
+    world->handler = nullptr;
+}
+
 TEST_F(TriggerManagerTest, beforeFirstTickRunsOnlyItsOwnTriggersWhateverTheirCase) {
     world->multiplayer = 1;
     std::string log;
