@@ -31,7 +31,11 @@ public:
         return c;
     }
     const Attributes& getAttributes() override { return attributes; }
+    String getRaceType() override { return raceType; }
+    std::int32_t getLevelFromExperience() override { return level; }
     Attributes attributes;
+    String raceType;
+    std::int32_t level = 1;
 };
 
 /// The seed before one step of the generator that leads to seedAfter.
