@@ -99,7 +99,7 @@ const PerkRecord Perks::perkTable[kCount] = {
     statGated("strongBack", 3, 3, {6, 0, 6, 0, 0, 0, 0}),            // 13
     skilled("sharpshooter", 2, 9, "smallGuns", 80),                  // 14
     plain("silentRunning", 1, 6),                                    // 15
-    plain("survivalist", 3, 3),                                      // 16
+    plain("survivalist", 0, 3),                                      // 16: no rank limit
     skilled("masterTrader", 1, 12, "barter", 75),                    // 17
     plain("educated", 3, 6),                                         // 18
     plain("healer", 2, 3),                                           // 19
@@ -115,7 +115,7 @@ const PerkRecord Perks::perkTable[kCount] = {
     skilled("masterThief", 1, 12, "lockpick", 50, 1, "steal", 50),   // 29: lockpick and steal
     plain("speaker", 1, 9),                                          // 30
     plain("heaveHo", 3, 6),                                          // 31
-    plain("pickpocket", 1, 15),                                      // 32
+    statGated("pickpocket", 1, 15, {0, 0, 0, 0, 0, 6, 0}, "", "Human Sereth"),  // 32
     plain("ghost", 1, 6),                                            // 33
     plain("cultOfPersonality", 1, 12),                               // 34
     plain("scrounger", 1, 9),                                        // 35
@@ -134,14 +134,14 @@ const PerkRecord Perks::perkTable[kCount] = {
     plain("vaultDweller", 1, 3),                                     // 48
     plain("demolitionExpert", 1, 9),                                 // 49
     plain("gambler", 1, 6),                                          // 50
-    plain("gainStrength", 1, 12),                                    // 51
-    plain("gainPerception", 1, 12),                                  // 52
-    plain("gainEndurance", 1, 12),                                   // 53
-    plain("gainCharisma", 1, 12),                                    // 54
-    plain("gainIntelligence", 1, 12),                                // 55
+    statGated("gainStrength", 1, 12, {-1000, 0, 0, 0, 0, 0, 0}),    // 51
+    statGated("gainPerception", 1, 12, {0, -1000, 0, 0, 0, 0, 0}),  // 52
+    statGated("gainEndurance", 1, 12, {0, 0, -1000, 0, 0, 0, 0}),   // 53
+    statGated("gainCharisma", 1, 12, {0, 0, 0, -1000, 0, 0, 0}),    // 54
+    statGated("gainIntelligence", 1, 12, {0, 0, 0, 0, -1000, 0, 0}),  // 55
     plain("headStart", 1, 1),                                        // 56: an instant level
     skilled("slipperyFists", 1, 6, "unarmed", 75),                   // 57: unarmed evasion
-    plain("harmless", 1, 6),                                         // 58
+    statGated("harmless", 1, 6, {-9, 0, 0, 0, 0, 0, 0}),             // 58: strength below 9
     plain("hereAndNow", 1, 3),                                       // 59
     plain("haggler", 1, 3),                                          // 60: barter
     plain("kamaSutra", 1, 3),                                        // 61
@@ -157,9 +157,9 @@ const PerkRecord Perks::perkTable[kCount] = {
     plain("steadyArm", 1, 6),                                        // 71
     plain("sureFooted", 1, 3),                                       // 72
     plain("divineFavor", 1, 12),                                     // 73
-    plain("gainAgility", 1, 12),                                     // 74
+    statGated("gainAgility", 1, 12, {0, 0, 0, 0, 0, -1000, 0}),     // 74
     plain("stanceMaster", 1, 6),                                     // 75: cheaper stance changes
-    plain("gainLuck", 1, 12),                                        // 76
+    statGated("gainLuck", 1, 12, {0, 0, 0, 0, 0, 0, -1000}),        // 76
     plain("hthEvade", 1, 12),                                        // 77
     plain("bonusHthAttacks", 1, 15),                                 // 78
     plain("bonusHthDamage", 3, 3),                                   // 79

@@ -14,7 +14,9 @@
 
 class BIStream;
 class BOStream;
+class CharacterSheet;
 class TIStream;
+struct Attributes;
 
 /// The seven primary stats.
 struct Stats : EntityStreamStruct {
@@ -43,6 +45,10 @@ struct Stats : EntityStreamStruct {
     bool allNonNegative() const;
     /// "{ s, p, e, c, i, a, l }"; a wrong punctuation character leaves the stream failed.
     void readText(TIStream& in);
+    /// Moves points between the sheet's base "statsAvailable" and one stat
+    /// (within the race's limits when checked); on success copies the base
+    /// stats into this record.
+    bool spendStatPoints(CharacterSheet& sheet, int statIndex, std::int32_t amount, bool checkLimits);
     /// The seven stats as one byte each: the low byte of each value.
     void writeBytes(BOStream& out) const;
     /// Seven bytes, each an unsigned value 0..255.
@@ -176,6 +182,8 @@ struct Skills : EntityStreamStruct {
     void assignClampedDifference(const Skills& a, const Skills& b);
     bool allNonNegative() const;
     void addToAll(std::int32_t n);
+    /// The bonuses the stats give the skills, then 20 more for every tagged skill.
+    void addStatBonuses(const Stats& stats);
 
     void describeFields(EntityStream& stream) override;
 };
@@ -252,6 +260,8 @@ struct Perks : EntityStreamStruct {
     std::int32_t getByName(const String& name) const;
     /// The row of index 0..110; null for any other.
     static const PerkRecord* getRecord(int index);
+    /// Whether a character with these current values and level may take one more rank.
+    static bool meetsRequirements(const Attributes& attributes, int perkIndex, std::int32_t level);
     void addRanks(const Perks& other);
     void subtractRanks(const Perks& other);
 
@@ -307,6 +317,12 @@ struct Attributes : EntityStreamStruct {
     /// Adds amount to one value named in the stats, skills, traits, derived
     /// or chems (first table that has it); warns and changes nothing otherwise.
     void changeAttribute(const String& name, std::int32_t amount);
+    /// This record as base plus the fixed bonuses, racial, trait and perk effects.
+    void applyTraitEffects(const Attributes& base);
+    /// This record as effective plus modifiers, with the stat cap and the derived formulas.
+    void computeCurrent(const Attributes& effective, const Attributes& modifiers, bool skipStatCap);
+    /// A character's worth when recruited.
+    std::int32_t getRecruitValue() const;
 
     void describeFields(EntityStream& stream) override;
     void writeTagged(BOStream& out) override;

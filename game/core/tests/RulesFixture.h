@@ -11,6 +11,8 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/dictionary/Dictionary.h"
+#include "game/core/GameData.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
@@ -36,6 +38,22 @@ public:
     Attributes attributes;
     String raceType;
     std::int32_t level = 1;
+};
+
+/// The starter rule tables in the rule-table record for a scope.
+class ScopedRuleTables {
+public:
+    ScopedRuleTables() {
+        Dictionary ai;
+        Dictionary races;
+        ai.parse(starterAiTableText(), String("aitable"));
+        races.parse(starterRaceTableText(), String("races"));
+        gameData().readAiTable(ai);
+        gameData().readRaceTables(races);
+    }
+    ~ScopedRuleTables() { gameData().resetForTests(); }
+    ScopedRuleTables(const ScopedRuleTables&) = delete;
+    ScopedRuleTables& operator=(const ScopedRuleTables&) = delete;
 };
 
 /// The seed before one step of the generator that leads to seedAfter.
