@@ -430,8 +430,14 @@ bool CharacterDelta::applyTo(Entity* entity, CharacterSheet& sheet, bool validat
     }
     sheet.recalculate();
     for (; i < changes.size(); ++i) {
-        if (!applyLaterChange(sheet, changes[i], validate)) return false;
+        if (!applyLaterChange(sheet, changes[i], validate)) {
+            sheet.recalculate();
+            return false;
+        }
     }
+    // Skill-point words update base and current skills directly; the rest
+    // of current (its unspent points) follows only from a recalculation.
+    sheet.recalculate();
     entity->itemType = raceName;
     return raceOk && nameOk;
 }
