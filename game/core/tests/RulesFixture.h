@@ -35,7 +35,12 @@ public:
     const Attributes& getAttributes() override { return attributes; }
     String getRaceType() override { return raceType; }
     std::int32_t getLevelFromExperience() override { return level; }
+    bool gainExperience(std::int32_t amount) override {
+        gained += amount;
+        return true;
+    }
     Attributes attributes;
+    std::int64_t gained = 0;
     String raceType;
     std::int32_t level = 1;
 };
