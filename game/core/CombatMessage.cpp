@@ -53,7 +53,7 @@ String physicalTypeOf(Entity* entity) {
     return gameData().getPhysicalType(race);
 }
 
-String nameOf(Entity* entity) { return entity != nullptr ? entity->getDisplayName() : String(); }
+String nameOf(Entity* entity) { return entityDisplayName(entity); }
 
 String randomVariant(const char* key) {
     String text(key);

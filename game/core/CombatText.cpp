@@ -78,6 +78,11 @@ void replacePerson(int person, EntityHandle who, String& text) {
 
 }  // namespace
 
+String entityDisplayName(Entity* entity) {
+    if (entity == nullptr) return String();
+    return Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()});
+}
+
 Random& combatTextRandom() {
     VariantState& s = state();
     if (!s.seeded) {

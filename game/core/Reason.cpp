@@ -40,7 +40,7 @@ String reasonText(const String& key) { return Language::reasonTexts.Find(key); }
 
 /// The display name of an entity for a token; its type name in brackets when it has none.
 String tokenName(Entity* entity, const char* missing) {
-    String name = entity->getDisplayName();
+    String name = entityDisplayName(entity);
     if (name.empty()) {
         entity->print("%s", missing);
         name = String("[") + entity->getClassType().getClassName() + "]";
@@ -133,7 +133,7 @@ void reportStatChanges(EntityHandle character, const Stats& changes) {
         c->print("No localised message set for stat person/change/lowered/raised");
         return;
     }
-    changed.replaceAll(String("<user>"), c->getDisplayName());
+    changed.replaceAll(String("<user>"), entityDisplayName(c));
     std::vector<String> lines;
     for (int i = 0; i < Stats::kCount; ++i) {
         const std::int32_t d = changes[i];

@@ -159,7 +159,8 @@ TEST_F(MessagesTest, reasonsShowTheirTextsForHumanCharacters) {
     text(Language::reasonTexts, "log_needKey", "<user> needs the key to <thing>.");
     text(Language::reasonTexts, "ent_needKey", "Locked!");
     text(Language::reasonTexts, "log_userGainExperience", "<user> gains <amount> experience.");
-    Character* door = character(0, "the door");
+    Character* door = character(0, "Door");
+    door->customName = "the door";
 
     ReasonInfo bad;
     bad.code = 0x05;

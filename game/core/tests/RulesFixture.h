@@ -33,6 +33,7 @@ public:
         return c;
     }
     const Attributes& getAttributes() override { return attributes; }
+    bool isActor() override { return true; }
     String getRaceType() override { return raceType; }
     std::int32_t getLevelFromExperience() override { return level; }
     bool gainExperience(std::int32_t amount) override {
