@@ -14,21 +14,21 @@
 #include "game/world/WorldLog.h"
 
 const CriticalTable criticalTableA = {
-    {30, 20, 25, 13, 0, 0, 9, 0, 0},  {25, 25, 30, 13, 0, 0, 5, 0, 0},  {25, 25, 13, 15, 0, 0, 18, 0, 1},
-    {20, 30, 5, 28, 0, 0, 15, 0, 1},  {30, 20, 5, 28, 12, 0, 0, 5, 0},  {30, 20, 5, 28, 0, 12, 0, 5, 0},
-    {20, 35, 15, 15, 0, 0, 5, 0, 1},  {20, 15, 40, 22, 0, 0, 0, 0, 0},  {20, 15, 40, 22, 0, 0, 0, 0, 0},
+    {30, 20, 25, 13, 0, 0, 9, 0, 0}, {25, 25, 30, 13, 0, 0, 5, 0, 0}, {25, 25, 13, 15, 0, 0, 18, 0, 1},
+    {20, 30, 5, 28, 0, 0, 15, 0, 1}, {30, 20, 5, 28, 12, 0, 0, 5, 0}, {30, 20, 5, 28, 0, 12, 0, 5, 0},
+    {20, 35, 15, 15, 0, 0, 5, 0, 1}, {20, 15, 40, 22, 0, 0, 0, 0, 0}, {20, 15, 40, 22, 0, 0, 0, 0, 0},
 };
 
 const CriticalTable criticalTableB = {
-    {15, 0, 30, 10, 20, 20, 5, 5, 0}, {25, 0, 20, 40, 5, 5, 0, 0, 0},   {20, 0, 15, 40, 0, 0, 20, 0, 0},
-    {20, 0, 10, 45, 0, 0, 20, 0, 0},  {20, 0, 5, 30, 35, 0, 0, 5, 0},   {20, 0, 5, 30, 0, 35, 0, 5, 0},
-    {20, 0, 40, 30, 0, 0, 5, 0, 0},   {20, 0, 35, 35, 0, 0, 5, 0, 0},   {20, 0, 35, 35, 0, 0, 5, 0, 0},
+    {15, 0, 30, 10, 20, 20, 5, 5, 0}, {25, 0, 20, 40, 5, 5, 0, 0, 0}, {20, 0, 15, 40, 0, 0, 20, 0, 0},
+    {20, 0, 10, 45, 0, 0, 20, 0, 0},  {20, 0, 5, 30, 35, 0, 0, 5, 0}, {20, 0, 5, 30, 0, 35, 0, 5, 0},
+    {20, 0, 40, 30, 0, 0, 5, 0, 0},   {20, 0, 35, 35, 0, 0, 5, 0, 0}, {20, 0, 35, 35, 0, 0, 5, 0, 0},
 };
 
 const CriticalTable criticalTableC = {
-    {20, 0, 30, 10, 15, 15, 5, 0, 0}, {20, 0, 30, 30, 5, 5, 0, 0, 0},   {20, 0, 10, 30, 0, 0, 30, 0, 0},
-    {20, 0, 10, 50, 0, 0, 10, 0, 0},  {20, 0, 0, 40, 30, 0, 0, 0, 0},   {20, 0, 0, 40, 0, 30, 0, 0, 0},
-    {20, 0, 30, 35, 0, 0, 5, 0, 0},   {20, 0, 30, 35, 0, 0, 5, 0, 0},   {20, 0, 30, 35, 0, 0, 5, 0, 0},
+    {20, 0, 30, 10, 15, 15, 5, 0, 0}, {20, 0, 30, 30, 5, 5, 0, 0, 0}, {20, 0, 10, 30, 0, 0, 30, 0, 0},
+    {20, 0, 10, 50, 0, 0, 10, 0, 0},  {20, 0, 0, 40, 30, 0, 0, 0, 0}, {20, 0, 0, 40, 0, 30, 0, 0, 0},
+    {20, 0, 30, 35, 0, 0, 5, 0, 0},   {20, 0, 30, 35, 0, 0, 5, 0, 0}, {20, 0, 30, 35, 0, 0, 5, 0, 0},
 };
 
 namespace {
@@ -175,12 +175,24 @@ float getDifficultyFactor(EntityHandle first, EntityHandle second) {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return 1.0f;
     float f = 1.0f;
     switch (theWorld->gameSettings.difficulty) {
-        case 0: f = 0.7f; break;
-        case 1: f = 1.0f; break;
-        case 2: f = 1.3f; break;
-        case 3: f = 2.0f; break;
-        case 4: f = 5.0f; break;
-        default: f = 1.0f; break;
+        case 0:
+            f = 0.7f;
+            break;
+        case 1:
+            f = 1.0f;
+            break;
+        case 2:
+            f = 1.3f;
+            break;
+        case 3:
+            f = 2.0f;
+            break;
+        case 4:
+            f = 5.0f;
+            break;
+        default:
+            f = 1.0f;
+            break;
     }
     const Player* p1 = playerOf(live(first));
     const Player* p2 = playerOf(live(second));
@@ -229,9 +241,9 @@ void rollCriticalHit(CombatMessage& m) {
     if (attacker == nullptr || target == nullptr || weapon == nullptr) return;
     const WeaponMode& mode = weapon->getCurrentWeaponMode();
     const Attributes a = attacker->getAttributes();
-    const std::int32_t chance = computeCriticalChance(m.attacker, m.weapon, m.target, mode.criticalChance,
-                                                      a.skills.getByName(mode.weaponSkill),
-                                                      Tables::getBodyLocationName(m.bodyLocation));
+    const std::int32_t chance =
+        computeCriticalChance(m.attacker, m.weapon, m.target, mode.criticalChance, a.skills.getByName(mode.weaponSkill),
+                              Tables::getBodyLocationName(m.bodyLocation));
     std::int32_t margin = saturateToInt32(static_cast<std::int64_t>(chance) - drawTrunc(0.0f, 100.0f));
     if (margin <= 0) {
         if (a.perks[kCloseCriticalsPerk] != 0 && mode.rangeClass == "Hand2Hand") margin = drawTrunc(1.0f, 100.0f);

@@ -92,8 +92,7 @@ String World::entityReportLine(std::size_t index) {
         const auto owner = static_cast<std::size_t>(entity->playerIndex);
         if (owner < players.size()) name = players[owner].name;
     } else {
-        name =
-            entityDisplayName(entity);
+        name = entityDisplayName(entity);
     }
     String detail;
     if (entity->getCount() > 1) detail.format("x %d ", static_cast<int>(entity->getCount()));

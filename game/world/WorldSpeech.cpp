@@ -123,9 +123,7 @@ bool World::playSpeech(const SpeechNode& node, EntityHandle listener, EntityHand
         const bool useClean = Options::instance().languageFilter && fileManager().exists(clean);
         soundManager().play(SoundManager::kSpeechKey, useClean ? clean : voicePath(speechFile, key), false, 1);
     }
-    addDataEntry(
-        entityDisplayName(entity),
-        said.text);
+    addDataEntry(entityDisplayName(entity), said.text);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
     if (!event.empty()) triggers.fireSpeechEvent(event);
     return true;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/core/Critical.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/tests/RulesFixture.h"
 #include "game/world/tests/UnitFixture.h"
-
-#include <cmath>
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -58,12 +57,9 @@ TEST_F(CriticalTest, effectRollsWalkTheRowsCumulatively) {
         std::uint16_t bits;
         int draws;
     } cases[] = {
-        {"A row 1, 0 is column 0", 0, 1, 0, {}, 1u << 0, 0},
-        {"A row 1, 25 is column 1", 0, 1, 25, {}, 1u << 1, 0},
-        {"A row 4, 82 is column 3", 0, 4, 82, {}, 1u << 3, 0},
-        {"A row 4, 83 is column 4", 0, 4, 83, {}, 1u << 4, 0},
-        {"B row 0, 97 is column 6", 1, 0, 97, {}, 1u << 6, 0},
-        {"B row 0, 100 is column 7", 1, 0, 100, {}, 1u << 7, 0},
+        {"A row 1, 0 is column 0", 0, 1, 0, {}, 1u << 0, 0},   {"A row 1, 25 is column 1", 0, 1, 25, {}, 1u << 1, 0},
+        {"A row 4, 82 is column 3", 0, 4, 82, {}, 1u << 3, 0}, {"A row 4, 83 is column 4", 0, 4, 83, {}, 1u << 4, 0},
+        {"B row 0, 97 is column 6", 1, 0, 97, {}, 1u << 6, 0}, {"B row 0, 100 is column 7", 1, 0, 100, {}, 1u << 7, 0},
         {"C row 3, 89 is column 6", 2, 3, 89, {}, 1u << 6, 0},
     };
     for (const auto& c : cases) {
@@ -109,8 +105,8 @@ TEST_F(CriticalTest, criticalChanceAddsItsBonuses) {
     Body* t = Body::make(Vector3(0.0f, 0.0f, 5.0f));
     Body* w = Body::make(Vector3(), false);
     a->attributes.derived[Derived::CriticalChance] = 4;
-    a->attributes.skills[Skills::Doctor] = 62;   // +2 against a race other than 0
-    a->attributes.skills[Skills::Science] = 45;  // +1 against race 0
+    a->attributes.skills[Skills::Doctor] = 62;             // +2 against a race other than 0
+    a->attributes.skills[Skills::Science] = 45;            // +1 against race 0
     t->orientation.setRow(2, Vector3(0.0f, 0.0f, -1.0f));  // facing the attacker
     const EntityHandle ah = a->getHandle(), th = t->getHandle(), wh = w->getHandle();
     EXPECT_EQ(computeCriticalChance(ah, wh, th, 3, 100, String("Eyes")), 4 + 30 + 3 + 1);

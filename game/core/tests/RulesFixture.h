@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "engine/dictionary/Dictionary.h"
 #include "game/core/GameData.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"

@@ -21,8 +21,8 @@ namespace {
 std::string text(const String& s) { return std::string(s.c_str()); }
 
 bool isDefault(const ActionResult& r) {
-    return r.code == 64 && r.subject.isNull() && r.amount == -1 && r.location == -1 && r.reason.empty() && r.focus.isNull() &&
-           r.value == 0;
+    return r.code == 64 && r.subject.isNull() && r.amount == -1 && r.location == -1 && r.reason.empty() &&
+           r.focus.isNull() && r.value == 0;
 }
 
 bool isDefault(const HitChance& h) { return h.chance == 0 && h.raw == 0 && h.failures == 0x00FF; }
