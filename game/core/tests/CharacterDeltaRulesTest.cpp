@@ -304,4 +304,37 @@ TEST_F(CharacterDeltaRulesTest, applyToNeedsTheRaceFirst) {
     EXPECT_EQ(who->itemType, "QEL");
 }
 
+TEST_F(CharacterDeltaRulesTest, storedDeltasBeyondTheCapsAreRefused) {
+    // More words than any character needs, though the bytes are there.
+    std::string many(
+        "<cdelta>\0"
+        "1\0",
+        11);
+    const std::uint32_t count = CharacterDelta::kMaxWords + 1;
+    for (int i = 0; i < 4; ++i) many += static_cast<char>((count >> (8 * i)) & 0xFF);
+    many += std::string(static_cast<std::size_t>(count) * 4, '\x0B');
+    Reader r(many);
+    CharacterDelta d;
+    EXPECT_FALSE(d.read(r.in));
+    EXPECT_TRUE(d.changes.empty());
+
+    // A name longer than any name can be.
+    std::string longName(
+        "<cdelta>\0"
+        "1\0",
+        11);
+    longName += std::string(
+        "\x01\0\0\0"
+        "\x01\0\0\0",
+        8);  // one word: kind 1
+    const std::uint32_t length = CharacterDelta::kMaxTextLength + 1;
+    for (int i = 0; i < 4; ++i) longName += static_cast<char>((length >> (8 * i)) & 0xFF);
+    longName += std::string(length, 'a');
+    Reader r2(longName);
+    CharacterDelta named;
+    named.name = "Ash";
+    EXPECT_FALSE(named.read(r2.in));
+    EXPECT_EQ(named.name, "Ash");
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ void Actor::initDefaults() {
     level = 0;
     rosterIndex = -1;
     characterDelta = CharacterData();
+    sheet = CharacterSheet();
     equipmentOverrideSet.fill(false);
 }
 
