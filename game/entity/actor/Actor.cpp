@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/Tables.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/World.h"
@@ -58,6 +59,7 @@ void Actor::initDefaults() {
     level = 0;
     rosterIndex = -1;
     characterDelta = CharacterData();
+    sheet = CharacterSheet();
     equipmentOverrideSet.fill(false);
 }
 
@@ -84,10 +86,13 @@ void Actor::collectAttached(EntityHandleList& list) {
     add(inventory);
 }
 
-bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t) {
-    if (!delta.hasRaceFirst()) return false;
+bool Actor::isOrganic() { return Tables::isOrganicRace(sheet.current.traits[Traits::Race]); }
+
+bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
+    // The replay only changes the copy's level-up allowances.
+    CharacterDelta replay = delta;
+    if (!replay.applyTo(this, sheet, option != 0)) return false;
     static_cast<CharacterDelta&>(characterDelta) = delta;
-    itemType = delta.raceName;
     return true;
 }
 

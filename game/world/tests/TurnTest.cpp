@@ -2,6 +2,7 @@
 // with the clock step, the time limit, the progress value and the "CT" record.
 #include <gtest/gtest.h>
 
+#include "common/Language.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
@@ -207,10 +208,15 @@ TEST_F(TurnTest, theTimeLimitReachesZeroAndEndsTheTurnWithOutOfTimeForEachActing
     world->endTurn(b->getHandle());
     world->nextTickTime += 25.0f;
     EXPECT_EQ(world->turnTimeLeft(), 0.0f);
-    const std::size_t before = world->postedMessages().size();
+    worldtest::RecordingHandler handler;
+    world->handler = &handler;
+    Language::reasonTexts.clear();
+    Language::reasonTexts.insert(String("log_outOfTime"), String("Out of time."));
     world->checkTurnTimeout();
-    ASSERT_EQ(world->postedMessages().size(), before + 1) << "only the unit still acting is told";
-    EXPECT_STREQ(world->postedMessages().back().text.c_str(), "outOfTime");
+    ASSERT_EQ(handler.messages.size(), 1u) << "only the unit still acting is told";
+    EXPECT_EQ(handler.messages.back().text, "Out of time.");
+    EXPECT_EQ(handler.messages.back().entity, a->getHandle());
+    Language::reasonTexts.clear();
     EXPECT_EQ(world->currentTurnGroup, 1);
     EXPECT_FALSE(a->havingTurn);
 }

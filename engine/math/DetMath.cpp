@@ -1,0 +1,186 @@
+#include "engine/math/DetMath.h"
+
+#include <cmath>
+#include <limits>
+
+namespace detmath {
+
+namespace {
+
+constexpr double kLn2Hi = 6.93147180369123816490e-01;
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+constexpr double kInvLn2 = 1.44269504088896338700e+00;
+constexpr double kHalfPiHi = 1.57079632673412561417e+00;
+constexpr double kHalfPiMid = 6.07710050650619224932e-11;
+constexpr double kHalfPiLo = 2.02226624879595063154e-21;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool isNaN(double x) { return x != x; }
+
+/// Truncated toward zero without a library call; |x| stays below 2^52 here.
+double wholePart(double x) { return static_cast<double>(static_cast<long long>(x)); }
+
+/// sin on -pi/4..pi/4 (Taylor terms to x^21).
+double sinKernel(double x) {
+    const double z = x * x;
+    double term = x;
+    double sum = x;
+    for (int n = 1; n <= 10; ++n) {
+        term *= -z / static_cast<double>((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+/// cos on -pi/4..pi/4 (Taylor terms to x^20).
+double cosKernel(double x) {
+    const double z = x * x;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int n = 1; n <= 10; ++n) {
+        term *= -z / static_cast<double>((2 * n - 1) * (2 * n));
+        sum += term;
+    }
+    return sum;
+}
+
+/// x - k * pi / 2 with k the nearest integer, and k modulo 4.
+double reduceQuarterTurns(double x, int& quadrant) {
+    const double k = wholePart(x * (2.0 / kPi) + (x < 0.0 ? -0.5 : 0.5));
+    quadrant = static_cast<int>(static_cast<long long>(k) & 3);
+    return ((x - k * kHalfPiHi) - k * kHalfPiMid) - k * kHalfPiLo;
+}
+
+}  // namespace
+
+double exp(double x) {
+    if (isNaN(x)) return x;
+    if (x > 709.78) return kInf;
+    if (x < -745.2) return 0.0;
+    const double k = wholePart(x * kInvLn2 + (x < 0.0 ? -0.5 : 0.5));
+    const double r = (x - k * kLn2Hi) - k * kLn2Lo;
+    // |r| <= ln2 / 2: Taylor terms to r^20 reach the last place.
+    double term = 1.0;
+    double sum = 1.0;
+    for (int n = 1; n <= 20; ++n) {
+        term *= r / static_cast<double>(n);
+        sum += term;
+    }
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
+double log(double x) {
+    if (isNaN(x) || x < 0.0) return kNaN;
+    if (x == 0.0) return -kInf;
+    if (x == kInf) return kInf;
+    int e = 0;
+    double m = std::frexp(x, &e);  // exact: x = m * 2^e, 0.5 <= m < 1
+    if (m < 0.70710678118654752440) {
+        m *= 2.0;
+        --e;
+    }
+    // log(m) = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.1716.
+    const double s = (m - 1.0) / (m + 1.0);
+    const double z = s * s;
+    double power = s;
+    double sum = s;
+    for (int n = 3; n <= 41; n += 2) {
+        power *= z;
+        sum += power / static_cast<double>(n);
+    }
+    const double k = static_cast<double>(e);
+    return k * kLn2Hi + (2.0 * sum + k * kLn2Lo);
+}
+
+double pow(double x, double y) {
+    if (y == 0.0) return 1.0;
+    if (isNaN(x) || isNaN(y)) return kNaN;
+    // Small whole powers by repeated squaring: exact where the product fits a double.
+    if (wholePart(y) == y && y <= 1024.0 && y >= -1024.0 && x != 0.0) {
+        long long n = static_cast<long long>(y < 0.0 ? -y : y);
+        double base = x;
+        double result = 1.0;
+        while (n > 0) {
+            if (n & 1) result *= base;
+            base *= base;
+            n >>= 1;
+        }
+        return y < 0.0 ? 1.0 / result : result;
+    }
+    if (x > 0.0) return exp(y * log(x));
+    const bool integer = wholePart(y) == y && y < 9.0e15 && y > -9.0e15;
+    if (!integer) return x == 0.0 && y > 0.0 ? 0.0 : kNaN;
+    if (x == 0.0) return y > 0.0 ? 0.0 : kInf;
+    const double magnitude = exp(y * log(-x));
+    const bool odd = static_cast<long long>(y) % 2 != 0;
+    return odd ? -magnitude : magnitude;
+}
+
+double sin(double x) {
+    if (isNaN(x) || x == kInf || x == -kInf) return kNaN;
+    int q = 0;
+    const double r = reduceQuarterTurns(x, q);
+    switch (q) {
+        case 0:
+            return sinKernel(r);
+        case 1:
+            return cosKernel(r);
+        case 2:
+            return -sinKernel(r);
+        default:
+            return -cosKernel(r);
+    }
+}
+
+double cos(double x) {
+    if (isNaN(x) || x == kInf || x == -kInf) return kNaN;
+    int q = 0;
+    const double r = reduceQuarterTurns(x, q);
+    switch (q) {
+        case 0:
+            return cosKernel(r);
+        case 1:
+            return -sinKernel(r);
+        case 2:
+            return -cosKernel(r);
+        default:
+            return sinKernel(r);
+    }
+}
+
+double atan(double x) {
+    if (isNaN(x)) return x;
+    if (x == kInf) return kPi / 2.0;
+    if (x == -kInf) return -kPi / 2.0;
+    const bool negative = x < 0.0;
+    double a = negative ? -x : x;
+    double offset = 0.0;
+    if (a > 1.0) {
+        a = 1.0 / a;
+        offset = kPi / 2.0;
+    }
+    // Two halvings of the angle: atan(a) = 2 atan(a / (1 + sqrt(1 + a^2))), |a| <= tan(pi / 16).
+    for (int i = 0; i < 2; ++i) a = a / (1.0 + std::sqrt(1.0 + a * a));
+    const double z = a * a;
+    double power = a;
+    double sum = a;
+    for (int n = 3; n <= 41; n += 2) {
+        power *= -z;
+        sum += power / static_cast<double>(n);
+    }
+    double result = 4.0 * sum;
+    if (offset != 0.0) result = offset - result;
+    return negative ? -result : result;
+}
+
+double atan2(double y, double x) {
+    if (isNaN(x) || isNaN(y)) return kNaN;
+    if (x == 0.0 && y == 0.0) return 0.0;
+    if (x == 0.0) return y > 0.0 ? kPi / 2.0 : -kPi / 2.0;
+    const double a = atan(y / x);
+    if (x > 0.0) return a;
+    return y >= 0.0 ? a + kPi : a - kPi;
+}
+
+}  // namespace detmath

@@ -1,0 +1,23 @@
+#pragma once
+// Transcendental functions of our own for everything that feeds game state:
+// built from +, -, *, / and sqrt (all exactly rounded) and exact scaling by
+// powers of two, so a lockstep game gets the same bits on every machine and
+// from every build, whatever the C library does. Accurate to a few units in
+// the last place of a double.
+
+namespace detmath {
+
+double exp(double x);
+/// The natural logarithm; NaN below 0, -infinity at 0.
+double log(double x);
+/// x^y for x > 0, and for x <= 0 with an integer y; NaN otherwise.
+double pow(double x, double y);
+double sin(double x);
+double cos(double x);
+double atan(double x);
+/// The angle of (x, y) in -pi..pi; 0 for (0, 0).
+double atan2(double y, double x);
+
+inline constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace detmath
