@@ -300,7 +300,11 @@ HitChance computeHitChance(EntityHandle attacker, EntityHandle target, const Vec
     std::int32_t chance = static_cast<std::int32_t>(std::clamp<std::int64_t>(raw, 0, 95));
     const float range = w->getRange(attacker);
     const float ratio = distance / range;
-    if (range > 15.0f && ratio > 0.8f && ratio < 1.001f) {
+    if (range == 0.0f) {
+        // No reach at all: the ratio has nothing to divide by.
+        chance = 0;
+        raw = 0;
+    } else if (range > 15.0f && ratio > 0.8f && ratio < 1.001f) {
         chance = std::clamp(trunc((1.0f - ratio) * static_cast<float>(chance) * 5.0f), 0, 95);
         raw = chance;
     }

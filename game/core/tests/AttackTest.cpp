@@ -158,6 +158,8 @@ TEST_F(AttackTest, rangeFalloffArcAndOutOfRange) {
     t->worldPosition.x = 10.0f + 21.625f;
     t->updateMapCells();
     EXPECT_NE(chance().failures & HitFailure::kOutOfRange, 0);
+    w->range = 0.0f;
+    EXPECT_EQ(chance().chance, 0);
 
     // An aim 45 degrees off the target: out of the arc unless radial.
     w->range = 30.0f;
@@ -441,6 +443,34 @@ TEST_F(AttackTest, aBlastMissByMoreThanFiftyHurtsWithNothing) {
     ASSERT_EQ(t->taken.size(), 1u);
     EXPECT_EQ(t->taken[0].rounds, 1);
     EXPECT_EQ(t->taken[0].damage, 0);
+}
+
+TEST_F(AttackTest, coneRadialAndProjectileDraws) {
+    a->attributes.optionalTraits.flags[30] = 1;               // never fails critically: one roll
+    t->attributes.derived.values[Derived::ArmorClass] = 500;  // chance 0
+    const struct {
+        const char* spread;
+        bool projectile;
+        int draws;
+        int heard;
+    } cases[] = {
+        {"Cone", false, 1 + 3, 1},           // a cone rolls every round even at chance 0, and tells
+        {"Radial", false, 1, 0},             // a radial attack passes it over
+        {"Single", true, 1 + 1 + 3 * 3, 0},  // one hit roll, three draws per missed round
+    };
+    for (const auto& c : cases) {
+        w->mode.hasProjectile = c.projectile ? 1 : 0;
+        t->heard = 0;
+        t->taken.clear();
+        const std::uint32_t seed = 4242u;
+        world->getRandom().seed = seed;
+        CombatMessage m = message(t, 3);
+        resolveAttack(m, String(c.spread));
+        EXPECT_EQ(drawsSince(seed), c.draws) << c.spread;
+        EXPECT_EQ(t->heard, c.heard) << c.spread;
+        EXPECT_TRUE(t->taken.empty()) << c.spread;
+        EXPECT_EQ(m.rounds, c.projectile ? 3 : 0) << c.spread;
+    }
 }
 
 }  // namespace
