@@ -2,6 +2,7 @@
 // whose every answer the test sets, in a World with an empty map.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/map/tests/MapTestScene.h"
@@ -470,6 +471,60 @@ TEST_F(AttackTest, coneRadialAndProjectileDraws) {
         EXPECT_EQ(t->heard, c.heard) << c.spread;
         EXPECT_TRUE(t->taken.empty()) << c.spread;
         EXPECT_EQ(m.rounds, c.projectile ? 3 : 0) << c.spread;
+    }
+}
+
+// A fixed scene: a wall, three targets (one behind the wall, one beside the
+// line, one on it), every spread from three seeds. Each entry is the draws
+// the attack took, the rounds it reports, then per target how often it was
+// told of a miss and the rounds x damage of each hit it took; the first seed
+// fails critically. A change in the order or number of draws shows here.
+TEST_F(AttackTest, goldenTraceOfAFixedScene) {
+    maptest::placeTile(world->map, 1, {120, 0, 20}, {122, 30, 34});
+    Fighter* behindWall = Fighter::make(Vector3(33.0f, 0.0f, 6.5f), Integer3(2, 8, 2));
+    Fighter* beside = Fighter::make(Vector3(24.0f, 0.0f, 13.0f), Integer3(2, 8, 2));
+    Fighter* targets[] = {t, behindWall, beside};
+    w->minDamage = 4;
+    w->maxDamage = 12;
+    a->attributes.stats[Stats::Luck] = 6;
+    const struct {
+        const char* spread;
+        std::uint8_t projectile;
+        float radius;
+        const char* golden;
+    } cases[] = {
+        {"Single", 0, 0.0f, "5:0 0 0 0;9:6 0/6x43 0 0;2:0 1 0 0;"},
+        {"Burst", 0, 0.0f, "5:0 0 0 0;13:6 0/4x23 0 0/1x7;10:6 0/3x28 0 1;"},
+        {"Spray", 0, 0.0f, "5:0 0 0 0;13:6 0/3x24 0 0/2x15;11:6 0/2x19 0 0/1x11;"},
+        {"Cone", 0, 0.0f, "5:0 0 0 0;24:6 0/5x53 0 0/4x35;20:6 0/4x63 0 0/1x13;"},
+        {"Radial", 0, 0.0f, "5:0 0 0 0;24:6 0/5x53 0 0/4x35;20:6 0/4x63 0 0/1x13;"},
+        {"Single", 1, 0.0f, "5:0 0 0 0;14:6 0/1x7/1x11/1x5/1x5/1x8/1x4 0 0;20:6 0 0 0;"},
+        {"Single", 0, 4.0f, "5:0 0 0 0;10:6 0/6x42 0 0;2:0 1 0 0;"},
+        {"vehicle", 0, 0.0f, "3:1 0 0 0;3:1 0 0 0;3:1 0 0 0;"},
+    };
+    for (const auto& c : cases) {
+        w->mode.spread = String(c.spread);
+        w->mode.hasProjectile = c.projectile;
+        w->radius = c.radius;
+        std::string trace;
+        for (std::uint32_t seed : {11u, 2024u, 90001u}) {
+            for (Fighter* f : targets) {
+                f->taken.clear();
+                f->heard = 0;
+            }
+            world->getRandom().seed = seed;
+            CombatMessage m = message(t, 6);
+            resolveAttack(m, String(c.spread));
+            trace += std::to_string(drawsSince(seed)) + ":" + std::to_string(m.rounds);
+            for (Fighter* f : targets) {
+                trace += " " + std::to_string(f->heard);
+                for (const CombatMessage& got : f->taken) {
+                    trace += "/" + std::to_string(got.rounds) + "x" + std::to_string(got.damage);
+                }
+            }
+            trace += ";";
+        }
+        EXPECT_EQ(trace, c.golden) << c.spread;
     }
 }
 
