@@ -154,12 +154,11 @@ bool outOfArc(const String& spread, float a) {
     return a > 0.12f;
 }
 
-float lightFactor(Entity* a, Entity* t, Entity* w, const Attributes& at) {
+float lightFactor(Entity* t, Entity* w, const Attributes& at) {
     float l = 1.0f;
     if (!(w->getWeaponPerk() == "Night Scope") && !at.optionalTraits.has(kGlowingTrait) && !t->isGlowing()) {
         l = theWorld != nullptr ? theWorld->getLightIndex(t) : 1.0f;
     }
-    (void)a;
     return l + 0.2f * static_cast<float>(at.perks[kNightVisionPerk]);
 }
 
@@ -275,7 +274,7 @@ HitChance computeHitChance(EntityHandle attacker, EntityHandle target, const Vec
     if (sizeBonus(t)) raw += 15;
     if (d < 2.0f && t->isProne()) raw += 20;
     const float m = mode.rangeClass == "Long" ? 4.0f : isLongClass(mode.rangeClass) ? 5.0f : 2.0f;
-    const float l = std::clamp(lightFactor(a, t, w, at), 0.0f, 1.0f);
+    const float l = std::clamp(lightFactor(t, w, at), 0.0f, 1.0f);
     const float sight =
         static_cast<float>(at.stats[Stats::Perception]) + 2.0f * static_cast<float>(at.perks[kSharpshooterPerk]);
     raw -= std::max(trunc(4.0f * (d - m * l * sight)), 0);
@@ -339,7 +338,7 @@ HitChance computeBystanderHitChance(EntityHandle attacker, const Vector3& aim, E
     const float shape = dB > 2.0f ? (1.0f - arc * arc) * f : 1.0f - arc;
     const Attributes& at = a->getAttributes();
     std::int64_t raw = trunc(100.0f * shape);
-    const float l = std::min(lightFactor(a, e, w, at), 1.0f);
+    const float l = std::min(lightFactor(e, w, at), 1.0f);
     raw += trunc((1.0f - l) * 15.0f);
     raw += heightTerm(a, aim);
     if (sizeBonus(e)) raw += 15;
