@@ -24,6 +24,9 @@
 //   isMeleeMode        isMeleeWeapon (the current mode's skill is "meleeWeapons")
 //   getEffectiveRange  getRange
 //   spendAmmo          consumeAmmo
+//   getBaseDamageType  getDamageBaseType
+//   isBlind            isBlinded
+//   getActiveHandSlot  getActiveHandItem (the item, not the slot)
 // An ellipsis argument of an operation (its meaning belongs to the classes
 // that override it) is one int32 "option" here.
 
@@ -637,6 +640,8 @@ public:
     virtual float getRangeClassDistance();
     virtual float getRange(EntityHandle);
     virtual float getMinimumRange();
+    /// Action points the user spends to fire the current mode.
+    virtual std::int32_t getUseCost(EntityHandle user);
     virtual std::int32_t getAverageDamage();
     virtual bool isAreaMode();
     virtual bool isSingleTargetMode();

@@ -37,6 +37,7 @@ bool Entity::canHold(EntityHandle) { return false; }
 float Entity::getRangeClassDistance() { return 0.0f; }
 float Entity::getRange(EntityHandle) { return 0.0f; }
 float Entity::getMinimumRange() { return 0.0f; }
+std::int32_t Entity::getUseCost(EntityHandle) { return 0; }
 std::int32_t Entity::getAverageDamage() { return 0; }
 bool Entity::isAreaMode() { return false; }
 bool Entity::isSingleTargetMode() { return true; }

@@ -51,11 +51,14 @@ struct LosCache {
     std::int64_t searches = 0;
 };
 
-/// Stops at the first object that blocks sight.
+/// Stops at the first object that blocks sight; counts the see-through
+/// objects, actors and vehicles it passes on the way (cover for a shot).
 class BlockSearch : public MapSearch {
 public:
     BlockSearch() = default;
     void test(MapObjectCore* object) override;
+
+    std::int32_t passed = 0;
 };
 
 /// The path planner's search around one node: which of the eight level

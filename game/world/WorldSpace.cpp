@@ -115,13 +115,19 @@ void LosEntry::compute(Entity* a, Entity* b, std::uint8_t frameRunning) {
 
 void BlockSearch::test(MapObjectCore* object) {
     if (!commonHit(object)) return;
-    if ((object->flags & TileFlag::kCover) != 0) return;
+    if ((object->flags & TileFlag::kCover) != 0) {
+        ++passed;
+        return;
+    }
     if (object->isTileInstance()) {
         done = 1;
         return;
     }
     Entity* entity = entityOfMapObject(object);
-    if (entity != nullptr && (entity->isActor() || entity->isVehicle())) return;
+    if (entity != nullptr && (entity->isActor() || entity->isVehicle())) {
+        ++passed;
+        return;
+    }
     done = 1;
 }
 

@@ -338,6 +338,7 @@ const DefaultAnswer kDefaultAnswers[] = {
     {"getRangeClassDistance", [](Entity& e) { return e.getRangeClassDistance() == 0.0f; }},
     {"getRange", [](Entity& e) { return e.getRange(EntityHandle()) == 0.0f; }},
     {"getMinimumRange", [](Entity& e) { return e.getMinimumRange() == 0.0f; }},
+    {"getUseCost", [](Entity& e) { return e.getUseCost(EntityHandle()) == 0; }},
     {"getAverageDamage", [](Entity& e) { return e.getAverageDamage() == 0; }},
     {"isAreaMode", [](Entity& e) { return e.isAreaMode() == false; }},
     {"isSingleTargetMode", [](Entity& e) { return e.isSingleTargetMode() == true; }},

@@ -1,0 +1,125 @@
+// One hit chance between two units at growing distances over a map strewn
+// with pillars beside the line. A hit chance runs the blocking search of the
+// line of fire, the cover search, the light query and the four partial-cover
+// lines; its reference, run before it in the same run, is one blocking
+// search of the same segment. ratio_to_ref is the hit chance's time over the
+// reference's; items_per_second is chances per second.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/BenchRatio.h"
+#include "engine/map/tests/MapTestScene.h"
+#include "game/core/Attack.h"
+#include "game/core/WeaponMode.h"
+#include "game/entity/Entity.h"
+#include "game/world/SpatialSearch.h"
+#include "game/world/World.h"
+
+namespace {
+
+using benchratio::PairTimer;
+using benchratio::recordReference;
+using benchratio::reportRatio;
+
+constexpr std::int32_t kLineZ = 1024;
+
+class Unit : public Entity {
+public:
+    bool isActor() override { return true; }
+    bool isAlive() override { return true; }
+};
+
+class Gun : public Entity {
+public:
+    bool isWeapon() override { return true; }
+    bool canFire() override { return true; }
+    float getRange(EntityHandle) override { return 200.0f; }
+    WeaponMode& getCurrentWeaponMode() override { return mode; }
+    WeaponMode mode;
+};
+
+struct Scene {
+    explicit Scene(float distance) {
+        theWorld = &world;
+        world.reset();
+        world.map.createGrid(Box3(0, 0, 0, 2048, 256, 2048));
+        world.map.setReady(true);
+        for (std::int32_t x = 16; x < 2032; x += 8) {
+            for (std::int32_t z : {kLineZ - 12, kLineZ + 8})
+                maptest::placeTile(world.map, 1, {x, 0, z}, {x + 4, 40, z + 4});
+        }
+        a = add(new Unit(), Vector3(8.0f, 0.0f, kLineZ * 0.25f));
+        b = add(new Unit(), Vector3(8.0f + distance, 0.0f, kLineZ * 0.25f));
+        gun = new Gun();
+        gun->initDefaults();
+        world.registerEntity(gun);
+        gun->mode.enabled = 1;
+    }
+    ~Scene() {
+        EntityHandleList all;
+        world.collectAllEntities(all);
+        for (EntityHandle& handle : all) handle.resolve()->remove();
+        world.endMission();
+        theWorld = nullptr;
+    }
+    Entity* add(Entity* unit, const Vector3& at) {
+        unit->initDefaults();
+        world.registerEntity(unit);
+        unit->worldPosition = at;
+        unit->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), 0, static_cast<std::int32_t>(at.z * 4.0f));
+        unit->farCorner = unit->position + Integer3(1, 10, 1);
+        unit->updateMapCells();
+        return unit;
+    }
+    World world;
+    Entity* a = nullptr;
+    Entity* b = nullptr;
+    Gun* gun = nullptr;
+};
+
+std::string work(const benchmark::State& state) { return "chance/" + std::to_string(state.range(0)); }
+
+void BM_HitChance_Reference(benchmark::State& state) {
+    Scene scene(static_cast<float>(state.range(0)));
+    const Integer3 s(scene.b->position.x, 9, kLineZ);
+    const Integer3 e(scene.a->position.x, 9, kLineZ);
+    PairTimer timer;
+    for (auto _ : state) {
+        BlockSearch search;
+        search.setSegment(Box3(s.x, s.y, s.z, e.x, e.y, e.z));
+        scene.a->searchStamp = search.stamp;
+        scene.b->searchStamp = search.stamp;
+        scene.world.map.runSearch(search);
+        benchmark::DoNotOptimize(search.done);
+    }
+    recordReference(state, work(state), timer);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_HitChance(benchmark::State& state) {
+    Scene scene(static_cast<float>(state.range(0)));
+    const EntityHandle a = scene.a->getHandle();
+    const EntityHandle b = scene.b->getHandle();
+    const EntityHandle gun = scene.gun->getHandle();
+    const Vector3 aim = scene.b->getPosition();
+    HitChance r;
+    PairTimer timer;
+    for (auto _ : state) {
+        r = computeHitChance(a, b, aim, gun, String());
+        benchmark::DoNotOptimize(r);
+    }
+    reportRatio(state, work(state), "ratio_to_ref", timer);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["chance"] = r.chance;
+}
+
+void distances(benchmark::internal::Benchmark* b) {
+    for (int d : {1, 10, 50, 100}) b->Arg(d);
+}
+
+BENCHMARK(BM_HitChance_Reference)->Apply(distances);
+BENCHMARK(BM_HitChance)->Apply(distances);
+
+}  // namespace
