@@ -91,6 +91,7 @@ void World::reset() {
     brainExtractionComplete = 0;
     resetRecords();
     resetSpawningAndTurns();
+    continuationRestored_ = false;
 }
 
 void World::loadSelectionSprite() {

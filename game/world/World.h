@@ -543,6 +543,9 @@ private:
     void lookUpBriefing();
     /// Saved games' missions are read one level deep: set while one is.
     bool readingNestedMission_ = false;
+    /// Set when a saved game's continuation state was read; the next
+    /// initTimeOfDay then keeps the clock-derived state it restored.
+    bool continuationRestored_ = false;
     // Steps of tickStep.
     void updateTurnFastForward();
     void applyPeriodicRecovery();

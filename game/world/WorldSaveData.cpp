@@ -190,10 +190,13 @@ bool World::readSaveData(BIStream& in, Client* client) {
     }
     // A cache from before the save would answer for another game.
     losCache.entries.clear();
+    continuationRestored_ = false;
     if (version == kInlineContinuationVersion) {
         readContinuationFields(in);
-    } else if (!in.failed() && peekTag(in) == kContinuationTag && !readContinuation(in)) {
-        return false;
+        continuationRestored_ = !in.failed();
+    } else if (!in.failed() && peekTag(in) == kContinuationTag) {
+        if (!readContinuation(in)) return false;
+        continuationRestored_ = true;
     }
     if (client == nullptr) return false;
     lastFrameTime = currentTimeMs();

@@ -2,6 +2,7 @@
 // straight through equals a run saved part way, reloaded and run on; the
 // state chunk with and without a hosted server.
 
+#include "campaign/GameTime.h"
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
 #include "game/entity/EntityStream.h"
@@ -160,9 +161,25 @@ public:
     std::int32_t turnsEnded = 0;
 };
 
+/// Measures how well lit it stands every tick and keeps the sum as a field.
+class LightMeter : public ProbeEntity {
+public:
+    static ProbeType<LightMeter>& type() {
+        static ProbeType<LightMeter> t("LightMeter");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferFloat("lightSum", lightSum, 0.0f, KindFloat, 3);
+    }
+    void update() override { lightSum += getLightLevel(); }
+    float lightSum = 0.0f;
+};
+
 void registerProbeClasses() {
     std::vector<Entity::ClassType*> types{&Wanderer::type(), &SightTarget::type(), &SightBlocker::type(),
-                                          &SightWatcher::type(), &Fighter::type()};
+                                          &SightWatcher::type(), &Fighter::type(), &LightMeter::type()};
     for (Entity::ClassType* type : types) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
@@ -183,7 +200,17 @@ struct RunState {
     std::uint32_t random = 0;
     std::array<std::int8_t, 81> relations{};
     std::int64_t timer = 0;
+    std::uint16_t skyState = 0;
+    std::array<float, 6> colours{};
+    std::int64_t countdownEnd = 0;
+    std::int64_t lastPeriodicUpdate = 0;
+    std::uint8_t earlyCampaign = 0;
     friend bool operator==(const RunState&, const RunState&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const RunState& s) {
+        return out << "tick " << s.tick << " checksum " << s.checksum << " sky " << s.skyState << " sun "
+                   << s.colours[0] << "," << s.colours[1] << "," << s.colours[2] << " countdown end "
+                   << s.countdownEnd << " periodic " << s.lastPeriodicUpdate;
+    }
 };
 
 /// Runs the World to the tick with a local server, one tick per frame.
@@ -198,8 +225,32 @@ void runTo(World& world, Client& client, LocalServer& server, std::int32_t tick)
 }
 
 RunState stateOf(World& world) {
-    return RunState{world.stateChecksum(), world.tickCount, world.gameClock,
-                    world.random.seed,     world.relations, world.timers.getValue(String("reinforcements"))};
+    RunState state{world.stateChecksum(), world.tickCount, world.gameClock,
+                   world.random.seed,     world.relations, world.timers.getValue(String("reinforcements"))};
+    state.skyState = world.skyState;
+    const ColorVector& sun = world.map.getLightColor();
+    const ColorVector& ambient = world.map.getAmbientColor();
+    state.colours = {sun.r, sun.g, sun.b, ambient.r, ambient.g, ambient.b};
+    state.countdownEnd = world.countdownEnd;
+    state.lastPeriodicUpdate = world.lastPeriodicUpdate;
+    state.earlyCampaign = world.earlyCampaign;
+    return state;
+}
+
+/// The first game clock after from, in steps of a tick's clock time and
+/// within two game days, at which the sky's sun colour changes to one dim
+/// enough to lower a light index (dawn, dusk, night); -1 when none.
+std::int64_t nextDimmingSky(World& world, std::int64_t from) {
+    ColorVector first;
+    ColorVector ambient;
+    world.computeSky(from, first, ambient);
+    for (std::int64_t clock = from; clock < from + GameTime::gameHoursToClock(48); clock += 70) {
+        ColorVector sun;
+        world.computeSky(clock, sun, ambient);
+        const bool changed = sun.r != first.r || sun.g != first.g || sun.b != first.b;
+        if (changed && sun.r + sun.g + sun.b < 1.9f) return clock;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -302,6 +353,56 @@ TEST_F(SavedGameTest, aGameWithSightAndTurnsContinuesExactlyFromASaveAtEveryPhas
         EXPECT_EQ(stateOf(*world), straight);
         missiongen::removeAllEntities(*world);
     }
+}
+
+TEST_F(SavedGameTest, aMultiplayerGameSavedWhileTheSkyEasesContinuesUnderTheSameLight) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 4;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    Entity* meter = makeProbe(LightMeter::type(), Vector3(12.0f, 0.0f, 12.0f));
+    fileWithBox(*meter, Integer3(2, 8, 2));
+    ASSERT_TRUE(world->save(String("sky.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+
+    // A multiplayer game that reaches a change of sky some 60 ticks in: the
+    // colours ease toward the new sky at ticks 120 and 240.
+    const auto load = [&](const std::string& path) {
+        ASSERT_EQ(loadError(path, true, &client), "");
+        world->multiplayer = 1;
+    };
+    load("sky.mis");
+    const std::int64_t change = nextDimmingSky(*world, world->gameClock);
+    ASSERT_GT(change, 0);
+    const auto begin = [&] {
+        load("sky.mis");
+        // The clock as set, not moved on to a start hour.
+        world->forceStartHour = 0;
+        world->gameClock = change - 60 * 70;
+        world->initTimeOfDay();
+    };
+    constexpr std::int32_t kSaveAt = 130;
+    constexpr std::int32_t kEnd = 250;
+    begin();
+    const RunState atStart = stateOf(*world);
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    ASSERT_NE(straight.colours, atStart.colours) << "the sky changed during the run";
+    missiongen::removeAllEntities(*world);
+
+    begin();
+    runTo(*world, client, server, kSaveAt);
+    const RunState atSave = stateOf(*world);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("sky.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    // A reload starts the time of day as a mission start does.
+    load("sky.sav");
+    world->initTimeOfDay();
+    EXPECT_EQ(stateOf(*world), atSave) << "the sky, its colours and the clocks of the save";
+    runTo(*world, client, server, kEnd);
+    EXPECT_EQ(stateOf(*world), straight);
 }
 
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
