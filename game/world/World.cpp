@@ -92,6 +92,7 @@ void World::reset() {
     resetRecords();
     resetSpawningAndTurns();
     continuationRestored_ = false;
+    savedPresence_.clear();
 }
 
 void World::loadSelectionSprite() {

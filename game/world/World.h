@@ -319,10 +319,24 @@ public:
     /// Reads "<sgd>" of any version, then "<sgc>" and "<SSG>" when their tags
     /// follow; false when the tag differs, without a client, or when the stream failed.
     bool readSaveData(BIStream& in, Client* client);
-    /// "<sgc>": the continuation fields and the line-of-sight cache.
+    /// "<sgc>": the continuation fields, the line-of-sight cache and (since
+    /// version 2) every entity's map presence.
     void writeContinuation(BOStream& out);
     /// false (the stream failed) when the block is damaged.
     bool readContinuation(BIStream& in);
+    /// Once a saved game's entities are read and started: gives them the
+    /// boxes, drawing offsets and footprints they had when the game was
+    /// saved, filed again in the order the map had listed them.
+    void restoreMapPresence();
+
+    /// Where an entity was in the map when the game was saved.
+    struct SavedPresence {
+        std::uint16_t slot = 0;
+        Integer3 position;
+        Integer3 farCorner;
+        Vector3 drawingOffset;
+        Box3 footprint;
+    };
 
     // ---- Lights and time of day (WorldLights.cpp) --------------------------
     void addLight(EntityHandle handle);
@@ -546,6 +560,11 @@ private:
     /// Set when a saved game's continuation state was read; the next
     /// initTimeOfDay then keeps the clock-derived state it restored.
     bool continuationRestored_ = false;
+    /// Read with "<sgc>", applied by restoreMapPresence.
+    std::vector<SavedPresence> savedPresence_;
+    /// The filed entities in the order they were last filed (the order every
+    /// region lists them in), then the others in table order.
+    std::vector<Entity*> entitiesInFilingOrder();
     // Steps of tickStep.
     void updateTurnFastForward();
     void applyPeriodicRecovery();

@@ -59,16 +59,11 @@ private:
     const char* name_;
 };
 
-/// Files the entity with a box of that size (map units) centred under its
-/// position. The probe's entities do it every tick, so their sight depends on
-/// where they stand and not on how a reader files an entity without a sprite.
+/// Gives the entity a box of that size (map units) centred under its
+/// position, as a sprite's box would be, and files it.
 void fileWithBox(Entity& e, const Integer3& size) {
-    const Vector3 corner =
-        e.worldPosition + Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
-    e.position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
-                          static_cast<std::int32_t>(corner.z * 4.0f));
+    e.drawingOffset = Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
     e.farCorner = e.position + size;
-    e.updateScreenExtents();
     e.updateMapCells();
 }
 
@@ -84,7 +79,6 @@ public:
         return t;
     }
     ClassType& getClassType() override { return type(); }
-    void update() override { fileWithBox(*this, Integer3(1, 8, 1)); }
 };
 
 /// Steps between the watcher and its target at its tick.
@@ -98,7 +92,7 @@ public:
     void update() override {
         worldPosition =
             theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f);
-        fileWithBox(*this, Integer3(4, 16, 4));
+        updateMapCells();
     }
 };
 
@@ -115,7 +109,6 @@ public:
         stream.transferInt("sightLog", sightLog, 0, KindInt, 3);
     }
     void update() override {
-        fileWithBox(*this, Integer3(1, 8, 1));
         EntityHandleList targets;
         theWorld->tagIndex.findAll(String("probeTarget"), targets);
         const bool seen = !targets.empty() && theWorld->checkLOS(getHandle(), targets.front());
@@ -177,9 +170,20 @@ public:
     float lightSum = 0.0f;
 };
 
+/// Stands still; its box is whatever the game gives it.
+class Crate : public ProbeEntity {
+public:
+    static ProbeType<Crate>& type() {
+        static ProbeType<Crate> t("Crate");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+};
+
 void registerProbeClasses() {
     std::vector<Entity::ClassType*> types{&Wanderer::type(), &SightTarget::type(), &SightBlocker::type(),
-                                          &SightWatcher::type(), &Fighter::type(), &LightMeter::type()};
+                                          &SightWatcher::type(), &Fighter::type(), &LightMeter::type(),
+                                          &Crate::type()};
     for (Entity::ClassType* type : types) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
@@ -235,6 +239,47 @@ RunState stateOf(World& world) {
     state.lastPeriodicUpdate = world.lastPeriodicUpdate;
     state.earlyCampaign = world.earlyCampaign;
     return state;
+}
+
+/// Where an entity is in the map: its box, drawing offset and footprint.
+struct Presence {
+    std::size_t slot = 0;
+    Integer3 position;
+    Integer3 farCorner;
+    Vector3 drawingOffset;
+    std::array<std::int32_t, 4> footprint{};
+    friend bool operator==(const Presence&, const Presence&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Presence& p) {
+        return out << "slot " << p.slot << " box " << p.position.x << "," << p.position.y << "," << p.position.z
+                   << " to " << p.farCorner.x << "," << p.farCorner.y << "," << p.farCorner.z << " offset "
+                   << p.drawingOffset.x << "," << p.drawingOffset.z << " footprint " << p.footprint[0] << ","
+                   << p.footprint[1] << "," << p.footprint[2] << "," << p.footprint[3];
+    }
+};
+
+/// Every entity's presence, and the order in which each region lists its
+/// entities (the order in which searches meet them).
+struct MapPresence {
+    std::vector<Presence> entities;
+    std::vector<std::vector<std::size_t>> regionOrders;
+    friend bool operator==(const MapPresence&, const MapPresence&) = default;
+};
+
+MapPresence presenceOf(World& world) {
+    MapPresence presence;
+    for (std::size_t i = 1; i < world.table().size(); ++i) {
+        Entity* e = world.table()[i].entity;
+        if (e == world.getNullEntity()) continue;
+        presence.entities.push_back(Presence{i, e->position, e->farCorner, e->drawingOffset,
+                                             {e->footprint.x0, e->footprint.z0, e->footprint.x1, e->footprint.z1}});
+    }
+    for (const auto& region : world.map.regions()) {
+        if (region == nullptr) continue;
+        std::vector<std::size_t> order;
+        for (MapEntity* object : region->entities()) order.push_back(object->tileId);
+        presence.regionOrders.push_back(order);
+    }
+    return presence;
 }
 
 /// The first game clock after from, in steps of a tick's clock time and
@@ -295,9 +340,13 @@ protected:
         missiongen::removeAllEntities(*world);
     }
 
-    /// Starts the probe mission: the fighters join their players and combat begins.
+    /// Starts the probe mission: the sight probes get their boxes (no sprite
+    /// gives them one), the fighters join their players and combat begins.
     void startProbeMission() {
         start("probe.mis");
+        fileWithBox(*findProbe<SightTarget>(), Integer3(1, 8, 1));
+        fileWithBox(*findProbe<SightWatcher>(), Integer3(1, 8, 1));
+        fileWithBox(*findProbe<SightBlocker>(), Integer3(4, 16, 4));
         EntityHandle first;
         for (std::size_t i = 1; i < world->table().size(); ++i) {
             auto* fighter = dynamic_cast<Fighter*>(world->table()[i].entity);
@@ -405,6 +454,42 @@ TEST_F(SavedGameTest, aMultiplayerGameSavedWhileTheSkyEasesContinuesUnderTheSame
     EXPECT_EQ(stateOf(*world), straight);
 }
 
+TEST_F(SavedGameTest, aLoadedGameHasTheMapPresenceOfTheSavedOne) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 4;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    for (const float x : {20.0f, 24.0f, 28.0f}) makeProbe(Crate::type(), Vector3(x, 0.0f, 20.0f));
+    ASSERT_TRUE(world->save(String("crates.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    start("crates.mis");
+    runTo(*world, client, server, 3);
+
+    // The game gives the crates boxes of their own, the last crate first, and
+    // moves the first with an offset of its own: none of it comes from a sprite.
+    std::vector<Entity*> crates;
+    for (const EntityTableSlot& slot : world->table()) {
+        if (dynamic_cast<Crate*>(slot.entity) != nullptr) crates.push_back(slot.entity);
+    }
+    ASSERT_EQ(crates.size(), 3u);
+    fileWithBox(*crates[2], Integer3(6, 10, 6));
+    fileWithBox(*crates[1], Integer3(2, 4, 2));
+    fileWithBox(*crates[0], Integer3(4, 12, 8));
+    crates[0]->drawingOffset = Vector3(-0.5f, 0.0f, -1.0f);
+    crates[0]->updateMapCells();
+    runTo(*world, client, server, 5);
+    const MapPresence saved = presenceOf(*world);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("crates.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+
+    start("crates.sav");
+    const MapPresence loaded = presenceOf(*world);
+    EXPECT_EQ(loaded.entities, saved.entities);
+    EXPECT_EQ(loaded.regionOrders, saved.regionOrders) << "searches meet the entities in the order they did";
+}
+
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
     constexpr std::int32_t kEnd = 300;
@@ -453,7 +538,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "1\0",
+                                    "2\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
@@ -601,6 +686,43 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
     EXPECT_TRUE(read(plain, failed));
     expectContinuation();
     EXPECT_TRUE(world->losCache.entries.empty());
+
+    // Version 2 adds the entities' map presence, kept until the entities are read.
+    Entity* crate = makeProbe(Crate::type(), Vector3(1.0f, 0.0f, 1.0f));
+    const std::uint16_t slot = crate->getHandle().index;
+    const auto presence = [slot](testsupport::ByteBuilder& b, std::int32_t footprintEnd) {
+        b.u32(1).u16(slot).i32(40).i32(0).i32(44).i32(46).i32(8).i32(50).f32(-0.75f).f32(0.0f).f32(-0.75f);
+        b.i32(40).i32(44).i32(footprintEnd).i32(50);
+    };
+    testsupport::ByteBuilder v2;
+    v2.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(v2);
+    v2.cstr("<sgc>").cstr("2");
+    continuation(v2);
+    v2.u32(0);
+    presence(v2, 46);
+    EXPECT_TRUE(read(v2, failed));
+    expectContinuation();
+    EXPECT_TRUE(crate->footprint.isZero()) << "applied once the entities are there";
+    world->restoreMapPresence();
+    EXPECT_EQ(crate->position, Integer3(40, 0, 44));
+    EXPECT_EQ(crate->farCorner, Integer3(46, 8, 50));
+    EXPECT_EQ(crate->drawingOffset, Vector3(-0.75f, 0.0f, -0.75f));
+    EXPECT_EQ(crate->footprint, (MapFootprint{40, 44, 46, 50}));
+
+    // A footprint wider than any box, or turned inside out, fails the stream.
+    for (const std::int32_t end : {40 + 300, 39}) {
+        SCOPED_TRACE(end);
+        testsupport::ByteBuilder wide;
+        wide.cstr("<sgd>").cstr("5");
+        fieldsOfVersionFive(wide);
+        wide.cstr("<sgc>").cstr("2");
+        continuation(wide);
+        wide.u32(0);
+        presence(wide, end);
+        EXPECT_FALSE(read(wide, failed));
+        EXPECT_TRUE(failed);
+    }
 
     // A cache count that the block cannot hold fails the stream.
     testsupport::ByteBuilder damaged;
