@@ -1,6 +1,6 @@
 // Writes seed inputs for fuzz_savedata: the state chunk of a World with turn
-// groups, readable entries, cached sight answers and entities filed in the
-// map with boxes of their own, with and without the server block, and a cut
+// groups, readable entries, cached sight answers, entities filed in the map
+// with boxes of their own and a light list, with and without the server block, and a cut
 // copy.
 #include <string>
 #include <vector>
@@ -44,6 +44,9 @@ bool write(const std::string& folder) {
     table[2].entity->updateMapCells();
     table[1].entity->drawingOffset = Vector3(-0.5f, 0.0f, -0.5f);
     table[1].entity->updateMapCells();
+    // Lights registered out of table order.
+    world->addLight(EntityHandle{3, table[3].serial});
+    world->addLight(EntityHandle{1, table[1].serial});
     Client client;
     LocalServer server(client);
     const std::string withServer = chunkOf(*world.operator->(), &client);

@@ -93,6 +93,7 @@ void World::reset() {
     resetSpawningAndTurns();
     continuationRestored_ = false;
     savedPresence_.clear();
+    savedLights_.reset();
 }
 
 void World::loadSelectionSprite() {

@@ -20,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/Options.h"
@@ -328,6 +329,9 @@ public:
     /// boxes, drawing offsets and footprints they had when the game was
     /// saved, filed again in the order the map had listed them.
     void restoreMapPresence();
+    /// Once a saved game's entities are read and started: their map presence
+    /// and the light list in the saved order.
+    void finishContinuation();
 
     /// Where an entity was in the map when the game was saved.
     struct SavedPresence {
@@ -560,8 +564,9 @@ private:
     /// Set when a saved game's continuation state was read; the next
     /// initTimeOfDay then keeps the clock-derived state it restored.
     bool continuationRestored_ = false;
-    /// Read with "<sgc>", applied by restoreMapPresence.
+    /// Read with "<sgc>", applied by finishContinuation.
     std::vector<SavedPresence> savedPresence_;
+    std::optional<std::vector<EntityHandle>> savedLights_;
     /// The filed entities in the order they were last filed (the order every
     /// region lists them in), then the others in table order.
     std::vector<Entity*> entitiesInFilingOrder();

@@ -203,7 +203,7 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     if (!full) return true;
     readCommonChunks(stream, header.version, false, saveGameMode, progress);
     startAllEntities();
-    if (saveGameMode) restoreMapPresence();
+    if (saveGameMode) finishContinuation();
     return true;
 }
 
@@ -244,7 +244,7 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
     if (!full) return true;
     readCommonChunks(stream, version, true, savedGame, progress);
     startAllEntities();
-    if (savedGame) restoreMapPresence();
+    if (savedGame) finishContinuation();
     return true;
 }
 

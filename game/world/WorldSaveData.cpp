@@ -9,10 +9,12 @@
 // nothing it knows. Files of an earlier build carry version 6 with those
 // fields inline and no cache; they still read.
 //
-// "<sgc>" version 2 adds every entity's map presence: an entity's stored form
-// rebuilds its box only from its sprite, and the map's cells list entities in
-// the order they were last filed, which searches follow. Version 1 blocks
-// still read, without it.
+// "<sgc>" version 2 adds every entity's map presence and the order of the
+// light list: an entity's stored form rebuilds its box only from its sprite,
+// the map's cells list entities in the order they were last filed, which
+// searches follow, and the light reaching a place is summed in the list's
+// order, which is the order of registration, not of the table. Version 1
+// blocks still read, without them.
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +48,9 @@ constexpr std::uint64_t kPresenceBytes = 2 + 12 + 12 + 12 + 16;
 /// A footprint wider than any sprite's box (255 map units) is damage; the
 /// cap also bounds the cells one record can make the map link.
 constexpr std::int64_t kMaxFootprintExtent = 256;
+/// A handle; registrations can repeat, so the list may be longer than the table.
+constexpr std::uint64_t kLightEntryBytes = 4;
+constexpr std::uint64_t kMaxLightEntries = 1u << 20;
 /// Map units of the farthest position an entity may take.
 constexpr std::int64_t kFarthestMapUnit = static_cast<std::int64_t>(BaseEntity::kFarthestPosition) * 4;
 /// Key, answer and tick flag.
@@ -104,6 +109,11 @@ void World::writeContinuation(BOStream& out) {
         out.writeInt(entity->footprint.z0);
         out.writeInt(entity->footprint.x1);
         out.writeInt(entity->footprint.z1);
+    }
+    out.writeUInt(static_cast<std::uint32_t>(lights.size()));
+    for (const EntityHandle& light : lights) {
+        out.writeUShort(light.index);
+        out.writeUShort(light.serial);
     }
 }
 
@@ -242,8 +252,41 @@ bool World::readContinuation(BIStream& in) {
         }
         savedPresence_.push_back(p);
     }
-    if (in.failed()) savedPresence_.clear();
-    return !in.failed();
+    if (in.failed()) {
+        savedPresence_.clear();
+        return false;
+    }
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kLightEntryBytes, kMaxLightEntries)) {
+        in.setState(Stream::kFail);
+        savedPresence_.clear();
+        return false;
+    }
+    std::vector<EntityHandle> lightOrder(count);
+    for (EntityHandle& light : lightOrder) {
+        in.readUShort(light.index);
+        in.readUShort(light.serial);
+    }
+    if (in.failed()) {
+        savedPresence_.clear();
+        return false;
+    }
+    savedLights_ = std::move(lightOrder);
+    return true;
+}
+
+void World::finishContinuation() {
+    restoreMapPresence();
+    if (!savedLights_) return;
+    // Lights that registered while the game was read but are not in the
+    // saved list (a damaged file) still shine, after the saved ones.
+    EntityHandleList order(savedLights_->begin(), savedLights_->end());
+    for (const EntityHandle& light : lights) {
+        if (std::find(order.begin(), order.end(), light) == order.end()) order.push_back(light);
+    }
+    lights = std::move(order);
+    lightCount = static_cast<std::int32_t>(lights.size());
+    savedLights_.reset();
 }
 
 void World::restoreMapPresence() {
@@ -366,6 +409,7 @@ bool World::readSaveData(BIStream& in, Client* client) {
     losCache.entries.clear();
     continuationRestored_ = false;
     savedPresence_.clear();
+    savedLights_.reset();
     if (version == kInlineContinuationVersion) {
         readContinuationFields(in);
         continuationRestored_ = !in.failed();

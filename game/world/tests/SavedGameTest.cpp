@@ -6,6 +6,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/unusable/LightEntity.h"
 #include "game/net/LocalServer.h"
 #include "game/world/tests/MissionFixture.h"
 #include "main_menu/save_header/SaveHeader.h"
@@ -21,9 +22,7 @@ class Wanderer : public Entity {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override {
-            return setUpNewEntity(new Wanderer(), *this, registered);
-        }
+        Entity* create(bool registered) override { return setUpNewEntity(new Wanderer(), *this, registered); }
         String getClassName() override { return String("Wanderer"); }
         std::int32_t getClassFlags() override { return 0; }
     };
@@ -180,10 +179,26 @@ public:
     ClassType& getClassType() override { return type(); }
 };
 
+/// A light that adds its own red to whatever stands within its reach.
+class Lamp : public LightEntity {
+public:
+    static ProbeType<Lamp>& type() {
+        static ProbeType<Lamp> t("Lamp");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferFloat("red", red, 0.0f, KindFloat, 3);
+    }
+    ColorVector emittedLight(const Vector3&, float) const override { return ColorVector(red, 0.0f, 0.0f); }
+    float red = 0.0f;
+};
+
 void registerProbeClasses() {
-    std::vector<Entity::ClassType*> types{&Wanderer::type(), &SightTarget::type(), &SightBlocker::type(),
-                                          &SightWatcher::type(), &Fighter::type(), &LightMeter::type(),
-                                          &Crate::type()};
+    std::vector<Entity::ClassType*> types{&Wanderer::type(),     &SightTarget::type(), &SightBlocker::type(),
+                                          &SightWatcher::type(), &Fighter::type(),     &LightMeter::type(),
+                                          &Crate::type(),        &Lamp::type()};
     for (Entity::ClassType* type : types) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
@@ -212,8 +227,8 @@ struct RunState {
     friend bool operator==(const RunState&, const RunState&) = default;
     friend std::ostream& operator<<(std::ostream& out, const RunState& s) {
         return out << "tick " << s.tick << " checksum " << s.checksum << " sky " << s.skyState << " sun "
-                   << s.colours[0] << "," << s.colours[1] << "," << s.colours[2] << " countdown end "
-                   << s.countdownEnd << " periodic " << s.lastPeriodicUpdate;
+                   << s.colours[0] << "," << s.colours[1] << "," << s.colours[2] << " countdown end " << s.countdownEnd
+                   << " periodic " << s.lastPeriodicUpdate;
     }
 };
 
@@ -270,7 +285,10 @@ MapPresence presenceOf(World& world) {
     for (std::size_t i = 1; i < world.table().size(); ++i) {
         Entity* e = world.table()[i].entity;
         if (e == world.getNullEntity()) continue;
-        presence.entities.push_back(Presence{i, e->position, e->farCorner, e->drawingOffset,
+        presence.entities.push_back(Presence{i,
+                                             e->position,
+                                             e->farCorner,
+                                             e->drawingOffset,
                                              {e->footprint.x0, e->footprint.z0, e->footprint.x1, e->footprint.z1}});
     }
     for (const auto& region : world.map.regions()) {
@@ -490,6 +508,50 @@ TEST_F(SavedGameTest, aLoadedGameHasTheMapPresenceOfTheSavedOne) {
     EXPECT_EQ(loaded.regionOrders, saved.regionOrders) << "searches meet the entities in the order they did";
 }
 
+TEST_F(SavedGameTest, lightsAddUpInTheOrderTheyRegisteredAfterAReload) {
+    // A dark mission: a meter measures only the lamps' red, summed in the
+    // light list's order, which float sums can tell apart.
+    world->forceStartHour = 1;
+    world->startHour = -1;
+    makeProbe(LightMeter::type(), Vector3(12.0f, 0.0f, 12.0f));
+    static_cast<Lamp*>(makeProbe(Lamp::type(), Vector3(12.0f, 0.0f, 12.0f)))->red = 0.35f;
+    ASSERT_TRUE(world->save(String("lamps.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+
+    const auto lamp = [&](float red) {
+        auto* made = static_cast<Lamp*>(makeProbe(Lamp::type(), Vector3(12.0f, 0.0f, 12.0f)));
+        made->red = red;
+        return made;
+    };
+    // Two lamps lit during the game, registered in the other order than the
+    // table's.
+    const auto play = [&] {
+        start("lamps.mis");
+        fileWithBox(*findProbe<LightMeter>(), Integer3(2, 8, 2));
+        Lamp* low = lamp(0.45f);
+        Lamp* high = lamp(0.15f);
+        if (high->getHandle().index < low->getHandle().index) std::swap(low, high);
+        high->start();
+        low->start();
+    };
+    constexpr std::int32_t kSaveAt = 4;
+    constexpr std::int32_t kEnd = 8;
+    play();
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    missiongen::removeAllEntities(*world);
+
+    play();
+    runTo(*world, client, server, kSaveAt);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("lamps.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("lamps.sav");
+    runTo(*world, client, server, kEnd);
+    EXPECT_EQ(stateOf(*world), straight);
+}
+
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
     constexpr std::int32_t kEnd = 300;
@@ -701,14 +763,16 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
     continuation(v2);
     v2.u32(0);
     presence(v2, 46);
+    v2.u32(2).u16(slot).u16(crate->getHandle().serial).u16(900).u16(1);
     EXPECT_TRUE(read(v2, failed));
     expectContinuation();
     EXPECT_TRUE(crate->footprint.isZero()) << "applied once the entities are there";
-    world->restoreMapPresence();
+    world->finishContinuation();
     EXPECT_EQ(crate->position, Integer3(40, 0, 44));
     EXPECT_EQ(crate->farCorner, Integer3(46, 8, 50));
     EXPECT_EQ(crate->drawingOffset, Vector3(-0.75f, 0.0f, -0.75f));
     EXPECT_EQ(crate->footprint, (MapFootprint{40, 44, 46, 50}));
+    EXPECT_EQ(world->lights, (EntityHandleList{crate->getHandle(), EntityHandle{900, 1}})) << "the light list as saved";
 
     // A footprint wider than any box, or turned inside out, fails the stream.
     for (const std::int32_t end : {40 + 300, 39}) {
@@ -720,6 +784,7 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
         continuation(wide);
         wide.u32(0);
         presence(wide, end);
+        wide.u32(0);
         EXPECT_FALSE(read(wide, failed));
         EXPECT_TRUE(failed);
     }
