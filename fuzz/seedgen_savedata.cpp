@@ -1,7 +1,7 @@
 // Writes seed inputs for fuzz_savedata: the state chunk of a World with turn
 // groups, readable entries, cached sight answers, entities filed in the map
-// with boxes of their own and a light list, with and without the server block, and a cut
-// copy.
+// with boxes of their own and a light list, with and without the server
+// block, and a cut copy.
 #include <string>
 #include <vector>
 
