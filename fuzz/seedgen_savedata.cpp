@@ -1,7 +1,7 @@
 // Writes seed inputs for fuzz_savedata: the state chunk of a World with turn
 // groups, readable entries, cached sight answers, entities filed in the map
-// with boxes of their own and a light list, with and without the server
-// block, and a cut copy.
+// with boxes of their own, a light list, tags and armed traps, with and
+// without the server block, and a cut copy.
 #include <string>
 #include <vector>
 
@@ -47,6 +47,9 @@ bool write(const std::string& folder) {
     // Lights registered out of table order.
     world->addLight(EntityHandle{3, table[3].serial});
     world->addLight(EntityHandle{1, table[1].serial});
+    world->addTagName(String("pair"), EntityHandle{2, table[2].serial});
+    world->addTagName(String("pair"), EntityHandle{1, table[1].serial});
+    world->addTrapHandle(EntityHandle{3, table[3].serial});
     Client client;
     LocalServer server(client);
     const std::string withServer = chunkOf(*world.operator->(), &client);

@@ -94,6 +94,8 @@ void World::reset() {
     continuationRestored_ = false;
     savedPresence_.clear();
     savedLights_.reset();
+    savedTags_.reset();
+    savedTraps_.reset();
 }
 
 void World::loadSelectionSprite() {

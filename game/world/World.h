@@ -77,6 +77,8 @@ public:
     /// The handles under the tag, as stored (stale ones included).
     void findAll(const String& tag, EntityHandleList& out) const;
     void clear() { entries_.clear(); }
+    /// Every pair: by tag, and within a tag in the order added.
+    const std::multimap<String, EntityHandle>& entries() const { return entries_; }
 
 private:
     std::multimap<String, EntityHandle> entries_;
@@ -321,7 +323,8 @@ public:
     /// follow; false when the tag differs, without a client, or when the stream failed.
     bool readSaveData(BIStream& in, Client* client);
     /// "<sgc>": the continuation fields, the line-of-sight cache and (since
-    /// version 2) every entity's map presence.
+    /// version 2) every entity's map presence and the orders of the light
+    /// list, the tag index and the armed traps.
     void writeContinuation(BOStream& out);
     /// false (the stream failed) when the block is damaged.
     bool readContinuation(BIStream& in);
@@ -329,8 +332,8 @@ public:
     /// boxes, drawing offsets and footprints they had when the game was
     /// saved, filed again in the order the map had listed them.
     void restoreMapPresence();
-    /// Once a saved game's entities are read and started: their map presence
-    /// and the light list in the saved order.
+    /// Once a saved game's entities are read and started: their map presence,
+    /// and the light list, tag index and armed traps in the saved order.
     void finishContinuation();
 
     /// Where an entity was in the map when the game was saved.
@@ -567,6 +570,8 @@ private:
     /// Read with "<sgc>", applied by finishContinuation.
     std::vector<SavedPresence> savedPresence_;
     std::optional<std::vector<EntityHandle>> savedLights_;
+    std::optional<std::vector<std::pair<String, EntityHandle>>> savedTags_;
+    std::optional<std::vector<EntityHandle>> savedTraps_;
     /// The filed entities in the order they were last filed (the order every
     /// region lists them in), then the others in table order.
     std::vector<Entity*> entitiesInFilingOrder();

@@ -9,11 +9,12 @@
 // nothing it knows. Files of an earlier build carry version 6 with those
 // fields inline and no cache; they still read.
 //
-// "<sgc>" version 2 adds every entity's map presence and the order of the
-// light list: an entity's stored form rebuilds its box only from its sprite,
-// the map's cells list entities in the order they were last filed, which
-// searches follow, and the light reaching a place is summed in the list's
-// order, which is the order of registration, not of the table. Version 1
+// "<sgc>" version 2 adds every entity's map presence and the orders of the
+// light list, the tag index and the armed traps: an entity's stored form
+// rebuilds its box only from its sprite, the map's cells list entities in the
+// order they were last filed, which searches follow, and the lists are in the
+// order entities registered (light sums, the first entity of a tag, the order
+// traps go off), not in table order as a reload would rebuild them. Version 1
 // blocks still read, without them.
 
 #include <algorithm>
@@ -48,9 +49,11 @@ constexpr std::uint64_t kPresenceBytes = 2 + 12 + 12 + 12 + 16;
 /// A footprint wider than any sprite's box (255 map units) is damage; the
 /// cap also bounds the cells one record can make the map link.
 constexpr std::int64_t kMaxFootprintExtent = 256;
-/// A handle; registrations can repeat, so the list may be longer than the table.
-constexpr std::uint64_t kLightEntryBytes = 4;
-constexpr std::uint64_t kMaxLightEntries = 1u << 20;
+/// A handle; registrations can repeat, so a list may be longer than the table.
+constexpr std::uint64_t kHandleBytes = 4;
+constexpr std::uint64_t kMaxListEntries = 1u << 20;
+/// A tag's length word and a handle.
+constexpr std::uint64_t kTagEntryBytes = 8;
 /// Map units of the farthest position an entity may take.
 constexpr std::int64_t kFarthestMapUnit = static_cast<std::int64_t>(BaseEntity::kFarthestPosition) * 4;
 /// Key, answer and tick flag.
@@ -71,6 +74,40 @@ String peekTag(BIStream& in) {
     in.clearState(0);
     in.seek(at);
     return tag;
+}
+
+void writeHandles(BOStream& out, const EntityHandleList& handles) {
+    out.writeUInt(static_cast<std::uint32_t>(handles.size()));
+    for (const EntityHandle& handle : handles) {
+        out.writeUShort(handle.index);
+        out.writeUShort(handle.serial);
+    }
+}
+
+/// A handle list; false (the stream failed) when its count cannot be right.
+bool readHandles(BIStream& in, EntityHandleList& handles) {
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kHandleBytes, kMaxListEntries)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    handles.assign(count, EntityHandle());
+    for (EntityHandle& handle : handles) {
+        in.readUShort(handle.index);
+        in.readUShort(handle.serial);
+    }
+    return !in.failed();
+}
+
+/// The saved list, then whatever registered while the game was read and is
+/// not in it (a damaged file), so nothing registered is lost.
+EntityHandleList mergedAfter(const EntityHandleList& saved, const EntityHandleList& registered) {
+    EntityHandleList order = saved;
+    for (const EntityHandle& handle : registered) {
+        if (std::find(order.begin(), order.end(), handle) == order.end()) order.push_back(handle);
+    }
+    return order;
 }
 
 }  // namespace
@@ -110,11 +147,14 @@ void World::writeContinuation(BOStream& out) {
         out.writeInt(entity->footprint.x1);
         out.writeInt(entity->footprint.z1);
     }
-    out.writeUInt(static_cast<std::uint32_t>(lights.size()));
-    for (const EntityHandle& light : lights) {
-        out.writeUShort(light.index);
-        out.writeUShort(light.serial);
+    writeHandles(out, lights);
+    out.writeUInt(static_cast<std::uint32_t>(tagIndex.entries().size()));
+    for (const auto& [tag, handle] : tagIndex.entries()) {
+        out.writeString(tag);
+        out.writeUShort(handle.index);
+        out.writeUShort(handle.serial);
     }
+    writeHandles(out, armedTraps);
 }
 
 std::vector<Entity*> World::entitiesInFilingOrder() {
@@ -256,37 +296,30 @@ bool World::readContinuation(BIStream& in) {
         savedPresence_.clear();
         return false;
     }
-    in.readUInt(count);
-    if (in.failed() || !streamlimits::countFits(in, count, kLightEntryBytes, kMaxLightEntries)) {
-        in.setState(Stream::kFail);
-        savedPresence_.clear();
-        return false;
+    EntityHandleList lightOrder;
+    EntityHandleList traps;
+    std::vector<std::pair<String, EntityHandle>> tags;
+    if (readHandles(in, lightOrder)) {
+        in.readUInt(count);
+        if (in.failed() || !streamlimits::countFits(in, count, kTagEntryBytes, kMaxListEntries)) {
+            in.setState(Stream::kFail);
+        }
+        for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
+            std::pair<String, EntityHandle> entry;
+            in.readString(entry.first);
+            in.readUShort(entry.second.index);
+            in.readUShort(entry.second.serial);
+            tags.push_back(std::move(entry));
+        }
     }
-    std::vector<EntityHandle> lightOrder(count);
-    for (EntityHandle& light : lightOrder) {
-        in.readUShort(light.index);
-        in.readUShort(light.serial);
-    }
-    if (in.failed()) {
+    if (in.failed() || !readHandles(in, traps)) {
         savedPresence_.clear();
         return false;
     }
     savedLights_ = std::move(lightOrder);
+    savedTags_ = std::move(tags);
+    savedTraps_ = std::move(traps);
     return true;
-}
-
-void World::finishContinuation() {
-    restoreMapPresence();
-    if (!savedLights_) return;
-    // Lights that registered while the game was read but are not in the
-    // saved list (a damaged file) still shine, after the saved ones.
-    EntityHandleList order(savedLights_->begin(), savedLights_->end());
-    for (const EntityHandle& light : lights) {
-        if (std::find(order.begin(), order.end(), light) == order.end()) order.push_back(light);
-    }
-    lights = std::move(order);
-    lightCount = static_cast<std::int32_t>(lights.size());
-    savedLights_.reset();
 }
 
 void World::restoreMapPresence() {
@@ -316,6 +349,29 @@ void World::restoreMapPresence() {
         if (f.x0 != 0 || f.z0 != 0 || f.x1 != 0 || f.z1 != 0) map.moveObject(entity, f);
     }
     savedPresence_.clear();
+}
+
+void World::finishContinuation() {
+    restoreMapPresence();
+    if (savedLights_) {
+        lights = mergedAfter(*savedLights_, lights);
+        lightCount = static_cast<std::int32_t>(lights.size());
+    }
+    if (savedTraps_) armedTraps = mergedAfter(*savedTraps_, armedTraps);
+    if (savedTags_) {
+        const std::vector<std::pair<String, EntityHandle>> registered(tagIndex.entries().begin(),
+                                                                      tagIndex.entries().end());
+        tagIndex.clear();
+        for (const auto& [tag, handle] : *savedTags_) tagIndex.add(tag, handle);
+        for (const auto& entry : registered) {
+            if (std::find(savedTags_->begin(), savedTags_->end(), entry) == savedTags_->end()) {
+                tagIndex.add(entry.first, entry.second);
+            }
+        }
+    }
+    savedLights_.reset();
+    savedTags_.reset();
+    savedTraps_.reset();
 }
 
 bool World::writeSaveData(BOStream& out, Client* client) {
@@ -410,6 +466,8 @@ bool World::readSaveData(BIStream& in, Client* client) {
     continuationRestored_ = false;
     savedPresence_.clear();
     savedLights_.reset();
+    savedTags_.reset();
+    savedTraps_.reset();
     if (version == kInlineContinuationVersion) {
         readContinuationFields(in);
         continuationRestored_ = !in.failed();

@@ -195,10 +195,52 @@ public:
     float red = 0.0f;
 };
 
+/// An armed trap on frequency 7 that notes in a mission variable when it goes off.
+class RemoteTrap : public ProbeEntity {
+public:
+    static ProbeType<RemoteTrap>& type() {
+        static ProbeType<RemoteTrap> t("RemoteTrap");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    bool isArmed() override { return true; }
+    std::int32_t getFrequency() override { return 7; }
+    void detonate() override {
+        String order = theWorld->variables.get(String("blasts"));
+        order.format("%s%u,", order.c_str(), static_cast<unsigned>(getHandle().index));
+        theWorld->variables.set(String("blasts"), order);
+        remove();
+    }
+};
+
+/// At its tick, sets off the traps of frequency 7 and notes which entity of
+/// the tag "group" the index names first.
+class Detonator : public ProbeEntity {
+public:
+    static constexpr std::int32_t kTick = 6;
+    static ProbeType<Detonator>& type() {
+        static ProbeType<Detonator> t("Detonator");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferInt("firstOfGroup", firstOfGroup, 0, KindInt, 3);
+    }
+    void update() override {
+        if (theWorld->tickCount != kTick) return;
+        theWorld->checkTrapList(7);
+        EntityHandleList group;
+        theWorld->tagIndex.findAll(String("group"), group);
+        if (!group.empty()) firstOfGroup = group.front().index;
+    }
+    std::int32_t firstOfGroup = 0;
+};
+
 void registerProbeClasses() {
-    std::vector<Entity::ClassType*> types{&Wanderer::type(),     &SightTarget::type(), &SightBlocker::type(),
-                                          &SightWatcher::type(), &Fighter::type(),     &LightMeter::type(),
-                                          &Crate::type(),        &Lamp::type()};
+    std::vector<Entity::ClassType*> types{
+        &Wanderer::type(),   &SightTarget::type(), &SightBlocker::type(), &SightWatcher::type(), &Fighter::type(),
+        &LightMeter::type(), &Crate::type(),       &Lamp::type(),         &RemoteTrap::type(),   &Detonator::type()};
     for (Entity::ClassType* type : types) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
@@ -224,6 +266,7 @@ struct RunState {
     std::int64_t countdownEnd = 0;
     std::int64_t lastPeriodicUpdate = 0;
     std::uint8_t earlyCampaign = 0;
+    String blasts = String();
     friend bool operator==(const RunState&, const RunState&) = default;
     friend std::ostream& operator<<(std::ostream& out, const RunState& s) {
         return out << "tick " << s.tick << " checksum " << s.checksum << " sky " << s.skyState << " sun "
@@ -253,6 +296,7 @@ RunState stateOf(World& world) {
     state.countdownEnd = world.countdownEnd;
     state.lastPeriodicUpdate = world.lastPeriodicUpdate;
     state.earlyCampaign = world.earlyCampaign;
+    state.blasts = world.variables.get(String("blasts"));
     return state;
 }
 
@@ -552,6 +596,54 @@ TEST_F(SavedGameTest, lightsAddUpInTheOrderTheyRegisteredAfterAReload) {
     EXPECT_EQ(stateOf(*world), straight);
 }
 
+TEST_F(SavedGameTest, theTagIndexAndTheArmedTrapsKeepTheirOrderThroughAReload) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 4;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    for (const float x : {20.0f, 24.0f}) makeProbe(Crate::type(), Vector3(x, 0.0f, 20.0f))->tagName = "group";
+    for (const float x : {30.0f, 34.0f}) makeProbe(RemoteTrap::type(), Vector3(x, 0.0f, 20.0f));
+    makeProbe(Detonator::type(), Vector3(40.0f, 0.0f, 20.0f));
+    ASSERT_TRUE(world->save(String("tags.mis"), nullptr, nullptr, nullptr))
+        << ::testing::PrintToString(warnings.lines());
+    missiongen::removeAllEntities(*world);
+
+    // The first crate leaves its group and joins again, so the index lists it
+    // last; the traps are armed the later one first.
+    const auto play = [&] {
+        start("tags.mis");
+        Entity* firstCrate = findProbe<Crate>();
+        ASSERT_NE(firstCrate, nullptr);
+        world->removeTagName(firstCrate->tagName, firstCrate->getHandle());
+        world->addTagName(firstCrate->tagName, firstCrate->getHandle());
+        std::vector<EntityHandle> traps;
+        for (const EntityTableSlot& slot : world->table()) {
+            if (dynamic_cast<RemoteTrap*>(slot.entity) != nullptr) traps.push_back(slot.entity->getHandle());
+        }
+        ASSERT_EQ(traps.size(), 2u);
+        world->addTrapHandle(traps[1]);
+        world->addTrapHandle(traps[0]);
+    };
+    constexpr std::int32_t kEnd = Detonator::kTick + 2;
+    play();
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    ASSERT_NE(findProbe<Detonator>()->firstOfGroup, 0);
+    ASSERT_FALSE(world->variables.get(String("blasts")).empty());
+    missiongen::removeAllEntities(*world);
+
+    play();
+    runTo(*world, client, server, Detonator::kTick - 2);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("tags.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("tags.sav");
+    runTo(*world, client, server, kEnd);
+    EXPECT_EQ(stateOf(*world), straight);
+    EXPECT_EQ(world->variables.get(String("blasts")), straight.blasts) << "the traps went off in arming order";
+}
+
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
     constexpr std::int32_t kEnd = 300;
@@ -764,6 +856,8 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
     v2.u32(0);
     presence(v2, 46);
     v2.u32(2).u16(slot).u16(crate->getHandle().serial).u16(900).u16(1);
+    v2.u32(1).u32(5).raw("crate").u16(slot).u16(crate->getHandle().serial);
+    v2.u32(1).u16(901).u16(2);
     EXPECT_TRUE(read(v2, failed));
     expectContinuation();
     EXPECT_TRUE(crate->footprint.isZero()) << "applied once the entities are there";
@@ -773,6 +867,10 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
     EXPECT_EQ(crate->drawingOffset, Vector3(-0.75f, 0.0f, -0.75f));
     EXPECT_EQ(crate->footprint, (MapFootprint{40, 44, 46, 50}));
     EXPECT_EQ(world->lights, (EntityHandleList{crate->getHandle(), EntityHandle{900, 1}})) << "the light list as saved";
+    EXPECT_EQ(world->armedTraps, (EntityHandleList{EntityHandle{901, 2}}));
+    EntityHandleList tagged;
+    world->tagIndex.findAll(String("crate"), tagged);
+    EXPECT_EQ(tagged, (EntityHandleList{crate->getHandle()}));
 
     // A footprint wider than any box, or turned inside out, fails the stream.
     for (const std::int32_t end : {40 + 300, 39}) {
