@@ -1,6 +1,7 @@
-// The saved-game state chunk "<sgd>" (and the server block after it) from
-// outside bytes, read with a client that hosts a server; a chunk that reads
-// is written again and read back.
+// The saved-game state chunk "<sgd>" (and the continuation and server blocks
+// after it) from outside bytes, read with a client that hosts a server into a
+// World with a few entities, whose saved map presence and light order are
+// then applied; a chunk that reads is written again and read back.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,12 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0x7FFFFFFF) return 0;
     fuzzinput::silenceWarnings();
     entityfuzz::ScopedWorld world;
+    for (int i = 0; i < 3; ++i) entityfuzz::PlainEntity::type().create(true);
     Client client;
     LocalServer server(client);
     Ref<RamFile> file = makeRef<RamFile>();
     file->openReadOnly(data, static_cast<std::int32_t>(size));
     BIStream in(true, file.get());
     if (!world->readSaveData(in, &client)) return 0;
+    world->finishContinuation();
     Ref<StringFile> again = makeRef<StringFile>();
     BOStream out(true, again.get());
     if (!world->writeSaveData(out, &client)) __builtin_trap();

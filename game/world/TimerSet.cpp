@@ -87,14 +87,16 @@ void TimerSet::stop(const String& name) {
     shown.push_back(0);
 }
 
-void TimerSet::resume(const String& name, std::uint8_t /*direction*/) {
+void TimerSet::resume(const String& name, std::uint8_t descending) {
     const std::int32_t i = indexOf(name);
     if (i < 0) return;
     const auto at = static_cast<std::size_t>(i);
     if (stopped[at] == 0) return;
     // The frozen value becomes a clock time again, so the timer runs on from
-    // where it stood instead of jumping by the whole clock.
+    // where it stood, in the direction the caller asks, instead of jumping by
+    // the whole clock.
     const std::int64_t frozen = times[at];
+    countdown[at] = descending != 0 ? 1 : 0;
     times[at] = countdown[at] != 0 ? *clock_ + frozen : *clock_ - frozen;
     stopped[at] = 0;
 }

@@ -27,8 +27,9 @@ public:
     void start(const String& name, std::int64_t seconds, bool countdown);
     /// Freezes the timer at its value; an unknown name becomes a stopped timer at 0.
     void stop(const String& name);
-    /// Lets a stopped timer run on from its frozen value; the direction is not used.
-    void resume(const String& name, std::uint8_t direction);
+    /// Lets a stopped timer run on from its frozen value, counting down when
+    /// descending is set and up otherwise; a running or unknown timer is left alone.
+    void resume(const String& name, std::uint8_t descending);
     /// Warns for an unknown name.
     void showTimer(const String& name, bool show);
     /// Milliseconds: 0 when absent, the frozen value when stopped, the time

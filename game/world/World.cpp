@@ -93,6 +93,11 @@ void World::reset() {
     brainExtractionComplete = 0;
     resetRecords();
     resetSpawningAndTurns();
+    continuationRestored_ = false;
+    savedPresence_.clear();
+    savedLights_.reset();
+    savedTags_.reset();
+    savedTraps_.reset();
 }
 
 void World::loadSelectionSprite() {

@@ -20,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/Options.h"
@@ -76,6 +77,8 @@ public:
     /// The handles under the tag, as stored (stale ones included).
     void findAll(const String& tag, EntityHandleList& out) const;
     void clear() { entries_.clear(); }
+    /// Every pair: by tag, and within a tag in the order added.
+    const std::multimap<String, EntityHandle>& entries() const { return entries_; }
 
 private:
     std::multimap<String, EntityHandle> entries_;
@@ -319,10 +322,28 @@ public:
     /// Reads "<sgd>" of any version, then "<sgc>" and "<SSG>" when their tags
     /// follow; false when the tag differs, without a client, or when the stream failed.
     bool readSaveData(BIStream& in, Client* client);
-    /// "<sgc>": the continuation fields and the line-of-sight cache.
+    /// "<sgc>": the continuation fields, the line-of-sight cache and (since
+    /// version 2) every entity's map presence and the orders of the light
+    /// list, the tag index and the armed traps.
     void writeContinuation(BOStream& out);
     /// false (the stream failed) when the block is damaged.
     bool readContinuation(BIStream& in);
+    /// Once a saved game's entities are read and started: gives them the
+    /// boxes, drawing offsets and footprints they had when the game was
+    /// saved, filed again in the order the map had listed them.
+    void restoreMapPresence();
+    /// Once a saved game's entities are read and started: their map presence,
+    /// and the light list, tag index and armed traps in the saved order.
+    void finishContinuation();
+
+    /// Where an entity was in the map when the game was saved.
+    struct SavedPresence {
+        std::uint16_t slot = 0;
+        Integer3 position;
+        Integer3 farCorner;
+        Vector3 drawingOffset;
+        Box3 footprint;
+    };
 
     // ---- Lights and time of day (WorldLights.cpp) --------------------------
     void addLight(EntityHandle handle);
@@ -549,6 +570,17 @@ private:
     void lookUpBriefing();
     /// Saved games' missions are read one level deep: set while one is.
     bool readingNestedMission_ = false;
+    /// Set when a saved game's continuation state was read; the next
+    /// initTimeOfDay then keeps the clock-derived state it restored.
+    bool continuationRestored_ = false;
+    /// Read with "<sgc>", applied by finishContinuation.
+    std::vector<SavedPresence> savedPresence_;
+    std::optional<std::vector<EntityHandle>> savedLights_;
+    std::optional<std::vector<std::pair<String, EntityHandle>>> savedTags_;
+    std::optional<std::vector<EntityHandle>> savedTraps_;
+    /// The filed entities in the order they were last filed (the order every
+    /// region lists them in), then the others in table order.
+    std::vector<Entity*> entitiesInFilingOrder();
     // Steps of tickStep.
     void updateTurnFastForward();
     void applyPeriodicRecovery();

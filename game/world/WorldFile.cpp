@@ -203,6 +203,7 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     if (!full) return true;
     readCommonChunks(stream, header.version, false, saveGameMode, progress);
     startAllEntities();
+    if (saveGameMode) finishContinuation();
     return true;
 }
 
@@ -243,6 +244,7 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
     if (!full) return true;
     readCommonChunks(stream, version, true, savedGame, progress);
     startAllEntities();
+    if (savedGame) finishContinuation();
     return true;
 }
 

@@ -225,7 +225,13 @@ void World::updateTimeOfDay(std::int64_t clock, MapManager& target) {
 
 void World::initTimeOfDay() {
     if (editorOpen != 0) gameClock = 0;
-    if (multiplayer != 0) lastPeriodicUpdate = gameClock;
+    // A saved game that carried its continuation state has the clock-derived
+    // fields (periodic update, countdown end, early-campaign flag, sky state
+    // and the eased colours) as the running game had them: working them out
+    // again from the clock would let a reload light the map differently.
+    const bool continuing = saveGameMode && continuationRestored_;
+    continuationRestored_ = false;
+    if (multiplayer != 0 && !continuing) lastPeriodicUpdate = gameClock;
     if (forceStartHour != 0) {
         if (startHour < 0) alwaysDark = 1;
         if (!saveGameMode) {
@@ -233,6 +239,10 @@ void World::initTimeOfDay() {
             const std::int32_t hour = calendarOf(gameClock).hours;
             gameClock += GameTime::gameHoursToClock(target - hour + (hour > target ? 24 : 0));
         }
+    }
+    if (continuing) {
+        missionHasLightColours = false;
+        return;
     }
     if (multiplayer != 0 && gameSettings.gameTimeLimit > 0.0f) {
         countdownEnd = gameClock + static_cast<std::int64_t>(gameSettings.gameTimeLimit * 1000.0f);

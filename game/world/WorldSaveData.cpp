@@ -8,13 +8,29 @@
 // "<sgc>", found by its tag as "<SSG>" is, so a reader of version 5 skips
 // nothing it knows. Files of an earlier build carry version 6 with those
 // fields inline and no cache; they still read.
+//
+// "<sgc>" version 2 adds every entity's map presence and the orders of the
+// light list, the tag index and the armed traps: an entity's stored form
+// rebuilds its box only from its sprite, the map's cells list entities in the
+// order they were last filed, which searches follow, and the lists are in the
+// order entities registered (light sums, the first entity of a tag, the order
+// traps go off), not in table order as a reload would rebuild them. Version 1
+// blocks still read, without them.
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <queue>
+
+#include "engine/map/MapRegion.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "engine/time/Clock.h"
+#include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/world/VariableSet.h"
 #include "game/world/World.h"
@@ -25,7 +41,21 @@ constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 1;
+constexpr std::int32_t kContinuationVersion = 2;
+/// The first version with the entities' map presence.
+constexpr std::int32_t kPresenceVersion = 2;
+/// Slot, box corners, drawing offset and footprint.
+constexpr std::uint64_t kPresenceBytes = 2 + 12 + 12 + 12 + 16;
+/// A footprint wider than any sprite's box (255 map units) is damage; the
+/// cap also bounds the cells one record can make the map link.
+constexpr std::int64_t kMaxFootprintExtent = 256;
+/// A handle; registrations can repeat, so a list may be longer than the table.
+constexpr std::uint64_t kHandleBytes = 4;
+constexpr std::uint64_t kMaxListEntries = 1u << 20;
+/// A tag's length word and a handle.
+constexpr std::uint64_t kTagEntryBytes = 8;
+/// Map units of the farthest position an entity may take.
+constexpr std::int64_t kFarthestMapUnit = static_cast<std::int64_t>(BaseEntity::kFarthestPosition) * 4;
 /// Key, answer and tick flag.
 constexpr std::uint64_t kSightEntryBytes = 6;
 /// Pairs of 16-bit table indexes; far more than any mission keeps.
@@ -44,6 +74,40 @@ String peekTag(BIStream& in) {
     in.clearState(0);
     in.seek(at);
     return tag;
+}
+
+void writeHandles(BOStream& out, const EntityHandleList& handles) {
+    out.writeUInt(static_cast<std::uint32_t>(handles.size()));
+    for (const EntityHandle& handle : handles) {
+        out.writeUShort(handle.index);
+        out.writeUShort(handle.serial);
+    }
+}
+
+/// A handle list; false (the stream failed) when its count cannot be right.
+bool readHandles(BIStream& in, EntityHandleList& handles) {
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kHandleBytes, kMaxListEntries)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    handles.assign(count, EntityHandle());
+    for (EntityHandle& handle : handles) {
+        in.readUShort(handle.index);
+        in.readUShort(handle.serial);
+    }
+    return !in.failed();
+}
+
+/// The saved list, then whatever registered while the game was read and is
+/// not in it (a damaged file), so nothing registered is lost.
+EntityHandleList mergedAfter(const EntityHandleList& saved, const EntityHandleList& registered) {
+    EntityHandleList order = saved;
+    for (const EntityHandle& handle : registered) {
+        if (std::find(order.begin(), order.end(), handle) == order.end()) order.push_back(handle);
+    }
+    return order;
 }
 
 }  // namespace
@@ -66,6 +130,84 @@ void World::writeContinuation(BOStream& out) {
         out.writeByte(entry.visible);
         out.writeByte(entry.computedInTick);
     }
+    const std::vector<Entity*> entities = entitiesInFilingOrder();
+    out.writeUInt(static_cast<std::uint32_t>(entities.size()));
+    for (Entity* entity : entities) {
+        out.writeUShort(entity->getHandle().index);
+        for (const Integer3* corner : {&entity->position, &entity->farCorner}) {
+            out.writeInt(corner->x);
+            out.writeInt(corner->y);
+            out.writeInt(corner->z);
+        }
+        out.writeFloat(entity->drawingOffset.x);
+        out.writeFloat(entity->drawingOffset.y);
+        out.writeFloat(entity->drawingOffset.z);
+        out.writeInt(entity->footprint.x0);
+        out.writeInt(entity->footprint.z0);
+        out.writeInt(entity->footprint.x1);
+        out.writeInt(entity->footprint.z1);
+    }
+    writeHandles(out, lights);
+    out.writeUInt(static_cast<std::uint32_t>(tagIndex.entries().size()));
+    for (const auto& [tag, handle] : tagIndex.entries()) {
+        out.writeString(tag);
+        out.writeUShort(handle.index);
+        out.writeUShort(handle.serial);
+    }
+    writeHandles(out, armedTraps);
+}
+
+std::vector<Entity*> World::entitiesInFilingOrder() {
+    // Each region lists its entities in the order they were last filed, and
+    // filing an entity files it in all its regions at once: the lists agree,
+    // and a topological merge of them gives one order for the whole map.
+    const std::size_t size = entityTable.size();
+    std::vector<std::vector<std::size_t>> after(size);
+    std::vector<std::uint32_t> before(size, 0);
+    std::vector<std::uint8_t> listed(size, 0);
+    const auto addList = [&](const std::vector<MapEntity*>& list) {
+        std::size_t previous = 0;
+        for (MapEntity* object : list) {
+            Entity* entity = entityOfMapObject(object);
+            if (entity == nullptr || entity == nullEntity) continue;
+            const std::size_t slot = entity->getHandle().index;
+            listed[slot] = 1;
+            if (previous != 0 && previous != slot) {
+                after[previous].push_back(slot);
+                ++before[slot];
+            }
+            previous = slot;
+        }
+    };
+    for (const auto& region : map.regions()) {
+        if (region != nullptr) addList(region->entities());
+    }
+    addList(map.unboundObjects());
+
+    std::vector<Entity*> order;
+    std::vector<std::uint8_t> taken(size, 0);
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+    for (std::size_t slot = 1; slot < size; ++slot) {
+        if (listed[slot] != 0 && before[slot] == 0) ready.push(slot);
+    }
+    while (!ready.empty()) {
+        const std::size_t slot = ready.top();
+        ready.pop();
+        taken[slot] = 1;
+        order.push_back(entityTable[slot].entity);
+        for (std::size_t next : after[slot]) {
+            if (--before[next] == 0) ready.push(next);
+        }
+    }
+    // Whatever no list orders (entities off the map, or lists that disagree)
+    // follows in table order.
+    for (std::size_t slot = 1; slot < size; ++slot) {
+        Entity* entity = entityTable[slot].entity;
+        if (taken[slot] == 0 && entity != nullEntity && entity != nullptr && !entity->deleted) {
+            order.push_back(entity);
+        }
+    }
+    return order;
 }
 
 void World::readContinuationFields(BIStream& in) {
@@ -78,6 +220,27 @@ void World::readContinuationFields(BIStream& in) {
     in.readInt64(countdownEnd);
     in.readUShort(skyState);
 }
+
+namespace {
+
+bool withinMap(std::int64_t v) { return v >= -kFarthestMapUnit && v <= kFarthestMapUnit; }
+
+/// A record whose numbers no running game could have made.
+bool plausible(const World::SavedPresence& p) {
+    for (const Integer3* c : {&p.position, &p.farCorner}) {
+        if (!withinMap(c->x) || !withinMap(c->y) || !withinMap(c->z)) return false;
+    }
+    for (float f : {p.drawingOffset.x, p.drawingOffset.y, p.drawingOffset.z}) {
+        if (!(std::fabs(f) <= BaseEntity::kFarthestPosition)) return false;
+    }
+    const Box3& f = p.footprint;
+    if (!withinMap(f.x0) || !withinMap(f.z0) || !withinMap(f.x1) || !withinMap(f.z1)) return false;
+    const std::int64_t width = std::int64_t{f.x1} - f.x0;
+    const std::int64_t depth = std::int64_t{f.z1} - f.z0;
+    return width >= 0 && depth >= 0 && width <= kMaxFootprintExtent && depth <= kMaxFootprintExtent;
+}
+
+}  // namespace
 
 bool World::readContinuation(BIStream& in) {
     StreamHeader header;
@@ -98,7 +261,117 @@ bool World::readContinuation(BIStream& in) {
         if (in.failed()) break;
         losCache.entries[key] = entry;
     }
-    return !in.failed();
+    if (in.failed() || header.version < kPresenceVersion) return !in.failed();
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, kPresenceBytes, kMaxTableSize)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    savedPresence_.reserve(count);
+    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
+        SavedPresence p;
+        in.readUShort(p.slot);
+        for (Integer3* corner : {&p.position, &p.farCorner}) {
+            in.readInt(corner->x);
+            in.readInt(corner->y);
+            in.readInt(corner->z);
+        }
+        in.readFloat(p.drawingOffset.x);
+        in.readFloat(p.drawingOffset.y);
+        in.readFloat(p.drawingOffset.z);
+        in.readInt(p.footprint.x0);
+        in.readInt(p.footprint.z0);
+        in.readInt(p.footprint.x1);
+        in.readInt(p.footprint.z1);
+        if (in.failed()) break;
+        if (p.slot == 0 || !plausible(p)) {
+            reportWarning("game/world/save-data", __LINE__, "saved game: impossible map presence of entity %u",
+                          static_cast<unsigned>(p.slot));
+            in.setState(Stream::kFail);
+            break;
+        }
+        savedPresence_.push_back(p);
+    }
+    if (in.failed()) {
+        savedPresence_.clear();
+        return false;
+    }
+    EntityHandleList lightOrder;
+    EntityHandleList traps;
+    std::vector<std::pair<String, EntityHandle>> tags;
+    if (readHandles(in, lightOrder)) {
+        in.readUInt(count);
+        if (in.failed() || !streamlimits::countFits(in, count, kTagEntryBytes, kMaxListEntries)) {
+            in.setState(Stream::kFail);
+        }
+        for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
+            std::pair<String, EntityHandle> entry;
+            in.readString(entry.first);
+            in.readUShort(entry.second.index);
+            in.readUShort(entry.second.serial);
+            tags.push_back(std::move(entry));
+        }
+    }
+    if (in.failed() || !readHandles(in, traps)) {
+        savedPresence_.clear();
+        return false;
+    }
+    savedLights_ = std::move(lightOrder);
+    savedTags_ = std::move(tags);
+    savedTraps_ = std::move(traps);
+    return true;
+}
+
+void World::restoreMapPresence() {
+    std::vector<std::pair<Entity*, const SavedPresence*>> found;
+    found.reserve(savedPresence_.size());
+    bool missing = false;
+    for (const SavedPresence& p : savedPresence_) {
+        Entity* entity = p.slot < entityTable.size() ? entityTable[p.slot].entity : nullptr;
+        if (entity == nullptr || entity == nullEntity || entity->deleted) {
+            missing = true;
+            continue;
+        }
+        found.emplace_back(entity, &p);
+    }
+    if (missing) reportWarning("game/world/save-data", __LINE__, "saved game: map presence of a missing entity");
+    // Every listed entity leaves the map first, so that filing them again in
+    // the saved order lists them in every cell as the saved game had them.
+    for (const auto& [entity, p] : found) {
+        if (!entity->footprint.isZero()) map.removeObject(entity);
+    }
+    for (const auto& [entity, p] : found) {
+        entity->drawingOffset = p->drawingOffset;
+        entity->position = p->position;
+        entity->farCorner = p->farCorner;
+        entity->updateScreenExtents();
+        const Box3& f = p->footprint;
+        if (f.x0 != 0 || f.z0 != 0 || f.x1 != 0 || f.z1 != 0) map.moveObject(entity, f);
+    }
+    savedPresence_.clear();
+}
+
+void World::finishContinuation() {
+    restoreMapPresence();
+    if (savedLights_) {
+        lights = mergedAfter(*savedLights_, lights);
+        lightCount = static_cast<std::int32_t>(lights.size());
+    }
+    if (savedTraps_) armedTraps = mergedAfter(*savedTraps_, armedTraps);
+    if (savedTags_) {
+        const std::vector<std::pair<String, EntityHandle>> registered(tagIndex.entries().begin(),
+                                                                      tagIndex.entries().end());
+        tagIndex.clear();
+        for (const auto& [tag, handle] : *savedTags_) tagIndex.add(tag, handle);
+        for (const auto& entry : registered) {
+            if (std::find(savedTags_->begin(), savedTags_->end(), entry) == savedTags_->end()) {
+                tagIndex.add(entry.first, entry.second);
+            }
+        }
+    }
+    savedLights_.reset();
+    savedTags_.reset();
+    savedTraps_.reset();
 }
 
 bool World::writeSaveData(BOStream& out, Client* client) {
@@ -190,10 +463,17 @@ bool World::readSaveData(BIStream& in, Client* client) {
     }
     // A cache from before the save would answer for another game.
     losCache.entries.clear();
+    continuationRestored_ = false;
+    savedPresence_.clear();
+    savedLights_.reset();
+    savedTags_.reset();
+    savedTraps_.reset();
     if (version == kInlineContinuationVersion) {
         readContinuationFields(in);
-    } else if (!in.failed() && peekTag(in) == kContinuationTag && !readContinuation(in)) {
-        return false;
+        continuationRestored_ = !in.failed();
+    } else if (!in.failed() && peekTag(in) == kContinuationTag) {
+        if (!readContinuation(in)) return false;
+        continuationRestored_ = true;
     }
     if (client == nullptr) return false;
     lastFrameTime = currentTimeMs();

@@ -2,9 +2,11 @@
 // straight through equals a run saved part way, reloaded and run on; the
 // state chunk with and without a hosted server.
 
+#include "campaign/GameTime.h"
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/unusable/LightEntity.h"
 #include "game/net/LocalServer.h"
 #include "game/world/tests/MissionFixture.h"
 #include "main_menu/save_header/SaveHeader.h"
@@ -20,9 +22,7 @@ class Wanderer : public Entity {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override {
-            return setUpNewEntity(new Wanderer(), *this, registered);
-        }
+        Entity* create(bool registered) override { return setUpNewEntity(new Wanderer(), *this, registered); }
         String getClassName() override { return String("Wanderer"); }
         std::int32_t getClassFlags() override { return 0; }
     };
@@ -58,16 +58,11 @@ private:
     const char* name_;
 };
 
-/// Files the entity with a box of that size (map units) centred under its
-/// position. The probe's entities do it every tick, so their sight depends on
-/// where they stand and not on how a reader files an entity without a sprite.
+/// Gives the entity a box of that size (map units) centred under its
+/// position, as a sprite's box would be, and files it.
 void fileWithBox(Entity& e, const Integer3& size) {
-    const Vector3 corner =
-        e.worldPosition + Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
-    e.position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),
-                          static_cast<std::int32_t>(corner.z * 4.0f));
+    e.drawingOffset = Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
     e.farCorner = e.position + size;
-    e.updateScreenExtents();
     e.updateMapCells();
 }
 
@@ -83,7 +78,6 @@ public:
         return t;
     }
     ClassType& getClassType() override { return type(); }
-    void update() override { fileWithBox(*this, Integer3(1, 8, 1)); }
 };
 
 /// Steps between the watcher and its target at its tick.
@@ -97,7 +91,7 @@ public:
     void update() override {
         worldPosition =
             theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f);
-        fileWithBox(*this, Integer3(4, 16, 4));
+        updateMapCells();
     }
 };
 
@@ -114,7 +108,6 @@ public:
         stream.transferInt("sightLog", sightLog, 0, KindInt, 3);
     }
     void update() override {
-        fileWithBox(*this, Integer3(1, 8, 1));
         EntityHandleList targets;
         theWorld->tagIndex.findAll(String("probeTarget"), targets);
         const bool seen = !targets.empty() && theWorld->checkLOS(getHandle(), targets.front());
@@ -160,9 +153,94 @@ public:
     std::int32_t turnsEnded = 0;
 };
 
+/// Measures how well lit it stands every tick and keeps the sum as a field.
+class LightMeter : public ProbeEntity {
+public:
+    static ProbeType<LightMeter>& type() {
+        static ProbeType<LightMeter> t("LightMeter");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferFloat("lightSum", lightSum, 0.0f, KindFloat, 3);
+    }
+    void update() override { lightSum += getLightLevel(); }
+    float lightSum = 0.0f;
+};
+
+/// Stands still; its box is whatever the game gives it.
+class Crate : public ProbeEntity {
+public:
+    static ProbeType<Crate>& type() {
+        static ProbeType<Crate> t("Crate");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+};
+
+/// A light that adds its own red to whatever stands within its reach.
+class Lamp : public LightEntity {
+public:
+    static ProbeType<Lamp>& type() {
+        static ProbeType<Lamp> t("Lamp");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferFloat("red", red, 0.0f, KindFloat, 3);
+    }
+    ColorVector emittedLight(const Vector3&, float) const override { return ColorVector(red, 0.0f, 0.0f); }
+    float red = 0.0f;
+};
+
+/// An armed trap on frequency 7 that notes in a mission variable when it goes off.
+class RemoteTrap : public ProbeEntity {
+public:
+    static ProbeType<RemoteTrap>& type() {
+        static ProbeType<RemoteTrap> t("RemoteTrap");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    bool isArmed() override { return true; }
+    std::int32_t getFrequency() override { return 7; }
+    void detonate() override {
+        String order = theWorld->variables.get(String("blasts"));
+        order.format("%s%u,", order.c_str(), static_cast<unsigned>(getHandle().index));
+        theWorld->variables.set(String("blasts"), order);
+        remove();
+    }
+};
+
+/// At its tick, sets off the traps of frequency 7 and notes which entity of
+/// the tag "group" the index names first.
+class Detonator : public ProbeEntity {
+public:
+    static constexpr std::int32_t kTick = 6;
+    static ProbeType<Detonator>& type() {
+        static ProbeType<Detonator> t("Detonator");
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferInt("firstOfGroup", firstOfGroup, 0, KindInt, 3);
+    }
+    void update() override {
+        if (theWorld->tickCount != kTick) return;
+        theWorld->checkTrapList(7);
+        EntityHandleList group;
+        theWorld->tagIndex.findAll(String("group"), group);
+        if (!group.empty()) firstOfGroup = group.front().index;
+    }
+    std::int32_t firstOfGroup = 0;
+};
+
 void registerProbeClasses() {
-    std::vector<Entity::ClassType*> types{&Wanderer::type(), &SightTarget::type(), &SightBlocker::type(),
-                                          &SightWatcher::type(), &Fighter::type()};
+    std::vector<Entity::ClassType*> types{
+        &Wanderer::type(),   &SightTarget::type(), &SightBlocker::type(), &SightWatcher::type(), &Fighter::type(),
+        &LightMeter::type(), &Crate::type(),       &Lamp::type(),         &RemoteTrap::type(),   &Detonator::type()};
     for (Entity::ClassType* type : types) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
@@ -183,7 +261,18 @@ struct RunState {
     std::uint32_t random = 0;
     std::array<std::int8_t, 81> relations{};
     std::int64_t timer = 0;
+    std::uint16_t skyState = 0;
+    std::array<float, 6> colours{};
+    std::int64_t countdownEnd = 0;
+    std::int64_t lastPeriodicUpdate = 0;
+    std::uint8_t earlyCampaign = 0;
+    String blasts = String();
     friend bool operator==(const RunState&, const RunState&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const RunState& s) {
+        return out << "tick " << s.tick << " checksum " << s.checksum << " sky " << s.skyState << " sun "
+                   << s.colours[0] << "," << s.colours[1] << "," << s.colours[2] << " countdown end " << s.countdownEnd
+                   << " periodic " << s.lastPeriodicUpdate;
+    }
 };
 
 /// Runs the World to the tick with a local server, one tick per frame.
@@ -198,8 +287,77 @@ void runTo(World& world, Client& client, LocalServer& server, std::int32_t tick)
 }
 
 RunState stateOf(World& world) {
-    return RunState{world.stateChecksum(), world.tickCount, world.gameClock,
-                    world.random.seed,     world.relations, world.timers.getValue(String("reinforcements"))};
+    RunState state{world.stateChecksum(), world.tickCount, world.gameClock,
+                   world.random.seed,     world.relations, world.timers.getValue(String("reinforcements"))};
+    state.skyState = world.skyState;
+    const ColorVector& sun = world.map.getLightColor();
+    const ColorVector& ambient = world.map.getAmbientColor();
+    state.colours = {sun.r, sun.g, sun.b, ambient.r, ambient.g, ambient.b};
+    state.countdownEnd = world.countdownEnd;
+    state.lastPeriodicUpdate = world.lastPeriodicUpdate;
+    state.earlyCampaign = world.earlyCampaign;
+    state.blasts = world.variables.get(String("blasts"));
+    return state;
+}
+
+/// Where an entity is in the map: its box, drawing offset and footprint.
+struct Presence {
+    std::size_t slot = 0;
+    Integer3 position;
+    Integer3 farCorner;
+    Vector3 drawingOffset;
+    std::array<std::int32_t, 4> footprint{};
+    friend bool operator==(const Presence&, const Presence&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Presence& p) {
+        return out << "slot " << p.slot << " box " << p.position.x << "," << p.position.y << "," << p.position.z
+                   << " to " << p.farCorner.x << "," << p.farCorner.y << "," << p.farCorner.z << " offset "
+                   << p.drawingOffset.x << "," << p.drawingOffset.z << " footprint " << p.footprint[0] << ","
+                   << p.footprint[1] << "," << p.footprint[2] << "," << p.footprint[3];
+    }
+};
+
+/// Every entity's presence, and the order in which each region lists its
+/// entities (the order in which searches meet them).
+struct MapPresence {
+    std::vector<Presence> entities;
+    std::vector<std::vector<std::size_t>> regionOrders;
+    friend bool operator==(const MapPresence&, const MapPresence&) = default;
+};
+
+MapPresence presenceOf(World& world) {
+    MapPresence presence;
+    for (std::size_t i = 1; i < world.table().size(); ++i) {
+        Entity* e = world.table()[i].entity;
+        if (e == world.getNullEntity()) continue;
+        presence.entities.push_back(Presence{i,
+                                             e->position,
+                                             e->farCorner,
+                                             e->drawingOffset,
+                                             {e->footprint.x0, e->footprint.z0, e->footprint.x1, e->footprint.z1}});
+    }
+    for (const auto& region : world.map.regions()) {
+        if (region == nullptr) continue;
+        std::vector<std::size_t> order;
+        for (MapEntity* object : region->entities()) order.push_back(object->tileId);
+        presence.regionOrders.push_back(order);
+    }
+    return presence;
+}
+
+/// The first game clock after from, in steps of a tick's clock time and
+/// within two game days, at which the sky's sun colour changes to one dim
+/// enough to lower a light index (dawn, dusk, night); -1 when none.
+std::int64_t nextDimmingSky(World& world, std::int64_t from) {
+    ColorVector first;
+    ColorVector ambient;
+    world.computeSky(from, first, ambient);
+    for (std::int64_t clock = from; clock < from + GameTime::gameHoursToClock(48); clock += 70) {
+        ColorVector sun;
+        world.computeSky(clock, sun, ambient);
+        const bool changed = sun.r != first.r || sun.g != first.g || sun.b != first.b;
+        if (changed && sun.r + sun.g + sun.b < 1.9f) return clock;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -244,9 +402,13 @@ protected:
         missiongen::removeAllEntities(*world);
     }
 
-    /// Starts the probe mission: the fighters join their players and combat begins.
+    /// Starts the probe mission: the sight probes get their boxes (no sprite
+    /// gives them one), the fighters join their players and combat begins.
     void startProbeMission() {
         start("probe.mis");
+        fileWithBox(*findProbe<SightTarget>(), Integer3(1, 8, 1));
+        fileWithBox(*findProbe<SightWatcher>(), Integer3(1, 8, 1));
+        fileWithBox(*findProbe<SightBlocker>(), Integer3(4, 16, 4));
         EntityHandle first;
         for (std::size_t i = 1; i < world->table().size(); ++i) {
             auto* fighter = dynamic_cast<Fighter*>(world->table()[i].entity);
@@ -304,6 +466,184 @@ TEST_F(SavedGameTest, aGameWithSightAndTurnsContinuesExactlyFromASaveAtEveryPhas
     }
 }
 
+TEST_F(SavedGameTest, aMultiplayerGameSavedWhileTheSkyEasesContinuesUnderTheSameLight) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 4;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    Entity* meter = makeProbe(LightMeter::type(), Vector3(12.0f, 0.0f, 12.0f));
+    fileWithBox(*meter, Integer3(2, 8, 2));
+    ASSERT_TRUE(world->save(String("sky.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+
+    // A multiplayer game that reaches a change of sky some 60 ticks in: the
+    // colours ease toward the new sky at ticks 120 and 240.
+    const auto load = [&](const std::string& path) {
+        ASSERT_EQ(loadError(path, true, &client), "");
+        world->multiplayer = 1;
+    };
+    load("sky.mis");
+    const std::int64_t change = nextDimmingSky(*world, world->gameClock);
+    ASSERT_GT(change, 0);
+    const auto begin = [&] {
+        load("sky.mis");
+        // The clock as set, not moved on to a start hour.
+        world->forceStartHour = 0;
+        world->gameClock = change - 60 * 70;
+        world->initTimeOfDay();
+    };
+    constexpr std::int32_t kSaveAt = 130;
+    constexpr std::int32_t kEnd = 250;
+    begin();
+    const RunState atStart = stateOf(*world);
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    ASSERT_NE(straight.colours, atStart.colours) << "the sky changed during the run";
+    missiongen::removeAllEntities(*world);
+
+    begin();
+    runTo(*world, client, server, kSaveAt);
+    const RunState atSave = stateOf(*world);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("sky.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    // A reload starts the time of day as a mission start does.
+    load("sky.sav");
+    world->initTimeOfDay();
+    EXPECT_EQ(stateOf(*world), atSave) << "the sky, its colours and the clocks of the save";
+    runTo(*world, client, server, kEnd);
+    EXPECT_EQ(stateOf(*world), straight);
+}
+
+TEST_F(SavedGameTest, aLoadedGameHasTheMapPresenceOfTheSavedOne) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 4;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    for (const float x : {20.0f, 24.0f, 28.0f}) makeProbe(Crate::type(), Vector3(x, 0.0f, 20.0f));
+    ASSERT_TRUE(world->save(String("crates.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    start("crates.mis");
+    runTo(*world, client, server, 3);
+
+    // The game gives the crates boxes of their own, the last crate first, and
+    // moves the first with an offset of its own: none of it comes from a sprite.
+    std::vector<Entity*> crates;
+    for (const EntityTableSlot& slot : world->table()) {
+        if (dynamic_cast<Crate*>(slot.entity) != nullptr) crates.push_back(slot.entity);
+    }
+    ASSERT_EQ(crates.size(), 3u);
+    fileWithBox(*crates[2], Integer3(6, 10, 6));
+    fileWithBox(*crates[1], Integer3(2, 4, 2));
+    fileWithBox(*crates[0], Integer3(4, 12, 8));
+    crates[0]->drawingOffset = Vector3(-0.5f, 0.0f, -1.0f);
+    crates[0]->updateMapCells();
+    runTo(*world, client, server, 5);
+    const MapPresence saved = presenceOf(*world);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("crates.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+
+    start("crates.sav");
+    const MapPresence loaded = presenceOf(*world);
+    EXPECT_EQ(loaded.entities, saved.entities);
+    EXPECT_EQ(loaded.regionOrders, saved.regionOrders) << "searches meet the entities in the order they did";
+}
+
+TEST_F(SavedGameTest, lightsAddUpInTheOrderTheyRegisteredAfterAReload) {
+    // A dark mission: a meter measures only the lamps' red, summed in the
+    // light list's order, which float sums can tell apart.
+    world->forceStartHour = 1;
+    world->startHour = -1;
+    makeProbe(LightMeter::type(), Vector3(12.0f, 0.0f, 12.0f));
+    static_cast<Lamp*>(makeProbe(Lamp::type(), Vector3(12.0f, 0.0f, 12.0f)))->red = 0.35f;
+    ASSERT_TRUE(world->save(String("lamps.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+
+    const auto lamp = [&](float red) {
+        auto* made = static_cast<Lamp*>(makeProbe(Lamp::type(), Vector3(12.0f, 0.0f, 12.0f)));
+        made->red = red;
+        return made;
+    };
+    // Two lamps lit during the game, registered in the other order than the
+    // table's.
+    const auto play = [&] {
+        start("lamps.mis");
+        fileWithBox(*findProbe<LightMeter>(), Integer3(2, 8, 2));
+        Lamp* low = lamp(0.45f);
+        Lamp* high = lamp(0.15f);
+        if (high->getHandle().index < low->getHandle().index) std::swap(low, high);
+        high->start();
+        low->start();
+    };
+    constexpr std::int32_t kSaveAt = 4;
+    constexpr std::int32_t kEnd = 8;
+    play();
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    missiongen::removeAllEntities(*world);
+
+    play();
+    runTo(*world, client, server, kSaveAt);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("lamps.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("lamps.sav");
+    runTo(*world, client, server, kEnd);
+    EXPECT_EQ(stateOf(*world), straight);
+}
+
+TEST_F(SavedGameTest, theTagIndexAndTheArmedTrapsKeepTheirOrderThroughAReload) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 4;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    for (const float x : {20.0f, 24.0f}) makeProbe(Crate::type(), Vector3(x, 0.0f, 20.0f))->tagName = "group";
+    for (const float x : {30.0f, 34.0f}) makeProbe(RemoteTrap::type(), Vector3(x, 0.0f, 20.0f));
+    makeProbe(Detonator::type(), Vector3(40.0f, 0.0f, 20.0f));
+    ASSERT_TRUE(world->save(String("tags.mis"), nullptr, nullptr, nullptr))
+        << ::testing::PrintToString(warnings.lines());
+    missiongen::removeAllEntities(*world);
+
+    // The first crate leaves its group and joins again, so the index lists it
+    // last; the traps are armed the later one first.
+    const auto play = [&] {
+        start("tags.mis");
+        Entity* firstCrate = findProbe<Crate>();
+        ASSERT_NE(firstCrate, nullptr);
+        world->removeTagName(firstCrate->tagName, firstCrate->getHandle());
+        world->addTagName(firstCrate->tagName, firstCrate->getHandle());
+        std::vector<EntityHandle> traps;
+        for (const EntityTableSlot& slot : world->table()) {
+            if (dynamic_cast<RemoteTrap*>(slot.entity) != nullptr) traps.push_back(slot.entity->getHandle());
+        }
+        ASSERT_EQ(traps.size(), 2u);
+        world->addTrapHandle(traps[1]);
+        world->addTrapHandle(traps[0]);
+    };
+    constexpr std::int32_t kEnd = Detonator::kTick + 2;
+    play();
+    runTo(*world, client, server, kEnd);
+    const RunState straight = stateOf(*world);
+    ASSERT_NE(findProbe<Detonator>()->firstOfGroup, 0);
+    ASSERT_FALSE(world->variables.get(String("blasts")).empty());
+    missiongen::removeAllEntities(*world);
+
+    play();
+    runTo(*world, client, server, Detonator::kTick - 2);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("tags.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("tags.sav");
+    runTo(*world, client, server, kEnd);
+    EXPECT_EQ(stateOf(*world), straight);
+    EXPECT_EQ(world->variables.get(String("blasts")), straight.blasts) << "the traps went off in arming order";
+}
+
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
     constexpr std::int32_t kEnd = 300;
@@ -352,7 +692,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "1\0",
+                                    "2\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
@@ -500,6 +840,52 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
     EXPECT_TRUE(read(plain, failed));
     expectContinuation();
     EXPECT_TRUE(world->losCache.entries.empty());
+
+    // Version 2 adds the entities' map presence, kept until the entities are read.
+    Entity* crate = makeProbe(Crate::type(), Vector3(1.0f, 0.0f, 1.0f));
+    const std::uint16_t slot = crate->getHandle().index;
+    const auto presence = [slot](testsupport::ByteBuilder& b, std::int32_t footprintEnd) {
+        b.u32(1).u16(slot).i32(40).i32(0).i32(44).i32(46).i32(8).i32(50).f32(-0.75f).f32(0.0f).f32(-0.75f);
+        b.i32(40).i32(44).i32(footprintEnd).i32(50);
+    };
+    testsupport::ByteBuilder v2;
+    v2.cstr("<sgd>").cstr("5");
+    fieldsOfVersionFive(v2);
+    v2.cstr("<sgc>").cstr("2");
+    continuation(v2);
+    v2.u32(0);
+    presence(v2, 46);
+    v2.u32(2).u16(slot).u16(crate->getHandle().serial).u16(900).u16(1);
+    v2.u32(1).u32(5).raw("crate").u16(slot).u16(crate->getHandle().serial);
+    v2.u32(1).u16(901).u16(2);
+    EXPECT_TRUE(read(v2, failed));
+    expectContinuation();
+    EXPECT_TRUE(crate->footprint.isZero()) << "applied once the entities are there";
+    world->finishContinuation();
+    EXPECT_EQ(crate->position, Integer3(40, 0, 44));
+    EXPECT_EQ(crate->farCorner, Integer3(46, 8, 50));
+    EXPECT_EQ(crate->drawingOffset, Vector3(-0.75f, 0.0f, -0.75f));
+    EXPECT_EQ(crate->footprint, (MapFootprint{40, 44, 46, 50}));
+    EXPECT_EQ(world->lights, (EntityHandleList{crate->getHandle(), EntityHandle{900, 1}})) << "the light list as saved";
+    EXPECT_EQ(world->armedTraps, (EntityHandleList{EntityHandle{901, 2}}));
+    EntityHandleList tagged;
+    world->tagIndex.findAll(String("crate"), tagged);
+    EXPECT_EQ(tagged, (EntityHandleList{crate->getHandle()}));
+
+    // A footprint wider than any box, or turned inside out, fails the stream.
+    for (const std::int32_t end : {40 + 300, 39}) {
+        SCOPED_TRACE(end);
+        testsupport::ByteBuilder wide;
+        wide.cstr("<sgd>").cstr("5");
+        fieldsOfVersionFive(wide);
+        wide.cstr("<sgc>").cstr("2");
+        continuation(wide);
+        wide.u32(0);
+        presence(wide, end);
+        wide.u32(0);
+        EXPECT_FALSE(read(wide, failed));
+        EXPECT_TRUE(failed);
+    }
 
     // A cache count that the block cannot hold fails the stream.
     testsupport::ByteBuilder damaged;

@@ -118,6 +118,44 @@ TEST_F(TimerSetTest, resumeRunsOnFromTheFrozenValue) {
     EXPECT_EQ(timers.size(), 2u);
 }
 
+TEST_F(TimerSetTest, resumeCountsOnFromTheFrozenValueInTheDirectionGiven) {
+    struct Case {
+        const char* name;
+        bool startedAsCountdown;
+        std::uint8_t descending;
+        std::int64_t afterOneSecond;
+        std::uint32_t countdown;
+    };
+    // Frozen at 6000 ms (a 10 s countdown) or 4000 ms (a count-up from 0),
+    // four seconds after the start.
+    const Case cases[] = {
+        {"down stays down", true, 1, 5000, 1},
+        {"down turns up", true, 0, 7000, 0},
+        {"up stays up", false, 0, 5000, 0},
+        {"up turns down", false, 1, 3000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timers.removeAll();
+        timers.start("t", c.startedAsCountdown ? 10 : 0, c.startedAsCountdown);
+        clock += 4000;
+        timers.stop("t");
+        const std::int64_t frozen = timers.getValue("t");
+        clock += 60000;
+        timers.resume("t", c.descending);
+        EXPECT_EQ(timers.getValue("t"), frozen);
+        clock += 1000;
+        EXPECT_EQ(timers.getValue("t"), c.afterOneSecond);
+        EXPECT_EQ(timers.countdown[0], c.countdown);
+    }
+    // A running timer is left alone, whatever the direction.
+    timers.removeAll();
+    timers.start("r", 10, true);
+    timers.resume("r", 0);
+    EXPECT_EQ(timers.countdown[0], 1u);
+    EXPECT_EQ(timers.getValue("r"), 10000);
+}
+
 TEST_F(TimerSetTest, roundTripAndVersionOne) {
     timers.start("a", 2, true);
     timers.stop("b");
