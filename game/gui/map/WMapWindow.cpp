@@ -213,7 +213,7 @@ void WMapWindow::setViewCentre(const Vector3& position) {
 bool WMapWindow::scrollPixels(const Point& delta) {
     WWindowManager* manager = windowManager();
     Display* display = manager != nullptr ? manager->display() : nullptr;
-    if (display == nullptr || display->getScreenImage() == nullptr) return false;
+    if (display == nullptr || !display->canScroll() || display->getScreenImage() == nullptr) return false;
 
     const Rect local(0, 0, width(), height());
     // Pixels of windows over this one would move too: only a fully visible view scrolls.
@@ -448,6 +448,9 @@ void WMapWindow::draw(DrawContext& context) {
     if (hasMission()) {
         Render* render = theWorld->map.getRender();
         Status silent;
+        // Where no map is drawn the screen would keep what it showed before,
+        // and moved pixels could never equal a redraw: the view is black there.
+        if (!render->needsFullRedraw()) context.rect(Rect(0, 0, width(), height()), Color(0, 0, 0, 255), 1, nullptr);
         render->setTarget(&context);
         render->beginTarget();
         theWorld->map.render(render, silent);
