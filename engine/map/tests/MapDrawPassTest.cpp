@@ -876,5 +876,14 @@ TEST_F(MapDrawTest, shiftedScreenRectsAreWhatThePreRenderAtTheNewOriginComputes)
     EXPECT_EQ(record(e)->screenRect, shiftedEntity);
 }
 
+TEST_F(MapDrawTest, takingTheRenderAwayAlsoDropsTheDrawingStatesReference) {
+    tile(kFloor, {10, 0, 10}, {16, 1, 16});
+    frame();
+    const std::int32_t held = render->refCount();
+    map->setRender(nullptr);
+    // The test's own reference is all that is left: the render can go before the display.
+    EXPECT_EQ(render->refCount(), 1) << "held " << held << " before";
+}
+
 }  // namespace
 }  // namespace mapdraw
