@@ -6,14 +6,50 @@
 #include "common/WQELStatus.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
+#include "engine/gui/WWindowManager.h"
+#include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/net/LocalServer.h"
 #include "game/world/World.h"
+#include "main_menu/FrontEnd.h"
+#include "main_menu/WMissionView.h"
 
 namespace {
 
 /// The simulated milliseconds between two frames of the headless run.
 constexpr std::int64_t kFrameMs = 70;
+
+/// The human player's number (1 when none is human) and where its squad stands.
+std::int32_t humanView(const World& world, Vector3& centre) {
+    centre = world.map.getCameraPosition();
+    for (const Player& player : world.players) {
+        if (player.controlType != Player::Human) continue;
+        for (EntityHandle member : player.squad) {
+            const Entity* entity = world.lookup(member);
+            if (entity != world.getNullEntity()) {
+                centre = entity->worldPosition;
+                break;
+            }
+        }
+        return player.index;
+    }
+    return 1;
+}
+
+/// The loaded mission's map, shown as the world view will show it.
+void showMission(WWindow* screen) {
+    WWindowManager* manager = screen->windowManager();
+    const bool staysOpen = frontEndStaysOpen(manager);
+    Vector3 centre;
+    const std::int32_t viewer = humanView(*theWorld, centre);
+    auto* view = new WMissionView(screen, viewer, staysOpen, kFrontEndFrames);
+    view->centreOn(centre);
+    if (staysOpen) {
+        getLogStream()->printf("Mission view: arrows or screen edges scroll, F5 lists entities, Escape quits\n");
+    }
+    view->execute();
+    getLogStream()->printf("Mission view: done after %d frames\n", static_cast<int>(view->frames()));
+}
 
 }  // namespace
 
@@ -63,5 +99,6 @@ bool runStartMission(WWindow* screen) {
     getLogStream()->printf("Mission %s: tick %d, game clock %lld ms, state checksum %08X\n", path.c_str(),
                            static_cast<int>(result.tick), static_cast<long long>(result.gameClock),
                            static_cast<unsigned>(result.checksum));
+    if (screen != nullptr && screen->windowManager() != nullptr) showMission(screen);
     return true;
 }

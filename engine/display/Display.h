@@ -93,6 +93,8 @@ public:
     virtual void endDraw() = 0;
     /// Moves screen contents through the screen image's scroll.
     virtual void scroll(const Rect& from, Point to, const Rect* clip);
+    /// Whether scroll moves pixels (a memory screen's image cannot).
+    virtual bool canScroll() const { return false; }
     /// Shows what the frame drew and sleeps until input comes or ms have
     /// passed (a plain sleep without a window).
     virtual void waitForInput(std::uint32_t ms);

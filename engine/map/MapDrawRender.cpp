@@ -37,6 +37,13 @@ void MapManager::scrollDirtyRegion(std::int32_t dx, std::int32_t dy) {
     dirtyRects_.offset(Point(dx, dy));
 }
 
+void MapManager::shiftScreenRects(const Point& offset) {
+    if (renderState_ == nullptr) return;
+    for (MapRenderRecord* record : renderState_->records) {
+        if (record != nullptr) record->screenRect = shifted(record->screenRect, offset.x, offset.y);
+    }
+}
+
 // ---- Render pass --------------------------------------------------------------
 
 void MapDrawPass::render(Render* render, Status& status) {

@@ -6,6 +6,7 @@
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/MapRenderState.h"
 #include "engine/map/Tile.h"
 #include "engine/math/Saturate.h"
 #include "engine/render/Render.h"
@@ -191,6 +192,9 @@ void MapManager::recreateGrid() { createGrid(bounds_); }
 void MapManager::setRender(Render* render) {
     // The render's back pointer names the map drawing through it.
     if (render_ && render_->map() == this) render_->setMap(nullptr);
+    // The drawing state keeps the render of the last frame: that reference
+    // goes with the map's own, so a render released here is really released.
+    if (renderState_ != nullptr && renderState_->render.get() != render) renderState_->render = Ref<Render>();
     render_ = Ref<Render>::share(render);
     if (render_) render_->setMap(this);
     if (render_) purgeRenderCaches();

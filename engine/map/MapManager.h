@@ -247,6 +247,14 @@ public:
     void invalidateObject(MapEntity* entity);
     /// Moves every rectangle of the dirty region (the view scrolled).
     void scrollDirtyRegion(std::int32_t dx, std::int32_t dy);
+    /// Moves the screen rectangles of the records kept for the next frame, so
+    /// that objects invalidated before the next pre-render name the pixels
+    /// the view already moved. The dirty region is not touched.
+    void shiftScreenRects(const Point& offset);
+    /// The selection band relative to the view centre's screen point: the
+    /// next pre-render collects what lies under it as the drawn objects.
+    void setSelectionBand(const Rect& band) { viewRect_ = band; }
+    const Rect& getSelectionBand() const { return viewRect_; }
     /// The objects under the pick point of the last pre-render, in drawing
     /// order; an index past the end answers the last one (null when none).
     std::int32_t getDrawnObjectCount() const { return static_cast<std::int32_t>(drawnObjects_.size()); }

@@ -692,6 +692,8 @@ public:
     virtual bool hasDriver();
     virtual bool isDriver(EntityHandle);
     virtual bool isGunner(EntityHandle);
+    /// A vehicle's answer whether the handle rides in it (driver, gunner or a passenger seat).
+    virtual bool isOccupant(EntityHandle);
     virtual bool canEmbark(EntityHandle);
     virtual EntityHandle getDriverHandle();
     virtual void ejectOccupants(std::int32_t);

@@ -95,6 +95,7 @@ void Entity::spawnOverlay(const String&, const String&, const Transform&) {}
 bool Entity::hasDriver() { return false; }
 bool Entity::isDriver(EntityHandle) { return false; }
 bool Entity::isGunner(EntityHandle) { return false; }
+bool Entity::isOccupant(EntityHandle) { return false; }
 bool Entity::canEmbark(EntityHandle) { return false; }
 EntityHandle Entity::getDriverHandle() { return EntityHandle(); }
 void Entity::ejectOccupants(std::int32_t) {}

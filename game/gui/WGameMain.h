@@ -1,15 +1,36 @@
 #pragma once
-// The in-game main window as far as the triggers ask it: it is the World's
-// game window (so it exists exactly when the World has a handler), it says
-// whether the player is reading a dialogue or a text pop-up, and it owns the
-// exit-check timer that the trigger manager starts once every trigger has
-// finished. The screens themselves come with the in-game interface.
+// The in-game main window as far as the triggers and the map view ask it: it
+// is the World's game window (so it exists exactly when the World has a
+// handler), it says whether the player is reading a dialogue or a text
+// pop-up or has an in-game window over the view, and it owns the exit-check
+// timer that the trigger manager starts once every trigger has finished. The
+// screens themselves come with the in-game interface.
+
+#include <cstdint>
 
 #include "engine/time/TimeManager.h"
 #include "game/gui/WorldHandler.h"
 
 class WGameMain : public WorldHandler {
 public:
+    /// The open in-game window: 0 none, 1 squad equipment, 2 game menu,
+    /// 3 character, 4 loot, 5 steal, 6 barter, 9 options, 10 skill chooser,
+    /// 11 wrist computer, 12 speech, 13 and 14 the multiplayer lists.
+    std::int32_t openWindowId = 0;
+    /// True when no in-game window covers the game view.
+    bool isPlainGameView() const {
+        switch (openWindowId) {
+            case 0:
+            case 1:
+            case 2:
+            case 10:
+            case 13:
+            case 14:
+                return true;
+            default:
+                return false;
+        }
+    }
     /// The dialogue (speech) window is open.
     bool speechWindowOpen = false;
     /// A text pop-up is open.

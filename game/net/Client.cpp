@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "common/CommandLine.h"
+#include "engine/file/ChecksumFile.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/stream/BOStream.h"
 #include "game/entity/Entity.h"
 #include "game/net/GameMessages.h"
 #include "game/net/WireBytes.h"
@@ -30,6 +33,7 @@ bool Client::isTickReady() {
         sendCommands();
         lastSendTick = next;
     }
+    if (!receivedChecksums.empty() && !localChecksums.empty()) compareChecksums();
     // Frames of ticks already run (a resend, a reset world) can never run again.
     while (!frames_.empty() && frames_.front().tick() < next) frames_.pop_front();
     backlog = frames_.size() > 1 ? static_cast<std::int32_t>(frames_.size()) : 0;
@@ -40,7 +44,14 @@ void Client::executeFrame() {
     if (frames_.empty()) return;
     const CommandFrame frame = std::move(frames_.front());
     frames_.pop_front();
+    if (frame.checksumTick() >= 0) {
+        receivedChecksums.push_back(ChecksumRecord{frame.checksumTick(), {frame.checksumValue()}});
+        while (receivedChecksums.size() > kMaxChecksumRecords) receivedChecksums.pop_front();
+    }
     if (theWorld != nullptr) {
+        // The state the tick starts from, before its commands.
+        if ((static_cast<std::int64_t>(theWorld->tickCount) - 1) % kChecksumInterval == 0)
+            recordChecksums(theWorld->tickCount);
         const std::vector<EntityTableSlot>& table = theWorld->table();
         for (std::uint32_t i = 0; i < frame.count(); ++i) {
             const NetCommand command = frame.command(i);
@@ -58,7 +69,9 @@ void Client::executeFrame() {
 
 void Client::receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) {
     if (data == nullptr || size < 4) return;
-    if (wire::getI32(data) == gamemessages::Frame) queueFrame(data, size);
+    const std::int32_t type = wire::getI32(data);
+    if (type == gamemessages::Frame) queueFrame(data, size);
+    if (type == gamemessages::ChecksumFrame) queueChecksumFrame(data, size);
 }
 
 void Client::queueFrame(const std::uint8_t* packet, std::uint32_t size) {
@@ -76,6 +89,112 @@ void Client::sessionLost() {
     lostSessionKey = String(gamemessages::kLostSession);
     frames_.clear();
     detachNetwork();
+}
+
+// ---- Checksums ---------------------------------------------------------------------
+
+void Client::queueChecksumFrame(const std::uint8_t* packet, std::uint32_t size) {
+    ChecksumRecord record;
+    if (!gamemessages::parseChecksumFrame(packet, size, record.tick, record.checksums)) {
+        reportWarning(kSource, 23, "Invalid checksum frame");
+        return;
+    }
+    receivedChecksums.push_back(std::move(record));
+    // A peer must not make the list grow without bound.
+    while (receivedChecksums.size() > kMaxChecksumRecords) receivedChecksums.pop_front();
+}
+
+ChecksumRecord Client::makeChecksumRecord(std::int32_t tick) {
+    ChecksumRecord record;
+    record.tick = tick;
+    if (theWorld == nullptr) return record;
+    const std::vector<EntityTableSlot>& table = theWorld->table();
+    record.checksums.reserve(table.size());
+    for (const EntityTableSlot& slot : table) {
+        if (slot.entity == nullptr || slot.entity == theWorld->getNullEntity()) {
+            record.checksums.push_back(0);
+            continue;
+        }
+        Ref<ChecksumFile> sum = makeRef<ChecksumFile>(0);
+        {
+            BOStream out(true, sum.get());
+            slot.entity->writeSyncState(out);
+        }
+        record.checksums.push_back(static_cast<std::int32_t>(sum->checksum()));
+    }
+    return record;
+}
+
+std::int32_t Client::wholeStateValue(const ChecksumRecord& record) {
+    if (record.checksums.size() == 1) return record.checksums.front();
+    Ref<ChecksumFile> sum = makeRef<ChecksumFile>(0);
+    {
+        BOStream out(true, sum.get());
+        for (const std::int32_t value : record.checksums) out.writeInt(value);
+    }
+    return static_cast<std::int32_t>(sum->checksum());
+}
+
+void Client::recordChecksums(std::int32_t tick) {
+    ChecksumRecord record = makeChecksumRecord(tick);
+    if (server != nullptr) {
+        const StartState& options = startState();
+        if (options.netCheck || options.netCheckFull) {
+            server->sendChecksumFrame(record.checksums, tick);
+        } else {
+            server->sendChecksumFrame({wholeStateValue(record)}, tick);
+        }
+    }
+    localChecksums.push_back(std::move(record));
+    while (localChecksums.size() > kMaxChecksumRecords) localChecksums.pop_front();
+}
+
+void Client::compareChecksums() {
+    const bool announce = startState().netCheck || startState().netCheckFull;
+    for (const ChecksumRecord& received : receivedChecksums) {
+        const ChecksumRecord* local = nullptr;
+        for (const ChecksumRecord& record : localChecksums) {
+            if (record.tick == received.tick) local = &record;
+        }
+        if (local == nullptr) continue;
+
+        // A header request stands for the whole record.
+        const std::vector<std::int32_t> mine =
+            received.checksums.size() == 1 ? std::vector<std::int32_t>{wholeStateValue(*local)} : local->checksums;
+        bool differ = false;
+        if (mine.size() == received.checksums.size()) {
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                if (mine[i] == received.checksums[i]) continue;
+                differ = true;
+                if (!announce || theWorld == nullptr) continue;
+                String name;
+                if (i != 0) {
+                    const Entity* entity = theWorld->lookup(theWorld->handleOfSlot(i));
+                    if (entity != nullptr && entity != theWorld->getNullEntity()) name = entity->displayName;
+                }
+                String text;
+                text.format("Checksum frame %d: mismatched checksum for element %d(%s)",
+                            static_cast<int>(received.tick), static_cast<int>(i), name.c_str());
+                theWorld->announce(text, 0);
+            }
+        } else {
+            differ = true;
+            if (announce && theWorld != nullptr) theWorld->announce(String("Checksum frames differ in length!"), 0);
+        }
+        if (differ && !outOfSyncReported) {
+            sendOutOfSync();
+            outOfSyncReported = true;
+        }
+        const std::int32_t tick = received.tick;
+        std::erase_if(receivedChecksums, [tick](const ChecksumRecord& r) { return r.tick <= tick; });
+        std::erase_if(localChecksums, [tick](const ChecksumRecord& r) { return r.tick <= tick; });
+        return;
+    }
+}
+
+void Client::sendOutOfSync() {
+    const std::vector<std::uint8_t> message = gamemessages::typeAndValue(gamemessages::OutOfSync, ownPlayerId);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
 }
 
 // ---- Outgoing commands ---------------------------------------------------------------

@@ -13,8 +13,20 @@
 #include "game/net/NetCommand.h"
 #include "game/net/Server.h"
 
+/// The checksums of one tick: element i belongs to entity-table index i (a
+/// host's header request carries one element standing for the whole record).
+struct ChecksumRecord {
+    std::int32_t tick = 0;
+    std::vector<std::int32_t> checksums;
+};
+
 class Client : public NetworkClient {
 public:
+    /// Ticks t with t - 1 a multiple of this keep a checksum record.
+    static constexpr std::int32_t kChecksumInterval = 16;
+    /// Records kept on each side; older ones are dropped.
+    static constexpr std::size_t kMaxChecksumRecords = 32;
+
     Client() = default;
     ~Client() override;
 
@@ -49,6 +61,26 @@ public:
     void queueFrame(const std::uint8_t* packet, std::uint32_t size);
     /// The error key of a lost session ("net_lostSession"), empty while the session holds.
     String lostSessionKey;
+
+    // ---- Checksums --------------------------------------------------------------
+    /// Message 3: the host's record of a tick; a damaged one is dropped with a warning.
+    void queueChecksumFrame(const std::uint8_t* packet, std::uint32_t size);
+    /// Compares the first received record that has a local one of its tick,
+    /// reports a difference once (OutOfSync, and under "-netcheck" the
+    /// differing entities), then drops both sides' records up to that tick.
+    void compareChecksums();
+    /// One value per entity-table index: the entity's sync state summed from
+    /// seed 0, 0 for an empty slot.
+    static ChecksumRecord makeChecksumRecord(std::int32_t tick);
+    /// The one value that stands for a record in a frame header.
+    static std::int32_t wholeStateValue(const ChecksumRecord& record);
+    /// Message 207 with the own player's id.
+    void sendOutOfSync();
+    std::deque<ChecksumRecord> receivedChecksums;
+    std::deque<ChecksumRecord> localChecksums;
+    bool outOfSyncReported = false;
+    /// The server's id of this client's player.
+    std::int32_t ownPlayerId = 0;
 
     // ---- Outgoing commands ------------------------------------------------------
     /// Puts the actor's index into the command and queues it; false (nothing
@@ -94,6 +126,9 @@ public:
     bool queueDisembark(EntityHandle actor, const Vector3& position);
 
 private:
+    /// The local record of a checksum tick; a host also hands it to its server.
+    void recordChecksums(std::int32_t tick);
+
     /// A command with a target and an item, queued only for a count above 0.
     bool queueItemCount(std::uint8_t opcode, EntityHandle actor, EntityHandle target, EntityHandle item,
                         std::uint32_t count);

@@ -15,6 +15,8 @@ public:
 
     String getRenderName(bool hardware) const override;
     bool showsWindow() const override { return window_->isReal(); }
+    /// The screen images of the window displays are surfaces or bitmaps, which scroll.
+    bool canScroll() const override { return true; }
 
     /// (Re)creates the buffers for the window's client area (clientRect) or
     /// the mode; false when they cannot be had.

@@ -853,5 +853,37 @@ TEST_F(MapDrawTest, unboundEntitiesAreDrawnWhenTheirRectangleMeetsTheView) {
     map->removeObject(e.get());
 }
 
+// ---- Scrolling --------------------------------------------------------------------
+
+TEST_F(MapDrawTest, shiftedScreenRectsAreWhatThePreRenderAtTheNewOriginComputes) {
+    MapObjectCore* a = tile(kFloor, {10, 0, 10}, {16, 1, 16});
+    DrawEntity* e = entity({12, 1, 12}, {13, 3, 13});
+    map->projection().setOrigin(Vector3(3.0f, 0.0f, 3.0f));
+    preRender();
+    const Point before(map->projection().offsetX(), map->projection().offsetY());
+    map->projection().setOrigin(Vector3(5.5f, 0.0f, 2.0f));
+    const Point delta(map->projection().offsetX() - before.x, map->projection().offsetY() - before.y);
+    ASSERT_NE(delta, Point(0, 0));
+    const Region dirty = map->dirtyRects();
+
+    map->shiftScreenRects(delta);
+    const Rect shiftedTile = record(a)->screenRect;
+    const Rect shiftedEntity = record(e)->screenRect;
+    EXPECT_EQ(map->dirtyRects().rects(), dirty.rects()) << "the dirty region is scrollDirtyRegion's";
+
+    preRender();
+    EXPECT_EQ(record(a)->screenRect, shiftedTile);
+    EXPECT_EQ(record(e)->screenRect, shiftedEntity);
+}
+
+TEST_F(MapDrawTest, takingTheRenderAwayAlsoDropsTheDrawingStatesReference) {
+    tile(kFloor, {10, 0, 10}, {16, 1, 16});
+    frame();
+    const std::int32_t held = render->refCount();
+    map->setRender(nullptr);
+    // The test's own reference is all that is left: the render can go before the display.
+    EXPECT_EQ(render->refCount(), 1) << "held " << held << " before";
+}
+
 }  // namespace
 }  // namespace mapdraw

@@ -75,12 +75,11 @@ struct GeneratedMap {
     std::vector<std::unique_ptr<Entity>> entities;
 };
 
-inline GeneratedMap generate(const Options& options = Options()) {
-    GeneratedMap out;
-    out.options = options;
-    out.map = std::make_unique<MapManager>();
-    MapManager& map = *out.map;
-    const std::int32_t side = out.side();
+/// A grid of the options' size in the map, filled with the options' tiles
+/// (no entities): for maps that live elsewhere, such as the World's.
+/// The entities of generate() continue the same number sequence.
+inline void fillTiles(MapManager& map, const Options& options, Random& random) {
+    const std::int32_t side = options.regionsPerSide * MapRegion::kSize;
     map.createGrid(Box3(0, 0, 0, side, 0, side));
 
     struct Kind {
@@ -100,7 +99,6 @@ inline GeneratedMap generate(const Options& options = Options()) {
         ids.push_back(map.addLoadedTile(k.name, tile));
     }
 
-    Random random(options.seed);
     for (std::int32_t i = 0; i < options.tiles; ++i) {
         const std::size_t k = static_cast<std::size_t>(random.below(static_cast<std::int32_t>(ids.size())));
         const Kind& kind = kinds[k];
@@ -111,7 +109,20 @@ inline GeneratedMap generate(const Options& options = Options()) {
         tile->initTileInstance(ids[k], map.getTile(ids[k]), Integer3(x, y, z), 0, 0, 0);
         map.getRegionAt(x, z)->addTile(tile);
     }
+}
 
+inline void fillTiles(MapManager& map, const Options& options) {
+    Random random(options.seed);
+    fillTiles(map, options, random);
+}
+
+inline GeneratedMap generate(const Options& options = Options()) {
+    GeneratedMap out;
+    out.options = options;
+    out.map = std::make_unique<MapManager>();
+    Random random(options.seed);
+    fillTiles(*out.map, options, random);
+    const std::int32_t side = out.side();
     for (std::int32_t i = 0; i < options.entities; ++i) {
         out.entities.push_back(std::make_unique<Entity>());
         Entity& e = *out.entities.back();

@@ -1,0 +1,124 @@
+// A scrolled frame of the map window on the software render, whose pixels
+// were moved on the screen and only the uncovered strips drawn, against a
+// full redraw of the same view.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/display/win32/Win32Display.h"
+#include "engine/display/win32/Win32Window.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/map/MapEditorHooks.h"
+#include "engine/map/tests/MapGen.h"
+#include "engine/render/RenderOptions.h"
+#include "engine/render/software/SoftwareRender.h"
+#include "engine/render/tests/RenderTestFiles.h"
+#include "engine/style/Style.h"
+#include "game/gui/map/WMapWindow.h"
+#include "game/world/tests/WorldFixture.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx3d/Gfx3d.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class MapScrollPixelTest : public testing::Test {
+protected:
+    MapScrollPixelTest() : manager(nullptr, &style) {
+        platform::gfx::resetForTests();
+        platform::gfx3d::resetForTests();
+        platform::gfx::machine().desktopFormat = platform::gfx::PixelFormat::xrgb8888();
+        platform::gfx::applyDesktop();
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(folder.path().c_str()));
+        RenderOptions::resetForTests();
+        MapDrawOptions::current().dynamicShadow = false;
+        mapgen::Options options;
+        options.regionsPerSide = 2;
+        options.tiles = 900;
+        options.entities = 0;
+        MapManager& map = world->map;
+        mapgen::fillTiles(map, options);
+        for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
+            const Tile& tile = *map.getTile(id);
+            rendertest::writeFile(folder.path(), map.getTileFileName(id).c_str(),
+                                  rendertest::tileFileBytes(
+                                      tile, {rendertest::patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
+        }
+        map.setPlayArea(map.getBounds());
+        render = makeRef<SoftwareRender>(nullptr, nullptr);
+        map.setRender(render.get());
+        render->prepare(nullptr);
+
+        // The window display over the memory surfaces: its screen moves pixels.
+        display = makeRef<Win32Display>();
+        EXPECT_TRUE(display->setMode(800, 600, 32));
+        EXPECT_TRUE(manager.openDisplay(display.get()));
+        view = new WMapWindow(&manager, &viewer, Rect(40, 30, 360, 270));
+    }
+    ~MapScrollPixelTest() override {
+        delete view;
+        manager.closeDisplay();
+        display = nullptr;
+        Win32Window::resetSharedStateForTests();
+        platform::gfx::resetForTests();
+        platform::gfx3d::resetForTests();
+        world->map.setRender(nullptr);
+        MapDrawOptions::resetForTests();
+        fileManager().resetForTests();
+    }
+
+    void frame() {
+        manager.tick();
+        manager.refresh();
+    }
+    /// The window's pixels on the screen.
+    std::vector<Color> viewPixels() {
+        Image* screen = display->getScreenImage();
+        ImageLock lock(*screen);
+        std::vector<Color> out;
+        const Rect r = view->rect();
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            for (std::int32_t x = r.left; x < r.right; ++x) out.push_back(screen->getPixel(Point(x, y)));
+        }
+        return out;
+    }
+
+    testsupport::TempDir folder;
+    worldtest::ScopedWorld world;
+    Style style;
+    WWindowManager manager;
+    Ref<SoftwareRender> render;
+    Ref<Win32Display> display;
+    FixedMapViewer viewer{1};
+    WMapWindow* view = nullptr;
+};
+
+TEST_F(MapScrollPixelTest, aScrolledFrameEqualsAFullRedrawPixelForPixel) {
+    view->centreOn(Vector3(64.0f, 0.0f, 64.0f));
+    frame();
+    frame();
+    const std::vector<Color> first = viewPixels();
+    int blits = 0;
+
+    for (const Vector3& to :
+         {Vector3(66.5f, 0.0f, 63.0f), Vector3(61.0f, 0.0f, 69.25f), Vector3(61.0f, 0.0f, 69.25f)}) {
+        view->centreOn(to);
+        if (!manager.blittedRegion().empty()) ++blits;
+        frame();
+        const std::vector<Color> scrolled = viewPixels();
+        view->invalidate();
+        frame();
+        const std::vector<Color> redrawn = viewPixels();
+        ASSERT_EQ(scrolled.size(), redrawn.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < scrolled.size(); ++i) differing += scrolled[i] == redrawn[i] ? 0 : 1;
+        EXPECT_EQ(differing, 0u);
+    }
+    EXPECT_NE(viewPixels(), first) << "the view moved over a map with something on it";
+    EXPECT_GT(blits, 0) << "the pixels were moved, not redrawn";
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "main_menu/WMissionView.h"
+
+#include "engine/gui/WWindowManager.h"
+#include "game/entity/Entity.h"
+#include "game/gui/map/WEntityList.h"
+#include "game/world/World.h"
+
+namespace {
+
+// Engine key codes.
+constexpr std::uint8_t kEscapeKey = 0x0b;
+constexpr std::uint8_t kLeftKey = 0x18;
+constexpr std::uint8_t kRightKey = 0x19;
+constexpr std::uint8_t kUpKey = 0x1a;
+constexpr std::uint8_t kDownKey = 0x1b;
+/// F5: the developer's entity list.
+constexpr std::uint8_t kEntityListKey = 133;
+
+}  // namespace
+
+WMissionView::WMissionView(WWindow* parent, std::int32_t viewingPlayer, bool staysOpen, std::int32_t frames)
+    : WMapWindow(parent, &ownViewer_, parent->rect()),
+      ownViewer_(viewingPlayer),
+      staysOpen_(staysOpen),
+      frameLimit_(frames) {}
+
+bool WMissionView::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    switch (key) {
+        case kUpKey:
+            setKeyScrollUp(true);
+            return true;
+        case kDownKey:
+            setKeyScrollDown(true);
+            return true;
+        case kLeftKey:
+            setKeyScrollLeft(true);
+            return true;
+        case kRightKey:
+            setKeyScrollRight(true);
+            return true;
+        case kEscapeKey:
+            tryClose(16);
+            return true;
+        case kEntityListKey: {
+            // A child of the view: it keeps a pointer to the view and goes with it.
+            auto* list = new WEntityList(this, this);
+            list->centreInParent();
+            return true;
+        }
+        default:
+            return WMapWindow::onKeyPress(key, character, modifiers);
+    }
+}
+
+bool WMissionView::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    switch (key) {
+        case kUpKey:
+            setKeyScrollUp(false);
+            return true;
+        case kDownKey:
+            setKeyScrollDown(false);
+            return true;
+        case kLeftKey:
+            setKeyScrollLeft(false);
+            return true;
+        case kRightKey:
+            setKeyScrollRight(false);
+            return true;
+        default:
+            return WMapWindow::onKeyRelease(key, character, modifiers);
+    }
+}
+
+bool WMissionView::onMouseMove(const Point& point, std::uint16_t modifiers) {
+    // Outside the view (or before the mouse was seen here) no edge is near it.
+    if (point.x < 0 || point.y < 0 || point.x >= width() || point.y >= height()) {
+        onMouseLeave();
+        return WMapWindow::onMouseMove(point, modifiers);
+    }
+    setEdgeScrollUp(point.y < kEdge);
+    setEdgeScrollDown(point.y >= height() - kEdge);
+    setEdgeScrollLeft(point.x < kEdge);
+    setEdgeScrollRight(point.x >= width() - kEdge);
+    if (WWindowManager* manager = windowManager()) manager->requestCursor(this, edgeScrollCursor(), true);
+    return WMapWindow::onMouseMove(point, modifiers);
+}
+
+void WMissionView::onMouseLeave() {
+    setEdgeScrollUp(false);
+    setEdgeScrollDown(false);
+    setEdgeScrollLeft(false);
+    setEdgeScrollRight(false);
+}
+
+void WMissionView::tick() {
+    WMapWindow::tick();
+    ++frames_;
+    if (!staysOpen_ && frames_ >= frameLimit_) close(0);
+}
+
+void WMissionView::onSelectionChanged() {
+    if (Player* player = getPlayer()) player->currentEntity = firstSelectedUnit();
+}

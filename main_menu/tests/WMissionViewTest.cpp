@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "engine/gui/tests/ControlFixture.h"
+#include "engine/window/KeyEvent.h"
+#include "game/gui/map/WEntityList.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+#include "main_menu/WMissionView.h"
+
+namespace {
+
+class MissionViewTest : public controltest::ControlTest {
+protected:
+    MissionViewTest() {
+        world->map.setPlayArea(Box3(0, 0, 0, 2000, 64, 2000));
+        worldtest::makePlayers(*world, 3);
+        view = new WMissionView(&manager, 1, false, 3);
+    }
+    ~MissionViewTest() override { delete view; }
+
+    void key(std::uint8_t code, bool down) {
+        if (down) {
+            KeyPressEvent event(0, 0, code, 0);
+            manager.evtKeyPress(&event);
+        } else {
+            KeyReleaseEvent event(0, 0, code, 0);
+            manager.evtKeyRelease(&event);
+        }
+    }
+
+    controltest::ManualTicks ticks;
+    worldtest::ScopedWorld world;
+    WMissionView* view = nullptr;
+};
+
+TEST_F(MissionViewTest, arrowKeysScrollTheViewAndF5OpensTheEntityListOverIt) {
+    view->centreOn(Vector3(50.0f, 0.0f, 50.0f));
+    view->focus();
+    key(0x19, true);  // right
+    key(0x19, false);
+    ticks.runTo(68);
+    flush();
+    EXPECT_NEAR(view->viewCentre().x, 50.0f + 1.41421356f, 1e-4f);
+    EXPECT_NEAR(view->viewCentre().z, 50.0f - 1.41421356f, 1e-4f);
+
+    key(133, true);
+    ASSERT_NE(dynamic_cast<WEntityList*>(view->lastChild()), nullptr);
+}
+
+TEST_F(MissionViewTest, aBandSelectionMakesTheFirstSelectedUnitTheCurrentEntity) {
+    worldtest::TestUnit* unit = worldtest::TestUnit::create(Vector3(10.0f, 0.0f, 10.0f));
+    worldtest::give(*world, unit, 1);
+    world->map.drawnObjects() = {unit};
+    press(Point(10, 10));
+    move(Point(60, 60));
+    release(Point(60, 60));
+    EXPECT_EQ(world->players[1].currentEntity, unit->getHandle());
+}
+
+TEST_F(MissionViewTest, withoutAWindowThatStaysOpenItClosesAfterItsFrames) {
+    manager.tick();
+    manager.tick();
+    EXPECT_FALSE(view->hasState(WWindow::kDeletePending));
+    manager.tick();
+    EXPECT_EQ(view->frames(), 3);
+}
+
+}  // namespace
