@@ -258,14 +258,36 @@ struct Fragment {
 /// Per-primitive choices: the filter each stage uses.
 struct Setup {
     bool linear[2] = {false, false};
+    /// One textured stage multiplying texture and diffuse colour and alpha
+    /// (the usual textured draw), which the fast fill shades directly.
+    bool modulate = false;
 };
+
+bool isTextureAndDiffuse(std::uint32_t arg1, std::uint32_t arg2) {
+    return (arg1 == kTaTexture && arg2 == kTaDiffuse) || (arg1 == kTaDiffuse && arg2 == kTaTexture);
+}
+
+bool modulatesTextureAndDiffuse(const State& s) {
+    if (s.activeStages != 1 || !s.stages[0].hasTexture) return false;
+    const Stage& st = s.stages[0];
+    return st.colorOp == kTopModulate && st.alphaOp == kTopModulate &&
+           isTextureAndDiffuse(st.colorArg1, st.colorArg2) && isTextureAndDiffuse(st.alphaArg1, st.alphaArg2);
+}
 
 template <class K = RuntimeKinds>
 QEL_PIXEL void shade(const State& s, const Setup& setup, std::int32_t x, std::int32_t y, const Fragment& f) {
     // Texture stages.
     Colour current = f.diffuse;
     const Colour factor = fromArgb(s.textureFactor);
-    for (int i = 0; i < s.activeStages; ++i) {
+    if (K::fast && setup.modulate) {
+        // The product is the same in either argument order.
+        const Stage& st = s.stages[0];
+        const std::uint32_t set = std::min<std::uint32_t>(st.texCoordIndex, 1);
+        const Colour tex = sample<K>(st, setup.linear[0], f.u[set], f.v[set]);
+        current = {mul8(tex.a, f.diffuse.a), mul8(tex.r, f.diffuse.r), mul8(tex.g, f.diffuse.g),
+                   mul8(tex.b, f.diffuse.b)};
+    }
+    for (int i = K::fast && setup.modulate ? s.activeStages : 0; i < s.activeStages; ++i) {
         const Stage& st = s.stages[i];
         Colour tex{255, 255, 255, 255};
         if (st.hasTexture) {
@@ -421,10 +443,10 @@ struct WeightWalk {
     void advance() {
         at.q += step.q;
         at.r += step.r;
-        if (at.r >= divisor) {
-            at.r -= divisor;
-            ++at.q;
-        }
+        // Carries come irregularly: a select costs less than a mispredicted branch.
+        const bool carry = at.r >= divisor;
+        at.r -= carry ? divisor : 0;
+        at.q += carry ? 1 : 0;
     }
 };
 
@@ -440,8 +462,16 @@ struct Plane {
 /// The fill without divisions: the weights walk along each row and every
 /// attribute is a plane; the same fragments as fillPlain reach shade.
 template <class K>
-void fillFast(const State& s, const Setup& setup, const Triangle& t) {
+void fillFast(const State& s, const Setup& plainSetup, const Triangle& t) {
     const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    Setup setup = plainSetup;
+    setup.modulate = modulatesTextureAndDiffuse(s);
+    // Only the attributes that shading reads are interpolated.
+    const bool needsDepth = s.depth != nullptr && s.zEnable;
+    bool needsSet[2] = {false, false};
+    for (int i = 0; i < s.activeStages; ++i) {
+        if (s.stages[i].hasTexture) needsSet[std::min<std::uint32_t>(s.stages[i].texCoordIndex, 1)] = true;
+    }
     // A flat triangle takes its colour from its first vertex.
     const Vertex& cb = s.flat ? a : b;
     const Vertex& cc = s.flat ? a : c;
@@ -461,12 +491,13 @@ void fillFast(const State& s, const Setup& setup, const Triangle& t) {
              ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX, k1.advance(), k2.advance()) {
             if (!covers(t, w0, w1, w2)) continue;
             const std::int64_t q1 = k1.at.q, q2 = k2.at.q;
-            Fragment f;
-            f.z = z.at(q1, q2);
+            Fragment f{};
+            if (needsDepth) f.z = z.at(q1, q2);
             f.diffuse = {
                 static_cast<std::int32_t>(colour[0].at(q1, q2)), static_cast<std::int32_t>(colour[1].at(q1, q2)),
                 static_cast<std::int32_t>(colour[2].at(q1, q2)), static_cast<std::int32_t>(colour[3].at(q1, q2))};
             for (int i = 0; i < 2; ++i) {
+                if (!needsSet[i]) continue;
                 f.u[i] = u[i].at(q1, q2);
                 f.v[i] = v[i].at(q1, q2);
             }

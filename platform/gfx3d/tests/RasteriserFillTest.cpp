@@ -120,6 +120,16 @@ TEST(RasteriserFillTest, fastFillMatchesTheReferenceOnRandomTrianglesStatesAndTe
             st.minFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear});
             if (r.below(5) != 0) randomTexture(r, st, textures[i]);
         }
+        if (r.below(3) == 0) {
+            // The usual textured draw: texture times diffuse colour and alpha.
+            s.activeStages = 1;
+            raster::Stage& st = s.stages[0];
+            st.colorOp = st.alphaOp = g3::kTopModulate;
+            const bool textureFirst = r.below(2) == 0;
+            st.colorArg1 = st.alphaArg1 = textureFirst ? g3::kTaTexture : g3::kTaDiffuse;
+            st.colorArg2 = st.alphaArg2 = textureFirst ? g3::kTaDiffuse : g3::kTaTexture;
+            if (!st.hasTexture) randomTexture(r, st, textures[0]);
+        }
         s.zEnable = r.below(2) == 0;
         s.zWrite = r.below(2) == 0;
         s.zFunc = 1 + r.below(8);
