@@ -22,6 +22,9 @@ namespace {
 
 enum class Mode { Plain, AlphaTest, Blend };
 
+/// Shorter runs cost less in the scalar loop than the vector run's set-up.
+constexpr std::int32_t kShortestVectorRun = 8;
+
 template <typename W, std::uint32_t RedMask, std::uint32_t GreenMask, std::uint32_t BlueMask>
 struct Format {
     using Word = W;
@@ -285,7 +288,7 @@ struct Runs {
             return;
         }
         if constexpr (!Checker) {
-            if (s.vectorOpaque != nullptr) {
+            if (s.vectorOpaque != nullptr && n >= kShortestVectorRun) {
                 ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
                 run.table = table;
                 s.vectorOpaque(run);
@@ -316,7 +319,7 @@ struct Runs {
     static void translucent(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first,
                             std::int32_t n, std::uint32_t opacity, const RowShade& shade) {
         if constexpr (!Checker) {
-            if (s.vectorTranslucent != nullptr) {
+            if (s.vectorTranslucent != nullptr && n >= kShortestVectorRun) {
                 ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
                 run.table = s.table;
                 s.vectorTranslucent(run);
@@ -362,7 +365,7 @@ struct Runs {
             (void)afterRun;
         }
         if constexpr (!Checker) {
-            if (s.vectorShadow != nullptr) {
+            if (s.vectorShadow != nullptr && n >= kShortestVectorRun) {
                 ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
                 run.channels[0] = ch.r;
                 run.channels[1] = ch.g;
