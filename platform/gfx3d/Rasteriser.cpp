@@ -438,8 +438,9 @@ struct WeightWalk {
     Quotient at, step;
     std::int64_t divisor;
 
-    WeightWalk(std::int64_t w, std::int64_t stepX, std::int64_t area2)
-        : at(floorDivide(w * kOne, area2)), step(floorDivide(stepX * kOne, area2)), divisor(area2) {}
+    /// step is floorDivide(stepX * kOne, area2), the same for every row.
+    WeightWalk(std::int64_t w, const Quotient& perPixel, std::int64_t area2)
+        : at(floorDivide(w * kOne, area2)), step(perPixel), divisor(area2) {}
     void advance() {
         at.q += step.q;
         at.r += step.r;
@@ -482,11 +483,12 @@ void fillFast(const State& s, const Setup& plainSetup, const Triangle& t) {
         u[i] = Plane(a.u[i], b.u[i], c.u[i]);
         v[i] = Plane(a.v[i], b.v[i], c.v[i]);
     }
+    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
     for (std::int64_t y = t.y0; y <= t.y1; ++y) {
         const std::int64_t row = y - t.y0;
         std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
                      w2 = t.e01.atStart + t.e01.stepY * row;
-        WeightWalk k1(w1, t.e20.stepX, t.area2), k2(w2, t.e01.stepX, t.area2);
+        WeightWalk k1(w1, step1, t.area2), k2(w2, step2, t.area2);
         for (std::int64_t x = t.x0; x <= t.x1;
              ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX, k1.advance(), k2.advance()) {
             if (!covers(t, w0, w1, w2)) continue;
