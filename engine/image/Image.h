@@ -148,6 +148,12 @@ protected:
     /// byte (memmove, so the destination may be this image); a destination
     /// without pixel rows of its own takes the generic pixel-by-pixel copy.
     void copyRows(Image& destination, Point at, const Rect* source, const Rect* clip, std::int32_t bytesPerPixel);
+    /// Converts count pixels of one row into another layout.
+    using RowConverter = void (*)(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count);
+    /// The generic copy (its warning included) with each clipped row
+    /// converted at once: convert must store what setPixel(getPixel()) would.
+    void copyConvertedRows(Image& destination, Point at, const Rect* source, const Rect* clip, std::int32_t sourceBytes,
+                           std::int32_t destinationBytes, RowConverter convert);
     /// findOptimalCropRect over the alpha alphaAt(x, y) answers: the smallest
     /// rectangle around the pixels above the threshold; (width - 1,
     /// height - 1, 1, 1) when there is none or the pixels cannot be locked.

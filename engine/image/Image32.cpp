@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
+#include "engine/image/Image16.h"
+#include "engine/image/Image24.h"
 #include "engine/image/Image8.h"
+#include "engine/image/ImageRowConvert.h"
 #include "engine/report/ErrorReporter.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian memory");
@@ -139,7 +143,23 @@ Rect Image32::findOptimalCropRect(std::uint8_t threshold) {
 
 void Image32::copyTo(Image& destination, Point at, const Rect* source, const Rect* clip) {
     if (!destination.format().isStandard32()) {
-        Image::copyTo(destination, at, source, clip);
+        // The kinds whose getPixel and setPixel the row conversions stand for.
+        const PixelFormat& format = destination.format();
+        RowConverter convert = nullptr;
+        if (typeid(*this) == typeid(Image32) && typeid(destination) == typeid(Image16)) {
+            if (format.redMask == 0xF800 && format.greenMask == 0x07E0 && format.blueMask == 0x001F) {
+                convert = convertRow32To565;
+            } else if (format.redMask == 0x7C00 && format.greenMask == 0x03E0 && format.blueMask == 0x001F) {
+                convert = convertRow32To555;
+            }
+        } else if (typeid(*this) == typeid(Image32) && typeid(destination) == typeid(Image24)) {
+            convert = convertRow32To24;
+        }
+        if (convert != nullptr) {
+            copyConvertedRows(destination, at, source, clip, 4, format.bitsPerPixel / 8, convert);
+        } else {
+            Image::copyTo(destination, at, source, clip);
+        }
         return;
     }
     copyRows(destination, at, source, clip, 4);

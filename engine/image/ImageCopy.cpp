@@ -31,6 +31,14 @@ int limitError(int e) {
     return e < 0 ? -limited : limited;
 }
 
+void warnGenericCopy(const Rect& s) {
+    if (copyWarnings < kCopyWarningLimit) {
+        reportWarning("image/image-draw", 107, "Performance issue: unoptimized copyTo(%d x %d) %d",
+                      static_cast<int>(s.width()), static_cast<int>(s.height()), copyWarnings);
+        ++copyWarnings;
+    }
+}
+
 }  // namespace
 
 void Image::resetCopyWarningsForTests() { copyWarnings = 0; }
@@ -40,11 +48,7 @@ void Image::copyTo(Image& destination, Point at, const Rect* source, const Rect*
     if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
     const Rect& s = rects.source;
     const Rect& d = rects.destination;
-    if (copyWarnings < kCopyWarningLimit) {
-        reportWarning("image/image-draw", 107, "Performance issue: unoptimized copyTo(%d x %d) %d",
-                      static_cast<int>(s.width()), static_cast<int>(s.height()), copyWarnings);
-        ++copyWarnings;
-    }
+    warnGenericCopy(s);
     ImageLock sourceLock(*this);
     if (!sourceLock) return;
     ImageLock destinationLock(destination);
@@ -74,6 +78,30 @@ void Image::copyRows(Image& destination, Point at, const Rect* source, const Rec
     for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
         std::memmove(destination.row(d.top + y) + static_cast<std::ptrdiff_t>(d.left) * bytesPerPixel,
                      row(s.top + y) + static_cast<std::ptrdiff_t>(s.left) * bytesPerPixel, bytes);
+    }
+}
+
+void Image::copyConvertedRows(Image& destination, Point at, const Rect* source, const Rect* clip,
+                              std::int32_t sourceBytes, std::int32_t destinationBytes, RowConverter convert) {
+    const CopyRects rects = clipCopyRects(destination, at, source, clip);
+    if (rects.source.isEmpty() || rects.destination.isEmpty()) return;
+    ImageLock sourceLock(*this);
+    if (!sourceLock) {
+        warnGenericCopy(rects.source);
+        return;
+    }
+    ImageLock destinationLock(destination);
+    if (!destinationLock || destination.pixels() == nullptr || pixels() == nullptr) {
+        Image::copyTo(destination, at, source, clip);
+        return;
+    }
+    // The conversion stores what the generic copy would, warning included.
+    warnGenericCopy(rects.source);
+    const Rect& s = rects.source;
+    const Rect& d = rects.destination;
+    for (std::int32_t y = 0; y < s.bottom - s.top; ++y) {
+        convert(row(s.top + y) + static_cast<std::ptrdiff_t>(s.left) * sourceBytes,
+                destination.row(d.top + y) + static_cast<std::ptrdiff_t>(d.left) * destinationBytes, s.width());
     }
 }
 
@@ -127,8 +155,7 @@ void ditherRows(std::int32_t width, std::int32_t height, Read&& read, Put&& put)
 /// paletted image, read and written as raw bytes: the same steps as
 /// getPixel and setPixel of those kinds, without a virtual call per pixel.
 template <class Read>
-void ditherIntoPaletted(std::int32_t width, std::int32_t height, Read&& read, Image8Pal& destination,
-                        const Rect& d) {
+void ditherIntoPaletted(std::int32_t width, std::int32_t height, Read&& read, Image8Pal& destination, const Rect& d) {
     Palette& palette = *destination.palette();
     const std::vector<Color>& colors = palette.colors();
     const std::vector<std::uint16_t>& lookup = palette.lookupTable();
@@ -161,7 +188,8 @@ void Image::copyDithered(Image& destination, Point at, const Rect* source, const
     const std::int32_t width = s.right - s.left;
     const std::int32_t height = s.bottom - s.top;
     // Exact kinds only: a subclass may answer other pixels than its bytes.
-    const bool rawSource = (typeid(*this) == typeid(Image24) || typeid(*this) == typeid(Image32)) && pixels() != nullptr;
+    const bool rawSource =
+        (typeid(*this) == typeid(Image24) || typeid(*this) == typeid(Image32)) && pixels() != nullptr;
     const bool rawDestination =
         typeid(destination) == typeid(Image8Pal) && palette != nullptr && destination.pixels() != nullptr;
     if (rawSource && rawDestination) {

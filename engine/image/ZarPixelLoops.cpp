@@ -8,17 +8,22 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/image/Image.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
+#include "engine/image/ZarVectorBlend.h"
 #include "engine/image/ZarVectorCopy.h"
 #include "engine/profile/Profile.h"
 
 namespace {
 
 enum class Mode { Plain, AlphaTest, Blend };
+
+/// Shorter runs cost less in the scalar loop than the vector run's set-up.
+constexpr std::int32_t kShortestVectorRun = 8;
 
 template <typename W, std::uint32_t RedMask, std::uint32_t GreenMask, std::uint32_t BlueMask>
 struct Format {
@@ -33,6 +38,14 @@ using Format32 = Format<std::uint32_t, 0xFF0000, 0x00FF00, 0x0000FF>;
 using Format32Swapped = Format<std::uint32_t, 0x0000FF, 0x00FF00, 0xFF0000>;
 using Format565 = Format<std::uint16_t, 0xF800, 0x07E0, 0x001F>;
 using Format555 = Format<std::uint16_t, 0x7C00, 0x03E0, 0x001F>;
+
+template <class F>
+constexpr ZarVectorFormat vectorFormatOf() {
+    if constexpr (std::is_same_v<F, Format32>) return ZarVectorFormat::Rgb32;
+    if constexpr (std::is_same_v<F, Format32Swapped>) return ZarVectorFormat::Bgr32;
+    if constexpr (std::is_same_v<F, Format565>) return ZarVectorFormat::Rgb565;
+    return ZarVectorFormat::Rgb555;
+}
 
 template <class F>
 inline std::uint32_t load(const std::uint8_t* at) {
@@ -122,6 +135,10 @@ struct Setup {
     bool scanlines = false;
     /// Opaque 16-bit runs take the byte-permute copy (see ZarVectorCopy.h).
     bool byteShuffle = false;
+    /// The vector runs of this draw (see ZarVectorBlend.h); null where the scalar loop draws.
+    ZarVectorRunFunction vectorOpaque = nullptr;
+    ZarVectorRunFunction vectorTranslucent = nullptr;
+    ZarVectorRunFunction vectorShadow = nullptr;
     std::int32_t phase = 0;
     // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
     std::int32_t corners[3][4] = {};
@@ -143,6 +160,22 @@ struct RowShade {
         for (int k = 0; k < 3; ++k) value[k] += step[k] * n;
     }
 };
+
+/// A vector run from the run's first pixel; the shade is the row's at that pixel.
+ZarVectorRun vectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_t n, std::uint32_t opacity, bool scaleAlpha,
+                       const RowShade& shade) {
+    ZarVectorRun run;
+    run.p = p;
+    run.dst = dst;
+    run.n = n;
+    run.opacity = opacity;
+    run.scaleAlpha = scaleAlpha;
+    for (int k = 0; k < 3; ++k) {
+        run.shade[k] = shade.value[k];
+        run.step[k] = shade.step[k];
+    }
+    return run;
+}
 
 RowShade rowShade(const Setup& s, std::int32_t sourceY) {
     RowShade shade;
@@ -206,7 +239,9 @@ inline void copyEntries32(const std::uint8_t* __restrict table, const std::uint8
         std::memcpy(&w, table + std::size_t{index} * 4, 4);
         return w;
     };
-    const auto put = [dst](std::int32_t i, std::uint32_t v) { std::memcpy(dst + static_cast<std::size_t>(i) * 4, &v, 4); };
+    const auto put = [dst](std::int32_t i, std::uint32_t v) {
+        std::memcpy(dst + static_cast<std::size_t>(i) * 4, &v, 4);
+    };
     std::int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const std::uint32_t v0 = entry(p[i]);
@@ -252,6 +287,14 @@ struct Runs {
             }
             return;
         }
+        if constexpr (!Checker) {
+            if (s.vectorOpaque != nullptr && n >= kShortestVectorRun) {
+                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
+                run.table = table;
+                s.vectorOpaque(run);
+                return;
+            }
+        }
         std::int32_t sv[3] = {0, 0, 0};
         if constexpr (Shaded) shade.at(first, sv);
         for (std::int32_t i = first; i < n; i += kStride) {
@@ -275,6 +318,14 @@ struct Runs {
 
     static void translucent(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first,
                             std::int32_t n, std::uint32_t opacity, const RowShade& shade) {
+        if constexpr (!Checker) {
+            if (s.vectorTranslucent != nullptr && n >= kShortestVectorRun) {
+                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
+                run.table = s.table;
+                s.vectorTranslucent(run);
+                return;
+            }
+        }
         std::int32_t sv[3] = {0, 0, 0};
         if constexpr (Shaded) shade.at(first, sv);
         for (std::int32_t i = first; i < n; i += kStride) {
@@ -312,6 +363,16 @@ struct Runs {
         } else {
             (void)shade;
             (void)afterRun;
+        }
+        if constexpr (!Checker) {
+            if (s.vectorShadow != nullptr && n >= kShortestVectorRun) {
+                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
+                run.channels[0] = ch.r;
+                run.channels[1] = ch.g;
+                run.channels[2] = ch.b;
+                s.vectorShadow(run);
+                return;
+            }
         }
         for (std::int32_t i = first; i < n; i += kStride) {
             const std::uint32_t a = p[i];
@@ -464,6 +525,17 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
         mode = Mode::Blend;
     } else if (ZarDrawState::alphaTest) {
         mode = Mode::AlphaTest;
+    }
+    // The alpha test and the checkerboard keep the scalar loops: they write
+    // few pixels and no blends.
+    if (zarVectorBlendEnabled() && mode != Mode::AlphaTest && !ZarDrawState::checker) {
+        constexpr ZarVectorFormat format = vectorFormatOf<F>();
+        if (Shaded || mode == Mode::Blend) {
+            s.vectorOpaque = zarVectorRunFunction(
+                format, mode == Mode::Blend ? ZarVectorKind::OpaqueBlend : ZarVectorKind::OpaqueShade, Shaded);
+        }
+        s.vectorTranslucent = zarVectorRunFunction(format, ZarVectorKind::Translucent, Shaded);
+        s.vectorShadow = zarVectorRunFunction(format, ZarVectorKind::Shadow, Shaded);
     }
     drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);
 }

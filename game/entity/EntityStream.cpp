@@ -5,6 +5,8 @@
 
 #include "game/entity/EntityStream.h"
 
+#include <cstring>
+
 #include "engine/file/StringFile.h"
 #include "engine/file/SubFile.h"
 #include "engine/object/Ref.h"
@@ -27,6 +29,18 @@ const char* const kTaggedKey = "esbin";
 /// Key (at least its length word), kind and size.
 constexpr std::uint64_t kSmallestRecord = 12;
 
+/// FNV-1a over the key up to its first NUL with A-Z folded: keys that
+/// String's comparison finds equal in either case mode hash alike.
+std::uint32_t keyHash(const char* text, std::size_t length) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < length && text[i] != '\0'; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
 EntityHandle ownerOf(EntityStreamStruct& object) {
     const Entity* entity = dynamic_cast<const Entity*>(&object);
     return entity != nullptr ? entity->getHandle() : EntityHandle();
@@ -38,6 +52,8 @@ EntityHandle ownerOf(EntityStreamStruct& object) {
 
 bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     keys.clear();
+    keySlots.clear();
+    nextKey = 0;
     StreamHeader head;
     head.read(in);
     if (in.failed()) {
@@ -54,6 +70,10 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
         damaged = true;
         return false;
     }
+    std::size_t slots = 16;
+    while (slots < std::size_t{count} * 2) slots *= 2;
+    keySlots.assign(slots, 0);
+    keys.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         String key;
         std::int32_t kind = 0;
@@ -69,11 +89,38 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
             return false;
         }
         in.seek(position + 4 + static_cast<std::int32_t>(size));
-        if (!keys.emplace(key, KeyEntry{kind, position}).second) {
-            worldLog("duplicate key %s in entity stream", key.c_str());
+        // The first of equal keys is the one found.
+        std::size_t slot = keyHash(key.c_str(), key.length()) & (slots - 1);
+        bool duplicate = false;
+        for (; keySlots[slot] != 0; slot = (slot + 1) & (slots - 1)) {
+            if (keys[keySlots[slot] - 1].key == key) {
+                duplicate = true;
+                break;
+            }
         }
+        if (duplicate) {
+            worldLog("duplicate key %s in entity stream", key.c_str());
+            continue;
+        }
+        keys.push_back({std::move(key), KeyEntry{kind, position}});
+        keySlots[slot] = static_cast<std::uint32_t>(keys.size());
     }
     return true;
+}
+
+const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
+    if (name == nullptr) name = "";
+    if (nextKey < keys.size() && keys[nextKey].key == name) return &keys[nextKey++].entry;
+    if (keySlots.empty()) return nullptr;
+    const std::size_t mask = keySlots.size() - 1;
+    for (std::size_t slot = keyHash(name, std::strlen(name)) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = keySlots[slot] - 1;
+        if (keys[index].key == name) {
+            nextKey = index + 1;
+            return &keys[index].entry;
+        }
+    }
+    return nullptr;
 }
 
 bool EntityStream::skipBlock(BIStream& in) {
@@ -83,9 +130,9 @@ bool EntityStream::skipBlock(BIStream& in) {
 
 bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                               std::int32_t& payloadStart) {
-    const auto found = keys.find(String(name));
-    if (found == keys.end() || found->second.kind != kind || input == nullptr) return false;
-    input->seek(found->second.position);
+    const KeyEntry* found = findKey(name);
+    if (found == nullptr || found->kind != kind || input == nullptr) return false;
+    input->seek(found->position);
     input->readUInt(size);
     payloadStart = input->tell();
     if ((fixedSize >= 0 && size != static_cast<std::uint32_t>(fixedSize)) || size > kMaxPayloadSize) {
@@ -120,8 +167,8 @@ void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uin
 
 EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view,
                                                       std::int32_t& end) {
-    const auto found = keys.find(String(name));
-    if (found == keys.end() || found->second.kind != kind || input == nullptr) return PayloadMissing;
+    const KeyEntry* found = findKey(name);
+    if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;
     std::int32_t start = 0;
     if (!openRecord(name, kind, -1, size, start)) return PayloadDamaged;
@@ -340,9 +387,9 @@ void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
 }
 
 void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
-    const auto found = keys.find(String(name));
-    if (found == keys.end()) return;
-    if (found->second.kind == KindEntity) {
+    const KeyEntry* found = findKey(name);
+    if (found == nullptr) return;
+    if (found->kind == KindEntity) {
         // A link back to an entity being read around this one.
         std::uint32_t size = 0;
         std::int32_t start = 0;
@@ -367,8 +414,7 @@ void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
 }
 
 void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle) {
-    const auto found = keys.find(String(name));
-    if (found == keys.end()) {
+    if (findKey(name) == nullptr) {
         entityfiles::removeReplaced(handle, owner);
         return;
     }

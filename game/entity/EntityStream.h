@@ -173,10 +173,22 @@ public:
     static String valueText(const void* value, std::int32_t kind);
 
     // ---- Members of the run ---------------------------------------------------
-    std::map<String, KeyEntry> keys;
+    /// The block's records in stream order, the first of equal keys only.
+    struct KeyRecord {
+        String key;
+        KeyEntry entry;
+    };
+    std::vector<KeyRecord> keys;
+    /// The record of a key; null when the block has none.
+    const KeyEntry* findKey(const char* name);
     std::vector<ToolBarParam> properties;
     const ToolBarParam* newValue = nullptr;
     ToolBarParam* previousValue = nullptr;
+    /// Open-addressed index of keys by keyHash (record index + 1; 0 free), a power of two long.
+    std::vector<std::uint32_t> keySlots;
+    /// Fields are read in the order they were written: the next lookup most
+    /// likely wants the record after the last one found.
+    std::size_t nextKey = 0;
     std::int32_t targetIndex = 0;
     BIStream* input = nullptr;
     BOStream* output = nullptr;

@@ -9,12 +9,16 @@
 namespace platform::gfx3d::raster {
 namespace {
 
+// The per-pixel helpers are small switches on state that is the same for
+// every pixel of a draw: inlined, their branches are predicted and cost little.
+#define QEL_PIXEL [[gnu::always_inline]] inline
+
 constexpr std::int64_t kOne = std::int64_t{1} << kWeightBits;
 constexpr std::int64_t kHalf = kOne >> 1;
 constexpr std::int64_t kSubPixel = std::int64_t{1} << kSubPixelBits;
 
 /// a × b / 255, rounded to nearest: 255 is the identity and 0 the zero.
-inline std::int32_t mul8(std::int32_t a, std::int32_t b) {
+QEL_PIXEL std::int32_t mul8(std::int32_t a, std::int32_t b) {
     const std::int32_t t = a * b + 128;
     return (t + (t >> 8)) >> 8;
 }
@@ -33,12 +37,12 @@ struct Colour {
     std::int32_t a, r, g, b;
 };
 
-inline Colour fromArgb(std::uint32_t v) {
+QEL_PIXEL Colour fromArgb(std::uint32_t v) {
     return {static_cast<std::int32_t>(v >> 24), static_cast<std::int32_t>((v >> 16) & 0xFF),
             static_cast<std::int32_t>((v >> 8) & 0xFF), static_cast<std::int32_t>(v & 0xFF)};
 }
 
-inline std::int32_t address(std::int64_t i, std::int32_t size, std::uint32_t mode) {
+QEL_PIXEL std::int32_t address(std::int64_t i, std::int32_t size, std::uint32_t mode) {
     if (mode == kAddressClamp) return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 0, size - 1));
     if (mode == kAddressMirror) {
         std::int64_t m = i % (2 * std::int64_t{size});
@@ -50,18 +54,88 @@ inline std::int32_t address(std::int64_t i, std::int32_t size, std::uint32_t mod
     return static_cast<std::int32_t>(m);
 }
 
-inline Colour texel(const Texture& t, std::int32_t x, std::int32_t y) {
-    const std::int32_t bytes = gfx::bytesPerPixel(t.kind);
-    const std::uint8_t* at = t.pixels + static_cast<std::size_t>(y) * t.pitch + static_cast<std::size_t>(x) * bytes;
-    return fromArgb(gfx::unpackPixel(t.kind, load(at, bytes)));
+/// Pixel kinds known when the shading is compiled: Unknown asks the
+/// platform's functions at run time (the reference); the others are inlined.
+/// Fast also takes the cheaper texture addressing.
+template <gfx::PixelKind TargetKind, gfx::PixelKind TextureKind, bool Fast>
+struct Kinds {
+    static constexpr gfx::PixelKind target = TargetKind;
+    static constexpr gfx::PixelKind texture = TextureKind;
+    static constexpr bool fast = Fast;
+};
+using RuntimeKinds = Kinds<gfx::PixelKind::Unknown, gfx::PixelKind::Unknown, false>;
+
+template <gfx::PixelKind K>
+inline std::int32_t bytesOf(gfx::PixelKind kind) {
+    if constexpr (K == gfx::PixelKind::Argb8888 || K == gfx::PixelKind::Xrgb8888) return 4;
+    if constexpr (K == gfx::PixelKind::Rgb565) return 2;
+    return gfx::bytesPerPixel(kind);
 }
 
-Colour sample(const Stage& stage, bool linear, std::int64_t u, std::int64_t v) {
+template <gfx::PixelKind K>
+inline std::uint32_t loadAs(const std::uint8_t* at, gfx::PixelKind kind) {
+    if constexpr (K == gfx::PixelKind::Unknown) {
+        return load(at, gfx::bytesPerPixel(kind));
+    } else {
+        return load(at, bytesOf<K>(kind));
+    }
+}
+
+/// gfx::unpackPixel and packPixel for the inlined kinds.
+template <gfx::PixelKind K>
+inline std::uint32_t unpackAs(gfx::PixelKind kind, std::uint32_t p) {
+    if constexpr (K == gfx::PixelKind::Argb8888) {
+        return p;
+    } else if constexpr (K == gfx::PixelKind::Xrgb8888) {
+        return 0xFF000000u | (p & 0xFFFFFF);
+    } else if constexpr (K == gfx::PixelKind::Rgb565) {
+        const std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+        return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    } else {
+        return gfx::unpackPixel(kind, p);
+    }
+}
+
+template <gfx::PixelKind K>
+inline std::uint32_t packAs(gfx::PixelKind kind, std::uint32_t argb) {
+    if constexpr (K == gfx::PixelKind::Argb8888) {
+        return argb;
+    } else if constexpr (K == gfx::PixelKind::Xrgb8888) {
+        return argb & 0xFFFFFF;
+    } else if constexpr (K == gfx::PixelKind::Rgb565) {
+        const std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    } else {
+        return gfx::packPixel(kind, argb);
+    }
+}
+
+/// address() with a mask in place of the remainder for wrapped power-of-two sizes.
+template <bool Fast>
+QEL_PIXEL std::int32_t addressOf(std::int64_t i, std::int32_t size, std::uint32_t mode) {
+    if constexpr (Fast) {
+        if (mode == kAddressClamp) return static_cast<std::int32_t>(std::clamp<std::int64_t>(i, 0, size - 1));
+        if (mode != kAddressMirror && (size & (size - 1)) == 0) return static_cast<std::int32_t>(i & (size - 1));
+    }
+    return address(i, size, mode);
+}
+
+template <class K>
+QEL_PIXEL Colour texel(const Texture& t, std::int32_t x, std::int32_t y) {
+    const std::int32_t bytes = bytesOf<K::texture>(t.kind);
+    const std::uint8_t* at = t.pixels + static_cast<std::size_t>(y) * t.pitch + static_cast<std::size_t>(x) * bytes;
+    return fromArgb(unpackAs<K::texture>(t.kind, loadAs<K::texture>(at, t.kind)));
+}
+
+template <class K>
+QEL_PIXEL Colour sample(const Stage& stage, bool linear, std::int64_t u, std::int64_t v) {
     const Texture& t = stage.texture;
+    const auto address = addressOf<K::fast>;
+    const auto texel = [&t](std::int32_t x, std::int32_t y) { return raster::texel<K>(t, x, y); };
     if (!linear) {
         const std::int32_t x = address((u * t.width) >> 16, t.width, stage.addressU);
         const std::int32_t y = address((v * t.height) >> 16, t.height, stage.addressV);
-        return texel(t, x, y);
+        return texel(x, y);
     }
     // Texel centres sit half a texel in: shift by half before splitting into index and weight.
     const std::int64_t su = u * t.width - 0x8000, sv = v * t.height - 0x8000;
@@ -70,7 +144,7 @@ Colour sample(const Stage& stage, bool linear, std::int64_t u, std::int64_t v) {
                        fv = static_cast<std::int32_t>((sv >> 8) & 0xFF);
     const std::int32_t x0 = address(iu, t.width, stage.addressU), x1 = address(iu + 1, t.width, stage.addressU);
     const std::int32_t y0 = address(iv, t.height, stage.addressV), y1 = address(iv + 1, t.height, stage.addressV);
-    const Colour c00 = texel(t, x0, y0), c10 = texel(t, x1, y0), c01 = texel(t, x0, y1), c11 = texel(t, x1, y1);
+    const Colour c00 = texel(x0, y0), c10 = texel(x1, y0), c01 = texel(x0, y1), c11 = texel(x1, y1);
     const std::int32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
     auto mix = [&](std::int32_t Colour::*channel) {
         return (c00.*channel * w00 + c10.*channel * w10 + c01.*channel * w01 + c11.*channel * w11 + 32768) >> 16;
@@ -78,8 +152,8 @@ Colour sample(const Stage& stage, bool linear, std::int64_t u, std::int64_t v) {
     return {mix(&Colour::a), mix(&Colour::r), mix(&Colour::g), mix(&Colour::b)};
 }
 
-inline Colour argument(std::uint32_t arg, const Colour& diffuse, const Colour& current, const Colour& tex,
-                       const Colour& factor) {
+QEL_PIXEL Colour argument(std::uint32_t arg, const Colour& diffuse, const Colour& current, const Colour& tex,
+                          const Colour& factor) {
     Colour c;
     switch (arg & kTaSelectMask) {
         case kTaDiffuse:
@@ -100,7 +174,7 @@ inline Colour argument(std::uint32_t arg, const Colour& diffuse, const Colour& c
     return c;
 }
 
-inline std::int32_t combine(std::uint32_t op, std::int32_t x, std::int32_t y) {
+QEL_PIXEL std::int32_t combine(std::uint32_t op, std::int32_t x, std::int32_t y) {
     switch (op) {
         case kTopSelectArg1:
             return x;
@@ -123,7 +197,7 @@ inline std::int32_t combine(std::uint32_t op, std::int32_t x, std::int32_t y) {
     }
 }
 
-inline bool compare(std::uint32_t func, std::int64_t value, std::int64_t reference) {
+QEL_PIXEL bool compare(std::uint32_t func, std::int64_t value, std::int64_t reference) {
     switch (func) {
         case kCmpNever:
             return false;
@@ -144,8 +218,8 @@ inline bool compare(std::uint32_t func, std::int64_t value, std::int64_t referen
     }
 }
 
-inline std::int32_t blendFactor(std::uint32_t factor, std::int32_t srcChannel, std::int32_t srcAlpha,
-                                std::int32_t destChannel, std::int32_t destAlpha, bool alphaChannel) {
+QEL_PIXEL std::int32_t blendFactor(std::uint32_t factor, std::int32_t srcChannel, std::int32_t srcAlpha,
+                                   std::int32_t destChannel, std::int32_t destAlpha, bool alphaChannel) {
     switch (factor) {
         case kBlendZero:
             return 0;
@@ -184,18 +258,41 @@ struct Fragment {
 /// Per-primitive choices: the filter each stage uses.
 struct Setup {
     bool linear[2] = {false, false};
+    /// One textured stage multiplying texture and diffuse colour and alpha
+    /// (the usual textured draw), which the fast fill shades directly.
+    bool modulate = false;
 };
 
-void shade(const State& s, const Setup& setup, std::int32_t x, std::int32_t y, const Fragment& f) {
+bool isTextureAndDiffuse(std::uint32_t arg1, std::uint32_t arg2) {
+    return (arg1 == kTaTexture && arg2 == kTaDiffuse) || (arg1 == kTaDiffuse && arg2 == kTaTexture);
+}
+
+bool modulatesTextureAndDiffuse(const State& s) {
+    if (s.activeStages != 1 || !s.stages[0].hasTexture) return false;
+    const Stage& st = s.stages[0];
+    return st.colorOp == kTopModulate && st.alphaOp == kTopModulate &&
+           isTextureAndDiffuse(st.colorArg1, st.colorArg2) && isTextureAndDiffuse(st.alphaArg1, st.alphaArg2);
+}
+
+template <class K = RuntimeKinds>
+QEL_PIXEL void shade(const State& s, const Setup& setup, std::int32_t x, std::int32_t y, const Fragment& f) {
     // Texture stages.
     Colour current = f.diffuse;
     const Colour factor = fromArgb(s.textureFactor);
-    for (int i = 0; i < s.activeStages; ++i) {
+    if (K::fast && setup.modulate) {
+        // The product is the same in either argument order.
+        const Stage& st = s.stages[0];
+        const std::uint32_t set = std::min<std::uint32_t>(st.texCoordIndex, 1);
+        const Colour tex = sample<K>(st, setup.linear[0], f.u[set], f.v[set]);
+        current = {mul8(tex.a, f.diffuse.a), mul8(tex.r, f.diffuse.r), mul8(tex.g, f.diffuse.g),
+                   mul8(tex.b, f.diffuse.b)};
+    }
+    for (int i = K::fast && setup.modulate ? s.activeStages : 0; i < s.activeStages; ++i) {
         const Stage& st = s.stages[i];
         Colour tex{255, 255, 255, 255};
         if (st.hasTexture) {
             const std::uint32_t set = std::min<std::uint32_t>(st.texCoordIndex, 1);
-            tex = sample(st, setup.linear[i], f.u[set], f.v[set]);
+            tex = sample<K>(st, setup.linear[i], f.u[set], f.v[set]);
         }
         const Colour c1 = argument(st.colorArg1, f.diffuse, current, tex, factor);
         const Colour c2 = argument(st.colorArg2, f.diffuse, current, tex, factor);
@@ -220,11 +317,11 @@ void shade(const State& s, const Setup& setup, std::int32_t x, std::int32_t y, c
         if (!compare(s.zFunc, z, stored)) return;
     }
 
-    const std::int32_t bytes = gfx::bytesPerPixel(s.targetKind);
+    const std::int32_t bytes = bytesOf<K::target>(s.targetKind);
     std::uint8_t* at = s.target + static_cast<std::size_t>(y) * s.targetPitch + static_cast<std::size_t>(x) * bytes;
     Colour out = current;
     if (s.blend) {
-        const Colour d = fromArgb(gfx::unpackPixel(s.targetKind, load(at, bytes)));
+        const Colour d = fromArgb(unpackAs<K::target>(s.targetKind, loadAs<K::target>(at, s.targetKind)));
         auto mix = [&](std::int32_t src, std::int32_t dst, bool alphaChannel) {
             const std::int32_t sf = blendFactor(s.srcBlend, src, current.a, dst, d.a, alphaChannel);
             const std::int32_t df = blendFactor(s.destBlend, src, current.a, dst, d.a, alphaChannel);
@@ -235,7 +332,7 @@ void shade(const State& s, const Setup& setup, std::int32_t x, std::int32_t y, c
     }
     const std::uint32_t argb = (static_cast<std::uint32_t>(out.a) << 24) | (static_cast<std::uint32_t>(out.r) << 16) |
                                (static_cast<std::uint32_t>(out.g) << 8) | static_cast<std::uint32_t>(out.b);
-    store(at, bytes, gfx::packPixel(s.targetKind, argb));
+    store(at, bytes, packAs<K::target>(s.targetKind, argb));
     if (zAt != nullptr && s.zWrite) store(zAt, gfx::bytesPerPixel(s.depthKind), static_cast<std::uint32_t>(z));
 }
 
@@ -282,7 +379,179 @@ Setup chooseFilters(const State& s, const Vertex& a, const Vertex& b, const Vert
 
 bool isTopLeft(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && dx > 0); }
 
+bool fastFill = true;
+
+/// An edge function over the bounding box: its value at the first pixel and its steps.
+struct Edge {
+    std::int64_t stepX, stepY, atStart;
+    bool topLeft;
+};
+
+/// A triangle ready to fill: vertices in clockwise order, doubled area, the
+/// clipped pixel box and the edge functions (e12 weighs a, e20 b, e01 c).
+struct Triangle {
+    const Vertex *a, *b, *c;
+    std::int64_t area2;
+    std::int64_t x0, x1, y0, y1;
+    Edge e12, e20, e01;
+};
+
+inline bool covers(const Triangle& t, std::int64_t w0, std::int64_t w1, std::int64_t w2) {
+    if (w0 < 0 || w1 < 0 || w2 < 0) return false;
+    return !((w0 == 0 && !t.e12.topLeft) || (w1 == 0 && !t.e20.topLeft) || (w2 == 0 && !t.e01.topLeft));
+}
+
+/// The reference fill: both weights divided out at every pixel.
+void fillPlain(const State& s, const Setup& setup, const Triangle& t) {
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    for (std::int64_t y = t.y0; y <= t.y1; ++y) {
+        const std::int64_t row = y - t.y0;
+        std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                     w2 = t.e01.atStart + t.e01.stepY * row;
+        for (std::int64_t x = t.x0; x <= t.x1; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
+            if (!covers(t, w0, w1, w2)) continue;
+            const std::int64_t k1 = (w1 << kWeightBits) / t.area2, k2 = (w2 << kWeightBits) / t.area2;
+            const Fragment f = interpolate(s, a, b, c, a, kOne - k1 - k2, k1, k2);
+            shade(s, setup, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), f);
+        }
+    }
+}
+
+/// floor(n / d) and its remainder (0 <= remainder < d) for d > 0.
+struct Quotient {
+    std::int64_t q, r;
+};
+inline Quotient floorDivide(std::int64_t n, std::int64_t d) {
+    Quotient result{n / d, n % d};
+    if (result.r < 0) {
+        result.r += d;
+        --result.q;
+    }
+    return result;
+}
+
+/// (w << kWeightBits) / area2 along a row without a division per pixel: the
+/// quotient and remainder move by the step's own, carrying once when the
+/// remainder reaches the divisor. Inside the triangle w >= 0, where the
+/// floor is the truncating division of the reference.
+struct WeightWalk {
+    Quotient at, step;
+    std::int64_t divisor;
+
+    /// step is floorDivide(stepX * kOne, area2), the same for every row.
+    WeightWalk(std::int64_t w, const Quotient& perPixel, std::int64_t area2)
+        : at(floorDivide(w * kOne, area2)), step(perPixel), divisor(area2) {}
+    void advance() {
+        at.q += step.q;
+        at.r += step.r;
+        // Carries come irregularly: a select costs less than a mispredicted branch.
+        const bool carry = at.r >= divisor;
+        at.r -= carry ? divisor : 0;
+        at.q += carry ? 1 : 0;
+    }
+};
+
+/// One attribute over the triangle: a * (1 - k1 - k2) + b * k1 + c * k2,
+/// rounded, as mix3 computes it.
+struct Plane {
+    std::int64_t base = 0, d1 = 0, d2 = 0;
+    Plane() = default;
+    Plane(std::int64_t a, std::int64_t b, std::int64_t c) : base(a * kOne + kHalf), d1(b - a), d2(c - a) {}
+    std::int64_t at(std::int64_t k1, std::int64_t k2) const { return (base + d1 * k1 + d2 * k2) >> kWeightBits; }
+};
+
+/// The fill without divisions: the weights walk along each row and every
+/// attribute is a plane; the same fragments as fillPlain reach shade.
+template <class K>
+void fillFast(const State& s, const Setup& plainSetup, const Triangle& t) {
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    Setup setup = plainSetup;
+    setup.modulate = modulatesTextureAndDiffuse(s);
+    // Only the attributes that shading reads are interpolated.
+    const bool needsDepth = s.depth != nullptr && s.zEnable;
+    bool needsSet[2] = {false, false};
+    for (int i = 0; i < s.activeStages; ++i) {
+        if (s.stages[i].hasTexture) needsSet[std::min<std::uint32_t>(s.stages[i].texCoordIndex, 1)] = true;
+    }
+    // A flat triangle takes its colour from its first vertex.
+    const Vertex& cb = s.flat ? a : b;
+    const Vertex& cc = s.flat ? a : c;
+    const Plane z(a.z, b.z, c.z);
+    Plane colour[4], u[2], v[2];
+    for (int i = 0; i < 4; ++i) colour[i] = Plane(a.colour[i], cb.colour[i], cc.colour[i]);
+    for (int i = 0; i < 2; ++i) {
+        u[i] = Plane(a.u[i], b.u[i], c.u[i]);
+        v[i] = Plane(a.v[i], b.v[i], c.v[i]);
+    }
+    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
+    for (std::int64_t y = t.y0; y <= t.y1; ++y) {
+        const std::int64_t row = y - t.y0;
+        std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                     w2 = t.e01.atStart + t.e01.stepY * row;
+        WeightWalk k1(w1, step1, t.area2), k2(w2, step2, t.area2);
+        for (std::int64_t x = t.x0; x <= t.x1;
+             ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX, k1.advance(), k2.advance()) {
+            if (!covers(t, w0, w1, w2)) continue;
+            const std::int64_t q1 = k1.at.q, q2 = k2.at.q;
+            Fragment f{};
+            if (needsDepth) f.z = z.at(q1, q2);
+            f.diffuse = {
+                static_cast<std::int32_t>(colour[0].at(q1, q2)), static_cast<std::int32_t>(colour[1].at(q1, q2)),
+                static_cast<std::int32_t>(colour[2].at(q1, q2)), static_cast<std::int32_t>(colour[3].at(q1, q2))};
+            for (int i = 0; i < 2; ++i) {
+                if (!needsSet[i]) continue;
+                f.u[i] = u[i].at(q1, q2);
+                f.v[i] = v[i].at(q1, q2);
+            }
+            shade<K>(s, setup, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), f);
+        }
+    }
+}
+
+/// The texture kind every textured stage shares, else Unknown.
+gfx::PixelKind sharedTextureKind(const State& s) {
+    gfx::PixelKind kind = gfx::PixelKind::Unknown;
+    for (int i = 0; i < s.activeStages; ++i) {
+        if (!s.stages[i].hasTexture) continue;
+        if (kind != gfx::PixelKind::Unknown && kind != s.stages[i].texture.kind) return gfx::PixelKind::Unknown;
+        kind = s.stages[i].texture.kind;
+    }
+    return kind;
+}
+
+template <gfx::PixelKind Target>
+void fillFastForTarget(const State& s, const Setup& setup, const Triangle& t) {
+    switch (sharedTextureKind(s)) {
+        case gfx::PixelKind::Argb8888:
+            return fillFast<Kinds<Target, gfx::PixelKind::Argb8888, true>>(s, setup, t);
+        case gfx::PixelKind::Xrgb8888:
+            return fillFast<Kinds<Target, gfx::PixelKind::Xrgb8888, true>>(s, setup, t);
+        case gfx::PixelKind::Rgb565:
+            return fillFast<Kinds<Target, gfx::PixelKind::Rgb565, true>>(s, setup, t);
+        default:
+            return fillFast<Kinds<Target, gfx::PixelKind::Unknown, true>>(s, setup, t);
+    }
+}
+
+/// The fast fill compiled for the common target and texture kinds.
+void fillFastForKinds(const State& s, const Setup& setup, const Triangle& t) {
+    switch (s.targetKind) {
+        case gfx::PixelKind::Xrgb8888:
+            return fillFastForTarget<gfx::PixelKind::Xrgb8888>(s, setup, t);
+        case gfx::PixelKind::Argb8888:
+            return fillFastForTarget<gfx::PixelKind::Argb8888>(s, setup, t);
+        case gfx::PixelKind::Rgb565:
+            return fillFastForTarget<gfx::PixelKind::Rgb565>(s, setup, t);
+        default:
+            return fillFast<Kinds<gfx::PixelKind::Unknown, gfx::PixelKind::Unknown, true>>(s, setup, t);
+    }
+}
+
 }  // namespace
+
+void setFastFill(bool on) { fastFill = on; }
+
+bool fastFillEnabled() { return fastFill; }
 
 std::int64_t depthFromFloat(float z) {
     const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
@@ -312,27 +581,16 @@ void drawTriangle(const State& s, const Vertex& a, const Vertex& b0, const Verte
     if (x0 > x1 || y0 > y1) return;
 
     // Edge functions: e12 weighs a, e20 weighs b, e01 weighs c.
-    struct Edge {
-        std::int64_t stepX, stepY, atStart;
-        bool topLeft;
-    };
     auto makeEdge = [&](const Vertex& from, const Vertex& to) {
         const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
         const std::int64_t px = x0 << kSubPixelBits, py = y0 << kSubPixelBits;
         return Edge{-dy * kSubPixel, dx * kSubPixel, dx * (py - from.y) - dy * (px - from.x), isTopLeft(dx, dy)};
     };
-    const Edge e12 = makeEdge(*b, *c), e20 = makeEdge(*c, a), e01 = makeEdge(a, *b);
-    for (std::int64_t y = y0; y <= y1; ++y) {
-        const std::int64_t row = y - y0;
-        std::int64_t w0 = e12.atStart + e12.stepY * row, w1 = e20.atStart + e20.stepY * row,
-                     w2 = e01.atStart + e01.stepY * row;
-        for (std::int64_t x = x0; x <= x1; ++x, w0 += e12.stepX, w1 += e20.stepX, w2 += e01.stepX) {
-            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-            if ((w0 == 0 && !e12.topLeft) || (w1 == 0 && !e20.topLeft) || (w2 == 0 && !e01.topLeft)) continue;
-            const std::int64_t k1 = (w1 << kWeightBits) / area2, k2 = (w2 << kWeightBits) / area2;
-            const Fragment f = interpolate(s, a, *b, *c, a, kOne - k1 - k2, k1, k2);
-            shade(s, setup, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), f);
-        }
+    const Triangle t{&a, b, c, area2, x0, x1, y0, y1, makeEdge(*b, *c), makeEdge(*c, a), makeEdge(a, *b)};
+    if (fastFill) {
+        fillFastForKinds(s, setup, t);
+    } else {
+        fillPlain(s, setup, t);
     }
 }
 

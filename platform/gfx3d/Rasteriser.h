@@ -59,6 +59,11 @@ struct State {
     std::uint32_t textureFactor = 0;
 };
 
+/// Triangles are filled without a division per pixel unless switched off;
+/// tests compare both fills.
+void setFastFill(bool on);
+bool fastFillEnabled();
+
 /// 24-bit depth from a float depth (clamped to 0..1).
 std::int64_t depthFromFloat(float z);
 

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "engine/image/Image16.h"
+#include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
+#include "engine/image/ZarVectorBlend.h"
 #include "engine/image/ZarVectorCopy.h"
 #include "engine/image/tests/ImageGen.h"
 
@@ -126,4 +128,143 @@ TEST_F(ZarVectorTest, switchingOffFallsBackAndOnRestoresThePath) {
     EXPECT_FALSE(zarByteShuffleEnabled());
     setZarByteShuffle(true);
     EXPECT_TRUE(zarByteShuffleEnabled());
+}
+
+// The vector blends of translucent, shadow and (blended or shaded) opaque
+// runs against the scalar loops: the same random draws into every
+// destination format with the vector runs on and off write the same bytes.
+namespace {
+
+class ZarVectorBlendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!zarVectorBlendSupported()) GTEST_SKIP() << "this machine has no AVX-512 byte permutes";
+        resetZarDrawStateForTests();
+    }
+    void TearDown() override {
+        setZarVectorBlend(true);
+        resetZarDrawStateForTests();
+    }
+};
+
+/// Runs of every kind in mixed lengths: a few near-black colours make
+/// translucent pixels shadow runs.
+Ref<ImageZAR> randomRunsPicture(Lcg& random) {
+    const Point size(1 + static_cast<std::int32_t>(random.next() % 200),
+                     1 + static_cast<std::int32_t>(random.next() % 6));
+    Ref<Image8Pal> colour = makeRef<Image8Pal>(size);
+    Ref<Palette> palette = makeRef<Palette>();
+    const std::size_t colours = random.next() % 3 == 0 ? 1 + random.next() % 200 : 256;
+    for (std::size_t i = 0; i < colours; ++i) {
+        palette->colors().push_back(i % 7 == 0 ? Color(random.byte() % 10, random.byte() % 10, random.byte() % 10, 255)
+                                               : Color(random.byte(), random.byte(), random.byte(), 255));
+    }
+    colour->setPalette(palette);
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(size);
+    const std::uint32_t opaqueShare = random.next() % 64;
+    const std::uint32_t clearShare = random.next() % 16;
+    ImageLock colourLock(*colour);
+    ImageLock alphaLock(*alpha);
+    // Pixels come in stretches of one kind so that long runs of each occur.
+    std::uint8_t a = 0;
+    for (std::int32_t y = 0; y < size.y; ++y) {
+        for (std::int32_t x = 0; x < size.x; ++x) {
+            if (random.next() % 8 == 0) {
+                const std::uint32_t pick = random.next() % 64;
+                a = pick < opaqueShare ? 255 : pick % 16 < clearShare ? 0 : random.byte();
+            }
+            colour->row(y)[x] = static_cast<std::uint8_t>(random.next() % colours);
+            alpha->row(y)[x] = a == 0 || a == 255 ? a : static_cast<std::uint8_t>(1 + random.next() % 254);
+        }
+    }
+    return makeRef<ImageZAR>(*colour, *alpha, false);
+}
+
+/// Blends, scan lines and shades (which the vector runs serve) with now and
+/// then an alpha test or a checkerboard (which they leave to the scalar loops).
+void randomBlendState(Lcg& random) {
+    resetZarDrawState();
+    if (random.next() % 3 != 0) ZarDrawState::opacity = random.byte();
+    if (random.next() % 3 == 0) ZarDrawState::scanlines = true;
+    if (random.next() % 2 == 0) {
+        Color corners[4];
+        for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
+        setZarShade(corners);
+    }
+    if (random.next() % 8 == 0) {
+        ZarDrawState::alphaTest = true;
+        ZarDrawState::alphaThreshold = random.byte();
+    }
+    if (random.next() % 8 == 0) {
+        ZarDrawState::checker = true;
+        ZarDrawState::checkerPhase = random.next() % 2 == 0;
+    }
+}
+
+std::vector<std::uint8_t> rowBytesOf(const Image& image) {
+    std::vector<std::uint8_t> out;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8);
+    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + rowBytes);
+    return out;
+}
+
+Ref<Image> blankOfFormat(int format, Point size) {
+    switch (format) {
+        case 0:
+            return makeRef<Image32Masked>(PixelFormat::standard32(), size);
+        case 1:
+            return makeRef<Image32Masked>(PixelFormat(32, 0xFF, 0xFF00, 0xFF0000), size);
+        case 2:
+            return makeRef<Image16>(PixelFormat::rgb565(), size);
+        default:
+            return makeRef<Image16>(PixelFormat::rgb555(), size);
+    }
+}
+
+}  // namespace
+
+TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws) {
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
+    Lcg random(5252);
+    for (int round = 0; round < 1200; ++round) {
+        Ref<ImageZAR> zar = randomRunsPicture(random);
+        const int format = static_cast<int>(random.next() % 4);
+        const Point size(1 + static_cast<std::int32_t>(random.next() % 240),
+                         1 + static_cast<std::int32_t>(random.next() % 8));
+        Ref<Image> scalar = blankOfFormat(format, size);
+        Ref<Image> vector = blankOfFormat(format, size);
+        {
+            ImageLock a(*scalar);
+            ImageLock b(*vector);
+            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
+            for (std::int32_t y = 0; y < size.y; ++y) {
+                for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
+                std::memcpy(vector->row(y), scalar->row(y), rowBytes);
+            }
+        }
+        randomBlendState(random);
+        const Point at(static_cast<std::int32_t>(random.next() % (size.x + 40)) - 20,
+                       static_cast<std::int32_t>(random.next() % (size.y + 4)) - 2);
+        // A source rectangle that starts inside a run now and then.
+        const std::int32_t left = static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(zar->width()));
+        const Rect source(left, 0, zar->width(), zar->height());
+        const bool clipped = random.next() % 2 == 0;
+
+        setZarVectorBlend(false);
+        zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
+        setZarVectorBlend(true);
+        ASSERT_TRUE(zarVectorBlendEnabled());
+        zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
+        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*scalar))
+            << "round " << round << " " << formatNames[format] << " width " << zar->width() << " at " << at.x
+            << " opacity " << int{ZarDrawState::opacity} << (ZarDrawState::shaded ? " shaded" : "")
+            << (ZarDrawState::scanlines ? " scanlines" : "");
+    }
+}
+
+TEST_F(ZarVectorBlendTest, switchingOffFallsBackAndOnRestoresThePath) {
+    setZarVectorBlend(false);
+    EXPECT_FALSE(zarVectorBlendEnabled());
+    setZarVectorBlend(true);
+    EXPECT_TRUE(zarVectorBlendEnabled());
 }

@@ -26,7 +26,7 @@ std::set<std::string> keysOf(const std::string& block) {
     EntityStream s;
     EXPECT_TRUE(s.loadEntityStreamKeys(in));
     std::set<std::string> keys;
-    for (const auto& entry : s.keys) keys.insert(entry.first.c_str());
+    for (const auto& entry : s.keys) keys.insert(entry.key.c_str());
     return keys;
 }
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
+#include "engine/stream/StreamHeader.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/tests/StreamTestSupport.h"
 #include "game/world/WorldLog.h"
@@ -544,3 +547,70 @@ TEST_F(EntityStreamTest, nestingIsLimitedInDepth) {
 }
 
 }  // namespace
+
+// The record table against the ordered map it stands for: random tables with
+// duplicates and keys differing only in case, read and looked up in either
+// case mode, find the same records and log the same duplicates.
+TEST_F(EntityStreamTest, recordTableFindsWhatAnOrderedMapFindsOnRandomTables) {
+    const char* const names[] = {"a", "A", "b", "ab", "aB", "Ab", "count", "Count", "COUNT", "x1", "x2", "esbin", ""};
+    constexpr std::size_t kNames = sizeof(names) / sizeof(names[0]);
+    std::uint32_t seed = 3131;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::int32_t savedMode = String::caseSensitivity;
+    for (int round = 0; round < 400; ++round) {
+        String::caseSensitivity = next() % 2 == 0 ? 1 : 0;
+        std::vector<std::string> records;
+        std::vector<std::string> keys;
+        const std::size_t count = next() % 24;
+        for (std::size_t i = 0; i < count; ++i) {
+            keys.push_back(names[next() % kNames]);
+            std::string payload(next() % 6, 'p');
+            records.push_back(record(keys.back(), static_cast<std::int32_t>(next() % 4), payload));
+        }
+        const std::string bytes = blockOf(records);
+
+        // The reference: the first of equal keys, as an ordered map keeps it.
+        std::map<String, EntityStream::KeyEntry> reference;
+        std::size_t duplicates = 0;
+        {
+            BIStream in = streamtest::inputOver(bytes);
+            StreamHeader head;
+            head.read(in);
+            std::uint32_t n = 0;
+            in.readUInt(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                String key;
+                std::int32_t kind = 0;
+                std::uint32_t size = 0;
+                in.readString(key);
+                in.readInt(kind);
+                const std::int32_t position = in.tell();
+                in.readUInt(size);
+                in.seek(position + 4 + static_cast<std::int32_t>(size));
+                if (!reference.emplace(key, EntityStream::KeyEntry{kind, position}).second) ++duplicates;
+            }
+        }
+
+        testsupport::WarningCapture warnings;
+        EntityStream s;
+        BIStream in = streamtest::inputOver(bytes);
+        ASSERT_TRUE(s.loadEntityStreamKeys(in)) << "round " << round;
+        EXPECT_EQ(warnings.count(), duplicates) << "round " << round;
+        // Lookups in stream order, then in random order, absent names included.
+        std::vector<std::string> queries = keys;
+        for (int i = 0; i < 12; ++i) queries.push_back(names[next() % kNames]);
+        queries.push_back("missing");
+        for (const std::string& name : queries) {
+            const EntityStream::KeyEntry* found = s.findKey(name.c_str());
+            const auto expected = reference.find(String(name.c_str()));
+            ASSERT_EQ(found != nullptr, expected != reference.end()) << "round " << round << " key " << name;
+            if (found == nullptr) continue;
+            EXPECT_EQ(found->kind, expected->second.kind) << "round " << round << " key " << name;
+            EXPECT_EQ(found->position, expected->second.position) << "round " << round << " key " << name;
+        }
+    }
+    String::caseSensitivity = savedMode;
+}

@@ -1,0 +1,370 @@
+// Blended and shaded ImageZAR runs with AVX-512: 32 payload bytes per step,
+// colours looked up by byte permutes (16-bit tables) or gathers (32-bit).
+// Shaded pixels compute exactly the scalar loop's unsigned 32-bit
+// expressions in 32-bit lanes; unshaded ones blend each channel field in
+// 16-bit lanes, which gives the same values (see blendField16), so both
+// paths write the same bytes. Only these functions are
+// compiled for those instructions; the rest of the program keeps the SSE2
+// baseline.
+
+#include "engine/image/ZarVectorBlend.h"
+
+// GCC 12 reports the intrinsics' deliberately undefined pass-through
+// operands as maybe uninitialized once they are inlined at -O2.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+bool detectVectorBlend() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}
+
+const bool kSupported = detectVectorBlend();
+bool enabled = kSupported;
+
+#define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+/// The first count of 16 lanes (count at least 1).
+inline __mmask16 firstLanes16(std::int32_t count) {
+    return count >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+}
+
+inline __mmask32 firstLanes32(std::int32_t count) {
+    return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((std::uint32_t{1} << count) - 1);
+}
+
+template <std::uint32_t Mask>
+QEL_AVX512 inline __m512i masked(__m512i v) {
+    return _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(Mask)));
+}
+
+/// ((c & M) * s) >> 16; a channel in bits 16-23 is its byte * s (see the scalar loop).
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i shadedChannel(__m512i c, __m512i s) {
+    if constexpr (M == 0xFF0000u) {
+        return _mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 16), _mm512_set1_epi32(0xFF)), s);
+    } else {
+        return _mm512_srli_epi32(_mm512_mullo_epi32(masked<M>(c), s), 16);
+    }
+}
+
+/// (((d & M) * (255 - w) + c * w) >> 8) & M.
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i blendChannel(__m512i d, __m512i c, __m512i w, __m512i inverse) {
+    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(masked<M>(d), inverse), _mm512_mullo_epi32(c, w));
+    return masked<M>(_mm512_srli_epi32(sum, 8));
+}
+
+/// The 16-bit table entries of 32 indices (zero-extended to words) by byte
+/// permutes, as in ZarVectorCopy.cpp: a register pair holds 64 entries,
+/// bits 6 and 7 of the index choose the pair.
+struct Table16 {
+    __m512i t0, t1, t2, t3, t4, t5, t6, t7;
+
+    QEL_VBMI explicit Table16(const std::uint8_t* table)
+        : t0(_mm512_loadu_si512(table)),
+          t1(_mm512_loadu_si512(table + 64)),
+          t2(_mm512_loadu_si512(table + 128)),
+          t3(_mm512_loadu_si512(table + 192)),
+          t4(_mm512_loadu_si512(table + 256)),
+          t5(_mm512_loadu_si512(table + 320)),
+          t6(_mm512_loadu_si512(table + 384)),
+          t7(_mm512_loadu_si512(table + 448)) {}
+
+    QEL_VBMI __m512i lookup(__m512i e) const {
+        const __m512i m = _mm512_and_si512(e, _mm512_set1_epi16(0x3F));
+        const __m512i offsets = _mm512_add_epi16(_mm512_mullo_epi16(m, _mm512_set1_epi16(514)), _mm512_set1_epi16(256));
+        const __m512i r0 = _mm512_permutex2var_epi8(t0, offsets, t1);
+        const __m512i r1 = _mm512_permutex2var_epi8(t2, offsets, t3);
+        const __m512i r2 = _mm512_permutex2var_epi8(t4, offsets, t5);
+        const __m512i r3 = _mm512_permutex2var_epi8(t6, offsets, t7);
+        const __mmask32 m6 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x40));
+        const __mmask32 m7 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x80));
+        return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
+    }
+};
+
+/// A table the 32-bit runs gather from.
+struct Table32 {
+    const std::uint8_t* table;
+    explicit Table32(const std::uint8_t* t) : table(t) {}
+};
+
+/// An unshaded channel in 16-bit lanes: with D and C its field's values,
+/// ((d & M) * (255 - w) + (c & M) * w) >> 8 & M is ((D * (255 - w) + C * w)
+/// >> 8) in the field, and that sum stays below 65536.
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i blendField16(__m512i d, __m512i c, __m512i w, __m512i inverse) {
+    constexpr int kShift = std::countr_zero(M);
+    const __m512i field = _mm512_set1_epi16(static_cast<short>(M >> kShift));
+    const __m512i dv = _mm512_and_si512(_mm512_srli_epi16(d, kShift), field);
+    const __m512i cv = _mm512_and_si512(_mm512_srli_epi16(c, kShift), field);
+    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(dv, inverse), _mm512_mullo_epi16(cv, w));
+    return _mm512_slli_epi16(_mm512_srli_epi16(sum, 8), kShift);
+}
+
+/// The unshaded blend of sixteen 32-bit pixels: every channel is a byte, so
+/// the even and the odd bytes each blend in 16-bit lanes; the fourth byte becomes 0.
+QEL_AVX512 inline __m512i blendBytes32(__m512i d, __m512i c, __m512i w) {
+    const __m512i w16 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+    const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), w16);
+    const __m512i low = _mm512_set1_epi16(0xFF);
+    const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, low), inverse),
+                                          _mm512_mullo_epi16(_mm512_and_si512(c, low), w16));
+    const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse),
+                                         _mm512_mullo_epi16(_mm512_srli_epi16(c, 8), w16));
+    const __m512i bytes = _mm512_or_si512(_mm512_srli_epi16(even, 8), _mm512_andnot_si512(low, odd));
+    return _mm512_and_si512(bytes, _mm512_set1_epi32(0x00FFFFFF));
+}
+
+/// A shaded opaque channel in 16-bit lanes: (((c & M) * s) >> 16) & M, and
+/// for M in bits 16-23 its byte * s masked; the factor s never exceeds 65280
+/// (it lies between two corner values * 256), so both are the high half of a
+/// 16-bit product.
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i shadeField16(__m512i c, __m512i s) {
+    const __m512i field = _mm512_set1_epi16(static_cast<short>(M));
+    return _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(c, field), s), field);
+}
+
+/// The factors of the channels in bits 0-7 (low words) and 16-23 (high
+/// words) of sixteen 32-bit pixels, and of the one in bits 8-15.
+template <std::uint32_t R, std::uint32_t B>
+QEL_AVX512 inline __m512i lowHighFactors(__m512i sR, __m512i sB) {
+    const __m512i low = R == 0xFFu ? sR : sB;
+    const __m512i high = R == 0xFFu ? sB : sR;
+    return _mm512_or_si512(low, _mm512_slli_epi32(high, 16));
+}
+
+/// A shaded opaque 32-bit pixel: the channels in bits 0-7 and 16-23 take the
+/// high halves of their bytes' 16-bit products, the one in bits 8-15 too.
+QEL_AVX512 inline __m512i shadeBytes32(__m512i c, __m512i lowHigh, __m512i middle) {
+    const __m512i outer = _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi32(0x00FF00FF)), lowHigh);
+    const __m512i inner = _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi32(0x0000FF00)), middle);
+    return _mm512_or_si512(outer, _mm512_and_si512(inner, _mm512_set1_epi32(0x0000FF00)));
+}
+
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide, bool Shaded, ZarVectorKind K>
+QEL_VBMI void vectorRun(const ZarVectorRun& run) {
+    constexpr std::size_t kBytes = Wide ? 4 : 2;
+    constexpr std::size_t kStride = K == ZarVectorKind::Translucent ? 2 : 1;
+    constexpr bool kPerPixelShade = Shaded && K != ZarVectorKind::Shadow;
+    constexpr bool kLooksUp = K != ZarVectorKind::Shadow;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i opacity = _mm512_set1_epi32(static_cast<int>(run.opacity));
+    const __m512i full = _mm512_set1_epi32(255);
+    // The factor of pixel i is shade + step * i, as the scalar loop's running sum.
+    __m512i s0 = _mm512_setzero_si512(), s1 = s0, s2 = s0, step0 = s0, step1 = s0, step2 = s0;
+    if constexpr (kPerPixelShade) {
+        const auto start = [&](int k) QEL_VBMI {
+            return _mm512_add_epi32(_mm512_set1_epi32(run.shade[k]),
+                                    _mm512_mullo_epi32(_mm512_set1_epi32(run.step[k]), lanes));
+        };
+        const auto sixteen = [&](int k) QEL_VBMI {
+            return _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(run.step[k]) * 16u));
+        };
+        s0 = start(0);
+        s1 = start(1);
+        s2 = start(2);
+        step0 = sixteen(0);
+        step1 = sixteen(1);
+        step2 = sixteen(2);
+    }
+    const __m512i constantR = _mm512_set1_epi32(static_cast<int>(run.channels[0]));
+    const __m512i constantG = _mm512_set1_epi32(static_cast<int>(run.channels[1]));
+    const __m512i constantB = _mm512_set1_epi32(static_cast<int>(run.channels[2]));
+    // Shadow runs have no table; the 16-bit one is loaded only when looked up.
+    using Table = std::conditional_t<Wide || !kLooksUp, Table32, Table16>;
+    const Table table(run.table);
+
+    // Sixteen pixels from their colours (table entries) and alphas, each zero-extended to a lane.
+    const auto sixteenPixels = [&](std::uint8_t* dst, __mmask16 mask, __m512i c, __m512i alpha) QEL_VBMI {
+        __m512i w = opacity;
+        if constexpr (K == ZarVectorKind::Translucent || K == ZarVectorKind::Shadow) {
+            w = run.scaleAlpha ? _mm512_srli_epi32(_mm512_mullo_epi32(alpha, opacity), 8) : alpha;
+        }
+        __m512i r = constantR, g = constantG, b = constantB;
+        if constexpr (kLooksUp) {
+            if constexpr (Shaded) {
+                r = shadedChannel<R>(c, s0);
+                g = shadedChannel<G>(c, s1);
+                b = shadedChannel<B>(c, s2);
+            } else {
+                r = masked<R>(c);
+                g = masked<G>(c);
+                b = masked<B>(c);
+            }
+        }
+        __m512i out;
+        if constexpr (K == ZarVectorKind::OpaqueShade && Wide) {
+            out = shadeBytes32(c, lowHighFactors<R, B>(s0, s2), s1);
+        } else if constexpr (K == ZarVectorKind::OpaqueShade) {
+            out = _mm512_or_si512(_mm512_or_si512(masked<R>(r), masked<G>(g)), masked<B>(b));
+        } else {
+            __m512i d;
+            if constexpr (Wide) {
+                d = _mm512_maskz_loadu_epi32(mask, dst);
+            } else {
+                d = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(mask, dst));
+            }
+            const __m512i inverse = _mm512_sub_epi32(full, w);
+            if constexpr (Wide && !Shaded) {
+                // c holds the masked channels (a shadow's too): their OR is the colour.
+                out = blendBytes32(d, _mm512_or_si512(_mm512_or_si512(r, g), b), w);
+            } else {
+                out = _mm512_or_si512(
+                    _mm512_or_si512(blendChannel<R>(d, r, w, inverse), blendChannel<G>(d, g, w, inverse)),
+                    blendChannel<B>(d, b, w, inverse));
+            }
+        }
+        if constexpr (Wide) {
+            _mm512_mask_storeu_epi32(dst, mask, out);
+        } else {
+            _mm256_mask_storeu_epi16(dst, mask, _mm512_cvtepi32_epi16(out));
+        }
+        if constexpr (kPerPixelShade) {
+            s0 = _mm512_add_epi32(s0, step0);
+            s1 = _mm512_add_epi32(s1, step1);
+            s2 = _mm512_add_epi32(s2, step2);
+        }
+    };
+
+    const std::uint8_t* p = run.p;
+    std::uint8_t* dst = run.dst;
+    if constexpr (K == ZarVectorKind::OpaqueShade && !Wide) {
+        // The factors fit 16 bits (see shadeField16), so wrapping 16-bit sums give them exactly.
+        const __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                               13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        const auto start = [&](int k) QEL_VBMI {
+            return _mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(run.shade[k])),
+                                    _mm512_mullo_epi16(_mm512_set1_epi16(static_cast<short>(run.step[k])), words));
+        };
+        const auto thirtyTwo = [&](int k) QEL_VBMI {
+            return _mm512_set1_epi16(static_cast<short>(static_cast<std::uint32_t>(run.step[k]) * 32u));
+        };
+        __m512i f0 = start(0), f1 = start(1), f2 = start(2);
+        const __m512i add0 = thirtyTwo(0), add1 = thirtyTwo(1), add2 = thirtyTwo(2);
+        for (std::int32_t i = 0; i < run.n; i += 32) {
+            const std::int32_t count = std::min<std::int32_t>(32, run.n - i);
+            const __mmask32 mask = firstLanes32(count);
+            const __m512i c = table.lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p)));
+            const __m512i out = _mm512_or_si512(_mm512_or_si512(shadeField16<R>(c, f0), shadeField16<G>(c, f1)),
+                                                shadeField16<B>(c, f2));
+            _mm512_mask_storeu_epi16(dst, mask, out);
+            f0 = _mm512_add_epi16(f0, add0);
+            f1 = _mm512_add_epi16(f1, add1);
+            f2 = _mm512_add_epi16(f2, add2);
+            p += 32;
+            dst += 64;
+        }
+        return;
+    }
+    for (std::int32_t i = 0; i < run.n; i += 32) {
+        const std::int32_t count = std::min<std::int32_t>(32, run.n - i);
+        // Each payload word (index, or index and alpha) in a 16-bit lane; masked-off bytes are not read.
+        __m512i words;
+        if constexpr (kStride == 2) {
+            words = _mm512_maskz_loadu_epi8(count >= 32 ? ~__mmask64{0} : (__mmask64{1} << (2 * count)) - 1, p);
+        } else {
+            words = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(firstLanes32(count), p));
+        }
+        const __m512i indices = kStride == 2 ? _mm512_and_si512(words, _mm512_set1_epi16(0xFF)) : words;
+        const __m512i alphas = kStride == 2 ? _mm512_srli_epi16(words, 8) : words;
+        __m512i colours = _mm512_setzero_si512();
+        if constexpr (kLooksUp && !Wide) colours = table.lookup(indices);
+        if constexpr (!Wide && !Shaded) {
+            // Unshaded 16-bit pixels blend all 32 at once in 16-bit lanes.
+            const __mmask32 mask = firstLanes32(count);
+            const __m512i opacity16 = _mm512_set1_epi16(static_cast<short>(run.opacity));
+            __m512i w = opacity16;
+            if constexpr (K == ZarVectorKind::Translucent || K == ZarVectorKind::Shadow) {
+                w = run.scaleAlpha ? _mm512_srli_epi16(_mm512_mullo_epi16(alphas, opacity16), 8) : alphas;
+            }
+            __m512i c = colours;
+            if constexpr (!kLooksUp) {
+                c = _mm512_set1_epi16(static_cast<short>(run.channels[0] | run.channels[1] | run.channels[2]));
+            }
+            const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), w);
+            const __m512i d = _mm512_maskz_loadu_epi16(mask, dst);
+            const __m512i out =
+                _mm512_or_si512(_mm512_or_si512(blendField16<R>(d, c, w, inverse), blendField16<G>(d, c, w, inverse)),
+                                blendField16<B>(d, c, w, inverse));
+            _mm512_mask_storeu_epi16(dst, mask, out);
+            p += 32 * kStride;
+            dst += 32 * kBytes;
+            continue;
+        }
+        for (int half = 0; half < 2 && 16 * half < count; ++half) {
+            const std::int32_t n = std::min<std::int32_t>(16, count - 16 * half);
+            const __mmask16 mask = firstLanes16(n);
+            const __m512i index = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(indices)
+                                                                  : _mm512_extracti64x4_epi64(indices, 1));
+            const __m512i alpha = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(alphas)
+                                                                  : _mm512_extracti64x4_epi64(alphas, 1));
+            __m512i c = _mm512_setzero_si512();
+            if constexpr (kLooksUp) {
+                if constexpr (Wide) {
+                    c = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, table.table, 4);
+                } else {
+                    c = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(colours)
+                                                        : _mm512_extracti64x4_epi64(colours, 1));
+                }
+            }
+            sixteenPixels(dst + static_cast<std::size_t>(16 * half) * kBytes, mask, c, alpha);
+        }
+        p += 32 * kStride;
+        dst += 32 * kBytes;
+    }
+}
+
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide, bool Shaded>
+ZarVectorRunFunction ofKind(ZarVectorKind kind) {
+    switch (kind) {
+        case ZarVectorKind::OpaqueBlend:
+            return vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::OpaqueBlend>;
+        case ZarVectorKind::OpaqueShade:
+            return Shaded ? vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::OpaqueShade> : nullptr;
+        case ZarVectorKind::Translucent:
+            return vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::Translucent>;
+        case ZarVectorKind::Shadow:
+            return vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::Shadow>;
+    }
+    return nullptr;
+}
+
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide>
+ZarVectorRunFunction ofFormat(ZarVectorKind kind, bool shaded) {
+    return shaded ? ofKind<R, G, B, Wide, true>(kind) : ofKind<R, G, B, Wide, false>(kind);
+}
+
+}  // namespace
+
+bool zarVectorBlendSupported() { return kSupported; }
+
+bool zarVectorBlendEnabled() { return enabled; }
+
+void setZarVectorBlend(bool on) { enabled = on && kSupported; }
+
+ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
+    if (!kSupported) return nullptr;
+    switch (format) {
+        case ZarVectorFormat::Rgb32:
+            return ofFormat<0xFF0000, 0x00FF00, 0x0000FF, true>(kind, shaded);
+        case ZarVectorFormat::Bgr32:
+            return ofFormat<0x0000FF, 0x00FF00, 0xFF0000, true>(kind, shaded);
+        case ZarVectorFormat::Rgb565:
+            return ofFormat<0xF800, 0x07E0, 0x001F, false>(kind, shaded);
+        case ZarVectorFormat::Rgb555:
+            return ofFormat<0x7C00, 0x03E0, 0x001F, false>(kind, shaded);
+    }
+    return nullptr;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The blended and shaded ImageZAR runs 32 pixels at a time with AVX-512,
+// chosen at run time on machines that have it (with the byte permutes). The scalar loops in
+// ZarPixelLoops.cpp are the reference: both write the same bytes.
+
+#include <cstdint>
+
+/// True when this machine can run the vector runs.
+bool zarVectorBlendSupported();
+
+/// True while the loops take the vector runs: by default when the machine
+/// has them. Tests switch it off to compare with the scalar loops.
+bool zarVectorBlendEnabled();
+/// Turning it on has no effect on a machine without the instructions.
+void setZarVectorBlend(bool on);
+
+/// One run (no checkerboard) of one destination format.
+struct ZarVectorRun {
+    const std::uint8_t* table = nullptr;  // 256 entries of the destination's size
+    const std::uint8_t* p = nullptr;      // the run's payload from its first drawn pixel
+    std::uint8_t* dst = nullptr;          // its first drawn pixel
+    std::int32_t n = 0;                   // pixels to draw
+    /// Weight of opaque pixels; with scaleAlpha, alpha becomes (alpha * opacity) >> 8.
+    std::uint32_t opacity = 255;
+    bool scaleAlpha = false;
+    /// Shadow runs: the channel values they blend with (masked, or shaded once per run).
+    std::uint32_t channels[3] = {0, 0, 0};
+    /// Shaded runs: per channel (red, green, blue) the factor at the first pixel and its step.
+    std::int32_t shade[3] = {0, 0, 0};
+    std::int32_t step[3] = {0, 0, 0};
+};
+
+/// Opaque runs blended at opacity, opaque runs shaded (not blended), translucent runs, shadow runs.
+enum class ZarVectorKind { OpaqueBlend, OpaqueShade, Translucent, Shadow };
+/// 32 bits with red high or low, 16 bits 565 or 555.
+enum class ZarVectorFormat { Rgb32, Bgr32, Rgb565, Rgb555 };
+
+using ZarVectorRunFunction = void (*)(const ZarVectorRun& run);
+
+/// The vector run of one kind; null where it does not apply (an unshaded
+/// OpaqueShade) or when the machine lacks the instructions.
+ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
