@@ -3,6 +3,7 @@
 #include "common/TintPresets.h"
 #include "common/WColorItem.h"
 #include "common/WSegmentColorPicker.h"
+#include "game/core/colours/ColourTables.h"
 #include "engine/gui/WColorButtons.h"
 #include "engine/gui/WColorPicker.h"
 #include "engine/gui/tests/ControlFixture.h"
@@ -82,17 +83,22 @@ TEST_F(SegmentColorPickerTest, movingASliderPostsTheRowsEvent) {
     EXPECT_FLOAT_EQ(picker->getColor().levelA, 0.5f);
 }
 
-TEST(TintPresetsTest, tablesHoldBytesAndPercentages) {
-    EXPECT_FLOAT_EQ(skinTintPresets[0].color.r, 1.0f);
-    EXPECT_NEAR(skinTintPresets[0].color.g, 200.0f / 255.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(skinTintPresets[0].levelS, 0.5f);
-    EXPECT_FLOAT_EQ(skinTintPresets[0].levelA, 0.75f);
-    EXPECT_FLOAT_EQ(hairTintPresets[8].levelA, 1.0f);
-    EXPECT_FLOAT_EQ(teamTintPresets[4].levelA, 0.25f);
-    EXPECT_NEAR(teamTintPresets[2].color.b, 140.0f / 255.0f, 1e-6f);
+TEST(TintPresetsTest, pickerKindsShowTheRuleColourTables) {
+    const struct {
+        int kind;
+        std::span<const TintEntry> table;
+    } cases[] = {{2, Tables::skinColourTable}, {3, Tables::hairColourTable}, {4, Tables::baseColourTable}};
+    for (const auto& c : cases) {
+        const std::span<const TintEntry> presets = tintPresetsOfKind(c.kind);
+        EXPECT_EQ(presets.data(), c.table.data()) << c.kind;
+        EXPECT_EQ(presets.size(), c.table.size()) << c.kind;
+    }
+    EXPECT_FLOAT_EQ(tintPresetsOfKind(2)[0].levelS, 0.5f);
+    EXPECT_FLOAT_EQ(tintPresetsOfKind(2)[0].levelA, 0.75f);
+    EXPECT_FLOAT_EQ(tintPresetsOfKind(4)[4].levelA, 0.25f);
     EXPECT_TRUE(tintPresetsOfKind(0).empty());
     EXPECT_TRUE(tintPresetsOfKind(1).empty());
-    EXPECT_EQ(tintPresetsOfKind(3).size(), 9u);
+    EXPECT_TRUE(tintPresetsOfKind(5).empty());
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ void readColour(BIStream& in, TintEntry& colour) {
     if (!in.failed()) colour = read;
 }
 
+/// A payload text; one longer than any name can be is damage.
+void readText(BIStream& in, String& text) {
+    String read;
+    in.readString(read);
+    if (read.length() > CharacterDelta::kMaxTextLength) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    if (!in.failed()) text = read;
+}
+
 }  // namespace
 
 std::uint32_t packChangeWord(std::uint32_t kind, std::uint32_t index, std::uint32_t value) {
@@ -120,7 +131,7 @@ bool CharacterDelta::read(BIStream& in) {
     if (in.failed()) return false;
     // Every word takes four bytes: a larger count is damage, not a reason to allocate.
     const std::int64_t left = in.bytesLeft();
-    if (left >= 0 && static_cast<std::int64_t>(count) > left / 4) {
+    if (count > kMaxWords || (left >= 0 && static_cast<std::int64_t>(count) > left / 4)) {
         in.setState(Stream::kFail);
         return false;
     }
@@ -131,13 +142,13 @@ bool CharacterDelta::read(BIStream& in) {
         changes.push_back(word);
         switch (changeKind(word)) {
             case ChangeRace:
-                in.readString(raceName);
+                readText(in, raceName);
                 break;
             case ChangeName:
-                in.readString(name);
+                readText(in, name);
                 break;
             case ChangeDisplayName:
-                in.readString(displayName);
+                readText(in, displayName);
                 break;
             case ChangeHairColour:
                 readColour(in, hairColour);

@@ -14,6 +14,8 @@
 
 class BIStream;
 class BOStream;
+class CharacterSheet;
+class Entity;
 
 enum ChangeKind : std::uint8_t {
     ChangeRace = 0,
@@ -43,6 +45,51 @@ class CharacterDelta {
 public:
     /// The stored header's tag; the version written is 1 and any is read.
     static constexpr const char* kTag = "<cdelta>";
+    /// A stored delta with more words than this is damage.
+    static constexpr std::uint32_t kMaxWords = 65536;
+    /// A stored name, race or display name longer than this is damage.
+    static constexpr std::uint32_t kMaxTextLength = 1024;
+
+    CharacterDelta() = default;
+    /// An experience gain: a low word and a high word, each only when not 0.
+    explicit CharacterDelta(std::int32_t experience);
+
+    // Recording: each applies the change to the scratch sheet and, when it
+    // is accepted (or validation is off), records its word.
+    bool setRace(CharacterSheet& sheet, const String& race, bool validate);
+    bool setName(CharacterSheet& sheet, const String& text, bool validate);
+    bool setAge(CharacterSheet& sheet, std::int32_t age, bool validate);
+    bool setSex(CharacterSheet& sheet, std::int32_t sex, bool validate);
+    bool setDisplayName(CharacterSheet& sheet, const String& text, bool validate);
+    bool setColorRampA(CharacterSheet& sheet, const TintEntry& colour, bool validate);
+    bool setColorRampB(CharacterSheet& sheet, const TintEntry& colour, bool validate);
+    bool setColorRampC(CharacterSheet& sheet, const TintEntry& colour, bool validate);
+    bool setStats(CharacterSheet& sheet, const Stats& values, bool validate);
+    bool toggleOptionalTrait(CharacterSheet& sheet, int index, bool on, bool validate);
+    bool toggleTagSkill(CharacterSheet& sheet, int skill, bool on, bool validate);
+    /// n >= 0 records n one-point steps; -1 takes back the last step of the skill.
+    bool setSkillPoints(CharacterSheet& sheet, int skill, std::int32_t n, bool validate);
+    bool takePerk(CharacterSheet& sheet, int perk, bool validate);
+    /// False only for an amount of 0.
+    bool addExperience(CharacterSheet& sheet, std::int32_t amount, bool validate);
+
+    /// Applies one word to the sheet without modifiers and records it when accepted.
+    bool recordChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::uint32_t value,
+                      bool validate);
+    /// Takes back the last kind-9 or kind-14 word of the index (value -1 only).
+    bool undoChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::int32_t value,
+                    bool validate);
+    /// Applies the word, then rewrites the first earlier word of its kind; false when there is none.
+    bool replaceChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::uint32_t value,
+                       bool validate);
+    /// Rebuilds the sheet and the entity's names, colours and race from the
+    /// delta; false without a leading race word, or when the race or the name
+    /// was missing or refused.
+    bool applyTo(Entity* entity, CharacterSheet& sheet, bool validate);
+    /// One word of the level-up phase, with the allowances perks 41 and 42 leave.
+    bool applyLaterChange(CharacterSheet& sheet, std::uint32_t word, bool validate);
+    /// Replays another delta's level-up words on the sheet and appends those accepted.
+    bool appendValidated(CharacterSheet& sheet, const CharacterDelta& source, bool refuseExperience, bool validate);
 
     /// True when the list is not empty and begins with a race word.
     bool hasRaceFirst() const;
@@ -71,6 +118,23 @@ public:
     bool traitOffAllowed = false;
     bool tagChangeAllowed = false;
 };
+
+/// Applies one word to the sheet (kinds 2-7 and 9-14); a limited age or sex
+/// is written back into the word. Indices outside their tables are refused
+/// whatever validate says.
+bool applyChangeWord(std::uint32_t& word, CharacterSheet& sheet, bool validate);
+/// Takes back one step of a kind-9 or kind-14 word.
+bool undoOneStep(std::uint32_t word, CharacterSheet& sheet, bool validate);
+/// Sets the base stats; with validation they must fit the race's limits and budget.
+bool applyStatsChange(CharacterSheet& sheet, const Stats& stats, bool validate);
+/// A kind-0 (race) or kind-1 (name) word with its text.
+bool applyNameOrRace(std::uint32_t word, CharacterSheet& sheet, const String& text);
+/// The six races a player may build.
+bool isPlayableRace(const String& race);
+/// Whether the record's race may hold the optional trait.
+bool isOptionalTraitAllowed(const Attributes& attributes, int index);
+/// Whether the perk at the index has the key; false for an index without a record.
+bool perkKeyEquals(int perkIndex, const String& key);
 
 /// The record a character keeps of its own creation and advancement (an
 /// actor's, a multiplayer player's per member): the same change words and

@@ -1,6 +1,6 @@
 #pragma once
 // The answers of the entity operations that perform or check an action
-// (ActionResult) and of the attack operations (HitChance).
+// (ActionResult, also called ReasonInfo) and of the attack checks (HitChance).
 
 #include <cstdint>
 
@@ -8,27 +8,41 @@
 #include "game/world/EntityHandle.h"
 
 struct ActionResult {
-    /// Result code; kNothing means that no action took place.
+    /// Result code; 0 done, else failure flags. kNothing means that no action took place.
     static constexpr std::int32_t kNothing = 64;
 
     std::int32_t code = kNothing;
-    /// The entity the result refers to.
+    /// The thing the operation concerned; its name replaces "<thing>".
     EntityHandle subject;
-    /// Position or value, -1 when not used.
-    std::int32_t x = -1;
-    std::int32_t y = -1;
-    /// Reason text key for the interface ("tooHeavy", "needKey" ...).
+    /// A number for "<amount>"; -1 none.
+    std::int32_t amount = -1;
+    /// A body location (1 to 8) for "<location_string>"; -1 or 0 none.
+    std::int32_t location = -1;
+    /// Reason text key for the interface ("tooHeavy", "needKey" ...); empty none.
     String reason;
-    EntityHandle second;
+    /// The character the result is shown for; set by report.
+    EntityHandle focus;
+    /// Experience granted to the focus character when positive.
     std::int32_t value = 0;
 
     bool isNothing() const { return code == kNothing; }
+    /// Shows the result for the character: its reason texts in the log and
+    /// over the character, and the experience it carries (the character rules).
+    void report(EntityHandle focusCharacter);
 };
 
-struct HitChance {
-    /// An impossible chance, read by callers as no attack.
-    static constexpr std::int32_t kNoAttack = static_cast<std::int32_t>(0xFF000000u);
+/// The same record under the name the reason messages use.
+using ReasonInfo = ActionResult;
 
-    std::int32_t chance = kNoAttack;
-    std::uint8_t flag = 0;
+/// The result of an attack check and of a hit chance.
+struct HitChance {
+    /// The failure bits of "no attack": nothing was checked.
+    static constexpr std::uint16_t kNoAttack = 0x00FF;
+
+    /// The chance in percent.
+    std::uint8_t chance = 0;
+    /// The sum before clamping.
+    std::int16_t raw = 0;
+    /// Why the attack cannot happen; 0 when it can.
+    std::uint16_t failures = kNoAttack;
 };

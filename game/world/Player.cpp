@@ -261,6 +261,11 @@ void Player::shareExperience() {
         Entity* entity = member.resolve();
         if (entity->isAlive()) entity->gainExperience(pool);
     }
+    ReasonInfo gained;
+    gained.reason = "gainExperience";
+    gained.amount = pool;
+    gained.location = -1;
+    gained.report(getMemberHandle(0));
     pendingExperience = 0.0f;
 }
 

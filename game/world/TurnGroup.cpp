@@ -3,6 +3,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "game/core/Reason.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/gui/WorldHandler.h"
@@ -266,7 +267,7 @@ void TurnGroup::reportToMembers(const String& reasonKey, bool onlyHavingTurn) {
     for (EntityHandle& member : members) {
         Entity* entity = liveMember(member);
         if (entity == nullptr || (onlyHavingTurn && !entity->isHavingTurn())) continue;
-        theWorld->postMessage(reasonKey, 0);
+        reportReasonKey(member, reasonKey);
     }
 }
 

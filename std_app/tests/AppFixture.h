@@ -14,6 +14,7 @@
 #include "engine/file/LogStream.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
+#include "game/core/GameData.h"
 #include "std_app/ApplicationReset.h"
 #include "tests/support/GuiFiles.h"
 #include "tests/support/TempDrive.h"
@@ -26,6 +27,7 @@ protected:
         resetApplicationStateForTests();
         setLogStream(log.get());
         writeLocaleTables();
+        writeRuleTables();
         testsupport::writeGuiFiles(drive.path() / "core");
     }
     ~AppFixture() override {
@@ -66,6 +68,12 @@ protected:
             const std::string extra = name == "gui/gui_text.txt" ? interfaceEntries : std::string();
             drive.write("core/locale/" + name, extra + "sentinel = \"!\"\r\n");
         }
+    }
+
+    /// The two rule tables start-up reads, with the starter data's content.
+    void writeRuleTables() const {
+        drive.write("core/tables/aitable.txt", starterAiTableText());
+        drive.write("core/tables/races.txt", starterRaceTableText());
     }
 
     static constexpr const char* kInterfaceEntries = "title = {Test Title}\r\nlog_printScreen = {Screen saved.}\r\n";

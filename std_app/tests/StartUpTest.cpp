@@ -126,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
+TEST_F(StartUpTest, theRuleTablesAreReadFromTheDataAndAMissingAiTableStopsStartUp) {
+    {
+        GameApplication app;
+        ASSERT_TRUE(app.init());
+        EXPECT_EQ(gameData().findRaceIndex(String("Dog")), 28);
+        EXPECT_FALSE(gameData().natures.empty());
+        EXPECT_FALSE(gameData().punchTable.empty());
+        app.uninit();
+    }
+    resetApplicationStateForTests();
+    std::filesystem::remove(drive.path() / "core/tables/aitable.txt");
+    GameApplication app;
+    testsupport::WarningCapture warnings;
+    EXPECT_FALSE(app.init());
+    EXPECT_TRUE(warnings.contains("game/core/game_data(91): warning: Couldnt find file aitables.txt"));
+    EXPECT_EQ(doneLines().back(), "Done: gameCursors.create()");
+    app.uninit();
+}
+
 TEST_F(StartUpTest, theMapGetsTheSoftwareRenderAndLetsItGoBeforeTheDisplay) {
     drive.write("qel.cfg", "{render.smoothShade} = {false}\r\n");
     GameApplication app;

@@ -78,10 +78,11 @@ void Actor::collectAttached(EntityHandleList& list) {
     add(inventory);
 }
 
-bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t) {
-    if (!delta.hasRaceFirst()) return false;
+bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
+    // The replay only changes the copy's level-up allowances.
+    CharacterDelta replay = delta;
+    if (!replay.applyTo(this, sheet, option != 0)) return false;
     static_cast<CharacterDelta&>(characterDelta) = delta;
-    itemType = delta.raceName;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/core/CharacterDelta.h"
+#include "game/core/CharacterSheet.h"
 #include "game/entity/Entity.h"
 
 class Actor : public Entity {
@@ -43,9 +44,21 @@ public:
 
     CharacterData* getCharacterData() override { return &characterDelta; }
     void setCharacterData(const CharacterData& data) override { characterDelta = data; }
-    /// Takes the delta as the actor's character record; false (nothing
-    /// changed) unless it begins with the race word every character starts with.
+    /// Rebuilds the character sheet from the delta (validated when option is
+    /// not 0) and keeps the delta as the actor's record; false (the record
+    /// as it was) when the replay refuses it.
     bool applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) override;
+
+    /// The character sheet's records.
+    const Attributes& getAttributes() override { return sheet.current; }
+    const Attributes& getBaseAttributes() override { return sheet.base; }
+    const Attributes& getModifiers() override { return sheet.modifiers; }
+    const Attributes& getEffectiveBaseAttributes() override { return sheet.effective; }
+    std::int32_t getLevelFromExperience() override {
+        return levelForExperience(sheet.current.traits[Traits::Experience]);
+    }
+    /// The race name the character was built with.
+    String getRaceType() override { return itemType; }
 
     /// The item in slot 0, 1 or 2; 0:0 outside.
     EntityHandle getHandItem(std::int32_t slot) override;
@@ -64,6 +77,7 @@ public:
     /// "startIndex": the actor's entry in its player's character records; -1 none.
     std::int32_t rosterIndex = -1;
     CharacterData characterDelta;
+    CharacterSheet sheet;
     EntityHandle inventory;
     std::array<EntityHandle, kSlotCount> equipment{};
     std::array<EntityHandle, kSlotCount> equipmentOverride{};

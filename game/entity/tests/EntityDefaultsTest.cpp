@@ -21,11 +21,11 @@ namespace {
 std::string text(const String& s) { return std::string(s.c_str()); }
 
 bool isDefault(const ActionResult& r) {
-    return r.code == 64 && r.subject.isNull() && r.x == -1 && r.y == -1 && r.reason.empty() && r.second.isNull() &&
+    return r.code == 64 && r.subject.isNull() && r.amount == -1 && r.location == -1 && r.reason.empty() && r.focus.isNull() &&
            r.value == 0;
 }
 
-bool isDefault(const HitChance& h) { return h.chance == static_cast<std::int32_t>(0xFF000000u) && h.flag == 0; }
+bool isDefault(const HitChance& h) { return h.chance == 0 && h.raw == 0 && h.failures == 0x00FF; }
 
 struct DefaultAnswer {
     const char* operation;

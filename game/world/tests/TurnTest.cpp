@@ -7,6 +7,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "common/Language.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -207,10 +208,15 @@ TEST_F(TurnTest, theTimeLimitReachesZeroAndEndsTheTurnWithOutOfTimeForEachActing
     world->endTurn(b->getHandle());
     world->nextTickTime += 25.0f;
     EXPECT_EQ(world->turnTimeLeft(), 0.0f);
-    const std::size_t before = world->postedMessages().size();
+    worldtest::RecordingHandler handler;
+    world->handler = &handler;
+    Language::reasonTexts.clear();
+    Language::reasonTexts.insert(String("log_outOfTime"), String("Out of time."));
     world->checkTurnTimeout();
-    ASSERT_EQ(world->postedMessages().size(), before + 1) << "only the unit still acting is told";
-    EXPECT_STREQ(world->postedMessages().back().text.c_str(), "outOfTime");
+    ASSERT_EQ(handler.messages.size(), 1u) << "only the unit still acting is told";
+    EXPECT_EQ(handler.messages.back().text, "Out of time.");
+    EXPECT_EQ(handler.messages.back().entity, a->getHandle());
+    Language::reasonTexts.clear();
     EXPECT_EQ(world->currentTurnGroup, 1);
     EXPECT_FALSE(a->havingTurn);
 }

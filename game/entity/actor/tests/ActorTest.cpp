@@ -57,6 +57,7 @@ TEST_F(ActorTest, applyingADeltaNeedsTheRaceWordFirst) {
     Actor* actor = Actor::createRegistered();
     CharacterDelta delta;
     delta.raceName = "Brakka";
+    delta.name = "Ash";
     delta.changes = {packChangeWord(ChangeName, 0, 0)};
     EXPECT_FALSE(actor->applyCharacterDelta(delta, 0));
     EXPECT_TRUE(actor->getCharacterData()->changes.empty());
@@ -64,6 +65,7 @@ TEST_F(ActorTest, applyingADeltaNeedsTheRaceWordFirst) {
     EXPECT_TRUE(actor->applyCharacterDelta(delta, 0));
     EXPECT_EQ(actor->getCharacterData()->changes, delta.changes);
     EXPECT_EQ(actor->itemType, "Brakka");
+    EXPECT_EQ(actor->customName, "Ash");
 }
 
 TEST_F(ActorTest, entityFilesKeepTheActorFieldsAndClearTheOverrideSlots) {

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Language.h"
+#include "game/core/CombatText.h"
+#include "game/core/Messages.h"
+#include "game/core/tests/RulesFixture.h"
+#include "game/world/tests/UnitFixture.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using rulestest::Character;
+using testsupport::WarningCapture;
+
+/// A character whose sex and life the test sets.
+class Person : public Character {
+public:
+    static Person* make(int player, const char* name, const char* sex) {
+        auto* p = new Person();
+        p->initDefaults();
+        if (!theWorld->registerEntity(p)) {
+            delete p;
+            return nullptr;
+        }
+        p->playerIndex = player;
+        p->displayName = name;
+        p->sex = sex;
+        return p;
+    }
+    bool isMale() override { return sex == "Male"; }
+    bool isFemale() override { return sex == "Female"; }
+    bool isAlive() override { return alive; }
+    bool isActor() override { return true; }
+    std::string sex;
+    bool alive = true;
+};
+
+class CombatTextTest : public testing::Test {
+protected:
+    CombatTextTest() {
+        worldtest::makePlayers(*world, 3, {1});
+        world->handler = &handler;
+        Language::combatTexts.clear();
+        resetCombatTextForTests(11);
+        for (const char* sex : {"Male", "Female", "Thing"}) {
+            const std::string s(sex);
+            const char* his = s == "Male" ? "his" : s == "Female" ? "her" : "its";
+            text("CombatSex" + s + "He", s == "Male" ? "he" : s == "Female" ? "she" : "it");
+            text("CombatSex" + s + "His", his);
+            for (const char* form : {"Him", "Himself", "Other1", "Other2"}) text("CombatSex" + s + form, s + form);
+        }
+    }
+    ~CombatTextTest() override { Language::combatTexts.clear(); }
+    static void text(const std::string& key, const std::string& value) {
+        Language::combatTexts.insert(String(key.c_str()), String(value.c_str()));
+    }
+    static std::string lookup(const char* key, float f) {
+        String k(key);
+        return std::string(lookupCombatString(Language::combatTexts, k, f).c_str());
+    }
+
+    WarningCapture warnings;
+    worldtest::ScopedWorld world;
+    worldtest::RecordingHandler handler;
+};
+
+TEST_F(CombatTextTest, variantsFollowTheFraction) {
+    text("CombatHitTarget_Size", "4");
+    for (int i = 1; i <= 4; ++i) text("CombatHitTarget_" + std::to_string(i), "v" + std::to_string(i));
+    const struct {
+        std::int32_t damage;
+        const char* variant;
+    } cases[] = {{0, "v1"}, {40, "v3"}, {79, "v4"}, {80, "v4"}, {500, "v4"}, {14, "v2"}, {13, "v1"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(lookup("CombatHitTarget", static_cast<float>(c.damage) * 0.0125f), c.variant) << c.damage;
+    }
+    // A random variant is one of them, chosen by the text generator alone.
+    const std::uint32_t seed = theWorld->getRandom().seed;
+    const std::string any = lookup("CombatHitTarget", -1.0f);
+    EXPECT_TRUE(any == "v1" || any == "v2" || any == "v3" || any == "v4") << any;
+    EXPECT_EQ(theWorld->getRandom().seed, seed);
+}
+
+TEST_F(CombatTextTest, missingVariantsFallBackToThePlainKey) {
+    text("Plain", "plain text");
+    EXPECT_EQ(lookup("Plain", -1.0f), "plain text");
+    EXPECT_EQ(lookup("Nothing", -1.0f), "");
+    EXPECT_TRUE(warnings.contains("Could not find combat string: Nothing"));
+    text("Three_Size", "3");
+    text("Three_1", "one");
+    text("Three_3", "three");
+    text("Three", "fallback");
+    EXPECT_EQ(lookup("Three", 0.5f), "fallback");  // variant 2 is missing
+    EXPECT_EQ(lookup("Three", 1.0f), "three");
+    EXPECT_EQ(lookup("Gone_X", 0.0f), "");
+}
+
+TEST_F(CombatTextTest, pronounsFollowEachPersonsSex) {
+    Person* ann = Person::make(1, "Ann", "Female");
+    Person* bob = Person::make(2, "Bob", "Male");
+    String s("<sex1_he> hit <sex2_his> arm");
+    replaceSexTokens(ann->getHandle(), bob->getHandle(), s);
+    EXPECT_EQ(s, "she hit his arm");
+    EXPECT_EQ(warnings.count(), 0u);
+    String alone("<sex1_he> saw <sex2_his> gun");
+    replaceSexTokens(ann->getHandle(), EntityHandle(), alone);
+    EXPECT_EQ(alone, "she saw its gun");
+    EXPECT_TRUE(warnings.contains("Remaining sex strings and no second person in: she saw <sex2_his> gun"));
+}
+
+TEST_F(CombatTextTest, combatLinesAreBuiltFromKeyPiecesAndPostedByImportance) {
+    Person* ann = Person::make(1, "Ann", "Female");
+    Person* bob = Person::make(2, "Bob", "Male");
+    text("CombatHit", "<attacker> hits.");
+    text("CombatMiss", "<attacker> misses.");
+    text("CombatMissTarget", "<attacker> misses <target>.");
+    text("CombatHitTarget", "<attacker> hits <target> for <amount_string>.");
+    text("CombatAmountMultipleDamage", "<amount> points");
+    text("ExtraHumanoidDeath", "<person> dies.");
+
+    // A bare miss: importance 3, to the target and to the attacker of another player.
+    CombatMessage miss;
+    miss.attacker = ann->getHandle();
+    miss.target = bob->getHandle();
+    miss.rounds = 0;
+    std::vector<String> lines;
+    miss.print(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Ann misses Bob.");
+    ASSERT_EQ(handler.messages.size(), 2u);
+    EXPECT_EQ(handler.kinds[0], 3000);
+    EXPECT_EQ(handler.messages[0].entity, bob->getHandle());
+    EXPECT_EQ(handler.messages[1].entity, ann->getHandle());
+
+    // A position attack names no target.
+    CombatMessage shot;
+    shot.attacker = ann->getHandle();
+    lines.clear();
+    shot.print(lines);
+    EXPECT_EQ(lines[0], "Ann hits.");
+    CombatMessage wide = shot;
+    wide.rounds = 0;
+    lines.clear();
+    wide.print(lines);
+    EXPECT_EQ(lines[0], "Ann misses.");
+
+    // A kill goes through the World at importance 1.
+    gameData().resetForTests();
+    bob->alive = false;
+    CombatMessage kill;
+    kill.attacker = ann->getHandle();
+    kill.target = bob->getHandle();
+    kill.damage = 30;
+    const std::size_t posted = world->postedMessages().size();
+    const std::size_t shown = handler.messages.size();
+    lines.clear();
+    kill.print(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Ann hits Bob for 30 points.");
+    EXPECT_EQ(lines[1], "Bob dies.");
+    ASSERT_EQ(world->postedMessages().size(), posted + 2);
+    EXPECT_EQ(world->postedMessages().back().level, 1);
+    EXPECT_EQ(handler.messages.size(), shown);
+    EXPECT_EQ(kill.critical.detail, 1u << 24);
+
+    // A stale attacker prints nothing.
+    CombatMessage orphan;
+    lines.clear();
+    orphan.print(lines);
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
