@@ -1,44 +1,274 @@
 #include "campaign/Campaign.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "game/entity/EntityStream.h"
+#include "game/world/MPlayerHeader.h"
+#include "game/world/World.h"
+#include "main_menu/save_header/SaveHeader.h"
 
 Campaign* theCampaign = nullptr;
+String campaignFilePath;
 
-Campaign::Campaign() = default;
+namespace {
 
-Campaign::~Campaign() = default;
+constexpr const char* kSource = "campaign/campaign";
 
-std::int32_t Campaign::findRandomEncounter(const std::string& name) const {
-    for (std::size_t i = 0; i < randomEncounters.size(); ++i) {
-        if (randomEncounters[i].name == name) return static_cast<std::int32_t>(i);
+bool sameNoCase(const String& a, const String& b) { return a.compareNoCase(b) == 0; }
+
+const std::vector<String>& stateChoices() {
+    static const std::vector<String> list{String("Covered"), String("UnCovered"), String("Visited")};
+    return list;
+}
+
+/// The path of a mission's text table: a saved game's header names it first,
+/// else the mission's multiplayer header; false when neither can be read.
+bool findMissionTextTable(const String& missionFile, String& path) {
+    if (Ref<File> file = fileManager().openRef(missionFile, 1)) {
+        BIStream in(true, file.get());
+        SaveHeader header;
+        if (header.read(in)) {
+            path = header.speechFile;
+            return true;
+        }
+    }
+    MPlayerHeader info;
+    if (!World::readMissionInfo(missionFile, info)) return false;
+    path = info.speechFilePath;
+    return true;
+}
+
+/// The value of the first key, in key order, naming a mission briefing.
+String briefingOf(const Dictionary& table) {
+    for (const auto& [key, value] : table.entries()) {
+        const char* text = key.c_str();
+        if (std::strstr(text, "MISSION_") != nullptr && std::strstr(text, "_BRIEF") != nullptr) return value;
+    }
+    return String();
+}
+
+}  // namespace
+
+// ---- Element records -------------------------------------------------------------
+
+void CampaignMission::describeFields(EntityStream& stream) {
+    stream.transferString("Name", name, "Unknown", KindText, {}, 0, 2);
+    stream.transferInt("Loc x", locX, 0, KindInt, 0);
+    stream.transferInt("Loc y", locY, 0, KindInt, 0);
+    stream.transferColor("Color", color, ColorVector(0.0f, 1.0f, 0.0f), 2);
+    stream.transferInt("Radius", radius, 50, KindInt, 2);
+    stream.transferMissionPath("MissionFile", missionFile, "", 2);
+}
+
+void CoreMission::describeFields(EntityStream& stream) {
+    CampaignMission::describeFields(stream);
+    const std::vector<String>& choices = stateChoices();
+    String word = choices[static_cast<std::size_t>(std::clamp(state, 0, 2))];
+    stream.transferChoice("State", word, "Covered", choices, 0, 2);
+    state = Covered;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (word == choices[i]) state = static_cast<std::int32_t>(i);
+    }
+    stream.transferBool("Is Bunker", isBunker, false, KindBool, 2);
+    stream.transferBool("vehicleMission", vehicleMission, false, KindBool, 0);
+    stream.transferBool("specialMission", specialMission, false, KindBool, 0);
+    // Bunkers are drawn in their own colour whatever a file or an edit says.
+    if (isBunker) color = ColorVector(0.0f, 1.0f, 0.6f);
+}
+
+String CoreMission::getDisplayName() {
+    if (vehicleMission) return name;
+    if (displayName.empty()) displayName = genericMissionText(name);
+    return displayName;
+}
+
+void SpecialMission::describeFields(EntityStream& stream) {
+    CampaignMission::describeFields(stream);
+    stream.transferBool("Should Morph", shouldMorph, false, KindBool, 2);
+    stream.transferBool("Once Only", onceOnly, true, KindBool, 2);
+}
+
+// ---- Lifecycle ---------------------------------------------------------------------
+
+Campaign::Campaign() { clear(); }
+
+Campaign::~Campaign() { clear(); }
+
+void Campaign::clear() {
+    leaderLevel = 10;
+    bestOutdoorsman = 0;
+    revealBonus = travelBonus = encounterBonus = false;
+    travelFactor = 1.0f;
+    gameClock = dayCycleClock = 0;
+    experienceTotal = 0;
+    toughGuy = false;
+    viewX = viewY = 0.0f;
+    partyX = partyY = 50.0f;
+    gridWidth = gridHeight = 0;
+    cellSize = 75;
+    nextCampaignId = 1;
+    variables.removeAll();
+    carriedEntities.clear();
+    encounterForces.clear();
+    prefabs.clear();
+    coreMissions.clear();
+    specialMissions.clear();
+    randomForces.clear();
+    landscapes.clear();
+    quarterMasterRows.clear();
+    stockTags.clear();
+    stockCounts.clear();
+    recruitPool.clear();
+    for (std::vector<String>* list :
+         {&movieTitleKeys, &movieFiles, &visitedMissions, &auxiliaryNames, &extraMissionNames, &openedMissions,
+          &journalMissions, &journalBriefings, &completedMissions}) {
+        list->clear();
+    }
+    for (std::vector<std::int32_t>& group : squadGroups) group.clear();
+    counters.clear();
+    releaseGrid();
+    resizeGrid();
+    currentMissionFile = String();
+    missionKind = MissionKindNone;
+    carryClock = false;
+}
+
+void Campaign::beginNewGame() {
+    variables.set(String(kOptionalTownVariable), String("FALSE"));
+    for (const CoreMission& mission : coreMissions) {
+        if (mission.state == CoreMission::Visited) visitedMissions.push_back(mission.name);
+    }
+}
+
+// ---- Queries -----------------------------------------------------------------------
+
+bool Campaign::isEncounterMission() const {
+    return missionKind == MissionKindRandomEncounter || missionKind == MissionKindCoreEncounter ||
+           missionKind == MissionKindVehicleSite;
+}
+
+bool Campaign::isRevisit() const {
+    String extension;
+    FileManager::splitPath(currentMissionFile, nullptr, nullptr, &extension);
+    return sameNoCase(extension, String("sav"));
+}
+
+String Campaign::currentMissionDiscKey() const {
+    if (!encounterForces.empty()) {
+        const std::int32_t index = findRandomEncounter(encounterForces.front());
+        if (index >= 0) return randomForces[static_cast<std::size_t>(index)].discKey;
+        reportWarning(kSource, 200, "invalid random encounter");
+        return String("Z");
+    }
+    String name;
+    FileManager::splitPath(currentMissionFile, nullptr, &name, nullptr);
+    return name;
+}
+
+CoreMission* Campaign::findCoreMission(const String& key) {
+    for (CoreMission& mission : coreMissions) {
+        if (sameNoCase(mission.name, key)) return &mission;
+    }
+    return nullptr;
+}
+
+std::int32_t Campaign::findRandomEncounter(const String& name) const {
+    for (std::size_t i = 0; i < randomForces.size(); ++i) {
+        if (randomForces[i].name == name) return static_cast<std::int32_t>(i);
     }
     return -1;
 }
 
-void Campaign::chooseEncounterMembers(const std::string& name, std::vector<std::string>& templates,
-                                      std::vector<std::int32_t>& levels,
-                                      const std::function<std::int32_t()>& draw) const {
-    templates.clear();
-    levels.clear();
+bool Campaign::isMissionComplete(const String& key) const {
+    return std::any_of(completedMissions.begin(), completedMissions.end(),
+                       [&](const String& done) { return sameNoCase(done, key); });
+}
+
+// ---- Journal and mission lists -------------------------------------------------------
+
+void Campaign::addVisitedMission(const String& key) {
+    if (std::find(visitedMissions.begin(), visitedMissions.end(), key) == visitedMissions.end())
+        visitedMissions.push_back(key);
+}
+
+void Campaign::queueOpenedMission(const String& key) { openedMissions.push_back(key); }
+
+void Campaign::collectBriefing(const String& key) {
+    CoreMission* mission = findCoreMission(key);
+    if (mission == nullptr) return;
+    String tablePath;
+    if (!findMissionTextTable(mission->missionFile, tablePath)) return;
+    mission->state = CoreMission::Visited;
+    const String name = mission->name;
+    addVisitedMission(name);
+    journalMissions.push_back(key);
+    Dictionary table;
+    if (!tablePath.empty()) table.Load(tablePath);
+    journalBriefings.push_back(briefingOf(table));
+}
+
+void Campaign::completeMission(const String& key) {
+    completedMissions.push_back(key);
+    if (CoreMission* mission = findCoreMission(key)) mission->color = ColorVector(0.8f, 0.8f, 0.8f);
+}
+
+void Campaign::removeCoreMission(std::size_t index) {
+    if (index < coreMissions.size()) coreMissions.erase(coreMissions.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Campaign::removeSpecialMission(std::size_t index) {
+    if (index >= specialMissions.size()) return;
+    specialMissions.erase(specialMissions.begin() + static_cast<std::ptrdiff_t>(index));
+    for (std::vector<CampaignTile>& column : grid) {
+        for (CampaignTile& tile : column) {
+            // A tile whose list fell out of step keeps what it has.
+            if (index < tile.specialWeights.size())
+                tile.specialWeights.erase(tile.specialWeights.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+    }
+}
+
+// ---- Random encounters -----------------------------------------------------------------
+
+void Campaign::pickEncounterMembers(const String& name, std::vector<String>& templates,
+                                    std::vector<std::int32_t>& levels,
+                                    const std::function<std::int32_t()>& draw) const {
     const std::int32_t index = findRandomEncounter(name);
     if (index < 0) return;
-    const RandomEncounterRecord& record = randomEncounters[static_cast<std::size_t>(index)];
+    const RandomForce& force = randomForces[static_cast<std::size_t>(index)];
+    const std::size_t count = std::min({force.templates.size(), force.levels.size(), force.weights.size()});
     std::int64_t totalWeight = 0;
-    for (const RandomEncounterMember& member : record.members) totalWeight += std::max(member.weight, 0);
+    for (std::size_t i = 0; i < count; ++i) totalWeight += std::max(force.weights[i], 0);
     if (totalWeight <= 0) return;
-    const std::int32_t low = std::max(record.minMembers, 0);
-    const std::int32_t high = std::min(std::max(record.maxMembers, low), low + 100);
+    const std::int32_t low = std::max(force.minCount, 0);
+    const std::int32_t high = std::min(std::max(force.maxCount, low), low + 100);
     // A damaged record must not flood the map.
-    const std::int32_t count = std::min(low + draw() % (high - low + 1), 100);
-    for (std::int32_t n = 0; n < count; ++n) {
+    const std::int32_t members = std::min(low + draw() % (high - low + 1), 100);
+    for (std::int32_t n = 0; n < members; ++n) {
         std::int64_t pick = draw() % totalWeight;
-        for (const RandomEncounterMember& member : record.members) {
-            pick -= std::max(member.weight, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            pick -= std::max(force.weights[i], 0);
             if (pick < 0) {
-                templates.push_back(member.templatePath);
-                levels.push_back(member.level);
+                templates.push_back(force.templates[i]);
+                levels.push_back(force.levels[i]);
                 break;
             }
         }
     }
+}
+
+// ---- Free functions ---------------------------------------------------------------------
+
+bool isToughGuy() { return theCampaign != nullptr && theCampaign->toughGuy; }
+
+String genericMissionText(const String& key) {
+    Dictionary table;
+    table.Load(String("locale/game/generic_mission.txt"));
+    return table.Find(key);
 }

@@ -1,59 +1,279 @@
 #pragma once
-// The campaign record: the player's progress through a campaign between
-// missions. One record exists from start-up to shutdown, reached through
-// theCampaign; the editor replaces it with a new one. Its contents come with
-// the campaign itself.
+// The campaign record: the whole state of a single-player campaign between
+// and across missions (locations, forces, the world-map grid and fog, the
+// squad's position, clock and carried characters, recruits, the
+// quartermaster's stock, the journal and the campaign variables). One record
+// exists from start-up to shutdown, reached through theCampaign; the editor
+// replaces it with a new one, so nobody keeps a pointer of their own.
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <map>
 #include <vector>
 
-/// One possible member of a random encounter: a template drawn by weight.
-struct RandomEncounterMember {
-    std::string templatePath;
-    std::int32_t weight = 1;
-    std::int32_t level = 1;
+#include "engine/file/File.h"
+#include "engine/image/Color.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/object/Ref.h"
+#include "engine/string/String.h"
+#include "game/entity/EntityStreamStruct.h"
+#include "game/world/EntityHandle.h"
+#include "game/world/VariableSet.h"
+
+class Player;
+
+/// How the current mission was entered.
+enum CampaignMissionKind : std::int32_t {
+    MissionKindNone = 0,
+    MissionKindCore = 1,
+    MissionKindRandomEncounter = 2,
+    MissionKindCoreEncounter = 3,
+    MissionKindVehicleSite = 4,
 };
 
-/// A named group the world map can set on the squad.
-struct RandomEncounterRecord {
-    std::string name;
-    /// "good", "bad", "critter" or anything else.
-    std::string side;
-    std::int32_t minMembers = 1;
-    std::int32_t maxMembers = 1;
-    std::vector<RandomEncounterMember> members;
+/// A location on the world map; its fields travel through the entity streams.
+class CampaignMission : public EntityStreamStruct {
+public:
+    void describeFields(EntityStream& stream) override;
+
+    std::int32_t locX = 0;
+    std::int32_t locY = 0;
+    std::int32_t radius = 50;
+    ColorVector color{0.0f, 1.0f, 0.0f};
+    String name = "Unknown";
+    String missionFile;
+};
+
+/// A story location.
+class CoreMission : public CampaignMission {
+public:
+    enum State : std::int32_t { Covered = 0, UnCovered = 1, Visited = 2 };
+
+    void describeFields(EntityStream& stream) override;
+    /// The location's text: a vehicle site shows its name, others the
+    /// generic mission text of the name, cached once found.
+    String getDisplayName();
+
+    std::int32_t state = Covered;
+    bool isBunker = false;
+    String displayName;
+    bool vehicleMission = false;
+    bool specialMission = false;
+};
+
+/// A location that may turn up once, or turn into a story location.
+class SpecialMission : public CampaignMission {
+public:
+    void describeFields(EntityStream& stream) override;
+
+    bool shouldMorph = false;
+    bool onceOnly = true;
+};
+
+/// A force that random encounters draw members from; the three lists are parallel.
+struct RandomForce {
+    String name;
+    /// "good", "bad" or "critter": the side it spawns on.
+    String alignment;
+    std::int32_t minCount = 0;
+    std::int32_t maxCount = 0;
+    bool enabled = false;
+    std::vector<String> templates;
+    std::vector<std::int32_t> levels;
+    std::vector<std::int32_t> weights;
+    String discKey;
+};
+
+/// One cell of the world-map grid; copies share the picture, which the grid releases.
+struct CampaignTile {
+    /// 0 hidden, 1 seen, 2 explored.
+    std::int32_t fog = 0;
+    std::vector<std::int32_t> forceWeights;
+    std::vector<std::int32_t> specialWeights;
+    std::vector<std::int32_t> landscapeWeights;
+    Ref<ImageZAR> image;
+};
+
+/// A quartermaster table row: the trigger tag that releases count items.
+struct QuarterMasterRow {
+    String tag;
+    String item;
+    std::int32_t count = 0;
+};
+
+/// A recruit table row: the trigger tag that puts the recruit in a state.
+struct RecruitRow {
+    String tag;
+    String templatePath;
+    String stateWord;
+};
+
+/// A character that can be recruited.
+struct RecruitPoolEntry {
+    enum State : std::int32_t { Available = 0, Disabled = 1, Removed = 2, Dead = 3 };
+
+    /// The recruit's whole "<entity>" file; null when it could not be written.
+    Ref<File> entityData;
+    std::int32_t state = Available;
+    /// The recruit's template path ("EntPath").
+    String name;
 };
 
 class Campaign {
 public:
+    static constexpr std::int32_t kGroupCount = 5;
+    static constexpr std::int32_t kPortraitCount = 6;
+    /// The campaign variable the missions test for the optional town: "TRUE"
+    /// when it is in play, "FALSE" when a new game begins without it.
+    static constexpr const char* kOptionalTownVariable = "campaign_optionalTown";
+
     Campaign();
     Campaign(const Campaign&) = delete;
     Campaign& operator=(const Campaign&) = delete;
-    virtual ~Campaign();
+    ~Campaign();
 
-    /// The tough-guy option of character creation ("option_toughGuy").
-    std::uint8_t toughGuy = 0;
-    /// The entities that travel with the campaign squad, each the bytes of
-    /// an entity file (the World writes and reads them).
-    std::vector<std::string> carriedEntities;
+    // ---- Lifecycle ----------------------------------------------------------------
+    /// Back to an empty campaign; the recruit table, the leader's name and the
+    /// portraits stay.
+    void clear();
+    /// After a campaign file was loaded for a new game: the optional town is
+    /// out, and every visited story location starts in the visited list.
+    void beginNewGame();
+
+    // ---- Queries ------------------------------------------------------------------
+    /// No story locations: no campaign is running.
+    bool isEmpty() const { return coreMissions.empty(); }
+    bool isInMission() const { return missionKind != MissionKindNone; }
+    bool isEncounterMission() const;
+    bool hasEncounterForces() const { return !encounterForces.empty(); }
+    /// The current mission file is a saved state (extension "sav", any case).
+    bool isRevisit() const;
+    /// The disc key of the first encounter force, else the current mission's base name.
+    String currentMissionDiscKey() const;
+    /// The first story location with the name, ignoring case; null when none.
+    CoreMission* findCoreMission(const String& key);
+    /// The index of the force with exactly that name; -1 when none.
+    std::int32_t findRandomEncounter(const String& name) const;
+    bool isMissionComplete(const String& key) const;
+
+    // ---- Journal and mission lists -------------------------------------------------
+    void addVisitedMission(const String& key);
+    void queueOpenedMission(const String& key);
+    /// Marks the location visited and files its briefing in the journal.
+    void collectBriefing(const String& key);
+    void completeMission(const String& key);
+    void removeCoreMission(std::size_t index);
+    /// Also drops the location's weight from every tile.
+    void removeSpecialMission(std::size_t index);
+
+    // ---- Characters and member groups ------------------------------------------------
+    /// Gives a started actor without a campaign id (below 1) the next one.
+    void assignCampaignId(EntityHandle actor);
+    void storeSquadGroups(Player& player);
+    void restoreSquadGroups(Player& player);
+    /// Keeps the entity, with what it carries, as an entity file for the next mission.
+    void storeCarriedEntity(EntityHandle handle);
     void clearCarriedEntities() { carriedEntities.clear(); }
-    /// The file of the mission the campaign is in ("" outside one).
-    std::string currentMissionFile;
 
-    /// The random-encounter records of the campaign.
-    std::vector<RandomEncounterRecord> randomEncounters;
-    /// Encounter names the world map queued for the next mission; spawning empties it.
-    std::vector<std::string> pendingEncounters;
-    bool hasPendingEncounters() const { return !pendingEncounters.empty(); }
-    /// The index of the record with that name; -1 none.
-    std::int32_t findRandomEncounter(const std::string& name) const;
-    /// A member count between the record's bounds, each member's template
-    /// drawn by weight; draw gives the caller's next 15-bit random value.
-    void chooseEncounterMembers(const std::string& name, std::vector<std::string>& templates,
-                                std::vector<std::int32_t>& levels, const std::function<std::int32_t()>& draw) const;
+    // ---- Random encounters -----------------------------------------------------------
+    /// The members of one encounter with the force: template paths and levels;
+    /// draw gives the next 15-bit number of the World's generator.
+    void pickEncounterMembers(const String& name, std::vector<String>& templates, std::vector<std::int32_t>& levels,
+                              const std::function<std::int32_t()>& draw) const;
+
+    // ---- World-map grid and fog ------------------------------------------------------
+    void releaseGrid();
+    /// A fresh gridWidth x gridHeight grid, every weight list sized to the campaign's lists.
+    void resizeGrid();
+    /// 0 outside the grid.
+    std::int32_t getFog(std::int32_t x, std::int32_t y) const;
+    /// Clamped to 0..2; nothing outside the grid.
+    void setFog(std::int32_t x, std::int32_t y, std::int32_t value);
+    void stepFog(std::int32_t x, std::int32_t y, bool up);
+    void markSeen(std::int32_t x, std::int32_t y);
+    /// Sees the cells around the squad's cell and explores the nearest ones.
+    void revealAround(std::int32_t x, std::int32_t y);
+
+    // ---- Quartermaster stock and recruit pool -----------------------------------------
+    void addQuarterMasterItems(const String& itemTag, std::int32_t count);
+    void setRecruitState(const String& templatePath, const String& word);
+    /// Stores the entity again over a known recruit, or adds it; the entity stays.
+    void storeRecruit(EntityHandle entity, const String& word);
+    void addRecruit(EntityHandle entity, const String& word);
+    /// The state of a word; -1 for a word that is none of the four.
+    static std::int32_t recruitStateOfWord(const String& word);
+
+    // ---- The record -------------------------------------------------------------------
+    std::vector<String> encounterForces;
+    String currentMissionFile;
+    std::int32_t missionKind = MissionKindNone;
+    std::int32_t leaderLevel = 10;
+    std::int32_t bestOutdoorsman = 0;
+    bool revealBonus = false;
+    bool travelBonus = false;
+    bool encounterBonus = false;
+    float travelFactor = 1.0f;
+    VariableSet variables;
+    /// Set when the world map enters a mission: the mission starts its clocks from the campaign's.
+    bool carryClock = false;
+    std::int64_t gameClock = 0;
+    std::int64_t dayCycleClock = 0;
+    std::int32_t experienceTotal = 0;
+    bool toughGuy = false;
+    /// The squad between missions, each an in-memory "<entity>" file.
+    std::vector<Ref<File>> carriedEntities;
+    String leaderName;
+    std::array<String, kPortraitCount> portraitPaths;
+    std::array<float, kPortraitCount> portraitValues{};
+    float viewX = 0.0f;
+    float viewY = 0.0f;
+    float partyX = 50.0f;
+    float partyY = 50.0f;
+    std::vector<String> movieTitleKeys;
+    std::vector<String> movieFiles;
+    std::vector<String> visitedMissions;
+    std::vector<String> auxiliaryNames;
+    std::vector<String> extraMissionNames;
+    std::vector<String> openedMissions;
+    std::vector<String> journalMissions;
+    std::vector<String> journalBriefings;
+    std::vector<String> completedMissions;
+    std::vector<QuarterMasterRow> quarterMasterRows;
+    std::vector<String> stockTags;
+    std::vector<std::int32_t> stockCounts;
+    std::vector<RecruitRow> recruitRows;
+    std::vector<RecruitPoolEntry> recruitPool;
+    std::map<String, std::int32_t> counters;
+    std::int32_t gridWidth = 0;
+    std::int32_t gridHeight = 0;
+    std::int32_t cellSize = 75;
+    Ref<ImageZAR> background;
+    /// Columns of rows.
+    std::vector<std::vector<CampaignTile>> grid;
+    std::vector<String> prefabs;
+    std::vector<CoreMission> coreMissions;
+    std::vector<SpecialMission> specialMissions;
+    std::vector<RandomForce> randomForces;
+    std::vector<String> landscapes;
+    std::int32_t nextCampaignId = 1;
+    std::array<std::vector<std::int32_t>, kGroupCount> squadGroups;
+
+private:
+    CampaignTile* tileAt(std::int32_t x, std::int32_t y);
+    const CampaignTile* tileAt(std::int32_t x, std::int32_t y) const;
+    /// Writes the entity's file into a new in-memory file; null when the write fails.
+    static Ref<File> writeEntityData(EntityHandle handle);
+    /// The position of the recruit with the template path (any case); -1 when none.
+    std::int32_t findRecruit(const String& templatePath) const;
 };
 
 /// The one campaign record; null before start-up and after shutdown.
 extern Campaign* theCampaign;
+/// The campaign file the running campaign came from.
+extern String campaignFilePath;
+
+/// A campaign exists and plays in tough-guy mode.
+bool isToughGuy();
+/// The text of the key in "locale/game/generic_mission.txt"; "" when missing.
+String genericMissionText(const String& key);

@@ -1,6 +1,10 @@
 #include "campaign/GameTime.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "common/Language.h"
 
 namespace {
 
@@ -50,6 +54,16 @@ void GameTime::splitDayCount() {
 
 std::int64_t GameTime::toMilliseconds() const {
     return ((((days * 24 + hours) * 60 + minutes) * 60 + seconds) * 1000) + milliseconds;
+}
+
+String GameTime::formatDate() const {
+    char key[32];
+    std::snprintf(key, sizeof key, "month_abbrev_%d", static_cast<int>(month));
+    const String monthText = Language::gameTexts.Find(String(key));
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, " %lld %d.  %02d:%02d", static_cast<long long>(days), static_cast<int>(year),
+                  static_cast<int>(hours), static_cast<int>(minutes));
+    return String((std::string(monthText.c_str()) + numbers).c_str());
 }
 
 float GameTime::dayLength() const {

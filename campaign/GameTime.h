@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/string/String.h"
+
 struct GameTime {
     static constexpr std::int64_t kGameScale = 3;
     static constexpr std::int32_t kFirstYear = 2197;
@@ -29,6 +31,9 @@ struct GameTime {
     /// Year, month and day of the month from the day count.
     void splitDayCount();
     std::int64_t toMilliseconds() const;
+    /// "<month> <day> <year>.  hh:mm", the month's short name from the game
+    /// texts ("month_abbrev_1".."month_abbrev_12").
+    String formatDate() const;
 
     std::int32_t minutesSinceSunrise() const;
     std::int32_t minutesUntilSunset() const;

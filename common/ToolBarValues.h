@@ -1,7 +1,8 @@
 #pragma once
 // The values that property rows edit and that entity streams carry beside
 // the plain numbers and texts: tint entries, inventory lists, player
-// selections, quantity types, stat modifiers and random ranges. Plain data.
+// selections, quantity types, stat modifiers and random ranges, with their
+// one-line texts (literal English: the editors show them as they are).
 
 #include <cstdint>
 
@@ -36,6 +37,12 @@ struct QuantityType {
     String quantity{"Alive"};
     String second;
 
+    /// "Alive", or "Skill lockpick" for a word that names something, with a
+    /// percent sign after "hitPoints".
+    String toString() const;
+    /// The word takes a name (attribute, trait, skill, item tag, ...).
+    static bool namesSomething(const String& word);
+
     bool operator==(const QuantityType& o) const { return quantity == o.quantity && second == o.second; }
 };
 
@@ -46,6 +53,9 @@ struct StatModifier {
     std::int16_t low = 0;
     std::int16_t high = 0;
 
+    /// "Set to 3", "Add 1-5", "Subtract 2"; "" for an unknown operation.
+    String toString() const;
+
     bool operator==(const StatModifier&) const = default;
 };
 
@@ -53,6 +63,9 @@ struct StatModifier {
 struct RandomRange {
     std::int16_t low = 0;
     std::int16_t high = 0;
+
+    /// "Num <low> >= =< <high>".
+    String toString() const;
 
     bool operator==(const RandomRange&) const = default;
 };

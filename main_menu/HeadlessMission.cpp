@@ -29,6 +29,7 @@ HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::
     }
     result.loaded = true;
     world.initTimeOfDay();
+    world.triggers.beforeFirstTick();
     const std::int32_t end = world.tickCount + (ticks > 0 ? ticks : 0);
     std::int64_t now = world.lastFrameTime;
     while (world.tickCount < end) {

@@ -1,64 +1,216 @@
 #include "script/TriggerManager.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "engine/math/Random.h"
+#include "engine/profile/Profile.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
+#include "game/entity/Entity.h"
+#include "game/gui/WGameMain.h"
+#include "game/world/World.h"
+#include "script/DeathSequence.h"
+#include "script/TriggerProperty.h"
+
+String deathText;
 
 namespace {
 
-/// "<Trigger>", NUL, one digit, NUL, the name's length, two floats, a byte and two counts.
+/// "<Trigger>", NUL, one digit, NUL, the name's length, two floats, two bytes and two counts.
 constexpr std::uint64_t kSmallestTrigger = 10 + 2 + 4 + 8 + 1 + 8;
+
+Profile& profileSection() {
+    static Profile section("Trigger Manager");
+    return section;
+}
+
+bool isBeforeFirstTick(const String& name) { return name.compareNoCase(String("before_first_tick")) == 0; }
 
 }  // namespace
 
-bool Trigger::read(BIStream& in) {
-    StreamHeader header;
-    header.read(in);
-    if (header.tag != "<Trigger>") return false;
-    in.readString(name);
-    in.readFloat(checkInterval);
-    in.readFloat(nextCheckTime);
-    in.readByte(active);
-    repeat = 0;
-    if (header.version >= 2) in.readByte(repeat);
-    if (header.version == 3) {
-        String discarded;
-        in.readString(discarded);
+TriggerManager::~TriggerManager() { clear(); }
+
+Entity* TriggerManager::mainActor() {
+    if (theWorld == nullptr || theWorld->multiplayer != 0 || theWorld->players.size() < 2) return nullptr;
+    Player& player = theWorld->players[1];
+    if (!player.isHuman()) return nullptr;
+    EntityHandle handle = player.getActorMemberHandle(0);
+    Entity* entity = handle.resolve();
+    if (entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted) return nullptr;
+    return entity;
+}
+
+void TriggerManager::erase(std::size_t index) {
+    if (index < triggers_.size()) triggers_.erase(triggers_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TriggerManager::update() {
+    ProfileScope scope(&profileSection());
+    ++updateCount_;
+    aborted = false;
+    bool deathTriggerExists = false;
+    const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
+    for (std::size_t i = 0; i < triggers_.size();) {
+        Trigger* trigger = triggers_[i].get();
+        if (trigger->name == kDeathTriggerName) deathTriggerExists = true;
+        const bool keep = trigger->update();
+        // The list may be gone: nothing of it is touched again in this pass.
+        if (aborted) return;
+        if (keep || multiplayer) {
+            ++i;
+        } else {
+            erase(i);
+        }
     }
-    std::uint32_t actions = 0;
-    std::uint32_t conditions = 0;
-    in.readUInt(actions);
-    in.readUInt(conditions);
-    // Properties arrive with the trigger system; a trigger holding some cannot be kept.
-    return !in.failed() && actions == 0 && conditions == 0;
+    // Without a game window an empty list ends the pass here.
+    if (triggers_.empty() && !onListEmpty()) return;
+    if (!deathTriggerExists) addDeathTriggerIfDead();
 }
 
-bool Trigger::write(BOStream& out) const {
-    StreamHeader(String("<Trigger>"), kVersion).write(out);
-    out.writeString(name);
-    out.writeFloat(checkInterval);
-    out.writeFloat(nextCheckTime);
-    out.writeByte(active);
-    out.writeByte(repeat);
-    out.writeUInt(0);
-    out.writeUInt(0);
-    return !out.failed();
+bool TriggerManager::onListEmpty() {
+    if (theWorld == nullptr) return false;
+    theWorld->exitGridsOn = 1;
+    if (theWorld->handler == nullptr) return false;
+    auto* main = dynamic_cast<WGameMain*>(theWorld->handler);
+    if (main != nullptr && main->exitCheckTimer.period == 0) main->exitCheckTimer.start(1000, true);
+    return true;
 }
 
-void TriggerManager::update() { ++updateCount_; }
+void TriggerManager::addDeathTriggerIfDead() {
+    Entity* actor = mainActor();
+    if (actor == nullptr || actor->isAlive()) return;
+    auto trigger = std::make_unique<Trigger>();
+    trigger->name = kDeathTriggerName;
+    trigger->active = true;
+    addDeathSequence(*trigger);
+    triggers_.push_back(std::move(trigger));
+}
+
+void TriggerManager::beforeFirstTick() {
+    aborted = false;
+    // Only a text is chosen: the calendar clock may differ between machines.
+    Random pick;
+    pick.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    pick.next();
+    const std::int32_t n = pick.next() % 4 + 1;
+    char key[16];
+    std::snprintf(key, sizeof key, "failure%02d", static_cast<int>(n));
+    deathText = key;
+    for (std::size_t i = 0; i < triggers_.size();) {
+        Trigger* trigger = triggers_[i].get();
+        if (!isBeforeFirstTick(trigger->name)) {
+            ++i;
+            continue;
+        }
+        const bool keep = trigger->update();
+        if (aborted) return;
+        if (keep) {
+            ++i;
+        } else {
+            erase(i);
+        }
+    }
+}
+
+void TriggerManager::fireEvent(std::int32_t bit) {
+    ProfileScope scope(&profileSection());
+    for (std::size_t i = 0; i < triggers_.size();) {
+        Trigger* trigger = triggers_[i].get();
+        if ((trigger->eventMask & bit) == 0) {
+            ++i;
+            continue;
+        }
+        const bool keep = trigger->updateOnEvent();
+        if (aborted) return;
+        if (keep) {
+            ++i;
+        } else {
+            erase(i);
+        }
+    }
+}
+
+void TriggerManager::fireSkillUseEvent(EntityHandle user, EntityHandle target, const String& skill) {
+    skillUser = user;
+    skillTarget = target;
+    skillName = skill;
+    fireEvent(TriggerEventSkillUse);
+    skillUser = EntityHandle();
+    skillTarget = EntityHandle();
+    skillName = String();
+}
+
+void TriggerManager::fireSpeechEvent(const String& event) {
+    firedSpeechEvents_.push_back(event);
+    speechEvent = event;
+    fireEvent(TriggerEventSpeech);
+    speechEvent = String();
+}
+
+void TriggerManager::fireRightClickOnTabEvent(EntityHandle member) {
+    rightClickedEntity = member;
+    fireEvent(TriggerEventRightClickOnTab);
+    rightClickedEntity = EntityHandle();
+}
 
 void TriggerManager::clear() {
+    aborted = true;
+    // Moved out first: a trigger's destructor must not find itself still listed.
+    std::vector<std::unique_ptr<Trigger>> gone;
+    gone.swap(triggers_);
+    gone.clear();
     updateCount_ = 0;
     rearmCount_ = 0;
     firedSpeechEvents_.clear();
-    triggers_.clear();
 }
 
-void TriggerManager::rearm() { ++rearmCount_; }
+void TriggerManager::resetAll() {
+    ++rearmCount_;
+    for (std::size_t i = 0; i < triggers_.size(); ++i) triggers_[i]->resetActions();
+    aborted = true;
+}
+
+void TriggerManager::add(Trigger* trigger) {
+    if (trigger != nullptr) triggers_.emplace_back(trigger);
+}
+
+void TriggerManager::remove(Trigger* trigger) {
+    for (auto it = triggers_.begin(); it != triggers_.end();) {
+        if (it->get() == trigger) {
+            (void)it->release();
+            it = triggers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<Trigger*> TriggerManager::getTriggers() const {
+    std::vector<Trigger*> out;
+    out.reserve(triggers_.size());
+    for (const auto& t : triggers_) out.push_back(t.get());
+    return out;
+}
+
+void TriggerManager::reverseTriggers(std::int32_t a, std::int32_t b) {
+    if (a > b) std::swap(a, b);
+    if (a < 0 || static_cast<std::size_t>(b) >= triggers_.size()) return;
+    std::reverse(triggers_.begin() + a, triggers_.begin() + b + 1);
+}
+
+bool TriggerManager::hasMapRestartAction() const {
+    return std::any_of(triggers_.begin(), triggers_.end(), [](const auto& t) { return t->hasMapRestartAction(); });
+}
 
 bool TriggerManager::read(BIStream& in) {
-    triggers_.clear();
+    // The triggers read replace the list; those it held are deleted.
+    std::vector<std::unique_ptr<Trigger>> previous;
+    previous.swap(triggers_);
+    previous.clear();
     StreamHeader header;
     header.read(in);
     if (header.tag != "<TriggerManager>") return false;
@@ -68,20 +220,17 @@ bool TriggerManager::read(BIStream& in) {
         in.setState(Stream::kFail);
         return false;
     }
-    bool allRead = true;
     for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
-        Trigger trigger;
-        allRead = trigger.read(in) && allRead;
-        triggers_.push_back(trigger);
+        auto trigger = std::make_unique<Trigger>();
+        trigger->read(in);
+        triggers_.push_back(std::move(trigger));
     }
-    return allRead && !in.failed();
+    return !in.failed();
 }
 
-bool TriggerManager::write(BOStream& out) const {
+bool TriggerManager::write(BOStream& out) {
     StreamHeader(String("<TriggerManager>"), 1).write(out);
     out.writeUInt(static_cast<std::uint32_t>(triggers_.size()));
-    for (const Trigger& trigger : triggers_) trigger.write(out);
+    for (const auto& trigger : triggers_) trigger->write(out);
     return !out.failed();
 }
-
-void TriggerManager::fireSpeechEvent(const String& name) { firedSpeechEvents_.push_back(name); }

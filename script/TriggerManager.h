@@ -1,65 +1,91 @@
 #pragma once
-// The mission's triggers, embedded in the World, which runs them once per
-// tick. The conditions and actions come with the trigger system; until then
-// a trigger is its name and timing state, the manager keeps the list a
-// mission carries and counts its runs.
+// The mission's triggers, embedded in the World: tested every tick and when a
+// skill is used, a line is spoken or a squad tab is right-clicked; their
+// actions run in order with blocking. The manager also adds the trigger that
+// follows the main character's death and opens the exit grids once every
+// trigger has finished.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/string/String.h"
+#include "game/world/EntityHandle.h"
+#include "script/Trigger.h"
 
 class BIStream;
 class BOStream;
 
-/// One trigger as far as it exists yet: name and timing state ("<Trigger>").
-struct Trigger {
-    static constexpr std::int32_t kVersion = 4;
-
-    /// "<Trigger>" versions 1 to 4; false for another tag and for a trigger
-    /// that holds conditions or actions, which cannot be built yet.
-    bool read(BIStream& in);
-    bool write(BOStream& out) const;
-
-    String name;
-    /// Seconds between two checks.
-    float checkInterval = 0.0f;
-    /// World seconds of the next check.
-    float nextCheckTime = 0.0f;
-    std::uint8_t active = 1;
-    std::uint8_t repeat = 0;
-};
+/// The text key shown when the main character dies ("failure01".."failure04",
+/// or the one a Set Death Text action chose).
+extern String deathText;
 
 class TriggerManager {
 public:
     /// The most triggers a stored list may claim.
     static constexpr std::uint32_t kMaxTriggers = 1u << 16;
+    static constexpr const char* kDeathTriggerName = "__obj_dude_dead__";
 
-    /// Runs the mission's triggers once (the World calls it every tick).
+    TriggerManager() = default;
+    ~TriggerManager();
+    TriggerManager(const TriggerManager&) = delete;
+    TriggerManager& operator=(const TriggerManager&) = delete;
+
+    /// The per-tick pass (the World calls it after updating the entities).
     void update();
-    /// Removes every trigger at the end of a mission.
+    /// Runs the "before_first_tick" triggers once, before the first tick.
+    void beforeFirstTick();
+    void fireSkillUseEvent(EntityHandle user, EntityHandle target, const String& skill);
+    void fireSpeechEvent(const String& event);
+    void fireRightClickOnTabEvent(EntityHandle member);
+    /// The event pass of the triggers waiting for that event bit.
+    void fireEvent(std::int32_t bit);
+    /// Deletes every trigger; a pass under way stops at once.
     void clear();
-    /// Every trigger reset and the manager marked to run (the next game of a series).
-    void rearm();
+    /// Every trigger waits again (the next round of a multiplayer map).
+    void resetAll();
 
-    /// "<TriggerManager>": empties the list, then reads the stored triggers.
-    /// A count that the bytes left cannot hold creates none and fails.
+    /// Appends, taking ownership.
+    void add(Trigger* trigger);
+    /// Unlinks without deleting; the caller owns it afterwards.
+    void remove(Trigger* trigger);
+    std::vector<Trigger*> getTriggers() const;
+    void reverseTriggers(std::int32_t a, std::int32_t b);
+    bool hasMapRestartAction() const;
+
+    /// "<TriggerManager>" of any version: replaces the list (the triggers it
+    /// held are deleted) by the stored one. A count the bytes left cannot
+    /// hold reads nothing and fails.
     bool read(BIStream& in);
-    bool write(BOStream& out) const;
+    bool write(BOStream& out);
 
-    /// Records the speech event and evaluates the triggers that wait for one.
-    void fireSpeechEvent(const String& name);
+    /// The single-player main character; null when there is none or it is gone.
+    static Entity* mainActor();
+
+    /// Set when the list was cleared or reset during a pass: every running pass stops.
+    bool aborted = false;
+    EntityHandle skillUser;
+    EntityHandle skillTarget;
+    String skillName;
+    String speechEvent;
+    EntityHandle rightClickedEntity;
+
+    /// Per-tick passes and resets since the World was made (tests and the live view).
+    std::int32_t updateCount() const { return updateCount_; }
+    std::int32_t rearmCount() const { return rearmCount_; }
     /// The speech events fired since the last clear, oldest first.
     const std::vector<String>& firedSpeechEvents() const { return firedSpeechEvents_; }
 
-    /// Runs since the last clear.
-    std::int32_t updateCount() const { return updateCount_; }
-    std::int32_t rearmCount() const { return rearmCount_; }
-    std::vector<Trigger>& triggers() { return triggers_; }
-
 private:
+    /// Deletes the trigger at the index.
+    void erase(std::size_t index);
+    /// The list ran empty: open the exit grids and start the window's exit
+    /// check; false (the pass ends) without a game window.
+    bool onListEmpty();
+    void addDeathTriggerIfDead();
+
+    std::vector<std::unique_ptr<Trigger>> triggers_;
     std::int32_t updateCount_ = 0;
     std::int32_t rearmCount_ = 0;
     std::vector<String> firedSpeechEvents_;
-    std::vector<Trigger> triggers_;
 };

@@ -1,6 +1,7 @@
 #include "std_app/ApplicationReset.h"
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
 #include "common/GameCursors.h"
@@ -29,6 +30,7 @@
 void resetApplicationStateForTests() {
     delete theWorld;
     theWorld = nullptr;
+    CampaignWorldServices::install(false);
     delete theCampaign;
     theCampaign = nullptr;
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
 #include "common/GameCursors.h"
@@ -86,6 +87,7 @@ bool StandardApplication::init() {
     theWorld = new World();
     WorldMapServices::install(true);
     theCampaign = new Campaign();
+    CampaignWorldServices::install(true);
 
     if (!fileManager().create()) return false;
     // Settings, text tables and every other dictionary read through the file manager.
@@ -247,6 +249,7 @@ void StandardApplication::uninit() {
     if (fileManager().isCreated()) fileManager().destroy();
 
     WorldMapServices::install(false);
+    CampaignWorldServices::install(false);
     delete theWorld;
     theWorld = nullptr;
     delete theCampaign;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "campaign/GameTime.h"
+#include "common/Language.h"
 
 namespace {
 
@@ -93,6 +94,53 @@ TEST(GameTimeTest, decemberDaylight) {
     EXPECT_TRUE(t.isDaytime());
     t.minutes = 30;
     EXPECT_TRUE(t.isNight());
+}
+
+GameTime calendarAt(int month, int hours, int minutes) {
+    GameTime t;
+    t.year = 2197;
+    t.month = static_cast<std::int16_t>(month);
+    t.hours = static_cast<std::int16_t>(hours);
+    t.minutes = static_cast<std::int16_t>(minutes);
+    return t;
+}
+
+TEST(GameTimeTest, monthlySunriseAndNightfall) {
+    // Sunrise R (still night at R, day one minute later) and nightfall N
+    // (day one minute before, night at N), month by month.
+    struct Case {
+        int month;
+        int riseHour, riseMinute;
+        int nightHour, nightMinute;
+    };
+    const Case cases[] = {
+        {1, 6, 0, 18, 0}, {2, 5, 30, 18, 30},  {3, 5, 0, 19, 0},  {4, 4, 30, 19, 30},
+        {5, 4, 0, 20, 0}, {6, 3, 30, 20, 30},  {7, 4, 0, 20, 0},  {8, 4, 30, 19, 30},
+        {9, 5, 0, 19, 0}, {10, 5, 30, 18, 30}, {11, 6, 0, 18, 0}, {12, 6, 30, 17, 30},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(calendarAt(c.month, c.riseHour, c.riseMinute).isNight()) << c.month;
+        EXPECT_EQ(calendarAt(c.month, c.riseHour, c.riseMinute).minutesSinceSunrise(), 0) << c.month;
+        EXPECT_TRUE(calendarAt(c.month, c.riseHour, c.riseMinute + 1).isDawn()) << c.month;
+        EXPECT_TRUE(calendarAt(c.month, c.nightHour, c.nightMinute).isNight()) << c.month;
+        const int before = c.nightHour * 60 + c.nightMinute - 1;
+        const GameTime dusk = calendarAt(c.month, before / 60, before % 60);
+        EXPECT_TRUE(dusk.isDaytime()) << c.month;
+        EXPECT_TRUE(dusk.isDusk()) << c.month;
+        EXPECT_EQ(dusk.minutesUntilSunset(), 1) << c.month;
+    }
+}
+
+TEST(GameTimeTest, formatDateNamesTheMonthFromTheGameTexts) {
+    Language::resetForTests();
+    GameTime t;
+    t.fromMilliseconds(31LL * 86400000 / 3 + GameTime::gameHoursToClock(3), true);
+    t.toCalendar();
+    // A missing month text leaves an empty name before the numbers.
+    EXPECT_STREQ(t.formatDate().c_str(), " 1 2197.  09:29");
+    Language::gameTexts.insert("month_abbrev_2", "Feb");
+    EXPECT_STREQ(t.formatDate().c_str(), "Feb 1 2197.  09:29");
+    Language::resetForTests();
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ TEST_F(StarterDataTest, everyInterfaceKeyTheProgramUsesHasAText) {
                             "titleCD3"}) {
         EXPECT_FALSE(Language::interfaceTexts.Find(String(key)).empty()) << key;
     }
+    // The game calendar's date line names the month.
+    for (int month = 1; month <= 12; ++month) {
+        const String key = String("month_abbrev_") + String(std::to_string(month).c_str());
+        EXPECT_FALSE(Language::gameTexts.Find(key).empty()) << key;
+    }
     // The disc prompt reads as one sentence.
     EXPECT_STREQ(DiscLocator::promptMessage(2, false).c_str(), "\nPlease insert disc 2.");
 }

@@ -130,6 +130,16 @@ public:
     void transferQuantityType(const char* name, QuantityType& value, const QuantityType& def, std::int32_t flags);
     void transferStatModifier(const char* name, StatModifier& value, const StatModifier& def, std::int32_t flags);
     void transferRandomRange(const char* name, RandomRange& value, const RandomRange& def, std::int32_t flags);
+    /// The names trigger properties declare their fields by.
+    void transferEntityName(const char* name, String& value, const char* def, std::int32_t flags) {
+        transferUnitName(name, value, def, flags);
+    }
+    void transferSetModifier(const char* name, StatModifier& value, const StatModifier& def, std::int32_t flags) {
+        transferStatModifier(name, value, def, flags);
+    }
+    void transferKind26Text(const char* name, String& value, const char* def, std::int32_t flags) {
+        transferSoundPath(name, value, def, flags);
+    }
 
     // ---- Transfers with their own rules (EntityStream.cpp) ----------------------
     /// An entity handle (kind 12), written whatever its value.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/string/String.h"
+
 struct QualifiedNumber {
     enum Mode : std::uint8_t { LessThan = 0, MoreThan = 1, Exactly = 2 };
 
@@ -15,8 +17,13 @@ struct QualifiedNumber {
     /// Mode 0, bounds 0 and 0.
     static QualifiedNumber cleared() { return QualifiedNumber{LessThan, 0, 0}; }
 
-    /// A number between the bounds, from the World's generator.
+    /// A number between the bounds (either order), one draw of the World's
+    /// generator, truncated; the draw's scale stops just short of the larger
+    /// bound ({3, 5} gives 3 or 4).
     int roll() const;
+    /// "Less than 4", "More than 2-6", "Exactly 3" (bounds in stored order);
+    /// "" for an unknown mode.
+    String toString() const;
     /// Compares the value with a fresh roll (which is always drawn); an
     /// unknown mode is logged and answers false.
     bool test(int value) const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "campaign/Campaign.h"
 #include "common/ToolBarValues.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -11,6 +10,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "game/world/Zone.h"
@@ -252,7 +252,7 @@ void Player::awardKillExperience(EntityHandle victim) {
 
 void Player::shareExperience() {
     if (!isHuman() || pendingExperience == 0.0f) return;
-    if (theWorld->multiplayer != 0 && theCampaign != nullptr && theCampaign->toughGuy != 0) {
+    if (theWorld->multiplayer != 0 && CampaignServices::get().isToughGuy()) {
         pendingExperience = static_cast<float>(static_cast<long double>(pendingExperience) * 130.0L * 0.01L);
     }
     const auto pool = static_cast<std::int32_t>(pendingExperience);

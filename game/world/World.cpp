@@ -12,12 +12,14 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
+#include "script/TriggerProperty.h"
 
 World* theWorld = nullptr;
 
 World::World() {
-    // Whatever makes a World can create entities by class name.
+    // Whatever makes a World can create entities and trigger properties by class name.
     registerEntityClasses();
+    registerTriggerProperties();
     // Any seed will do: the frame reseeds the generator before every tick.
     random.seed = static_cast<std::uint32_t>(std::time(nullptr)) * 214013u + 2531011u;
     nullEntity = new Entity();

@@ -480,6 +480,9 @@ public:
     std::uint8_t isBunker = 0;
     std::uint8_t allowVehicles = 0;
     std::uint8_t minimapActive = 0;
+    /// The squad may leave the map through its exit grids (set when every
+    /// trigger has finished, in encounter missions, and by the triggers).
+    std::uint8_t exitGridsOn = 0;
     /// An objective was added that the wrist computer has not shown yet.
     std::uint8_t kavdexPending = 0;
     float ambientMusicTimer = 0.0f;

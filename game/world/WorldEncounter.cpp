@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <string>
 
-#include "campaign/Campaign.h"
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/World.h"
 
 namespace {
@@ -31,7 +31,7 @@ bool isRevisitPoint(Entity* entity) {
 float squaredDistance(const Vector3& a, const Vector3& b) { return (a - b).lengthSquared(); }
 
 /// The team of an encounter group by its side word; critters take teams 3 to 8 in turn.
-std::int32_t teamOfSide(const std::string& side, std::int32_t& critterTeam) {
+std::int32_t teamOfSide(const String& side, std::int32_t& critterTeam) {
     if (side == "good") return 1;
     if (side == "bad") return 2;
     if (side == "critter") {
@@ -88,16 +88,16 @@ void World::spawnRandomEncounter() {
     const Vector3 centre = ring[static_cast<std::size_t>(random.next()) % ring.size()].resolve()->worldPosition;
     std::stable_sort(ring.begin(), ring.end(), lessByDistanceTo{centre});
 
-    const std::vector<std::string> names =
-        theCampaign != nullptr ? theCampaign->pendingEncounters : std::vector<std::string>();
+    CampaignServices& campaign = CampaignServices::get();
+    const std::vector<String> names = campaign.encounterForces();
     std::int32_t critterTeam = 3;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i >= ring.size()) {
             reportWarning(kSource, 630, "not enough spawn points for full random encounter");
             break;
         }
-        const std::int32_t record = theCampaign->findRandomEncounter(names[i]);
-        if (record < 0) continue;
+        String alignment;
+        if (!campaign.forceAlignment(names[i], alignment)) continue;
         const auto playerIndex = static_cast<std::int32_t>(i) + 2;
         while (players.size() <= static_cast<std::size_t>(playerIndex)) {
             Player added;
@@ -105,19 +105,18 @@ void World::spawnRandomEncounter() {
             addPlayer(added);
         }
         Player& player = players[static_cast<std::size_t>(playerIndex)];
-        const std::int32_t team =
-            teamOfSide(theCampaign->randomEncounters[static_cast<std::size_t>(record)].side, critterTeam);
+        const std::int32_t team = teamOfSide(alignment, critterTeam);
         player.info.team = static_cast<std::uint16_t>(team);
 
-        std::vector<std::string> templates;
+        std::vector<String> templates;
         std::vector<std::int32_t> levels;
-        theCampaign->chooseEncounterMembers(names[i], templates, levels, [this] { return random.next(); });
+        campaign.pickEncounterMembers(names[i], templates, levels, [this] { return random.next(); });
         // The group colour is drawn even though nothing here paints with it, so the draws stay in step.
         (void)(random.next() % 8);
 
         const Vector3 groupCentre = ring[i].resolve()->worldPosition;
         for (std::size_t m = 0; m < templates.size(); ++m) {
-            EntityHandle created = createEntityFromFile(String(templates[m].c_str()), levels[m]);
+            EntityHandle created = createEntityFromFile(templates[m], levels[m]);
             Entity* entity = liveEntity(created);
             if (entity == nullptr) continue;
             const std::int32_t r1 = random.next();

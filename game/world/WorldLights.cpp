@@ -12,6 +12,7 @@
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
 #include "game/entity/unusable/LightEntity.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -240,8 +241,9 @@ void World::initTimeOfDay() {
     // clock runs at a third of game time, so this is a day of clock time.
     earlyCampaign = multiplayer == 0 && gameClock < GameTime::gameHoursToClock(3 * 24) ? 1 : 0;
     // A single-player mission with its own colours keeps them while it is
-    // continued from a saved game (no campaign exists yet to say otherwise).
-    const bool keepColours = multiplayer == 0 && missionHasLightColours && saveGameMode;
+    // continued from a saved game, unless the world map has just entered it.
+    const bool keepColours =
+        multiplayer == 0 && missionHasLightColours && !CampaignServices::get().missionEntered() && saveGameMode;
     if (!keepColours) {
         ColorVector sun;
         ColorVector ambient;

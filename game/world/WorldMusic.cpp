@@ -7,9 +7,9 @@
 #include <cctype>
 #include <string>
 
-#include "campaign/Campaign.h"
 #include "engine/report/ErrorReporter.h"
 #include "game/gui/WorldHandler.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/MissionMusic.h"
 #include "game/world/World.h"
 
@@ -40,9 +40,7 @@ std::string baseNameLower(const std::string& path) {
     return name;
 }
 
-bool inFinalMission() {
-    return theCampaign != nullptr && baseNameLower(theCampaign->currentMissionFile) == "mission26";
-}
+bool inFinalMission() { return baseNameLower(CampaignServices::get().currentMissionFile().c_str()) == "mission26"; }
 
 }  // namespace
 

@@ -57,6 +57,7 @@ void World::resetRecords() {
     isBunker = 0;
     allowVehicles = 0;
     minimapActive = 0;
+    exitGridsOn = 0;
     kavdexPending = 0;
     ambientMusicTimer = 0.0f;
     ambientMusic = String();

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 
-#include "campaign/Campaign.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/File.h"
 #include "engine/file/StringFile.h"
@@ -21,6 +20,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/gui/WorldHandler.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -52,14 +52,7 @@ constexpr std::array<std::array<float, 2>, 6> kRingOffsets{{
 void storeWithCampaign(EntityHandle handle) {
     Entity* entity = liveEntity(handle);
     if (entity == nullptr) return;
-    if (theCampaign != nullptr) {
-        Ref<StringFile> file = makeRef<StringFile>();
-        BOStream out(true, file.get());
-        if (writeEntityFile(out, handle)) {
-            const String& bytes = file->text();
-            theCampaign->carriedEntities.emplace_back(bytes.c_str(), bytes.length());
-        }
-    }
+    CampaignServices::get().storeCarriedEntity(handle);
     entity->remove();
 }
 
@@ -113,9 +106,10 @@ void World::collectSpawnPoints() {
 
 bool World::beginSpawning() {
     collectSpawnPoints();
-    if (theCampaign != nullptr && theCampaign->hasPendingEncounters()) {
+    CampaignServices& campaign = CampaignServices::get();
+    if (!campaign.encounterForces().empty()) {
         spawnRandomEncounter();
-        theCampaign->pendingEncounters.clear();
+        campaign.clearEncounterForces();
     }
     if (gameSettings.timeOfDay != 0.0f && multiplayer != 0) {
         forceStartHour = 1;
@@ -228,8 +222,11 @@ EntityHandle& World::findSpawnPoint(EntityHandle& out, std::int32_t player, std:
 }
 
 EntityHandle& World::chooseSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest) {
-    // A revisited mission (a saved game of the campaign) would try "Revisit"
-    // points first; the campaign has no revisits yet.
+    // A revisited mission (a saved state of the campaign) starts at its "Revisit" points.
+    if (CampaignServices::get().isRevisit()) {
+        pickSpawnPoint(out, player, team, String("Revisit"), nearest);
+        if (liveEntity(out) != nullptr) return out;
+    }
     pickSpawnPoint(out, player, team, String("Specific Player"), nearest);
     if (liveEntity(out) != nullptr) return out;
     pickSpawnPoint(out, 0, team, String("Specific Team"), nearest);
@@ -313,7 +310,7 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
             member->remove();
         }
     }
-    if (theCampaign != nullptr) theCampaign->clearCarriedEntities();
+    CampaignServices::get().clearCarriedEntities();
     // Stable: members with equal squad positions keep their file order on every machine.
     std::stable_sort(placement.begin(), placement.end(), [](EntityHandle a, EntityHandle b) {
         return a.resolve()->getSquadPosition() < b.resolve()->getSquadPosition();
@@ -389,6 +386,7 @@ bool World::spawnWorld() {
             reportWarning(kSource, 870, "spawn world - entity in spawn cache not a spawn point");
         }
     }
+    if (CampaignServices::get().isEncounterMission()) exitGridsOn = 1;
     if (multiplayer != 0 && mplayerHeader.gameType != 0) {
         for (std::int32_t r = 0; r < 9; ++r) {
             for (std::int32_t c = 0; c < 9; ++c) {
@@ -431,6 +429,8 @@ bool World::spawnWorld() {
         }
     }
     for (Player& player : players) player.start();
+    if (CampaignServices::get().isRunning() && players.size() > 1)
+        CampaignServices::get().restoreSquadGroups(players[1]);
     soundManager().stopMusic(false);
     return true;
 }

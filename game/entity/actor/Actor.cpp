@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/entity/EntityStream.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/World.h"
 
 namespace {
@@ -45,6 +46,11 @@ Actor* Actor::createRegistered() { return createOfClass<Actor>(classType(), true
 std::uint8_t& Actor::characterLoading() {
     static std::uint8_t flag = 0;
     return flag;
+}
+
+void Actor::start() {
+    if (theWorld != nullptr && theWorld->multiplayer == 0) CampaignServices::get().assignCampaignId(getHandle());
+    Entity::start();
 }
 
 void Actor::initDefaults() {

@@ -34,6 +34,8 @@ public:
 
     ClassType& getClassType() override { return classType(); }
     void initDefaults() override;
+    /// Outside multiplayer the campaign first gives the actor its campaign id.
+    void start() override;
     void describeFields(EntityStream& stream) override;
     void collectAttached(EntityHandleList& list) override;
     bool isActor() override { return true; }

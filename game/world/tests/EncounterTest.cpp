@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "campaign/Campaign.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/map/tests/MapTestScene.h"
@@ -16,6 +15,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/world/World.h"
+#include "game/world/tests/CampaignScope.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDrive.h"
@@ -60,17 +60,12 @@ protected:
         if (findEntityClassIndex(String("EncounterCreature")) < 0) registerEntityClass(&Creature::type());
         fileManager().resetForTests();
         fileManager().setSearchPath(String(drive.path().string().c_str()));
-        previousCampaign_ = theCampaign;
-        theCampaign = &campaign;
         // A floor of 4 x 4 tiles, its top at height 1 (world units), over the play area.
         for (int x = 0; x < 400; x += 4) {
             for (int z = 0; z < 400; z += 4) maptest::placeTile(world->map, 1, {x, 3, z}, {x + 4, 4, z + 4});
         }
     }
-    ~EncounterTest() override {
-        theCampaign = previousCampaign_;
-        fileManager().resetForTests();
-    }
+    ~EncounterTest() override { fileManager().resetForTests(); }
 
     SpawnPoint* point(float x, float z, const char* type = "Generic") {
         SpawnPoint* p = SpawnPoint::createRegistered();
@@ -81,13 +76,17 @@ protected:
     }
 
     /// A group record; with a template the group has that many creatures.
-    void record(const std::string& name, const std::string& side, int members = 0) {
-        RandomEncounterRecord r;
+    void record(const char* name, const char* side, int members = 0) {
+        RandomForce r;
         r.name = name;
-        r.side = side;
-        r.minMembers = r.maxMembers = members;
-        if (members > 0) r.members.push_back({"entities/rat.ent", 1, 2});
-        campaign.randomEncounters.push_back(r);
+        r.alignment = side;
+        r.minCount = r.maxCount = members;
+        if (members > 0) {
+            r.templates.push_back("entities/rat.ent");
+            r.weights.push_back(1);
+            r.levels.push_back(2);
+        }
+        campaign.randomForces.push_back(r);
     }
 
     void writeTemplate() {
@@ -111,15 +110,13 @@ protected:
 
     testsupport::TempDrive drive;
     worldtest::ScopedWorld world;
-    Campaign campaign;
+    worldtest::CampaignScope scope;
+    Campaign& campaign = scope.campaign;
     testsupport::WarningCapture warnings;
-
-private:
-    Campaign* previousCampaign_;
 };
 
 TEST_F(EncounterTest, aMapWithoutSpawnPointsOrWithOnlyTheRevisitPointStops) {
-    campaign.pendingEncounters = {"rats"};
+    campaign.encounterForces = {"rats"};
     record("rats", "bad");
     const auto relations = world->relations;
     world->spawnRandomEncounter();
@@ -139,7 +136,7 @@ TEST_F(EncounterTest, groupsAppearOnTheRingAndEverySideTurnsHostile) {
     writeTemplate();
     record("rats", "critter", 3);
     record("raiders", "bad", 1);
-    campaign.pendingEncounters = {"rats", "raiders"};
+    campaign.encounterForces = {"rats", "raiders"};
     point(22.0f, 20.0f);             // too near the squad
     point(20.0f, 20.0f, "Revisit");  // the squad's point
     point(60.0f, 20.0f);             // 40 away: the only ring entry
@@ -173,8 +170,8 @@ TEST_F(EncounterTest, critterGroupsTakeTeamsThreeToEightAndUnknownNamesLeaveThei
     record("critter", "critter");
     record("good", "good");
     record("odd", "neutral");
-    campaign.pendingEncounters = {"critter", "good",    "critter", "missing", "odd",
-                                  "critter", "critter", "critter", "critter", "critter"};
+    campaign.encounterForces = {"critter", "good",    "critter", "missing", "odd",
+                                "critter", "critter", "critter", "critter", "critter"};
     worldtest::makePlayers(*world, 4);
     world->players[3].info.team = 7;
     world->spawnRandomEncounter();
@@ -191,31 +188,34 @@ TEST_F(EncounterTest, spawningSetsUpThePendingEncountersAndEmptiesTheList) {
     point(20.0f, 20.0f);
     point(30.0f, 60.0f, "Revisit");
     record("pack", "bad");
-    campaign.pendingEncounters = {"pack"};
+    campaign.encounterForces = {"pack"};
     EXPECT_TRUE(world->beginSpawning());
-    EXPECT_TRUE(campaign.pendingEncounters.empty());
+    EXPECT_TRUE(campaign.encounterForces.empty());
     EXPECT_EQ(world->forcedSpawnIndex, 1);
     EXPECT_EQ(world->players.at(2).info.team, 2);
 }
 
 TEST(CampaignEncounter, membersAreDrawnByWeightBetweenTheBounds) {
     Campaign campaign;
-    RandomEncounterRecord r;
+    RandomForce r;
     r.name = "mix";
-    r.minMembers = 2;
-    r.maxMembers = 4;
-    r.members = {{"a.ent", 1, 1}, {"b.ent", 3, 5}};
-    campaign.randomEncounters.push_back(r);
+    r.minCount = 2;
+    r.maxCount = 4;
+    r.templates = {"a.ent", "b.ent"};
+    r.weights = {1, 3};
+    r.levels = {1, 5};
+    campaign.randomForces.push_back(r);
     std::vector<std::int32_t> draws = {7, 0, 1, 3, 2};
     std::size_t next = 0;
-    std::vector<std::string> templates;
+    std::vector<String> templates;
     std::vector<std::int32_t> levels;
-    campaign.chooseEncounterMembers("mix", templates, levels, [&] { return draws[next++]; });
+    campaign.pickEncounterMembers("mix", templates, levels, [&] { return draws[next++]; });
     // 2 + 7 % 3 = 3 members; draws 0, 1, 3 modulo the weight 4 pick a, b, b.
-    EXPECT_EQ(templates, (std::vector<std::string>{"a.ent", "b.ent", "b.ent"}));
+    EXPECT_EQ(templates, (std::vector<String>{"a.ent", "b.ent", "b.ent"}));
     EXPECT_EQ(levels, (std::vector<std::int32_t>{1, 5, 5}));
     EXPECT_EQ(campaign.findRandomEncounter("none"), -1);
-    campaign.chooseEncounterMembers("none", templates, levels, [&] { return 0; });
+    templates.clear();
+    campaign.pickEncounterMembers("none", templates, levels, [&] { return 0; });
     EXPECT_TRUE(templates.empty());
 }
 

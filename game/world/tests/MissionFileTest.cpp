@@ -4,6 +4,8 @@
 
 #include "game/world/MissionFile.h"
 #include "game/world/tests/MissionFixture.h"
+#include "script/TriggerProperty.h"
+#include "script/VariableActions.h"
 
 using missiontest::MissionFileTest;
 
@@ -80,6 +82,43 @@ TEST_F(MissionFileTest, missionReadsBackWithEveryChunkAndSavesAgainByteForByte) 
 
     ASSERT_TRUE(world->save(String("again.mis"), nullptr, nullptr, nullptr));
     EXPECT_EQ(file("again.mis"), first);
+}
+
+TEST_F(MissionFileTest, triggersTravelWithTheirConditionsAndActions) {
+    /// A condition of the mission's own, known to the registry for this test.
+    class AlwaysHolds : public TriggerCondition {
+    public:
+        String getName() override { return String("Test Holds"); }
+        TriggerProperty* clone() override { return new AlwaysHolds(); }
+        bool test() override { return true; }
+    };
+    registerTriggerProperties();
+    registerTriggerProperty(new AlwaysHolds());
+    generated("m.mis");
+    auto* trigger = new Trigger();
+    trigger->name = "gate";
+    auto* wait = new ActionWait();
+    wait->duration = 6;
+    wait->setBlocking(true);
+    trigger->addProperty(wait);
+    auto* open = new ActionSetVariable();
+    open->variable = "gate";
+    open->value = "open";
+    trigger->addProperty(open);
+    trigger->addProperty(new AlwaysHolds());
+    world->triggers.add(trigger);
+    ASSERT_TRUE(world->save(String("t.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+
+    ASSERT_EQ(loadError("t.mis"), "");
+    const std::vector<Trigger*> read = world->triggers.getTriggers();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0]->actions.size(), 2u);
+    ASSERT_EQ(read[0]->conditions.size(), 1u);
+    EXPECT_EQ(dynamic_cast<ActionWait*>(read[0]->actions[0].get())->duration, 6);
+    EXPECT_STREQ(dynamic_cast<ActionSetVariable*>(read[0]->actions[1].get())->value.c_str(), "open");
+    clearTriggerPropertyRegistry();
 }
 
 TEST_F(MissionFileTest, onlyVersionsOneToSeventyAreRead) {

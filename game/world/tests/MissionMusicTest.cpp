@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "campaign/Campaign.h"
 #include "engine/dictionary/Dictionary.h"
 #include "game/world/AmbientSound.h"
 #include "game/world/MissionMusic.h"
 #include "game/world/World.h"
+#include "game/world/tests/CampaignScope.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/WarningCapture.h"
@@ -144,14 +144,13 @@ TEST_F(MissionMusicTest, multiplayerBattleTrackIsDrawnAndTheFinalMissionAlwaysUs
     stepAt(10.0f);
     EXPECT_EQ(output.log.at(0), "music battle/MX_BA_MUT.mp3 0 0");
 
-    Campaign campaign;
-    Campaign* previous = theCampaign;
-    theCampaign = &campaign;
-    campaign.currentMissionFile = "campaigns/core/Mission26.mis";
-    world->battleMusicState = 0;
-    output.log.clear();
-    stepAt(10.07f);
-    theCampaign = previous;
+    {
+        worldtest::CampaignScope scope;
+        scope.campaign.currentMissionFile = "campaigns/core/Mission26.mis";
+        world->battleMusicState = 0;
+        output.log.clear();
+        stepAt(10.07f);
+    }
     EXPECT_EQ(output.log.at(0), "music battle/MX_BA_FIN.mp3 0 0");
 }
 

@@ -20,6 +20,7 @@
 #include "game/entity/SpawnPoint.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/tests/CampaignScope.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -170,9 +171,8 @@ TEST_F(SpawnTest, aSquadIsPlacedByAscendingSquadPositionOnTheRingAndTheRestOnThe
 }
 
 TEST_F(SpawnTest, mainDudeOnlyPlacesTheFirstAndTheCampaignKeepsTheOthers) {
-    Campaign campaign;
-    Campaign* previous = theCampaign;
-    theCampaign = &campaign;
+    worldtest::CampaignScope scope;
+    Campaign& campaign = scope.campaign;
     SpawnPoint* p = point(Vector3(30.0f, 0.0f, 30.0f));
     p->mainDudeOnly = true;
     World::SquadList squad = squadOf({3, 2, 9});
@@ -183,7 +183,6 @@ TEST_F(SpawnTest, mainDudeOnlyPlacesTheFirstAndTheCampaignKeepsTheOthers) {
     EXPECT_EQ(named("u3"), nullptr);
     EXPECT_EQ(named("u9"), nullptr);
     EXPECT_EQ(campaign.carriedEntities.size(), 2u);
-    theCampaign = previous;
 }
 
 TEST_F(SpawnTest, aMultiplayerSquadIsCutToTheMemberLimit) {
@@ -342,6 +341,43 @@ TEST_F(SpawnTest, theNextGameOfASeriesPlacesEverySquadAgainAtItsSpawnPoint) {
     EntityHandleList tagged;
     world->tagIndex.findAll(String("hero"), tagged);
     EXPECT_EQ(tagged.size(), 1u) << "the member keeps its tag, entered once";
+TEST_F(SpawnTest, aRevisitedCampaignMissionPrefersItsRevisitPoints) {
+    worldtest::CampaignScope scope;
+    SpawnPoint* specific = point(Vector3(10.0f, 0.0f, 10.0f), "Specific Player", 1, 0);
+    SpawnPoint* revisit = point(Vector3(30.0f, 0.0f, 30.0f), "Revisit", 1, 0);
+    world->beginSpawning();
+    const struct {
+        const char* missionFile;
+        SpawnPoint* expected;
+    } cases[] = {{"missions/m1.mis", specific}, {"/c:/$$current$$/m1.SAV", revisit}};
+    for (const auto& c : cases) {
+        scope.campaign.currentMissionFile = c.missionFile;
+        EntityHandle out;
+        EXPECT_EQ(world->findSpawnPointNear(out, 1, 0, Vector3()), c.expected->getHandle()) << c.missionFile;
+    }
+    // Without a Revisit point of its own the usual order holds.
+    revisit->playerIndex = 2;
+    EntityHandle out;
+    EXPECT_EQ(world->findSpawnPointNear(out, 1, 0, Vector3()), specific->getHandle());
+}
+
+TEST_F(SpawnTest, finishingARunningCampaignRestoresTheSquadsMemberGroups) {
+    worldtest::CampaignScope scope;
+    world->players[1].info.inUse = 1;
+    TestUnit* first = TestUnit::create(Vector3(5.0f, 0.0f, 5.0f));
+    first->playerIndex = 1;
+    first->gsid = 4;
+    TestUnit* second = TestUnit::create(Vector3(6.0f, 0.0f, 5.0f));
+    second->playerIndex = 1;
+    second->gsid = 9;
+    scope.campaign.squadGroups[2] = {9, 4};
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnWorld());
+    EXPECT_TRUE(world->players[1].groups[2].members.empty()) << "no campaign is running without story locations";
+    scope.campaign.coreMissions.resize(1);
+    world->players[1].squad.clear();
+    ASSERT_TRUE(world->spawnWorld());
+    EXPECT_EQ(world->players[1].groups[2].members, (EntityHandleList{second->getHandle(), first->getHandle()}));
 }
 
 }  // namespace

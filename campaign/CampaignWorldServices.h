@@ -1,0 +1,27 @@
+#pragma once
+// The campaign record's answers to the World, read from theCampaign at each call.
+
+#include "game/world/CampaignServices.h"
+
+class CampaignWorldServices : public CampaignServices {
+public:
+    bool isRunning() const override;
+    bool isToughGuy() const override;
+    String currentMissionFile() const override;
+    bool missionEntered() const override;
+    bool isRevisit() const override;
+    bool isEncounterMission() const override;
+    std::vector<String> encounterForces() const override;
+    void clearEncounterForces() override;
+    bool forceAlignment(const String& name, String& alignment) const override;
+    void pickEncounterMembers(const String& name, std::vector<String>& templates, std::vector<std::int32_t>& levels,
+                              const std::function<std::int32_t()>& draw) const override;
+    void storeCarriedEntity(EntityHandle handle) override;
+    void clearCarriedEntities() override;
+    void assignCampaignId(EntityHandle actor) override;
+    void restoreSquadGroups(Player& player) override;
+    VariableSet* variables() override;
+
+    /// Installs the process's one instance (start-up and tests), or puts the defaults back.
+    static void install(bool on);
+};

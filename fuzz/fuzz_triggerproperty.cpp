@@ -1,0 +1,61 @@
+// Trigger property records from outside bytes: a class name and an "<esh>"
+// block, one after another until the input ends. Every property read writes
+// back as it reads, and its deep copy writes the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzStream.h"
+#include "fuzz/TriggerFuzzProperties.h"
+#include "game/entity/EntityRegistry.h"
+
+namespace {
+
+using fuzzinput::inputOver;
+
+String written(TriggerProperty& property) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    if (!writeTriggerProperty(out, property)) __builtin_trap();
+    return file->text();
+}
+
+bool same(const String& a, const String& b) {
+    return a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), a.length()) == 0;
+}
+
+void checkRoundTrip(TriggerProperty& property) {
+    const String once = written(property);
+    Ref<RamFile> file;
+    BIStream in = inputOver(file, once.c_str(), once.length());
+    std::unique_ptr<TriggerProperty> again(readTriggerProperty(in));
+    if (!again || !same(once, written(*again))) __builtin_trap();
+    std::unique_ptr<TriggerProperty> copy(cloneTriggerProperty(property));
+    if (!copy || !same(once, written(*copy))) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0x7FFFFFFF) return 0;
+    fuzzinput::silenceWarnings();
+    registerEntityClasses();
+    triggerfuzz::registerFuzzProperties();
+
+    Ref<RamFile> file;
+    BIStream in = inputOver(file, data, size);
+    while (!in.failed() && in.bytesLeft() > 0) {
+        const std::int32_t before = in.tell();
+        std::unique_ptr<TriggerProperty> property(readTriggerProperty(in));
+        if (property && !in.failed()) checkRoundTrip(*property);
+        if (in.tell() <= before) break;
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Writes seed inputs for fuzz_triggerproperty into the folder given: records
+// fresh and with every field changed, an unknown class, a name known only in
+// another letter case, a record cut short, and the program's own actions.
+#include <string>
+#include <vector>
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/SeedWriter.h"
+#include "fuzz/TriggerFuzzProperties.h"
+#include "script/VariableActions.h"
+
+namespace {
+
+using triggerfuzz::EveryKindAction;
+using triggerfuzz::FlagCondition;
+
+/// A property's record, written under the name given.
+std::string recordOf(TriggerProperty& property, const char* name = nullptr) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    if (name != nullptr) {
+        out.writeString(String(name));
+        property.writeStream(out, false);
+    } else {
+        writeTriggerProperty(out, property);
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+bool write(const std::string& folder) {
+    triggerfuzz::registerFuzzProperties();
+    EveryKindAction fresh;
+    EveryKindAction changed;
+    changed.started = true;
+    changed.blocking = true;
+    changed.nextTick = 3.5f;
+    changed.count = -12;
+    changed.text = "a text";
+    changed.choice = "second";
+    changed.colour = ColorVector(0.25f, 0.5f, 0.75f);
+    changed.player = PlayerSelection{PlayerSelection::AlliesOf, 2};
+    changed.number = QualifiedNumber{QualifiedNumber::MoreThan, 3, 9};
+    changed.unit = "guard";
+    changed.quantity = QuantityType{"ItemsTagged", "hitPoints"};
+    changed.zone = "yard";
+    changed.modifier = StatModifier{StatModifier::Subtract, 2, 4};
+    changed.file = "sound/alarm.wav";
+    FlagCondition flag;
+    flag.flag = true;
+    flag.extra = 5;
+    const std::string changedRecord = recordOf(changed);
+    ActionSetTimer timer;
+    timer.timer = "bomb";
+    timer.duration = StatModifier{StatModifier::Subtract, 4, 9};
+    timer.descending = false;
+    ActionWait wait;
+    wait.duration = 5;
+    wait.expiry = 12.5f;
+    ActionSetVariable variable;
+    variable.campaign = true;
+    variable.variable = "town";
+    variable.value = "TRUE";
+    ActionStopTimer stop;
+    stop.stop = false;
+    ActionShowTimer show;
+    show.show = true;
+    std::vector<seedwriter::Seed> seeds{
+        {"fresh.trp", recordOf(fresh)},
+        {"changed.trp", changedRecord + recordOf(flag)},
+        {"unknown.trp", recordOf(changed, "Not A Class") + recordOf(flag)},
+        {"othercase.trp", recordOf(flag, "fuzz flag") + recordOf(fresh)},
+        {"cut.trp", changedRecord.substr(0, changedRecord.size() / 2)},
+        {"actions.trp", recordOf(timer) + recordOf(wait) + recordOf(variable) + recordOf(stop) + recordOf(show)},
+    };
+    return seedwriter::writeSeeds(folder, seeds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return seedwriter::seedMain(argc, argv, write); }

@@ -1,0 +1,125 @@
+#include "script/TriggerProperty.h"
+
+#include <cstring>
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityStream.h"
+#include "game/world/World.h"
+#include "script/VariableActions.h"
+
+namespace {
+
+constexpr const char* kSource = "script/trigger-property";
+
+std::vector<std::unique_ptr<TriggerProperty>>& registry() {
+    static std::vector<std::unique_ptr<TriggerProperty>> prototypes;
+    return prototypes;
+}
+
+bool classesRegistered = false;
+
+float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+
+bool triggersAborted() { return theWorld != nullptr && theWorld->triggers.aborted; }
+
+}  // namespace
+
+// ---- Actions ---------------------------------------------------------------------------
+
+void TriggerAction::describeFields(EntityStream& stream) {
+    stream.transferBool("started", started, false, KindBool, 0);
+    stream.transferBool("finished", finished, false, KindBool, 0);
+    stream.transferBool("blocking", blocking, false, KindBool, 0);
+    stream.transferFloat("nextTick", nextTick, 0.0f, KindFloat, 0);
+}
+
+void TriggerAction::reset() {
+    started = false;
+    finished = false;
+    nextTick = 0.0f;
+}
+
+bool TriggerAction::step() {
+    if (!started) {
+        start();
+        // Leaving the mission from start clears every trigger, this one included.
+        if (triggersAborted()) return false;
+        started = true;
+        nextTick = worldSeconds();
+    }
+    if (finished) return true;
+    if (nextTick < worldSeconds()) {
+        finished = isFinished();
+        nextTick = pollInterval() + worldSeconds();
+    }
+    return finished;
+}
+
+// ---- Registry ----------------------------------------------------------------------------
+
+void registerTriggerProperty(TriggerProperty* prototype) {
+    if (prototype != nullptr) registry().emplace_back(prototype);
+}
+
+const std::vector<std::unique_ptr<TriggerProperty>>& triggerPropertyRegistry() { return registry(); }
+
+void registerTriggerProperties() {
+    if (classesRegistered) return;
+    classesRegistered = true;
+    // Actions first, in the editor's order; the others join as they are built.
+    registerTriggerProperty(new ActionSetVariable());
+    registerTriggerProperty(new ActionSetTimer());
+    registerTriggerProperty(new ActionStopTimer());
+    registerTriggerProperty(new ActionShowTimer());
+    registerTriggerProperty(new ActionWait());
+}
+
+void clearTriggerPropertyRegistry() {
+    registry().clear();
+    classesRegistered = false;
+}
+
+// ---- Records -------------------------------------------------------------------------------
+
+TriggerProperty* readTriggerProperty(BIStream& in) {
+    String name;
+    in.readString(name);
+    if (in.failed()) return nullptr;
+    for (const std::unique_ptr<TriggerProperty>& prototype : registry()) {
+        // Exact: a name differing only in letter case is another class.
+        const String known = prototype->getName();
+        if (known.length() != name.length() || std::memcmp(known.c_str(), name.c_str(), name.length()) != 0) continue;
+        std::unique_ptr<TriggerProperty> property(prototype->clone());
+        if (!property) return nullptr;
+        property->readStream(in, false);
+        return property.release();
+    }
+    reportWarning(kSource, 90, "unknown trigger property '%s'", name.c_str());
+    // A field-less reader consumes the block whole, so the next record starts in the right place.
+    EntityStreamStruct skipped;
+    skipped.readStream(in, false);
+    return nullptr;
+}
+
+bool writeTriggerProperty(BOStream& out, TriggerProperty& property) {
+    out.writeString(property.getName());
+    return property.writeStream(out, false);
+}
+
+TriggerProperty* cloneTriggerProperty(TriggerProperty& property) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        if (!property.writeStream(out, false)) return nullptr;
+    }
+    file->seek(0);
+    std::unique_ptr<TriggerProperty> copy(property.clone());
+    if (!copy) return nullptr;
+    BIStream in(true, file.get());
+    if (!copy->readStream(in, false)) return nullptr;
+    return copy.release();
+}
