@@ -341,6 +341,8 @@ TEST_F(SpawnTest, theNextGameOfASeriesPlacesEverySquadAgainAtItsSpawnPoint) {
     EntityHandleList tagged;
     world->tagIndex.findAll(String("hero"), tagged);
     EXPECT_EQ(tagged.size(), 1u) << "the member keeps its tag, entered once";
+}
+
 TEST_F(SpawnTest, aRevisitedCampaignMissionPrefersItsRevisitPoints) {
     worldtest::CampaignScope scope;
     SpawnPoint* specific = point(Vector3(10.0f, 0.0f, 10.0f), "Specific Player", 1, 0);
