@@ -40,8 +40,8 @@
 
 class BIStream;
 class BOStream;
-class CharacterData;
 class CharacterDelta;
+using CharacterData = CharacterDelta;
 class CombatMessage;
 class ConsumableEffect;
 class GameEvent;
