@@ -16,8 +16,9 @@ bool write(const std::string& folder) {
         {"races.txt", races},
         {"both.txt", ai + races},
         {"cut.txt", (ai + races).substr(0, ai.size() + races.size() / 2)},
-        {"shapes.txt", "statbase_Human = {{1,2,3};{4},{}}\r\nlocmap_Humanoid = {1,,2;3}\r\n"
-                       "punch_table = {{0} {0 5 1 0 0 0 9 9} {x y}}\r\nnatures = {}\r\n"},
+        {"shapes.txt",
+         "statbase_Human = {{1,2,3};{4},{}}\r\nlocmap_Humanoid = {1,,2;3}\r\n"
+         "punch_table = {{0} {0 5 1 0 0 0 9 9} {x y}}\r\nnatures = {}\r\n"},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

@@ -8,9 +8,9 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityStream.h"
 
-const char* const ActorStatus::statusNames[kNameCount] = {"hitPoints",    "bandageLevel", "actionPoints",
-                                                          "radPoints",    "radLevel",     "poisonPoints",
-                                                          "poisonLevel",  "overdosePoints"};
+const char* const ActorStatus::statusNames[kNameCount] = {"hitPoints",   "bandageLevel",  "actionPoints",
+                                                          "radPoints",   "radLevel",      "poisonPoints",
+                                                          "poisonLevel", "overdosePoints"};
 
 namespace {
 
@@ -30,14 +30,22 @@ int statusIndex(const String& name) {
 template <typename Status>
 auto intEntry(Status& s, int index) -> decltype(&s.hitPoints) {
     switch (index) {
-        case 0: return &s.hitPoints;
-        case 1: return &s.bandageLevel;
-        case 3: return &s.radPoints;
-        case 4: return &s.radLevel;
-        case 5: return &s.poisonPoints;
-        case 6: return &s.poisonLevel;
-        case 7: return &s.overdosePoints;
-        default: return nullptr;
+        case 0:
+            return &s.hitPoints;
+        case 1:
+            return &s.bandageLevel;
+        case 3:
+            return &s.radPoints;
+        case 4:
+            return &s.radLevel;
+        case 5:
+            return &s.poisonPoints;
+        case 6:
+            return &s.poisonLevel;
+        case 7:
+            return &s.overdosePoints;
+        default:
+            return nullptr;
     }
 }
 

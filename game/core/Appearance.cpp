@@ -53,7 +53,8 @@ struct Support {
 };
 
 Support supportOf(int race) {
-    if (oneOf(race, {40, 44, 45})) return {Support::AllArmour, (1u << 1) | (1u << 4) | (1u << 7) | (1u << 9), Support::AllWeapons, true};
+    if (oneOf(race, {40, 44, 45}))
+        return {Support::AllArmour, (1u << 1) | (1u << 4) | (1u << 7) | (1u << 9), Support::AllWeapons, true};
     if (oneOf(race, {2, 4, 7})) return {Support::AllArmour, (1u << 4) | (1u << 7), Support::AllWeapons, true};
     if (race == 0) return {Support::AllArmour, 0u, Support::AllWeapons, true};
     if (race == 1) return {Support::SealedArmour, (1u << 1), Support::AllWeapons, true};
@@ -72,13 +73,12 @@ constexpr const char* kRobots = "sprites/robots/";
 /// The sprite name of a race without armour rules; also the body names.
 const char* spriteName(int race) {
     static const char* const names[GameData::kRaceCount] = {
-        "QEL",       "Sereth",      "Human",       "Villager",    "Raider",     "Elder",     "Child",
-        "Reclaimer", "Cultist",     "Brakka",      "Shambler",    "Warden",     "Sentinel",  "Trader",
-        "Miner",     "Nomad",       "Vorrak",      "VorrakPup",   "Stinger",    "Crawler",   "Gearframe",
-        "Walker",    "LoadLifter",  "Scurry",      "Sentry",      "Hauler",     "Drone",     "Medic",
-        "Dog",       "Rat",         "Scorpion",    "Lizard",      "Hollox",     "Snake",     "",
-        "",          "",            "",            "",            "",           "Colossus",  "Wolf",
-        "Dummy",     "",            "",            ""};
+        "QEL",      "Sereth",    "Human",    "Villager", "Raider",    "Elder",  "Child",      "Reclaimer",
+        "Cultist",  "Brakka",    "Shambler", "Warden",   "Sentinel",  "Trader", "Miner",      "Nomad",
+        "Vorrak",   "VorrakPup", "Stinger",  "Crawler",  "Gearframe", "Walker", "LoadLifter", "Scurry",
+        "Sentry",   "Hauler",    "Drone",    "Medic",    "Dog",       "Rat",    "Scorpion",   "Lizard",
+        "Hollox",   "Snake",     "",         "",         "",          "",       "",           "",
+        "Colossus", "Wolf",      "Dummy",    "",         "",          ""};
     return race >= 0 && race < GameData::kRaceCount ? names[race] : "";
 }
 
@@ -108,10 +108,14 @@ bool raceSupportsItemType(const String& race, const String& itemType, const Stri
     }
     if (isWeaponKind(itemType)) {
         switch (s.weapons) {
-            case Support::AllWeapons: return true;
-            case Support::NoGuns: return !isAnyOf(itemType, {"Pistol", "SMG", "Rifle"});
-            case Support::PistolOnly: return itemType == "Pistol";
-            default: return false;
+            case Support::AllWeapons:
+                return true;
+            case Support::NoGuns:
+                return !isAnyOf(itemType, {"Pistol", "SMG", "Rifle"});
+            case Support::PistolOnly:
+                return itemType == "Pistol";
+            default:
+                return false;
         }
     }
     return s.others;

@@ -77,8 +77,7 @@ public:
     bool recordChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::uint32_t value,
                       bool validate);
     /// Takes back the last kind-9 or kind-14 word of the index (value -1 only).
-    bool undoChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::int32_t value,
-                    bool validate);
+    bool undoChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::int32_t value, bool validate);
     /// Applies the word, then rewrites the first earlier word of its kind; false when there is none.
     bool replaceChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::uint32_t value,
                        bool validate);

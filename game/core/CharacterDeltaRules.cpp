@@ -74,14 +74,14 @@ bool applyPerk(std::uint32_t word, CharacterSheet& sheet, bool validate) {
     const int perk = static_cast<int>(changeIndex(word));
     if (Perks::getRecord(perk) == nullptr) return false;
     const std::int32_t level = levelForExperience(sheet.base.traits[Traits::Experience]);
-    if (validate && (sheet.base.traits[Traits::PerksToTake] < 1 || !Perks::meetsRequirements(sheet.current, perk, level))) {
+    if (validate &&
+        (sheet.base.traits[Traits::PerksToTake] < 1 || !Perks::meetsRequirements(sheet.current, perk, level))) {
         return false;
     }
     takePerk(sheet.base, perk);
     if (perk == kInstantLevelPerk) {
         const std::int32_t now = sheet.current.traits[Traits::Experience];
-        const std::int64_t gain =
-            static_cast<std::int64_t>(experienceForLevel(levelForExperience(now) + 1)) - now;
+        const std::int64_t gain = static_cast<std::int64_t>(experienceForLevel(levelForExperience(now) + 1)) - now;
         sheet.addExperience(saturateToInt32(gain), false);
     }
     sheet.recalculate();
@@ -231,8 +231,9 @@ bool undoOneStep(std::uint32_t word, CharacterSheet& sheet, bool validate) {
     if (validate && sheet.base.skills[index] - step < 0) return false;
     sheet.base.skills[index] -= step;
     sheet.recalculate();
-    sheet.base.traits[Traits::SkillPoints] = saturateToInt32(
-        static_cast<std::int64_t>(sheet.base.traits[Traits::SkillPoints]) + skillPointCost(sheet.current.skills[index]));
+    sheet.base.traits[Traits::SkillPoints] =
+        saturateToInt32(static_cast<std::int64_t>(sheet.base.traits[Traits::SkillPoints]) +
+                        skillPointCost(sheet.current.skills[index]));
     return true;
 }
 
@@ -244,8 +245,8 @@ CharacterDelta::CharacterDelta(std::int32_t experience) {
     if ((amount >> 16) != 0) changes.push_back(packChangeWord(ChangeExperienceHigh, 0, amount >> 16));
 }
 
-bool CharacterDelta::recordChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index,
-                                  std::uint32_t value, bool validate) {
+bool CharacterDelta::recordChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::uint32_t value,
+                                  bool validate) {
     ModifiersAside aside(sheet);
     std::uint32_t word = packChangeWord(kind, index, value);
     bool accepted = false;
@@ -375,8 +376,8 @@ bool CharacterDelta::undoChange(CharacterSheet& sheet, std::uint32_t kind, std::
     return false;
 }
 
-bool CharacterDelta::replaceChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index,
-                                   std::uint32_t value, bool validate) {
+bool CharacterDelta::replaceChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::uint32_t value,
+                                   bool validate) {
     std::uint32_t word = packChangeWord(kind, index, value);
     if (!applyChangeWord(word, sheet, validate)) return false;
     for (std::uint32_t& earlier : changes) {

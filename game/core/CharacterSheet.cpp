@@ -31,7 +31,9 @@ constexpr int kTableLevels = 15;
 constexpr std::int32_t kTable[kTableLevels] = {0,     1000,  2000,  4000,  7000,   10000,  15000, 20000,
                                                30000, 45000, 60000, 80000, 100000, 130000, 170000};
 
-void add(std::int32_t& value, std::int64_t amount) { value = saturateToInt32(static_cast<std::int64_t>(value) + amount); }
+void add(std::int32_t& value, std::int64_t amount) {
+    value = saturateToInt32(static_cast<std::int64_t>(value) + amount);
+}
 
 /// 170000 x 1.25^(level - 15) as a float, rounded down to two significant
 /// digits. The power is formed exactly in double (5^n / 4^n), so the result
@@ -70,14 +72,22 @@ void addSkills(Attributes& a, std::initializer_list<int> skills, std::int32_t am
 
 void addResistances(Attributes& a, std::int32_t n, std::int32_t e, std::int32_t f, std::int32_t g, std::int32_t x,
                     std::int32_t el) {
-    addAll(a, {{Derived::NormalResist, n}, {Derived::EnergyResist, e}, {Derived::FireResist, f},
-               {Derived::GasResist, g}, {Derived::ExplodeResist, x}, {Derived::ElectricalResist, el}});
+    addAll(a, {{Derived::NormalResist, n},
+               {Derived::EnergyResist, e},
+               {Derived::FireResist, f},
+               {Derived::GasResist, g},
+               {Derived::ExplodeResist, x},
+               {Derived::ElectricalResist, el}});
 }
 
 void addThresholds(Attributes& a, std::int32_t n, std::int32_t e, std::int32_t f, std::int32_t g, std::int32_t x,
                    std::int32_t el) {
-    addAll(a, {{Derived::NormalThresh, n}, {Derived::EnergyThresh, e}, {Derived::FireThresh, f},
-               {Derived::GasThresh, g}, {Derived::ExplodeThresh, x}, {Derived::ElectricalThresh, el}});
+    addAll(a, {{Derived::NormalThresh, n},
+               {Derived::EnergyThresh, e},
+               {Derived::FireThresh, f},
+               {Derived::GasThresh, g},
+               {Derived::ExplodeThresh, x},
+               {Derived::ElectricalThresh, el}});
 }
 
 void applyRacialEffects(Attributes& a) {
@@ -187,8 +197,12 @@ void Attributes::applyTraitEffects(const Attributes& b) {
     *this = b;
     using D = Derived;
     using S = Skills;
-    addAll(*this, {{D::MaxCarryWeight, 25}, {D::MaxActionPoints, 5}, {D::HealRate, 1}, {D::MeleeDamage, 1},
-                   {D::SkillPerLevel, 5}, {D::LevelsPerPerk, 4}});
+    addAll(*this, {{D::MaxCarryWeight, 25},
+                   {D::MaxActionPoints, 5},
+                   {D::HealRate, 1},
+                   {D::MeleeDamage, 1},
+                   {D::SkillPerLevel, 5},
+                   {D::LevelsPerPerk, 4}});
     skills[S::SmallGuns] += 5;
     skills[S::Unarmed] += 30;
     skills[S::MeleeWeapons] += 20;
@@ -202,11 +216,10 @@ void Attributes::applyTraitEffects(const Attributes& b) {
 
 void Skills::addStatBonuses(const Stats& s) {
     const std::int32_t S = s[Stats::Strength], P = s[Stats::Perception], E = s[Stats::Endurance],
-                       C = s[Stats::Charisma], I = s[Stats::Intelligence], A = s[Stats::Agility],
-                       L = s[Stats::Luck];
-    const std::int32_t bonus[kCount] = {4 * A,       2 * A, 2 * A, 2 * (S + A), 2 * (S + A), 4 * A,
-                                        2 * (P + I), P + I, 3 * A, P + A,       3 * A,       P + A,
-                                        4 * I,       3 * I, 2 * (P + A), 4 * C, 3 * L + 2 * I, 2 * (E + I)};
+                       C = s[Stats::Charisma], I = s[Stats::Intelligence], A = s[Stats::Agility], L = s[Stats::Luck];
+    const std::int32_t bonus[kCount] = {4 * A,       2 * A, 2 * A,       2 * (S + A), 2 * (S + A),   4 * A,
+                                        2 * (P + I), P + I, 3 * A,       P + A,       3 * A,         P + A,
+                                        4 * I,       3 * I, 2 * (P + A), 4 * C,       3 * L + 2 * I, 2 * (E + I)};
     for (int i = 0; i < kCount; ++i) {
         add(values[static_cast<std::size_t>(i)], bonus[i]);
         if (tags[static_cast<std::size_t>(i)] != 0) add(values[static_cast<std::size_t>(i)], 20);
@@ -468,9 +481,13 @@ bool Perks::meetsRequirements(const Attributes& a, int perkIndex, std::int32_t l
     const bool first = r->skillName1[0] == '\0' || a.skills.getByName(String(r->skillName1)) >= r->skillMinimum1;
     const bool second = r->skillName2[0] == '\0' || a.skills.getByName(String(r->skillName2)) >= r->skillMinimum2;
     switch (r->skillMode) {
-        case 0: return first;
-        case 1: return first || second;
-        case 2: return first && second;
-        default: return true;
+        case 0:
+            return first;
+        case 1:
+            return first || second;
+        case 2:
+            return first && second;
+        default:
+            return true;
     }
 }

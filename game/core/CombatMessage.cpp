@@ -53,7 +53,7 @@ String physicalTypeOf(Entity* entity) {
     return gameData().getPhysicalType(race);
 }
 
-String nameOf(Entity* entity) { return entity != nullptr ? entity->getDisplayName() : String(); }
+String nameOf(Entity* entity) { return entityDisplayName(entity); }
 
 String randomVariant(const char* key) {
     String text(key);
@@ -70,9 +70,9 @@ int lowestBit(std::uint32_t bits, int count) {
 }  // namespace
 
 const char* const CombatResultMessage::failureKeys[11] = {
-    "CombatFailIsBlocked", "CombatFailIsDead",      "CombatBadWeapon", "CombatFailBadAmmo",
-    "CombatFailBadRange",  "CombatFailBadTarget",   "CombatFailBadSequence", "CombatFailBadAP",
-    "CombatBadStats",      "CombatTooInjured",      "CombatTooClose"};
+    "CombatFailIsBlocked", "CombatFailIsDead",    "CombatBadWeapon",       "CombatFailBadAmmo",
+    "CombatFailBadRange",  "CombatFailBadTarget", "CombatFailBadSequence", "CombatFailBadAP",
+    "CombatBadStats",      "CombatTooInjured",    "CombatTooClose"};
 
 void Messages::post() {
     std::vector<String> lines;
@@ -186,8 +186,9 @@ String buildCriticalText(const CriticalResult& c, EntityHandle attacker, EntityH
     static const struct {
         std::uint16_t bits;
         const char* name;
-    } effects[] = {{1u << 0, "BypassArmour"}, {1u << 1, "DoubleDamage"},          {1u << 2, "KnockOver"},
-                   {(1u << 4) | (1u << 5), "DropWeapon"}, {1u << 6, "Knockout"}, {1u << 7, "WeaponDamage"},
+    } effects[] = {{1u << 0, "BypassArmour"}, {1u << 1, "DoubleDamage"},
+                   {1u << 2, "KnockOver"},    {(1u << 4) | (1u << 5), "DropWeapon"},
+                   {1u << 6, "Knockout"},     {1u << 7, "WeaponDamage"},
                    {1u << 8, "MegaDamage"}};
     const String connector = randomVariant("CriticalHitMultiple");
     String text;
@@ -290,7 +291,8 @@ void CombatMessage::print(std::vector<String>& lines) {
     const Player* attackerPlayer = playerOf(attackerEntity);
     const Player* targetPlayer = playerOf(targetEntity);
     for (const String& line : lines) {
-        if (line.findText("<") >= 0 && personEntity != nullptr) personEntity->print("Error, didnt replace tokens in string.");
+        if (line.findText("<") >= 0 && personEntity != nullptr)
+            personEntity->print("Error, didnt replace tokens in string.");
         if (critical.detail != 0 && dead) {
             if (theWorld != nullptr) theWorld->postMessage(line, 1);
             continue;

@@ -78,6 +78,11 @@ void replacePerson(int person, EntityHandle who, String& text) {
 
 }  // namespace
 
+String entityDisplayName(Entity* entity) {
+    if (entity == nullptr) return String();
+    return Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()});
+}
+
 Random& combatTextRandom() {
     VariantState& s = state();
     if (!s.seeded) {
@@ -99,9 +104,9 @@ String& lookupCombatString(const Dictionary& table, String& key, float f) {
     const std::int32_t n = readCount(table.Find(key + "_Size"));
     String suffix;
     if (n > 0) {
-        const std::int32_t i =
-            f >= 0.0f ? saturateFloatToInt32(static_cast<float>(n - 1) * f + 0.5f) + 1
-                      : saturateFloatToInt32(combatTextRandom().range(1.0f, static_cast<float>(n)) + 0.5f);
+        const std::int32_t i = f >= 0.0f
+                                   ? saturateFloatToInt32(static_cast<float>(n - 1) * f + 0.5f) + 1
+                                   : saturateFloatToInt32(combatTextRandom().range(1.0f, static_cast<float>(n)) + 0.5f);
         suffix = String("_") + decimal(i);
     }
     String text = table.Find(key + suffix);

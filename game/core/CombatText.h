@@ -10,6 +10,10 @@
 #include "game/world/EntityHandle.h"
 
 class Dictionary;
+class Entity;
+
+/// The name an entity is shown by: its own name, else the localized name of its kind.
+String entityDisplayName(Entity* entity);
 
 /// The variant lookup: key becomes the text of one of its variants (f >= 0
 /// picks by fraction, f < 0 at random); answers key.

@@ -35,6 +35,21 @@ std::int32_t computeCriticalChance(EntityHandle attacker, EntityHandle weapon, E
 /// direction to the target and the target's facing below 90 degrees).
 bool isBehind(EntityHandle attacker, EntityHandle target);
 
+/// The ranged and general critical roll of a hit; may set hit-effect bits.
+void rollCriticalHit(CombatMessage& message);
+/// The close-combat critical roll of a hit with a short melee or unarmed mode.
+void computeCriticalEffects(CombatMessage& message);
+/// Drops the effects the target cannot suffer, applies the others and
+/// answers the extra damage they bring.
+std::int32_t restrictToTarget(CriticalResult& result, EntityHandle target, std::int32_t location);
+/// The multiplier of a critical hit's damage.
+std::int32_t computeCriticalDamageMultiplier(const CriticalResult& result, EntityHandle target);
+/// The weapon's special damage type, after the damage and before the target takes it.
+void applyDamageEffect(CombatMessage& message);
+/// Applies the failure effects to the attacker, keeps those that took hold
+/// and answers the extra damage (0 when nothing applied).
+std::int32_t applyCriticalFailure(CriticalResult& result, EntityHandle attacker);
+
 /// The critical-failure effect roll: a critical failure spends the attack
 /// without effects on the attacker, so it sets no bit.
 void rollCriticalFailureEffect(CriticalResult& result, std::int32_t roll, bool hadRounds, bool unarmed);

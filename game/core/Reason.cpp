@@ -40,7 +40,7 @@ String reasonText(const String& key) { return Language::reasonTexts.Find(key); }
 
 /// The display name of an entity for a token; its type name in brackets when it has none.
 String tokenName(Entity* entity, const char* missing) {
-    String name = entity->getDisplayName();
+    String name = entityDisplayName(entity);
     if (name.empty()) {
         entity->print("%s", missing);
         name = String("[") + entity->getClassType().getClassName() + "]";
@@ -51,8 +51,8 @@ String tokenName(Entity* entity, const char* missing) {
 }  // namespace
 
 String ReasonMessage::keyOfCode(std::int32_t code) {
-    static const char* const keys[] = {"badItem",      "badAP",         "noAmmoLeft",    "cannotDoThat",
-                                       "doesNothing",  "invalidTarget", "badReachRange"};
+    static const char* const keys[] = {"badItem",     "badAP",         "noAmmoLeft",   "cannotDoThat",
+                                       "doesNothing", "invalidTarget", "badReachRange"};
     for (int bit = 2; bit <= 8; ++bit) {
         if ((static_cast<std::uint32_t>(code) >> bit) & 1u) return String(keys[bit - 2]);
     }
@@ -61,14 +61,16 @@ String ReasonMessage::keyOfCode(std::int32_t code) {
 
 String ReasonMessage::formatReasonText(const String& text) const {
     String out = text;
-    if (Entity* subject = live(info->subject)) out.replaceAll(String("<thing>"), tokenName(subject, "No localised name found."));
+    if (Entity* subject = live(info->subject))
+        out.replaceAll(String("<thing>"), tokenName(subject, "No localised name found."));
     if (Entity* user = live(focus)) out.replaceAll(String("<user>"), tokenName(user, "No localised name set."));
     if (info->amount >= 0) {
         out.replaceAll(String("<amount>"), decimal(info->amount));
     } else if (info->value >= 0) {
         out.replaceAll(String("<amount>"), decimal(info->value));
     }
-    if (info->location > 0) out.replaceAll(String("<location_string>"), getBodyLocationText(info->subject, info->location));
+    if (info->location > 0)
+        out.replaceAll(String("<location_string>"), getBodyLocationText(info->subject, info->location));
     replaceSexTokens(info->subject, EntityHandle(), out);
     if (out.findText("<") >= 0 && out.findText(">") >= 0) {
         if (Entity* user = live(focus)) user->print("Error, didnt replace tokens in message: %s", out.c_str());
@@ -133,13 +135,14 @@ void reportStatChanges(EntityHandle character, const Stats& changes) {
         c->print("No localised message set for stat person/change/lowered/raised");
         return;
     }
-    changed.replaceAll(String("<user>"), c->getDisplayName());
+    changed.replaceAll(String("<user>"), entityDisplayName(c));
     std::vector<String> lines;
     for (int i = 0; i < Stats::kCount; ++i) {
         const std::int32_t d = changes[i];
         if (d == 0) continue;
         String line = d > 0 ? raised : lowered;
-        line.replaceAll(String("<amount>"), decimal(d > 0 ? static_cast<std::int64_t>(d) : -static_cast<std::int64_t>(d)));
+        line.replaceAll(String("<amount>"),
+                        decimal(d > 0 ? static_cast<std::int64_t>(d) : -static_cast<std::int64_t>(d)));
         line.replaceAll(String("<stat>"), Language::gameTexts.Find(String("name_") + Stats::names[i]));
         lines.push_back(line);
     }

@@ -55,40 +55,39 @@ const ActionType ActionTypes[kActionTypeCount] = {
 };
 
 const BodyLocation bodyLocations[kBodyLocationCount] = {
-    {"", 0, 0},           {"Torso", 0, 3},     {"Head", 20, 10},     {"Eyes", 30, 30},    {"Right Arm", 15, 7},
-    {"Left Arm", 15, 7},  {"Groin", 15, 8},    {"Left Leg", 10, 5},  {"Right Leg", 10, 5},
+    {"", 0, 0},          {"Torso", 0, 3},  {"Head", 20, 10},    {"Eyes", 30, 30},     {"Right Arm", 15, 7},
+    {"Left Arm", 15, 7}, {"Groin", 15, 8}, {"Left Leg", 10, 5}, {"Right Leg", 10, 5},
 };
 
 const AmmoVariant ammoVariants[kAmmoVariantCount] = {
-    {"None", 1.0f, 1.0f},          {"Armor Piercing", 1.0f, 0.5f}, {"Hollow Point", 1.5f, 1.5f},
-    {"Jacketed", 1.2f, 0.8f},      {"Frangible", 2.0f, 1.5f},      {"Tungsten", 1.1f, 0.2f},
-    {"Rubber", 0.5f, 1.2f},        {"Incendiary", 1.3f, 1.0f},     {"Subsonic", 0.9f, 1.0f},
-    {"Overcharged", 2.5f, 0.7f},   {"Depleted", 3.0f, 0.3f},       {"Blank", 0.0f, 1.0f},
+    {"None", 1.0f, 1.0f},      {"Armor Piercing", 1.0f, 0.5f}, {"Hollow Point", 1.5f, 1.5f}, {"Jacketed", 1.2f, 0.8f},
+    {"Frangible", 2.0f, 1.5f}, {"Tungsten", 1.1f, 0.2f},       {"Rubber", 0.5f, 1.2f},       {"Incendiary", 1.3f, 1.0f},
+    {"Subsonic", 0.9f, 1.0f},  {"Overcharged", 2.5f, 0.7f},    {"Depleted", 3.0f, 0.3f},     {"Blank", 0.0f, 1.0f},
 };
 
 const char* const rankNames[kRankCount] = {
-    "Recruit",    "Private",   "Corporal", "Sergeant",   "StaffSergeant", "Lieutenant", "Captain",
-    "Major",      "Colonel",   "Brigadier", "General",   "Marshal",       "Commander",  "Paragon",
+    "Recruit", "Private", "Corporal",  "Sergeant", "StaffSergeant", "Lieutenant", "Captain",
+    "Major",   "Colonel", "Brigadier", "General",  "Marshal",       "Commander",  "Paragon",
 };
 
 const ReputationTitle reputationTitles[kReputationTitleCount] = {
-    {"rep_legend", 1000},  {"rep_hero", 600},    {"rep_champion", 300}, {"rep_trusted", 100}, {"rep_neutral", 0},
-    {"rep_shady", -100},   {"rep_thug", -300},   {"rep_villain", -600}, {"rep_fiend", -1000},
+    {"rep_legend", 1000}, {"rep_hero", 600},  {"rep_champion", 300}, {"rep_trusted", 100}, {"rep_neutral", 0},
+    {"rep_shady", -100},  {"rep_thug", -300}, {"rep_villain", -600}, {"rep_fiend", -1000},
 };
 
 const std::array<const char*, 7> rangeClasses = {"Hand2Hand", "Melee", "Thrown", "Short", "Long", "Scoped", "OnlyLong"};
 const std::array<const char*, 10> modeAnimationNames = {"Single", "Burst", "Throw", "Swing", "Slash",
                                                         "Thrust", "One",   "Two",   "Three", "Four"};
-const std::array<const char*, 11> weaponSoundTypes = {"None", "Knife", "Club",    "Spear",  "Pistol", "SMG",
+const std::array<const char*, 11> weaponSoundTypes = {"None",  "Knife", "Club",    "Spear",  "Pistol", "SMG",
                                                       "Rifle", "Heavy", "Minigun", "Rocket", "Unarmed"};
 const std::array<const char*, 6> spreadKinds = {"None", "Straight", "Cone", "Burst", "Spray", "Radial"};
 const std::array<const char*, 6> damageTypes = {"normal", "energy", "fire", "gas", "explode", "electrical"};
 const std::array<const char*, 5> specialDamageTypes = {"normal", "knockover", "stun", "poison", "radiation"};
 const std::array<const char*, 2> weaponPerks = {"None", "Night Scope"};
 const std::array<const char*, 20> ammoCalibres = {
-    "None",      "9mm",       "10mm",      "5.56mm",     ".45 cal",    ".44 cal",    "7.62mm",
-    "12 gauge",  "4.7mm",     ".223 cal",  "2mm EC",     "14mm",       "Small Cell", "Micro Cell",
-    "Power Pack", "Rocket",   "40mm Grenade", "Fuel Tank", "Flechette", "Needler Cartridge",
+    "None",       "9mm",    "10mm",         "5.56mm",    ".45 cal",   ".44 cal",           "7.62mm",
+    "12 gauge",   "4.7mm",  ".223 cal",     "2mm EC",    "14mm",      "Small Cell",        "Micro Cell",
+    "Power Pack", "Rocket", "40mm Grenade", "Fuel Tank", "Flechette", "Needler Cartridge",
 };
 const std::array<const char*, 6> trapKinds = {"Pressure Mine", "Timer Mine", "Trigger Mine",
                                               "Item Trap",     "Deadboy",    "Beacon"};
@@ -216,8 +215,11 @@ String getHealthStatusKey(float fraction) {
     static const struct {
         const char* key;
         float threshold;
-    } rows[] = {{"healthStatus0", 1.0f}, {"healthStatus1", 0.66f}, {"healthStatus2", 0.33f},
-                {"healthStatus3", 0.0f}, {"healthStatus4", 0.0f}};
+    } rows[] = {{"healthStatus0", 1.0f},
+                {"healthStatus1", 0.66f},
+                {"healthStatus2", 0.33f},
+                {"healthStatus3", 0.0f},
+                {"healthStatus4", 0.0f}};
     // Written as "not above 0" so that NaN lands on the last key.
     if (!(fraction > 0.0f)) return String(rows[4].key);
     for (const auto& row : rows) {

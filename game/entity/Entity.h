@@ -19,6 +19,11 @@
 //   getAmmoCount       getLoadedAmmoCount, getRoundsLoaded (item rules)
 //   "frame"            orientation with MapEntity::worldPosition; the foot
 //                      offset is MapEntity::drawingOffset
+//   hasAIBrain         hasBrain (character rules)
+//   isUnarmedMode      isUnarmedWeapon (the current mode's skill is "unarmed")
+//   isMeleeMode        isMeleeWeapon (the current mode's skill is "meleeWeapons")
+//   getEffectiveRange  getRange
+//   spendAmmo          consumeAmmo
 // An ellipsis argument of an operation (its meaning belongs to the classes
 // that override it) is one int32 "option" here.
 
@@ -412,6 +417,32 @@ public:
     virtual std::int32_t getRepairAmount();
     virtual float scaleKnockDown(float);
     virtual void wakeUp();
+
+    // ---- Critical effects (EntityCriticals.cpp). Each effect answers code 0
+    // when it took hold and may write extra damage into extra.
+    virtual ActionResult injureLocation(std::int32_t location, std::int32_t& extra);
+    virtual ActionResult dropHandItem(std::int32_t hand, std::int32_t& extra);
+    virtual ActionResult knockOut(std::int32_t& extra);
+    virtual ActionResult damageHandItem(std::int32_t hand);
+    virtual ActionResult hitSelf(std::int32_t& extra);
+    virtual ActionResult criticalSelf(std::int32_t& extra);
+    /// The hand in use: 0 first, 1 second.
+    virtual std::int32_t getCurrentHand();
+    virtual void stun(float seconds);
+    virtual void applyPoison(float amount);
+    /// The special damage type of a weapon ("normal", "knockover", "stun", "poison", "radiation").
+    virtual String getSpecialDamageType();
+    /// The multiplier times the entity's chance to be knocked down.
+    virtual float getKnockDownChance(float multiplier);
+    virtual bool isSneaking();
+    /// In a single-player game, the first squad member of player 1.
+    virtual bool isMainCharacter();
+    /// A roll against the named stat, at least minimum.
+    virtual bool rollStat(const String& stat, std::int32_t minimum);
+    /// Living tissue (not a machine or a vehicle).
+    virtual bool isOrganic();
+    /// Adds to the action points, kept between 0 and the maximum.
+    virtual void addActionPoints(float amount);
 
     // ---- Actions and combat
     virtual ActionResult crippleLimb(std::int32_t option);

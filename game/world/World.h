@@ -442,6 +442,9 @@ public:
     std::int16_t selectionSprite = 0;
     GameSettings gameSettings;
     std::uint8_t multiplayer = 0;
+    /// Set while a single-player game is in its first three game days:
+    /// critical hits spare the player's side.
+    std::uint8_t earlyGame = 0;
     std::int32_t nextSaveNumber = 1;
     std::vector<std::uint32_t> streamEntities;
 

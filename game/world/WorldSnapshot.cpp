@@ -2,13 +2,13 @@
 // developer's reports over the entity table, and the state checksum that
 // tells two runs of the same mission apart.
 
-#include "common/Language.h"
 #include "engine/file/ChecksumFile.h"
 #include "engine/file/RamFile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/core/CombatText.h"
 #include "game/entity/Entity.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
@@ -90,8 +90,7 @@ String World::entityReportLine(std::size_t index) {
         const auto owner = static_cast<std::size_t>(entity->playerIndex);
         if (owner < players.size()) name = players[owner].name;
     } else {
-        name =
-            Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()});
+        name = entityDisplayName(entity);
     }
     String detail;
     if (entity->getCount() > 1) detail.format("x %d ", static_cast<int>(entity->getCount()));

@@ -12,6 +12,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
+#include "game/core/CombatText.h"
 #include "game/entity/Entity.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
@@ -122,9 +123,7 @@ bool World::playSpeech(const SpeechNode& node, EntityHandle listener, EntityHand
         const bool useClean = Options::instance().languageFilter && fileManager().exists(clean);
         soundManager().play(SoundManager::kSpeechKey, useClean ? clean : voicePath(speechFile, key), false, 1);
     }
-    addDataEntry(
-        Language::entityName(Language::EntityKeys{entity->getCustomName(), entity->displayName, entity->isActor()}),
-        said.text);
+    addDataEntry(entityDisplayName(entity), said.text);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
     if (!event.empty()) triggers.fireSpeechEvent(event);
     return true;

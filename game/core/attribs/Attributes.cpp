@@ -213,9 +213,7 @@ void Traits::describeFields(EntityStream& stream) {
 int Derived::findIndex(const String& name) { return indexIn(names, name); }
 std::int32_t Derived::getByName(const String& name) const { return valueAt(values, findIndex(name)); }
 void Derived::addScaled(const Derived& other, float factor) { addScaledValues(values, other.values, factor); }
-void Derived::subtractScaled(const Derived& other, float factor) {
-    subtractScaledValues(values, other.values, factor);
-}
+void Derived::subtractScaled(const Derived& other, float factor) { subtractScaledValues(values, other.values, factor); }
 void Derived::assignClampedDifference(const Derived& a, const Derived& b) {
     clampedDifference(values, a.values, b.values);
 }
@@ -284,9 +282,7 @@ int Perks::findIndex(const String& name) {
     return -1;
 }
 std::int32_t Perks::getByName(const String& name) const { return valueAt(ranks, findIndex(name)); }
-const PerkRecord* Perks::getRecord(int index) {
-    return index >= 0 && index < kCount ? &perkTable[index] : nullptr;
-}
+const PerkRecord* Perks::getRecord(int index) { return index >= 0 && index < kCount ? &perkTable[index] : nullptr; }
 void Perks::addRanks(const Perks& other) {
     for (std::size_t i = 0; i < ranks.size(); ++i) {
         ranks[i] = saturateToInt32(static_cast<std::int64_t>(ranks[i]) + other.ranks[i]);
@@ -300,7 +296,8 @@ void Perks::subtractRanks(const Perks& other) {
 
 void Perks::describeFields(EntityStream& stream) {
     stream.beginSection("Perks");
-    for (int i = 0; i < kCount; ++i) stream.transferInt(perkTable[i].key, ranks[static_cast<std::size_t>(i)], 0, KindInt, kEditorFlags);
+    for (int i = 0; i < kCount; ++i)
+        stream.transferInt(perkTable[i].key, ranks[static_cast<std::size_t>(i)], 0, KindInt, kEditorFlags);
 }
 
 // ---- Chems ------------------------------------------------------------------------------

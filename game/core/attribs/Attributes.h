@@ -309,9 +309,9 @@ struct Attributes : EntityStreamStruct {
     std::int32_t levSincePerk = 0;
 
     bool operator==(const Attributes& o) const {
-        return temporaryEffect == o.temporaryEffect && stats == o.stats && traits == o.traits &&
-               derived == o.derived && skills == o.skills && optionalTraits == o.optionalTraits &&
-               perks == o.perks && chems == o.chems && levSincePerk == o.levSincePerk;
+        return temporaryEffect == o.temporaryEffect && stats == o.stats && traits == o.traits && derived == o.derived &&
+               skills == o.skills && optionalTraits == o.optionalTraits && perks == o.perks && chems == o.chems &&
+               levSincePerk == o.levSincePerk;
     }
 
     /// Adds amount to one value named in the stats, skills, traits, derived

@@ -48,17 +48,84 @@ TEST(ActorStatusTest, clampKeepsEachEntryInItsLimits) {
         ActorStatus in;
         ActorStatus out;
     } cases[] = {
-        {[] { ActorStatus s; s.bandageLevel = 7; return s; }(), [] { ActorStatus s; s.bandageLevel = 3; return s; }()},
-        {[] { ActorStatus s; s.bandageLevel = -2; return s; }(), ActorStatus()},
-        {[] { ActorStatus s; s.radLevel = 9; s.radPoints = 900; return s; }(),
-         [] { ActorStatus s; s.radLevel = 5; s.radPoints = 900; return s; }()},
-        {[] { ActorStatus s; s.radLevel = -4; s.poisonLevel = -3; return s; }(),
-         [] { ActorStatus s; s.radLevel = -4; s.poisonLevel = -3; return s; }()},
-        {[] { ActorStatus s; s.overdosePoints = -5; return s; }(), ActorStatus()},
-        {[] { ActorStatus s; s.hitPoints = 30; return s; }(), [] { ActorStatus s; s.hitPoints = 25; return s; }()},
-        {[] { ActorStatus s; s.hitPoints = -10; return s; }(), [] { ActorStatus s; s.hitPoints = -10; return s; }()},
-        {[] { ActorStatus s; s.actionPoints = 8.5f; s.goneUpLevel = 1; return s; }(),
-         [] { ActorStatus s; s.actionPoints = 8.0f; s.goneUpLevel = 1; return s; }()},
+        {[] {
+             ActorStatus s;
+             s.bandageLevel = 7;
+             return s;
+         }(),
+         [] {
+             ActorStatus s;
+             s.bandageLevel = 3;
+             return s;
+         }()},
+        {[] {
+             ActorStatus s;
+             s.bandageLevel = -2;
+             return s;
+         }(),
+         ActorStatus()},
+        {[] {
+             ActorStatus s;
+             s.radLevel = 9;
+             s.radPoints = 900;
+             return s;
+         }(),
+         [] {
+             ActorStatus s;
+             s.radLevel = 5;
+             s.radPoints = 900;
+             return s;
+         }()},
+        {[] {
+             ActorStatus s;
+             s.radLevel = -4;
+             s.poisonLevel = -3;
+             return s;
+         }(),
+         [] {
+             ActorStatus s;
+             s.radLevel = -4;
+             s.poisonLevel = -3;
+             return s;
+         }()},
+        {[] {
+             ActorStatus s;
+             s.overdosePoints = -5;
+             return s;
+         }(),
+         ActorStatus()},
+        {[] {
+             ActorStatus s;
+             s.hitPoints = 30;
+             return s;
+         }(),
+         [] {
+             ActorStatus s;
+             s.hitPoints = 25;
+             return s;
+         }()},
+        {[] {
+             ActorStatus s;
+             s.hitPoints = -10;
+             return s;
+         }(),
+         [] {
+             ActorStatus s;
+             s.hitPoints = -10;
+             return s;
+         }()},
+        {[] {
+             ActorStatus s;
+             s.actionPoints = 8.5f;
+             s.goneUpLevel = 1;
+             return s;
+         }(),
+         [] {
+             ActorStatus s;
+             s.actionPoints = 8.0f;
+             s.goneUpLevel = 1;
+             return s;
+         }()},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ActorStatus s = cases[i].in;

@@ -12,9 +12,9 @@ TEST(AppearanceTest, raceGroupsByIndex) {
         int race;
         bool humanoid, robot, creature;
     } cases[] = {
-        {0, true, false, false},   {15, true, false, false},  {16, false, false, true}, {19, false, false, true},
-        {20, false, true, false},  {27, false, true, false},  {28, false, false, true}, {33, false, false, true},
-        {34, false, false, false}, {39, false, false, false}, {40, true, false, false}, {41, false, false, true},
+        {0, true, false, false},   {15, true, false, false},  {16, false, false, true},  {19, false, false, true},
+        {20, false, true, false},  {27, false, true, false},  {28, false, false, true},  {33, false, false, true},
+        {34, false, false, false}, {39, false, false, false}, {40, true, false, false},  {41, false, false, true},
         {42, false, false, false}, {44, true, false, false},  {45, false, false, false}, {46, false, false, false},
         {-1, false, false, false},
     };
@@ -32,17 +32,23 @@ TEST(AppearanceTest, itemTypesByRaceAndPosture) {
         const char* posture;
         bool supported;
     } cases[] = {
-        {20, "Rifle", "Stand", true},      {20, "Rifle", "Prone", true},       {20, "Minigun", "Prone", false},
-        {20, "Leather", "Stand", false},   {20, "Toaster", "Stand", true},     {9, "Pistol", "Stand", false},
-        {9, "Pistol", "Prone", false},     {9, "Heavy", "Stand", true},        {9, "Brakka", "Stand", true},
-        {9, "Metal", "Stand", false},      {12, "Pistol", "Stand", true},      {12, "SMG", "Stand", false},
-        {12, "Toaster", "Stand", false},   {5, "Unarmed", "Prone", false},     {5, "None", "Prone", true},
-        {30, "", "Stand", true},           {30, "Knife", "Stand", false},      {0, "Power", "Crouch", true},
-        {0, "Raider", "Stand", false},     {4, "Raider", "Stand", true},       {4, "Reclaimer", "Stand", true},
-        {4, "Sereth", "Stand", false},     {1, "Sereth", "Stand", true},       {1, "Leather", "Stand", false},
-        {1, "Environmental", "Stand", true}, {44, "Brakka", "Stand", true},    {45, "Toaster", "Stand", true},
-        {3, "Club", "Stand", true},        {3, "Club", "Prone", false},        {3, "Metal", "Stand", false},
-        {-1, "None", "Stand", true},       {-1, "Unarmed", "Crouch", true},    {-1, "Pistol", "Stand", false},
+        {20, "Rifle", "Stand", true},        {20, "Rifle", "Prone", true},
+        {20, "Minigun", "Prone", false},     {20, "Leather", "Stand", false},
+        {20, "Toaster", "Stand", true},      {9, "Pistol", "Stand", false},
+        {9, "Pistol", "Prone", false},       {9, "Heavy", "Stand", true},
+        {9, "Brakka", "Stand", true},        {9, "Metal", "Stand", false},
+        {12, "Pistol", "Stand", true},       {12, "SMG", "Stand", false},
+        {12, "Toaster", "Stand", false},     {5, "Unarmed", "Prone", false},
+        {5, "None", "Prone", true},          {30, "", "Stand", true},
+        {30, "Knife", "Stand", false},       {0, "Power", "Crouch", true},
+        {0, "Raider", "Stand", false},       {4, "Raider", "Stand", true},
+        {4, "Reclaimer", "Stand", true},     {4, "Sereth", "Stand", false},
+        {1, "Sereth", "Stand", true},        {1, "Leather", "Stand", false},
+        {1, "Environmental", "Stand", true}, {44, "Brakka", "Stand", true},
+        {45, "Toaster", "Stand", true},      {3, "Club", "Stand", true},
+        {3, "Club", "Prone", false},         {3, "Metal", "Stand", false},
+        {-1, "None", "Stand", true},         {-1, "Unarmed", "Crouch", true},
+        {-1, "Pistol", "Stand", false},
     };
     for (const auto& c : cases) {
         const String name = c.race < 0 ? String("Martian") : race(c.race);

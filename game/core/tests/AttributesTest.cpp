@@ -202,12 +202,8 @@ TEST(AttributesTest, statsTextFormNeedsItsPunctuation) {
         const char* text;
         bool good;
     } cases[] = {
-        {"{1,2,3,4,5,6,7}", true},
-        {"  { 1 ,2,\t3 , 4,5,6, 7 }", true},
-        {"{1,2,3;4,5,6,7}", false},
-        {"1,2,3,4,5,6,7}", false},
-        {"{1,2,3,4,5,6,7", false},
-        {"{1,2,3,4,5,6}", false},
+        {"{1,2,3,4,5,6,7}", true}, {"  { 1 ,2,\t3 , 4,5,6, 7 }", true}, {"{1,2,3;4,5,6,7}", false},
+        {"1,2,3,4,5,6,7}", false}, {"{1,2,3,4,5,6,7", false},           {"{1,2,3,4,5,6}", false},
     };
     for (const auto& c : cases) {
         Ref<StringFile> file = makeRef<StringFile>(String(c.text));
@@ -337,8 +333,8 @@ TEST(AttributesTest, entityStreamCarriesTheGroupsInTheBinaryRecord) {
     // The editor sees the seven groups as sections.
     std::vector<ToolBarParam> list;
     source.describe(list, false);
-    for (const char* section : {"Attributes", "Stats", "Traits", "Derived", "Skills", "Tag Skills",
-                                "Optional Traits", "Perks", "Chems"}) {
+    for (const char* section :
+         {"Attributes", "Stats", "Traits", "Derived", "Skills", "Tag Skills", "Optional Traits", "Perks", "Chems"}) {
         EXPECT_NE(row(list, section), nullptr) << section;
     }
     EXPECT_NE(row(list, "tgsmallGuns"), nullptr);

@@ -107,10 +107,10 @@ TEST_F(CharacterDeltaRulesTest, tagsTraitsAndStatsFollowTheCreationRules) {
 
     EXPECT_TRUE(delta.toggleOptionalTrait(sheet, 3, true, true));
     EXPECT_TRUE(delta.toggleOptionalTrait(sheet, 5, true, true));
-    EXPECT_FALSE(delta.toggleOptionalTrait(sheet, 6, true, true));  // a third
+    EXPECT_FALSE(delta.toggleOptionalTrait(sheet, 6, true, true));   // a third
     EXPECT_FALSE(delta.toggleOptionalTrait(sheet, 16, true, true));  // not for this race
     const std::size_t before = delta.changes.size();
-    EXPECT_TRUE(delta.toggleOptionalTrait(sheet, 5, false, true));   // undoes the word
+    EXPECT_TRUE(delta.toggleOptionalTrait(sheet, 5, false, true));  // undoes the word
     EXPECT_EQ(delta.changes.size(), before - 1);
     EXPECT_EQ(sheet.base.optionalTraits.flags[5], 0);
 
@@ -154,8 +154,11 @@ TEST_F(CharacterDeltaRulesTest, skillPointStepsAndTheirUndo) {
     EXPECT_FALSE(delta.setSkillPoints(sheet, Skills::Pilot, -2, true));
 
     // Three one-point words in a row, across another skill's word, write as one.
-    delta.changes = words({{ChangeRace, 0, 0}, {ChangeSkillPoints, 5, 1}, {ChangeSkillPoints, 6, 1},
-                           {ChangeSkillPoints, 5, 1}, {ChangeSkillPoints, 5, 1}});
+    delta.changes = words({{ChangeRace, 0, 0},
+                           {ChangeSkillPoints, 5, 1},
+                           {ChangeSkillPoints, 6, 1},
+                           {ChangeSkillPoints, 5, 1},
+                           {ChangeSkillPoints, 5, 1}});
     delta.compact();
     EXPECT_EQ(delta.changes, words({{ChangeRace, 0, 0}, {ChangeSkillPoints, 6, 1}, {ChangeSkillPoints, 5, 3}}));
 }
@@ -168,9 +171,9 @@ TEST_F(CharacterDeltaRulesTest, theTraitSwapPerkAllowsOffThenOn) {
         d.raceName = "QEL";
         d.name = "Ash";
         d.changes = words({{ChangeRace, 0, 0}, {ChangeName, 0, 0}, {ChangeOptionalTrait, 3, 1}});
-        const std::vector<std::uint32_t> swap =
-            offFirst ? words({{ChangeOptionalTrait, 3, 0}, {ChangeOptionalTrait, 4, 1}})
-                     : words({{ChangeOptionalTrait, 4, 1}, {ChangeOptionalTrait, 3, 0}});
+        const std::vector<std::uint32_t> swap = offFirst
+                                                    ? words({{ChangeOptionalTrait, 3, 0}, {ChangeOptionalTrait, 4, 1}})
+                                                    : words({{ChangeOptionalTrait, 4, 1}, {ChangeOptionalTrait, 3, 0}});
         d.changes.push_back(packChangeWord(ChangePerk, 42, 0));
         d.changes.insert(d.changes.end(), swap.begin(), swap.end());
         CharacterSheet s;
@@ -184,8 +187,8 @@ TEST_F(CharacterDeltaRulesTest, theTraitSwapPerkAllowsOffThenOn) {
     CharacterDelta d;
     d.raceName = "QEL";
     d.name = "Ash";
-    d.changes = words({{ChangeRace, 0, 0}, {ChangeName, 0, 0}, {ChangePerk, 41, 0}, {ChangeTag, 2, 1},
-                       {ChangeTag, 4, 1}});
+    d.changes =
+        words({{ChangeRace, 0, 0}, {ChangeName, 0, 0}, {ChangePerk, 41, 0}, {ChangeTag, 2, 1}, {ChangeTag, 4, 1}});
     CharacterSheet s;
     EXPECT_FALSE(d.applyTo(who, s, false));
     EXPECT_EQ(s.base.skills.tags[2], 1);
@@ -216,11 +219,13 @@ struct Generated {
 
 TEST_F(CharacterDeltaRulesTest, writeReadAndApplyRebuildTheSameSheet) {
     const Generated cases[] = {
-        {"plain", [](CharacterDelta& d, CharacterSheet& s) {
+        {"plain",
+         [](CharacterDelta& d, CharacterSheet& s) {
              d.setRace(s, String("QEL"), true);
              d.setName(s, String("Ash"), true);
          }},
-        {"full creation", [](CharacterDelta& d, CharacterSheet& s) {
+        {"full creation",
+         [](CharacterDelta& d, CharacterSheet& s) {
              d.setRace(s, String("Sereth"), true);
              d.setName(s, String("Vell"), true);
              d.setDisplayName(s, String("vell01"), true);
@@ -237,7 +242,8 @@ TEST_F(CharacterDeltaRulesTest, writeReadAndApplyRebuildTheSameSheet) {
              d.toggleTagSkill(s, 10, true, true);
              d.toggleTagSkill(s, 13, true, true);
          }},
-        {"levels and perks", [](CharacterDelta& d, CharacterSheet& s) {
+        {"levels and perks",
+         [](CharacterDelta& d, CharacterSheet& s) {
              d.setRace(s, String("Brakka"), true);
              d.setName(s, String("Grom"), true);
              d.addExperience(s, 70000, true);
@@ -246,7 +252,8 @@ TEST_F(CharacterDeltaRulesTest, writeReadAndApplyRebuildTheSameSheet) {
              d.takePerk(s, 7, true);
              d.setSkillPoints(s, Skills::Doctor, 3, true);
          }},
-        {"robot", [](CharacterDelta& d, CharacterSheet& s) {
+        {"robot",
+         [](CharacterDelta& d, CharacterSheet& s) {
              d.setRace(s, String("Gearframe"), true);
              d.setName(s, String("Unit"), true);
              d.toggleOptionalTrait(s, 25, true, true);
@@ -287,8 +294,8 @@ TEST_F(CharacterDeltaRulesTest, applyToNeedsTheRaceFirst) {
     EXPECT_FALSE(d.applyTo(nullptr, s, true));
     // An unvalidated trait word with an index past the table is refused.
     d.raceName = "QEL";
-    d.changes = words({{ChangeRace, 0, 0}, {ChangeName, 0, 0}, {ChangeExperienceLow, 0, 5},
-                       {ChangeOptionalTrait, 200, 1}});
+    d.changes =
+        words({{ChangeRace, 0, 0}, {ChangeName, 0, 0}, {ChangeExperienceLow, 0, 5}, {ChangeOptionalTrait, 200, 1}});
     EXPECT_FALSE(d.applyTo(who, s, false));
     // Without a name word the character is built but the answer is false.
     d.changes = words({{ChangeRace, 0, 0}, {ChangeAge, 0, 30}});

@@ -37,16 +37,15 @@ TEST_F(CharacterSheetTest, theExperienceCurve) {
     const struct {
         std::int64_t experience;
         std::int32_t level;
-    } levels[] = {{-1, 0},          {0, 1},           {999, 1},         {1000, 2},   {169999, 14}, {170000, 15},
-                  {209999, 15},     {210000, 16},     {259999, 16},     {260000, 17}, {1000000, 23},
-                  {2147483647, 50}};
+    } levels[] = {{-1, 0},      {0, 1},       {999, 1},     {1000, 2},    {169999, 14},  {170000, 15},
+                  {209999, 15}, {210000, 16}, {259999, 16}, {260000, 17}, {1000000, 23}, {2147483647, 50}};
     for (const auto& l : levels) EXPECT_EQ(levelForExperience(l.experience), l.level) << l.experience;
 
     const struct {
         std::int32_t level;
         std::int32_t experience;
-    } starts[] = {{0, 0},        {1, 0},        {15, 170000},  {16, 210000}, {17, 260000},
-                  {20, 510000},  {25, 1500000}, {51, 520000000}, {-3, 0}};
+    } starts[] = {{0, 0},       {1, 0},        {15, 170000},    {16, 210000}, {17, 260000},
+                  {20, 510000}, {25, 1500000}, {51, 520000000}, {-3, 0}};
     for (const auto& s : starts) EXPECT_EQ(experienceForLevel(s.level), s.experience) << s.level;
     EXPECT_EQ(experienceForLevel(200), 2147483647);
 

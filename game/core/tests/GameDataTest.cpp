@@ -78,10 +78,18 @@ TEST_F(GameDataTest, theRaceTableKeepsItsFixedRows) {
         int row;
         const char* name;
         const char* trait;
-    } fixed[] = {{0, "QEL", "Human"},       {1, "Sereth", "Sereth"},        {9, "Brakka", "Brakka"},
-                 {16, "Vorrak", "Vorrak"},  {20, "Gearframe", "Gearframe"}, {28, "Dog", "Dog"},
-                 {43, "Object", "Object"},  {45, "UniqueOther", "Critter"}, {34, "GunTurret01", "Critter"},
-                 {23, "RobotScurry", "Gearframe"}, {42, "Dummy", nullptr},   {32, "Hollox", "Critter"}};
+    } fixed[] = {{0, "QEL", "Human"},
+                 {1, "Sereth", "Sereth"},
+                 {9, "Brakka", "Brakka"},
+                 {16, "Vorrak", "Vorrak"},
+                 {20, "Gearframe", "Gearframe"},
+                 {28, "Dog", "Dog"},
+                 {43, "Object", "Object"},
+                 {45, "UniqueOther", "Critter"},
+                 {34, "GunTurret01", "Critter"},
+                 {23, "RobotScurry", "Gearframe"},
+                 {42, "Dummy", nullptr},
+                 {32, "Hollox", "Critter"}};
     for (const auto& f : fixed) {
         EXPECT_EQ(data.getRaceType(f.row), f.name);
         if (f.trait != nullptr) {
@@ -184,8 +192,9 @@ TEST_F(GameDataTest, valueShapesFollowTheTextForms) {
 }
 
 TEST_F(GameDataTest, aiGridCellsOutsideTheirRowAnswerMinusOne) {
-    data.readAiTable(parsed("natures = {A B}\r\nevents = {e}\r\ndemeanours = {d}\r\n"
-                            "demeanours_versus_events = {{1 2 3} {4}}\r\ndemeanours_versus_natures = {{7}}\r\n"));
+    data.readAiTable(
+        parsed("natures = {A B}\r\nevents = {e}\r\ndemeanours = {d}\r\n"
+               "demeanours_versus_events = {{1 2 3} {4}}\r\ndemeanours_versus_natures = {{7}}\r\n"));
     EXPECT_EQ(data.demeanourVersusEvent(2, 0), 3);
     EXPECT_EQ(data.demeanourVersusEvent(1, 1), -1);
     EXPECT_EQ(data.demeanourVersusEvent(0, 2), -1);
@@ -199,10 +208,11 @@ TEST_F(GameDataTest, aiGridCellsOutsideTheirRowAnswerMinusOne) {
 TEST_F(GameDataTest, unarmedAttackFollowsTheStrongestQualifyingRowOfTheRace) {
     worldtest::ScopedWorld world;
     data.readAiTable(parsed(starterAiTableText()));
-    data.readRaceTables(parsed("punch_entities = {a b c d}\r\nkick_entities = {k}\r\nusable_races = {QEL}\r\n"
-                               "punch_table = {{1 3 1 0 0 0} {2 0 1 0 0 0} {2 1 3 50 6 6} {2 2 9 80 8 8} {3 9 1 0 0 0}"
-                               " {28 1 1 0}}\r\n"
-                               "kick_table = {{2 0 1 0 0 0}}\r\n"));
+    data.readRaceTables(
+        parsed("punch_entities = {a b c d}\r\nkick_entities = {k}\r\nusable_races = {QEL}\r\n"
+               "punch_table = {{1 3 1 0 0 0} {2 0 1 0 0 0} {2 1 3 50 6 6} {2 2 9 80 8 8} {3 9 1 0 0 0}"
+               " {28 1 1 0}}\r\n"
+               "kick_table = {{2 0 1 0 0 0}}\r\n"));
     Character* who = Character::create();
     ASSERT_NE(who, nullptr);
     who->raceType = "Human";

@@ -42,7 +42,9 @@ protected:
         c->displayName = name;
         return c;
     }
-    static void text(Dictionary& table, const char* key, const char* value) { table.insert(String(key), String(value)); }
+    static void text(Dictionary& table, const char* key, const char* value) {
+        table.insert(String(key), String(value));
+    }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const auto& m : handler.messages) out.push_back(m.text);
@@ -72,7 +74,9 @@ TEST_F(MessagesTest, combatMessagesKeepTheirStoredForm) {
     const CombatMessage plain;
     const std::string bytes = bytesOf([&](BOStream& out) { EXPECT_TRUE(plain.write(out)); });
     ASSERT_EQ(bytes.size(), 81u);
-    EXPECT_EQ(bytes.substr(0, 18), std::string("<combatMessage>\0" "1\0", 18));
+    EXPECT_EQ(bytes.substr(0, 18), std::string("<combatMessage>\0"
+                                               "1\0",
+                                               18));
     CombatMessage back = sample();
     Reader r(bytes);
     EXPECT_TRUE(back.read(r.in));
@@ -108,7 +112,10 @@ TEST_F(MessagesTest, aForeignOrDamagedCombatMessageLeavesTheMessage) {
     std::string huge = good.substr(0, 77);
     huge += std::string("\xFF\xFF\xFF\x7F", 4);
     const std::string cases[] = {
-        bytesOf([&](BOStream& out) { StreamHeader(String("<entity>"), 1).write(out); out.writeInt(5); }),
+        bytesOf([&](BOStream& out) {
+            StreamHeader(String("<entity>"), 1).write(out);
+            out.writeInt(5);
+        }),
         good.substr(0, 50),
         good.substr(0, 89),
         huge,
@@ -159,7 +166,8 @@ TEST_F(MessagesTest, reasonsShowTheirTextsForHumanCharacters) {
     text(Language::reasonTexts, "log_needKey", "<user> needs the key to <thing>.");
     text(Language::reasonTexts, "ent_needKey", "Locked!");
     text(Language::reasonTexts, "log_userGainExperience", "<user> gains <amount> experience.");
-    Character* door = character(0, "the door");
+    Character* door = character(0, "Door");
+    door->customName = "the door";
 
     ReasonInfo bad;
     bad.code = 0x05;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "engine/dictionary/Dictionary.h"
 #include "game/core/GameData.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
@@ -33,6 +33,7 @@ public:
         return c;
     }
     const Attributes& getAttributes() override { return attributes; }
+    bool isActor() override { return true; }
     String getRaceType() override { return raceType; }
     std::int32_t getLevelFromExperience() override { return level; }
     bool gainExperience(std::int32_t amount) override {

@@ -28,7 +28,8 @@ void expectKeys(const Dictionary& table, const std::vector<std::string>& keys) {
 TEST(StarterTextsTest, theReasonTableHasEveryReasonKey) {
     const Dictionary reasons = starterTable("reason.txt");
     std::vector<std::string> keys = {"log_userGainExperience", "log_gainExperience", "log_outOfTime",
-                                     "ent_statChanged", "log_statChanged", "log_statRaised", "log_statLowered"};
+                                     "ent_statChanged",        "log_statChanged",    "log_statRaised",
+                                     "log_statLowered"};
     for (int bit = 2; bit <= 8; ++bit) keys.push_back("log_" + std::string(ReasonMessage::keyOfCode(1 << bit).c_str()));
     for (const char* key : CombatResultMessage::failureKeys) keys.emplace_back(key);
     expectKeys(reasons, keys);
@@ -44,15 +45,16 @@ TEST(StarterTextsTest, theCombatTableHasEveryBuiltKey) {
             if (std::string(kind).find("Hit") != std::string::npos) keys.push_back(key + "Location");
         }
     }
-    for (const char* a : {"NoDamage", "SingleDamage", "MultipleDamage"}) keys.push_back(std::string("CombatAmount") + a);
+    for (const char* a : {"NoDamage", "SingleDamage", "MultipleDamage"})
+        keys.push_back(std::string("CombatAmount") + a);
     for (const char* sex : {"Male", "Female", "Thing"}) {
         for (const char* form : {"He", "Him", "Himself", "His", "Other1", "Other2"}) {
             keys.push_back(std::string("CombatSex") + sex + form);
         }
     }
     for (int l = 1; l <= 8; ++l) keys.push_back("CombatLocationHumanoid0" + std::to_string(l));
-    for (const char* m : {"Fumble", "LoseAmmo", "DropAmmo", "LoseAP", "DropWeapon", "HitSelf", "WeaponDamage",
-                          "CriticalSelf"}) {
+    for (const char* m :
+         {"Fumble", "LoseAmmo", "DropAmmo", "LoseAP", "DropWeapon", "HitSelf", "WeaponDamage", "CriticalSelf"}) {
         keys.push_back(std::string("CriticalMiss") + m);
     }
     for (const char* h : {"Multiple", "BypassArmour", "DoubleDamage", "KnockOver", "DropWeapon", "Knockout",

@@ -39,18 +39,10 @@ TEST_F(TablesTest, actionCostsFollowPerksAndTraits) {
         std::vector<int> traits;
         std::int32_t cost;
     } cases[] = {
-        {"H2H (Punch)", {}, {}, 3},
-        {"H2H (Punch)", {{1, 1}}, {}, 2},
-        {"Melee", {{1, 2}}, {}, 3},
-        {"Ranged Burst", {{5, 1}}, {7}, 3},
-        {"Throw", {{1, 1}}, {}, 3},
-        {"equip", {{39, 1}}, {}, 1},
-        {"unEquip", {{39, 1}}, {24}, 2},
-        {"firstAid", {{86, 3}}, {}, 4},
-        {"doctor", {{86, 1}}, {24}, 14},
-        {"stance", {{75, 1}}, {24}, 2},
-        {"disembark", {{1, 1}}, {}, 0},
-        {"", {}, {24}, 1},
+        {"H2H (Punch)", {}, {}, 3},         {"H2H (Punch)", {{1, 1}}, {}, 2}, {"Melee", {{1, 2}}, {}, 3},
+        {"Ranged Burst", {{5, 1}}, {7}, 3}, {"Throw", {{1, 1}}, {}, 3},       {"equip", {{39, 1}}, {}, 1},
+        {"unEquip", {{39, 1}}, {24}, 2},    {"firstAid", {{86, 3}}, {}, 4},   {"doctor", {{86, 1}}, {24}, 14},
+        {"stance", {{75, 1}}, {24}, 2},     {"disembark", {{1, 1}}, {}, 0},   {"", {}, {24}, 1},
     };
     for (const auto& c : cases) {
         who->attributes = Attributes();
@@ -109,16 +101,17 @@ TEST_F(TablesTest, healthKeysRanksAndTitles) {
     const struct {
         float fraction;
         const char* key;
-    } health[] = {{1.0f, "healthStatus0"},  {1.5f, "healthStatus0"},          {0.66f, "healthStatus1"},
-                  {std::nextafter(0.66f, 0.0f), "healthStatus2"}, {0.33f, "healthStatus2"},
-                  {0.01f, "healthStatus3"}, {0.0f, "healthStatus4"},          {-0.5f, "healthStatus4"},
+    } health[] = {{1.0f, "healthStatus0"},  {1.5f, "healthStatus0"},
+                  {0.66f, "healthStatus1"}, {std::nextafter(0.66f, 0.0f), "healthStatus2"},
+                  {0.33f, "healthStatus2"}, {0.01f, "healthStatus3"},
+                  {0.0f, "healthStatus4"},  {-0.5f, "healthStatus4"},
                   {NAN, "healthStatus4"}};
     for (const auto& h : health) EXPECT_EQ(Tables::getHealthStatusKey(h.fraction), h.key) << h.fraction;
 
     const struct {
         std::int32_t reputation;
         int row;
-    } titles[] = {{1001, 0}, {1000, 1}, {601, 1}, {600, 2}, {101, 3}, {100, 4}, {1, 4}, {0, 4},
+    } titles[] = {{1001, 0}, {1000, 1}, {601, 1},  {600, 2},  {101, 3},  {100, 4},  {1, 4},     {0, 4},
                   {-99, 4},  {-100, 5}, {-299, 5}, {-300, 6}, {-600, 7}, {-999, 7}, {-1000, 8}, {-5000, 8}};
     for (const auto& t : titles) {
         EXPECT_EQ(Tables::getReputationTitle(t.reputation), Tables::reputationTitles[t.row].title) << t.reputation;
@@ -169,9 +162,11 @@ TEST_F(TablesTest, soundNamesAndPoints) {
         const char* material;
         const char* animation;
         const char* sound;
-    } cases[] = {{"knife", "Swing", "knifeStab"},   {"knife", "Throw", "knifeThrow"}, {"spear", "Thrust", "spearStab"},
-                 {"ripper", "Burst", "rippersingle"}, {"baton", "Swing", "club"},     {"club", "Swing", "club"},
-                 {"prod", "One", "prod"},           {"throw", "Throw", "Throw"},      {"pistol", "Burst", "pistolBurst"}};
+    } cases[] = {{"knife", "Swing", "knifeStab"},   {"knife", "Throw", "knifeThrow"},
+                 {"spear", "Thrust", "spearStab"},  {"ripper", "Burst", "rippersingle"},
+                 {"baton", "Swing", "club"},        {"club", "Swing", "club"},
+                 {"prod", "One", "prod"},           {"throw", "Throw", "Throw"},
+                 {"pistol", "Burst", "pistolBurst"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Tables::attackSoundName(String(c.material), String(c.animation)), c.sound) << c.material;
     }
@@ -187,21 +182,55 @@ TEST_F(TablesTest, colourTablesHoldTheBytesAndPercentages) {
         std::size_t size;
         std::vector<std::array<int, 5>> rows;
     } tables[] = {
-        {Tables::hairColourTable.data(), Tables::hairColourTable.size(),
-         {{255, 240, 20, 75, 50}, {220, 200, 100, 75, 50}, {150, 110, 50, 75, 50}, {100, 80, 35, 75, 50},
-          {255, 70, 35, 75, 50}, {255, 145, 20, 75, 50}, {45, 35, 15, 75, 50}, {0, 0, 0, 100, 100},
+        {Tables::hairColourTable.data(),
+         Tables::hairColourTable.size(),
+         {{255, 240, 20, 75, 50},
+          {220, 200, 100, 75, 50},
+          {150, 110, 50, 75, 50},
+          {100, 80, 35, 75, 50},
+          {255, 70, 35, 75, 50},
+          {255, 145, 20, 75, 50},
+          {45, 35, 15, 75, 50},
+          {0, 0, 0, 100, 100},
           {255, 255, 255, 100, 100}}},
-        {Tables::skinColourTable.data(), Tables::skinColourTable.size(),
-         {{255, 200, 120, 75, 50}, {200, 150, 90, 75, 50}, {125, 80, 20, 75, 50}, {50, 30, 10, 75, 50},
-          {255, 255, 125, 75, 50}, {255, 130, 130, 75, 50}, {160, 255, 130, 75, 50}, {255, 255, 255, 100, 100}}},
-        {Tables::teamColourTable.data(), Tables::teamColourTable.size(),
-         {{255, 0, 0, 75, 50},     {255, 135, 0, 100, 50},   {255, 255, 45, 75, 50},  {0, 255, 0, 75, 50},
-          {0, 255, 255, 50, 50},   {0, 0, 255, 75, 50},      {135, 90, 255, 75, 50},  {255, 160, 175, 100, 50},
-          {255, 255, 255, 75, 100}, {128, 67, 0, 100, 50},   {90, 90, 90, 75, 100},   {0, 65, 0, 75, 50},
-          {0, 65, 128, 75, 50},    {255, 128, 120, 75, 100}, {62, 0, 128, 75, 50},    {128, 0, 62, 100, 50}}},
-        {Tables::baseColourTable.data(), Tables::baseColourTable.size(),
-         {{255, 255, 0, 50, 50}, {15, 150, 0, 50, 50}, {0, 35, 140, 50, 50}, {220, 130, 0, 75, 50},
-          {0, 160, 255, 25, 50}, {150, 0, 0, 50, 50}, {200, 120, 255, 50, 50}, {0, 0, 0, 50, 50}}},
+        {Tables::skinColourTable.data(),
+         Tables::skinColourTable.size(),
+         {{255, 200, 120, 75, 50},
+          {200, 150, 90, 75, 50},
+          {125, 80, 20, 75, 50},
+          {50, 30, 10, 75, 50},
+          {255, 255, 125, 75, 50},
+          {255, 130, 130, 75, 50},
+          {160, 255, 130, 75, 50},
+          {255, 255, 255, 100, 100}}},
+        {Tables::teamColourTable.data(),
+         Tables::teamColourTable.size(),
+         {{255, 0, 0, 75, 50},
+          {255, 135, 0, 100, 50},
+          {255, 255, 45, 75, 50},
+          {0, 255, 0, 75, 50},
+          {0, 255, 255, 50, 50},
+          {0, 0, 255, 75, 50},
+          {135, 90, 255, 75, 50},
+          {255, 160, 175, 100, 50},
+          {255, 255, 255, 75, 100},
+          {128, 67, 0, 100, 50},
+          {90, 90, 90, 75, 100},
+          {0, 65, 0, 75, 50},
+          {0, 65, 128, 75, 50},
+          {255, 128, 120, 75, 100},
+          {62, 0, 128, 75, 50},
+          {128, 0, 62, 100, 50}}},
+        {Tables::baseColourTable.data(),
+         Tables::baseColourTable.size(),
+         {{255, 255, 0, 50, 50},
+          {15, 150, 0, 50, 50},
+          {0, 35, 140, 50, 50},
+          {220, 130, 0, 75, 50},
+          {0, 160, 255, 25, 50},
+          {150, 0, 0, 50, 50},
+          {200, 120, 255, 50, 50},
+          {0, 0, 0, 50, 50}}},
     };
     for (const auto& t : tables) {
         ASSERT_EQ(t.size, t.rows.size());

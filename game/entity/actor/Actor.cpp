@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/Tables.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/World.h"
@@ -83,6 +84,8 @@ void Actor::collectAttached(EntityHandleList& list) {
     for (EntityHandle handle : equipmentOverride) add(handle);
     add(inventory);
 }
+
+bool Actor::isOrganic() { return Tables::isOrganicRace(sheet.current.traits[Traits::Race]); }
 
 bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
     // The replay only changes the copy's level-up allowances.

@@ -61,6 +61,8 @@ public:
     }
     /// The race name the character was built with.
     String getRaceType() override { return itemType; }
+    /// Living tissue unless its race is a machine or a vehicle.
+    bool isOrganic() override;
 
     /// The item in slot 0, 1 or 2; 0:0 outside.
     EntityHandle getHandItem(std::int32_t slot) override;

@@ -21,8 +21,8 @@ namespace {
 std::string text(const String& s) { return std::string(s.c_str()); }
 
 bool isDefault(const ActionResult& r) {
-    return r.code == 64 && r.subject.isNull() && r.amount == -1 && r.location == -1 && r.reason.empty() && r.focus.isNull() &&
-           r.value == 0;
+    return r.code == 64 && r.subject.isNull() && r.amount == -1 && r.location == -1 && r.reason.empty() &&
+           r.focus.isNull() && r.value == 0;
 }
 
 bool isDefault(const HitChance& h) { return h.chance == 0 && h.raw == 0 && h.failures == 0x00FF; }
@@ -191,6 +191,19 @@ const DefaultAnswer kDefaultAnswers[] = {
     {"damageWeapon", [](Entity& e) { return isDefault(e.damageWeapon(0)); }},
     {"hurtSelf", [](Entity& e) { return isDefault(e.hurtSelf(0)); }},
     {"hitBystander", [](Entity& e) { return isDefault(e.hitBystander(0)); }},
+    {"injureLocation", [](Entity& e) { std::int32_t x = 5; return isDefault(e.injureLocation(1, x)) && x == 5; }},
+    {"dropHandItem", [](Entity& e) { std::int32_t x = 5; return isDefault(e.dropHandItem(0, x)) && x == 5; }},
+    {"knockOut", [](Entity& e) { std::int32_t x = 5; return isDefault(e.knockOut(x)) && x == 5; }},
+    {"damageHandItem", [](Entity& e) { return isDefault(e.damageHandItem(0)); }},
+    {"hitSelf", [](Entity& e) { std::int32_t x = 5; return isDefault(e.hitSelf(x)) && x == 5; }},
+    {"criticalSelf", [](Entity& e) { std::int32_t x = 5; return isDefault(e.criticalSelf(x)) && x == 5; }},
+    {"getCurrentHand", [](Entity& e) { return e.getCurrentHand() == 0; }},
+    {"getSpecialDamageType", [](Entity& e) { return e.getSpecialDamageType().empty(); }},
+    {"getKnockDownChance", [](Entity& e) { return e.getKnockDownChance(2.0f) == 0.0f; }},
+    {"isSneaking", [](Entity& e) { return e.isSneaking() == false; }},
+    {"isMainCharacter", [](Entity& e) { return e.isMainCharacter() == false; }},
+    {"rollStat", [](Entity& e) { return e.rollStat(String("luck"), 0) == false; }},
+    {"isOrganic", [](Entity& e) { return e.isOrganic() == false; }},
     {"isLeftArmCrippled", [](Entity& e) { return e.isLeftArmCrippled(false) == false; }},
     {"isRightArmCrippled", [](Entity& e) { return e.isRightArmCrippled(false) == false; }},
     {"isLeftLegCrippled", [](Entity& e) { return e.isLeftLegCrippled(false) == false; }},
@@ -465,6 +478,9 @@ const Operation kOperationsThatDoNothing[] = {
     {"onLevelUp", [](Entity& e) { e.onLevelUp(); }},
     {"onLevelDown", [](Entity& e) { e.onLevelDown(); }},
     {"applyRadiation", [](Entity& e) { e.applyRadiation(0); }},
+    {"stun", [](Entity& e) { e.stun(1.0f); }},
+    {"applyPoison", [](Entity& e) { e.applyPoison(1.0f); }},
+    {"addActionPoints", [](Entity& e) { e.addActionPoints(1.0f); }},
     {"addRadiation", [](Entity& e) { e.addRadiation(0); }},
     {"applyOverdose", [](Entity& e) { e.applyOverdose(0); }},
     {"healOverTime", [](Entity& e) { e.healOverTime(0.0f); }},

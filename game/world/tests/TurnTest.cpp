@@ -2,12 +2,12 @@
 // with the clock step, the time limit, the progress value and the "CT" record.
 #include <gtest/gtest.h>
 
+#include "common/Language.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "common/Language.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
