@@ -27,7 +27,7 @@ TEST(CharacterDataTest, aNewRecordIsEmptyWithWhiteRampsAndBeginsWithRaceOnlyAfte
 
 TEST(CharacterDataTest, experienceGainsTakeOneWordBelowSixteenBitsAndTwoAbove) {
     EXPECT_EQ(CharacterData(70000).changes, (std::vector<std::uint32_t>{packChangeWord(ChangeExperienceLow, 0, 4464),
-                                                                       packChangeWord(ChangeExperienceHigh, 0, 1)}));
+                                                                        packChangeWord(ChangeExperienceHigh, 0, 1)}));
     EXPECT_EQ(CharacterData(1000).changes, (std::vector<std::uint32_t>{packChangeWord(ChangeExperienceLow, 0, 1000)}));
 }
 
@@ -58,12 +58,11 @@ TEST(PlayerColoursTest, colourNumbersWrapOnTheirLowFourBits) {
 
 TEST(PlayerColoursTest, entriesHoldTheBytesAndPercentagesOfTheTable) {
     // red, green, blue bytes, then the two factors as percentages.
-    const int rows[16][5] = {{255, 0, 0, 75, 50},     {255, 135, 0, 100, 50},   {255, 255, 45, 75, 50},
-                             {0, 255, 0, 75, 50},     {0, 255, 255, 50, 50},    {0, 0, 255, 75, 50},
-                             {135, 90, 255, 75, 50},  {255, 160, 175, 100, 50}, {255, 255, 255, 75, 100},
-                             {128, 67, 0, 100, 50},   {90, 90, 90, 75, 100},    {0, 65, 0, 75, 50},
-                             {0, 65, 128, 75, 50},    {255, 128, 120, 75, 100}, {62, 0, 128, 75, 50},
-                             {128, 0, 62, 100, 50}};
+    const int rows[16][5] = {
+        {255, 0, 0, 75, 50},      {255, 135, 0, 100, 50},   {255, 255, 45, 75, 50}, {0, 255, 0, 75, 50},
+        {0, 255, 255, 50, 50},    {0, 0, 255, 75, 50},      {135, 90, 255, 75, 50}, {255, 160, 175, 100, 50},
+        {255, 255, 255, 75, 100}, {128, 67, 0, 100, 50},    {90, 90, 90, 75, 100},  {0, 65, 0, 75, 50},
+        {0, 65, 128, 75, 50},     {255, 128, 120, 75, 100}, {62, 0, 128, 75, 50},   {128, 0, 62, 100, 50}};
     for (int i = 0; i < 16; ++i) {
         const ColourEntry& e = playerColours(i);
         EXPECT_FLOAT_EQ(e.color.r, static_cast<float>(rows[i][0]) / 255.0f) << i;

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
-#include "game/core/Tables.h"
-#include "game/entity/EntityStream.h"
+#include "common/Options.h"
+#include "game/core/Appearance.h"
+#include "game/core/GameData.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/entity/usable/Inventory.h"
 #include "game/world/CampaignServices.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
-
-const char* const kSlotNames[Actor::kSlotCount] = {"Hand1", "Hand2", "Armour"};
-const char* const kOverrideFlagNames[Actor::kSlotCount] = {"Hand1_override", "Hand2_override", "Armour_override"};
-const char* const kOverrideNames[Actor::kSlotCount] = {"Hand1_", "Hand2_", "Armour_"};
 
 /// The entity a handle names when it is live and not the null entity.
 Entity* liveEntity(EntityHandle handle) {
@@ -27,6 +28,17 @@ ActionResult done(EntityHandle subject) {
     return result;
 }
 
+/// The shared constant with the text's characters, so later tests on it
+/// answer at once; other texts stay as they are.
+String sharedWord(const String& text) {
+    using namespace actornames;
+    for (const String* word : {&kStand, &kCrouch, &kProne, &kDeath, &kWalk, &kRun, &kClimb, &kBurrowed, &kFallenforward,
+                               &kFallenback, &kFidget, &kBreathe, &kArmed, &kUnarmed}) {
+        if (text == *word) return *word;
+    }
+    return text;
+}
+
 }  // namespace
 
 Entity* Actor::ClassTypeActor::create(bool registered) {
@@ -40,38 +52,178 @@ Actor::ClassTypeActor& Actor::classType() {
     return type;
 }
 
-Actor* Actor::createUnregistered() { return createOfClass<Actor>(classType(), false); }
+Actor::Actor() { className = String("Actor"); }
 
-Actor* Actor::createRegistered() { return createOfClass<Actor>(classType(), true); }
+Actor::~Actor() = default;
+
+// Readers of streams set the defaults themselves; a bare actor has none.
+Actor* Actor::createUnregistered() { return new Actor(); }
+
+Actor* Actor::createRegistered() {
+    Actor* actor = createOfClass<Actor>(classType(), true);
+    if (actor != nullptr) actor->createChildren();
+    return actor;
+}
 
 std::uint8_t& Actor::characterLoading() {
     static std::uint8_t flag = 0;
     return flag;
 }
 
-void Actor::start() {
-    if (theWorld != nullptr && theWorld->multiplayer == 0) CampaignServices::get().assignCampaignId(getHandle());
-    Entity::start();
-}
-
 void Actor::initDefaults() {
+    using namespace actornames;
     Entity::initDefaults();
+    squadPosition = 0;
+    drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
+    farCorner = position + Integer3(2, 8, 2);
+    if (!footprint.isZero()) updateMapCells();
     level = 0;
+    mapFlags = static_cast<std::uint8_t>(mapFlags | 0x02);
+    situationFlags = 0;
+    enableScriptEvents = 0;
+    itemType = kQEL;
+    wantedStance = selectedStance = 0;
+    missionsCompleted = 0;
     rosterIndex = -1;
-    characterDelta = CharacterData();
+    posture = kStand;
+    startPosture = kStand;
+    currentAction = String();
+    deathType = String();
+    deactivated = makeDead = corpseSettled = startBurrowed = removeOnExit = alwaysFriend = 0;
+    knockDownChance = 0.1f;
+    gambleHate = 0;
+    xpReward = 0;
+    reputation = 0;
+    rank = String(Tables::rankNames[0]);
+    injured.fill(0);
+    unconscious = 0;
+    unconsciousTime = 0.0f;
+    stunned = 0;
+    stunEndTime = 0;
+    immuneFriendly = havingTurn = overwatch = 0;
+    interactionTarget = EntityHandle();
+    nextPoisonThink = nextOverdoseThink = 0;
+    pendingSkillCost = 0.0f;
+    killCounts.assign(GameData::kRaceCount, 0);
+    activeHand = 0;
     equipmentOverrideSet.fill(false);
+    punchIndex = kickIndex = -1;
+    pendingPickUpTarget = pendingPickUpItem = EntityHandle();
+    pendingPickUpAmount = -1;
+    blockedTicks = 0;
+    blocker = EntityHandle();
+    running = 1;
+    pathPlanner.reset();
+    reservedActionPoints = 0;
+    wayPointPosition = Integer3();
+    lastRunTime = -10;
+    headedToNode = -1;
+    attackDirection = Vector3();
+    trapFound = EntityHandle();
+    nextGlowTime = 0;
+    respawnTime = -1;
+    perkEffectApplied.fill(0);
+    turretArmed = 0;
+    isGeneral = isRecruitMaster = isQuarterMaster = canBarter = barterInScrip = canGamble = isTippable = 0;
+    respawnCopy = nullptr;
+    stateSoundPending = 0;
+    lastSoundName = String();
+    ricochetSounds = ricochetDelay = 0;
+    clickSpeech = randomSpeech = kNone;
+    characterDelta = CharacterData();
 }
 
-void Actor::describeFields(EntityStream& s) {
-    s.transferInt("Level", level, 0, KindInt, 3);
-    s.transferInt("startIndex", rosterIndex, -1, KindInt, 0);
-    Entity::describeFields(s);
-    for (std::int32_t i = 0; i < kSlotCount; ++i) s.transferEntityPath(kSlotNames[i], equipment[i], 2);
+void Actor::createChildren() {
+    BaseAI* brain = BaseAI::createRegistered();
+    attached = brain != nullptr ? brain->getHandle() : EntityHandle();
+    if (Entity* entity = liveEntity(attached)) entity->setAttached(ownHandle);
+    Inventory* holder = Inventory::createRegistered();
+    inventory = holder != nullptr ? holder->getHandle() : EntityHandle();
+    if (theWorld != nullptr) {
+        const float r = static_cast<float>(theWorld->getRandom().next()) * 0.000030518f;
+        nextEngineThink = theWorld->nextTickTime + 1.0f + r;
+    }
+    standHeight = farCorner.y - position.y;
+}
+
+void Actor::start() {
+    using namespace actornames;
+    const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
+    if (theWorld != nullptr && !multiplayer) CampaignServices::get().assignCampaignId(getHandle());
+    Entity::start();
+    situationFlags = 0;
+    sheet.changeRace(itemType, false);
+    for (EntityHandle link : effectLinks) {
+        if (Entity* effect = liveEntity(link)) effect->setAttached(ownHandle);
+    }
+    if (characterLoading() != 0) status.hitPoints = sheet.current.derived[Derived::MaxHitPoints];
+    if (!saveGameMode) posture = sharedWord(startPosture);
+    if (posture == kStand) {
+        wantedStance = selectedStance = 0;
+    } else if (posture == kCrouch) {
+        wantedStance = selectedStance = 1;
+    } else if (posture == kProne) {
+        wantedStance = selectedStance = 2;
+    }
+    // No level editor exists yet, so the World always runs a game here.
+    if (isAlive()) {
+        canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
+        canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;
+    } else {
+        status.hitPoints = 0;
+    }
+    if (saveGameMode && !multiplayer) return;
+    if (!isAlive()) {
+        posture = kStand;
+        if (Options::instance().violenceLocked && !multiplayer) deathType = String();
+        setAction(kDeath);
+        // The death sequence is played through at once: the corpse lies flat.
+        sequenceDone = 1;
+        const Integer3 extent = farCorner - position;
+        drawingOffset = Vector3(-0.125f * static_cast<float>(extent.x), 0.0f, -0.125f * static_cast<float>(extent.z));
+        farCorner.y = position.y + 1;
+        if (!footprint.isZero()) updateMapCells();
+        flags = static_cast<std::uint16_t>(flags | 1u);
+    } else if (!isHoldingStill() && unconscious == 0) {
+        if (startBurrowed != 0) {
+            startBurrowed = 0;
+            setAction(kBurrowed);
+        } else {
+            setAction(currentAction);
+        }
+    } else {
+        setAction(kFallenforward);
+    }
+    if (saveGameMode) return;
     for (std::int32_t i = 0; i < kSlotCount; ++i) {
-        s.transferBool(kOverrideFlagNames[i], equipmentOverrideSet[i], false, KindBool, 1);
-        s.transferEntityPath(kOverrideNames[i], equipmentOverride[i], 1);
+        const auto slot = static_cast<std::size_t>(i);
+        if (equipmentOverrideSet[slot]) {
+            if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();
+            equipment[slot] = equipmentOverride[slot];
+        }
+        if (Entity* item = liveEntity(equipment[slot]); item != nullptr && !item->isCollectable()) {
+            print("invalid slot item");
+            item->remove();
+        }
     }
 }
+
+void Actor::releaseChildren() {
+    if (auto* holder = dynamic_cast<Inventory*>(liveEntity(inventory))) holder->destroyContents();
+    removeEquipmentOverrides();
+}
+
+void Actor::refreshDerivedState() {
+    sheet.resetForCreation(itemType);
+    sheet.modifiers = Attributes();
+}
+
+void Actor::remove() {
+    respawnCopy = nullptr;
+    Entity::remove();
+}
+
+void Actor::setRespawnCopy(Ref<File> copy) { respawnCopy = std::move(copy); }
 
 void Actor::collectAttached(EntityHandleList& list) {
     Entity::collectAttached(list);
@@ -80,18 +232,40 @@ void Actor::collectAttached(EntityHandleList& list) {
             list.push_back(handle);
         }
     };
-    for (EntityHandle handle : equipment) add(handle);
-    for (EntityHandle handle : equipmentOverride) add(handle);
+    add(attached);
     add(inventory);
+    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+        add(equipment[static_cast<std::size_t>(i)]);
+        add(equipmentOverride[static_cast<std::size_t>(i)]);
+    }
+    add(sneakLink);
+    add(punchWeapon);
+    add(kickWeapon);
+    for (EntityHandle link : effectLinks) add(link);
 }
 
-bool Actor::isOrganic() { return Tables::isOrganicRace(sheet.current.traits[Traits::Race]); }
+bool Actor::hasBrain() {
+    Entity* brain = liveEntity(attached);
+    return brain != nullptr && brain->isBaseAI();
+}
+
+bool Actor::isAlive() {
+    if (status.hitPoints < 1 || makeDead != 0) return false;
+    return !(posture == actornames::kDeath);
+}
+
+bool Actor::isHoldingStill() {
+    auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached));
+    return brain != nullptr && brain->holdStill;
+}
+
+void Actor::setAction(const String& action) { currentAction = sharedWord(action); }
 
 bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
     // The replay only changes the copy's level-up allowances.
     CharacterDelta replay = delta;
     if (!replay.applyTo(this, sheet, option != 0)) return false;
-    static_cast<CharacterDelta&>(characterDelta) = delta;
+    characterDelta = delta;
     return true;
 }
 
@@ -119,6 +293,11 @@ EntityHandleList Actor::getInventory(bool all) {
 ActionResult Actor::addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
     Entity* holder = liveEntity(inventory);
     return holder != nullptr ? holder->addToInventory(item, count, option) : ActionResult();
+}
+
+ActionResult Actor::removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
+    Entity* holder = liveEntity(inventory);
+    return holder != nullptr ? holder->removeFromInventory(item, count, option) : ActionResult();
 }
 
 void Actor::removeEquipmentOverrides() {
