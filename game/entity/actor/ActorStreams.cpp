@@ -458,7 +458,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
         reference(equipmentOverride[i]);
     }
     transferValue(pair, activeHand);
-    if (activeHand > 1) activeHand = 1;
+    activeHand = activeHand == 1 ? 1 : 0;
     reference(inventory);
     reference(punchWeapon);
     reference(kickWeapon);

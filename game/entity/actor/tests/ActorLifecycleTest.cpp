@@ -160,6 +160,24 @@ TEST_F(ActorLifecycleTest, aLoadedSaveKeepsPostureSpriteAndEquipment) {
     EXPECT_EQ(world->lookup(fresh->equipment[1]), world->getNullEntity()) << "an item that is no item goes";
 }
 
+TEST_F(ActorLifecycleTest, aHumanPlayersMemberSwapsItsBrainForASentryAndStays) {
+    world->resizePlayers(2);
+    world->players[1].controlType = Player::Human;
+    Actor* actor = living();
+    actor->playerIndex = 1;
+    world->players[1].squad.push_back(actor->getHandle());
+    const EntityHandle member = actor->getHandle();
+    const EntityHandle oldBrain = actor->attached;
+    world->players[1].start();
+    world->flushDeletedEntities();
+    ASSERT_EQ(member.peek(), actor) << "replacing the brain leaves the member";
+    EXPECT_EQ(world->lookup(oldBrain), world->getNullEntity());
+    Entity* sentry = actor->attached.peek();
+    ASSERT_NE(sentry, nullptr);
+    EXPECT_TRUE(sentry->isSentryAI());
+    EXPECT_EQ(sentry->attached, member);
+}
+
 TEST_F(ActorLifecycleTest, collectAttachedListsOnlyLiveOwnedEntitiesOnce) {
     Actor* actor = living();
     Entity* item = makeItem();
