@@ -22,10 +22,14 @@ bool write(const std::string& folder) {
         {"cut.bin", block.substr(0, block.size() / 2)},
     };
     // The same block claiming an older version carries fewer parts.
-    for (const char version : {'1', '2', '3'}) {
-        std::string older = block;
-        older[8] = version;
-        seeds.push_back({std::string("version") + version + ".bin", older});
+    const struct {
+        char version;
+        const char* name;
+    } older[] = {{'1', "version1.bin"}, {'2', "version2.bin"}, {'3', "version3.bin"}};
+    for (const auto& o : older) {
+        std::string bytes = block;
+        bytes[8] = o.version;
+        seeds.push_back({o.name, bytes});
     }
     return seedwriter::writeSeeds(folder, seeds);
 }
