@@ -1,6 +1,7 @@
 #include "game/entity/actor/Actor.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/Options.h"
 #include "game/core/Appearance.h"
@@ -260,6 +261,17 @@ bool Actor::isHoldingStill() {
 }
 
 void Actor::setAction(const String& action) { currentAction = sharedWord(action); }
+
+bool Actor::isBrainJar() { return spritePath.findText("BrainJar") >= 0; }
+
+bool Actor::isTzd() { return spritePath.findText("TZD") >= 0; }
+
+std::int32_t Actor::rollAgainst(std::int32_t a, std::int32_t b) {
+    const std::int32_t r = theWorld != nullptr ? theWorld->getRandom().next() % 100 : 0;
+    const std::int64_t margin = std::min<std::int64_t>(static_cast<std::int64_t>(a) - b, 95);
+    // Far below any chance: the margin stays within int32.
+    return static_cast<std::int32_t>(std::max<std::int64_t>(margin - r, INT32_MIN));
+}
 
 bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
     // The replay only changes the copy's level-up allowances.

@@ -136,6 +136,14 @@ public:
     void removeEquipmentOverrides();
 
     // ---- Operations the actor adds
+    /// The sprite name holds "BrainJar".
+    virtual bool isBrainJar();
+    /// The sprite name holds "TZD".
+    virtual bool isTzd();
+    /// Kept for movement, which asks it of every actor; always 0.
+    virtual float getExtraFloat() { return 0.0f; }
+    /// One percentile draw r: min(a - b, 95) - r.
+    virtual std::int32_t rollAgainst(std::int32_t a, std::int32_t b);
     /// The posture and action stored by the actor's own words.
     void setAction(const String& action);
 

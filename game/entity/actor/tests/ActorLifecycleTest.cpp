@@ -178,6 +178,37 @@ TEST_F(ActorLifecycleTest, aHumanPlayersMemberSwapsItsBrainForASentryAndStays) {
     EXPECT_EQ(sentry->attached, member);
 }
 
+TEST_F(ActorLifecycleTest, rollAgainstTakesOneDrawFromAMarginOfAtMostNinetyFive) {
+    const struct {
+        std::int32_t a;
+        std::int32_t b;
+        std::int64_t margin;
+    } cases[] = {{60, 20, 40}, {200, 10, 95}, {5, 50, -45}, {INT32_MIN, INT32_MAX, INT32_MIN}};
+    Actor* actor = living();
+    for (const auto& c : cases) {
+        Random reference = world->getRandom();
+        const std::int64_t r = reference.next() % 100;
+        EXPECT_EQ(actor->rollAgainst(c.a, c.b), std::max<std::int64_t>(c.margin - r, INT32_MIN)) << c.a;
+        EXPECT_EQ(world->getRandom().seed, reference.seed) << "one draw";
+    }
+}
+
+TEST_F(ActorLifecycleTest, appearanceTestsSearchTheSpriteName) {
+    const struct {
+        const char* sprite;
+        bool brainJar;
+        bool tzd;
+    } cases[] = {{"chars/BrainJar01.spr", true, false},
+                 {"chars/TZD_walker.spr", false, true},
+                 {"chars/brainjar.spr", false, false}};
+    for (const auto& c : cases) {
+        Actor* actor = living();
+        actor->spritePath = String(c.sprite);
+        EXPECT_EQ(actor->isBrainJar(), c.brainJar) << c.sprite;
+        EXPECT_EQ(actor->isTzd(), c.tzd) << c.sprite;
+    }
+}
+
 TEST_F(ActorLifecycleTest, collectAttachedListsOnlyLiveOwnedEntitiesOnce) {
     Actor* actor = living();
     Entity* item = makeItem();
