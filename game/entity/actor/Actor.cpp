@@ -4,16 +4,24 @@
 #include <cstdint>
 
 #include "common/Options.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
 #include "game/core/Appearance.h"
 #include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/SpawnPoint.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/SentryAI.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
 
 namespace {
+
+constexpr const char* kSource = "game/entity/actor";
 
 /// The entity a handle names when it is live and not the null entity.
 Entity* liveEntity(EntityHandle handle) {
@@ -225,6 +233,83 @@ void Actor::remove() {
 }
 
 void Actor::setRespawnCopy(Ref<File> copy) { respawnCopy = std::move(copy); }
+
+void Actor::think() {
+    if (theWorld == nullptr || respawnTime < 0 || isAlive()) return;
+    if (theWorld->gameClock > respawnTime) {
+        respawn();
+    } else if (nextEngineThink == 0.0f) {
+        nextEngineThink = theWorld->nextTickTime + 1.0f;
+    }
+}
+
+void Actor::respawn() {
+    if (!respawnCopy || theWorld == nullptr) return;
+    World& world = *theWorld;
+    // Held here: the reader may run code that drops the actor's own reference.
+    Ref<File> copy = respawnCopy;
+    copy->seek(0);
+    BIStream in(true, copy.get());
+    in.seek(0);
+    const EntityHandle fresh = readEntityFromStream(in, false);
+    respawnTime = -1;
+    Entity* read = liveEntity(fresh);
+    auto* successor = dynamic_cast<Actor*>(read);
+    if (successor == nullptr) {
+        reportWarning(kSource, __LINE__, "actor: the respawn copy of '%s' cannot be read as a character; no respawn",
+                      displayName.c_str());
+        if (read != nullptr) read->remove();
+        return;
+    }
+    const std::int32_t owner = playerIndex;
+    if (owner < 0 || static_cast<std::size_t>(owner) >= world.players.size()) {
+        // Without a player the copy would stay on the map as a stray second character.
+        successor->remove();
+        return;
+    }
+    Player& player = world.players[static_cast<std::size_t>(owner)];
+    player.replaceMemberHandle(ownHandle, fresh);
+
+    // The copy's brain names the new actor: unhooked first, or its removal would take the actor along.
+    if (Entity* brain = liveEntity(successor->attached)) {
+        brain->setAttached(EntityHandle());
+        brain->remove();
+    }
+    SentryAI* sentry = SentryAI::createRegistered();
+    successor->setAttached(sentry != nullptr ? sentry->getHandle() : EntityHandle());
+    if (sentry != nullptr) sentry->setAttached(fresh);
+
+    successor->setRespawnCopy(std::move(respawnCopy));
+    respawnCopy = nullptr;
+
+    EntityHandle spot;
+    world.findSpawnPointNear(spot, owner, player.info.team, player.getSquadCentre());
+    if (Entity* place = liveEntity(spot)) {
+        if (place->isSpawnPoint()) {
+            if (auto* point = dynamic_cast<SpawnPoint*>(place)) ++point->spawnCounter;
+        }
+        // The new actor holds the old one's place in the squad list by now.
+        const std::int32_t position = player.indexOfMember(fresh);
+        const String tag = successor->tagName;
+        world.removeTagName(tag, fresh);
+        world.assignToPlayer(fresh, place->worldPosition, owner, position, tag);
+    }
+
+    MapManager& map = world.map;
+    if (map.getRender() != nullptr) map.invalidateObject(this);
+    map.removeObject(this);
+
+    successor->refillActionPoints(true);
+    // No equipment hand-over yet (the slot operations do not exist): the old
+    // actor's items leave with it and the new one keeps the copy's.
+
+    if (sentry != nullptr) {
+        Entity* oldBrain = world.lookup(attached);
+        sentry->setSentryMode(oldBrain->getSentryMode());
+        sentry->setSentryAccuracy(oldBrain->getSentryAccuracy());
+    }
+    removeDeferred();
+}
 
 void Actor::collectAttached(EntityHandleList& list) {
     Entity::collectAttached(list);

@@ -76,6 +76,12 @@ public:
     void setRespawnCopy(Ref<File> copy);
     /// Squad members of multiplayer games would keep a copy; nothing asks for one.
     void storeRespawnCopy() {}
+    /// A dead actor past its respawn time comes back from its stored copy as a
+    /// new actor of its player, with a sentry brain; the old one leaves.
+    void respawn();
+    /// Only the respawn check exists so far: a dead actor waiting to respawn
+    /// checks once per second.
+    void think() override;
 
     // ---- Stored forms
     void describeFields(EntityStream& stream) override;
