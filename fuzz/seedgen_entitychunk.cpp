@@ -1,6 +1,6 @@
 // Writes seed inputs for fuzz_entitychunk: chunks of a table with free slots,
 // a template path, attached entities and sprites (one whose frames hold no
-// direction), and a cut copy.
+// direction), the table with an actor, and a cut copy.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@
 #include "engine/object/Ref.h"
 #include "engine/status/Status.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/ActorSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/SeedWriter.h"
 
@@ -35,8 +36,15 @@ bool write(const std::string& folder) {
     BOStream out(true, file.get());
     if (!world->writeEntities(out, status)) return false;
     const std::string chunk(file->text().c_str(), file->text().length());
+    // The same table with an actor, its brain and inventory.
+    if (actorseeds::makeSeedActor() == nullptr) return false;
+    Ref<StringFile> withActor = makeRef<StringFile>();
+    BOStream actorOut(true, withActor.get());
+    if (!world->writeEntities(actorOut, status)) return false;
+    const std::string actors(withActor->text().c_str(), withActor->text().length());
     const std::vector<seedwriter::Seed> seeds{
         {"table.chunk", chunk},
+        {"actors.chunk", actors},
         {"cut.chunk", chunk.substr(0, chunk.size() / 3)},
     };
     return seedwriter::writeSeeds(folder, seeds);

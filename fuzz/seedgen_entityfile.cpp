@@ -1,13 +1,15 @@
-// Writes seed inputs for fuzz_entityfile: entity files of a plain entity and
-// of an entity with an attached one that points back, binary forms, numbered
-// references, cut copies, entity files and references nested far past the
-// readers' limit, and entities naming a sprite whose frames hold no direction.
+// Writes seed inputs for fuzz_entityfile: an actor's entity file and binary
+// form, entity files of a plain entity and of an entity with an attached one
+// that points back, binary forms, numbered references, cut copies, entity
+// files and references nested far past the readers' limit, and entities
+// naming a sprite whose frames hold no direction.
 #include <string>
 #include <vector>
 
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/ActorSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/SeedWriter.h"
 #include "game/entity/EntityFiles.h"
@@ -45,7 +47,13 @@ bool write(const std::string& folder) {
         writeEntityReference(out, a->getHandle(), false);
         writeEntityReference(out, EntityHandle(), true);
     });
+    Actor* actor = actorseeds::makeSeedActor();
+    if (actor == nullptr) return false;
+    const std::string actorFile = bytesOf([&](BOStream& out) { writeEntityFile(out, actor->getHandle()); });
+    const std::string actorBinary = bytesOf([&](BOStream& out) { actor->writeBinary(out, true); });
     const std::vector<seedwriter::Seed> seeds{
+        {"actor.ent", actorFile},
+        {"actor.bin", actorBinary},
         {"attached.ent", file},
         {"plain.ent", plain},
         {"binary.bin", binary},

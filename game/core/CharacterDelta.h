@@ -136,6 +136,6 @@ bool isOptionalTraitAllowed(const Attributes& attributes, int index);
 bool perkKeyEquals(int perkIndex, const String& key);
 
 /// The record a character keeps of its own creation and advancement (an
-/// actor's, a multiplayer player's per member): the same change words and
-/// payloads as a delta.
-class CharacterData : public CharacterDelta {};
+/// actor's, the character window's pending changes, a multiplayer player's
+/// per member) is the delta itself.
+using CharacterData = CharacterDelta;

@@ -48,8 +48,8 @@
 
 class BIStream;
 class BOStream;
-class CharacterData;
 class CharacterDelta;
+using CharacterData = CharacterDelta;
 class CombatMessage;
 class ConsumableEffect;
 class GameEvent;

@@ -243,7 +243,14 @@ EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate
         actor->removeEquipmentOverrides();
         if (level >= 0) actor->level = level;
     }
-    entity->start();
+    {
+        // An entity made from a stream starts like a loaded character: at full hit points.
+        std::uint8_t& loading = Actor::characterLoading();
+        const std::uint8_t saved = loading;
+        loading = 1;
+        entity->start();
+        loading = saved;
+    }
     return handle;
 }
 

@@ -8,10 +8,12 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/LinkHack.h"
-#include "game/entity/actor/Actor.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/entity/usable/Inventory.h"
 
 namespace {
 
@@ -105,7 +107,8 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 
 void registerEntityClasses() {
     Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
-                                          &Actor::classType(), &SpawnPoint::classType()};
+                                          &Actor::classType(),    &SpawnPoint::classType(), &BaseAI::classType(),
+                                          &Inventory::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

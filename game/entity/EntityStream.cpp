@@ -350,6 +350,9 @@ void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
     BIStream extra(true, file.get());
     extra.seek(0);
     readTagged(extra);
+    // A block its class could not read makes the whole read fail, so loaders
+    // refuse the file; an absent block is every class's to accept.
+    if (!bytes.empty() && extra.failed()) stream.damaged = true;
 }
 
 // ---- Transfers with rules of their own -------------------------------------------------------

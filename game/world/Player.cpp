@@ -330,7 +330,12 @@ void Player::start() {
             if (entity == nullptr) continue;
             Entity* brain = entity->attached.resolve();
             if (!brain->isSentryAI()) {
-                if (brain != theWorld->getNullEntity()) brain->remove();
+                if (brain != theWorld->getNullEntity()) {
+                    // The old brain names the member as attached: unhook it
+                    // first, or its removal would take the member along.
+                    brain->setAttached(EntityHandle());
+                    brain->remove();
+                }
                 SentryAI* sentry = SentryAI::createRegistered();
                 if (sentry != nullptr) {
                     entity->setAttached(sentry->getHandle());

@@ -238,6 +238,9 @@ public:
     bool endTurnBasedCombat(EntityHandle requester);
     bool canActNow(EntityHandle unit);
     void endTurn(EntityHandle unit);
+    /// Takes a unit that leaves the fight (a dying actor) out of every turn
+    /// group; the groups stay, so one left empty is skipped like the dead.
+    void leaveTurnOrder(EntityHandle unit);
     void endGroupTurn();
     float turnTimeLeft();
     void checkTurnTimeout();

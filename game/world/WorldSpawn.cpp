@@ -16,6 +16,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/core/colours/PlayerColours.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
@@ -411,9 +412,15 @@ bool World::spawnWorld() {
                 continue;
             }
             if (multiplayer != 0) {
-                // The player colour itself comes with the colour table of the
-                // character rules; the draws keep every machine's sequence.
-                for (int k = 0; k < 4; ++k) random.range(-1.0f, 1.0f);
+                // Only the fourth draw varies the colour; all four are taken so
+                // every machine's sequence stays the same.
+                float variation = 0.0f;
+                for (int k = 0; k < 4; ++k) variation = random.range(-1.0f, 1.0f);
+                TintEntry tint = playerColours(player.info.colourIndex);
+                tint.color.r *= 1.0f + 0.2f * variation;
+                tint.color.g *= 1.0f + 0.2f * variation;
+                tint.color.b *= 1.0f + 0.2f * variation;
+                entity->tints[BaseEntity::Team] = tint;
             }
             player.addMember(handle);
             addedToSquad = true;

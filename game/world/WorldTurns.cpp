@@ -86,6 +86,12 @@ bool World::canActNow(EntityHandle unit) {
     return turnGroups[currentTurnGroup].isCurrentMember(unit);
 }
 
+void World::leaveTurnOrder(EntityHandle unit) {
+    for (TurnGroup& group : turnGroups) {
+        group.members.erase(std::remove(group.members.begin(), group.members.end(), unit), group.members.end());
+    }
+}
+
 void World::endTurn(EntityHandle unit) {
     if (!inTurnMode(turnMode) || currentTurnGroup >= turnGroups.size()) return;
     TurnGroup& group = turnGroups[currentTurnGroup];

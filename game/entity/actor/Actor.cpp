@@ -1,17 +1,27 @@
 #include "game/entity/actor/Actor.h"
 
 #include <algorithm>
+#include <cstdint>
 
-#include "game/core/Tables.h"
-#include "game/entity/EntityStream.h"
+#include "common/Options.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "game/core/Appearance.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/SentryAI.h"
+#include "game/entity/usable/Inventory.h"
 #include "game/world/CampaignServices.h"
+#include "game/world/MissionFile.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
 
 namespace {
 
-const char* const kSlotNames[Actor::kSlotCount] = {"Hand1", "Hand2", "Armour"};
-const char* const kOverrideFlagNames[Actor::kSlotCount] = {"Hand1_override", "Hand2_override", "Armour_override"};
-const char* const kOverrideNames[Actor::kSlotCount] = {"Hand1_", "Hand2_", "Armour_"};
+constexpr const char* kSource = "game/entity/actor";
 
 /// The entity a handle names when it is live and not the null entity.
 Entity* liveEntity(EntityHandle handle) {
@@ -27,6 +37,17 @@ ActionResult done(EntityHandle subject) {
     return result;
 }
 
+/// The shared constant with the text's characters, so later tests on it
+/// answer at once; other texts stay as they are.
+String sharedWord(const String& text) {
+    using namespace actornames;
+    for (const String* word : {&kStand, &kCrouch, &kProne, &kDeath, &kWalk, &kRun, &kClimb, &kBurrowed, &kFallenforward,
+                               &kFallenback, &kFidget, &kBreathe, &kArmed, &kUnarmed}) {
+        if (text == *word) return *word;
+    }
+    return text;
+}
+
 }  // namespace
 
 Entity* Actor::ClassTypeActor::create(bool registered) {
@@ -40,38 +61,255 @@ Actor::ClassTypeActor& Actor::classType() {
     return type;
 }
 
-Actor* Actor::createUnregistered() { return createOfClass<Actor>(classType(), false); }
+Actor::Actor() { className = String("Actor"); }
 
-Actor* Actor::createRegistered() { return createOfClass<Actor>(classType(), true); }
+Actor::~Actor() = default;
+
+// Readers of streams set the defaults themselves; a bare actor has none.
+Actor* Actor::createUnregistered() { return new Actor(); }
+
+Actor* Actor::createRegistered() {
+    Actor* actor = createOfClass<Actor>(classType(), true);
+    if (actor != nullptr) actor->createChildren();
+    return actor;
+}
 
 std::uint8_t& Actor::characterLoading() {
     static std::uint8_t flag = 0;
     return flag;
 }
 
-void Actor::start() {
-    if (theWorld != nullptr && theWorld->multiplayer == 0) CampaignServices::get().assignCampaignId(getHandle());
-    Entity::start();
-}
-
 void Actor::initDefaults() {
+    using namespace actornames;
     Entity::initDefaults();
+    squadPosition = 0;
+    drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
+    farCorner = position + Integer3(2, 8, 2);
+    if (!footprint.isZero()) updateMapCells();
     level = 0;
+    mapFlags = static_cast<std::uint8_t>(mapFlags | 0x02);
+    situationFlags = 0;
+    enableScriptEvents = 0;
+    itemType = kQEL;
+    wantedStance = selectedStance = 0;
+    missionsCompleted = 0;
     rosterIndex = -1;
+    posture = kStand;
+    startPosture = kStand;
+    currentAction = String();
+    deathType = String();
+    deactivated = makeDead = corpseSettled = startBurrowed = removeOnExit = alwaysFriend = 0;
+    knockDownChance = 0.1f;
+    gambleHate = 0;
+    xpReward = 0;
+    reputation = 0;
+    rank = String(Tables::rankNames[0]);
+    injured.fill(0);
+    unconscious = 0;
+    unconsciousTime = 0.0f;
+    stunned = 0;
+    stunEndTime = 0;
+    immuneFriendly = havingTurn = overwatch = 0;
+    interactionTarget = EntityHandle();
+    nextPoisonThink = nextOverdoseThink = 0;
+    pendingSkillCost = 0.0f;
+    killCounts.assign(GameData::kRaceCount, 0);
+    activeHand = 0;
+    equipmentOverrideSet.fill(false);
+    punchIndex = kickIndex = -1;
+    pendingPickUpTarget = pendingPickUpItem = EntityHandle();
+    pendingPickUpAmount = -1;
+    blockedTicks = 0;
+    blocker = EntityHandle();
+    running = 1;
+    pathPlanner.reset();
+    reservedActionPoints = 0;
+    wayPointPosition = Integer3();
+    lastRunTime = -10;
+    headedToNode = -1;
+    attackDirection = Vector3();
+    trapFound = EntityHandle();
+    nextGlowTime = 0;
+    respawnTime = -1;
+    perkEffectApplied.fill(0);
+    turretArmed = 0;
+    isGeneral = isRecruitMaster = isQuarterMaster = canBarter = barterInScrip = canGamble = isTippable = 0;
+    respawnCopy = nullptr;
+    stateSoundPending = 0;
+    lastSoundName = String();
+    ricochetSounds = ricochetDelay = 0;
+    clickSpeech = randomSpeech = kNone;
     characterDelta = CharacterData();
     sheet = CharacterSheet();
-    equipmentOverrideSet.fill(false);
 }
 
-void Actor::describeFields(EntityStream& s) {
-    s.transferInt("Level", level, 0, KindInt, 3);
-    s.transferInt("startIndex", rosterIndex, -1, KindInt, 0);
-    Entity::describeFields(s);
-    for (std::int32_t i = 0; i < kSlotCount; ++i) s.transferEntityPath(kSlotNames[i], equipment[i], 2);
-    for (std::int32_t i = 0; i < kSlotCount; ++i) {
-        s.transferBool(kOverrideFlagNames[i], equipmentOverrideSet[i], false, KindBool, 1);
-        s.transferEntityPath(kOverrideNames[i], equipmentOverride[i], 1);
+void Actor::createChildren() {
+    BaseAI* brain = BaseAI::createRegistered();
+    attached = brain != nullptr ? brain->getHandle() : EntityHandle();
+    if (Entity* entity = liveEntity(attached)) entity->setAttached(ownHandle);
+    Inventory* holder = Inventory::createRegistered();
+    inventory = holder != nullptr ? holder->getHandle() : EntityHandle();
+    if (theWorld != nullptr) {
+        const float r = static_cast<float>(theWorld->getRandom().next()) * 0.000030518f;
+        nextEngineThink = theWorld->nextTickTime + 1.0f + r;
     }
+    standHeight = farCorner.y - position.y;
+}
+
+void Actor::start() {
+    using namespace actornames;
+    const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
+    if (theWorld != nullptr && !multiplayer) CampaignServices::get().assignCampaignId(getHandle());
+    Entity::start();
+    situationFlags = 0;
+    sheet.changeRace(itemType, false);
+    for (EntityHandle link : effectLinks) {
+        if (Entity* effect = liveEntity(link)) effect->setAttached(ownHandle);
+    }
+    if (characterLoading() != 0) status.hitPoints = sheet.current.derived[Derived::MaxHitPoints];
+    if (!saveGameMode) posture = sharedWord(startPosture);
+    if (posture == kStand) {
+        wantedStance = selectedStance = 0;
+    } else if (posture == kCrouch) {
+        wantedStance = selectedStance = 1;
+    } else if (posture == kProne) {
+        wantedStance = selectedStance = 2;
+    }
+    // No level editor exists yet, so the World always runs a game here.
+    if (isAlive()) {
+        canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
+        canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;
+    } else {
+        status.hitPoints = 0;
+    }
+    if (saveGameMode && !multiplayer) return;
+    if (!isAlive()) {
+        posture = kStand;
+        if (Options::instance().violenceLocked && !multiplayer) deathType = String();
+        setAction(kDeath);
+        // The death sequence is played through at once: the corpse lies flat.
+        sequenceDone = 1;
+        const Integer3 extent = farCorner - position;
+        drawingOffset = Vector3(-0.125f * static_cast<float>(extent.x), 0.0f, -0.125f * static_cast<float>(extent.z));
+        farCorner.y = position.y + 1;
+        if (!footprint.isZero()) updateMapCells();
+        flags = static_cast<std::uint16_t>(flags | 1u);
+    } else if (!isHoldingStill() && unconscious == 0) {
+        if (startBurrowed != 0) {
+            startBurrowed = 0;
+            setAction(kBurrowed);
+        } else {
+            setAction(currentAction);
+        }
+    } else {
+        setAction(kFallenforward);
+    }
+    if (saveGameMode) return;
+    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        if (equipmentOverrideSet[slot]) {
+            if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();
+            equipment[slot] = equipmentOverride[slot];
+        }
+        if (Entity* item = liveEntity(equipment[slot]); item != nullptr && !item->isCollectable()) {
+            print("invalid slot item");
+            item->remove();
+        }
+    }
+}
+
+void Actor::releaseChildren() {
+    if (auto* holder = dynamic_cast<Inventory*>(liveEntity(inventory))) holder->destroyContents();
+    removeEquipmentOverrides();
+}
+
+void Actor::refreshDerivedState() {
+    sheet.resetForCreation(itemType);
+    sheet.modifiers = Attributes();
+}
+
+void Actor::remove() {
+    respawnCopy = nullptr;
+    Entity::remove();
+}
+
+void Actor::setRespawnCopy(Ref<File> copy) { respawnCopy = std::move(copy); }
+
+void Actor::think() {
+    if (theWorld == nullptr || respawnTime < 0 || isAlive()) return;
+    if (theWorld->gameClock > respawnTime) {
+        respawn();
+    } else if (nextEngineThink == 0.0f) {
+        nextEngineThink = theWorld->nextTickTime + 1.0f;
+    }
+}
+
+void Actor::respawn() {
+    if (!respawnCopy || theWorld == nullptr) return;
+    World& world = *theWorld;
+    // Held here: the reader may run code that drops the actor's own reference.
+    Ref<File> copy = respawnCopy;
+    copy->seek(0);
+    BIStream in(true, copy.get());
+    in.seek(0);
+    const EntityHandle fresh = readEntityFromStream(in, false);
+    respawnTime = -1;
+    Entity* read = liveEntity(fresh);
+    auto* successor = dynamic_cast<Actor*>(read);
+    if (successor == nullptr) {
+        reportWarning(kSource, __LINE__, "actor: the respawn copy of '%s' cannot be read as a character; no respawn",
+                      displayName.c_str());
+        if (read != nullptr) read->remove();
+        return;
+    }
+    const std::int32_t owner = playerIndex;
+    if (owner < 0 || static_cast<std::size_t>(owner) >= world.players.size()) {
+        // Without a player the copy would stay on the map as a stray second character.
+        successor->remove();
+        return;
+    }
+    Player& player = world.players[static_cast<std::size_t>(owner)];
+    player.replaceMemberHandle(ownHandle, fresh);
+
+    // The copy's brain names the new actor: unhooked first, or its removal would take the actor along.
+    if (Entity* brain = liveEntity(successor->attached)) {
+        brain->setAttached(EntityHandle());
+        brain->remove();
+    }
+    SentryAI* sentry = SentryAI::createRegistered();
+    successor->setAttached(sentry != nullptr ? sentry->getHandle() : EntityHandle());
+    if (sentry != nullptr) sentry->setAttached(fresh);
+
+    successor->setRespawnCopy(std::move(respawnCopy));
+    respawnCopy = nullptr;
+
+    EntityHandle spot;
+    world.findSpawnPointNear(spot, owner, player.info.team, player.getSquadCentre());
+    if (Entity* place = liveEntity(spot)) {
+        if (place->isSpawnPoint()) {
+            if (auto* point = dynamic_cast<SpawnPoint*>(place)) ++point->spawnCounter;
+        }
+        // The new actor holds the old one's place in the squad list by now.
+        const std::int32_t position = player.indexOfMember(fresh);
+        const String tag = successor->tagName;
+        world.removeTagName(tag, fresh);
+        world.assignToPlayer(fresh, place->worldPosition, owner, position, tag);
+    }
+
+    MapManager& map = world.map;
+    if (map.getRender() != nullptr) map.invalidateObject(this);
+    map.removeObject(this);
+
+    successor->refillActionPoints(true);
+    // No equipment hand-over yet (the slot operations do not exist): the old
+    // actor's items leave with it and the new one keeps the copy's.
+
+    if (sentry != nullptr) {
+        Entity* oldBrain = world.lookup(attached);
+        sentry->setSentryMode(oldBrain->getSentryMode());
+        sentry->setSentryAccuracy(oldBrain->getSentryAccuracy());
+    }
+    removeDeferred();
 }
 
 void Actor::collectAttached(EntityHandleList& list) {
@@ -81,18 +319,51 @@ void Actor::collectAttached(EntityHandleList& list) {
             list.push_back(handle);
         }
     };
-    for (EntityHandle handle : equipment) add(handle);
-    for (EntityHandle handle : equipmentOverride) add(handle);
+    add(attached);
     add(inventory);
+    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+        add(equipment[static_cast<std::size_t>(i)]);
+        add(equipmentOverride[static_cast<std::size_t>(i)]);
+    }
+    add(sneakLink);
+    add(punchWeapon);
+    add(kickWeapon);
+    for (EntityHandle link : effectLinks) add(link);
 }
 
-bool Actor::isOrganic() { return Tables::isOrganicRace(sheet.current.traits[Traits::Race]); }
+bool Actor::hasBrain() {
+    Entity* brain = liveEntity(attached);
+    return brain != nullptr && brain->isBaseAI();
+}
+
+bool Actor::isAlive() {
+    if (status.hitPoints < 1 || makeDead != 0) return false;
+    return !(posture == actornames::kDeath);
+}
+
+bool Actor::isHoldingStill() {
+    auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached));
+    return brain != nullptr && brain->holdStill;
+}
+
+void Actor::setAction(const String& action) { currentAction = sharedWord(action); }
+
+bool Actor::isBrainJar() { return spritePath.findText("BrainJar") >= 0; }
+
+bool Actor::isTzd() { return spritePath.findText("TZD") >= 0; }
+
+std::int32_t Actor::rollAgainst(std::int32_t a, std::int32_t b) {
+    const std::int32_t r = theWorld != nullptr ? theWorld->getRandom().next() % 100 : 0;
+    const std::int64_t margin = std::min<std::int64_t>(static_cast<std::int64_t>(a) - b, 95);
+    // Far below any chance: the margin stays within int32.
+    return static_cast<std::int32_t>(std::max<std::int64_t>(margin - r, INT32_MIN));
+}
 
 bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
     // The replay only changes the copy's level-up allowances.
     CharacterDelta replay = delta;
     if (!replay.applyTo(this, sheet, option != 0)) return false;
-    static_cast<CharacterDelta&>(characterDelta) = delta;
+    characterDelta = delta;
     return true;
 }
 
@@ -120,6 +391,11 @@ EntityHandleList Actor::getInventory(bool all) {
 ActionResult Actor::addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
     Entity* holder = liveEntity(inventory);
     return holder != nullptr ? holder->addToInventory(item, count, option) : ActionResult();
+}
+
+ActionResult Actor::removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
+    Entity* holder = liveEntity(inventory);
+    return holder != nullptr ? holder->removeFromInventory(item, count, option) : ActionResult();
 }
 
 void Actor::removeEquipmentOverrides() {

@@ -1,16 +1,28 @@
 #pragma once
-// A character of the game: a human, creature or robot with a character
-// record, equipment slots and an inventory. What lives here so far is what
-// entity and character files need of it: the level and roster index, the
-// record of its character changes, the three equipment slots with the
-// template items that replace them at start, and its inventory entity.
+// A character of the game: a squad member, a computer-controlled person, a
+// creature, a robot or a turret. It carries one character record into the
+// World and owns further entities by handle: its brain, its inventory, its
+// equipped and natural weapons, its sneak marker, effects and glow light.
+// Every field is declared here in the order the other actor sources expect;
+// the behaviour behind most of them comes with those sources.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "engine/file/File.h"
+#include "engine/math/Integer3.h"
+#include "engine/math/Vector3.h"
+#include "engine/object/Ref.h"
+#include "game/core/ActorStatus.h"
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
+#include "game/core/Messages.h"
+#include "game/core/Tables.h"
 #include "game/entity/Entity.h"
+#include "game/entity/actor/PathPlanner.h"
+#include "game/net/NetCommand.h"
 
 class Actor : public Entity {
 public:
@@ -23,26 +35,79 @@ public:
 
     /// The equipment slots: first hand, second hand, armour.
     static constexpr std::int32_t kSlotCount = 3;
+    static constexpr std::int32_t kPerkEffectCount = 4;
+    /// The tagged block's tag and the version written.
+    static constexpr const char* kTag = "<actor>";
+    static constexpr std::int32_t kTaggedVersion = 4;
+    /// The class version of the binary block.
+    static constexpr std::int32_t kBinaryVersion = 1;
+    /// Stored lists longer than these are damage.
+    static constexpr std::uint32_t kMaxKillPositions = 65536;
+    static constexpr std::uint32_t kMaxKillCounts = 4096;
+    static constexpr std::uint32_t kMaxEffectLinks = 4096;
 
     static ClassTypeActor& classType();
     static Actor* createUnregistered();
-    /// An Actor registered in the World's entity table; null on failure.
+    /// An Actor registered in the World's entity table, its defaults set and
+    /// its brain and inventory made; null on failure.
     static Actor* createRegistered();
 
-    /// Set by the character-file reader around the start of the actor it made.
+    /// Set around the start of an actor just made from an entity file or
+    /// stream (a character file, a template): it starts at full hit points.
     static std::uint8_t& characterLoading();
 
+    Actor();
+    ~Actor() override;
+
+    // ---- Lifecycle
     ClassType& getClassType() override { return classType(); }
     void initDefaults() override;
     /// Outside multiplayer the campaign first gives the actor its campaign id.
     void start() override;
-    void describeFields(EntityStream& stream) override;
+    /// A brain attached both ways, an inventory, and the first think 1-2 s on.
+    void createChildren() override;
+    /// The inventory's contents go, and the template items of the slots.
+    void releaseChildren() override;
+    void refreshDerivedState() override;
+    void remove() override;
+    /// Appends each owned entity that is live, once.
     void collectAttached(EntityHandleList& list) override;
-    bool isActor() override { return true; }
+    /// Takes ownership of the stored copy the actor respawns from.
+    void setRespawnCopy(Ref<File> copy);
+    /// Squad members of multiplayer games would keep a copy; nothing asks for one.
+    void storeRespawnCopy() {}
+    /// A dead actor past its respawn time comes back from its stored copy as a
+    /// new actor of its player, with a sentry brain; the old one leaves.
+    void respawn();
+    /// Only the respawn check exists so far: a dead actor waiting to respawn
+    /// checks once per second.
+    void think() override;
 
+    // ---- Stored forms
+    void describeFields(EntityStream& stream) override;
+    void writeTagged(BOStream& out) override;
+    /// Reads the tagged block; another tag is skipped, a damaged block fails the stream.
+    void readTagged(BIStream& in) override;
+    /// The binary block; a wrong class version leaves the actor unchanged and fails the stream.
+    void serialise(EntityBinaryStream& pair) override;
+
+    // ---- Queries of the record
+    bool isActor() override { return true; }
+    bool hasBrain() override;
+    bool isAlive() override;
+    bool isDead() override { return !isAlive(); }
+    std::int32_t getHitPoints() override { return status.hitPoints; }
+    ActorStatus& getStatus() override { return status; }
+    void setStatus(const ActorStatus& value) override { status = value; }
     std::int32_t getLevel() override { return level; }
     std::int32_t getStartIndex() override { return rosterIndex; }
     void setStartIndex(std::int32_t index) override { rosterIndex = index; }
+    std::int32_t getSquadPosition() override { return squadPosition; }
+    void setSquadPosition(std::int32_t position) override { squadPosition = position; }
+    EntityHandle getInventoryHandle() override { return inventory; }
+    bool areScriptEventsEnabled() override { return enableScriptEvents != 0; }
+    /// The brain tells the actor to hold still.
+    bool isHoldingStill();
 
     CharacterData* getCharacterData() override { return &characterDelta; }
     void setCharacterData(const CharacterData& data) override { characterDelta = data; }
@@ -61,9 +126,8 @@ public:
     }
     /// The race name the character was built with.
     String getRaceType() override { return itemType; }
-    /// Living tissue unless its race is a machine or a vehicle.
-    bool isOrganic() override;
 
+    // ---- Equipment and inventory
     /// The item in slot 0, 1 or 2; 0:0 outside.
     EntityHandle getHandItem(std::int32_t slot) override;
     /// Puts a live item into an empty slot.
@@ -72,18 +136,129 @@ public:
     EntityHandleList getInventory(bool all) override;
     /// Hands the item to the inventory entity.
     ActionResult addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
-
+    ActionResult removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
     /// Removes the template items waiting to replace the slot items and
     /// clears their flags; the handles stay as they are.
     void removeEquipmentOverrides();
 
+    // ---- Operations the actor adds
+    /// The sprite name holds "BrainJar".
+    virtual bool isBrainJar();
+    /// The sprite name holds "TZD".
+    virtual bool isTzd();
+    /// Kept for movement, which asks it of every actor; always 0.
+    virtual float getExtraFloat() { return 0.0f; }
+    /// One percentile draw r: min(a - b, 95) - r.
+    virtual std::int32_t rollAgainst(std::int32_t a, std::int32_t b);
+    /// The posture and action stored by the actor's own words.
+    void setAction(const String& action);
+
+    // Fields, in declaration order.
+    std::uint8_t deactivated = 0;
+    std::uint8_t removeOnExit = 0;
+    std::uint8_t corpseSettled = 0;
+    std::int32_t gambleHate = 0;
     std::int32_t level = 0;
+    EntityHandle lastSkillTarget;
+    std::uint8_t stateSoundPending = 0;
+    String lastSoundName;
+    std::int32_t ricochetSounds = 0;
+    std::int32_t ricochetDelay = 0;
+    /// Where the actors this one killed died.
+    std::vector<Vector3> quantityRecords;
+    /// Kills per race of the rule tables.
+    std::vector<std::int32_t> killCounts;
+    std::uint8_t turretArmed = 0;
+    EntityHandleList effectLinks;
+    std::int32_t squadPosition = 0;
+    /// 0 Stand, 1 Crouch, 2 Prone.
+    std::int32_t wantedStance = 0;
+    std::int32_t selectedStance = 0;
+    CharacterData characterDelta;
+    ActorStatus status;
+    CharacterSheet sheet;
+    String posture;
+    String currentAction;
+    String startPosture;
+    std::uint8_t makeDead = 0;
+    /// Empty for "Normal".
+    String deathType;
+    std::uint8_t sequenceDone = 0;
+    std::uint8_t alwaysFriend = 0;
+    std::uint8_t startBurrowed = 0;
+    EntityHandle punchWeapon;
+    std::int32_t punchIndex = -1;
+    EntityHandle kickWeapon;
+    std::int32_t kickIndex = -1;
+    float knockDownChance = 0.1f;
+    std::array<std::uint8_t, Tables::kBodyLocationCount> injured{};
+    std::uint8_t unconscious = 0;
+    /// -1 keeps the actor down until it is woken.
+    float unconsciousTime = 0.0f;
+    /// The standing body height in map cells.
+    std::int32_t standHeight = 0;
+    std::int64_t lastRunTime = -10;
+    std::int64_t nextPoisonThink = 0;
+    std::int64_t nextOverdoseThink = 0;
+    std::uint8_t stunned = 0;
+    std::int64_t stunEndTime = 0;
+    std::uint8_t immuneFriendly = 0;
+    std::uint8_t havingTurn = 0;
+    std::uint8_t overwatch = 0;
+    std::int32_t xpReward = 0;
+    std::int32_t reputation = 0;
+    String rank;
+    std::int32_t missionsCompleted = 0;
     /// "startIndex": the actor's entry in its player's character records; -1 none.
     std::int32_t rosterIndex = -1;
-    CharacterData characterDelta;
-    CharacterSheet sheet;
+    String randomSpeech;
+    String clickSpeech;
+    std::uint8_t enableScriptEvents = 0;
     EntityHandle inventory;
+    /// A container whose items the actor takes at death.
+    EntityHandle corpseItem;
     std::array<EntityHandle, kSlotCount> equipment{};
     std::array<EntityHandle, kSlotCount> equipmentOverride{};
     std::array<bool, kSlotCount> equipmentOverrideSet{};
+    /// 0 or 1.
+    std::uint8_t activeHand = 0;
+    std::unique_ptr<PathPlanner> pathPlanner;
+    std::uint8_t running = 1;
+    std::int32_t reservedActionPoints = 0;
+    EntityHandle sneakLink;
+    EntityHandle pendingUseTarget;
+    EntityHandle pendingUseItem;
+    float pendingSkillCost = 0.0f;
+    std::int32_t blockedTicks = 0;
+    EntityHandle blocker;
+    float nextActionTime = 0.0f;
+    float actionHoldUntil = 0.0f;
+    std::uint8_t isGeneral = 0;
+    std::uint8_t isRecruitMaster = 0;
+    std::uint8_t isQuarterMaster = 0;
+    std::uint8_t canBarter = 0;
+    std::uint8_t barterInScrip = 0;
+    std::uint8_t canGamble = 0;
+    std::uint8_t isTippable = 0;
+    EntityHandle interactionTarget;
+    std::vector<NetCommand> actionQueue;
+    /// Target, item and amount of a pending skill use or pick-up (-1 none).
+    EntityHandle pendingPickUpTarget;
+    EntityHandle pendingPickUpItem;
+    std::int32_t pendingPickUpAmount = -1;
+    std::int32_t headedToNode = -1;
+    Integer3 wayPointPosition;
+    std::array<std::uint8_t, kPerkEffectCount> perkEffectApplied{};
+    std::int64_t nextGlowTime = 0;
+    Vector3 attackDirection;
+    /// The entity whose trap the actor has found, not the trap.
+    EntityHandle trapFound;
+    std::uint8_t canClimb = 0;
+    std::uint8_t canCrouch = 0;
+    EntityHandle glowLight;
+    Ref<File> respawnCopy;
+    std::int64_t respawnTime = -1;
+    CombatMessage lastHit;
+    CombatMessage currentAttack;
+    std::int32_t situationFlags = 0;
 };

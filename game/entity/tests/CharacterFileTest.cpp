@@ -38,6 +38,7 @@ public:
         return t;
     }
     ClassType& getClassType() override { return type(); }
+    bool isCollectable() override { return true; }
     std::int32_t getCount() override { return count; }
     void setCount(std::int32_t n) override { count = n; }
     std::int32_t count = 1;
@@ -162,11 +163,16 @@ TEST_F(CharacterFileTest, readsAnActorWithItsDeltaAndEquipsMultiplayerHandItems)
     Entity* pistol = actor->getHandItem(0).peek();
     ASSERT_NE(pistol, nullptr);
     EXPECT_EQ(pistol->entPath, kPistol);
-    // Not a multiplayer item; a hand count other than 1; no inventory to take
-    // the ammunition: none of them stays behind in the world.
+    // Not a multiplayer item; a hand count other than 1: neither stays behind
+    // in the world. The ammunition goes into the actor's inventory.
     EXPECT_TRUE(actor->getHandItem(1).isNull());
     EXPECT_TRUE(actor->getHandItem(2).isNull());
-    EXPECT_EQ(liveEntities(), before + 2);
+    const EntityHandleList carried = actor->getInventory(false);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried[0].peek()->entPath, kAmmo);
+    EXPECT_EQ(carried[0].peek()->getCount(), 24);
+    // The actor, its brain and inventory, the pistol and the ammunition.
+    EXPECT_EQ(liveEntities(), before + 5);
     // A path outside the multiplayer item table is never opened.
     EXPECT_EQ(TestItem::type().made, madeBefore + 2);
 }
@@ -298,7 +304,7 @@ TEST_F(CharacterFileTest, itemListsThatDoNotMatchOrAreCutRestoreNoItems) {
         auto* actor = dynamic_cast<Actor*>(readCharacterFile(in, 0).peek());
         ASSERT_NE(actor, nullptr) << c.what;
         EXPECT_TRUE(actor->getHandItem(0).isNull()) << c.what;
-        EXPECT_EQ(liveEntities(), before + 1) << c.what;
+        EXPECT_EQ(liveEntities(), before + 3) << c.what << ": the actor with its brain and inventory";
         EXPECT_EQ(warnings.contains("item lists damaged"), c.warned) << c.what;
     }
 }

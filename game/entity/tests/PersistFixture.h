@@ -52,9 +52,14 @@ public:
         static Type t("OtherRecorder");
         return t;
     }
+    /// A third, "ItemRecorder", whose entities are collectable items.
+    static Type& itemType() {
+        static Type t("ItemRecorder");
+        return t;
+    }
     static void registerTypes() {
         registerEntityClasses();
-        for (Type* t : {&type(), &otherType()}) {
+        for (Type* t : {&type(), &otherType(), &itemType()}) {
             if (findEntityClassIndex(t->getClassName()) < 0) registerEntityClass(t);
         }
     }
@@ -78,6 +83,7 @@ public:
         Entity::start();
     }
     bool isActor() override { return actor; }
+    bool isCollectable() override { return &type_ == &itemType(); }
     /// A brain is attached to its actor and the actor to the brain.
     void collectAttached(EntityHandleList& list) override { Entity::collectAttached(list); }
 

@@ -291,6 +291,42 @@ TEST_F(SpawnTest, finishingHandsUnitsToTheirPlayersAndDropsThoseOfEmptyHumanSlot
     EXPECT_EQ(world->defaultRelations[3 * 9 + 4], -10);
 }
 
+TEST_F(SpawnTest, multiplayerMembersTakeTheirPlayersColourVariedByTheFourthOfFourDraws) {
+    world->players[1].info.inUse = 1;
+    world->players[1].info.colourIndex = 16 + 6;  // only the low four bits count
+    TestUnit* first = TestUnit::create(Vector3(5.0f, 0.0f, 5.0f));
+    first->playerIndex = 1;
+    TestUnit* second = TestUnit::create(Vector3(6.0f, 0.0f, 5.0f));
+    second->playerIndex = 1;
+    world->beginSpawning();
+
+    for (const int multiplayer : {0, 1}) {
+        world->multiplayer = multiplayer;
+        first->tints[BaseEntity::Team] = TintEntry();
+        world->players[1].squad.clear();
+        Random reference = world->getRandom();
+        ASSERT_TRUE(world->spawnWorld());
+        if (multiplayer == 0) {
+            EXPECT_EQ(world->getRandom().seed, reference.seed) << "a single-player spawn draws nothing";
+            EXPECT_EQ(first->tints[BaseEntity::Team], TintEntry());
+            continue;
+        }
+        for (TestUnit* unit : {first, second}) {
+            float v = 0.0f;
+            for (int k = 0; k < 4; ++k) v = reference.range(-1.0f, 1.0f);
+            // Entry 6 is (135, 90, 255) with factors 0.75 and 0.5.
+            const TintEntry& got = unit->tints[BaseEntity::Team];
+            EXPECT_FLOAT_EQ(got.color.r, 135.0f / 255.0f * (1.0f + 0.2f * v));
+            EXPECT_FLOAT_EQ(got.color.g, 90.0f / 255.0f * (1.0f + 0.2f * v));
+            EXPECT_FLOAT_EQ(got.color.b, 1.0f + 0.2f * v);
+            EXPECT_FLOAT_EQ(got.levelA, 0.75f);
+            EXPECT_FLOAT_EQ(got.levelS, 0.5f);
+        }
+        EXPECT_EQ(world->getRandom().seed, reference.seed) << "four draws per member, no more";
+        EXPECT_NE(first->tints[BaseEntity::Team], second->tints[BaseEntity::Team]);
+    }
+}
+
 TEST_F(SpawnTest, finishingSetsTheStartHourAndTheTimeLimitOfTheGame) {
     saveGameMode = false;
     world->multiplayer = 1;

@@ -138,6 +138,24 @@ TEST_F(TurnTest, aUnitEndingItsTurnLeavesItsSquadActingAndTheLastOnePassesTheTur
     EXPECT_EQ(world->currentTurnPlayer(), &world->players[2]);
 }
 
+TEST_F(TurnTest, aUnitLeavingTheTurnOrderIsSkippedAndItsGroupKeepsItsPlace) {
+    TestUnit* a = unit(1, 5);
+    TestUnit* b = unit(1, 5);
+    TestUnit* enemy = unit(2, 1);
+    enemy->brain = true;
+    world->gameSettings.turnBasedSingle = 2;
+    world->beginTurnBasedCombat(EntityHandle(), false);
+    ASSERT_EQ(groupSizes(), (std::vector<std::size_t>{2, 1}));
+    world->leaveTurnOrder(a->getHandle());
+    EXPECT_EQ(groupSizes(), (std::vector<std::size_t>{1, 1}));
+    EXPECT_EQ(world->turnGroups[0].currentEntity(), b->getHandle());
+    EXPECT_TRUE(world->canActNow(b->getHandle()));
+    world->leaveTurnOrder(enemy->getHandle());
+    EXPECT_EQ(groupSizes(), (std::vector<std::size_t>{1, 0})) << "an emptied group stays in its place";
+    EXPECT_EQ(world->currentTurnGroup, 0);
+    EXPECT_FALSE(world->turnGroups[1].canAct());
+}
+
 TEST_F(TurnTest, afterTheLastGroupTheDeadLeaveAndPointsRefillWithTheClockAtTrunc7000OverN) {
     TestUnit* a = unit(1, 5);
     TestUnit* b = unit(2, 4);

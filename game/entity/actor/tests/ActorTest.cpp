@@ -13,7 +13,7 @@ using persisttest::written;
 
 class ActorTest : public persisttest::PersistTest {
 protected:
-    Entity* makeItem() { return persisttest::Recorder::make(); }
+    Entity* makeItem() { return persisttest::Recorder::make(persisttest::Recorder::itemType()); }
 };
 
 TEST_F(ActorTest, registeredAsAPlaceableActorWithItsDefaults) {
@@ -30,7 +30,9 @@ TEST_F(ActorTest, registeredAsAPlaceableActorWithItsDefaults) {
     EXPECT_TRUE(actor->getHandItem(0).isNull());
     EXPECT_TRUE(actor->getHandItem(3).isNull());
     EXPECT_TRUE(actor->getInventory(false).empty());
-    EXPECT_TRUE(actor->addToInventory(makeItem()->getHandle(), 1, 0).isNothing());
+    const EntityHandle item = makeItem()->getHandle();
+    EXPECT_FALSE(actor->addToInventory(item, 1, 0).isNothing());
+    EXPECT_EQ(actor->getInventory(false), EntityHandleList{item});
 }
 
 TEST_F(ActorTest, equipsALiveItemIntoAnEmptySlotOnly) {

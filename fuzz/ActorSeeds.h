@@ -1,0 +1,29 @@
+#pragma once
+// An actor with something in every part of its stored forms, for the seed
+// generators of the actor and entity fuzz targets.
+
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+
+namespace actorseeds {
+
+inline Actor* makeSeedActor() {
+    Actor* actor = Actor::createRegistered();
+    if (actor == nullptr) return nullptr;
+    actor->level = 3;
+    actor->displayName = "seed";
+    actor->posture = actornames::kCrouch;
+    actor->currentAction = actornames::kBreathe;
+    actor->deathType = actornames::kFire;
+    actor->status.hitPoints = 20;
+    actor->injured[2] = 1;
+    actor->quantityRecords = {Vector3(1.0f, 0.0f, 2.0f), Vector3(3.0f, 0.0f, 4.0f)};
+    actor->killCounts = {0, 1, 2};
+    actor->lastHit.damage = 9;
+    actor->lastHit.entries = {1, 2};
+    actor->characterDelta.name = String("Seed");
+    actor->characterDelta.changes = {packChangeWord(ChangeName, 0, 0), packChangeWord(ChangeAge, 0, 30)};
+    return actor;
+}
+
+}  // namespace actorseeds

@@ -1,0 +1,48 @@
+// The actor's tagged "<actor>" block from outside bytes (entity files, saved
+// characters): a block that reads is written again, and that form reads back
+// and writes the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "fuzz/EntityFuzzWorld.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzStream.h"
+#include "game/entity/actor/Actor.h"
+
+namespace {
+
+std::string taggedBytes(Actor& actor) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    actor.writeTagged(out);
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0x7FFFFFFF) return 0;
+    fuzzinput::silenceWarnings();
+    entityfuzz::registerClasses();
+    entityfuzz::ScopedWorld world;
+    Actor* actor = Actor::createRegistered();
+    if (actor == nullptr) return 0;
+    Ref<RamFile> file;
+    BIStream in = fuzzinput::inputOver(file, data, size);
+    actor->readTagged(in);
+    if (in.failed()) return 0;
+    const std::string first = taggedBytes(*actor);
+    Actor* again = Actor::createRegistered();
+    if (again == nullptr) return 0;
+    Ref<RamFile> backFile;
+    BIStream back = fuzzinput::inputOver(backFile, first.data(), first.size());
+    again->readTagged(back);
+    if (back.failed() || taggedBytes(*again) != first) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "game/entity/usable/Inventory.h"
+#include "game/world/MissionFile.h"
+#include "game/world/World.h"
+
+namespace {
+
+using persisttest::over;
+using persisttest::Recorder;
+using persisttest::written;
+
+class ActorLifecycleTest : public persisttest::PersistTest {
+protected:
+    void TearDown() override {
+        saveGameMode = false;
+        persisttest::PersistTest::TearDown();
+    }
+    Entity* makeItem() { return Recorder::make(Recorder::itemType()); }
+    /// A living actor (hit points 10) that has not started yet.
+    Actor* living() {
+        Actor* actor = Actor::createRegistered();
+        actor->status.hitPoints = 10;
+        return actor;
+    }
+};
+
+TEST_F(ActorLifecycleTest, anUnregisteredActorHasNoSlotNoDefaultsAndNoChildren) {
+    const Random before = world->getRandom();
+    Entity* bare = Actor::classType().create(false);
+    auto* actor = dynamic_cast<Actor*>(bare);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->className, "Actor");
+    EXPECT_TRUE(actor->getHandle().isNull());
+    EXPECT_TRUE(actor->posture.empty()) << "no defaults";
+    EXPECT_TRUE(actor->killCounts.empty());
+    EXPECT_TRUE(actor->attached.isNull());
+    EXPECT_TRUE(actor->inventory.isNull());
+    EXPECT_EQ(world->getRandom().seed, before.seed);
+    actor->destroyAndDelete(Entity::kFreeMemory);
+}
+
+TEST_F(ActorLifecycleTest, aRegisteredActorHasItsBrainBothWaysAnInventoryAndThinksWithinOneToTwoSeconds) {
+    world->nextTickTime = 40.0f;
+    Random reference = world->getRandom();
+    auto* actor = dynamic_cast<Actor*>(Actor::classType().create(true));
+    ASSERT_NE(actor, nullptr);
+    auto* brain = dynamic_cast<BaseAI*>(actor->attached.peek());
+    ASSERT_NE(brain, nullptr);
+    EXPECT_EQ(brain->attached, actor->getHandle());
+    EXPECT_TRUE(actor->hasBrain());
+    EXPECT_NE(dynamic_cast<Inventory*>(actor->inventory.peek()), nullptr);
+    const float r = static_cast<float>(reference.next()) * 0.000030518f;
+    EXPECT_EQ(world->getRandom().seed, reference.seed) << "one draw";
+    EXPECT_FLOAT_EQ(actor->nextEngineThink, 41.0f + r);
+    EXPECT_GE(actor->nextEngineThink, 41.0f);
+    EXPECT_LT(actor->nextEngineThink, 42.0f);
+    EXPECT_EQ(actor->standHeight, 8);
+    EXPECT_EQ(actor->posture, actornames::kStand);
+    EXPECT_EQ(actor->killCounts.size(), static_cast<std::size_t>(GameData::kRaceCount));
+    EXPECT_EQ(actor->rank, Tables::rankNames[0]);
+    EXPECT_EQ(actor->randomSpeech, "None");
+    EXPECT_EQ(actor->getRaceType(), "QEL");
+    // Removing the actor takes its brain and inventory along.
+    const EntityHandle brainHandle = brain->getHandle();
+    const EntityHandle holder = actor->inventory;
+    actor->remove();
+    world->flushDeletedEntities();
+    EXPECT_EQ(world->lookup(brainHandle), world->getNullEntity());
+    EXPECT_EQ(world->lookup(holder), world->getNullEntity());
+}
+
+TEST_F(ActorLifecycleTest, startingSetsStanceCodesFromKnownPosturesOnly) {
+    const struct {
+        const char* posture;
+        std::int32_t stance;
+    } cases[] = {{"Stand", 0}, {"Crouch", 1}, {"Prone", 2}, {"Kneel", 7}};
+    for (const auto& c : cases) {
+        Actor* actor = living();
+        actor->startPosture = String(c.posture);
+        actor->wantedStance = actor->selectedStance = 7;
+        actor->start();
+        EXPECT_EQ(actor->posture, c.posture);
+        EXPECT_EQ(actor->wantedStance, c.stance) << c.posture;
+        EXPECT_EQ(actor->selectedStance, c.stance) << c.posture;
+    }
+}
+
+TEST_F(ActorLifecycleTest, aDeadActorStartsAsACorpseOneCellHigh) {
+    const struct {
+        const char* name;
+        bool makeDead;
+        std::int32_t hitPoints;
+    } cases[] = {{"no hit points", false, 0}, {"Make Dead", true, 10}};
+    for (const auto& c : cases) {
+        Actor* actor = Actor::createRegistered();
+        actor->status.hitPoints = c.hitPoints;
+        actor->makeDead = c.makeDead ? 1 : 0;
+        actor->startPosture = String("Crouch");
+        actor->start();
+        EXPECT_FALSE(actor->isAlive()) << c.name;
+        EXPECT_EQ(actor->status.hitPoints, 0) << c.name;
+        EXPECT_EQ(actor->posture, actornames::kStand) << c.name;
+        EXPECT_EQ(actor->currentAction, actornames::kDeath) << c.name;
+        EXPECT_EQ(actor->farCorner.y - actor->position.y, 1) << c.name;
+        EXPECT_EQ(actor->farCorner.x - actor->position.x, 2) << c.name;
+        EXPECT_EQ(actor->drawingOffset, Vector3(-0.25f, 0.0f, -0.25f)) << c.name;
+    }
+}
+
+TEST_F(ActorLifecycleTest, makeDeadTravelsInAnEntityFileAndGivesACorpse) {
+    Actor* actor = living();
+    actor->makeDead = 1;
+    const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, actor->getHandle())); });
+    BIStream in = over(bytes);
+    auto* back = dynamic_cast<Actor*>(readEntityFile(in, String(), false, -1).peek());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->makeDead, 1);
+    EXPECT_FALSE(back->isAlive());
+    EXPECT_EQ(back->currentAction, actornames::kDeath);
+    EXPECT_EQ(back->farCorner.y - back->position.y, 1);
+}
+
+TEST_F(ActorLifecycleTest, aLoadedSaveKeepsPostureSpriteAndEquipment) {
+    Actor* actor = living();
+    Entity* held = makeItem();
+    Entity* waiting = makeItem();
+    actor->posture = String("Prone");
+    actor->startPosture = String("Stand");
+    actor->currentAction = String("Fidget");
+    actor->spritePath = String("chars/saved");
+    actor->equipment[0] = held->getHandle();
+    actor->equipmentOverride[0] = waiting->getHandle();
+    actor->equipmentOverrideSet[0] = true;
+    saveGameMode = true;
+    actor->start();
+    EXPECT_EQ(actor->posture, "Prone");
+    EXPECT_EQ(actor->currentAction, "Fidget");
+    EXPECT_EQ(actor->spritePath, "chars/saved");
+    EXPECT_EQ(actor->equipment[0], held->getHandle());
+
+    saveGameMode = false;
+    Actor* fresh = living();
+    fresh->equipment[0] = makeItem()->getHandle();
+    fresh->equipmentOverride[0] = waiting->getHandle();
+    fresh->equipmentOverrideSet[0] = true;
+    const EntityHandle scenery = Recorder::make()->getHandle();
+    fresh->equipment[1] = scenery;
+    fresh->start();
+    EXPECT_EQ(fresh->equipment[0], waiting->getHandle()) << "a mission start takes the template item";
+    EXPECT_EQ(fresh->equipment[1], scenery) << "the handle stays";
+    world->flushDeletedEntities();
+    EXPECT_EQ(world->lookup(fresh->equipment[1]), world->getNullEntity()) << "an item that is no item goes";
+}
+
+TEST_F(ActorLifecycleTest, aHumanPlayersMemberSwapsItsBrainForASentryAndStays) {
+    world->resizePlayers(2);
+    world->players[1].controlType = Player::Human;
+    Actor* actor = living();
+    actor->playerIndex = 1;
+    world->players[1].squad.push_back(actor->getHandle());
+    const EntityHandle member = actor->getHandle();
+    const EntityHandle oldBrain = actor->attached;
+    world->players[1].start();
+    world->flushDeletedEntities();
+    ASSERT_EQ(member.peek(), actor) << "replacing the brain leaves the member";
+    EXPECT_EQ(world->lookup(oldBrain), world->getNullEntity());
+    Entity* sentry = actor->attached.peek();
+    ASSERT_NE(sentry, nullptr);
+    EXPECT_TRUE(sentry->isSentryAI());
+    EXPECT_EQ(sentry->attached, member);
+}
+
+TEST_F(ActorLifecycleTest, rollAgainstTakesOneDrawFromAMarginOfAtMostNinetyFive) {
+    const struct {
+        std::int32_t a;
+        std::int32_t b;
+        std::int64_t margin;
+    } cases[] = {{60, 20, 40}, {200, 10, 95}, {5, 50, -45}, {INT32_MIN, INT32_MAX, INT32_MIN}};
+    Actor* actor = living();
+    for (const auto& c : cases) {
+        Random reference = world->getRandom();
+        const std::int64_t r = reference.next() % 100;
+        EXPECT_EQ(actor->rollAgainst(c.a, c.b), std::max<std::int64_t>(c.margin - r, INT32_MIN)) << c.a;
+        EXPECT_EQ(world->getRandom().seed, reference.seed) << "one draw";
+    }
+}
+
+TEST_F(ActorLifecycleTest, appearanceTestsSearchTheSpriteName) {
+    const struct {
+        const char* sprite;
+        bool brainJar;
+        bool tzd;
+    } cases[] = {{"chars/BrainJar01.spr", true, false},
+                 {"chars/TZD_walker.spr", false, true},
+                 {"chars/brainjar.spr", false, false}};
+    for (const auto& c : cases) {
+        Actor* actor = living();
+        actor->spritePath = String(c.sprite);
+        EXPECT_EQ(actor->isBrainJar(), c.brainJar) << c.sprite;
+        EXPECT_EQ(actor->isTzd(), c.tzd) << c.sprite;
+    }
+}
+
+TEST_F(ActorLifecycleTest, collectAttachedListsOnlyLiveOwnedEntitiesOnce) {
+    Actor* actor = living();
+    Entity* item = makeItem();
+    Entity* gone = makeItem();
+    Entity* effect = makeItem();
+    actor->equipment[0] = item->getHandle();
+    actor->equipmentOverride[0] = item->getHandle();
+    actor->equipment[1] = gone->getHandle();
+    actor->effectLinks = {effect->getHandle(), EntityHandle(), gone->getHandle()};
+    const EntityHandle stale = gone->getHandle();
+    gone->remove();
+    world->flushDeletedEntities();
+    EntityHandleList list;
+    actor->collectAttached(list);
+    EXPECT_EQ(list, (EntityHandleList{actor->attached, actor->inventory, item->getHandle(), effect->getHandle()}));
+    for (EntityHandle h : list) {
+        EXPECT_NE(h.index, 0);
+        EXPECT_NE(h, stale);
+    }
+}
+
+TEST_F(ActorLifecycleTest, anInventoryAddsAndRemovesWholeItemsAndDestroysItsContents) {
+    Actor* actor = living();
+    auto* holder = dynamic_cast<Inventory*>(actor->inventory.peek());
+    ASSERT_NE(holder, nullptr);
+    Entity* a = makeItem();
+    Entity* b = makeItem();
+    EXPECT_FALSE(actor->addToInventory(a->getHandle(), 0, 0).isNothing());
+    EXPECT_TRUE(actor->addToInventory(a->getHandle(), 0, 0).isNothing()) << "held once";
+    EXPECT_TRUE(actor->addToInventory(actor->inventory, 0, 0).isNothing()) << "not itself";
+    EXPECT_FALSE(actor->addToInventory(b->getHandle(), 1, 0).isNothing());
+    EXPECT_EQ(actor->getInventory(false), (EntityHandleList{a->getHandle(), b->getHandle()}));
+    EXPECT_FALSE(actor->removeFromInventory(a->getHandle(), 1, 0).isNothing());
+    EXPECT_TRUE(actor->removeFromInventory(a->getHandle(), 1, 0).isNothing());
+    EXPECT_EQ(actor->getInventory(false), EntityHandleList{b->getHandle()});
+    const EntityHandle kept = a->getHandle();
+    const EntityHandle held = b->getHandle();
+    actor->releaseChildren();
+    world->flushDeletedEntities();
+    EXPECT_TRUE(holder->items.empty());
+    EXPECT_EQ(world->lookup(held), world->getNullEntity());
+    EXPECT_NE(world->lookup(kept), world->getNullEntity()) << "a removed item is no longer the inventory's";
+}
+
+}  // namespace

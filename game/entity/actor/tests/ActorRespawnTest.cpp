@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "engine/file/StringFile.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/SentryAI.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "game/world/Player.h"
+#include "game/world/World.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using persisttest::Recorder;
+
+constexpr std::int64_t kRespawnAt = 5000;
+
+/// A file holding these bytes, as a respawn copy would.
+Ref<File> fileOf(const std::string& bytes) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    // Left at its end: the respawn rewinds it.
+    file->write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return file;
+}
+
+class ActorRespawnTest : public persisttest::PersistTest {
+protected:
+    /// A living, started member of the human player 1, on the map at the position.
+    Actor* member(const Vector3& at, const char* tag = "") {
+        Actor* actor = Actor::createRegistered();
+        actor->status.hitPoints = 10;
+        actor->playerIndex = 1;
+        actor->worldPosition = at;
+        actor->tagName = String(tag);
+        actor->start();
+        actor->updateMapCells();
+        EXPECT_NE(actor->map, nullptr);
+        world->players[1].squad.push_back(actor->getHandle());
+        return actor;
+    }
+    /// The actor's entity file, written while it lives.
+    static std::string copyBytes(Actor& actor) {
+        return persisttest::written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, actor.getHandle())); });
+    }
+    /// Gives the actor a copy of itself, then lets it die with its respawn time passed.
+    static void dieWithCopy(Actor& actor) {
+        actor.setRespawnCopy(fileOf(copyBytes(actor)));
+        actor.status.hitPoints = 0;
+        actor.respawnTime = kRespawnAt;
+        theWorld->gameClock = kRespawnAt + 1;
+    }
+    /// Runs the actor's think through the World's update path.
+    static void thinkNow(Actor& actor) {
+        actor.nextEngineThink = theWorld->nextTickTime;
+        actor.update();
+    }
+    SpawnPoint* spawnPoint(const Vector3& at) {
+        SpawnPoint* point = SpawnPoint::createRegistered();
+        point->worldPosition = at;
+        point->type = String("Generic");
+        point->updateMapCells();
+        world->collectSpawnPoints();
+        return point;
+    }
+    std::vector<EntityHandle> squad() {
+        const std::list<EntityHandle>& list = world->players[1].squad;
+        return {list.begin(), list.end()};
+    }
+    /// Every live actor of the table.
+    std::vector<Actor*> actors() {
+        std::vector<Actor*> out;
+        for (const EntityTableSlot& slot : world->table()) {
+            auto* actor = dynamic_cast<Actor*>(slot.entity);
+            if (actor != nullptr && !actor->deleted) out.push_back(actor);
+        }
+        return out;
+    }
+};
+
+TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneLeaves) {
+    member(Vector3(60.0f, 0.0f, 60.0f));
+    Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f), "hero");
+    member(Vector3(80.0f, 0.0f, 80.0f));
+    SpawnPoint* point = spawnPoint(Vector3(100.0f, 0.0f, 100.0f));
+    const EntityHandle old = actor->getHandle();
+    const EntityHandle oldBrain = actor->attached;
+    const EntityHandle oldInventory = actor->inventory;
+    dieWithCopy(*actor);
+    File* copy = actor->respawnCopy.get();
+    const std::vector<EntityHandle> before = squad();
+    Random reference = world->getRandom();
+    // Shown on screen, so its removal waits until it is no longer shown.
+    actor->mapFlags = static_cast<std::uint8_t>(actor->mapFlags | MapObject::kVisible);
+
+    thinkNow(*actor);
+
+    const std::vector<EntityHandle> after = squad();
+    ASSERT_EQ(after.size(), before.size());
+    const EntityHandle fresh = after[1];
+    auto* successor = dynamic_cast<Actor*>(fresh.peek());
+    ASSERT_NE(successor, nullptr);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(std::find(after.begin(), after.end(), old), after.end());
+
+    // A sentry in place of the copy's own brain, linked both ways.
+    auto* sentry = dynamic_cast<SentryAI*>(successor->attached.peek());
+    ASSERT_NE(sentry, nullptr);
+    EXPECT_EQ(sentry->attached, fresh);
+    for (Actor* other : actors()) {
+        if (other == successor) continue;
+        EXPECT_NE(other->attached.peek(), sentry);
+    }
+
+    // The copy moves to the new actor, which is alive, placed at the spawn point in the old one's place.
+    EXPECT_EQ(successor->respawnCopy.get(), copy);
+    EXPECT_EQ(actor->respawnCopy.get(), nullptr);
+    EXPECT_EQ(actor->respawnTime, -1);
+    EXPECT_EQ(successor->respawnTime, -1);
+    EXPECT_TRUE(successor->isAlive());
+    EXPECT_EQ(point->spawnCounter, 1);
+    EXPECT_EQ(successor->playerIndex, 1);
+    EXPECT_EQ(successor->getSquadPosition(), 2) << "the second place of the squad list";
+    EXPECT_LT((successor->worldPosition - point->worldPosition).lengthSquared(), 25.0f);
+    EXPECT_GT(successor->nextEngineThink, world->nextTickTime);
+
+    // Draws: the new actor's first think, then its think when given to the player.
+    reference.next();
+    reference.next();
+    EXPECT_EQ(world->getRandom().seed, reference.seed);
+
+    // The old actor is off the map and goes at its next update, its brain and inventory with it.
+    EXPECT_EQ(actor->map, nullptr);
+    EXPECT_TRUE(actor->footprint.isZero());
+    EXPECT_TRUE(actor->doFadeDest);
+    EXPECT_FALSE(actor->deleted);
+    actor->mapFlags = static_cast<std::uint8_t>(actor->mapFlags & ~MapObject::kVisible);
+    actor->update();
+    world->flushDeletedEntities();
+    for (EntityHandle gone : {old, oldBrain, oldInventory}) EXPECT_EQ(world->lookup(gone), world->getNullEntity());
+    EXPECT_EQ(fresh.peek(), successor);
+    EXPECT_EQ(successor->attached.peek(), sentry);
+
+    // The tag now names the new actor only.
+    EntityHandleList tagged;
+    world->tagIndex.findAll(String("hero"), tagged);
+    tagged.erase(std::remove_if(tagged.begin(), tagged.end(),
+                                [&](EntityHandle h) { return world->lookup(h) == world->getNullEntity(); }),
+                 tagged.end());
+    EXPECT_EQ(tagged, EntityHandleList{fresh});
+}
+
+TEST_F(ActorRespawnTest, withoutASpawnPointTheNewActorStaysWhereTheCopyStood) {
+    Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
+    dieWithCopy(*actor);
+    actor->worldPosition = Vector3(70.0f, 0.0f, 70.0f);
+    Random reference = world->getRandom();
+    thinkNow(*actor);
+    auto* successor = dynamic_cast<Actor*>(squad().front().peek());
+    ASSERT_NE(successor, nullptr);
+    ASSERT_NE(successor, actor);
+    EXPECT_EQ(successor->worldPosition, Vector3(40.0f, 0.0f, 40.0f));
+    EXPECT_TRUE(successor->attached.peek()->isSentryAI());
+    EXPECT_TRUE(actor->doFadeDest);
+    reference.next();
+    EXPECT_EQ(world->getRandom().seed, reference.seed) << "only the new actor's first think";
+}
+
+TEST_F(ActorRespawnTest, nothingHappensWithoutACopyBeforeTheTimeOrForTheLiving) {
+    const struct {
+        const char* name;
+        bool copy;
+        std::int32_t hitPoints;
+        std::int64_t respawnTime;
+        std::int64_t clock;
+        float scheduled;  // the think time when think is called directly; -1 runs it through update
+        std::int64_t respawnTimeAfter;
+        float thinkAfter;  // offset from the World's time; 0 none
+    } cases[] = {
+        {"no copy", false, 0, kRespawnAt, kRespawnAt + 1, -1.0f, kRespawnAt, 0.0f},
+        {"time equal to the clock", true, 0, kRespawnAt, kRespawnAt, -1.0f, kRespawnAt, 1.0f},
+        {"time later than the clock", true, 0, kRespawnAt, 10, -1.0f, kRespawnAt, 1.0f},
+        {"time not reached, a think already set", true, 0, kRespawnAt, 10, 7.0f, kRespawnAt, 7.0f},
+        {"no respawn time", true, 0, -1, kRespawnAt + 1, -1.0f, -1, 0.0f},
+        {"alive", true, 10, kRespawnAt, kRespawnAt + 1, -1.0f, kRespawnAt, 0.0f},
+    };
+    for (const auto& c : cases) {
+        Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
+        if (c.copy) actor->setRespawnCopy(fileOf(copyBytes(*actor)));
+        File* copy = actor->respawnCopy.get();
+        actor->status.hitPoints = c.hitPoints;
+        actor->respawnTime = c.respawnTime;
+        world->gameClock = c.clock;
+        const std::vector<EntityHandle> before = squad();
+        const std::size_t population = actors().size();
+        const std::uint32_t seed = world->getRandom().seed;
+        if (c.scheduled < 0.0f) {
+            thinkNow(*actor);
+        } else {
+            actor->nextEngineThink = c.scheduled;
+            actor->think();
+        }
+        EXPECT_EQ(squad(), before) << c.name;
+        EXPECT_EQ(actors().size(), population) << c.name;
+        EXPECT_EQ(world->getRandom().seed, seed) << c.name;
+        EXPECT_EQ(actor->respawnCopy.get(), copy) << c.name;
+        EXPECT_EQ(actor->respawnTime, c.respawnTimeAfter) << c.name;
+        EXPECT_FALSE(actor->doFadeDest) << c.name;
+        const float expected = c.scheduled >= 0.0f  ? c.thinkAfter
+                               : c.thinkAfter > 0.0f ? world->nextTickTime + c.thinkAfter
+                                                     : 0.0f;
+        EXPECT_EQ(actor->nextEngineThink, expected) << c.name;
+    }
+}
+
+TEST_F(ActorRespawnTest, aDamagedCopyIsReportedAndLeavesTheActorWhereItIs) {
+    Recorder* other = Recorder::make();
+    const std::string item =
+        persisttest::written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, other->getHandle())); });
+    other->remove();
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+    } cases[] = {
+        {"garbage", [](const std::string&) { return std::string("not an entity file at all"); }},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"cut short", [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }},
+        {"another class", [&](const std::string&) { return item; }},
+    };
+    for (const auto& c : cases) {
+        Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
+        actor->setRespawnCopy(fileOf(c.damage(copyBytes(*actor))));
+        actor->status.hitPoints = 0;
+        actor->respawnTime = kRespawnAt;
+        world->gameClock = kRespawnAt + 1;
+        world->flushDeletedEntities();
+        const std::vector<EntityHandle> before = squad();
+        const std::int32_t population = world->countEntities();
+        testsupport::WarningCapture warnings;
+        thinkNow(*actor);
+        world->flushDeletedEntities();
+        EXPECT_TRUE(warnings.contains("respawn copy")) << c.name;
+        EXPECT_EQ(squad(), before) << c.name;
+        EXPECT_EQ(world->countEntities(), population) << c.name << ": nothing half-read stays";
+        EXPECT_EQ(actor->respawnTime, -1) << c.name;
+        EXPECT_FALSE(actor->doFadeDest) << c.name;
+        EXPECT_NE(actor->map, nullptr) << c.name << ": still on the map";
+        EXPECT_TRUE(actor->attached.peek()->isBaseAI()) << c.name;
+    }
+}
+
+TEST_F(ActorRespawnTest, anActorWithoutAPlayerLeavesNoStrayCopyBehind) {
+    Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
+    dieWithCopy(*actor);
+    actor->playerIndex = 9;
+    world->flushDeletedEntities();
+    const std::int32_t population = world->countEntities();
+    thinkNow(*actor);
+    world->flushDeletedEntities();
+    EXPECT_EQ(world->countEntities(), population);
+    EXPECT_EQ(actors().size(), 1u);
+    EXPECT_EQ(actor->respawnTime, -1);
+    EXPECT_FALSE(actor->doFadeDest);
+    EXPECT_NE(actor->map, nullptr);
+    EXPECT_NE(actor->respawnCopy.get(), nullptr);
+}
+
+}  // namespace

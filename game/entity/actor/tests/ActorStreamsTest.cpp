@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ToolBarParam.h"
+#include "engine/file/StringFile.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "game/world/World.h"
+#include "tests/support/ByteBuilder.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using persisttest::over;
+using persisttest::Recorder;
+using persisttest::written;
+using testsupport::ByteBuilder;
+
+class ActorStreamsTest : public persisttest::PersistTest {
+protected:
+    Actor* actor() { return Actor::createRegistered(); }
+
+    static std::string keyed(Actor* a) {
+        return written([&](BOStream& out) { ASSERT_TRUE(a->writeStream(out, false)); });
+    }
+    static std::string tagged(Actor* a) {
+        return written([&](BOStream& out) { a->writeTagged(out); });
+    }
+    static std::string binary(Actor* a) {
+        return written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, true)); });
+    }
+    static std::string bytesOf(const CombatMessage& m) {
+        return written([&](BOStream& out) { ASSERT_TRUE(m.write(out)); });
+    }
+    static std::string bytesOf(const CharacterDelta& d) {
+        CharacterDelta copy = d;
+        return written([&](BOStream& out) { ASSERT_TRUE(copy.write(out)); });
+    }
+};
+
+TEST_F(ActorStreamsTest, anEmptyDeathTypeIsNotWrittenAndReadsBackEmpty) {
+    const struct {
+        const char* deathType;
+        bool written;
+    } cases[] = {{"", false}, {"Fire", true}};
+    for (const auto& c : cases) {
+        Actor* a = actor();
+        a->deathType = String(c.deathType);
+        const std::string bytes = keyed(a);
+        EXPECT_EQ(bytes.find("Death Type") != std::string::npos, c.written) << c.deathType;
+        Actor* back = actor();
+        back->deathType = String("Melt");
+        BIStream in = over(bytes);
+        ASSERT_TRUE(back->readStream(in, false));
+        EXPECT_EQ(back->deathType, c.deathType);
+    }
+}
+
+TEST_F(ActorStreamsTest, readEffectLinksAreAppendedToThoseTheActorHas) {
+    Actor* a = actor();
+    const EntityHandle first = Recorder::make()->getHandle();
+    const EntityHandle second = Recorder::make()->getHandle();
+    a->effectLinks = {first, second};
+    const std::string bytes = keyed(a);
+    Actor* back = actor();
+    const EntityHandle own = Recorder::make()->getHandle();
+    back->effectLinks = {own};
+    BIStream in = over(bytes);
+    ASSERT_TRUE(back->readStream(in, false));
+    EXPECT_EQ(back->effectLinks, (EntityHandleList{own, first, second}));
+}
+
+TEST_F(ActorStreamsTest, anEditedGenderSetsTheSexTraitAndAnUnknownOneLeavesIt) {
+    const struct {
+        const char* gender;
+        std::int32_t before;
+        std::int32_t after;
+    } cases[] = {{"female", 0, 1}, {"androgynous", 1, 2}, {"male", 2, 0}, {"futile", 2, 2}, {"futile", 0, 0}};
+    for (const auto& c : cases) {
+        Actor* a = actor();
+        a->sheet.base.traits[Traits::Sex] = c.before;
+        std::vector<ToolBarParam> shown;
+        a->describe(shown, false);
+        std::size_t index = 0;
+        while (index < shown.size() && !(shown[index].label == "Gender")) ++index;
+        ASSERT_LT(index, shown.size());
+        ToolBarParam edited = shown[index];
+        edited.choice = String(c.gender);
+        ToolBarParam previous;
+        a->applyProperty(static_cast<std::int32_t>(index), edited, previous, false);
+        EXPECT_EQ(a->sheet.base.traits[Traits::Sex], c.after) << c.gender;
+    }
+}
+
+TEST_F(ActorStreamsTest, aSearchingPlannerIsWrittenWithFlagZeroInBothBlocks) {
+    Actor* a = actor();
+    a->pathPlanner = std::make_unique<PathPlanner>();
+    const std::string tag = tagged(a);
+    ASSERT_EQ(tag.substr(0, 10), std::string("<actor>\0"
+                                             "4\0",
+                                             10));
+    EXPECT_EQ(tag[10], '\0');
+    const std::string bin = binary(a);
+    const std::size_t delta = bin.rfind(std::string("<cdelta>\0", 9));
+    ASSERT_NE(delta, std::string::npos);
+    EXPECT_EQ(bin[delta - 1], '\0');
+}
+
+TEST_F(ActorStreamsTest, taggedVersionsAddTheirPartsInOrder) {
+    CombatMessage hit;
+    hit.damage = 17;
+    CombatMessage attack;
+    attack.rounds = 3;
+    CharacterDelta delta;
+    delta.name = String("Ash");
+    delta.changes = {packChangeWord(ChangeName, 0, 0)};
+    for (int version = 1; version <= 4; ++version) {
+        ByteBuilder b;
+        b.cstr("<actor>").cstr(std::to_string(version)).u8(0);
+        if (version >= 2) b.u32(1).f32(1.0f).f32(2.0f).f32(3.0f).u32(2).i32(5).i32(6);
+        if (version >= 3) b.raw(bytesOf(hit)).raw(bytesOf(attack));
+        if (version >= 4) b.raw(bytesOf(delta));
+        Actor* a = actor();
+        const std::string bytes = b.str();
+        BIStream in = over(bytes);
+        a->readTagged(in);
+        EXPECT_FALSE(in.failed()) << version;
+        EXPECT_EQ(a->quantityRecords.size(), version >= 2 ? 1u : 0u) << version;
+        const std::vector<std::int32_t> kills =
+            version >= 2 ? std::vector<std::int32_t>{5, 6} : std::vector<std::int32_t>(GameData::kRaceCount, 0);
+        EXPECT_EQ(a->killCounts, kills) << version;
+        EXPECT_EQ(a->lastHit.damage, version >= 3 ? 17 : 0) << version;
+        EXPECT_EQ(a->currentAttack.rounds, version >= 3 ? 3 : 1) << version;
+        EXPECT_EQ(a->characterDelta.name, version >= 4 ? "Ash" : "") << version;
+    }
+}
+
+TEST_F(ActorStreamsTest, damagedOrForeignTaggedBlocksLeaveTheActorAsItWas) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool fails;
+    } cases[] = {
+        {"another tag", ByteBuilder().cstr("<other>").cstr("4").u8(0).u32(9).str(), false},
+        {"a stored plan", ByteBuilder().cstr("<actor>").cstr("4").u8(1).str(), true},
+        {"too many kills", ByteBuilder().cstr("<actor>").cstr("2").u8(0).u32(0).u32(0x7FFFFFFF).str(), true},
+        {"cut short", ByteBuilder().cstr("<actor>").cstr("2").u8(0).u32(3).f32(1.0f).str(), true},
+    };
+    for (const auto& c : cases) {
+        testsupport::WarningCapture warnings;
+        Actor* a = actor();
+        a->killCounts = {4};
+        BIStream in = over(c.bytes);
+        a->readTagged(in);
+        EXPECT_EQ(in.failed(), c.fails) << c.name;
+        EXPECT_EQ(a->killCounts, std::vector<std::int32_t>{4}) << c.name;
+        EXPECT_TRUE(a->quantityRecords.empty()) << c.name;
+    }
+}
+
+TEST_F(ActorStreamsTest, aDamagedTaggedBlockMakesTheKeyedReadFail) {
+    Actor* a = actor();
+    a->killCounts = {1, 2, 3};
+    std::string bytes = keyed(a);
+    const std::size_t at =
+        bytes.find(std::string("<actor>\0"
+                               "4\0",
+                               10));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 10] = 1;  // a stored plan, which cannot be read
+    testsupport::WarningCapture warnings;
+    Actor* back = actor();
+    BIStream in = over(bytes);
+    EXPECT_FALSE(back->readStream(in, false));
+}
+
+TEST_F(ActorStreamsTest, theBinaryBlockRoundTripsByteForByte) {
+    Actor* a = actor();
+    a->level = 4;
+    a->xpReward = 120;
+    a->turretArmed = 1;
+    a->knockDownChance = 0.3f;
+    a->rank = String(Tables::rankNames[3]);
+    a->startPosture = actornames::kCrouch;
+    a->deathType = String("Fire");
+    a->stunEndTime = 0x123456789LL;
+    a->injured[4] = 1;
+    a->activeHand = 1;
+    a->posture = actornames::kProne;
+    a->currentAction = actornames::kBreathe;
+    a->standHeight = 6;
+    a->lastRunTime = -10;
+    a->sheet.base.stats[Stats::Luck] = 7;
+    a->status.hitPoints = 33;
+    a->perkEffectApplied[2] = 1;
+    a->attackDirection = Vector3(1.0f, 0.0f, -1.0f);
+    a->lastHit.damage = 12;
+    a->quantityRecords = {Vector3(4.0f, 0.0f, 5.0f)};
+    a->killCounts = {0, 2};
+    a->characterDelta.name = String("Ash");
+    a->characterDelta.changes = {packChangeWord(ChangeName, 0, 0)};
+    a->mapFlags = static_cast<std::uint8_t>(a->mapFlags | MapObject::kMarked);
+    const std::string first = binary(a);
+
+    Actor* back = actor();
+    BIStream in = over(first);
+    ASSERT_TRUE(back->readBinary(in));
+    EXPECT_EQ(back->level, 4);
+    EXPECT_EQ(back->deathType, "Fire");
+    EXPECT_EQ(back->posture, "Prone");
+    EXPECT_EQ(back->activeHand, 1);
+    EXPECT_EQ(back->killCounts, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(back->characterDelta.name, "Ash");
+    EXPECT_NE(back->mapFlags & MapObject::kMarked, 0);
+    EXPECT_EQ(binary(back), first);
+}
+
+TEST_F(ActorStreamsTest, anotherBinaryVersionLeavesTheActorUnchangedAndFailsTheStream) {
+    Actor* a = actor();
+    a->level = 5;
+    std::string bytes = binary(a);
+    bytes[0] = 2;
+    Actor* back = actor();
+    back->level = 9;
+    const std::string before = binary(back);
+    testsupport::WarningCapture warnings;
+    BIStream in = over(bytes);
+    EXPECT_FALSE(back->readBinary(in));
+    EXPECT_TRUE(warnings.contains("incorrect version"));
+    EXPECT_EQ(binary(back), before);
+}
+
+TEST_F(ActorStreamsTest, actionTextsReadFromAStreamAnswerLikeTheConstants) {
+    Actor* a = actor();
+    a->posture = String("Death");
+    a->currentAction = String("Fallenforward");
+    a->status.hitPoints = 10;
+    const std::string bytes = keyed(a);
+    Actor* back = actor();
+    BIStream in = over(bytes);
+    ASSERT_TRUE(back->readStream(in, false));
+    EXPECT_NE(back->posture.c_str(), actornames::kDeath.c_str()) << "a text of its own";
+    EXPECT_EQ(back->posture, actornames::kDeath);
+    EXPECT_NE(back->posture, actornames::kStand);
+    EXPECT_EQ(back->currentAction, actornames::kFallenforward);
+    EXPECT_FALSE(back->isAlive()) << "the death posture read counts like the constant";
+    // Stored by the actor's own words, an action shares the constant.
+    back->setAction(String("Fidget"));
+    EXPECT_EQ(back->currentAction.c_str(), actornames::kFidget.c_str());
+}
+
+}  // namespace
