@@ -1,5 +1,10 @@
 #include "platform/gfx3d/Rasteriser.h"
 
+// GCC 12 reports the intrinsics' deliberately undefined pass-through
+// operands as maybe uninitialized once they are inlined at -O2.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -380,6 +385,7 @@ Setup chooseFilters(const State& s, const Vertex& a, const Vertex& b, const Vert
 bool isTopLeft(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && dx > 0); }
 
 bool fastFill = true;
+bool spanEnabled = true;
 
 /// An edge function over the bounding box: its value at the first pixel and its steps.
 struct Edge {
@@ -508,6 +514,164 @@ void fillFast(const State& s, const Setup& plainSetup, const Triangle& t) {
     }
 }
 
+/// The usual textured draw (one stage of texture × diffuse, opaque or blended
+/// by source alpha) from a 32-bit texture into a 32-bit target.
+bool spanShadeable(const State& s) {
+    return modulatesTextureAndDiffuse(s) &&
+           (!s.blend || (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha));
+}
+
+/// An attribute's plane numerator (before the shift) stepped along a row:
+/// wrapping arithmetic, exact wherever the plane's own value fits.
+struct PlaneWalk {
+    std::uint64_t at = 0, step = 0, d1 = 0, d2 = 0;
+    PlaneWalk() = default;
+    PlaneWalk(const Plane& p, const Quotient& s1, const Quotient& s2)
+        : step(static_cast<std::uint64_t>(p.d1) * static_cast<std::uint64_t>(s1.q) +
+               static_cast<std::uint64_t>(p.d2) * static_cast<std::uint64_t>(s2.q)),
+          d1(static_cast<std::uint64_t>(p.d1)), d2(static_cast<std::uint64_t>(p.d2)) {}
+    void start(const Plane& p, std::int64_t q1, std::int64_t q2) {
+        at = static_cast<std::uint64_t>(p.base) + d1 * static_cast<std::uint64_t>(q1) +
+             d2 * static_cast<std::uint64_t>(q2);
+    }
+    void advance(std::uint64_t carry1, std::uint64_t carry2) { at += step + (d1 & (0 - carry1)) + (d2 & (0 - carry2)); }
+    std::int64_t value() const { return static_cast<std::int64_t>(at) >> kWeightBits; }
+};
+
+/// mul8 on eight 16-bit lanes (inputs 0..255).
+inline __m128i mul8x8(__m128i a, __m128i b) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+/// A 32-bit ARGB pixel as four float lanes (b, g, r, a).
+inline __m128 texelLanes(std::uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero));
+}
+
+/// sample() for a 32-bit ARGB texture as 32-bit lanes (b, g, r, a). The
+/// bilinear sums are integers below 2^24, which floats hold exactly.
+template <bool Linear>
+QEL_PIXEL __m128i sampleLanes(const Stage& stage, std::int64_t u, std::int64_t v) {
+    const Texture& t = stage.texture;
+    const auto at = [&t](std::int32_t x, std::int32_t y) {
+        std::uint32_t p;
+        std::memcpy(&p, t.pixels + static_cast<std::size_t>(y) * t.pitch + static_cast<std::size_t>(x) * 4, 4);
+        return p;
+    };
+    if constexpr (!Linear) {
+        const std::int32_t x = addressOf<true>((u * t.width) >> 16, t.width, stage.addressU);
+        const std::int32_t y = addressOf<true>((v * t.height) >> 16, t.height, stage.addressV);
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x, y))), zero), zero);
+    } else {
+        const std::int64_t su = u * t.width - 0x8000, sv = v * t.height - 0x8000;
+        const std::int64_t iu = su >> 16, iv = sv >> 16;
+        const std::int32_t fu = static_cast<std::int32_t>((su >> 8) & 0xFF),
+                           fv = static_cast<std::int32_t>((sv >> 8) & 0xFF);
+        const std::int32_t x0 = addressOf<true>(iu, t.width, stage.addressU),
+                           x1 = addressOf<true>(iu + 1, t.width, stage.addressU);
+        const std::int32_t y0 = addressOf<true>(iv, t.height, stage.addressV),
+                           y1 = addressOf<true>(iv + 1, t.height, stage.addressV);
+        const __m128 sum = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(texelLanes(at(x0, y0)), _mm_set1_ps(static_cast<float>((256 - fu) * (256 - fv)))),
+                       _mm_mul_ps(texelLanes(at(x1, y0)), _mm_set1_ps(static_cast<float>(fu * (256 - fv))))),
+            _mm_add_ps(_mm_mul_ps(texelLanes(at(x0, y1)), _mm_set1_ps(static_cast<float>((256 - fu) * fv))),
+                       _mm_mul_ps(texelLanes(at(x1, y1)), _mm_set1_ps(static_cast<float>(fu * fv)))));
+        return _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(32768.0f))), 16);
+    }
+}
+
+/// fillFast for spanShadeable states: attributes stepped without
+/// multiplications and the colour work in SSE2 lanes; the same bytes as shade().
+template <class K, bool Linear>
+void fillSpans(const State& s, const Triangle& t) {
+    static_assert(K::texture == gfx::PixelKind::Argb8888);
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    const Stage& stage = s.stages[0];
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    const bool depth = s.depth != nullptr && s.zEnable;
+    const Vertex& cb = s.flat ? a : b;
+    const Vertex& cc = s.flat ? a : c;
+    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
+    const Plane planes[7] = {Plane(a.colour[0], cb.colour[0], cc.colour[0]),
+                             Plane(a.colour[1], cb.colour[1], cc.colour[1]),
+                             Plane(a.colour[2], cb.colour[2], cc.colour[2]),
+                             Plane(a.colour[3], cb.colour[3], cc.colour[3]),
+                             Plane(a.u[set], b.u[set], c.u[set]),
+                             Plane(a.v[set], b.v[set], c.v[set]),
+                             Plane(a.z, b.z, c.z)};
+    PlaneWalk walks[7];
+    for (int i = 0; i < 7; ++i) walks[i] = PlaneWalk(planes[i], step1, step2);
+    const std::int32_t zBytes = depth ? gfx::bytesPerPixel(s.depthKind) : 0;
+    const bool z16 = s.depthKind == gfx::PixelKind::Z16;
+    const std::uint32_t zMask = z16 ? 0xFFFF : 0xFFFFFF;
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    for (std::int64_t y = t.y0; y <= t.y1; ++y) {
+        const std::int64_t row = y - t.y0;
+        std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                     w2 = t.e01.atStart + t.e01.stepY * row;
+        // A row's covered pixels are contiguous: skip to the first, step through them.
+        std::int64_t x = t.x0;
+        while (x <= t.x1 && !covers(t, w0, w1, w2)) {
+            ++x;
+            w0 += t.e12.stepX;
+            w1 += t.e20.stepX;
+            w2 += t.e01.stepX;
+        }
+        if (x > t.x1) continue;
+        Quotient k1 = floorDivide(w1 * kOne, t.area2), k2 = floorDivide(w2 * kOne, t.area2);
+        for (int i = 0; i < 6; ++i) walks[i].start(planes[i], k1.q, k2.q);
+        if (depth) walks[6].start(planes[6], k1.q, k2.q);
+        std::uint8_t* at = s.target + static_cast<std::size_t>(y) * s.targetPitch + static_cast<std::size_t>(x) * 4;
+        std::uint8_t* zAt = depth ? s.depth + static_cast<std::size_t>(y) * s.depthPitch +
+                                        static_cast<std::size_t>(x) * static_cast<std::size_t>(zBytes)
+                                  : nullptr;
+        for (; x <= t.x1 && covers(t, w0, w1, w2); ++x) {
+            const __m128i tex = sampleLanes<Linear>(stage, walks[4].value(), walks[5].value());
+            const __m128i diffuse =
+                _mm_setr_epi16(static_cast<short>(walks[3].value()), static_cast<short>(walks[2].value()),
+                               static_cast<short>(walks[1].value()), static_cast<short>(walks[0].value()), 0, 0, 0,
+                               0);
+            const __m128i current = mul8x8(_mm_packs_epi32(tex, zero), diffuse);
+            bool draw = true;
+            if (s.alphaTest) draw = compare(s.alphaFunc, _mm_extract_epi16(current, 3), s.alphaRef);
+            std::int64_t z = 0;
+            if (draw && depth) {
+                z = walks[6].value();
+                if (z16) z >>= 8;
+                draw = compare(s.zFunc, z, load(zAt, zBytes) & zMask);
+            }
+            if (draw) {
+                __m128i out = current;
+                if (s.blend) {
+                    const std::uint32_t d = unpackAs<K::target>(s.targetKind, load(at, 4));
+                    const __m128i dest = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+                    const __m128i alpha = _mm_shufflelo_epi16(current, _MM_SHUFFLE(3, 3, 3, 3));
+                    out = _mm_add_epi16(mul8x8(current, alpha), mul8x8(dest, _mm_sub_epi16(full, alpha)));
+                }
+                const std::uint32_t argb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+                store(at, 4, packAs<K::target>(s.targetKind, argb));
+                if (depth && s.zWrite) store(zAt, zBytes, static_cast<std::uint32_t>(z));
+            }
+            at += 4;
+            zAt += zBytes;
+            w0 += t.e12.stepX;
+            w1 += t.e20.stepX;
+            w2 += t.e01.stepX;
+            k1.r += step1.r;
+            const std::uint64_t carry1 = k1.r >= t.area2 ? 1 : 0;
+            k1.r -= carry1 != 0 ? t.area2 : 0;
+            k2.r += step2.r;
+            const std::uint64_t carry2 = k2.r >= t.area2 ? 1 : 0;
+            k2.r -= carry2 != 0 ? t.area2 : 0;
+            for (int i = 0; i < 6; ++i) walks[i].advance(carry1, carry2);
+            if (depth) walks[6].advance(carry1, carry2);
+        }
+    }
+}
+
 /// The texture kind every textured stage shares, else Unknown.
 gfx::PixelKind sharedTextureKind(const State& s) {
     gfx::PixelKind kind = gfx::PixelKind::Unknown;
@@ -521,6 +685,12 @@ gfx::PixelKind sharedTextureKind(const State& s) {
 
 template <gfx::PixelKind Target>
 void fillFastForTarget(const State& s, const Setup& setup, const Triangle& t) {
+    if constexpr (Target == gfx::PixelKind::Xrgb8888 || Target == gfx::PixelKind::Argb8888) {
+        if (spanEnabled && sharedTextureKind(s) == gfx::PixelKind::Argb8888 && spanShadeable(s)) {
+            using K = Kinds<Target, gfx::PixelKind::Argb8888, true>;
+            return setup.linear[0] ? fillSpans<K, true>(s, t) : fillSpans<K, false>(s, t);
+        }
+    }
     switch (sharedTextureKind(s)) {
         case gfx::PixelKind::Argb8888:
             return fillFast<Kinds<Target, gfx::PixelKind::Argb8888, true>>(s, setup, t);
@@ -552,6 +722,8 @@ void fillFastForKinds(const State& s, const Setup& setup, const Triangle& t) {
 void setFastFill(bool on) { fastFill = on; }
 
 bool fastFillEnabled() { return fastFill; }
+
+void setSpanFill(bool on) { spanEnabled = on; }
 
 std::int64_t depthFromFloat(float z) {
     const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
