@@ -653,10 +653,16 @@ void alphaTable(const State& s, bool* passes) {
 /// fillFast for spanShadeable states: attributes stepped without
 /// multiplications and the colour work in SSE2 lanes; the same bytes as shade().
 template <class K, bool Linear, bool WrapPow2>
-void fillSpans(const State& s, const Triangle& t) {
+void fillSpans(const State& s, const Triangle& triangle) {
     static_assert(K::texture == gfx::PixelKind::Argb8888);
+    // Local copies: the stores through the target's byte pointer could alias
+    // the caller's structures, which would be read again at every pixel.
+    const Triangle t = triangle;
+    const Stage stage = s.stages[0];
+    const bool blend = s.blend, zWrite = s.zWrite;
+    const std::uint32_t zFunc = s.zFunc;
+    const gfx::PixelKind targetKind = s.targetKind;
     const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
-    const Stage& stage = s.stages[0];
     const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
     const bool depth = s.depth != nullptr && s.zEnable;
     const Vertex& cb = s.flat ? a : b;
@@ -704,7 +710,18 @@ void fillSpans(const State& s, const Triangle& t) {
         std::uint8_t* zAt = depth ? s.depth + static_cast<std::size_t>(y) * s.depthPitch +
                                         static_cast<std::size_t>(x) * static_cast<std::size_t>(zBytes)
                                   : nullptr;
-        for (; x <= t.x1 && covers(t, w0, w1, w2); ++x) {
+        // The run ends where the first edge falling along the row would leave
+        // the triangle: covered needs w >= 1, or w >= 0 on a top-left edge.
+        std::int64_t last = t.x1;
+        const auto limit = [&last, x](std::int64_t w, const Edge& e) {
+            if (e.stepX >= 0) return;
+            const std::int64_t least = e.topLeft ? 0 : 1;
+            last = std::min(last, x + (w - least) / -e.stepX);
+        };
+        limit(w0, t.e12);
+        limit(w1, t.e20);
+        limit(w2, t.e01);
+        for (; x <= last; ++x) {
             const __m128i texCoords = uv.values();
             const __m128i tex = sampleLanes<Linear, WrapPow2>(stage, _mm_cvtsi128_si32(texCoords),
                                                               _mm_cvtsi128_si32(_mm_shuffle_epi32(texCoords, 2)));
@@ -717,25 +734,22 @@ void fillSpans(const State& s, const Triangle& t) {
             if (draw && depth) {
                 z = zWalk.value();
                 if (z16) z >>= 8;
-                draw = compare(s.zFunc, z, load(zAt, zBytes) & zMask);
+                draw = compare(zFunc, z, load(zAt, zBytes) & zMask);
             }
             if (draw) {
                 __m128i out = current;
-                if (s.blend) {
-                    const std::uint32_t d = unpackAs<K::target>(s.targetKind, load(at, 4));
+                if (blend) {
+                    const std::uint32_t d = unpackAs<K::target>(targetKind, load(at, 4));
                     const __m128i dest = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
                     const __m128i alpha = _mm_shufflelo_epi16(current, _MM_SHUFFLE(3, 3, 3, 3));
                     out = _mm_add_epi16(mul8x8(current, alpha), mul8x8(dest, _mm_sub_epi16(full, alpha)));
                 }
                 const std::uint32_t argb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
-                store(at, 4, packAs<K::target>(s.targetKind, argb));
-                if (depth && s.zWrite) store(zAt, zBytes, static_cast<std::uint32_t>(z));
+                store(at, 4, packAs<K::target>(targetKind, argb));
+                if (depth && zWrite) store(zAt, zBytes, static_cast<std::uint32_t>(z));
             }
             at += 4;
             zAt += zBytes;
-            w0 += t.e12.stepX;
-            w1 += t.e20.stepX;
-            w2 += t.e01.stepX;
             k1.r += r1;
             const bool carry1 = k1.r >= area2;
             k1.r -= carry1 ? area2 : 0;
