@@ -652,19 +652,20 @@ void alphaTable(const State& s, bool* passes) {
 
 /// fillFast for spanShadeable states: attributes stepped without
 /// multiplications and the colour work in SSE2 lanes; the same bytes as shade().
-template <class K, bool Linear, bool WrapPow2>
+/// Tile: blended and without depth (the map's tiles), known when compiled.
+template <class K, bool Linear, bool WrapPow2, bool Tile>
 void fillSpans(const State& s, const Triangle& triangle) {
     static_assert(K::texture == gfx::PixelKind::Argb8888);
     // Local copies: the stores through the target's byte pointer could alias
     // the caller's structures, which would be read again at every pixel.
     const Triangle t = triangle;
     const Stage stage = s.stages[0];
-    const bool blend = s.blend, zWrite = s.zWrite;
+    const bool blend = Tile || s.blend, zWrite = s.zWrite;
     const std::uint32_t zFunc = s.zFunc;
     const gfx::PixelKind targetKind = s.targetKind;
     const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
     const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
-    const bool depth = s.depth != nullptr && s.zEnable;
+    const bool depth = !Tile && s.depth != nullptr && s.zEnable;
     const Vertex& cb = s.flat ? a : b;
     const Vertex& cc = s.flat ? a : c;
     const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
@@ -775,8 +776,13 @@ bool wrapsPowerOfTwo(const Stage& st) {
 template <class K>
 void fillSpansFor(const State& s, const Setup& setup, const Triangle& t) {
     const bool wrap = wrapsPowerOfTwo(s.stages[0]);
-    if (setup.linear[0]) return wrap ? fillSpans<K, true, true>(s, t) : fillSpans<K, true, false>(s, t);
-    return wrap ? fillSpans<K, false, true>(s, t) : fillSpans<K, false, false>(s, t);
+    const bool depth = s.depth != nullptr && s.zEnable;
+    if (s.blend && !depth) {
+        if (setup.linear[0]) return wrap ? fillSpans<K, true, true, true>(s, t) : fillSpans<K, true, false, true>(s, t);
+        return wrap ? fillSpans<K, false, true, true>(s, t) : fillSpans<K, false, false, true>(s, t);
+    }
+    if (setup.linear[0]) return wrap ? fillSpans<K, true, true, false>(s, t) : fillSpans<K, true, false, false>(s, t);
+    return wrap ? fillSpans<K, false, true, false>(s, t) : fillSpans<K, false, false, false>(s, t);
 }
 
 /// The texture kind every textured stage shares, else Unknown.
