@@ -1,5 +1,10 @@
 #include "platform/gfx3d/Rasteriser.h"
 
+// GCC 12 reports the intrinsics' deliberately undefined pass-through
+// operands as maybe uninitialized once they are inlined at -O2.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -380,6 +385,7 @@ Setup chooseFilters(const State& s, const Vertex& a, const Vertex& b, const Vert
 bool isTopLeft(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && dx > 0); }
 
 bool fastFill = true;
+bool spanEnabled = true;
 
 /// An edge function over the bounding box: its value at the first pixel and its steps.
 struct Edge {
@@ -508,6 +514,277 @@ void fillFast(const State& s, const Setup& plainSetup, const Triangle& t) {
     }
 }
 
+/// The usual textured draw (one stage of texture × diffuse, opaque or blended
+/// by source alpha) from a 32-bit texture into a 32-bit target.
+bool spanShadeable(const State& s) {
+    return modulatesTextureAndDiffuse(s) &&
+           (!s.blend || (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha));
+}
+
+/// An attribute's plane numerator (before the shift) stepped along a row:
+/// wrapping arithmetic, exact wherever the plane's own value fits.
+struct PlaneWalk {
+    std::uint64_t at = 0, step = 0, d1 = 0, d2 = 0;
+    PlaneWalk() = default;
+    PlaneWalk(const Plane& p, const Quotient& s1, const Quotient& s2)
+        : step(static_cast<std::uint64_t>(p.d1) * static_cast<std::uint64_t>(s1.q) +
+               static_cast<std::uint64_t>(p.d2) * static_cast<std::uint64_t>(s2.q)),
+          d1(static_cast<std::uint64_t>(p.d1)), d2(static_cast<std::uint64_t>(p.d2)) {}
+    void start(const Plane& p, std::int64_t q1, std::int64_t q2) {
+        at = static_cast<std::uint64_t>(p.base) + d1 * static_cast<std::uint64_t>(q1) +
+             d2 * static_cast<std::uint64_t>(q2);
+    }
+    void advance(std::uint64_t carry1, std::uint64_t carry2) { at += step + (d1 & (0 - carry1)) + (d2 & (0 - carry2)); }
+    std::int64_t value() const { return static_cast<std::int64_t>(at) >> kWeightBits; }
+};
+
+/// mul8 on eight 16-bit lanes (inputs 0..255).
+inline __m128i mul8x8(__m128i a, __m128i b) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+/// sample() for a 32-bit ARGB texture as 32-bit lanes (b, g, r, a). The
+/// bilinear sums are integers below 2^24, which floats hold exactly.
+template <bool Linear, bool WrapPow2>
+QEL_PIXEL __m128i sampleLanes(const Stage& stage, std::int64_t u, std::int64_t v) {
+    const Texture& t = stage.texture;
+    const auto addressOf = [](std::int64_t i, std::int32_t size, [[maybe_unused]] std::uint32_t mode) {
+        if constexpr (WrapPow2) {
+            return static_cast<std::int32_t>(i & (size - 1));
+        } else {
+            return raster::addressOf<true>(i, size, mode);
+        }
+    };
+    const auto at = [&t](std::int32_t x, std::int32_t y) {
+        std::uint32_t p;
+        std::memcpy(&p, t.pixels + static_cast<std::size_t>(y) * t.pitch + static_cast<std::size_t>(x) * 4, 4);
+        return p;
+    };
+    if constexpr (!Linear) {
+        const std::int32_t x = addressOf((u * t.width) >> 16, t.width, stage.addressU);
+        const std::int32_t y = addressOf((v * t.height) >> 16, t.height, stage.addressV);
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x, y))), zero), zero);
+    } else {
+        const std::int64_t su = u * t.width - 0x8000, sv = v * t.height - 0x8000;
+        const std::int64_t iu = su >> 16, iv = sv >> 16;
+        const std::int32_t fu = static_cast<std::int32_t>((su >> 8) & 0xFF),
+                           fv = static_cast<std::int32_t>((sv >> 8) & 0xFF);
+        const std::int32_t x0 = addressOf(iu, t.width, stage.addressU),
+                           x1 = addressOf(iu + 1, t.width, stage.addressU);
+        const std::int32_t y0 = addressOf(iv, t.height, stage.addressV),
+                           y1 = addressOf(iv + 1, t.height, stage.addressV);
+        // Rows first, (256 - fu, fu) pairs through pmaddwd; then the columns in
+        // floats, exact as every sum is an integer below 2^24. The total is
+        // the reference's four-product sum regrouped.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i across = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(fu) << 16) |
+                                                               static_cast<std::uint32_t>(256 - fu)));
+        const __m128i top = _mm_madd_epi16(
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x0, y0))),
+                                                _mm_cvtsi32_si128(static_cast<int>(at(x1, y0)))),
+                              zero),
+            across);
+        const __m128i bottom = _mm_madd_epi16(
+            _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x0, y1))),
+                                                _mm_cvtsi32_si128(static_cast<int>(at(x1, y1)))),
+                              zero),
+            across);
+        const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(static_cast<float>(256 - fv))),
+                                      _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(static_cast<float>(fv))));
+        return _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(32768.0f))), 16);
+    }
+}
+
+/// Two planes stepped side by side in 64-bit lanes (wrapping like PlaneWalk).
+struct PlanePair {
+    __m128i at, step, d1, d2;
+    PlanePair(const PlaneWalk& low, const PlaneWalk& high)
+        : at(_mm_setzero_si128()),
+          step(_mm_set_epi64x(static_cast<long long>(high.step), static_cast<long long>(low.step))),
+          d1(_mm_set_epi64x(static_cast<long long>(high.d1), static_cast<long long>(low.d1))),
+          d2(_mm_set_epi64x(static_cast<long long>(high.d2), static_cast<long long>(low.d2))) {}
+    void start(const PlaneWalk& low, const PlaneWalk& high) {
+        at = _mm_set_epi64x(static_cast<long long>(high.at), static_cast<long long>(low.at));
+    }
+    QEL_PIXEL void advance(__m128i carry1, __m128i carry2) {
+        at = _mm_add_epi64(_mm_add_epi64(at, step),
+                           _mm_add_epi64(_mm_and_si128(d1, carry1), _mm_and_si128(d2, carry2)));
+    }
+    /// Both values in 32-bit lanes 0 and 2: the low bits of the shifted
+    /// numerator are those of the arithmetic shift, and the values fit.
+    QEL_PIXEL __m128i values() const { return _mm_srli_epi64(at, kWeightBits); }
+};
+
+/// The alpha test's answer for every alpha.
+void alphaTable(const State& s, bool* passes) {
+    const std::int64_t ref = s.alphaRef;
+    const std::uint32_t func = s.alphaTest ? s.alphaFunc : kCmpAlways;
+    // One loop per function: each is a plain comparison the compiler vectorises.
+    switch (func) {
+        case kCmpNever:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = false;
+            break;
+        case kCmpLess:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = i < ref;
+            break;
+        case kCmpEqual:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = i == ref;
+            break;
+        case kCmpLessEqual:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = i <= ref;
+            break;
+        case kCmpGreater:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = i > ref;
+            break;
+        case kCmpNotEqual:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = i != ref;
+            break;
+        case kCmpGreaterEqual:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = i >= ref;
+            break;
+        default:
+            for (std::int32_t i = 0; i < 256; ++i) passes[i] = true;
+            break;
+    }
+}
+
+/// fillFast for spanShadeable states: attributes stepped without
+/// multiplications and the colour work in SSE2 lanes; the same bytes as shade().
+/// Tile: blended and without depth (the map's tiles), known when compiled.
+template <class K, bool Linear, bool WrapPow2, bool Tile>
+void fillSpans(const State& s, const Triangle& triangle) {
+    static_assert(K::texture == gfx::PixelKind::Argb8888);
+    // Local copies: the stores through the target's byte pointer could alias
+    // the caller's structures, which would be read again at every pixel.
+    const Triangle t = triangle;
+    const Stage stage = s.stages[0];
+    const bool blend = Tile || s.blend, zWrite = s.zWrite;
+    const std::uint32_t zFunc = s.zFunc;
+    const gfx::PixelKind targetKind = s.targetKind;
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    const bool depth = !Tile && s.depth != nullptr && s.zEnable;
+    const Vertex& cb = s.flat ? a : b;
+    const Vertex& cc = s.flat ? a : c;
+    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
+    // b, g, r, a (vertex colours are a, r, g, b), u, v, z.
+    const Plane planes[7] = {Plane(a.colour[3], cb.colour[3], cc.colour[3]),
+                             Plane(a.colour[2], cb.colour[2], cc.colour[2]),
+                             Plane(a.colour[1], cb.colour[1], cc.colour[1]),
+                             Plane(a.colour[0], cb.colour[0], cc.colour[0]),
+                             Plane(a.u[set], b.u[set], c.u[set]),
+                             Plane(a.v[set], b.v[set], c.v[set]),
+                             Plane(a.z, b.z, c.z)};
+    PlaneWalk walks[7];
+    for (int i = 0; i < 7; ++i) walks[i] = PlaneWalk(planes[i], step1, step2);
+    PlanePair bg(walks[0], walks[1]), ra(walks[2], walks[3]), uv(walks[4], walks[5]);
+    PlaneWalk& zWalk = walks[6];
+    // The alpha test as a table over the 256 alphas.
+    bool passes[256];
+    alphaTable(s, passes);
+    const std::int32_t zBytes = depth ? gfx::bytesPerPixel(s.depthKind) : 0;
+    const bool z16 = s.depthKind == gfx::PixelKind::Z16;
+    const std::uint32_t zMask = z16 ? 0xFFFF : 0xFFFFFF;
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const std::int64_t area2 = t.area2, r1 = step1.r, r2 = step2.r;
+    for (std::int64_t y = t.y0; y <= t.y1; ++y) {
+        const std::int64_t row = y - t.y0;
+        std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                     w2 = t.e01.atStart + t.e01.stepY * row;
+        // A row's covered pixels are contiguous: skip to the first, step through them.
+        std::int64_t x = t.x0;
+        while (x <= t.x1 && !covers(t, w0, w1, w2)) {
+            ++x;
+            w0 += t.e12.stepX;
+            w1 += t.e20.stepX;
+            w2 += t.e01.stepX;
+        }
+        if (x > t.x1) continue;
+        Quotient k1 = floorDivide(w1 * kOne, area2), k2 = floorDivide(w2 * kOne, area2);
+        for (int i = 0; i < 7; ++i) walks[i].start(planes[i], k1.q, k2.q);
+        bg.start(walks[0], walks[1]);
+        ra.start(walks[2], walks[3]);
+        uv.start(walks[4], walks[5]);
+        std::uint8_t* at = s.target + static_cast<std::size_t>(y) * s.targetPitch + static_cast<std::size_t>(x) * 4;
+        std::uint8_t* zAt = depth ? s.depth + static_cast<std::size_t>(y) * s.depthPitch +
+                                        static_cast<std::size_t>(x) * static_cast<std::size_t>(zBytes)
+                                  : nullptr;
+        // The run ends where the first edge falling along the row would leave
+        // the triangle: covered needs w >= 1, or w >= 0 on a top-left edge.
+        std::int64_t last = t.x1;
+        const auto limit = [&last, x](std::int64_t w, const Edge& e) {
+            if (e.stepX >= 0) return;
+            const std::int64_t least = e.topLeft ? 0 : 1;
+            last = std::min(last, x + (w - least) / -e.stepX);
+        };
+        limit(w0, t.e12);
+        limit(w1, t.e20);
+        limit(w2, t.e01);
+        for (; x <= last; ++x) {
+            const __m128i texCoords = uv.values();
+            const __m128i tex = sampleLanes<Linear, WrapPow2>(stage, _mm_cvtsi128_si32(texCoords),
+                                                              _mm_cvtsi128_si32(_mm_shuffle_epi32(texCoords, 2)));
+            const __m128i low = _mm_shuffle_epi32(bg.values(), _MM_SHUFFLE(2, 0, 2, 0)),
+                          high = _mm_shuffle_epi32(ra.values(), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128i diffuse = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), zero);
+            const __m128i current = mul8x8(_mm_packs_epi32(tex, zero), diffuse);
+            bool draw = passes[_mm_extract_epi16(current, 3)];
+            std::int64_t z = 0;
+            if (draw && depth) {
+                z = zWalk.value();
+                if (z16) z >>= 8;
+                draw = compare(zFunc, z, load(zAt, zBytes) & zMask);
+            }
+            if (draw) {
+                __m128i out = current;
+                if (blend) {
+                    const std::uint32_t d = unpackAs<K::target>(targetKind, load(at, 4));
+                    const __m128i dest = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+                    const __m128i alpha = _mm_shufflelo_epi16(current, _MM_SHUFFLE(3, 3, 3, 3));
+                    out = _mm_add_epi16(mul8x8(current, alpha), mul8x8(dest, _mm_sub_epi16(full, alpha)));
+                }
+                const std::uint32_t argb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+                store(at, 4, packAs<K::target>(targetKind, argb));
+                if (depth && zWrite) store(zAt, zBytes, static_cast<std::uint32_t>(z));
+            }
+            at += 4;
+            zAt += zBytes;
+            k1.r += r1;
+            const bool carry1 = k1.r >= area2;
+            k1.r -= carry1 ? area2 : 0;
+            k2.r += r2;
+            const bool carry2 = k2.r >= area2;
+            k2.r -= carry2 ? area2 : 0;
+            const __m128i m1 = _mm_set1_epi64x(carry1 ? -1 : 0), m2 = _mm_set1_epi64x(carry2 ? -1 : 0);
+            bg.advance(m1, m2);
+            ra.advance(m1, m2);
+            uv.advance(m1, m2);
+            if (depth) zWalk.advance(carry1 ? 1 : 0, carry2 ? 1 : 0);
+        }
+    }
+}
+
+/// Wrapped addressing on power-of-two sizes along both axes.
+bool wrapsPowerOfTwo(const Stage& st) {
+    const std::int32_t w = st.texture.width, h = st.texture.height;
+    return st.addressU == kAddressWrap && st.addressV == kAddressWrap && w > 0 && h > 0 && (w & (w - 1)) == 0 &&
+           (h & (h - 1)) == 0;
+}
+
+template <class K>
+void fillSpansFor(const State& s, const Setup& setup, const Triangle& t) {
+    const bool wrap = wrapsPowerOfTwo(s.stages[0]);
+    const bool depth = s.depth != nullptr && s.zEnable;
+    if (s.blend && !depth) {
+        if (setup.linear[0]) return wrap ? fillSpans<K, true, true, true>(s, t) : fillSpans<K, true, false, true>(s, t);
+        return wrap ? fillSpans<K, false, true, true>(s, t) : fillSpans<K, false, false, true>(s, t);
+    }
+    if (setup.linear[0]) return wrap ? fillSpans<K, true, true, false>(s, t) : fillSpans<K, true, false, false>(s, t);
+    return wrap ? fillSpans<K, false, true, false>(s, t) : fillSpans<K, false, false, false>(s, t);
+}
+
 /// The texture kind every textured stage shares, else Unknown.
 gfx::PixelKind sharedTextureKind(const State& s) {
     gfx::PixelKind kind = gfx::PixelKind::Unknown;
@@ -521,6 +798,12 @@ gfx::PixelKind sharedTextureKind(const State& s) {
 
 template <gfx::PixelKind Target>
 void fillFastForTarget(const State& s, const Setup& setup, const Triangle& t) {
+    if constexpr (Target == gfx::PixelKind::Xrgb8888 || Target == gfx::PixelKind::Argb8888) {
+        if (spanEnabled && sharedTextureKind(s) == gfx::PixelKind::Argb8888 && spanShadeable(s)) {
+            using K = Kinds<Target, gfx::PixelKind::Argb8888, true>;
+            return fillSpansFor<K>(s, setup, t);
+        }
+    }
     switch (sharedTextureKind(s)) {
         case gfx::PixelKind::Argb8888:
             return fillFast<Kinds<Target, gfx::PixelKind::Argb8888, true>>(s, setup, t);
@@ -552,6 +835,8 @@ void fillFastForKinds(const State& s, const Setup& setup, const Triangle& t) {
 void setFastFill(bool on) { fastFill = on; }
 
 bool fastFillEnabled() { return fastFill; }
+
+void setSpanFill(bool on) { spanEnabled = on; }
 
 std::int64_t depthFromFloat(float z) {
     const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;

@@ -63,6 +63,9 @@ struct State {
 /// tests compare both fills.
 void setFastFill(bool on);
 bool fastFillEnabled();
+/// The fast fill's vector span loop for the usual textured draw (on unless
+/// switched off); tests compare it with the per-pixel fast fill too.
+void setSpanFill(bool on);
 
 /// 24-bit depth from a float depth (clamped to 0..1).
 std::int64_t depthFromFloat(float z);

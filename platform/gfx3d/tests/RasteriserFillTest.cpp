@@ -163,3 +163,80 @@ TEST(RasteriserFillTest, fastFillMatchesTheReferenceOnRandomTrianglesStatesAndTe
     }
     raster::setFastFill(true);
 }
+
+TEST(RasteriserFillTest, spanFillMatchesTheReferenceOnTheUsualTexturedDraw) {
+    // Texture × diffuse from a 32-bit texture into a 32-bit target, opaque or
+    // blended by source alpha: the states the span loop takes.
+    Random r(4242);
+    for (int round = 0; round < 1500; ++round) {
+        raster::State s;
+        s.targetKind = r.below(2) == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
+        s.targetPitch = kSide * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kSide);
+        for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+        s.depthKind = r.below(2) == 0 ? PixelKind::Z16 : PixelKind::Z24;
+        s.depthPitch = kSide * platform::gfx::bytesPerPixel(s.depthKind);
+        std::vector<std::uint8_t> depthStart(static_cast<std::size_t>(s.depthPitch) * kSide);
+        for (std::uint8_t& b : depthStart) b = static_cast<std::uint8_t>(r.next());
+        s.scissor = {static_cast<std::int32_t>(r.below(8)), static_cast<std::int32_t>(r.below(8)),
+                     kSide - static_cast<std::int32_t>(r.below(8)), kSide - static_cast<std::int32_t>(r.below(8))};
+
+        TextureBytes texture;
+        s.activeStages = 1;
+        raster::Stage& st = s.stages[0];
+        randomTexture(r, st, texture);
+        if (r.below(4) != 0) {
+            st.texture.kind = PixelKind::Argb8888;
+            st.texture.pitch = st.texture.width * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+            texture.bytes.resize(static_cast<std::size_t>(st.texture.pitch) * static_cast<std::size_t>(st.texture.height));
+            for (std::uint8_t& b : texture.bytes) b = static_cast<std::uint8_t>(r.next());
+            st.texture.pixels = texture.bytes.data();
+        }
+        st.colorOp = st.alphaOp = g3::kTopModulate;
+        const bool textureFirst = r.below(2) == 0;
+        st.colorArg1 = st.alphaArg1 = textureFirst ? g3::kTaTexture : g3::kTaDiffuse;
+        st.colorArg2 = st.alphaArg2 = textureFirst ? g3::kTaDiffuse : g3::kTaTexture;
+        st.texCoordIndex = r.below(3);
+        st.addressU = pick(r, {g3::kAddressWrap, g3::kAddressWrap, g3::kAddressMirror, g3::kAddressClamp});
+        st.addressV = pick(r, {g3::kAddressWrap, g3::kAddressWrap, g3::kAddressMirror, g3::kAddressClamp});
+        st.magFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear});
+        st.minFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear});
+        s.zEnable = r.below(3) == 0;
+        s.zWrite = r.below(2) == 0;
+        s.zFunc = 1 + r.below(8);
+        s.alphaTest = r.below(2) == 0;
+        s.alphaFunc = 1 + r.below(8);
+        s.alphaRef = r.below(256);
+        s.blend = r.below(4) != 0;
+        s.srcBlend = r.below(6) != 0 ? g3::kBlendSrcAlpha : 1 + r.below(11);
+        s.destBlend = r.below(6) != 0 ? g3::kBlendInvSrcAlpha : 1 + r.below(11);
+        s.flat = r.below(4) == 0;
+        s.cullMode = g3::kCullNone;
+
+        const std::int64_t range = r.below(3) == 0 ? 8 : kSide + 8;
+        const raster::Vertex a = randomVertex(r, range), b = randomVertex(r, range), c = randomVertex(r, range);
+        const bool odd = r.below(2) == 0;
+
+        std::vector<std::uint8_t> plainColour = start, fastColour = start, spanColour = start;
+        std::vector<std::uint8_t> plainDepth = depthStart, fastDepth = depthStart, spanDepth = depthStart;
+        raster::setFastFill(false);
+        s.target = plainColour.data();
+        s.depth = plainDepth.data();
+        raster::drawTriangle(s, a, b, c, odd);
+        raster::setFastFill(true);
+        raster::setSpanFill(false);
+        s.target = fastColour.data();
+        s.depth = fastDepth.data();
+        raster::drawTriangle(s, a, b, c, odd);
+        raster::setSpanFill(true);
+        s.target = spanColour.data();
+        s.depth = spanDepth.data();
+        raster::drawTriangle(s, a, b, c, odd);
+        ASSERT_EQ(fastColour, plainColour) << "round " << round;
+        ASSERT_EQ(fastDepth, plainDepth) << "round " << round;
+        ASSERT_EQ(spanColour, plainColour) << "round " << round;
+        ASSERT_EQ(spanDepth, plainDepth) << "round " << round;
+    }
+    raster::setFastFill(true);
+    raster::setSpanFill(true);
+}
