@@ -127,6 +127,56 @@ public:
     /// The race name the character was built with.
     String getRaceType() override { return itemType; }
 
+    // ---- Character record operations
+    float getActionPoints() override { return status.actionPoints; }
+    /// 0 for a maximum of 0 or less.
+    float getActionPointFraction() override;
+    /// The usable maximum: the current maximum less the driver's cost while driving.
+    float usableActionPoints();
+    /// Kept between 0 and the usable maximum; trait 25 may lose them all.
+    void addActionPoints(float amount) override;
+    /// Regains points with the elapsed time outside turn-based play; a
+    /// pending skill is paid off first.
+    void applyPeriodicRecovery(float time) override;
+    /// The points at a turn: the maximum when full, else none.
+    void refillActionPoints(bool full) override;
+    /// Pays the named action's cost; false spends nothing.
+    bool payActionCost(const String& name, EntityHandle target);
+    /// Outside turn-based play always; else only on the actor's own turn.
+    bool canActInTurn();
+    bool isUnconscious() override { return unconscious != 0; }
+    bool isFullyBandaged() override { return status.bandageLevel > 2; }
+    bool isOrganic() override;
+    bool isMale() override { return sheet.current.traits[Traits::Sex] == 0; }
+    bool isFemale() override { return sheet.current.traits[Traits::Sex] == 1; }
+    bool isGlowing() override;
+    bool rollStat(const String& stat, std::int32_t minimum) override;
+    void addReputation(std::int32_t amount) override { reputation += amount; }
+    std::int32_t getReputation() override;
+    std::int32_t getMissionsCompleted() override { return missionsCompleted; }
+
+    // ---- Status queries
+    /// The carried weight, truncated, above the carry limit.
+    bool isOverloaded();
+    bool isAlwaysFriend() override { return alwaysFriend != 0; }
+    bool isAddicted() override;
+    bool isOverdosed() override;
+    bool isInWithdrawal() override;
+    bool isRadiated() override { return status.radLevel > 0; }
+    bool isPoisoned() override { return status.poisonPoints > 0; }
+    bool isDrunk();
+    bool isGunTurret() override;
+    bool canUseSkillOn(const String& skill) override;
+    /// An equipped item, an item of the inventory, or the actor's brain.
+    bool holdsItem(EntityHandle item) override;
+    /// The recruit value of the record plus what the actor carries.
+    std::int32_t getValueBase() override;
+    /// What a kill of this actor is worth: doubles every four levels.
+    std::int32_t getExperienceReward() override;
+    /// Unspent action points become armour until the next turn.
+    void setTurnArmourBonus();
+    void clearTurnArmourBonus();
+
     // ---- Equipment and inventory
     /// The item in slot 0, 1 or 2; 0:0 outside.
     EntityHandle getHandItem(std::int32_t slot) override;

@@ -1,0 +1,253 @@
+// The actor's character record: action points, rolls and state queries.
+// Every draw comes from the World's generator, in a fixed order, because
+// each machine of a lockstep game replays the same decisions.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/CommandLine.h"
+#include "engine/math/Saturate.h"
+#include "game/core/Reason.h"
+#include "game/core/Tables.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/world/Player.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr float kLeastActionPoints = 1.0f;
+constexpr float kDustActionPoints = 0.05f;
+constexpr float kFailureSpend = -2.0f;
+constexpr float kFailureChance = 0.02f;
+constexpr int kBetaSoftwareTrait = 25;
+constexpr int kGlowingTrait = 16;
+constexpr std::int32_t kGlowingRadPoints = 399;
+/// The fourth root of 2 in single precision: a kill's worth doubles every four levels.
+constexpr float kLevelFactor = 1.1892069578f;
+
+Entity* liveEntity(EntityHandle handle) {
+    if (handle.index == 0 || theWorld == nullptr) return nullptr;
+    Entity* entity = theWorld->lookup(handle);
+    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
+}
+
+bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+
+/// The developer switch never changes a lockstep game.
+bool actionPointsFrozen() {
+    return startState().noActionPointCost && (theWorld == nullptr || theWorld->multiplayer == 0);
+}
+
+/// 15 random bits as a fraction of 1.
+float drawUnit() { return static_cast<float>(theWorld->getRandom().next()) / 32768.0f; }
+
+}  // namespace
+
+float Actor::usableActionPoints() {
+    float most = static_cast<float>(sheet.current.derived[Derived::MaxActionPoints]);
+    Entity* ride = liveEntity(vehicle);
+    if (ride != nullptr && ride->isDriver(ownHandle)) {
+        most -= static_cast<float>(Tables::getActionCost(String("driver"), ownHandle));
+    }
+    return most;
+}
+
+float Actor::getActionPointFraction() {
+    const std::int32_t most = sheet.current.derived[Derived::MaxActionPoints];
+    return most > 0 ? status.actionPoints / static_cast<float>(most) : 0.0f;
+}
+
+void Actor::addActionPoints(float amount) {
+    if (actionPointsFrozen()) return;
+    const float most = usableActionPoints();
+    if (amount < kFailureSpend && sheet.current.optionalTraits.has(kBetaSoftwareTrait) && theWorld != nullptr) {
+        if (drawUnit() < kFailureChance) {
+            amount = -most;
+            reportReasonKey(ownHandle, String("betaSoftwareFail"));
+        }
+    }
+    float points = std::max(std::min(status.actionPoints + amount, most), 0.0f);
+    if (points < kDustActionPoints) points = 0.0f;
+    status.actionPoints = points;
+}
+
+void Actor::applyPeriodicRecovery(float time) {
+    const float most = usableActionPoints();
+    if (time < 0.0f) {
+        status.actionPoints = std::max(std::min(status.actionPoints + time, most), 0.0f);
+        return;
+    }
+    if ((turnBased() && time > 0.0f) || isMoving()) return;
+    if (unconsciousTime > 0.0f) {
+        unconsciousTime -= most * time;
+        if (unconsciousTime > 0.0f) return;
+        unconscious = 0;
+        unconsciousTime = 0.0f;
+    }
+    // Down until someone wakes the actor.
+    if (unconsciousTime == -1.0f) return;
+    const std::int32_t rate = std::clamp(saturateFloatToInt32(most), 1, 10);
+    const float gained = time * static_cast<float>(rate);
+    if (liveEntity(pendingPickUpTarget) != nullptr && pendingSkillCost > 0.0f) {
+        pendingSkillCost -= gained;
+        return;
+    }
+    status.actionPoints = std::max(std::min(status.actionPoints + gained, most), 0.0f);
+}
+
+void Actor::refillActionPoints(bool full) {
+    const float most = usableActionPoints();
+    if (turnBased()) {
+        if (!full) {
+            status.actionPoints = 0.0f;
+            return;
+        }
+        if (unconsciousTime > 0.0f) {
+            unconsciousTime -= most;
+            if (unconsciousTime > 0.0f) return;
+            status.actionPoints = -unconsciousTime;
+            unconscious = 0;
+            unconsciousTime = 0.0f;
+        }
+        // A conscious actor gets its full turn below.
+        else {
+            status.actionPoints = most;
+        }
+        return;
+    }
+    status.actionPoints = full ? most : 0.0f;
+}
+
+bool Actor::payActionCost(const String& name, EntityHandle) {
+    if (status.actionPoints < kLeastActionPoints || unconsciousTime > 0.0f || unconscious != 0) return false;
+    std::int32_t cost = 0;
+    const bool posture_ = name == actornames::kStand || name == actornames::kCrouch || name == actornames::kProne ||
+                          name == actornames::kDeath;
+    if (posture_) {
+        if (theWorld == nullptr || theWorld->turnMode == 0) return true;
+        cost = Tables::getActionCost(String("stance"), ownHandle);
+    } else {
+        // No entity class prices its own use yet: the table's cost holds.
+        cost = Tables::getActionCost(name, ownHandle);
+    }
+    if (posture == actornames::kStand && name == actornames::kProne) cost *= 2;
+    if (posture == actornames::kProne && name == actornames::kStand) cost *= 2;
+    if (Tables::isSkillAction(name)) {
+        if (pendingSkillCost <= status.actionPoints) {
+            status.actionPoints -= pendingSkillCost;
+        } else {
+            pendingSkillCost -= status.actionPoints;
+            status.actionPoints = 0.0f;
+            // Later recovery pays the rest.
+            if (turnBased()) theWorld->endTurn(ownHandle);
+        }
+        return true;
+    }
+    if (static_cast<float>(cost) > status.actionPoints) return false;
+    addActionPoints(-static_cast<float>(cost));
+    return true;
+}
+
+bool Actor::canActInTurn() {
+    if (!turnBased()) return true;
+    if (havingTurn == 0) return false;
+    const std::int32_t count = static_cast<std::int32_t>(theWorld->players.size());
+    if (playerIndex < 0 || playerIndex >= count) return false;
+    Player* current = theWorld->currentTurnPlayer();
+    return current != nullptr && current == &theWorld->players[static_cast<std::size_t>(playerIndex)];
+}
+
+bool Actor::isOrganic() { return Tables::isOrganicRace(sheet.current.traits[Traits::Race]); }
+
+bool Actor::isGlowing() {
+    return sheet.current.optionalTraits.has(kGlowingTrait) || status.radPoints > kGlowingRadPoints;
+}
+
+bool Actor::rollStat(const String& stat, std::int32_t minimum) {
+    const int index = Stats::findIndex(stat);
+    const std::int32_t value = index >= 0 ? sheet.current.stats[index] : 0;
+    const float ceiling = static_cast<float>(std::max<std::int64_t>(static_cast<std::int64_t>(value) + 1, 10));
+    const float x = theWorld != nullptr ? theWorld->getRandom().range(0.0f, ceiling) : 0.0f;
+    return value >= minimum && value >= saturateFloatToInt32(x);
+}
+
+std::int32_t Actor::getReputation() { return std::clamp(reputation, -1000, 1000); }
+
+bool Actor::isOverloaded() {
+    return saturateFloatToInt32(getWeight()) > sheet.current.derived[Derived::MaxCarryWeight];
+}
+
+bool Actor::isAddicted() {
+    for (int i = 0; i < 8; ++i) {
+        if (sheet.current.chems[i] != 0) return true;
+    }
+    return false;
+}
+
+bool Actor::isOverdosed() {
+    return static_cast<std::int64_t>(status.overdosePoints) >
+           static_cast<std::int64_t>(sheet.current.stats[Stats::Endurance]) * 15 + 50;
+}
+
+bool Actor::isInWithdrawal() { return sheet.current.chems[8] > 0; }
+
+bool Actor::isDrunk() {
+    return static_cast<std::int64_t>(sheet.current.chems[9]) >
+           static_cast<std::int64_t>(sheet.current.stats[Stats::Endurance]) * 10;
+}
+
+bool Actor::isGunTurret() { return itemType == "GunTurret01" || itemType == "GunTurret02"; }
+
+bool Actor::canUseSkillOn(const String& skill) {
+    if (!isAlive()) return false;
+    if (skill == "steal") return true;
+    const bool organic = isOrganic();
+    const bool hurt = status.hitPoints < sheet.current.derived[Derived::MaxHitPoints];
+    if ((skill == "doctor" && organic) || (skill == "repair" && !organic)) {
+        if (hurt || isUnconscious() || status.bandageLevel > 0) return true;
+        return std::any_of(injured.begin(), injured.end(), [](std::uint8_t flag) { return flag != 0; });
+    }
+    if (skill == "firstAid") return organic && hurt;
+    return false;
+}
+
+bool Actor::holdsItem(EntityHandle item) {
+    for (EntityHandle held : equipment) {
+        if (held == item) return true;
+    }
+    if (Entity* holder = liveEntity(inventory); holder != nullptr && holder->holdsItem(item)) return true;
+    return item == attached;
+}
+
+std::int32_t Actor::getValueBase() {
+    std::int64_t value = sheet.current.getRecruitValue();
+    for (EntityHandle held : equipment) {
+        if (Entity* entity = liveEntity(held)) value += entity->getValueBase();
+    }
+    if (Entity* holder = liveEntity(inventory)) value += holder->getValueBase();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t Actor::getExperienceReward() {
+    if (theWorld != nullptr && theWorld->multiplayer != 0) {
+        return saturateFloatToInt32(static_cast<float>(getValueBase()) * 0.25f);
+    }
+    const bool editing = theWorld != nullptr && theWorld->editorOpen != 0;
+    const std::int32_t levelNow = editing ? level : getLevelFromExperience();
+    // Repeated multiplication in single precision, as every machine does it.
+    float power = 1.0f;
+    for (std::int32_t i = 1; i < levelNow && power < 1.0e30f; ++i) power *= kLevelFactor;
+    for (std::int32_t i = levelNow; i < 1 && power > 1.0e-30f; ++i) power /= kLevelFactor;
+    return saturateFloatToInt32(static_cast<float>(std::max(xpReward, 1)) * power);
+}
+
+void Actor::setTurnArmourBonus() {
+    sheet.modifiers.traits[Traits::BonusAC] = saturateFloatToInt32(status.actionPoints);
+    sheet.recalculateCurrent();
+}
+
+void Actor::clearTurnArmourBonus() {
+    sheet.modifiers.traits[Traits::BonusAC] = 0;
+    sheet.recalculateCurrent();
+}

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "common/CommandLine.h"
+#include "engine/dictionary/Dictionary.h"
+#include "game/core/GameData.h"
+#include "game/core/Tables.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "game/world/World.h"
+
+namespace {
+
+/// An actor whose carried weight the test sets.
+class WeighedActor : public Actor {
+public:
+    float weight = 0.0f;
+    float getWeight() override { return weight; }
+};
+
+class ActorRecordTest : public persisttest::PersistTest {
+protected:
+    void SetUp() override {
+        PersistTest::SetUp();
+        Dictionary races;
+        races.parse(starterRaceTableText(), String("races"));
+        gameData().readRaceTables(races);
+        actor = Actor::createRegistered();
+        actor->status.hitPoints = 20;
+        actor->sheet.current.derived[Derived::MaxHitPoints] = 20;
+    }
+    void TearDown() override {
+        gameData().resetForTests();
+        resetStartStateForTests();
+        PersistTest::TearDown();
+    }
+
+    void setMaximum(std::int32_t most) { actor->sheet.current.derived[Derived::MaxActionPoints] = most; }
+
+    /// How many draws the World's generator made since the seed was seen.
+    static int drawsSince(std::uint32_t before) {
+        Random copy(before);
+        for (int n = 0; n < 100; ++n) {
+            if (copy.seed == theWorld->getRandom().seed) return n;
+            copy.next();
+        }
+        return -1;
+    }
+
+    Actor* actor = nullptr;
+};
+
+TEST_F(ActorRecordTest, aliveNeedsHitPointsAndAPostureOtherThanDeath) {
+    actor->posture = actornames::kStand;
+    EXPECT_TRUE(actor->isAlive());
+    actor->status.hitPoints = 0;
+    EXPECT_FALSE(actor->isAlive());
+    actor->status.hitPoints = 5;
+    actor->posture = actornames::kDeath;
+    EXPECT_FALSE(actor->isAlive());
+    EXPECT_TRUE(actor->isDead());
+}
+
+TEST_F(ActorRecordTest, lessThanOnePointPaysNothing) {
+    setMaximum(10);
+    world->turnMode = 1;
+    actor->posture = actornames::kStand;
+    actor->status.actionPoints = 0.97f;
+    EXPECT_FALSE(actor->payActionCost(actornames::kCrouch, EntityHandle()));
+    EXPECT_FALSE(actor->payActionCost(String("reload"), EntityHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.97f);
+    world->turnMode = 0;
+    EXPECT_FALSE(actor->payActionCost(actornames::kCrouch, EntityHandle()));
+    actor->status.actionPoints = 1.0f;
+    EXPECT_TRUE(actor->payActionCost(actornames::kCrouch, EntityHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 1.0f);
+    actor->status.actionPoints = 5.0f;
+    actor->unconscious = 1;
+    EXPECT_FALSE(actor->payActionCost(actornames::kCrouch, EntityHandle()));
+}
+
+TEST_F(ActorRecordTest, postureCostsInTurnBasedPlay) {
+    setMaximum(10);
+    world->turnMode = 2;
+    const float stance = static_cast<float>(Tables::getActionCost(String("stance"), actor->getHandle()));
+    ASSERT_GT(stance, 0.0f);
+    struct Case {
+        const String* from;
+        const String* to;
+        float cost;
+    };
+    const Case cases[] = {
+        {&actornames::kStand, &actornames::kProne, 2 * stance}, {&actornames::kProne, &actornames::kStand, 2 * stance},
+        {&actornames::kCrouch, &actornames::kProne, stance},    {&actornames::kCrouch, &actornames::kStand, stance},
+        {&actornames::kStand, &actornames::kCrouch, stance},    {&actornames::kProne, &actornames::kCrouch, stance},
+    };
+    for (const Case& c : cases) {
+        actor->posture = *c.from;
+        actor->status.actionPoints = 10.0f;
+        EXPECT_TRUE(actor->payActionCost(*c.to, EntityHandle())) << c.from->c_str() << " to " << c.to->c_str();
+        EXPECT_FLOAT_EQ(actor->status.actionPoints, 10.0f - c.cost) << c.from->c_str() << " to " << c.to->c_str();
+    }
+    // Too dear: nothing is spent.
+    actor->posture = actornames::kStand;
+    actor->status.actionPoints = 2 * stance - 0.5f;
+    EXPECT_FALSE(actor->payActionCost(actornames::kProne, EntityHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 2 * stance - 0.5f);
+}
+
+TEST_F(ActorRecordTest, bigSpendsWithTraitTwentyFiveDrawOnce) {
+    setMaximum(10);
+    actor->sheet.current.optionalTraits.flags[25] = 1;
+    struct Case {
+        float amount;
+        int draws;
+    };
+    for (const Case c : {Case{-3.0f, 1}, Case{-2.0f, 0}, Case{-1.0f, 0}, Case{4.0f, 0}}) {
+        actor->status.actionPoints = 8.0f;
+        const std::uint32_t before = world->getRandom().seed;
+        actor->addActionPoints(c.amount);
+        EXPECT_EQ(drawsSince(before), c.draws) << c.amount;
+    }
+    actor->sheet.current.optionalTraits.flags[25] = 0;
+    const std::uint32_t before = world->getRandom().seed;
+    actor->addActionPoints(-3.0f);
+    EXPECT_EQ(drawsSince(before), 0);
+}
+
+TEST_F(ActorRecordTest, traitTwentyFiveFailureLosesEverything) {
+    setMaximum(10);
+    actor->sheet.current.optionalTraits.flags[25] = 1;
+    // Find a seed whose first draw falls under the chance.
+    std::uint32_t seed = 0;
+    for (;; ++seed) {
+        Random probe(seed);
+        if (static_cast<float>(probe.next()) / 32768.0f < 0.02f) break;
+    }
+    world->getRandom().seed = seed;
+    actor->status.actionPoints = 8.0f;
+    actor->addActionPoints(-3.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.0f);
+}
+
+TEST_F(ActorRecordTest, additionsClampAndDropDust) {
+    setMaximum(10);
+    struct Case {
+        float start;
+        float amount;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.04f, -1.0f, 0.0f}, {1.06f, -1.0f, 0.06f}, {9.0f, 5.0f, 10.0f}, {1.0f, -1.5f, 0.0f}, {3.0f, 1.5f, 4.5f},
+    };
+    for (const Case& c : cases) {
+        actor->status.actionPoints = c.start;
+        actor->addActionPoints(c.amount);
+        EXPECT_NEAR(actor->status.actionPoints, c.expected, 1e-5f) << c.start << " + " << c.amount;
+    }
+}
+
+TEST_F(ActorRecordTest, theFreezeSwitchHoldsOnlyOutsideMultiplayer) {
+    setMaximum(10);
+    startState().noActionPointCost = true;
+    actor->status.actionPoints = 5.0f;
+    actor->addActionPoints(-2.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 5.0f);
+    world->multiplayer = 1;
+    actor->addActionPoints(-2.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 3.0f);
+}
+
+TEST_F(ActorRecordTest, drivingTakesTheDriverCostOffTheMaximum) {
+    struct Car : Entity {
+        EntityHandle driver;
+        bool isDriver(EntityHandle who) override { return who == driver; }
+    };
+    setMaximum(10);
+    auto* car = new Car();
+    ASSERT_TRUE(world->registerEntity(car));
+    car->driver = actor->getHandle();
+    actor->vehicle = car->getHandle();
+    const float driver = static_cast<float>(Tables::getActionCost(String("driver"), actor->getHandle()));
+    ASSERT_GT(driver, 0.0f);
+    EXPECT_FLOAT_EQ(actor->usableActionPoints(), 10.0f - driver);
+    actor->status.actionPoints = 9.0f;
+    actor->addActionPoints(0.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 10.0f - driver);
+    // The fraction reads the whole maximum.
+    actor->status.actionPoints = 5.0f;
+    EXPECT_FLOAT_EQ(actor->getActionPointFraction(), 0.5f);
+    car->driver = EntityHandle();
+    EXPECT_FLOAT_EQ(actor->usableActionPoints(), 10.0f);
+}
+
+TEST_F(ActorRecordTest, recoveryScalesWithTheMaximum) {
+    struct Case {
+        std::int32_t most;
+        float start;
+        float time;
+        float expected;
+    };
+    const Case cases[] = {
+        {14, 0.0f, 0.5f, 5.0f},  // the rate stops at 10
+        {3, 0.0f, 0.5f, 1.5f},   {3, 2.0f, 0.5f, 3.0f}, {0, 0.0f, 0.5f, 0.0f},
+        {10, 12.0f, 0.1f, 10.0f},  // more than the maximum comes down
+        {10, 4.0f, -1.5f, 2.5f}, {10, 1.0f, -1.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        setMaximum(c.most);
+        actor->status.actionPoints = c.start;
+        actor->applyPeriodicRecovery(c.time);
+        EXPECT_FLOAT_EQ(actor->status.actionPoints, c.expected) << c.most << " " << c.start << " " << c.time;
+    }
+    // Nothing in turn-based play, but a negative time still takes.
+    world->turnMode = 1;
+    setMaximum(10);
+    actor->status.actionPoints = 4.0f;
+    actor->applyPeriodicRecovery(1.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 4.0f);
+    actor->applyPeriodicRecovery(-1.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 3.0f);
+}
+
+TEST_F(ActorRecordTest, recoveryWakesAnUnconsciousActorAndHoldsOneDownUntilWoken) {
+    setMaximum(10);
+    actor->unconscious = 1;
+    actor->unconsciousTime = 6.0f;
+    actor->status.actionPoints = 0.0f;
+    actor->applyPeriodicRecovery(0.5f);
+    EXPECT_FLOAT_EQ(actor->unconsciousTime, 1.0f);
+    EXPECT_EQ(actor->unconscious, 1);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.0f);
+    actor->applyPeriodicRecovery(0.5f);
+    EXPECT_EQ(actor->unconscious, 0);
+    EXPECT_FLOAT_EQ(actor->unconsciousTime, 0.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 5.0f);
+    actor->unconscious = 1;
+    actor->unconsciousTime = -1.0f;
+    actor->applyPeriodicRecovery(0.5f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 5.0f);
+    EXPECT_FLOAT_EQ(actor->unconsciousTime, -1.0f);
+}
+
+TEST_F(ActorRecordTest, aSkillCostLargerThanThePointsIsOwedAndPaidByRecovery) {
+    setMaximum(10);
+    world->turnMode = 1;
+    ASSERT_TRUE(Tables::isSkillAction(String("doctor")));
+    Entity* target = Actor::createRegistered();
+    actor->pendingPickUpTarget = target->getHandle();
+    actor->pendingSkillCost = 6.0f;
+    actor->status.actionPoints = 4.0f;
+    EXPECT_TRUE(actor->payActionCost(String("doctor"), target->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.0f);
+    EXPECT_FLOAT_EQ(actor->pendingSkillCost, 2.0f);
+    world->turnMode = 0;
+    setMaximum(4);
+    actor->applyPeriodicRecovery(0.5f);
+    EXPECT_FLOAT_EQ(actor->pendingSkillCost, 0.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.0f);
+    actor->applyPeriodicRecovery(0.5f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 2.0f);
+    // A cost within the points is paid at once.
+    actor->pendingSkillCost = 1.5f;
+    EXPECT_TRUE(actor->payActionCost(String("doctor"), target->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.5f);
+}
+
+TEST_F(ActorRecordTest, aFullTurnResetCountsDownUnconsciousness) {
+    setMaximum(8);
+    world->turnMode = 1;
+    actor->unconscious = 1;
+    actor->unconsciousTime = 10.0f;
+    actor->status.actionPoints = 0.5f;
+    actor->refillActionPoints(true);
+    EXPECT_EQ(actor->unconscious, 1);
+    EXPECT_FLOAT_EQ(actor->unconsciousTime, 2.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.5f);
+    actor->refillActionPoints(true);
+    EXPECT_EQ(actor->unconscious, 0);
+    EXPECT_FLOAT_EQ(actor->unconsciousTime, 0.0f);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 6.0f);
+    actor->refillActionPoints(true);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 8.0f);
+    actor->refillActionPoints(false);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.0f);
+    world->turnMode = 0;
+    actor->refillActionPoints(true);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 8.0f);
+}
+
+TEST_F(ActorRecordTest, zeroMaximaNeverDivide) {
+    setMaximum(0);
+    actor->status.actionPoints = 3.0f;
+    EXPECT_EQ(actor->getActionPointFraction(), 0.0f);
+}
+
+TEST_F(ActorRecordTest, overloadTruncatesTheCarriedWeight) {
+    auto* weighed = new WeighedActor();
+    ASSERT_TRUE(world->registerEntity(weighed));
+    weighed->sheet.current.derived[Derived::MaxCarryWeight] = 100;
+    weighed->weight = 100.9f;
+    EXPECT_FALSE(weighed->isOverloaded());
+    weighed->weight = 101.0f;
+    EXPECT_TRUE(weighed->isOverloaded());
+}
+
+TEST_F(ActorRecordTest, chemicalStatesFollowEndurance) {
+    actor->sheet.current.stats[Stats::Endurance] = 6;
+    struct Case {
+        std::int32_t overdose;
+        std::int32_t drink;
+        bool overdosed;
+        bool drunk;
+    };
+    for (const Case c : {Case{140, 60, false, false}, Case{141, 61, true, true}, Case{0, 0, false, false}}) {
+        actor->status.overdosePoints = c.overdose;
+        actor->sheet.current.chems[9] = c.drink;
+        EXPECT_EQ(actor->isOverdosed(), c.overdosed) << c.overdose;
+        EXPECT_EQ(actor->isDrunk(), c.drunk) << c.drink;
+    }
+    EXPECT_FALSE(actor->isAddicted());
+    actor->sheet.current.chems[7] = 1;
+    EXPECT_TRUE(actor->isAddicted());
+    EXPECT_FALSE(actor->isInWithdrawal());
+    actor->sheet.current.chems[8] = 1;
+    EXPECT_TRUE(actor->isInWithdrawal());
+    actor->status.radLevel = 1;
+    actor->status.poisonPoints = 1;
+    EXPECT_TRUE(actor->isRadiated());
+    EXPECT_TRUE(actor->isPoisoned());
+}
+
+TEST_F(ActorRecordTest, skillsOnTheActorDependOnItsBody) {
+    constexpr int kHuman = 0;
+    constexpr int kMachine = 20;
+    ASSERT_TRUE(Tables::isOrganicRace(kHuman));
+    ASSERT_FALSE(Tables::isOrganicRace(kMachine));
+    struct Case {
+        int race;
+        std::int32_t hitPoints;
+        const char* skill;
+        bool expected;
+    };
+    const Case cases[] = {
+        {kHuman, 10, "repair", false}, {kMachine, 10, "repair", true},  {kMachine, 10, "firstAid", false},
+        {kHuman, 10, "firstAid", true}, {kHuman, 10, "doctor", true},   {kHuman, 20, "doctor", false},
+        {kHuman, 20, "firstAid", false}, {kHuman, 20, "steal", true},   {kHuman, 20, "lockpick", false},
+        {kMachine, 20, "repair", false}, {kHuman, 0, "steal", false},
+    };
+    actor->posture = actornames::kStand;
+    for (const Case& c : cases) {
+        actor->sheet.current.traits[Traits::Race] = c.race;
+        actor->status.hitPoints = c.hitPoints;
+        EXPECT_EQ(actor->canUseSkillOn(String(c.skill)), c.expected) << c.race << " " << c.hitPoints << " " << c.skill;
+    }
+    // Unhurt but bandaged, unconscious or injured still needs a doctor.
+    actor->sheet.current.traits[Traits::Race] = kHuman;
+    actor->status.hitPoints = 20;
+    actor->status.bandageLevel = 1;
+    EXPECT_TRUE(actor->canUseSkillOn(String("doctor")));
+    actor->status.bandageLevel = 0;
+    actor->unconscious = 1;
+    EXPECT_TRUE(actor->canUseSkillOn(String("doctor")));
+    actor->unconscious = 0;
+    actor->injured[3] = 1;
+    EXPECT_TRUE(actor->canUseSkillOn(String("doctor")));
+}
+
+TEST_F(ActorRecordTest, experienceValueDoublesEveryFourLevels) {
+    // Levels straight from the level table, with the editor open.
+    world->editorOpen = 1;
+    struct Case {
+        std::int32_t reward;
+        std::int32_t level;
+        std::int32_t expected;
+    };
+    for (const Case c : {Case{0, 1, 1}, Case{10, 2, 11}, Case{10, 5, 19}, Case{10, 9, 39}, Case{10, 1, 10}}) {
+        actor->xpReward = c.reward;
+        actor->level = c.level;
+        EXPECT_EQ(actor->getExperienceReward(), c.expected) << c.reward << " at " << c.level;
+    }
+    // A literal reference: four single-precision products of the factor.
+    float power = 1.0f;
+    for (int i = 0; i < 4; ++i) power *= 1.1892069578f;
+    EXPECT_LT(power, 2.0f);
+    EXPECT_NEAR(power, 1.999998942f, 1e-7f);
+    world->editorOpen = 0;
+    actor->sheet.current.traits[Traits::Experience] = 0;
+    actor->xpReward = 10;
+    EXPECT_EQ(actor->getExperienceReward(),
+              static_cast<std::int32_t>(10.0f * [&] {
+                  float p = 1.0f;
+                  for (int i = 1; i < actor->getLevelFromExperience(); ++i) p *= 1.1892069578f;
+                  return p;
+              }()));
+}
+
+TEST_F(ActorRecordTest, multiplayerKillsAreWorthAQuarterOfTheValue) {
+    world->multiplayer = 1;
+    const std::int32_t value = actor->getValueBase();
+    EXPECT_EQ(value, actor->sheet.current.getRecruitValue());
+    EXPECT_EQ(actor->getExperienceReward(), static_cast<std::int32_t>(static_cast<float>(value) * 0.25f));
+}
+
+TEST_F(ActorRecordTest, turnArmourBonusTruncatesThePoints) {
+    actor->status.actionPoints = 3.7f;
+    actor->setTurnArmourBonus();
+    EXPECT_EQ(actor->sheet.modifiers.traits[Traits::BonusAC], 3);
+    actor->clearTurnArmourBonus();
+    EXPECT_EQ(actor->sheet.modifiers.traits[Traits::BonusAC], 0);
+}
+
+TEST_F(ActorRecordTest, holdsItsBrainItsEquipmentAndItsInventory) {
+    Entity* item = persisttest::Recorder::make(persisttest::Recorder::itemType());
+    Entity* packed = persisttest::Recorder::make(persisttest::Recorder::itemType());
+    EXPECT_TRUE(actor->holdsItem(actor->attached));
+    EXPECT_FALSE(actor->holdsItem(item->getHandle()));
+    actor->equipItem(item->getHandle(), 0, 0);
+    EXPECT_TRUE(actor->holdsItem(item->getHandle()));
+    actor->addToInventory(packed->getHandle(), 1, 0);
+    EXPECT_EQ(actor->holdsItem(packed->getHandle()),
+              world->lookup(actor->inventory)->holdsItem(packed->getHandle()));
+}
+
+TEST_F(ActorRecordTest, smallQueries) {
+    actor->status.bandageLevel = 3;
+    EXPECT_TRUE(actor->isFullyBandaged());
+    actor->status.bandageLevel = 2;
+    EXPECT_FALSE(actor->isFullyBandaged());
+    actor->reputation = 1500;
+    EXPECT_EQ(actor->getReputation(), 1000);
+    actor->addReputation(-3000);
+    EXPECT_EQ(actor->getReputation(), -1000);
+    EXPECT_EQ(actor->reputation, -1500);
+    actor->status.radPoints = 399;
+    EXPECT_FALSE(actor->isGlowing());
+    actor->status.radPoints = 400;
+    EXPECT_TRUE(actor->isGlowing());
+    actor->itemType = "GunTurret02";
+    EXPECT_TRUE(actor->isGunTurret());
+    actor->itemType = "GunTurret03";
+    EXPECT_FALSE(actor->isGunTurret());
+}
+
+TEST_F(ActorRecordTest, statRollsDrawOnceAndNeedTheMinimum) {
+    actor->sheet.current.stats[Stats::Luck] = 10;
+    const std::uint32_t before = world->getRandom().seed;
+    EXPECT_TRUE(actor->rollStat(String("luck"), 10));
+    EXPECT_EQ(drawsSince(before), 1);
+    EXPECT_FALSE(actor->rollStat(String("luck"), 11));
+    // An unknown stat reads 0 and still draws.
+    const std::uint32_t again = world->getRandom().seed;
+    actor->rollStat(String("nonsense"), 0);
+    EXPECT_EQ(drawsSince(again), 1);
+}
+
+}  // namespace
