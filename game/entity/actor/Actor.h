@@ -155,6 +155,45 @@ public:
     std::int32_t getReputation() override;
     std::int32_t getMissionsCompleted() override { return missionsCompleted; }
 
+    /// Only in single player: player 1's first living actor.
+    bool isMainCharacter() override;
+    /// The rank title; the main character's comes from its reputation,
+    /// charisma and missions and is stored as its rank.
+    String getRankName() override;
+    /// The index of the rank title.
+    std::int32_t getRank() override;
+    String getReputationTitle() override;
+    /// Another mission done: the main character always counts it, others one time in four.
+    void onMissionComplete(std::int32_t) override;
+    /// Adds a set of modifiers, times the factor, and reports the stat changes.
+    void addModifiers(const Attributes& set, float factor) override;
+    void removeModifiers(const Attributes& set, float factor) override;
+    void addBlindness();
+    void removeBlindness();
+    void addConcussion();
+    void removeConcussion();
+    /// Adds a normally drawn amount within the bounds to a status value; answers it.
+    std::int32_t addStatusRandom(std::int32_t minimum, std::int32_t maximum, const String& name);
+    /// Writes the five situational states into the base record when they change.
+    void updateSituationalStates();
+    /// The base record replaced whole.
+    void setAttributes(const Attributes& attributes) override;
+    /// The pilot skill less the injuries' toll; 0 when down.
+    std::int32_t getDrivingSkill();
+    /// What the brains ask: how badly the actor needs healing or a cure.
+    float getInjuryFraction() override;
+    float getPoisonSeverity() override;
+    float getRadiationSeverity() override;
+    /// The best item of each kind is used on the actor itself; answers its value.
+    float rateHealingItems() override;
+    float ratePoisonCureItems() override;
+    float rateAddictionCureItems() override;
+    float rateRadiationCureItems() override;
+    /// 1 when an item of the inventory (not the hands) answers its cure value.
+    float ratePoisonCureInPack() override;
+    /// Asks the inventory, then both hands; the first of equal best values is used.
+    float useBestItem(float (Entity::*rate)(EntityHandle));
+
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
     bool isOverloaded();

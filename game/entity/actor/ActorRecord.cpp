@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/math/Saturate.h"
 #include "game/core/Reason.h"
@@ -23,6 +24,16 @@ constexpr float kFailureChance = 0.02f;
 constexpr int kBetaSoftwareTrait = 25;
 constexpr int kGlowingTrait = 16;
 constexpr std::int32_t kGlowingRadPoints = 399;
+constexpr int kNightTrait = 13;
+constexpr int kAdrenalinePerk = 43;
+constexpr int kUnarmedEvasionPerk = 57;
+constexpr int kRankBonusPerk = 83;
+constexpr int kLastStandPerk = 84;
+constexpr int kDrunkenFightingPerk = 85;
+constexpr std::int32_t kReputationPerRank = 300;
+constexpr std::int32_t kHighestRank = 13;
+/// Twilight this close to sunrise or sunset counts as night.
+constexpr std::int32_t kTwilightMinutes = 15;
 /// The fourth root of 2 in single precision: a kill's worth doubles every four levels.
 constexpr float kLevelFactor = 1.1892069578f;
 
@@ -250,4 +261,229 @@ void Actor::setTurnArmourBonus() {
 void Actor::clearTurnArmourBonus() {
     sheet.modifiers.traits[Traits::BonusAC] = 0;
     sheet.recalculateCurrent();
+}
+
+bool Actor::isMainCharacter() {
+    if (theWorld == nullptr || theWorld->multiplayer != 0 || theWorld->players.size() < 2) return false;
+    Player& player = theWorld->players[1];
+    if (!player.isHuman()) return false;
+    for (std::int32_t i = 0;; ++i) {
+        const EntityHandle member = player.getMemberHandle(i);
+        if (member.isNull()) return false;
+        Entity* entity = liveEntity(member);
+        if (entity != nullptr && entity->isActor() && entity->isAlive()) return member == ownHandle;
+    }
+}
+
+String Actor::getRankName() {
+    std::int64_t title = 0;
+    const std::int32_t bonus = sheet.current.perks[kRankBonusPerk];
+    if (isMainCharacter()) {
+        const std::int32_t standing = std::clamp(reputation / kReputationPerRank, -3, 3);
+        const std::int32_t presence = sheet.current.stats[Stats::Charisma] / 2;
+        title = (static_cast<std::int64_t>(presence) + missionsCompleted + standing - 1) / 2 + bonus;
+        title = std::clamp<std::int64_t>(title, 1, kHighestRank);
+        rank = String(Tables::rankNames[title]);
+        return rank;
+    }
+    const float index = static_cast<float>(Tables::findRankIndex(rank));
+    title = static_cast<std::int64_t>(saturateFloatToInt32(index + 0.5f * static_cast<float>(missionsCompleted))) + bonus;
+    title = std::clamp<std::int64_t>(title, 1, kHighestRank);
+    return String(Tables::rankNames[title]);
+}
+
+std::int32_t Actor::getRank() { return Tables::findRankIndex(getRankName()); }
+
+String Actor::getReputationTitle() { return Tables::getReputationTitle(reputation); }
+
+void Actor::onMissionComplete(std::int32_t) {
+    if (!isAlive()) return;
+    if (isMainCharacter()) {
+        ++missionsCompleted;
+        return;
+    }
+    if (theWorld != nullptr && drawUnit() > 0.75f) ++missionsCompleted;
+}
+
+namespace {
+
+/// The groups of a modifier set that reach a record; traits, optional traits and perks do not.
+void applySet(Attributes& target, const Attributes& set, float factor, bool add) {
+    if (add) {
+        target.stats.addScaled(set.stats, factor);
+        target.derived.addScaled(set.derived, factor);
+        target.skills.addScaled(set.skills, factor);
+        target.chems.addScaled(set.chems, factor);
+    } else {
+        target.stats.subtractScaled(set.stats, factor);
+        target.derived.subtractScaled(set.derived, factor);
+        target.skills.subtractScaled(set.skills, factor);
+        target.chems.subtractScaled(set.chems, factor);
+    }
+}
+
+Attributes blindnessSet() {
+    Attributes set;
+    set.stats[Stats::Perception] = -5;
+    set.skills[Skills::Pilot] = -80;
+    return set;
+}
+
+Attributes concussionSet() {
+    Attributes set;
+    set.stats[Stats::Perception] = -2;
+    set.stats[Stats::Agility] = -2;
+    set.stats[Stats::Intelligence] = -4;
+    set.skills[Skills::Pilot] = -50;
+    return set;
+}
+
+}  // namespace
+
+void Actor::addModifiers(const Attributes& set, float factor) {
+    const Stats before = sheet.current.stats;
+    if (set.temporaryEffect != 0) {
+        applySet(sheet.modifiers, set, factor, true);
+        sheet.recalculateCurrent();
+    } else {
+        applySet(sheet.base, set, factor, true);
+        sheet.recalculate();
+    }
+    status.clampToAttributes(sheet.current);
+    Stats changes;
+    changes.assignClampedDifference(sheet.current.stats, before);
+    reportStatChanges(ownHandle, changes);
+}
+
+void Actor::removeModifiers(const Attributes& set, float factor) {
+    const Stats before = sheet.current.stats;
+    if (set.temporaryEffect != 0) {
+        applySet(sheet.modifiers, set, factor, false);
+        sheet.recalculateCurrent();
+    } else {
+        applySet(sheet.base, set, factor, false);
+        sheet.recalculate();
+    }
+    status.clampToAttributes(sheet.current);
+    Stats changes;
+    changes.assignClampedDifference(sheet.current.stats, before);
+    reportStatChanges(ownHandle, changes);
+}
+
+void Actor::addBlindness() { addModifiers(blindnessSet(), 1.0f); }
+void Actor::removeBlindness() { removeModifiers(blindnessSet(), 1.0f); }
+void Actor::addConcussion() { addModifiers(concussionSet(), 1.0f); }
+void Actor::removeConcussion() { removeModifiers(concussionSet(), 1.0f); }
+
+std::int32_t Actor::addStatusRandom(std::int32_t minimum, std::int32_t maximum, const String& name) {
+    const bool health = name == "hitPoints";
+    std::int64_t low = minimum;
+    std::int64_t high = maximum;
+    if (health) {
+        const std::int64_t boost = std::max<std::int64_t>(10LL * sheet.current.derived[Derived::HealRate] - 10, 0);
+        low += low * boost / 100;
+        high += high * boost / 100;
+    }
+    low = std::clamp<std::int64_t>(low, INT32_MIN, INT32_MAX);
+    high = std::clamp<std::int64_t>(high, INT32_MIN, INT32_MAX);
+    const float x = theWorld != nullptr
+                        ? theWorld->getRandom().clampedNormal(static_cast<float>(low), static_cast<float>(high), 4.0f)
+                        : static_cast<float>(low);
+    std::int64_t value = saturateFloatToInt32(x);
+    value = std::max(std::min(value, high), low);
+    const auto amount = static_cast<std::int32_t>(value);
+    status.addToValue(name, amount);
+    status.clampToAttributes(sheet.current);
+    if (health) updateSituationalStates();
+    return amount;
+}
+
+void Actor::updateSituationalStates() {
+    const Attributes& now = sheet.current;
+    const std::int64_t health = status.hitPoints;
+    const std::int64_t most = now.derived[Derived::MaxHitPoints];
+    std::int32_t bits = 0;
+    if (now.perks[kAdrenalinePerk] != 0 && health < most * 50 / 100) bits |= 1;
+    if (now.perks[kLastStandPerk] != 0 && health < most * 20 / 100) bits |= 2;
+    if (now.perks[kUnarmedEvasionPerk] != 0) {
+        Entity* first = theWorld != nullptr ? theWorld->lookup(getHandItem(0)) : nullptr;
+        Entity* second = theWorld != nullptr ? theWorld->lookup(getHandItem(1)) : nullptr;
+        if (first != nullptr && second != nullptr && first->isUnarmedWeapon() && second->isUnarmedWeapon()) bits |= 4;
+    }
+    if (now.perks[kDrunkenFightingPerk] != 0 && isDrunk()) bits |= 8;
+    if (now.optionalTraits.has(kNightTrait) && theWorld != nullptr) {
+        GameTime time;
+        time.fromMilliseconds(theWorld->gameClock, true);
+        time.toCalendar();
+        const std::int32_t toSunset = time.minutesUntilSunset();
+        const std::int32_t fromSunrise = time.minutesSinceSunrise();
+        if (time.isNight() || (toSunset > 0 && toSunset < kTwilightMinutes) ||
+            (fromSunrise > 0 && fromSunrise < kTwilightMinutes)) {
+            bits |= 16;
+        }
+    }
+    if (bits == situationFlags) return;
+    situationFlags = bits;
+    for (int i = 0; i < 5; ++i) {
+        sheet.base.optionalTraits.flags[static_cast<std::size_t>(OTraits::AdrenalineState + i)] =
+            static_cast<std::uint8_t>((bits >> i) & 1);
+    }
+    sheet.recalculate();
+}
+
+void Actor::setAttributes(const Attributes& attributes) {
+    sheet.base = attributes;
+    sheet.recalculate();
+}
+
+std::int32_t Actor::getDrivingSkill() {
+    if (unconscious != 0 || !isAlive()) return 0;
+    std::int64_t n = 0;
+    for (bool hurt : {isWinded(false), isLeftArmCrippled(false), isRightArmCrippled(false), isLeftLegCrippled(false),
+                      isRightLegCrippled(false)}) {
+        n += hurt ? 1 : 0;
+    }
+    return static_cast<std::int32_t>(sheet.current.skills[Skills::Pilot] - 10 * n * n);
+}
+
+float Actor::getInjuryFraction() {
+    const std::int32_t most = sheet.current.derived[Derived::MaxHitPoints];
+    if (most <= 0) return 0.0f;
+    return 1.0f - static_cast<float>(status.hitPoints) / static_cast<float>(most);
+}
+
+float Actor::getPoisonSeverity() { return std::min(90.0f, 15.0f * static_cast<float>(status.poisonPoints)); }
+
+float Actor::getRadiationSeverity() { return std::min(90.0f, 0.1f * static_cast<float>(status.radPoints)); }
+
+float Actor::useBestItem(float (Entity::*rate)(EntityHandle)) {
+    float best = 0.0f;
+    EntityHandle chosen;
+    auto consider = [&](EntityHandle item) {
+        Entity* entity = liveEntity(item);
+        if (entity == nullptr) return;
+        const float value = (entity->*rate)(ownHandle);
+        if (value > best) {
+            best = value;
+            chosen = item;
+        }
+    };
+    for (EntityHandle item : getInventory(false)) consider(item);
+    consider(getHandItem(0));
+    consider(getHandItem(1));
+    if (liveEntity(chosen) != nullptr) useItem(chosen, ownHandle, 0);
+    return best;
+}
+
+float Actor::rateHealingItems() { return useBestItem(&Entity::rateHealing); }
+float Actor::ratePoisonCureItems() { return useBestItem(&Entity::ratePoisonCure); }
+float Actor::rateAddictionCureItems() { return useBestItem(&Entity::rateAddictionCure); }
+float Actor::rateRadiationCureItems() { return useBestItem(&Entity::rateRadiationCure); }
+
+float Actor::ratePoisonCureInPack() {
+    for (EntityHandle item : getInventory(false)) {
+        Entity* entity = liveEntity(item);
+        if (entity != nullptr && entity->ratePoisonCure(ownHandle) != 0.0f) return 1.0f;
+    }
+    return 0.0f;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "common/CommandLine.h"
 #include "engine/dictionary/Dictionary.h"
@@ -454,6 +456,273 @@ TEST_F(ActorRecordTest, statRollsDrawOnceAndNeedTheMinimum) {
     const std::uint32_t again = world->getRandom().seed;
     actor->rollStat(String("nonsense"), 0);
     EXPECT_EQ(drawsSince(again), 1);
+}
+
+/// An item that answers a fixed value to every cure and healing question.
+class RatedItem : public Entity {
+public:
+    float value = 0.0f;
+    float rateHealing(EntityHandle) override { return value; }
+    float ratePoisonCure(EntityHandle) override { return value; }
+    float rateRadiationCure(EntityHandle) override { return value; }
+};
+
+/// An actor that notes the items it is asked to use on itself.
+class UsingActor : public Actor {
+public:
+    std::vector<std::pair<EntityHandle, EntityHandle>> used;
+    ActionResult useItem(EntityHandle item, EntityHandle target, std::int32_t) override {
+        used.emplace_back(item, target);
+        return ActionResult();
+    }
+};
+
+class ActorRankTest : public ActorRecordTest {
+protected:
+    /// Makes the actor player 1's first member in a single-player game.
+    void makeMain() {
+        world->players.resize(2);
+        world->players[1].setHuman();
+        ASSERT_TRUE(world->players[1].addMember(actor->getHandle()));
+        actor->posture = actornames::kStand;
+    }
+};
+
+TEST_F(ActorRankTest, theMainCharacterIsPlayerOnesFirstLivingActorInSinglePlayer) {
+    EXPECT_FALSE(actor->isMainCharacter());
+    makeMain();
+    EXPECT_TRUE(actor->isMainCharacter());
+    world->multiplayer = 1;
+    EXPECT_FALSE(actor->isMainCharacter());
+    world->multiplayer = 0;
+    // A dead first member passes the title on.
+    Actor* second = Actor::createRegistered();
+    second->status.hitPoints = 5;
+    second->posture = actornames::kStand;
+    world->players[1].addMember(second->getHandle());
+    EXPECT_FALSE(second->isMainCharacter());
+    actor->status.hitPoints = 0;
+    EXPECT_TRUE(second->isMainCharacter());
+}
+
+TEST_F(ActorRankTest, theMainCharactersTitleComesFromReputationCharismaAndMissions) {
+    makeMain();
+    struct Case {
+        std::int32_t reputation;
+        std::int32_t charisma;
+        std::int32_t missions;
+        std::int32_t bonus;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {950, 7, 2, 0, 3}, {-950, 7, 2, 0, 1}, {5000, 10, 30, 0, 13}, {950, 7, 2, 2, 5}, {-299, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        actor->reputation = c.reputation;
+        actor->sheet.current.stats[Stats::Charisma] = c.charisma;
+        actor->missionsCompleted = c.missions;
+        actor->sheet.current.perks[83] = c.bonus;
+        const String title = actor->getRankName();
+        EXPECT_EQ(title, Tables::rankNames[c.expected]) << c.reputation << " " << c.charisma << " " << c.missions;
+        EXPECT_EQ(actor->rank, title);
+        EXPECT_EQ(actor->getRank(), c.expected);
+    }
+}
+
+TEST_F(ActorRankTest, otherActorsRiseHalfARankPerMission) {
+    struct Case {
+        const char* rank;
+        std::int32_t missions;
+        std::int32_t expected;
+    };
+    for (const Case c : {Case{"Lieutenant", 3, 6}, Case{"Recruit", 0, 1}, Case{"unknown", 1, 1}, Case{"Paragon", 4, 13},
+                         Case{"Private", 2, 2}}) {
+        actor->rank = c.rank;
+        actor->missionsCompleted = c.missions;
+        EXPECT_EQ(actor->getRankName(), Tables::rankNames[c.expected]) << c.rank << " " << c.missions;
+        EXPECT_EQ(actor->rank, c.rank);
+    }
+}
+
+TEST_F(ActorRankTest, missionCreditDrawsOnlyForOthers) {
+    makeMain();
+    std::uint32_t before = world->getRandom().seed;
+    actor->onMissionComplete(0);
+    EXPECT_EQ(actor->missionsCompleted, 1);
+    EXPECT_EQ(drawsSince(before), 0);
+    world->multiplayer = 1;
+    before = world->getRandom().seed;
+    Random probe(before);
+    const bool credited = static_cast<float>(probe.next()) / 32768.0f > 0.75f;
+    actor->onMissionComplete(0);
+    EXPECT_EQ(drawsSince(before), 1);
+    EXPECT_EQ(actor->missionsCompleted, credited ? 2 : 1);
+    actor->status.hitPoints = 0;
+    before = world->getRandom().seed;
+    actor->onMissionComplete(0);
+    EXPECT_EQ(drawsSince(before), 0);
+}
+
+TEST_F(ActorRecordTest, theFirstOfEqualBestItemsIsUsed) {
+    auto* user = new UsingActor();
+    ASSERT_TRUE(world->registerEntity(user));
+    user->createChildren();
+    auto rated = [&](float value) {
+        auto* item = new RatedItem();
+        EXPECT_TRUE(world->registerEntity(item));
+        item->value = value;
+        return item;
+    };
+    RatedItem* low = rated(2.0f);
+    RatedItem* first = rated(5.0f);
+    RatedItem* second = rated(5.0f);
+    RatedItem* hand = rated(5.0f);
+    for (RatedItem* item : {low, first, second}) user->addToInventory(item->getHandle(), 1, 0);
+    user->equipItem(hand->getHandle(), 0, 0);
+    EXPECT_EQ(user->rateHealingItems(), 5.0f);
+    ASSERT_EQ(user->used.size(), 1u);
+    EXPECT_EQ(user->used[0].first, first->getHandle());
+    EXPECT_EQ(user->used[0].second, user->getHandle());
+    // A better item in the second hand wins over the inventory.
+    RatedItem* better = rated(7.0f);
+    user->equipItem(better->getHandle(), 1, 0);
+    EXPECT_EQ(user->rateRadiationCureItems(), 7.0f);
+    EXPECT_EQ(user->used.back().first, better->getHandle());
+    // No positive value: nothing is used.
+    for (RatedItem* item : {low, first, second, hand, better}) item->value = 0.0f;
+    user->used.clear();
+    EXPECT_EQ(user->ratePoisonCureItems(), 0.0f);
+    EXPECT_EQ(user->rateAddictionCureItems(), 0.0f);
+    EXPECT_TRUE(user->used.empty());
+    // The pack check ignores the hands.
+    hand->value = 3.0f;
+    EXPECT_EQ(user->ratePoisonCureInPack(), 0.0f);
+    second->value = 3.0f;
+    EXPECT_EQ(user->ratePoisonCureInPack(), 1.0f);
+}
+
+TEST_F(ActorRecordTest, needsOfTheBrains) {
+    actor->status.hitPoints = 5;
+    EXPECT_FLOAT_EQ(actor->getInjuryFraction(), 0.75f);
+    actor->sheet.current.derived[Derived::MaxHitPoints] = 0;
+    EXPECT_EQ(actor->getInjuryFraction(), 0.0f);
+    actor->status.poisonPoints = 4;
+    EXPECT_FLOAT_EQ(actor->getPoisonSeverity(), 60.0f);
+    actor->status.poisonPoints = 7;
+    EXPECT_FLOAT_EQ(actor->getPoisonSeverity(), 90.0f);
+    actor->status.radPoints = 500;
+    EXPECT_FLOAT_EQ(actor->getRadiationSeverity(), 50.0f);
+    actor->status.radPoints = 5000;
+    EXPECT_FLOAT_EQ(actor->getRadiationSeverity(), 90.0f);
+}
+
+TEST_F(ActorRecordTest, situationalStatesRecalculateOnlyWhenTheyChange) {
+    actor->sheet.base.perks[43] = 1;
+    actor->sheet.recalculate();
+    const std::int32_t most = actor->sheet.current.derived[Derived::MaxHitPoints];
+    ASSERT_GT(most, 2);
+    actor->status.hitPoints = most * 50 / 100 - 1;
+    actor->updateSituationalStates();
+    EXPECT_EQ(actor->situationFlags, 1);
+    EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::AdrenalineState], 1);
+    EXPECT_EQ(actor->sheet.current.optionalTraits.flags[OTraits::AdrenalineState], 1);
+    // The same situation again leaves the current record alone.
+    actor->sheet.current.skills[Skills::Pilot] = 999;
+    actor->updateSituationalStates();
+    EXPECT_EQ(actor->sheet.current.skills[Skills::Pilot], 999);
+    actor->status.hitPoints = most;
+    actor->updateSituationalStates();
+    EXPECT_EQ(actor->situationFlags, 0);
+    EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::AdrenalineState], 0);
+    EXPECT_NE(actor->sheet.current.skills[Skills::Pilot], 999);
+}
+
+TEST_F(ActorRecordTest, drunkenFightingAndLastStandStates) {
+    actor->sheet.base.perks[84] = 1;
+    actor->sheet.base.perks[85] = 1;
+    actor->sheet.recalculate();
+    const std::int32_t most = actor->sheet.current.derived[Derived::MaxHitPoints];
+    actor->status.hitPoints = most * 20 / 100 - 1;
+    actor->sheet.current.chems[9] = actor->sheet.current.stats[Stats::Endurance] * 10 + 1;
+    actor->updateSituationalStates();
+    EXPECT_EQ(actor->situationFlags, 2 | 8);
+    EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::LastStandState], 1);
+    EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::DrunkenFightingState], 1);
+}
+
+TEST_F(ActorRecordTest, injurySetsComeAndGoThroughTheModifiers) {
+    actor->sheet.base.stats = Stats{};
+    for (int i = 0; i < 7; ++i) actor->sheet.base.stats[i] = 6;
+    actor->sheet.recalculate();
+    const Attributes before = actor->sheet.current;
+    actor->addConcussion();
+    EXPECT_EQ(actor->sheet.modifiers.stats[Stats::Intelligence], -4);
+    EXPECT_EQ(actor->sheet.modifiers.skills[Skills::Pilot], -50);
+    EXPECT_EQ(actor->sheet.current.stats[Stats::Agility], before.stats[Stats::Agility] - 2);
+    actor->addBlindness();
+    EXPECT_EQ(actor->sheet.modifiers.stats[Stats::Perception], -7);
+    actor->removeBlindness();
+    actor->removeConcussion();
+    EXPECT_EQ(actor->sheet.modifiers.stats, Stats{});
+    EXPECT_EQ(actor->sheet.current.stats, before.stats);
+    // A lasting set goes into the base record.
+    Attributes lasting;
+    lasting.temporaryEffect = 0;
+    lasting.stats[Stats::Strength] = 1;
+    lasting.perks[10] = 1;
+    actor->addModifiers(lasting, 2.0f);
+    EXPECT_EQ(actor->sheet.base.stats[Stats::Strength], 8);
+    EXPECT_EQ(actor->sheet.base.perks[10], 0);
+}
+
+TEST_F(ActorRecordTest, randomStatusGainsStayWithinTheBoundsAndDrawTwice) {
+    actor->sheet.current.derived[Derived::HealRate] = 1;
+    actor->status.hitPoints = 0;
+    for (int n = 0; n < 20; ++n) {
+        const std::uint32_t before = world->getRandom().seed;
+        const std::int32_t poison = actor->addStatusRandom(3, 7, String("poisonPoints"));
+        EXPECT_EQ(drawsSince(before), 2);
+        EXPECT_GE(poison, 3);
+        EXPECT_LE(poison, 7);
+    }
+    // An unknown name adds nothing but still draws.
+    const ActorStatus kept = actor->status;
+    const std::uint32_t before = world->getRandom().seed;
+    const std::int32_t drawn = actor->addStatusRandom(1, 2, String("nonsense"));
+    EXPECT_EQ(drawsSince(before), 2);
+    EXPECT_TRUE(drawn == 1 || drawn == 2);
+    EXPECT_EQ(actor->status, kept);
+    // Heal rate 3 widens hit-point bounds by a fifth.
+    actor->sheet.current.derived[Derived::HealRate] = 3;
+    actor->status.hitPoints = 0;
+    actor->sheet.current.derived[Derived::MaxHitPoints] = 1000;
+    for (int n = 0; n < 20; ++n) {
+        const std::int32_t before = actor->status.hitPoints;
+        const std::int32_t gained = actor->addStatusRandom(10, 10, String("hitPoints"));
+        EXPECT_EQ(gained, 12);
+        EXPECT_EQ(actor->status.hitPoints, std::min(before + 12, 1000));
+    }
+}
+
+TEST_F(ActorRecordTest, drivingSkillFallsWithEachInjury) {
+    class Hurt : public Actor {
+    public:
+        int injuries = 0;
+        bool isWinded(bool) override { return injuries > 0; }
+        bool isLeftArmCrippled(bool) override { return injuries > 1; }
+        bool isRightLegCrippled(bool) override { return injuries > 2; }
+    };
+    auto* hurt = new Hurt();
+    ASSERT_TRUE(world->registerEntity(hurt));
+    hurt->status.hitPoints = 10;
+    hurt->posture = actornames::kStand;
+    hurt->sheet.current.skills[Skills::Pilot] = 100;
+    for (const auto [injuries, expected] : {std::pair{0, 100}, {1, 90}, {2, 60}, {3, 10}}) {
+        hurt->injuries = injuries;
+        EXPECT_EQ(hurt->getDrivingSkill(), expected) << injuries;
+    }
+    hurt->unconscious = 1;
+    EXPECT_EQ(hurt->getDrivingSkill(), 0);
 }
 
 }  // namespace
