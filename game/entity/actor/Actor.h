@@ -194,6 +194,35 @@ public:
     /// Asks the inventory, then both hands; the first of equal best values is used.
     float useBestItem(float (Entity::*rate)(EntityHandle));
 
+    /// Appends the delta's accepted words to the actor's record (bit 0 of
+    /// option: refuse experience and pass the words to the player's record;
+    /// bit 1: validate). An actor without recorded words does not start
+    /// recording.
+    bool checkCharacterDelta(const CharacterDelta& delta, std::int32_t option) override;
+    /// Off the map but kept in the World's table.
+    void deactivate() override;
+    /// Back on the map.
+    void activate() override;
+    bool isActivated() override { return deactivated == 0; }
+    /// On the map or only taken off it; the World's clean-up keeps it.
+    bool isOnMap() override;
+    bool isGeneral() override { return generalRole != 0; }
+    bool isRecruitMaster() override { return recruitMasterRole != 0; }
+    bool isQuarterMaster() override { return quarterMasterRole != 0; }
+    bool canGamble() override;
+    bool canBarter() override;
+    bool bartersInScrip() override { return barterInScrip != 0 || quarterMasterRole != 0; }
+    bool isUsable() override { return isTippable != 0; }
+    bool canBeUsedBy(EntityHandle, std::int32_t) override { return isTippable != 0; }
+    std::int32_t getCount() override { return 1; }
+    /// The sprite name holds "IronMarshal".
+    bool isIronMarshal();
+    bool isPopupTurret() override;
+    bool isActive() override { return turretArmed != 0; }
+    /// An armed turret may be disarmed, or the reverse, on the actor's own turn.
+    void setActive(bool on) override;
+    void setTurretArmed(bool armed);
+
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
     bool isOverloaded();
@@ -322,12 +351,12 @@ public:
     EntityHandle blocker;
     float nextActionTime = 0.0f;
     float actionHoldUntil = 0.0f;
-    std::uint8_t isGeneral = 0;
-    std::uint8_t isRecruitMaster = 0;
-    std::uint8_t isQuarterMaster = 0;
-    std::uint8_t canBarter = 0;
+    std::uint8_t generalRole = 0;
+    std::uint8_t recruitMasterRole = 0;
+    std::uint8_t quarterMasterRole = 0;
+    std::uint8_t barterRole = 0;
     std::uint8_t barterInScrip = 0;
-    std::uint8_t canGamble = 0;
+    std::uint8_t gambleRole = 0;
     std::uint8_t isTippable = 0;
     EntityHandle interactionTarget;
     std::vector<NetCommand> actionQueue;

@@ -487,3 +487,49 @@ float Actor::ratePoisonCureInPack() {
     }
     return 0.0f;
 }
+
+bool Actor::checkCharacterDelta(const CharacterDelta& delta, std::int32_t option) {
+    const bool refuseExperience = (option & 1) != 0;
+    const bool validate = (option & 2) != 0;
+    const bool wasEmpty = characterDelta.changes.empty();
+    const bool ok = characterDelta.appendValidated(sheet, delta, refuseExperience, validate);
+    if (ok && refuseExperience && theWorld != nullptr && playerIndex >= 0 &&
+        static_cast<std::size_t>(playerIndex) < theWorld->players.size()) {
+        theWorld->players[static_cast<std::size_t>(playerIndex)].addCharacterChanges(delta, rosterIndex);
+    }
+    if (wasEmpty) characterDelta.changes.clear();
+    status.goneUpLevel = 0;
+    return ok;
+}
+
+void Actor::deactivate() {
+    if (theWorld != nullptr) {
+        MapManager& map = theWorld->map;
+        if (map.getRender() != nullptr) map.invalidateObject(this);
+        map.removeObject(this);
+    }
+    deactivated = 1;
+}
+
+void Actor::activate() {
+    updateMapCells();
+    deactivated = 0;
+}
+
+bool Actor::isOnMap() { return Entity::isOnMap() || deactivated != 0; }
+
+bool Actor::canGamble() { return gambleRole != 0 && !isHoldingStill(); }
+
+bool Actor::canBarter() { return (barterRole != 0 || quarterMasterRole != 0) && !isHoldingStill(); }
+
+bool Actor::isIronMarshal() { return spritePath.findText("IronMarshal") >= 0; }
+
+bool Actor::isPopupTurret() { return spritePath.findText("PopupTurret") >= 0; }
+
+void Actor::setActive(bool on) {
+    if (!isGunTurret() || (turretArmed != 0) == on || !canActInTurn()) return;
+    turretArmed = on ? 1 : 0;
+    setTurretArmed(on);
+}
+
+void Actor::setTurretArmed(bool armed) { setAction(String(armed ? "Arming" : "Unarming")); }

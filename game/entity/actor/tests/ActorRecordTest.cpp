@@ -725,4 +725,79 @@ TEST_F(ActorRecordTest, drivingSkillFallsWithEachInjury) {
     EXPECT_EQ(hurt->getDrivingSkill(), 0);
 }
 
+TEST_F(ActorRecordTest, checkedDeltasChangeTheSheetButStartNoRecord) {
+    actor->status.goneUpLevel = 1;
+    EXPECT_TRUE(actor->checkCharacterDelta(CharacterDelta(1000), 0));
+    EXPECT_EQ(actor->sheet.base.traits[Traits::Experience], 1000);
+    EXPECT_TRUE(actor->getCharacterData()->changes.empty());
+    EXPECT_EQ(actor->status.goneUpLevel, 0);
+    // An actor with a record keeps the accepted words.
+    actor->characterDelta.changes = {packChangeWord(ChangeRace, 0, 0)};
+    EXPECT_TRUE(actor->checkCharacterDelta(CharacterDelta(500), 0));
+    EXPECT_GT(actor->getCharacterData()->changes.size(), 1u);
+    EXPECT_EQ(actor->sheet.base.traits[Traits::Experience], 1500);
+    // Refusing experience, and passing accepted words to the player's record.
+    EXPECT_FALSE(actor->checkCharacterDelta(CharacterDelta(500), 3));
+    EXPECT_EQ(actor->sheet.base.traits[Traits::Experience], 1500);
+    world->players.resize(2);
+    world->players[1].characterData.resize(1);
+    actor->playerIndex = 1;
+    actor->rosterIndex = 0;
+    CharacterDelta words;
+    words.changes = {packChangeWord(ChangeSkillPoints, 2, 0)};
+    EXPECT_TRUE(actor->checkCharacterDelta(words, 1));
+    EXPECT_EQ(world->players[1].characterData[0].changes, words.changes);
+    // A roster index outside the list is ignored.
+    actor->rosterIndex = 4;
+    EXPECT_TRUE(actor->checkCharacterDelta(words, 1));
+    EXPECT_EQ(world->players[1].characterData[0].changes, words.changes);
+}
+
+TEST_F(ActorRecordTest, deactivatedActorsLeaveTheMapButStayControlled) {
+    EXPECT_TRUE(actor->isActivated());
+    actor->deactivate();
+    EXPECT_FALSE(actor->isActivated());
+    EXPECT_TRUE(actor->isOnMap());
+    EXPECT_EQ(world->lookup(actor->getHandle()), actor);
+    actor->activate();
+    EXPECT_TRUE(actor->isActivated());
+}
+
+TEST_F(ActorRecordTest, rolesFollowTheirFlags) {
+    EXPECT_FALSE(actor->isGeneral() || actor->isRecruitMaster() || actor->isQuarterMaster() || actor->canBarter() ||
+                 actor->canGamble() || actor->bartersInScrip() || actor->isUsable());
+    actor->quarterMasterRole = 1;
+    EXPECT_TRUE(actor->canBarter());
+    EXPECT_TRUE(actor->bartersInScrip());
+    actor->gambleRole = 1;
+    EXPECT_TRUE(actor->canGamble());
+    actor->isTippable = 1;
+    EXPECT_TRUE(actor->isUsable());
+    EXPECT_TRUE(actor->canBeUsedBy(EntityHandle(), 0));
+    EXPECT_EQ(actor->getCount(), 1);
+    actor->spritePath = "gfx/PopupTurretIronMarshal";
+    EXPECT_TRUE(actor->isPopupTurret());
+    EXPECT_TRUE(actor->isIronMarshal());
+}
+
+TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
+    actor->posture = actornames::kStand;
+    actor->setActive(true);
+    EXPECT_FALSE(actor->isActive());
+    actor->itemType = "GunTurret01";
+    actor->setActive(true);
+    EXPECT_TRUE(actor->isActive());
+    EXPECT_EQ(actor->currentAction, "Arming");
+    actor->setActive(true);
+    EXPECT_EQ(actor->currentAction, "Arming");
+    // In turn-based play it must be the turret's turn.
+    world->turnMode = 1;
+    actor->setActive(false);
+    EXPECT_TRUE(actor->isActive());
+    world->turnMode = 0;
+    actor->setActive(false);
+    EXPECT_FALSE(actor->isActive());
+    EXPECT_EQ(actor->currentAction, "Unarming");
+}
+
 }  // namespace
