@@ -223,6 +223,17 @@ public:
     void setActive(bool on) override;
     void setTurretArmed(bool armed);
 
+    /// Body sizes in map cells (width, height, depth) of each posture.
+    Integer3 getStandSize();
+    Integer3 getCrouchSize();
+    Integer3 getProneSize();
+    /// Whether the body fits at the position (world units); with needFloor
+    /// not 0 there must also be something right under it.
+    bool canStandAt(const Vector3& position, std::int32_t needFloor) override;
+    bool canCrouchAt(const Vector3& position, std::int32_t needFloor) override;
+    bool canLieAt(const Vector3& position, std::int32_t needFloor) override;
+    bool bodyFitsAt(const Vector3& position, const Integer3& size, bool needFloor);
+
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
     bool isOverloaded();

@@ -7,6 +7,7 @@
 
 #include "campaign/GameTime.h"
 #include "common/CommandLine.h"
+#include "engine/map/MapSearch.h"
 #include "engine/math/Saturate.h"
 #include "game/core/Reason.h"
 #include "game/core/Tables.h"
@@ -533,3 +534,54 @@ void Actor::setActive(bool on) {
 }
 
 void Actor::setTurretArmed(bool armed) { setAction(String(armed ? "Arming" : "Unarming")); }
+
+Integer3 Actor::getStandSize() { return Integer3(farCorner.x - position.x, standHeight, farCorner.z - position.z); }
+
+Integer3 Actor::getCrouchSize() {
+    const float height = static_cast<float>(standHeight) * 0.5555556f + 0.5f;
+    return Integer3(farCorner.x - position.x, saturateFloatToInt32(height), farCorner.z - position.z);
+}
+
+Integer3 Actor::getProneSize() {
+    const float height = static_cast<float>(standHeight) * 0.2222222f + 0.5f;
+    return Integer3(farCorner.x - position.x, saturateFloatToInt32(height), farCorner.z - position.z);
+}
+
+namespace {
+
+/// Anything but the actor itself touching the box.
+bool touchesAnything(Actor* actor, const Box3& box) {
+    TouchSearch search;
+    search.setBox(box);
+    search.includeTrellis = 1;
+    search.includeEntities = 1;
+    actor->searchStamp = search.stamp;
+    theWorld->map.runSearch(search);
+    return search.done != 0;
+}
+
+}  // namespace
+
+bool Actor::bodyFitsAt(const Vector3& at, const Integer3& size, bool needFloor) {
+    if (theWorld == nullptr) return false;
+    const float x0 = at.x - 0.5f * static_cast<float>(size.x) * 0.25f;
+    const float z0 = at.z - 0.5f * static_cast<float>(size.z) * 0.25f;
+    auto boxAt = [&](float y0) {
+        const std::int32_t cx = saturateFloatToInt32(4.0f * x0);
+        const std::int32_t cy = saturateFloatToInt32(4.0f * y0);
+        const std::int32_t cz = saturateFloatToInt32(4.0f * z0);
+        const std::int64_t ex = static_cast<std::int64_t>(cx) + size.x;
+        const std::int64_t ey = static_cast<std::int64_t>(cy) + size.y;
+        const std::int64_t ez = static_cast<std::int64_t>(cz) + size.z;
+        auto low = [](std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min(a, b), INT32_MIN, INT32_MAX)); };
+        auto high = [](std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::max(a, b), INT32_MIN, INT32_MAX)); };
+        return Box3(low(cx, ex), low(cy, ey), low(cz, ez), high(cx, ex), high(cy, ey), high(cz, ez));
+    };
+    if (touchesAnything(this, boxAt(at.y))) return false;
+    if (!needFloor) return true;
+    return touchesAnything(this, boxAt(at.y - 0.25f));
+}
+
+bool Actor::canStandAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getStandSize(), needFloor != 0); }
+bool Actor::canCrouchAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getCrouchSize(), needFloor != 0); }
+bool Actor::canLieAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getProneSize(), needFloor != 0); }

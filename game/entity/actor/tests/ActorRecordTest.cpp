@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/CommandLine.h"
+#include "engine/map/tests/MapTestScene.h"
 #include "engine/dictionary/Dictionary.h"
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
@@ -798,6 +800,38 @@ TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
     actor->setActive(false);
     EXPECT_FALSE(actor->isActive());
     EXPECT_EQ(actor->currentAction, "Unarming");
+}
+
+TEST_F(ActorRecordTest, postureSizesRoundTheHeightHalfUp) {
+    actor->position = Integer3(10, 0, 10);
+    actor->farCorner = Integer3(12, 9, 13);
+    for (const auto [stand, crouch, prone] : {std::tuple{9, 5, 2}, {10, 6, 2}, {0, 0, 0}, {18, 10, 4}}) {
+        actor->standHeight = stand;
+        EXPECT_EQ(actor->getStandSize(), Integer3(2, stand, 3));
+        EXPECT_EQ(actor->getCrouchSize(), Integer3(2, crouch, 3)) << stand;
+        EXPECT_EQ(actor->getProneSize(), Integer3(2, prone, 3)) << stand;
+    }
+}
+
+TEST_F(ActorRecordTest, aBodyOverAGapFitsOnlyWithoutNeedingAFloor) {
+    actor->position = Integer3(0, 0, 0);
+    actor->farCorner = Integer3(2, 9, 2);
+    actor->standHeight = 9;
+    const Vector3 at(50.0f, 1.0f, 50.0f);  // cells 199..201, 4..13, 199..201
+    EXPECT_TRUE(actor->canStandAt(at, 0));
+    EXPECT_FALSE(actor->canStandAt(at, 1));
+    ASSERT_NE(maptest::placeTile(world->map, 1, {199, 3, 199}, {201, 4, 201}), nullptr);
+    EXPECT_TRUE(actor->canStandAt(at, 1));
+    EXPECT_TRUE(actor->canLieAt(at, 1));
+    // Something at head height stops standing but not crouching.
+    ASSERT_NE(maptest::placeTile(world->map, 1, {200, 10, 200}, {201, 11, 201}), nullptr);
+    EXPECT_FALSE(actor->canStandAt(at, 0));
+    EXPECT_TRUE(actor->canCrouchAt(at, 1));
+    EXPECT_TRUE(actor->canLieAt(at, 1));
+    // Anything in the body's way refuses every posture.
+    ASSERT_NE(maptest::placeTile(world->map, 1, {199, 4, 199}, {200, 5, 200}), nullptr);
+    EXPECT_FALSE(actor->canLieAt(at, 0));
+    EXPECT_FALSE(actor->canCrouchAt(at, 1));
 }
 
 }  // namespace
