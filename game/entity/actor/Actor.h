@@ -126,6 +126,8 @@ public:
     }
     /// The race name the character was built with.
     String getRaceType() override { return itemType; }
+    /// "normal", "large" or "small" by the race's appearance.
+    String getSizeClass() override;
 
     // ---- Character record operations
     float getActionPoints() override { return status.actionPoints; }

@@ -9,6 +9,7 @@
 #include "common/CommandLine.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/Saturate.h"
+#include "game/core/Appearance.h"
 #include "game/core/Reason.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
@@ -585,3 +586,5 @@ bool Actor::bodyFitsAt(const Vector3& at, const Integer3& size, bool needFloor) 
 bool Actor::canStandAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getStandSize(), needFloor != 0); }
 bool Actor::canCrouchAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getCrouchSize(), needFloor != 0); }
 bool Actor::canLieAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getProneSize(), needFloor != 0); }
+
+String Actor::getSizeClass() { return getAppearanceSizeClass(itemType); }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/dictionary/Dictionary.h"
@@ -832,6 +833,33 @@ TEST_F(ActorRecordTest, aBodyOverAGapFitsOnlyWithoutNeedingAFloor) {
     ASSERT_NE(maptest::placeTile(world->map, 1, {199, 4, 199}, {200, 5, 200}), nullptr);
     EXPECT_FALSE(actor->canLieAt(at, 0));
     EXPECT_FALSE(actor->canCrouchAt(at, 1));
+}
+
+TEST_F(ActorRecordTest, theNightStateCountsTwilightAsNight) {
+    // Written from the rule with the clock's own calendar.
+    auto reference = [](std::int64_t clock) {
+        GameTime time;
+        time.fromMilliseconds(clock, true);
+        time.toCalendar();
+        const std::int32_t toSunset = time.minutesUntilSunset();
+        const std::int32_t fromSunrise = time.minutesSinceSunrise();
+        return time.isNight() || (toSunset > 0 && toSunset < 15) || (fromSunrise > 0 && fromSunrise < 15);
+    };
+    actor->sheet.base.optionalTraits.flags[13] = 1;
+    actor->sheet.recalculate();
+    int nights = 0;
+    int days = 0;
+    // Every 20 game minutes over two days.
+    for (std::int64_t clock = 0; clock < 2LL * 24 * 3600 * 1000 / 3; clock += 20LL * 60 * 1000 / 3) {
+        world->gameClock = clock;
+        actor->updateSituationalStates();
+        const bool night = reference(clock);
+        EXPECT_EQ(actor->situationFlags, night ? 16 : 0) << clock;
+        EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::NightState], night ? 1 : 0) << clock;
+        (night ? nights : days) += 1;
+    }
+    EXPECT_GT(nights, 0);
+    EXPECT_GT(days, 0);
 }
 
 }  // namespace
