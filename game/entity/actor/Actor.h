@@ -21,6 +21,7 @@
 #include "game/core/Messages.h"
 #include "game/core/Tables.h"
 #include "game/entity/Entity.h"
+#include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/PathPlanner.h"
 #include "game/net/NetCommand.h"
 
@@ -235,6 +236,26 @@ public:
     bool canCrouchAt(const Vector3& position, std::int32_t needFloor) override;
     bool canLieAt(const Vector3& position, std::int32_t needFloor) override;
     bool bodyFitsAt(const Vector3& position, const Integer3& size, bool needFloor);
+
+    // ---- Postures
+    bool isStanding() override { return posture == actornames::kStand; }
+    bool isCrouching() override { return posture == actornames::kCrouch; }
+    bool isProne() override { return posture == actornames::kProne; }
+    /// Pays for a posture change and starts it: code 0 done or nothing to
+    /// do, 8 not paid (the selected stance then follows the posture in
+    /// turn-based play).
+    ActionResult doPostureCommand(const String& name);
+    /// Starts the change towards a posture, one step at a time.
+    void setPosture(const String& name);
+    /// One step down or up when the body fits; setStance sets both stance codes.
+    void lowerPosture(bool setStance);
+    void raisePosture(bool setStance);
+    /// Switches at once, with the modifiers but without resizing the box.
+    void forcePosture(const String& name);
+    /// The lying box, or that of the posture.
+    void applyPostureBox(bool lying);
+    /// Centres a box of the size (map units) on the position.
+    void applySize(const Integer3& size);
 
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
