@@ -254,6 +254,13 @@ public:
     void forcePosture(const String& name);
     /// The lying box, or that of the posture.
     void applyPostureBox(bool lying);
+    /// Starts burrowing in or out.
+    void setBurrowed(bool in) override;
+    bool isBurrowed() override { return currentAction == actornames::kBurrowed; }
+    /// A live sneak marker, or burrowed.
+    bool isSneaking() override;
+    /// The race's physical type is "Humanoid" or "Dog".
+    bool isHumanoidOrDog();
     /// Centres a box of the size (map units) on the position.
     void applySize(const Integer3& size);
 

@@ -1,6 +1,7 @@
 // Standing, crouching and lying: each posture has its box and, below
 // standing, one set of modifiers held in the modifiers record.
 
+#include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
@@ -138,4 +139,18 @@ ActionResult Actor::doPostureCommand(const String& name) {
     result.code = 8;
     if (turnBased()) selectedStance = stanceCode(posture);
     return result;
+}
+
+void Actor::setBurrowed(bool in) { setAction(in ? actornames::kBurrowIn : actornames::kBurrowOut); }
+
+bool Actor::isSneaking() {
+    if (isBurrowed()) return true;
+    if (sneakLink.index == 0 || theWorld == nullptr) return false;
+    Entity* marker = theWorld->lookup(sneakLink);
+    return marker != theWorld->getNullEntity() && !marker->deleted;
+}
+
+bool Actor::isHumanoidOrDog() {
+    const String type = gameData().getPhysicalType(sheet.current.traits[Traits::Race]);
+    return type == "Humanoid" || type == "Dog";
 }

@@ -136,3 +136,26 @@ TEST_F(ActorPostureTest, postureCommandsPayOrPutTheStanceBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorPostureTest, burrowedActorsCountAsSneaking) {
+    EXPECT_FALSE(actor->isSneaking());
+    actor->setBurrowed(true);
+    EXPECT_EQ(actor->currentAction, actornames::kBurrowIn);
+    EXPECT_FALSE(actor->isBurrowed());
+    actor->currentAction = actornames::kBurrowed;
+    EXPECT_TRUE(actor->isBurrowed());
+    EXPECT_TRUE(actor->isSneaking());
+    actor->setBurrowed(false);
+    EXPECT_EQ(actor->currentAction, actornames::kBurrowOut);
+    // A live marker entity means sneaking; a removed one does not.
+    Entity* marker = persisttest::Recorder::make(persisttest::Recorder::itemType());
+    actor->sneakLink = marker->getHandle();
+    EXPECT_TRUE(actor->isSneaking());
+    EntityHandle gone = marker->getHandle();
+    world->queueEntityDeletion(gone);
+    EXPECT_FALSE(actor->isSneaking());
+}
+
+}  // namespace
