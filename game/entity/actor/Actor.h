@@ -166,6 +166,13 @@ public:
     /// The index of the rank title.
     std::int32_t getRank() override;
     String getReputationTitle() override;
+    /// The other's rank index less this actor's; 0 when either title is unknown.
+    std::int32_t compareRankWith(EntityHandle other);
+    /// Dead, its items dropped, the corpse not yet made.
+    bool isCorpsePending() { return !isAlive() && corpseSettled != 0; }
+    const Derived& getCurrentDerived() { return sheet.current.derived; }
+    /// The old container goes; the new one is kept.
+    void setCorpseItem(EntityHandle item);
     /// Another mission done: the main character always counts it, others one time in four.
     void onMissionComplete(std::int32_t) override;
     /// Adds a set of modifiers, times the factor, and reports the stat changes.

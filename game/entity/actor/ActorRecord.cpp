@@ -588,3 +588,14 @@ bool Actor::canCrouchAt(const Vector3& at, std::int32_t needFloor) { return body
 bool Actor::canLieAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getProneSize(), needFloor != 0); }
 
 String Actor::getSizeClass() { return getAppearanceSizeClass(itemType); }
+
+std::int32_t Actor::compareRankWith(EntityHandle other) {
+    Entity* entity = theWorld != nullptr ? theWorld->lookup(other) : nullptr;
+    const String theirs = entity != nullptr ? entity->getRankName() : String();
+    return Tables::compareRanks(getRankName(), theirs);
+}
+
+void Actor::setCorpseItem(EntityHandle item) {
+    if (Entity* old = liveEntity(corpseItem)) old->remove();
+    corpseItem = item;
+}

@@ -863,3 +863,32 @@ TEST_F(ActorRecordTest, theNightStateCountsTwilightAsNight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorRecordTest, ranksCompareByTheirTitles) {
+    Actor* other = Actor::createRegistered();
+    actor->rank = "Private";
+    other->rank = "Major";
+    EXPECT_EQ(actor->compareRankWith(other->getHandle()), 7 - 1);
+    EXPECT_EQ(other->compareRankWith(actor->getHandle()), 1 - 7);
+    // A stale handle answers the null entity's empty title: unknown, 0.
+    EXPECT_EQ(actor->compareRankWith(EntityHandle()), 0);
+}
+
+TEST_F(ActorRecordTest, aNewCorpseItemRemovesTheOld) {
+    Entity* first = persisttest::Recorder::make(persisttest::Recorder::itemType());
+    Entity* second = persisttest::Recorder::make(persisttest::Recorder::itemType());
+    actor->setCorpseItem(first->getHandle());
+    EXPECT_EQ(actor->corpseItem, first->getHandle());
+    const EntityHandle old = first->getHandle();
+    actor->setCorpseItem(second->getHandle());
+    EXPECT_EQ(actor->corpseItem, second->getHandle());
+    EXPECT_TRUE(world->lookup(old)->deleted || world->lookup(old) == world->getNullEntity());
+    actor->status.hitPoints = 0;
+    EXPECT_FALSE(actor->isCorpsePending());
+    actor->corpseSettled = 1;
+    EXPECT_TRUE(actor->isCorpsePending());
+}
+
+}  // namespace
