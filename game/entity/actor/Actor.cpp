@@ -133,7 +133,7 @@ void Actor::initDefaults() {
     respawnTime = -1;
     perkEffectApplied.fill(0);
     turretArmed = 0;
-    isGeneral = isRecruitMaster = isQuarterMaster = canBarter = barterInScrip = canGamble = isTippable = 0;
+    generalRole = recruitMasterRole = quarterMasterRole = barterRole = barterInScrip = gambleRole = isTippable = 0;
     respawnCopy = nullptr;
     stateSoundPending = 0;
     lastSoundName = String();

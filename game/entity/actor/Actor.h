@@ -21,6 +21,7 @@
 #include "game/core/Messages.h"
 #include "game/core/Tables.h"
 #include "game/entity/Entity.h"
+#include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/PathPlanner.h"
 #include "game/net/NetCommand.h"
 
@@ -126,6 +127,171 @@ public:
     }
     /// The race name the character was built with.
     String getRaceType() override { return itemType; }
+    /// "normal", "large" or "small" by the race's appearance.
+    String getSizeClass() override;
+
+    // ---- Character record operations
+    float getActionPoints() override { return status.actionPoints; }
+    /// 0 for a maximum of 0 or less.
+    float getActionPointFraction() override;
+    /// The usable maximum: the current maximum less the driver's cost while driving.
+    float usableActionPoints();
+    /// Kept between 0 and the usable maximum; trait 25 may lose them all.
+    void addActionPoints(float amount) override;
+    /// Regains points with the elapsed time outside turn-based play; a
+    /// pending skill is paid off first.
+    void applyPeriodicRecovery(float time) override;
+    /// The points at a turn: the maximum when full, else none.
+    void refillActionPoints(bool full) override;
+    /// Pays the named action's cost; false spends nothing.
+    bool payActionCost(const String& name, EntityHandle target);
+    /// Outside turn-based play always; else only on the actor's own turn.
+    bool canActInTurn();
+    bool isUnconscious() override { return unconscious != 0; }
+    bool isFullyBandaged() override { return status.bandageLevel > 2; }
+    bool isOrganic() override;
+    bool isMale() override { return sheet.current.traits[Traits::Sex] == 0; }
+    bool isFemale() override { return sheet.current.traits[Traits::Sex] == 1; }
+    bool isGlowing() override;
+    bool rollStat(const String& stat, std::int32_t minimum) override;
+    void addReputation(std::int32_t amount) override { reputation += amount; }
+    std::int32_t getReputation() override;
+    std::int32_t getMissionsCompleted() override { return missionsCompleted; }
+
+    /// Only in single player: player 1's first living actor.
+    bool isMainCharacter() override;
+    /// The rank title; the main character's comes from its reputation,
+    /// charisma and missions and is stored as its rank.
+    String getRankName() override;
+    /// The index of the rank title.
+    std::int32_t getRank() override;
+    String getReputationTitle() override;
+    /// The other's rank index less this actor's; 0 when either title is unknown.
+    std::int32_t compareRankWith(EntityHandle other);
+    /// Dead, its items dropped, the corpse not yet made.
+    bool isCorpsePending() { return !isAlive() && corpseSettled != 0; }
+    const Derived& getCurrentDerived() { return sheet.current.derived; }
+    /// The old container goes; the new one is kept.
+    void setCorpseItem(EntityHandle item);
+    /// Another mission done: the main character always counts it, others one time in four.
+    void onMissionComplete(std::int32_t) override;
+    /// Adds a set of modifiers, times the factor, and reports the stat changes.
+    void addModifiers(const Attributes& set, float factor) override;
+    void removeModifiers(const Attributes& set, float factor) override;
+    void addBlindness();
+    void removeBlindness();
+    void addConcussion();
+    void removeConcussion();
+    /// Adds a normally drawn amount within the bounds to a status value; answers it.
+    std::int32_t addStatusRandom(std::int32_t minimum, std::int32_t maximum, const String& name);
+    /// Writes the five situational states into the base record when they change.
+    void updateSituationalStates();
+    /// The base record replaced whole.
+    void setAttributes(const Attributes& attributes) override;
+    /// The pilot skill less the injuries' toll; 0 when down.
+    std::int32_t getDrivingSkill();
+    /// What the brains ask: how badly the actor needs healing or a cure.
+    float getInjuryFraction() override;
+    float getPoisonSeverity() override;
+    float getRadiationSeverity() override;
+    /// The best item of each kind is used on the actor itself; answers its value.
+    float rateHealingItems() override;
+    float ratePoisonCureItems() override;
+    float rateAddictionCureItems() override;
+    float rateRadiationCureItems() override;
+    /// 1 when an item of the inventory (not the hands) answers its cure value.
+    float ratePoisonCureInPack() override;
+    /// Asks the inventory, then both hands; the first of equal best values is used.
+    float useBestItem(float (Entity::*rate)(EntityHandle));
+
+    /// Appends the delta's accepted words to the actor's record (bit 0 of
+    /// option: refuse experience and pass the words to the player's record;
+    /// bit 1: validate). An actor without recorded words does not start
+    /// recording.
+    bool checkCharacterDelta(const CharacterDelta& delta, std::int32_t option) override;
+    /// Off the map but kept in the World's table.
+    void deactivate() override;
+    /// Back on the map.
+    void activate() override;
+    bool isActivated() override { return deactivated == 0; }
+    /// On the map or only taken off it; the World's clean-up keeps it.
+    bool isOnMap() override;
+    bool isGeneral() override { return generalRole != 0; }
+    bool isRecruitMaster() override { return recruitMasterRole != 0; }
+    bool isQuarterMaster() override { return quarterMasterRole != 0; }
+    bool canGamble() override;
+    bool canBarter() override;
+    bool bartersInScrip() override { return barterInScrip != 0 || quarterMasterRole != 0; }
+    bool isUsable() override { return isTippable != 0; }
+    bool canBeUsedBy(EntityHandle, std::int32_t) override { return isTippable != 0; }
+    std::int32_t getCount() override { return 1; }
+    /// The sprite name holds "IronMarshal".
+    bool isIronMarshal();
+    bool isPopupTurret() override;
+    bool isActive() override { return turretArmed != 0; }
+    /// An armed turret may be disarmed, or the reverse, on the actor's own turn.
+    void setActive(bool on) override;
+    void setTurretArmed(bool armed);
+
+    /// Body sizes in map cells (width, height, depth) of each posture.
+    Integer3 getStandSize();
+    Integer3 getCrouchSize();
+    Integer3 getProneSize();
+    /// Whether the body fits at the position (world units); with needFloor
+    /// not 0 there must also be something right under it.
+    bool canStandAt(const Vector3& position, std::int32_t needFloor) override;
+    bool canCrouchAt(const Vector3& position, std::int32_t needFloor) override;
+    bool canLieAt(const Vector3& position, std::int32_t needFloor) override;
+    bool bodyFitsAt(const Vector3& position, const Integer3& size, bool needFloor);
+
+    // ---- Postures
+    bool isStanding() override { return posture == actornames::kStand; }
+    bool isCrouching() override { return posture == actornames::kCrouch; }
+    bool isProne() override { return posture == actornames::kProne; }
+    /// Pays for a posture change and starts it: code 0 done or nothing to
+    /// do, 8 not paid (the selected stance then follows the posture in
+    /// turn-based play).
+    ActionResult doPostureCommand(const String& name);
+    /// Starts the change towards a posture, one step at a time.
+    void setPosture(const String& name);
+    /// One step down or up when the body fits; setStance sets both stance codes.
+    void lowerPosture(bool setStance);
+    void raisePosture(bool setStance);
+    /// Switches at once, with the modifiers but without resizing the box.
+    void forcePosture(const String& name);
+    /// The lying box, or that of the posture.
+    void applyPostureBox(bool lying);
+    /// Starts burrowing in or out.
+    void setBurrowed(bool in) override;
+    bool isBurrowed() override { return currentAction == actornames::kBurrowed; }
+    /// A live sneak marker, or burrowed.
+    bool isSneaking() override;
+    /// The race's physical type is "Humanoid" or "Dog".
+    bool isHumanoidOrDog();
+    /// Centres a box of the size (map units) on the position.
+    void applySize(const Integer3& size);
+
+    // ---- Status queries
+    /// The carried weight, truncated, above the carry limit.
+    bool isOverloaded();
+    bool isAlwaysFriend() override { return alwaysFriend != 0; }
+    bool isAddicted() override;
+    bool isOverdosed() override;
+    bool isInWithdrawal() override;
+    bool isRadiated() override { return status.radLevel > 0; }
+    bool isPoisoned() override { return status.poisonPoints > 0; }
+    bool isDrunk();
+    bool isGunTurret() override;
+    bool canUseSkillOn(const String& skill) override;
+    /// An equipped item, an item of the inventory, or the actor's brain.
+    bool holdsItem(EntityHandle item) override;
+    /// The recruit value of the record plus what the actor carries.
+    std::int32_t getValueBase() override;
+    /// What a kill of this actor is worth: doubles every four levels.
+    std::int32_t getExperienceReward() override;
+    /// Unspent action points become armour until the next turn.
+    void setTurnArmourBonus();
+    void clearTurnArmourBonus();
 
     // ---- Equipment and inventory
     /// The item in slot 0, 1 or 2; 0:0 outside.
@@ -233,12 +399,12 @@ public:
     EntityHandle blocker;
     float nextActionTime = 0.0f;
     float actionHoldUntil = 0.0f;
-    std::uint8_t isGeneral = 0;
-    std::uint8_t isRecruitMaster = 0;
-    std::uint8_t isQuarterMaster = 0;
-    std::uint8_t canBarter = 0;
+    std::uint8_t generalRole = 0;
+    std::uint8_t recruitMasterRole = 0;
+    std::uint8_t quarterMasterRole = 0;
+    std::uint8_t barterRole = 0;
     std::uint8_t barterInScrip = 0;
-    std::uint8_t canGamble = 0;
+    std::uint8_t gambleRole = 0;
     std::uint8_t isTippable = 0;
     EntityHandle interactionTarget;
     std::vector<NetCommand> actionQueue;

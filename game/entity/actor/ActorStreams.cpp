@@ -237,13 +237,13 @@ void Actor::describeFields(EntityStream& s) {
         s.transferChoice("Click Speech", clickSpeech, "None", click, 0, 1);
     }
     transferFlag(s, "Enable Script Events", enableScriptEvents, false, 3);
-    transferFlag(s, "Is General", isGeneral, false, 3);
-    transferFlag(s, "Is RecruitMaster", isRecruitMaster, false, 3);
-    transferFlag(s, "Is QuarterMaster", isQuarterMaster, false, 3);
+    transferFlag(s, "Is General", generalRole, false, 3);
+    transferFlag(s, "Is RecruitMaster", recruitMasterRole, false, 3);
+    transferFlag(s, "Is QuarterMaster", quarterMasterRole, false, 3);
     transferFlag(s, "Is Tippable Hollox", isTippable, false, 2);
-    transferFlag(s, "Can Barter", canBarter, false, 3);
+    transferFlag(s, "Can Barter", barterRole, false, 3);
     transferFlag(s, "Barter in QELScrip", barterInScrip, false, 3);
-    transferFlag(s, "Can Gamble", canGamble, false, 3);
+    transferFlag(s, "Can Gamble", gambleRole, false, 3);
     s.transferInt("GambleHate", gambleHate, 0, KindInt, 3);
     s.transferText("Posture", posture, "Stand", 0);
     s.transferText("CurrentAction", currentAction, "", 0);
@@ -425,13 +425,13 @@ void Actor::serialise(EntityBinaryStream& pair) {
     transferValue(pair, randomSpeech);
     transferValue(pair, clickSpeech);
     transferValue(pair, enableScriptEvents);
-    transferValue(pair, isGeneral);
-    transferValue(pair, isRecruitMaster);
-    transferValue(pair, isQuarterMaster);
+    transferValue(pair, generalRole);
+    transferValue(pair, recruitMasterRole);
+    transferValue(pair, quarterMasterRole);
     transferValue(pair, isTippable);
-    transferValue(pair, canBarter);
+    transferValue(pair, barterRole);
     transferValue(pair, barterInScrip);
-    transferValue(pair, canGamble);
+    transferValue(pair, gambleRole);
     transferValue(pair, gambleHate);
     transferValue(pair, squadPosition);
     transferValue(pair, alwaysFriend);
