@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/JpegFormat.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
+#include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 
 namespace rendertest {
@@ -54,6 +57,28 @@ inline void writeFile(const std::filesystem::path& root, const std::string& rela
     const std::filesystem::path path = root / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// The pixels of an image brighter than near-black (channel sum above 60).
+inline std::int64_t brightPixels(Image& image) {
+    ImageLock lock(image);
+    std::int64_t n = 0;
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        for (std::int32_t x = 0; x < image.width(); ++x) {
+            const Color c = image.getPixel(Point(x, y));
+            n += c.r + c.g + c.b > 60 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+/// A JPEG picture read through the file manager; null when it cannot be opened or read.
+inline Ref<Image> readJpeg(const String& path) {
+    Ref<File> file = fileManager().openRef(path, 1);
+    if (!file) return nullptr;
+    BIStream in(true, file.get());
+    JpegFormat jpeg;
+    return jpeg.read(in);
 }
 
 }  // namespace rendertest
