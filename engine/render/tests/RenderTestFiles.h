@@ -14,6 +14,7 @@
 #include "engine/format/JpegFormat.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
+#include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/stream/BIStream.h"
@@ -57,6 +58,15 @@ inline void writeFile(const std::filesystem::path& root, const std::string& rela
     const std::filesystem::path path = root / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A tile file for every tile of the map, each one frame of its own pattern (seeded by the tile id).
+inline void writePatternTiles(const std::filesystem::path& root, const MapManager& map) {
+    for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
+        const Tile& tile = *map.getTile(id);
+        writeFile(root, map.getTileFileName(id).c_str(),
+                  tileFileBytes(tile, {patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
+    }
 }
 
 /// The pixels of an image brighter than near-black (channel sum above 60).

@@ -41,12 +41,7 @@ protected:
         options.entities = 0;
         MapManager& map = world->map;
         mapgen::fillTiles(map, options);
-        for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
-            const Tile& tile = *map.getTile(id);
-            rendertest::writeFile(folder.path(), map.getTileFileName(id).c_str(),
-                                  rendertest::tileFileBytes(
-                                      tile, {rendertest::patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
-        }
+        rendertest::writePatternTiles(folder.path(), map);
         map.setPlayArea(map.getBounds());
         render = makeRef<SoftwareRender>(nullptr, nullptr);
         map.setRender(render.get());
