@@ -120,41 +120,33 @@ protected:
         EXPECT_EQ(differing, 0);
     }
 
+    /// A Direct3D render of the device over the test display.
+    Ref<DirectX7Render> hardwareRender(DirectX7RenderDevice& device) {
+        return Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    }
+
+    /// One frame drawn by each renderer, the hardware one on the back buffer,
+    /// expected to agree within `tolerance` steps per channel.
+    void expectFramesAgree(int tolerance, std::int64_t& lit) {
+        Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+        Image32 expected(Point(kWidth, kHeight));
+        drawFrame(*software, &expected);
+        DirectX7RenderDevice device;
+        Ref<DirectX7Render> hardware = hardwareRender(device);
+        ASSERT_TRUE(hardware);
+        drawFrame(*hardware, display->getScreenImage());
+        display->endScene();
+        expectBackBufferNear(expected, tolerance, lit);
+    }
+
     testsupport::TempDir folder;
     mapgen::GeneratedMap generated;
     Status status;
 };
 
 TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapPixelForPixel) {
-    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
-    Image32 expected(Point(kWidth, kHeight));
-    drawFrame(*software, &expected);
-
-    DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
-    ASSERT_TRUE(hardware);
-    drawFrame(*hardware, display->getScreenImage());
-    display->endScene();
-
-    platform::gfx::LockedArea area;
-    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
-    auto hardwarePixel = [&](std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
-        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
-    };
-    std::int64_t lit = 0, differing = 0;
-    for (std::int32_t y = 0; y < kHeight; ++y) {
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            const std::uint32_t want = expected.getPixel(Point(x, y)).word() & 0xFFFFFFu;
-            const std::uint32_t got = hardwarePixel(x, y);
-            lit += want != 0 ? 1 : 0;
-            if (want != got && ++differing <= 5)
-                ADD_FAILURE() << x << "," << y << std::hex << " " << want << " " << got;
-        }
-    }
-    display->back()->unlock();
-    EXPECT_EQ(differing, 0);
+    std::int64_t lit = 0;
+    expectFramesAgree(0, lit);
     EXPECT_GT(lit, 20000) << "the map lies in the view";
 }
 
@@ -206,8 +198,7 @@ TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
     ASSERT_FALSE(want.isEmpty());
 
     DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    Ref<DirectX7Render> hardware = hardwareRender(device);
     ASSERT_TRUE(hardware);
     outline(*hardware, display->getScreenImage());
     display->endScene();
@@ -228,8 +219,7 @@ TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
 TEST_F(RendererComparisonTest, picturesOfTheMapAreDrawnWhileTheDirect3DRenderShowsIt) {
     testsupport::TempDrive drive;
     DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    Ref<DirectX7Render> hardware = hardwareRender(device);
     ASSERT_TRUE(hardware);
     MapManager& map = *generated.map;
     map.setRender(hardware.get());
@@ -256,19 +246,9 @@ TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
     map.setLightColor(ColorVector(0.9f, 0.7f, 0.5f));
     map.setAmbientColor(ColorVector(0.3f, 0.3f, 0.3f));
     map.setLightDirection(Vector3(1.0f, -1.0f, 0.5f));
-    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
-    Image32 expected(Point(kWidth, kHeight));
-    drawFrame(*software, &expected);
-    DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
-    ASSERT_TRUE(hardware);
-    drawFrame(*hardware, display->getScreenImage());
-    display->endScene();
-
     // Vertex colours and shaded palettes round apart by a step at most.
     std::int64_t lit = 0;
-    expectBackBufferNear(expected, 1, lit);
+    expectFramesAgree(1, lit);
     EXPECT_GT(lit, 20000) << "the map lies in the view";
 }
 
@@ -314,8 +294,7 @@ TEST_F(RendererComparisonTest, bothRenderersDrawASpriteInTheSamePlace) {
     Image32 expected(Point(kWidth, kHeight));
     drawSprite(*software, &expected);
     DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    Ref<DirectX7Render> hardware = hardwareRender(device);
     ASSERT_TRUE(hardware);
     drawSprite(*hardware, display->getScreenImage());
     display->renderList().flush(display.get());
