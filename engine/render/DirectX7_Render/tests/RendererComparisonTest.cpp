@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine/file/StringFile.h"
@@ -125,18 +126,25 @@ protected:
         return Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
     }
 
-    /// One frame drawn by each renderer, the hardware one on the back buffer,
-    /// expected to agree within `tolerance` steps per channel.
-    void expectFramesAgree(int tolerance, std::int64_t& lit) {
+    /// The same drawing by each renderer, the hardware one on the back buffer
+    /// (its render list flushed first when asked), expected to agree within
+    /// `tolerance` steps per channel.
+    void expectFramesAgree(int tolerance, std::int64_t& lit, const std::function<void(Render&, Image*)>& draw,
+                           bool flushRenderList = false) {
         Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
         Image32 expected(Point(kWidth, kHeight));
-        drawFrame(*software, &expected);
+        draw(*software, &expected);
         DirectX7RenderDevice device;
         Ref<DirectX7Render> hardware = hardwareRender(device);
         ASSERT_TRUE(hardware);
-        drawFrame(*hardware, display->getScreenImage());
+        draw(*hardware, display->getScreenImage());
+        if (flushRenderList) display->renderList().flush(display.get());
         display->endScene();
         expectBackBufferNear(expected, tolerance, lit);
+    }
+    /// One map frame (see drawFrame) drawn by each renderer.
+    void expectFramesAgree(int tolerance, std::int64_t& lit) {
+        expectFramesAgree(tolerance, lit, [this](Render& render, Image* target) { drawFrame(render, target); });
     }
 
     testsupport::TempDir folder;
@@ -290,19 +298,9 @@ TEST_F(RendererComparisonTest, bothRenderersDrawASpriteInTheSamePlace) {
         render.endTarget();
         render.setTarget(nullptr);
     };
-    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
-    Image32 expected(Point(kWidth, kHeight));
-    drawSprite(*software, &expected);
-    DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware = hardwareRender(device);
-    ASSERT_TRUE(hardware);
-    drawSprite(*hardware, display->getScreenImage());
-    display->renderList().flush(display.get());
-    display->endScene();
-
     // The sprite's texture rounds a channel by up to two steps.
     std::int64_t lit = 0;
-    expectBackBufferNear(expected, 2, lit);
+    expectFramesAgree(2, lit, drawSprite, true);
     EXPECT_GT(lit, 1000) << "the sprite is on the picture";
 }
 
