@@ -16,7 +16,6 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/map/MapEditorHooks.h"
-#include "engine/map/tests/MapGen.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/style/Style.h"
@@ -41,17 +40,7 @@ struct Scene {
         MapDrawOptions::current().dynamicShadow = false;
         theWorld = &world;
         world.reset();
-        mapgen::Options options;
-        options.regionsPerSide = 4;
-        options.tiles = 12000;
-        options.entities = 0;
-        MapManager& map = world.map;
-        mapgen::fillTiles(map, options);
-        rendertest::writePatternTiles(folder.path(), map);
-        map.setPlayArea(map.getBounds());
-        render = makeRef<SoftwareRender>(nullptr, nullptr);
-        map.setRender(render.get());
-        render->prepare(nullptr);
+        render = rendertest::patternMapRender(folder.path(), world.map, 4, 12000);
         display = makeRef<Win32Display>();
         display->setMode(800, 600, 32);
         manager.openDisplay(display.get());

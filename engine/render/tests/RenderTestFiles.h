@@ -15,6 +15,8 @@
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/map/MapManager.h"
+#include "engine/map/tests/MapGen.h"
+#include "engine/render/software/SoftwareRender.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/stream/BIStream.h"
@@ -67,6 +69,24 @@ inline void writePatternTiles(const std::filesystem::path& root, const MapManage
         writeFile(root, map.getTileFileName(id).c_str(),
                   tileFileBytes(tile, {patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
     }
+}
+
+/// Fills the map with generated tiles (no entities) whose files are written
+/// under root as pattern pictures, makes the whole map the play area, and sets
+/// a new prepared software render on it.
+inline Ref<SoftwareRender> patternMapRender(const std::filesystem::path& root, MapManager& map,
+                                            std::int32_t regionsPerSide, std::int32_t tiles) {
+    mapgen::Options options;
+    options.regionsPerSide = regionsPerSide;
+    options.tiles = tiles;
+    options.entities = 0;
+    mapgen::fillTiles(map, options);
+    writePatternTiles(root, map);
+    map.setPlayArea(map.getBounds());
+    Ref<SoftwareRender> render = makeRef<SoftwareRender>(nullptr, nullptr);
+    map.setRender(render.get());
+    render->prepare(nullptr);
+    return render;
 }
 
 /// The pixels of an image brighter than near-black (channel sum above 60).
