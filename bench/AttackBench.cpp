@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/BenchRatio.h"
-#include "engine/map/tests/MapTestScene.h"
+#include "bench/PillarScene.h"
 #include "game/core/Attack.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/Entity.h"
@@ -23,7 +23,7 @@ using benchratio::PairTimer;
 using benchratio::recordReference;
 using benchratio::reportRatio;
 
-constexpr std::int32_t kLineZ = 1024;
+using benchscene::kLineZ;
 
 class Unit : public Entity {
 public:
@@ -40,16 +40,8 @@ public:
     WeaponMode mode;
 };
 
-struct Scene {
+struct Scene : benchscene::PillarWorld {
     explicit Scene(float distance) {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 2048, 256, 2048));
-        world.map.setReady(true);
-        for (std::int32_t x = 16; x < 2032; x += 8) {
-            for (std::int32_t z : {kLineZ - 12, kLineZ + 8})
-                maptest::placeTile(world.map, 1, {x, 0, z}, {x + 4, 40, z + 4});
-        }
         a = add(new Unit(), Vector3(8.0f, 0.0f, kLineZ * 0.25f));
         b = add(new Unit(), Vector3(8.0f + distance, 0.0f, kLineZ * 0.25f));
         gun = new Gun();
@@ -57,25 +49,6 @@ struct Scene {
         world.registerEntity(gun);
         gun->mode.enabled = 1;
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
-    Entity* add(Entity* unit, const Vector3& at) {
-        unit->initDefaults();
-        world.registerEntity(unit);
-        unit->worldPosition = at;
-        unit->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), 0, static_cast<std::int32_t>(at.z * 4.0f));
-        unit->farCorner = unit->position + Integer3(1, 10, 1);
-        unit->updateMapCells();
-        return unit;
-    }
-    World world;
-    Entity* a = nullptr;
-    Entity* b = nullptr;
     Gun* gun = nullptr;
 };
 

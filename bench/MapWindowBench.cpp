@@ -16,7 +16,6 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/map/MapEditorHooks.h"
-#include "engine/map/tests/MapGen.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/style/Style.h"
@@ -41,22 +40,7 @@ struct Scene {
         MapDrawOptions::current().dynamicShadow = false;
         theWorld = &world;
         world.reset();
-        mapgen::Options options;
-        options.regionsPerSide = 4;
-        options.tiles = 12000;
-        options.entities = 0;
-        MapManager& map = world.map;
-        mapgen::fillTiles(map, options);
-        for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
-            const Tile& tile = *map.getTile(id);
-            rendertest::writeFile(folder.path(), map.getTileFileName(id).c_str(),
-                                  rendertest::tileFileBytes(
-                                      tile, {rendertest::patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
-        }
-        map.setPlayArea(map.getBounds());
-        render = makeRef<SoftwareRender>(nullptr, nullptr);
-        map.setRender(render.get());
-        render->prepare(nullptr);
+        render = rendertest::patternMapRender(folder.path(), world.map, 4, 12000);
         display = makeRef<Win32Display>();
         display->setMode(800, 600, 32);
         manager.openDisplay(display.get());

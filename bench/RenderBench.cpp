@@ -56,12 +56,7 @@ struct Scene {
         options.entities = 0;
         generated = mapgen::generate(options);
         MapManager& map = *generated.map;
-        for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
-            const Tile& tile = *map.getTile(id);
-            rendertest::writeFile(folder.path(), map.getTileFileName(id).c_str(),
-                                  rendertest::tileFileBytes(
-                                      tile, {rendertest::patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
-        }
+        rendertest::writePatternTiles(folder.path(), map);
         render = makeRef<SoftwareRender>(nullptr, nullptr);
         map.setRender(render.get());
         render->prepare(nullptr);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/PillarScene.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/entity/Entity.h"
@@ -33,7 +34,7 @@ using benchratio::PairTimer;
 using benchratio::recordReference;
 using benchratio::reportRatio;
 
-constexpr std::int32_t kLineZ = 1024;
+using benchscene::kLineZ;
 
 /// A unit one map unit wide and ten high; an actor without a brain.
 class Unit : public Entity {
@@ -41,52 +42,20 @@ public:
     bool isActor() override { return true; }
 };
 
-/// A World with a 2048-unit map, pillars in two rows beside the line z = kLineZ
-/// (and a ceiling far above the free-spot area), and two units on the line.
-struct Scene {
+/// The pillar World with a ceiling far above the free-spot area, and two units on the line.
+struct Scene : benchscene::PillarWorld {
     explicit Scene(float distance) {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 2048, 256, 2048));
-        world.map.setReady(true);
-        for (std::int32_t x = 16; x < 2032; x += 8) {
-            for (std::int32_t z : {kLineZ - 12, kLineZ + 8}) {
-                tiles.push_back(maptest::placeTile(world.map, 1, {x, 0, z}, {x + 4, 40, z + 4}));
-            }
-        }
         // Ceiling tiles over the free-spot area: visited by every search, touched by none.
         for (std::int32_t x = 0; x < 272; x += 16) {
             for (std::int32_t z = 0; z < 272; z += 16) {
                 spotTiles.push_back(maptest::placeTile(world.map, 2, {x + 512, 200, z + 512}, {x + 520, 204, z + 520}));
             }
         }
-        a = add(Vector3(8.0f, 0.0f, kLineZ * 0.25f));
-        b = add(Vector3(8.0f + distance, 0.0f, kLineZ * 0.25f));
+        a = add(new Unit(), Vector3(8.0f, 0.0f, kLineZ * 0.25f));
+        b = add(new Unit(), Vector3(8.0f + distance, 0.0f, kLineZ * 0.25f));
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
-    Entity* add(const Vector3& at) {
-        auto* unit = new Unit();
-        unit->initDefaults();
-        world.registerEntity(unit);
-        unit->worldPosition = at;
-        unit->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), 0, static_cast<std::int32_t>(at.z * 4.0f));
-        unit->farCorner = unit->position + Integer3(1, 10, 1);
-        unit->updateMapCells();
-        return unit;
-    }
-    World world;
-    /// The pillars beside the line.
-    std::vector<MapObjectCore*> tiles;
     /// The ceiling over the free-spot area.
     std::vector<MapObjectCore*> spotTiles;
-    Entity* a = nullptr;
-    Entity* b = nullptr;
 };
 
 std::string distanceWork(const benchmark::State& state, const char* kind) {
@@ -102,7 +71,7 @@ void BM_LosMiss_Reference(benchmark::State& state) {
     PairTimer timer;
     for (auto _ : state) {
         bool blocked = false;
-        for (MapObjectCore* tile : scene.tiles) {
+        for (MapObjectCore* tile : scene.pillars) {
             const Box3 box(tile->position.x, tile->position.y, tile->position.z, tile->farCorner.x, tile->farCorner.y,
                            tile->farCorner.z);
             blocked = blocked || !Segment3::clipToBox(Box3(s.x, s.y, s.z, e.x, e.y, e.z), box).isZero();

@@ -14,6 +14,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzStream.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/World.h"
@@ -122,13 +123,6 @@ private:
     std::unique_ptr<World> world_;
 };
 
-/// What write puts on a binary stream, as bytes.
-template <typename Write>
-std::string bytesOf(Write write) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    write(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
+using fuzzinput::bytesOf;
 
 }  // namespace entityfuzz

@@ -13,6 +13,7 @@
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "fuzz/FuzzStream.h"
 #include "fuzz/SeedWriter.h"
 
 namespace spriteseeds {
@@ -51,14 +52,7 @@ private:
     AlphaRule alpha_;
 };
 
-/// What the writer puts out, as bytes.
-template <typename Writer>
-std::string bytesOf(Writer&& writer) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    writer(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
+using fuzzinput::bytesOf;
 
 /// The animation's image record in its version 1 (plain) form: each image
 /// written without its palette.

@@ -3,6 +3,11 @@
 // and one condition that declare a field of every kind trigger properties
 // use, so damaged blocks reach every field reader.
 
+#include <cstring>
+
+#include "engine/string/String.h"
+#include "fuzz/FuzzInput.h"
+#include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "script/TriggerProperty.h"
 
@@ -64,6 +69,19 @@ inline void registerFuzzProperties() {
     done = true;
     registerTriggerProperty(new EveryKindAction());
     registerTriggerProperty(new FlagCondition());
+}
+
+/// What each trigger fuzz input starts with: warnings silenced, the entity
+/// classes and the trigger properties (with the two above) registered.
+inline void setUpTarget() {
+    fuzzinput::silenceWarnings();
+    registerEntityClasses();
+    registerFuzzProperties();
+}
+
+/// Whether two written blocks are the same bytes.
+inline bool sameBytes(const String& a, const String& b) {
+    return a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), a.length()) == 0;
 }
 
 }  // namespace triggerfuzz

@@ -18,10 +18,7 @@
 namespace {
 
 std::string binaryBytes(Actor& actor) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    actor.writeBinary(out, true);
-    return std::string(file->text().c_str(), file->text().length());
+    return fuzzinput::bytesOf([&](BOStream& out) { actor.writeBinary(out, true); });
 }
 
 }  // namespace

@@ -18,10 +18,7 @@
 namespace {
 
 std::string taggedBytes(Actor& actor) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    actor.writeTagged(out);
-    return std::string(file->text().c_str(), file->text().length());
+    return fuzzinput::bytesOf([&](BOStream& out) { actor.writeTagged(out); });
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/dictionary/Dictionary.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzStream.h"
+#include "fuzz/StarterRuleTables.h"
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
 #include "game/core/GameData.h"
@@ -18,12 +18,7 @@ namespace {
 
 void loadRuleTablesOnce() {
     static const bool done = [] {
-        Dictionary ai;
-        Dictionary races;
-        ai.parse(starterAiTableText(), String("aitable"));
-        races.parse(starterRaceTableText(), String("races"));
-        gameData().readAiTable(ai);
-        gameData().readRaceTables(races);
+        rulefuzz::readStarterRuleTables();
         return true;
     }();
     (void)done;

@@ -3,7 +3,6 @@
 // reads.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -13,7 +12,6 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzStream.h"
 #include "fuzz/TriggerFuzzProperties.h"
-#include "game/entity/EntityRegistry.h"
 #include "script/TriggerManager.h"
 
 namespace {
@@ -33,9 +31,7 @@ String written(TriggerManager& manager) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    fuzzinput::silenceWarnings();
-    registerEntityClasses();
-    triggerfuzz::registerFuzzProperties();
+    triggerfuzz::setUpTarget();
 
     Ref<RamFile> file;
     BIStream in = inputOver(file, data, size);
@@ -53,8 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TriggerManager again;
     if (!again.read(onceIn)) __builtin_trap();
     const String twice = written(again);
-    if (once.length() != twice.length() || std::memcmp(once.c_str(), twice.c_str(), once.length()) != 0) {
-        __builtin_trap();
-    }
+    if (!triggerfuzz::sameBytes(once, twice)) __builtin_trap();
     return 0;
 }

@@ -3,7 +3,6 @@
 // back as it reads, and its deep copy writes the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "engine/file/RamFile.h"
@@ -14,7 +13,6 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzStream.h"
 #include "fuzz/TriggerFuzzProperties.h"
-#include "game/entity/EntityRegistry.h"
 
 namespace {
 
@@ -27,27 +25,21 @@ String written(TriggerProperty& property) {
     return file->text();
 }
 
-bool same(const String& a, const String& b) {
-    return a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), a.length()) == 0;
-}
-
 void checkRoundTrip(TriggerProperty& property) {
     const String once = written(property);
     Ref<RamFile> file;
     BIStream in = inputOver(file, once.c_str(), once.length());
     std::unique_ptr<TriggerProperty> again(readTriggerProperty(in));
-    if (!again || !same(once, written(*again))) __builtin_trap();
+    if (!again || !triggerfuzz::sameBytes(once, written(*again))) __builtin_trap();
     std::unique_ptr<TriggerProperty> copy(cloneTriggerProperty(property));
-    if (!copy || !same(once, written(*copy))) __builtin_trap();
+    if (!copy || !triggerfuzz::sameBytes(once, written(*copy))) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    fuzzinput::silenceWarnings();
-    registerEntityClasses();
-    triggerfuzz::registerFuzzProperties();
+    triggerfuzz::setUpTarget();
 
     Ref<RamFile> file;
     BIStream in = inputOver(file, data, size);

@@ -6,19 +6,14 @@
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzStream.h"
 #include "fuzz/SeedWriter.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
 
 namespace {
 
-template <typename Write>
-std::string bytesOf(Write write) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    write(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
+using fuzzinput::bytesOf;
 
 bool write(const std::string& folder) {
     Attributes a;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/dictionary/Dictionary.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/SeedWriter.h"
+#include "fuzz/StarterRuleTables.h"
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
 #include "game/core/GameData.h"
@@ -15,12 +15,7 @@ namespace {
 using entityfuzz::bytesOf;
 
 bool write(const std::string& folder) {
-    Dictionary ai;
-    Dictionary races;
-    ai.parse(starterAiTableText(), String("aitable"));
-    races.parse(starterRaceTableText(), String("races"));
-    gameData().readAiTable(ai);
-    gameData().readRaceTables(races);
+    rulefuzz::readStarterRuleTables();
     CharacterSheet sheet;
     CharacterDelta creation;
     creation.setRace(sheet, String("Sereth"), true);

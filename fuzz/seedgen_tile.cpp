@@ -14,6 +14,7 @@
 #include "engine/map/TileData.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzStream.h"
 #include "fuzz/SeedWriter.h"
 
 using seedwriter::writeSeed;
@@ -33,13 +34,7 @@ Ref<ImageZAR> frame(std::int32_t width, std::int32_t height) {
     return makeRef<ImageZAR>(source, false);
 }
 
-template <typename Write>
-std::string bytesOf(Write&& write) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    write(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
+using fuzzinput::bytesOf;
 
 void put(std::string& s, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));

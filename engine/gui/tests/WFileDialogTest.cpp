@@ -74,6 +74,18 @@ public:
         ASSERT_NE(box, nullptr);
         key(character, character);
     }
+    /// Closes the error box on top with its OK key.
+    void closeError() {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        key('O', 'o');
+    }
+    /// Expects exactly `count` warnings, each of a refused name.
+    void expectInvalidNameWarnings(std::size_t count) {
+        EXPECT_EQ(warnings.count(), count);
+        for (const std::string& line : warnings.lines())
+            EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
+    }
 
     testsupport::TempDrive drive;
     testsupport::CurrentFolderScope here{drive.path()};
@@ -252,23 +264,16 @@ TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
     // Far more ".." than folders stops at the root, where no file can be saved.
     String path("maps/level1.mis");
     std::vector<std::string> errors;
-    const auto closeError = [&] {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
-        ASSERT_NE(box, nullptr);
-        key('O', 'o');
-    };
     then([&] { enter("../../../../../../escape"); });
-    then(closeError);
+    then([&] { closeError(); });
     then([&] {
         EXPECT_EQ(text(dialog()->currentFolder()), "/");
         typeAndEnter("/c:/core/maps/./x");
     });
-    then(closeError);
+    then([&] { closeError(); });
     then([&] { click(dialog()->cancelButton()); });
     EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
-    EXPECT_EQ(warnings.count(), 2u);
-    for (const std::string& line : warnings.lines())
-        EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
+    expectInvalidNameWarnings(2u);
     EXPECT_FALSE(drive.exists("escape"));
 }
 
@@ -278,20 +283,13 @@ TEST_F(FileDialogTest, savingThroughALinkOutOfTheDriveOrUnderATooLongNameIsRefus
     std::filesystem::create_symlink(outside.path() / "victim.mis", drive.path() / "core/maps/link.mis");
     const std::string tooLong(300, 'n');
     String path("maps/level1.mis");
-    const auto closeError = [&] {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
-        ASSERT_NE(box, nullptr);
-        key('O', 'o');
-    };
     then([&] { enter("link.mis"); });
-    then(closeError);
+    then([&] { closeError(); });
     then([&] { enter(tooLong); });
-    then(closeError);
+    then([&] { closeError(); });
     then([&] { click(dialog()->cancelButton()); });
     EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
-    EXPECT_EQ(warnings.count(), 2u);
-    for (const std::string& line : warnings.lines())
-        EXPECT_EQ(line, "gui/wstd_dialogs(194): warning: invalid filname\n");
+    expectInvalidNameWarnings(2u);
     EXPECT_EQ(outside.read("victim.mis"), "outside");
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/filemanager/FileManager.h"
-#include "engine/format/JpegFormat.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapRenderState.h"
@@ -20,7 +19,6 @@
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/status/Status.h"
-#include "engine/stream/BIStream.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
 
@@ -149,34 +147,19 @@ TEST_F(SoftwareRenderMapTest, aGeneratedMapIsDrawnPixelForPixelAsTheReferenceSay
 
 TEST_F(SoftwareRenderMapTest, wholeMapPicturesAndThumbnailsAreNoLongerBlack) {
     testsupport::TempDrive drive;
-    auto lit = [](Image& image) {
-        ImageLock lock(image);
-        std::int64_t n = 0;
-        for (std::int32_t y = 0; y < image.height(); ++y) {
-            for (std::int32_t x = 0; x < image.width(); ++x) {
-                const Color c = image.getPixel(Point(x, y));
-                n += c.r + c.g + c.b > 60 ? 1 : 0;
-            }
-        }
-        return n;
-    };
     // The thumbnail ends at the view's centre: put that at the bottom-right of a tile.
     const MapObjectCore* tile = generated.map->regions().front()->tiles().front();
     const Rect& s = tile->screenRect;
     render->setViewCentred(Rect(s.right - 100, s.bottom - 75, s.right + 100, s.bottom + 75));
     const Ref<Image32> thumbnail = generated.map->renderThumbnail(Point(100, 75), nullptr, {});
     ASSERT_TRUE(thumbnail);
-    EXPECT_GT(lit(*thumbnail), 1000) << "at least the tile's picture";
+    EXPECT_GT(rendertest::brightPixels(*thumbnail), 1000) << "at least the tile's picture";
 
     generated.map->renderWholeMap(String("/c:/level.map"), nullptr, status);
     ASSERT_TRUE(drive.exists("level - 0000.jpg"));
-    Ref<File> file = fileManager().openRef(String("/c:/level - 0000.jpg"), 1);
-    ASSERT_TRUE(file);
-    BIStream in(true, file.get());
-    JpegFormat jpeg;
-    Ref<Image> written = jpeg.read(in);
+    Ref<Image> written = rendertest::readJpeg(String("/c:/level - 0000.jpg"));
     ASSERT_TRUE(written);
-    EXPECT_GT(lit(*written), 40 * 1000);
+    EXPECT_GT(rendertest::brightPixels(*written), 40 * 1000);
 }
 
 TEST_F(SoftwareRenderMapTest, aTileIsPickedWhereItsImageIsOpaqueAndNotWhereItIsClear) {

@@ -171,12 +171,9 @@ TEST_F(EntityPersistTest, aBinaryFormOfAnotherVersionFailsTheStream) {
 }
 
 TEST_F(EntityPersistTest, mutuallyAttachedEntitiesWriteOnceAndKeepTheirLinks) {
-    Recorder* actor = Recorder::make();
-    Recorder* brain = Recorder::make();
-    actor->displayName = "actor";
-    brain->displayName = "brain";
-    actor->attached = brain->getHandle();
-    brain->attached = actor->getHandle();
+    Recorder* actor = nullptr;
+    Recorder* brain = nullptr;
+    makeActorAndBrain(actor, brain);
 
     const std::string file = written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, actor->getHandle())); });
     BIStream in = over(file);

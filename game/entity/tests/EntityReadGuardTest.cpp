@@ -115,12 +115,9 @@ TEST_F(EntityReadGuardTest, nestedBlocksCountTowardsTheSameLimit) {
 }
 
 TEST_F(EntityReadGuardTest, readingOverAnEntityWhoseBrainNamesItBackKeepsTheEntity) {
-    Recorder* actor = Recorder::make();
-    Recorder* brain = Recorder::make();
-    actor->displayName = "actor";
-    brain->displayName = "brain";
-    actor->attached = brain->getHandle();
-    brain->attached = actor->getHandle();
+    Recorder* actor = nullptr;
+    Recorder* brain = nullptr;
+    makeActorAndBrain(actor, brain);
     const EntityHandle self = actor->getHandle();
 
     // The keyed form, written deep as in an entity file.

@@ -166,6 +166,16 @@ protected:
         folder.write(path, written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, entity.getHandle())); }));
     }
 
+    /// Two recorders named "actor" and "brain", each attached to the other.
+    static void makeActorAndBrain(Recorder*& actor, Recorder*& brain) {
+        actor = Recorder::make();
+        brain = Recorder::make();
+        actor->displayName = "actor";
+        brain->displayName = "brain";
+        actor->attached = brain->getHandle();
+        brain->attached = actor->getHandle();
+    }
+
     testsupport::TempDir folder;
     worldtest::ScopedWorld world;
 };

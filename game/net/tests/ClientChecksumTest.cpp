@@ -11,26 +11,12 @@
 #include "game/net/GameMessages.h"
 #include "game/net/Server.h"
 #include "game/net/WireBytes.h"
-#include "game/net/tests/NetTestSupport.h"
+#include "game/net/tests/ClientTestSupport.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-/// A server that records the messages its players send.
-class ListeningServer : public NetworkServer {
-public:
-    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) override {
-        messages.emplace_back(data, data + size);
-    }
-    std::size_t count(std::int32_t type) const {
-        std::size_t n = 0;
-        for (const Bytes& m : messages) n += gamemessages::typeOf(m.data(), m.size()) == type ? 1 : 0;
-        return n;
-    }
-    std::vector<Bytes> messages;
-};
 
 /// A game window that keeps the World's announcements.
 class Announcements : public worldtest::RecordingHandler {
@@ -41,14 +27,10 @@ public:
     std::vector<std::string> lines;
 };
 
-class ClientChecksumTest : public ::testing::Test {
+class ClientChecksumTest : public nettest::JoinedClientTest {
 protected:
     void SetUp() override {
-        nettest::hostOn(server, hub);
-        client.attachNetwork(testsupport::MemoryNetwork::create(hub).get(), String());
-        client.joinSession(String(), nullptr);
-        server.poll();
-        client.started = true;
+        JoinedClientTest::SetUp();
         client.ownPlayerId = 3;
         world->handler = &screen;
         a = nettest::CommandTaker::create();
@@ -73,10 +55,6 @@ protected:
     /// Delivers what the client sent.
     void deliver() { server.poll(); }
 
-    worldtest::ScopedWorld world;
-    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
-    ListeningServer server;
-    Client client;
     Announcements screen;
     nettest::CommandTaker* a = nullptr;
     nettest::CommandTaker* b = nullptr;

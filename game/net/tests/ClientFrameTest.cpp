@@ -7,37 +7,14 @@
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/WireBytes.h"
-#include "game/net/tests/NetTestSupport.h"
+#include "game/net/tests/ClientTestSupport.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// A server that records the messages its players send.
-class ListeningServer : public NetworkServer {
-public:
-    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) override {
-        messages.emplace_back(data, data + size);
-    }
-    std::vector<Bytes> messages;
-};
-
-class ClientFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        nettest::hostOn(server, hub);
-        client.attachNetwork(testsupport::MemoryNetwork::create(hub).get(), String());
-        client.joinSession(String(), nullptr);
-        server.poll();
-        client.started = true;
-    }
-
-    worldtest::ScopedWorld world;
-    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
-    ListeningServer server;
-    Client client;
-};
+class ClientFrameTest : public nettest::JoinedClientTest {};
 
 TEST_F(ClientFrameTest, aFrameFromTheServerRunsItsCommandsOnItsTick) {
     nettest::CommandTaker* actor = nettest::CommandTaker::create();

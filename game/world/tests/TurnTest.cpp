@@ -32,6 +32,23 @@ protected:
         return u;
     }
 
+    /// Two units of player 1 and a computer unit of player 2.
+    struct TwoAgainstOne {
+        TestUnit* a;
+        TestUnit* b;
+        TestUnit* enemy;
+    };
+    /// Two against one in combat begun with each squad acting as one group.
+    TwoAgainstOne beginTwoAgainstOne() {
+        TestUnit* a = unit(1, 5);
+        TestUnit* b = unit(1, 5);
+        TestUnit* enemy = unit(2, 1);
+        enemy->brain = true;
+        world->gameSettings.turnBasedSingle = 2;
+        world->beginTurnBasedCombat(EntityHandle(), false);
+        return {a, b, enemy};
+    }
+
     std::vector<std::size_t> groupSizes() {
         std::vector<std::size_t> sizes;
         for (const TurnGroup& g : world->turnGroups) sizes.push_back(g.members.size());
@@ -112,12 +129,7 @@ TEST_F(TurnTest, aBrainedUnitWithFullPointsWatchesUnlessTheInitiatorHasABrain) {
 }
 
 TEST_F(TurnTest, aUnitEndingItsTurnLeavesItsSquadActingAndTheLastOnePassesTheTurn) {
-    TestUnit* a = unit(1, 5);
-    TestUnit* b = unit(1, 5);
-    TestUnit* enemy = unit(2, 1);
-    enemy->brain = true;
-    world->gameSettings.turnBasedSingle = 2;
-    world->beginTurnBasedCombat(EntityHandle(), false);
+    const auto [a, b, enemy] = beginTwoAgainstOne();
     ASSERT_EQ(world->turnGroups.size(), 2u);
     EXPECT_TRUE(world->canActNow(a->getHandle()));
     EXPECT_FALSE(world->canActNow(enemy->getHandle()));
@@ -139,12 +151,7 @@ TEST_F(TurnTest, aUnitEndingItsTurnLeavesItsSquadActingAndTheLastOnePassesTheTur
 }
 
 TEST_F(TurnTest, aUnitLeavingTheTurnOrderIsSkippedAndItsGroupKeepsItsPlace) {
-    TestUnit* a = unit(1, 5);
-    TestUnit* b = unit(1, 5);
-    TestUnit* enemy = unit(2, 1);
-    enemy->brain = true;
-    world->gameSettings.turnBasedSingle = 2;
-    world->beginTurnBasedCombat(EntityHandle(), false);
+    const auto [a, b, enemy] = beginTwoAgainstOne();
     ASSERT_EQ(groupSizes(), (std::vector<std::size_t>{2, 1}));
     world->leaveTurnOrder(a->getHandle());
     EXPECT_EQ(groupSizes(), (std::vector<std::size_t>{1, 1}));
@@ -210,11 +217,7 @@ TEST_F(TurnTest, theTickEndsCombatWhenNoGroupIsLeftAndRefusesWhileABrainIsBusy) 
 }
 
 TEST_F(TurnTest, theTimeLimitReachesZeroAndEndsTheTurnWithOutOfTimeForEachActingUnit) {
-    TestUnit* a = unit(1, 5);
-    TestUnit* b = unit(1, 5);
-    unit(2, 1)->brain = true;
-    world->gameSettings.turnBasedSingle = 2;
-    world->beginTurnBasedCombat(EntityHandle(), false);
+    const auto [a, b, enemy] = beginTwoAgainstOne();
     EXPECT_EQ(world->turnTimeLeft(), -1.0f) << "single player";
     world->multiplayer = 1;
     world->gameSettings.turnTimeLimitOn = false;

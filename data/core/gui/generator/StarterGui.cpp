@@ -9,14 +9,11 @@
 //   make_starter_gui --check <data folder>  exit 0 when they are current
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "data/core/gui/generator/GeneratorOutputs.h"
 #include "data/core/gui/generator/Glyphs.h"
 #include "data/core/gui/generator/LowerGlyphs.h"
 #include "engine/file/StringFile.h"
@@ -26,7 +23,6 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/object/Ref.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
 
 namespace {
@@ -376,10 +372,7 @@ const char* const kStyleFile =
     "font_medium = gui/font/bold.zar\r\n"
     "font_lite = gui/font/small.zar\r\n";
 
-struct Output {
-    std::string path;
-    std::string bytes;
-};
+using starter::Output;
 
 std::vector<Output> outputs() {
     std::vector<Output> files;
@@ -402,43 +395,8 @@ std::vector<Output> outputs() {
     return files;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
-        return 2;
-    }
-    ErrorReporter::warningReporter().setCallback(nullptr);
-    const std::filesystem::path folder(argv[argc - 1]);
-    int failures = 0;
-    for (const Output& file : outputs()) {
-        const std::filesystem::path path = folder / file.path;
-        if (file.bytes.empty()) {
-            std::fprintf(stderr, "cannot make %s\n", file.path.c_str());
-            ++failures;
-            continue;
-        }
-        if (check) {
-            if (!std::filesystem::exists(path) || readFile(path) != file.bytes) {
-                std::fprintf(stderr, "not current: %s\n", path.string().c_str());
-                ++failures;
-            }
-            continue;
-        }
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
+    return starter::writeOrCheckOutputs(argc, argv, outputs, "");
 }

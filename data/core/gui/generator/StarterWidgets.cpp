@@ -13,14 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "data/core/gui/generator/GeneratorOutputs.h"
 #include "data/core/gui/generator/Glyphs.h"
 #include "engine/file/StringFile.h"
 #include "engine/format/tests/FormatFixtures.h"
@@ -28,7 +25,6 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/object/Ref.h"
-#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
 
 namespace {
@@ -310,10 +306,7 @@ const CursorLook kCursors[] = {
 /// The eight scroll directions, clockwise from the upper left.
 const int kScrollDirections[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
 
-struct Output {
-    std::string path;
-    std::string bytes;
-};
+using starter::Output;
 
 // ---- Wait pictures and box backgrounds ---------------------------------------------------------
 
@@ -386,44 +379,8 @@ std::vector<Output> outputs() {
     return files;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
-        return 2;
-    }
-    ErrorReporter::warningReporter().setCallback(nullptr);
-    const std::filesystem::path folder(argv[argc - 1]);
-    int failures = 0;
-    for (const Output& file : outputs()) {
-        const std::filesystem::path path = folder / file.path;
-        if (file.bytes.empty()) {
-            std::fprintf(stderr, "cannot make %s\n", file.path.c_str());
-            ++failures;
-            continue;
-        }
-        if (check) {
-            if (!std::filesystem::exists(path) || readFile(path) != file.bytes) {
-                std::fprintf(stderr, "not current: %s (run make_starter_widgets on the data folder)\n",
-                             path.string().c_str());
-                ++failures;
-            }
-            continue;
-        }
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
+    return starter::writeOrCheckOutputs(argc, argv, outputs, " (run make_starter_widgets on the data folder)");
 }

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
-#include "engine/format/JpegFormat.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapRenderState.h"
@@ -29,7 +29,6 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/status/Status.h"
-#include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
@@ -98,41 +97,64 @@ protected:
         render.setTarget(nullptr);
     }
 
+    /// Expects the hardware back buffer within `tolerance` steps per channel of the
+    /// software picture, reporting the first differing pixels; `lit` counts the
+    /// pixels the software picture lights.
+    void expectBackBufferNear(Image32& expected, int tolerance, std::int64_t& lit) {
+        platform::gfx::LockedArea area;
+        ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
+        std::int64_t differing = 0;
+        for (std::int32_t y = 0; y < kHeight; ++y) {
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                const Color want = expected.getPixel(Point(x, y));
+                const std::uint8_t* got =
+                    area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
+                const int difference = std::max(
+                    {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
+                lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
+                if (difference > tolerance && ++differing <= 5)
+                    ADD_FAILURE() << x << "," << y << " differs by " << difference << std::hex << " " << want.word()
+                                  << " " << int(got[2]) << "," << int(got[1]) << "," << int(got[0]);
+            }
+        }
+        display->back()->unlock();
+        EXPECT_EQ(differing, 0);
+    }
+
+    /// A Direct3D render of the device over the test display.
+    Ref<DirectX7Render> hardwareRender(DirectX7RenderDevice& device) {
+        return Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    }
+
+    /// The same drawing by each renderer, the hardware one on the back buffer
+    /// (its render list flushed first when asked), expected to agree within
+    /// `tolerance` steps per channel.
+    void expectFramesAgree(int tolerance, std::int64_t& lit, const std::function<void(Render&, Image*)>& draw,
+                           bool flushRenderList = false) {
+        Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
+        Image32 expected(Point(kWidth, kHeight));
+        draw(*software, &expected);
+        DirectX7RenderDevice device;
+        Ref<DirectX7Render> hardware = hardwareRender(device);
+        ASSERT_TRUE(hardware);
+        draw(*hardware, display->getScreenImage());
+        if (flushRenderList) display->renderList().flush(display.get());
+        display->endScene();
+        expectBackBufferNear(expected, tolerance, lit);
+    }
+    /// One map frame (see drawFrame) drawn by each renderer.
+    void expectFramesAgree(int tolerance, std::int64_t& lit) {
+        expectFramesAgree(tolerance, lit, [this](Render& render, Image* target) { drawFrame(render, target); });
+    }
+
     testsupport::TempDir folder;
     mapgen::GeneratedMap generated;
     Status status;
 };
 
 TEST_F(RendererComparisonTest, bothRenderersDrawTheSameMapPixelForPixel) {
-    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
-    Image32 expected(Point(kWidth, kHeight));
-    drawFrame(*software, &expected);
-
-    DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
-    ASSERT_TRUE(hardware);
-    drawFrame(*hardware, display->getScreenImage());
-    display->endScene();
-
-    platform::gfx::LockedArea area;
-    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
-    auto hardwarePixel = [&](std::int32_t x, std::int32_t y) {
-        const std::uint8_t* p = area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
-        return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
-    };
-    std::int64_t lit = 0, differing = 0;
-    for (std::int32_t y = 0; y < kHeight; ++y) {
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            const std::uint32_t want = expected.getPixel(Point(x, y)).word() & 0xFFFFFFu;
-            const std::uint32_t got = hardwarePixel(x, y);
-            lit += want != 0 ? 1 : 0;
-            if (want != got && ++differing <= 5)
-                ADD_FAILURE() << x << "," << y << std::hex << " " << want << " " << got;
-        }
-    }
-    display->back()->unlock();
-    EXPECT_EQ(differing, 0);
+    std::int64_t lit = 0;
+    expectFramesAgree(0, lit);
     EXPECT_GT(lit, 20000) << "the map lies in the view";
 }
 
@@ -184,8 +206,7 @@ TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
     ASSERT_FALSE(want.isEmpty());
 
     DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    Ref<DirectX7Render> hardware = hardwareRender(device);
     ASSERT_TRUE(hardware);
     outline(*hardware, display->getScreenImage());
     display->endScene();
@@ -205,20 +226,8 @@ TEST_F(RendererComparisonTest, bothRenderersOutlineAnObjectsBoxInTheSamePlace) {
 
 TEST_F(RendererComparisonTest, picturesOfTheMapAreDrawnWhileTheDirect3DRenderShowsIt) {
     testsupport::TempDrive drive;
-    auto lit = [](Image& image) {
-        ImageLock lock(image);
-        std::int64_t n = 0;
-        for (std::int32_t y = 0; y < image.height(); ++y) {
-            for (std::int32_t x = 0; x < image.width(); ++x) {
-                const Color c = image.getPixel(Point(x, y));
-                n += c.r + c.g + c.b > 60 ? 1 : 0;
-            }
-        }
-        return n;
-    };
     DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
+    Ref<DirectX7Render> hardware = hardwareRender(device);
     ASSERT_TRUE(hardware);
     MapManager& map = *generated.map;
     map.setRender(hardware.get());
@@ -230,18 +239,14 @@ TEST_F(RendererComparisonTest, picturesOfTheMapAreDrawnWhileTheDirect3DRenderSho
     hardware->setViewCentred(view);
     const Ref<Image32> thumbnail = map.renderThumbnail(Point(100, 75), nullptr, {});
     ASSERT_TRUE(thumbnail);
-    EXPECT_GT(lit(*thumbnail), 1000) << "at least the tile's picture";
+    EXPECT_GT(rendertest::brightPixels(*thumbnail), 1000) << "at least the tile's picture";
     EXPECT_EQ(hardware->view(), view) << "the game's view stays";
 
     map.renderWholeMap(String("/c:/level.map"), nullptr, status);
     ASSERT_TRUE(drive.exists("level - 0000.jpg"));
-    Ref<File> file = fileManager().openRef(String("/c:/level - 0000.jpg"), 1);
-    ASSERT_TRUE(file);
-    BIStream in(true, file.get());
-    JpegFormat jpeg;
-    Ref<Image> written = jpeg.read(in);
+    Ref<Image> written = rendertest::readJpeg(String("/c:/level - 0000.jpg"));
     ASSERT_TRUE(written);
-    EXPECT_GT(lit(*written), 40 * 1000);
+    EXPECT_GT(rendertest::brightPixels(*written), 40 * 1000);
 }
 
 TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
@@ -249,33 +254,9 @@ TEST_F(RendererComparisonTest, underSunLightBothRenderersAgreeWithinOneStep) {
     map.setLightColor(ColorVector(0.9f, 0.7f, 0.5f));
     map.setAmbientColor(ColorVector(0.3f, 0.3f, 0.3f));
     map.setLightDirection(Vector3(1.0f, -1.0f, 0.5f));
-    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
-    Image32 expected(Point(kWidth, kHeight));
-    drawFrame(*software, &expected);
-    DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
-    ASSERT_TRUE(hardware);
-    drawFrame(*hardware, display->getScreenImage());
-    display->endScene();
-
-    platform::gfx::LockedArea area;
-    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
     // Vertex colours and shaded palettes round apart by a step at most.
-    std::int64_t lit = 0, differing = 0;
-    for (std::int32_t y = 0; y < kHeight; ++y) {
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            const Color want = expected.getPixel(Point(x, y));
-            const std::uint8_t* got =
-                area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
-            const int difference = std::max(
-                {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
-            lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
-            if (difference > 1 && ++differing <= 5) ADD_FAILURE() << x << "," << y << " differs by " << difference;
-        }
-    }
-    display->back()->unlock();
-    EXPECT_EQ(differing, 0);
+    std::int64_t lit = 0;
+    expectFramesAgree(1, lit);
     EXPECT_GT(lit, 20000) << "the map lies in the view";
 }
 
@@ -317,36 +298,9 @@ TEST_F(RendererComparisonTest, bothRenderersDrawASpriteInTheSamePlace) {
         render.endTarget();
         render.setTarget(nullptr);
     };
-    Ref<SoftwareRender> software = makeRef<SoftwareRender>(nullptr, nullptr);
-    Image32 expected(Point(kWidth, kHeight));
-    drawSprite(*software, &expected);
-    DirectX7RenderDevice device;
-    Ref<DirectX7Render> hardware =
-        Ref<DirectX7Render>::adopt(static_cast<DirectX7Render*>(device.createRender(display.get())));
-    ASSERT_TRUE(hardware);
-    drawSprite(*hardware, display->getScreenImage());
-    display->renderList().flush(display.get());
-    display->endScene();
-
-    platform::gfx::LockedArea area;
-    ASSERT_FALSE(platform::gfx::failed(display->back()->lock(nullptr, platform::gfx::kLockWait, area)));
-    std::int64_t lit = 0, differing = 0;
-    for (std::int32_t y = 0; y < kHeight; ++y) {
-        for (std::int32_t x = 0; x < kWidth; ++x) {
-            const Color want = expected.getPixel(Point(x, y));
-            const std::uint8_t* got =
-                area.bits + static_cast<std::size_t>(y) * area.pitch + static_cast<std::size_t>(x) * 4;
-            const int difference = std::max(
-                {std::abs(int(want.b) - got[0]), std::abs(int(want.g) - got[1]), std::abs(int(want.r) - got[2])});
-            lit += (want.word() & 0xFFFFFFu) != 0 ? 1 : 0;
-            // The sprite's texture rounds a channel by up to two steps.
-            if (difference > 2 && ++differing <= 5)
-                ADD_FAILURE() << x << "," << y << std::hex << " " << want.word() << " " << int(got[2]) << ","
-                              << int(got[1]) << "," << int(got[0]);
-        }
-    }
-    display->back()->unlock();
-    EXPECT_EQ(differing, 0);
+    // The sprite's texture rounds a channel by up to two steps.
+    std::int64_t lit = 0;
+    expectFramesAgree(2, lit, drawSprite, true);
     EXPECT_GT(lit, 1000) << "the sprite is on the picture";
 }
 

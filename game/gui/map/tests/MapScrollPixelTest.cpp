@@ -11,7 +11,6 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/map/MapEditorHooks.h"
-#include "engine/map/tests/MapGen.h"
 #include "engine/render/RenderOptions.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
@@ -35,22 +34,7 @@ protected:
         fileManager().setSearchPath(String(folder.path().c_str()));
         RenderOptions::resetForTests();
         MapDrawOptions::current().dynamicShadow = false;
-        mapgen::Options options;
-        options.regionsPerSide = 2;
-        options.tiles = 900;
-        options.entities = 0;
-        MapManager& map = world->map;
-        mapgen::fillTiles(map, options);
-        for (std::uint16_t id = 1; id < map.getTileCount(); ++id) {
-            const Tile& tile = *map.getTile(id);
-            rendertest::writeFile(folder.path(), map.getTileFileName(id).c_str(),
-                                  rendertest::tileFileBytes(
-                                      tile, {rendertest::patternImage(tile.imageSize.x, tile.imageSize.y, id)}, {{}}));
-        }
-        map.setPlayArea(map.getBounds());
-        render = makeRef<SoftwareRender>(nullptr, nullptr);
-        map.setRender(render.get());
-        render->prepare(nullptr);
+        render = rendertest::patternMapRender(folder.path(), world->map, 2, 900);
 
         // The window display over the memory surfaces: its screen moves pixels.
         display = makeRef<Win32Display>();
