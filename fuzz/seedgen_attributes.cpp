@@ -28,7 +28,7 @@ bool write(const std::string& folder) {
     const std::string plain = bytesOf([&](BOStream& out) { writeAttributes(out, a); });
     const std::string tagged = bytesOf([&](BOStream& out) { a.writeTagged(out); });
     std::string version2 = tagged;
-    version2.replace(10, 1, "2");
+    version2[10] = '2';
     // Version 2 holds 98 perk ranks: the last 13 go.
     version2.erase(12 + 248 + 18 + 38 + 392, 52);
     const std::string block = bytesOf([&](BOStream& out) { a.writeStream(out, false); });

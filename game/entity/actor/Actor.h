@@ -257,6 +257,8 @@ public:
     /// One step down or up when the body fits; setStance sets both stance codes.
     void lowerPosture(bool setStance);
     void raisePosture(bool setStance);
+    /// One step between neighbouring postures: the new one must fit here; its modifier set replaces the old one's.
+    void stepPostureTo(const String& to, bool setStance);
     /// Switches at once, with the modifiers but without resizing the box.
     void forcePosture(const String& name);
     /// The lying box, or that of the posture.

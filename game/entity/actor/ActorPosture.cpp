@@ -54,49 +54,40 @@ void Actor::applyPostureBox(bool lying) {
 }
 
 void Actor::lowerPosture(bool setStance) {
-    std::int32_t code = -1;
     if (posture == kStand) {
-        if (!canCrouchAt(worldPosition, 0)) return;
-        addModifiers(crouchSet(), 1.0f);
-        setAction(kCrouch);
-        posture = kCrouch;
-        applySize(getCrouchSize());
-        code = 1;
+        stepPostureTo(kCrouch, setStance);
     } else if (posture == kCrouch) {
-        if (!canLieAt(worldPosition, 0)) return;
-        removeModifiers(crouchSet(), 1.0f);
-        addModifiers(proneSet(), 1.0f);
-        setAction(kProne);
-        posture = kProne;
-        applySize(getProneSize());
-        code = 2;
-    } else {
-        return;
+        stepPostureTo(kProne, setStance);
     }
-    if (setStance) selectedStance = wantedStance = code;
 }
 
 void Actor::raisePosture(bool setStance) {
-    std::int32_t code = -1;
     if (posture == kProne) {
-        if (!canCrouchAt(worldPosition, 0)) return;
-        removeModifiers(proneSet(), 1.0f);
-        addModifiers(crouchSet(), 1.0f);
-        setAction(kCrouch);
-        posture = kCrouch;
-        applySize(getCrouchSize());
-        code = 1;
+        stepPostureTo(kCrouch, setStance);
     } else if (posture == kCrouch) {
-        if (!canStandAt(worldPosition, 0)) return;
-        removeModifiers(crouchSet(), 1.0f);
-        setAction(kStand);
-        posture = kStand;
-        applySize(getStandSize());
-        code = 0;
-    } else {
-        return;
+        stepPostureTo(kStand, setStance);
     }
-    if (setStance) selectedStance = wantedStance = code;
+}
+
+void Actor::stepPostureTo(const String& to, bool setStance) {
+    const bool fits = to == kStand    ? canStandAt(worldPosition, 0)
+                      : to == kCrouch ? canCrouchAt(worldPosition, 0)
+                                      : canLieAt(worldPosition, 0);
+    if (!fits) return;
+    if (posture == kCrouch) {
+        removeModifiers(crouchSet(), 1.0f);
+    } else if (posture == kProne) {
+        removeModifiers(proneSet(), 1.0f);
+    }
+    if (to == kCrouch) {
+        addModifiers(crouchSet(), 1.0f);
+    } else if (to == kProne) {
+        addModifiers(proneSet(), 1.0f);
+    }
+    setAction(to);
+    posture = to;
+    applySize(to == kStand ? getStandSize() : to == kCrouch ? getCrouchSize() : getProneSize());
+    if (setStance) selectedStance = wantedStance = to == kStand ? 0 : to == kCrouch ? 1 : 2;
 }
 
 void Actor::setPosture(const String& name) {

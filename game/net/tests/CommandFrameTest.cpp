@@ -1,6 +1,7 @@
 // The command frame: the message it sends, its reset after a send, the
 // checks on a received frame, the replay form and the checksum request.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "engine/file/RamFile.h"
@@ -28,11 +29,11 @@ NetCommand commandNumber(std::uint32_t i) {
 
 /// A frame message with the given header counts and body.
 Bytes frameMessage(std::uint16_t commands, std::uint16_t blocks, const Bytes& body) {
-    Bytes message(CommandFrame::kHeaderSize, 0);
+    Bytes message(CommandFrame::kHeaderSize + body.size(), 0);
     wire::putI32(message.data(), 1);
     wire::putU16(message.data() + 12, commands);
     wire::putU16(message.data() + 14, blocks);
-    message.insert(message.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), message.begin() + CommandFrame::kHeaderSize);
     return message;
 }
 

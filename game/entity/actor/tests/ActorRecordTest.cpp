@@ -720,7 +720,7 @@ TEST_F(ActorRecordTest, drivingSkillFallsWithEachInjury) {
     hurt->status.hitPoints = 10;
     hurt->posture = actornames::kStand;
     hurt->sheet.current.skills[Skills::Pilot] = 100;
-    for (const auto [injuries, expected] : {std::pair{0, 100}, {1, 90}, {2, 60}, {3, 10}}) {
+    for (const auto& [injuries, expected] : {std::pair{0, 100}, {1, 90}, {2, 60}, {3, 10}}) {
         hurt->injuries = injuries;
         EXPECT_EQ(hurt->getDrivingSkill(), expected) << injuries;
     }
@@ -806,7 +806,7 @@ TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
 TEST_F(ActorRecordTest, postureSizesRoundTheHeightHalfUp) {
     actor->position = Integer3(10, 0, 10);
     actor->farCorner = Integer3(12, 9, 13);
-    for (const auto [stand, crouch, prone] : {std::tuple{9, 5, 2}, {10, 6, 2}, {0, 0, 0}, {18, 10, 4}}) {
+    for (const auto& [stand, crouch, prone] : {std::tuple{9, 5, 2}, {10, 6, 2}, {0, 0, 0}, {18, 10, 4}}) {
         actor->standHeight = stand;
         EXPECT_EQ(actor->getStandSize(), Integer3(2, stand, 3));
         EXPECT_EQ(actor->getCrouchSize(), Integer3(2, crouch, 3)) << stand;
