@@ -91,15 +91,6 @@ Player* WMapWindow::getPlayer() {
     return nullptr;
 }
 
-void WMapWindow::setCachedPlayer(Player* player) {
-    cachedPlayer_ = -1;
-    if (player == nullptr || theWorld == nullptr) return;
-    std::vector<Player>& players = theWorld->players;
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        if (&players[i] == player) cachedPlayer_ = static_cast<std::int32_t>(i);
-    }
-}
-
 template <typename F>
 void WMapWindow::forSelectedUnits(F&& f) {
     Player* player = getPlayer();

@@ -52,8 +52,6 @@ public:
     // ---- Viewing player ---------------------------------------------------------
     /// The World's player whose number is the viewer's; null without a World or a match.
     Player* getPlayer();
-    /// Null forces a new lookup.
-    void setCachedPlayer(Player* player);
     /// The only selected living squad unit; null when none or several.
     EntityHandle singleSelectedUnit();
     /// The first selected living squad unit in squad order.
