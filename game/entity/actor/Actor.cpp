@@ -161,7 +161,14 @@ void Actor::start() {
     const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
     if (theWorld != nullptr && !multiplayer) CampaignServices::get().assignCampaignId(getHandle());
     Entity::start();
+    // The cache of situational states follows the stored base record, so a
+    // loaded actor clears a state it saved as soon as the situation ends.
     situationFlags = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (sheet.base.optionalTraits.flags[static_cast<std::size_t>(OTraits::AdrenalineState + i)] != 0) {
+            situationFlags |= 1 << i;
+        }
+    }
     sheet.changeRace(itemType, false);
     for (EntityHandle link : effectLinks) {
         if (Entity* effect = liveEntity(link)) effect->setAttached(ownHandle);

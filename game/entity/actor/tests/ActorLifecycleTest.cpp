@@ -128,6 +128,21 @@ TEST_F(ActorLifecycleTest, makeDeadTravelsInAnEntityFileAndGivesACorpse) {
     EXPECT_EQ(back->farCorner.y - back->position.y, 1);
 }
 
+TEST_F(ActorLifecycleTest, aLoadedActorClearsASavedSituationalStateWhenItEnds) {
+    Actor* actor = living();
+    actor->sheet.base.optionalTraits.flags[OTraits::AdrenalineState] = 1;
+    actor->sheet.base.optionalTraits.flags[OTraits::NightState] = 1;
+    saveGameMode = true;
+    actor->start();
+    saveGameMode = false;
+    EXPECT_EQ(actor->situationFlags, 1 | 16);
+    // No perk or trait keeps either state: both leave the base record.
+    actor->updateSituationalStates();
+    EXPECT_EQ(actor->situationFlags, 0);
+    EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::AdrenalineState], 0);
+    EXPECT_EQ(actor->sheet.base.optionalTraits.flags[OTraits::NightState], 0);
+}
+
 TEST_F(ActorLifecycleTest, aLoadedSaveKeepsPostureSpriteAndEquipment) {
     Actor* actor = living();
     Entity* held = makeItem();
