@@ -215,11 +215,11 @@ float computeAttackDistance(EntityHandle attacker, EntityHandle target, const Ve
     if (t != nullptr && t->isAlive()) {
         p = t->getPosition();
         const Vector3 d = from - p;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float length = d.length();
         if (length != 0.0f) distance = std::max(length - 0.25f * (extentOf(a) + extentOf(t)), 0.001f);
     } else if (!(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f)) {
         const Vector3 d = from - p;
-        distance = std::fabs(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - 0.25f * extentOf(a));
+        distance = std::fabs(d.length() - 0.25f * extentOf(a));
     }
     if (distance > 6.0f && from.y - p.y > 2.0f) {
         const float dx = from.x - p.x;
