@@ -5,6 +5,7 @@
 
 #include "engine/math/Random.h"
 #include "engine/math/Saturate.h"
+#include "game/core/AttackGeometry.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
@@ -46,10 +47,10 @@ Random& worldRandom() {
     return theWorld != nullptr ? theWorld->getRandom() : withoutWorld;
 }
 
-std::int32_t drawTrunc(float lo, float hi) { return saturateFloatToInt32(worldRandom().range(lo, hi)); }
+using attack::drawTrunc;
 
 /// 0 <= u < 1 from one step of the World's generator.
-float drawUnit() { return static_cast<float>(worldRandom().next()) * Random::kUnitScale; }
+float drawUnit() { return worldRandom().unit(); }
 
 /// The entity of a handle; the World's null entity for a stale one.
 Entity* entityOf(EntityHandle handle) {
