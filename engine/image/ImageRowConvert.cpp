@@ -12,15 +12,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/image/CpuVectorSupport.h"
+
 namespace {
 
-bool detectVector() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-}
-
-const bool kSupported = detectVector();
+const bool kSupported = cpuHasAvx512Vbmi();
 bool enabled = kSupported;
 
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))

@@ -19,15 +19,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/image/CpuVectorSupport.h"
+
 namespace {
 
-bool detectVectorBlend() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-}
-
-const bool kSupported = detectVectorBlend();
+const bool kSupported = cpuHasAvx512Vbmi();
 bool enabled = kSupported;
 
 #define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))

@@ -10,17 +10,12 @@
 
 #include <algorithm>
 
+#include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
 
 namespace {
 
-bool detectByteShuffle() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-}
-
-const bool kSupported = detectByteShuffle();
+const bool kSupported = cpuHasAvx512Vbmi();
 bool enabled = kSupported;
 
 constexpr std::uint8_t kOpaque = static_cast<std::uint8_t>(ZarRunKind::Opaque);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/math/Random.h"
+#include "engine/math/Saturate.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
@@ -29,7 +30,7 @@ RollResult rollChanceCheck(EntityHandle entity, std::int32_t chance, std::int32_
     // 96 to 100 always fails, however high the chance.
     if (chance > 95 && d > 95) chance = 95;
     const std::int64_t margin = static_cast<std::int64_t>(chance) - d;
-    return evaluateRoll(entity, static_cast<std::int32_t>(std::max<std::int64_t>(margin, INT32_MIN)), bonus);
+    return evaluateRoll(entity, saturateToInt32(margin), bonus);
 }
 
 RollResult evaluateRoll(EntityHandle entity, std::int32_t margin, std::int32_t bonus) {

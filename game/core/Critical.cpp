@@ -5,6 +5,7 @@
 
 #include "engine/math/Random.h"
 #include "engine/math/Saturate.h"
+#include "game/core/AttackGeometry.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
@@ -46,10 +47,10 @@ Random& worldRandom() {
     return theWorld != nullptr ? theWorld->getRandom() : withoutWorld;
 }
 
-std::int32_t drawTrunc(float lo, float hi) { return saturateFloatToInt32(worldRandom().range(lo, hi)); }
+using attack::drawTrunc;
 
 /// 0 <= u < 1 from one step of the World's generator.
-float drawUnit() { return static_cast<float>(worldRandom().next()) * Random::kUnitScale; }
+float drawUnit() { return worldRandom().unit(); }
 
 /// The entity of a handle; the World's null entity for a stale one.
 Entity* entityOf(EntityHandle handle) {
@@ -215,11 +216,11 @@ float computeAttackDistance(EntityHandle attacker, EntityHandle target, const Ve
     if (t != nullptr && t->isAlive()) {
         p = t->getPosition();
         const Vector3 d = from - p;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float length = d.length();
         if (length != 0.0f) distance = std::max(length - 0.25f * (extentOf(a) + extentOf(t)), 0.001f);
     } else if (!(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f)) {
         const Vector3 d = from - p;
-        distance = std::fabs(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - 0.25f * extentOf(a));
+        distance = std::fabs(d.length() - 0.25f * extentOf(a));
     }
     if (distance > 6.0f && from.y - p.y > 2.0f) {
         const float dx = from.x - p.x;

@@ -144,7 +144,7 @@ float arcFraction(Entity* a, Entity* e, const Vector3& aim) {
     if (!(c >= -1.0f && c <= 1.0f)) return 0.0f;
     const double cd = static_cast<double>(c);
     const double angle = detmath::atan2(std::sqrt(1.0 - cd * cd), cd);
-    return static_cast<float>(std::fabs(angle) / 3.14159265358979323846);
+    return static_cast<float>(std::fabs(angle) / detmath::kPi);
 }
 
 bool outOfArc(const String& spread, float a) {
