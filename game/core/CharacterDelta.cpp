@@ -5,6 +5,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 
 namespace {
 
@@ -130,8 +131,7 @@ bool CharacterDelta::read(BIStream& in) {
     in.readUInt(count);
     if (in.failed()) return false;
     // Every word takes four bytes: a larger count is damage, not a reason to allocate.
-    const std::int64_t left = in.bytesLeft();
-    if (count > kMaxWords || (left >= 0 && static_cast<std::int64_t>(count) > left / 4)) {
+    if (!streamlimits::countFits(in, count, 4, kMaxWords)) {
         in.setState(Stream::kFail);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 #include "game/core/CombatText.h"
 #include "game/core/GameData.h"
 #include "game/core/Messages.h"
@@ -121,8 +122,7 @@ bool CombatMessage::read(BIStream& in) {
     in.readUInt(count);
     if (in.failed()) return false;
     // Four bytes an entry: a larger count is damage, not a reason to allocate.
-    const std::int64_t left = in.bytesLeft();
-    if (count > kMaxEntries || (left >= 0 && static_cast<std::int64_t>(count) > left / 4)) {
+    if (!streamlimits::countFits(in, count, 4, kMaxEntries)) {
         in.setState(Stream::kFail);
         return false;
     }

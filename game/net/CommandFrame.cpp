@@ -130,7 +130,7 @@ bool CommandFrame::setFromPacket(const std::uint8_t* packet, std::size_t size) {
     grow(commands);
     std::memcpy(buffer_.data(), packet, frameBytes(commands));
     count_ = commands;
-    blocks_.insert(blocks_.end(), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+    blocks_ = std::move(blocks);
     return true;
 }
 

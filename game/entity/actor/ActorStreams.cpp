@@ -8,6 +8,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
@@ -55,18 +56,10 @@ void transferFlag(EntityStream& s, const char* name, std::uint8_t& value, bool d
     value = b ? 1 : 0;
 }
 
-/// A count that a stream claims for items of itemSize bytes: within the cap
-/// and the bytes left (when the stream can tell).
-bool plausibleCount(BIStream& in, std::uint32_t count, std::uint32_t cap, std::uint32_t itemSize) {
-    if (in.failed() || count > cap) return false;
-    const std::int64_t left = in.bytesLeft();
-    return left < 0 || static_cast<std::int64_t>(count) * itemSize <= left;
-}
-
 bool readPositions(BIStream& in, std::vector<Vector3>& list) {
     std::uint32_t n = 0;
     in.readUInt(n);
-    if (!plausibleCount(in, n, Actor::kMaxKillPositions, 12)) return false;
+    if (in.failed() || !streamlimits::countFits(in, n, 12, Actor::kMaxKillPositions)) return false;
     list.assign(n, Vector3());
     for (Vector3& p : list) {
         in.readFloat(p.x);
@@ -88,7 +81,7 @@ void writePositions(BOStream& out, const std::vector<Vector3>& list) {
 bool readCounts(BIStream& in, std::vector<std::int32_t>& list) {
     std::uint32_t n = 0;
     in.readUInt(n);
-    if (!plausibleCount(in, n, Actor::kMaxKillCounts, 4)) return false;
+    if (in.failed() || !streamlimits::countFits(in, n, 4, Actor::kMaxKillCounts)) return false;
     list.assign(n, 0);
     for (std::int32_t& c : list) in.readInt(c);
     return !in.failed();
@@ -489,7 +482,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
         }
         std::uint32_t n = 0;
         in.readUInt(n);
-        if (!plausibleCount(in, n, kMaxEffectLinks, 1)) {
+        if (in.failed() || !streamlimits::countFits(in, n, 1, kMaxEffectLinks)) {
             in.setState(Stream::kFail);
             return;
         }

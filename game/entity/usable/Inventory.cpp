@@ -4,6 +4,7 @@
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/stream/StreamLimits.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
@@ -54,9 +55,8 @@ void Inventory::serialise(EntityBinaryStream& pair) {
         if (in.failed()) return;
         std::uint32_t count = 0;
         in.readUInt(count);
-        // Every reference takes at least its header's bytes.
-        const std::int64_t left = in.bytesLeft();
-        if (in.failed() || count > kMaxItems || (left >= 0 && static_cast<std::int64_t>(count) > left)) {
+        // Every reference takes at least one byte.
+        if (in.failed() || !streamlimits::countFits(in, count, 1, kMaxItems)) {
             in.setState(Stream::kFail);
             return;
         }

@@ -115,6 +115,27 @@ TEST(CommandFrameTest, aReceivedFrameGivesBackWhatWasSent) {
     EXPECT_EQ(received.blocks()[0], block);
 }
 
+TEST(CommandFrameTest, aFrameTakingASecondPacketHoldsOnlyThatPacketsBlocks) {
+    CommandFrame first;
+    const Bytes a = {1, 2};
+    first.addBlock(a.data(), 2);
+    const Bytes firstMessage = first.stampMessage(10, 12, 1);
+    CommandFrame second;
+    second.addCommand(commandNumber(0));
+    const Bytes b = {3};
+    second.addBlock(b.data(), 1);
+    const Bytes secondMessage = second.stampMessage(12, 14, 2);
+
+    CommandFrame received;
+    ASSERT_TRUE(received.setFromPacket(firstMessage.data(), firstMessage.size()));
+    ASSERT_TRUE(received.setFromPacket(secondMessage.data(), secondMessage.size()));
+    EXPECT_EQ(received.tick(), 12);
+    ASSERT_EQ(received.count(), 1u);
+    ASSERT_EQ(received.blocks().size(), 1u);
+    EXPECT_EQ(received.blocks()[0], b);
+    EXPECT_EQ(received.blockCount(), 1u);
+}
+
 TEST(CommandFrameTest, aFrameHoldsAtMostOneThousandCommands) {
     CommandFrame frame;
     for (std::uint32_t i = 0; i < CommandFrame::kMaxCommands; ++i) ASSERT_TRUE(frame.addCommand(commandNumber(i)));
