@@ -4,7 +4,12 @@
 // its time per iteration over the median time of memcpy of the same bytes
 // (the pixels the frame or the tile covers, 4 bytes each), measured by the
 // reference benchmark registered just before it in the same run;
-// pixels/s counts the tile pixels drawn.
+// pixels/s counts the tile pixels drawn. The view frames draw one map in a
+// 1024 x 768 view centred on its middle, by the software renderer into a
+// picture and by the Direct3D renderer on a hardware display of that mode
+// (the depth buffer cleared after each, as the display does between frames);
+// the Direct3D one reports ratio_to_software, its time over the median of
+// the software frame's in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -16,15 +21,21 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "engine/display/DisplayManager.h"
+#include "engine/display/directx7/DD7Display.h"
+#include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapObjectDraw.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/map/tests/MapGen.h"
+#include "engine/render/DirectX7_Render/DirectX7Render.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/status/Status.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx3d/Gfx3d.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -163,8 +174,124 @@ void BM_Tile(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(draw.pixels), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+constexpr std::int32_t kViewWidth = 1024, kViewHeight = 768;
+
+/// A generated map of 5,000 tiles seen in a display-sized view centred on its
+/// middle, drawn by one renderer: software into a picture, Direct3D on the
+/// back buffer of a hardware display.
+struct ViewScene {
+    explicit ViewScene(bool hardware) {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(folder.path().c_str()));
+        MapDrawOptions::current().dynamicShadow = false;
+        mapgen::Options options;
+        options.regionsPerSide = 2;
+        options.tiles = 5000;
+        options.entities = 0;
+        generated = mapgen::generate(options);
+        MapManager& map = *generated.map;
+        rendertest::writePatternTiles(folder.path(), map);
+        const float middle = static_cast<float>(generated.side()) * 0.25f * 0.5f;
+        map.projection().setOrigin(Vector3(middle, 0.0f, middle));
+        if (hardware) {
+            openDisplay();
+            if (!display) return;
+            target = display->getScreenImage();
+        } else {
+            render = makeRef<SoftwareRender>(nullptr, nullptr);
+            picture = std::make_unique<Image32>(Point(kViewWidth, kViewHeight));
+            target = picture.get();
+        }
+        map.setRender(render.get());
+        render->prepare(nullptr);
+    }
+
+    void openDisplay() {
+        platform::gfx::resetForTests();
+        platform::gfx3d::resetForTests();
+        displayManager().resetForTests();
+        eventManager().create();
+        displayManager().setChoice({true, false, false, true});
+        enumerateDD7Devices(displayManager());
+        std::vector<DisplayDevice*> devices;
+        displayManager().listDevices(devices);
+        for (DisplayDevice* d : devices) {
+            if (d->isHardware()) display = makeRef<DD7Display>(static_cast<DD7DisplayDevice*>(d));
+        }
+        if (!display || !display->setMode(kViewWidth, kViewHeight, 32) || !display->d3dDevice()) {
+            display.reset();
+            return;
+        }
+        render = Ref<Render>::adopt(device.createRender(display.get()));
+        if (!render) display.reset();
+    }
+
+    std::int64_t frame() {
+        MapManager& map = *generated.map;
+        render->setViewCentred(Rect(0, 0, kViewWidth, kViewHeight));
+        map.preRender(render.get(), nullptr, 1, nullptr, {}, status);
+        DrawContext context(target, Rect(0, 0, kViewWidth, kViewHeight));
+        render->setTarget(&context);
+        render->beginTarget();
+        map.render(render.get(), status);
+        render->endTarget();
+        render->setTarget(nullptr);
+        if (display) {
+            const platform::gfx::Rect all{0, 0, kViewWidth, kViewHeight};
+            display->d3dDevice()->clear(1, &all, platform::gfx3d::kClearZBuffer, 0, 0.00001f, 0);
+        }
+        return static_cast<std::int64_t>(map.renderState()->drawList.size());
+    }
+
+    testsupport::TempDir folder;
+    mapgen::GeneratedMap generated;
+    DirectX7RenderDevice device;
+    Ref<DD7Display> display;
+    Ref<Render> render;
+    std::unique_ptr<Image32> picture;
+    Image* target = nullptr;
+    Status status;
+};
+
+ViewScene& viewScene(bool hardware) {
+    static auto* scenes = new std::map<bool, std::unique_ptr<ViewScene>>();
+    std::unique_ptr<ViewScene>& s = (*scenes)[hardware];
+    if (!s) s = std::make_unique<ViewScene>(hardware);
+    return *s;
+}
+
+void BM_ViewFrameSoftware(benchmark::State& state) {
+    ViewScene& s = viewScene(false);
+    std::int64_t drawn = 0;
+    const benchratio::PairTimer timer;
+    for (auto _ : state) drawn = s.frame();
+    referenceRuns()["viewframe"].push_back(timer.nanosecondsPerIteration(state));
+    state.counters["objects"] = static_cast<double>(drawn);
+}
+
+void BM_ViewFrameDirect3D(benchmark::State& state) {
+    ViewScene& s = viewScene(true);
+    if (!s.display) {
+        state.SkipWithError("no hardware display");
+        return;
+    }
+    std::int64_t drawn = 0;
+    const benchratio::PairTimer timer;
+    for (auto _ : state) drawn = s.frame();
+    std::vector<double> runs = referenceRuns()["viewframe"];
+    if (!runs.empty()) {
+        std::sort(runs.begin(), runs.end());
+        const std::size_t n = runs.size();
+        const double median = n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2.0;
+        if (median > 0.0) state.counters["ratio_to_software"] = timer.nanosecondsPerIteration(state) / median;
+    }
+    state.counters["objects"] = static_cast<double>(drawn);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ViewFrameSoftware)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewFrameDirect3D)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameReference)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameReference)->Arg(5000)->Unit(benchmark::kMicrosecond);

@@ -43,6 +43,7 @@
 #include "engine/string/String.h"
 #include "game/entity/ActionResult.h"
 #include "game/entity/BaseEntity.h"
+#include "game/entity/EntitySchedule.h"
 #include "game/entity/EntityStreamStruct.h"
 #include "game/world/EntityHandle.h"
 
@@ -791,11 +792,14 @@ public:
     bool templateApplied = false;
     /// "doFadeDest": deferred removal requested; update removes the entity
     /// once the map no longer shows it.
-    bool doFadeDest = false;
+    ScheduleField<bool> doFadeDest{this, false};
+    /// True when update would do nothing: an empty schedule and the update of
+    /// `plain` (an instance of Entity itself), not an override (EntitySchedule.cpp).
+    bool isIdleWithPlainUpdate(const Entity& plain) const;
     /// "Next Engine Think": the World's nextTickTime at which think runs; 0 none.
-    float nextEngineThink = 0.0f;
+    ScheduleField<float> nextEngineThink{this, 0.0f};
     /// "NextGameThink": the World's gameClock (ms) from which onTimer runs every tick; 0 none.
-    std::int64_t nextGameThink = 0;
+    ScheduleField<std::int64_t> nextGameThink{this, 0};
     /// "Attached": removed together with this entity.
     EntityHandle attached;
     /// "Trap": the trap or trigger this entity is linked to.

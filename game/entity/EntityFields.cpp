@@ -119,9 +119,9 @@ void Entity::describeFields(EntityStream& s) {
     for (std::size_t i = 0; i < TintCount; ++i) s.transferTint(kTintNames[i], tints[i], TintEntry(), tintFlags);
 
     s.transferInt("gsid", gsid, 0, KindInt, 0);
-    s.transferFloat("Next Engine Think", nextEngineThink, 0.0f, KindFloat, 0);
-    s.transferInt64("NextGameThink", nextGameThink, 0);
-    s.transferBool("doFadeDest", doFadeDest, false, KindBool, 0);
+    s.transferFloat("Next Engine Think", nextEngineThink.writable(), 0.0f, KindFloat, 0);
+    s.transferInt64("NextGameThink", nextGameThink.writable(), 0);
+    s.transferBool("doFadeDest", doFadeDest.writable(), false, KindBool, 0);
     if (!entityfiles::templateOverride() || entityfiles::duplicating()) {
         s.transferString("EntPath", entPath, "", KindText, {}, 0, 0);
     }
@@ -250,8 +250,8 @@ void Entity::serialise(EntityBinaryStream& pair) {
         in.readUShort(animationFrame);
         in.readSignedByte(animationRotation);
         for (TintEntry& tint : tints) readTint(in, tint);
-        in.readFloat(nextEngineThink);
-        in.readInt64(nextGameThink);
+        in.readFloat(nextEngineThink.writable());
+        in.readInt64(nextGameThink.writable());
         in.readString(entPath);
         if (in.failed()) return;
         readReference(in, attached, ownHandle);

@@ -65,6 +65,9 @@ struct EntityTableSlot {
     std::uint16_t nextFree = 0;
     /// Bumped whenever the occupant is deleted, so old handles go stale.
     std::uint16_t serial = 0;
+    /// The slot is free, or its occupant's update had nothing to do and nothing
+    /// has been scheduled on it since: the tick skips it without touching the entity.
+    bool asleep = false;
 };
 
 /// Entities by tag name; tags compare exactly.
@@ -192,6 +195,11 @@ public:
     void tickStep();
     /// Updates every entity in table order, then flushes the deletions.
     void tick();
+    /// Wakes the entity's slot: its schedule changed (ScheduleField writes).
+    void wakeSlot(const Entity* entity);
+    /// Off: every tick updates every entity, the plain loop the sleeping one
+    /// is checked against.
+    bool sleepIdleEntities = true;
 
     // ---- Space and sight (WorldSpace.cpp, WorldFog.cpp) ----------------------
     /// Whether the two entities see each other, through the line-of-sight cache.
@@ -590,6 +598,9 @@ private:
     void periodicUpdate();
     void updateAmbientSounds();
     void updateWind();
+    // Updates of tick: every entity, or only those whose slots are awake.
+    void updateAllEntities();
+    void updateAwakeEntities();
     /// Makes the table grow; false when it is at its cap.
     bool growTable();
     /// Chunk reading: the free list checked and, when it cannot be right, rebuilt.

@@ -35,6 +35,11 @@ EntityHandle World::handleOfSlot(std::size_t index) const {
     return EntityHandle{static_cast<std::uint16_t>(index), entityTable[index].serial};
 }
 
+void World::wakeSlot(const Entity* entity) {
+    const std::size_t index = entity->tileId;
+    if (index < entityTable.size() && entityTable[index].entity == entity) entityTable[index].asleep = false;
+}
+
 // ---- Registration and removal ----------------------------------------------
 
 bool World::growTable() {
@@ -48,7 +53,7 @@ bool World::growTable() {
     entityTable.resize(grown);
     // Chained from the top down, so the list runs upwards from the first new slot.
     for (std::size_t i = grown; i-- > size;) {
-        entityTable[i] = EntityTableSlot{nullEntity, freeSlotHead, 0};
+        entityTable[i] = EntityTableSlot{nullEntity, freeSlotHead, 0, true};
         freeSlotHead = static_cast<std::uint16_t>(i);
     }
     return true;
@@ -71,6 +76,7 @@ bool World::registerEntity(Entity* entity) {
     freeSlotHead = slot.nextFree;
     slot.nextFree = 0;
     slot.entity = entity;
+    slot.asleep = false;
     entity->ownHandle = EntityHandle{index, slot.serial};
     return true;
 }
@@ -99,6 +105,7 @@ void World::releaseEntitySlot(Entity* entity) {
     if (index >= entityTable.size()) return;
     EntityTableSlot& slot = entityTable[index];
     slot.entity = nullEntity;
+    slot.asleep = true;
     ++slot.serial;
     slot.nextFree = freeSlotHead;
     freeSlotHead = index;

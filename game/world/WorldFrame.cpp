@@ -127,13 +127,41 @@ void World::periodicUpdate() {
 void World::tick() {
     static Profile section("World::tick");
     ProfileScope scope(&section);
+    if (sleepIdleEntities) {
+        updateAwakeEntities();
+    } else {
+        updateAllEntities();
+    }
+    flushDeletedEntities();
+}
+
+void World::updateAllEntities() {
     // The size is read at every step: entities registered during the update
     // are updated in the same tick.
     for (std::size_t i = 0; i < entityTable.size(); ++i) {
         Entity* entity = entityTable[i].entity;
         if (entity != nullEntity) entity->update();
     }
-    flushDeletedEntities();
+}
+
+void World::updateAwakeEntities() {
+    // Same order and the same growth rule as updateAllEntities; an entity
+    // whose update is the plain one and whose schedule is empty would do
+    // nothing, so its slot sleeps until a schedule write wakes it. Slots stay
+    // small, so a tick of idle entities reads the table and nothing else.
+    for (std::size_t i = 0; i < entityTable.size(); ++i) {
+        if (entityTable[i].asleep) continue;
+        Entity* entity = entityTable[i].entity;
+        if (entity == nullEntity) {
+            entityTable[i].asleep = true;
+            continue;
+        }
+        entity->update();
+        // The update may grow the table or empty this slot.
+        if (i < entityTable.size() && entityTable[i].entity == entity && entity->isIdleWithPlainUpdate(*nullEntity)) {
+            entityTable[i].asleep = true;
+        }
+    }
 }
 
 void World::updateAmbientSounds() {
