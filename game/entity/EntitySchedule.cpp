@@ -31,7 +31,7 @@ const void* updateEntry(const Entity& entity) {
 }  // namespace
 
 void wakeEntitySlot(const Entity* owner) {
-    if (theWorld != nullptr) theWorld->wakeSlot(owner);
+    if (theWorld != nullptr) theWorld->wakeSlot(owner->tileId, owner);
 }
 
 bool Entity::isIdleWithPlainUpdate(const Entity& plain) const {

@@ -1,8 +1,8 @@
 #pragma once
 // A field of an entity's per-tick schedule (think time, timer, deferred
 // removal). The World skips the update of an entity whose schedule is empty;
-// every write here wakes the entity's table slot again, so nothing that sets
-// a schedule can be missed, whoever writes it.
+// every write that fills a field here wakes the entity's table slot again, so
+// nothing that sets a schedule can be missed, whoever writes it.
 
 #include <utility>
 
@@ -19,8 +19,11 @@ public:
     ScheduleField& operator=(const ScheduleField& other) { return *this = other.value_; }
 
     ScheduleField& operator=(T value) {
+        // A sleeping slot's fields are all empty, so only a write that fills
+        // an empty field can change what its update does.
+        const bool fills = value_ == T{} && value != T{};
         value_ = value;
-        wakeEntitySlot(owner_);
+        if (fills) wakeEntitySlot(owner_);
         return *this;
     }
     operator T() const { return value_; }

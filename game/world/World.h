@@ -196,7 +196,9 @@ public:
     /// Updates every entity in table order, then flushes the deletions.
     void tick();
     /// Wakes the entity's slot: its schedule changed (ScheduleField writes).
-    void wakeSlot(const Entity* entity);
+    void wakeSlot(std::size_t index, const Entity* entity) {
+        if (index < entityTable.size() && entityTable[index].entity == entity) entityTable[index].asleep = false;
+    }
     /// Off: every tick updates every entity, the plain loop the sleeping one
     /// is checked against.
     bool sleepIdleEntities = true;

@@ -35,11 +35,6 @@ EntityHandle World::handleOfSlot(std::size_t index) const {
     return EntityHandle{static_cast<std::uint16_t>(index), entityTable[index].serial};
 }
 
-void World::wakeSlot(const Entity* entity) {
-    const std::size_t index = entity->tileId;
-    if (index < entityTable.size() && entityTable[index].entity == entity) entityTable[index].asleep = false;
-}
-
 // ---- Registration and removal ----------------------------------------------
 
 bool World::growTable() {

@@ -157,8 +157,10 @@ void World::updateAwakeEntities() {
             continue;
         }
         entity->update();
-        // The update may grow the table or empty this slot.
-        if (i < entityTable.size() && entityTable[i].entity == entity && entity->isIdleWithPlainUpdate(*nullEntity)) {
+        // The update may have grown the table or emptied this slot.
+        if (i >= entityTable.size() || entityTable[i].entity != entity) continue;
+        // The plain test of a busy entity's schedule first, before the full one.
+        if (entity->nextEngineThink == 0.0f && entity->nextGameThink == 0 && entity->isIdleWithPlainUpdate(*nullEntity)) {
             entityTable[i].asleep = true;
         }
     }
