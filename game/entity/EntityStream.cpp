@@ -41,6 +41,13 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
     return hash;
 }
 
+/// The record key equals the name as String's operator== finds it; in the
+/// usual case-sensitive mode with the name's length known, one memcmp.
+bool sameKey(const String& key, const char* name, std::size_t nameLength) {
+    if (String::caseSensitivity <= 0) return key == name;
+    return key.length() == nameLength && std::memcmp(key.c_str(), name, nameLength) == 0;
+}
+
 EntityHandle ownerOf(EntityStreamStruct& object) {
     const Entity* entity = dynamic_cast<const Entity*>(&object);
     return entity != nullptr ? entity->getHandle() : EntityHandle();
@@ -110,12 +117,13 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
 
 const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (name == nullptr) name = "";
-    if (nextKey < keys.size() && keys[nextKey].key == name) return &keys[nextKey++].entry;
+    const std::size_t nameLength = std::strlen(name);
+    if (nextKey < keys.size() && sameKey(keys[nextKey].key, name, nameLength)) return &keys[nextKey++].entry;
     if (keySlots.empty()) return nullptr;
     const std::size_t mask = keySlots.size() - 1;
-    for (std::size_t slot = keyHash(name, std::strlen(name)) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = keyHash(name, nameLength) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = keySlots[slot] - 1;
-        if (keys[index].key == name) {
+        if (sameKey(keys[index].key, name, nameLength)) {
             nextKey = index + 1;
             return &keys[index].entry;
         }
