@@ -793,13 +793,14 @@ public:
     /// "doFadeDest": deferred removal requested; update removes the entity
     /// once the map no longer shows it.
     ScheduleField<bool> doFadeDest{this, false};
-    /// True when update would do nothing: an empty schedule and the update of
-    /// `plain` (an instance of Entity itself), not an override (EntitySchedule.cpp).
-    bool isIdleWithPlainUpdate(const Entity& plain) const;
     /// "Next Engine Think": the World's nextTickTime at which think runs; 0 none.
     ScheduleField<float> nextEngineThink{this, 0.0f};
     /// "NextGameThink": the World's gameClock (ms) from which onTimer runs every tick; 0 none.
     ScheduleField<std::int64_t> nextGameThink{this, 0};
+    // Idle tick
+    /// True when update would do nothing: an empty schedule and the update of
+    /// `plain` (an instance of Entity itself), not an override (EntitySchedule.cpp).
+    bool isIdleWithPlainUpdate(const Entity& plain) const;
     /// "Attached": removed together with this entity.
     EntityHandle attached;
     /// "Trap": the trap or trigger this entity is linked to.
