@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* kSource = "game/entity/actor";
+/// Steps of a death sequence played through at start before it counts as ended.
+constexpr std::int32_t kMaxDeathSteps = 4096;
 
 /// The entity a handle names when it is live and not the null entity.
 Entity* liveEntity(EntityHandle handle) {
@@ -193,8 +195,14 @@ void Actor::start() {
     if (!isAlive()) {
         posture = kStand;
         if (Options::instance().violenceLocked && !multiplayer) deathType = String();
-        setAction(kDeath);
+        setAction(kDeath, deathType);
         // The death sequence is played through at once: the corpse lies flat.
+        sequenceDone = 0;
+        // A sequence that loops never ends by itself.
+        for (std::int32_t step = 0; sequenceDone == 0 && step < kMaxDeathSteps; ++step) {
+            advanceAnimation();
+            if (Entity* brain = liveEntity(attached)) brain->advanceAnimation();
+        }
         sequenceDone = 1;
         const Integer3 extent = farCorner - position;
         drawingOffset = Vector3(-0.125f * static_cast<float>(extent.x), 0.0f, -0.125f * static_cast<float>(extent.z));
@@ -241,15 +249,6 @@ void Actor::remove() {
 }
 
 void Actor::setRespawnCopy(Ref<File> copy) { respawnCopy = std::move(copy); }
-
-void Actor::think() {
-    if (theWorld == nullptr || respawnTime < 0 || isAlive()) return;
-    if (theWorld->gameClock > respawnTime) {
-        respawn();
-    } else if (nextEngineThink == 0.0f) {
-        nextEngineThink = theWorld->nextTickTime + 1.0f;
-    }
-}
 
 void Actor::respawn() {
     if (!respawnCopy || theWorld == nullptr) return;
@@ -352,8 +351,6 @@ bool Actor::isHoldingStill() {
     auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached));
     return brain != nullptr && brain->holdStill;
 }
-
-void Actor::setAction(const String& action) { currentAction = sharedWord(action); }
 
 bool Actor::isBrainJar() { return spritePath.findText("BrainJar") >= 0; }
 

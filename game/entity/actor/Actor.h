@@ -80,8 +80,8 @@ public:
     /// A dead actor past its respawn time comes back from its stored copy as a
     /// new actor of its player, with a sentry brain; the old one leaves.
     void respawn();
-    /// Only the respawn check exists so far: a dead actor waiting to respawn
-    /// checks once per second.
+    /// Turn end, animation step, path, sounds, queued actions and respawn,
+    /// when the next engine think time has come.
     void think() override;
 
     // ---- Stored forms
@@ -318,8 +318,48 @@ public:
     virtual float getExtraFloat() { return 0.0f; }
     /// One percentile draw r: min(a - b, 95) - r.
     virtual std::int32_t rollAgainst(std::int32_t a, std::int32_t b);
-    /// The posture and action stored by the actor's own words.
-    void setAction(const String& action);
+
+    // ---- Animation selection and think
+    /// Stores the action and plays posture + action + item type + mode
+    /// animation, with fallbacks; ignored once the posture is "Death".
+    void setAction(const String& action, const String& variant = String());
+    String getAction() { return currentAction; }
+    String getCurrentAction() override { return currentAction; }
+    bool isIdle() override;
+    bool isMoving() override;
+    bool isClimbing() override;
+    /// Falling, lying or getting up.
+    bool isKnockedDown() override;
+    bool isIdleOrMoving();
+    bool isReadyForAction();
+    /// No crippled leg, no windedness and no overload.
+    bool canRun();
+    /// Chooses what the actor does once an action has ended.
+    void updateIdleAction();
+    /// Chains the next posture step, queued command, stance return or rest.
+    void onSequenceFinished() override;
+    /// The death variant of the killing hit.
+    String selectDeathType(std::int32_t rounds, std::int32_t damage, const String& damageType, bool killerViolent);
+    /// An empty path gives the sprite of sex, race and armour; the box follows the posture.
+    bool setSprite(const String& path) override;
+    /// The status clocks of poison, stun, overdose and the radiation glow.
+    void update() override;
+    /// The movement step of the think: path search, path following, and the
+    /// stop of a move left without a path. Movement gives it its full body.
+    void thinkMovement();
+    /// clearActions: empties the queue and the pending use; all clears the
+    /// pending pick-up too.
+    void clearQueuedActions(bool all) override;
+    /// Least forms until their own subsystems build them: a posture command
+    /// queue, the status clocks and the stay-down test.
+    void queueAction(const NetCommand& command);
+    void startNextAction();
+    bool mustStayDown() { return false; }
+    void poisonTick();
+    void overdoseTick();
+    void updateRadiationGlow() {}
+    /// Nested sequence ends within one call; bounds content whose sequences end at once.
+    std::int32_t sequenceEndDepth = 0;
 
     // Fields, in declaration order.
     std::uint8_t deactivated = 0;

@@ -784,6 +784,8 @@ TEST_F(ActorRecordTest, rolesFollowTheirFlags) {
 }
 
 TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
+    writeSprite("sprites/turret.spr", {{"default", {0}}, {"StandArming", {1, 2}}, {"StandUnarming", {2, 1}}});
+    ASSERT_TRUE(actor->setSprite("sprites/turret.spr"));
     actor->posture = actornames::kStand;
     actor->setActive(true);
     EXPECT_FALSE(actor->isActive());

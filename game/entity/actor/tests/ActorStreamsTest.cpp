@@ -249,9 +249,9 @@ TEST_F(ActorStreamsTest, actionTextsReadFromAStreamAnswerLikeTheConstants) {
     EXPECT_NE(back->posture, actornames::kStand);
     EXPECT_EQ(back->currentAction, actornames::kFallenforward);
     EXPECT_FALSE(back->isAlive()) << "the death posture read counts like the constant";
-    // Stored by the actor's own words, an action shares the constant.
+    // The death posture read stops every later action like the constant does.
     back->setAction(String("Fidget"));
-    EXPECT_EQ(back->currentAction.c_str(), actornames::kFidget.c_str());
+    EXPECT_EQ(back->currentAction, actornames::kFallenforward);
 }
 
 }  // namespace
