@@ -351,10 +351,15 @@ public:
     /// pending pick-up too.
     void clearQueuedActions(bool all) override;
     /// Least forms until their own subsystems build them: a posture command
-    /// queue, the status clocks and the stay-down test.
+    /// queue, the status clocks, the stay-down test and the turn state.
     void queueAction(const NetCommand& command);
     void startNextAction();
     bool mustStayDown() { return false; }
+    /// The turn state the World's turn groups ask.
+    bool isHavingTurn() override { return havingTurn != 0; }
+    void setHavingTurn(bool on) override { havingTurn = on ? 1 : 0; }
+    bool isOnOverwatch() override { return overwatch != 0; }
+    void setOverwatch(bool on) override { overwatch = on ? 1 : 0; }
     void poisonTick();
     void overdoseTick();
     void updateRadiationGlow() {}
