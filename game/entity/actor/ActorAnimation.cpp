@@ -147,7 +147,8 @@ void Actor::updateIdleAction() {
     if (currentAction.empty()) {
         setAction(kBreathe);
         // A tired actor breathes slower.
-        sequenceDelay = static_cast<std::uint16_t>(static_cast<std::int32_t>(static_cast<float>(sequenceDelay) + 2.0f * points));
+        sequenceDelay =
+            static_cast<std::uint16_t>(static_cast<std::int32_t>(static_cast<float>(sequenceDelay) + 2.0f * points));
     } else if (currentAction == kMagic) {
         if (liveEntity(pendingPickUpTarget) != nullptr) {
             result = completeSkillUse(*this);

@@ -89,8 +89,7 @@ void Actor::think() {
     if (isBrainJar() && isAlive() && !soundManager().isPlaying(getHandle().index)) {
         const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
         const float still[3] = {0.0f, 0.0f, 0.0f};
-        soundManager().play3D(getHandle().index, String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f, true,
-                              6);
+        soundManager().play3D(getHandle().index, String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f, true, 6);
     }
     if (nextActionTime > 0.0f && nextActionTime < world.nextTickTime) {
         nextActionTime = 0.0f;
@@ -121,7 +120,8 @@ void Actor::poisonTick() {
     const std::int32_t dose = std::max(status.poisonPoints / 10, 1);
     status.poisonPoints = std::max(0, status.poisonPoints - dose);
     if (status.poisonPoints > 0 && theWorld != nullptr) {
-        const std::int64_t wait = std::max<std::int64_t>(50500 - 700 * static_cast<std::int64_t>(status.poisonPoints), 7000);
+        const std::int64_t wait =
+            std::max<std::int64_t>(50500 - 700 * static_cast<std::int64_t>(status.poisonPoints), 7000);
         nextPoisonThink = theWorld->gameClock + wait;
     } else {
         nextPoisonThink = 0;

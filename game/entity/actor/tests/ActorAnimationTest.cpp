@@ -98,10 +98,18 @@ TEST_F(ActorAnimationTest, theSequenceFallsBackThroughFourFormsThenToTheRestingA
         const String& stored;
         int logLines;
     } cases[] = {
-        {"every form", {{"StandAttackRifleBurst", {1}}, {"StandAttackRifle", {1}}, {"StandAttackBurst", {1}},
-                        {"StandAttack", {1}}}, false, "StandAttackRifleBurst", kAttack, 0},
-        {"no mode form", {{"StandAttackRifle", {1}}, {"StandAttackBurst", {1}}, {"StandAttack", {1}}}, false,
-         "StandAttackRifle", kAttack, 0},
+        {"every form",
+         {{"StandAttackRifleBurst", {1}}, {"StandAttackRifle", {1}}, {"StandAttackBurst", {1}}, {"StandAttack", {1}}},
+         false,
+         "StandAttackRifleBurst",
+         kAttack,
+         0},
+        {"no mode form",
+         {{"StandAttackRifle", {1}}, {"StandAttackBurst", {1}}, {"StandAttack", {1}}},
+         false,
+         "StandAttackRifle",
+         kAttack,
+         0},
         {"no item forms", {{"StandAttackBurst", {1}}, {"StandAttack", {1}}}, false, "StandAttackBurst", kAttack, 0},
         {"the bare form", {{"StandAttack", {1}}, {"StandRifle", {1}}}, false, "StandAttack", kAttack, 0},
         {"resting instead", {{"StandRifle", {1}}, {"Stand", {1}}}, false, "StandRifle", String(), 1},
@@ -214,8 +222,12 @@ TEST_F(ActorAnimationTest, aFallenActorGetsUpWhenItCanPayForIt) {
         {"lying, paid", kFallenforward, 10.0f, 0.0f, kGetupforward, 8.0f},
         {"lying until woken", kFallenback, 10.0f, -1.0f, kFallenback, 10.0f},
     };
-    giveSprite({{"StandFallback", {0, 1}}, {"StandFallforward", {0, 1}}, {"StandFallenback", {0, 1}},
-                {"StandFallenforward", {0, 1}}, {"StandGetupback", {0, 1}}, {"StandGetupforward", {0, 1}}});
+    giveSprite({{"StandFallback", {0, 1}},
+                {"StandFallforward", {0, 1}},
+                {"StandFallenback", {0, 1}},
+                {"StandFallenforward", {0, 1}},
+                {"StandGetupback", {0, 1}},
+                {"StandGetupforward", {0, 1}}});
     world->turnMode = 1;  // points are paid in turn-based play
     for (const auto& c : cases) {
         actor->setAction(c.ended);
@@ -310,12 +322,18 @@ TEST_F(ActorAnimationTest, actionClassesAnswerFromTheStoredAction) {
         const char* action;
         bool idle, moving, climbing, down, ready;
     } cases[] = {
-        {"", true, false, false, false, true},         {"Fidget", true, false, false, false, true},
-        {"Burrowed", true, false, false, false, true}, {"Walk", false, true, false, false, true},
-        {"Climbup", false, true, true, false, true},   {"Climb", false, false, true, false, true},
-        {"Attack", false, false, false, false, false}, {"Fallback", false, false, false, true, false},
-        {"Fallenback", false, false, false, true, false}, {"Getupforward", false, false, false, true, false},
-        {"Crouch", false, false, false, false, false}, {"Magic", false, false, false, false, false},
+        {"", true, false, false, false, true},
+        {"Fidget", true, false, false, false, true},
+        {"Burrowed", true, false, false, false, true},
+        {"Walk", false, true, false, false, true},
+        {"Climbup", false, true, true, false, true},
+        {"Climb", false, false, true, false, true},
+        {"Attack", false, false, false, false, false},
+        {"Fallback", false, false, false, true, false},
+        {"Fallenback", false, false, false, true, false},
+        {"Getupforward", false, false, false, true, false},
+        {"Crouch", false, false, false, false, false},
+        {"Magic", false, false, false, false, false},
     };
     for (const auto& c : cases) {
         actor->currentAction = String(c.action);
