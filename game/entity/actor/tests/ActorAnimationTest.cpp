@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/tests/MapTestScene.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
@@ -272,6 +273,24 @@ TEST_F(ActorAnimationTest, aPostureChangeAcrossTwoStepsPlaysBothTransitionsThenR
     EXPECT_EQ(playing(), "ProneBreathe");
     EXPECT_EQ(actor->currentAction, kBreathe);
     EXPECT_TRUE(actor->isIdle());
+}
+
+TEST_F(ActorAnimationTest, aSecondStepWithoutRoomLeavesTheActorRestingNotStuck) {
+    giveSprite({{"ProneCrouch", {0, 1}}, {"CrouchStand", {0, 1}}, {"CrouchBreathe", {0, 1}}});
+    actor->worldPosition = Vector3(50.0f, 1.0f, 50.0f);
+    actor->position = Integer3(199, 4, 199);
+    actor->farCorner = Integer3(201, 13, 201);
+    actor->standHeight = 9;
+    actor->forcePosture(kProne);
+    // Room to crouch, none to stand.
+    ASSERT_NE(maptest::placeTile(world->map, 1, {199, 10, 199}, {200, 11, 200}), nullptr);
+    actor->setPosture(kStand);
+    ASSERT_EQ(playing(), "ProneCrouch");
+    playOut();
+    EXPECT_EQ(actor->posture, kCrouch);
+    EXPECT_EQ(playing(), "CrouchBreathe");
+    EXPECT_TRUE(actor->isIdle());
+    EXPECT_GT(actor->nextEngineThink, 0.0f);
 }
 
 TEST_F(ActorAnimationTest, anIdleActorReturnsToItsSelectedStance) {
