@@ -98,9 +98,9 @@ std::string changedConditions() {
     see.first = PlayerSelection{PlayerSelection::One, 2};
     see.second = PlayerSelection{PlayerSelection::NeutralTo, 1};
     std::string records;
-    for (TriggerProperty* p : std::vector<TriggerProperty*>{&speech, &skill, &sneak, &variable, &timer, &team, &player,
-                                                            &kills, &unit, &state, &weapon, &mode, &loot, &tab, &exits,
-                                                            &see}) {
+    for (TriggerProperty* p :
+         std::vector<TriggerProperty*>{&speech, &skill, &sneak, &variable, &timer, &team, &player, &kills, &unit,
+                                       &state, &weapon, &mode, &loot, &tab, &exits, &see}) {
         records += recordOf(*p);
     }
     return records;

@@ -58,8 +58,8 @@ bool ConditionSpeechOccured::test() {
 }
 
 void ConditionSkillUseOccured::describeFields(EntityStream& stream) {
-    static const std::array<const char*, 8> kSkills{"sneak",   "lockpick", "steal",   "traps",
-                                                    "firstAid", "doctor",  "science", "repair"};
+    static const std::array<const char*, 8> kSkills{"sneak",    "lockpick", "steal",   "traps",
+                                                    "firstAid", "doctor",   "science", "repair"};
     std::vector<String> skills;
     if (editorPass(stream)) skills.assign(kSkills.begin(), kSkills.end());
     stream.transferEntityName("Entity", user, "", kShown);
@@ -144,7 +144,7 @@ String ConditionObjectScriptState::getDescription() { return String("Object Scri
 bool ConditionObjectScriptState::test() {
     const EntityHandleList units = taggedEntities(unit);
     if (units.empty()) {
-        reportWarning(kSource, 150, "script did not specify a unit - aborting");
+        reportWarning(kSource, __LINE__, "script did not specify a unit - aborting");
         return false;
     }
     for (EntityHandle handle : units) {
@@ -168,7 +168,7 @@ String ConditionWeaponModeEquals::getDescription() { return String("Weapon ") + 
 bool ConditionWeaponModeEquals::test() {
     const EntityHandleList weapons = taggedEntities(weapon);
     if (weapons.empty()) {
-        reportWarning(kSource, 175, "script did not specify a weapon - aborting");
+        reportWarning(kSource, __LINE__, "script did not specify a weapon - aborting");
         return true;
     }
     for (EntityHandle handle : weapons) {

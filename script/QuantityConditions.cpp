@@ -30,9 +30,7 @@ std::int32_t averageOf(std::int32_t sum, std::size_t count) {
 
 bool isHitPoints(const QuantityType& type) { return type.second == "hitPoints"; }
 
-std::size_t playerIndexOf(const Player* player) {
-    return static_cast<std::size_t>(player - theWorld->players.data());
-}
+std::size_t playerIndexOf(const Player* player) { return static_cast<std::size_t>(player - theWorld->players.data()); }
 
 }  // namespace
 
@@ -140,7 +138,7 @@ bool ConditionQuantityCheckUnit::test() {
     if (theWorld != nullptr) {
         const Zone zone = zoneOf(check);
         const EntityHandleList units = taggedEntities(unit);
-        if (units.empty()) reportWarning(kSource, 140, "script could not find unit %s - aborting", unit.c_str());
+        if (units.empty()) reportWarning(kSource, __LINE__, "script could not find unit %s - aborting", unit.c_str());
         // A stale handle counts as the null entity.
         for (EntityHandle handle : units) count = add32(count, theWorld->lookup(handle)->getQuantity(check.type, zone));
         if (count != 0 && isHitPoints(check.type)) count = averageOf(count, units.size());

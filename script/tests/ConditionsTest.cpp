@@ -320,9 +320,12 @@ TEST_F(ConditionsTest, skillUseMatchesSkillUserAndTargetOfTheEvent) {
         bool holds;
     };
     const Case cases[] = {
-        {"lockpick", "chest", "lockpick", chest, true}, {"lockpick", "chest", "lockpick", door, false},
-        {"lockpick", "chest", "steal", chest, false},   {"Lockpick", "chest", "lockpick", chest, false},
-        {"sneak", "", "sneak", thief, true},            {"sneak", "", "sneak", chest, false},
+        {"lockpick", "chest", "lockpick", chest, true},
+        {"lockpick", "chest", "lockpick", door, false},
+        {"lockpick", "chest", "steal", chest, false},
+        {"Lockpick", "chest", "lockpick", chest, false},
+        {"sneak", "", "sneak", thief, true},
+        {"sneak", "", "sneak", chest, false},
     };
     for (const Case& c : cases) {
         world->triggers.clear();
@@ -376,8 +379,8 @@ TEST_F(ConditionsTest, rightClickAndSpeechHoldForTheirEventOnly) {
         const char* spoken;
         bool holds;
     };
-    for (const Case& c : {Case{"greeting", "greeting", true}, Case{"greeting", "Greeting", false},
-                          Case{"", "", false}, Case{"", "greeting", false}}) {
+    for (const Case& c : {Case{"greeting", "greeting", true}, Case{"greeting", "Greeting", false}, Case{"", "", false},
+                          Case{"", "greeting", false}}) {
         world->triggers.clear();
         world->variables.removeAll();
         auto* speech = new ConditionSpeechOccured();
@@ -401,7 +404,7 @@ TEST_F(ConditionsTest, variablesCompareNameAndValueWithoutRegardToCase) {
         bool holds;
     };
     const Case cases[] = {
-        {false, "", "", false},          {false, "door", "OPEN", true},  {false, "DOOR", "open", true},
+        {false, "", "", false},           {false, "door", "OPEN", true}, {false, "DOOR", "open", true},
         {false, "door", "closed", false}, {false, "missing", "", true},  {false, "missing", "x", false},
         {false, "town", "burnt", false},  {true, "TOWN", "Burnt", true}, {true, "door", "open", false},
         {true, "door", "", true},
@@ -434,12 +437,12 @@ TEST_F(ConditionsTest, timersCompareWholeSecondsWithOneDrawPerTest) {
         bool holds;
     };
     const Case cases[] = {
-        {"t", 9, false, 999, {QualifiedNumber::MoreThan, 9, 9}, false},   // 9,999 ms is 9 seconds
-        {"t", 9, false, 1000, {QualifiedNumber::MoreThan, 9, 9}, true},   // 10 seconds
-        {"none", 0, false, 0, {QualifiedNumber::LessThan, 1, 1}, true},   // no such timer: 0
-        {"none", 0, false, 0, {QualifiedNumber::Exactly, 0, 0}, true},    // 0 exactly
-        {"t", 0, true, 1500, {QualifiedNumber::Exactly, -1, -1}, true},   // run out 1.5 s ago
-        {"t", 2, true, 1500, {QualifiedNumber::Exactly, 0, 0}, true},     // 0.5 s left
+        {"t", 9, false, 999, {QualifiedNumber::MoreThan, 9, 9}, false},  // 9,999 ms is 9 seconds
+        {"t", 9, false, 1000, {QualifiedNumber::MoreThan, 9, 9}, true},  // 10 seconds
+        {"none", 0, false, 0, {QualifiedNumber::LessThan, 1, 1}, true},  // no such timer: 0
+        {"none", 0, false, 0, {QualifiedNumber::Exactly, 0, 0}, true},   // 0 exactly
+        {"t", 0, true, 1500, {QualifiedNumber::Exactly, -1, -1}, true},  // run out 1.5 s ago
+        {"t", 2, true, 1500, {QualifiedNumber::Exactly, 0, 0}, true},    // 0.5 s left
     };
     for (const Case& c : cases) {
         world->timers.removeAll();
@@ -529,8 +532,8 @@ TEST_F(ConditionsTest, worldModeOfPlayFollowsTheTurnMode) {
 }
 
 TEST_F(ConditionsTest, guiOpenNamesTheOpenInGameWindow) {
-    const char* const names[] = {"None", "Inv",     "Main",    "Char",   "Options", "Talvorn",
-                                 "Kavdex", "Speech", "Unknown", "Loot",  "Steal",   "Barter"};
+    const char* const names[] = {"None",   "Inv",    "Main",    "Char", "Options", "Talvorn",
+                                 "Kavdex", "Speech", "Unknown", "Loot", "Steal",   "Barter"};
     // Without an in-game main window nothing is open, not even "None".
     for (const char* name : names) {
         ConditionGUIOpen condition;

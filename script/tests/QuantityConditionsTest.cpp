@@ -144,10 +144,10 @@ TEST_F(QuantityConditionsTest, playerKillsSumEveryKillerAgainstEveryVictimItsOwn
         int kills;
     };
     const PlayerSelection all{PlayerSelection::All, 0};
-    for (const Case& c : {Case{all, all, 12}, Case{{PlayerSelection::One, 1}, all, 3},
-                          Case{{PlayerSelection::One, 1}, {PlayerSelection::One, 1}, 1},
-                          Case{{PlayerSelection::One, 2}, {PlayerSelection::One, 1}, 0},
-                          Case{all, {PlayerSelection::One, 0}, 5}}) {
+    for (const Case& c :
+         {Case{all, all, 12}, Case{{PlayerSelection::One, 1}, all, 3},
+          Case{{PlayerSelection::One, 1}, {PlayerSelection::One, 1}, 1},
+          Case{{PlayerSelection::One, 2}, {PlayerSelection::One, 1}, 0}, Case{all, {PlayerSelection::One, 0}, 5}}) {
         condition.killers = c.killers;
         condition.victims = c.victims;
         EXPECT_EQ(countOf(condition, condition.number), c.kills)
@@ -250,7 +250,8 @@ TEST_F(QuantityConditionsTest, descriptionsAndStoredFields) {
     kills.number = exactly(3);
     kills.victims = PlayerSelection{PlayerSelection::All, 0};
     EXPECT_STREQ(team.getDescription().c_str(), "Team 1 has More than 2-5 Skill lockpick at yard");
-    EXPECT_STREQ(player.getDescription().c_str(), "Enemies of Raiders has Less than 1 Attribute hitPoints% not at Anywhere");
+    EXPECT_STREQ(player.getDescription().c_str(),
+                 "Enemies of Raiders has Less than 1 Attribute hitPoints% not at Anywhere");
     EXPECT_STREQ(unitCheck.getDescription().c_str(), "guard has Less than 1 Kills at Anywhere");
     EXPECT_STREQ(kills.getDescription().c_str(), "Raiders has killed Exactly 3 of All players");
 
