@@ -118,6 +118,13 @@ void registerEntityClasses() {
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
+    // Items come after the classes above, whose stored indexes keep their meaning.
+    Entity::ClassType* const items[] = {&Collectable::classType(), &Armour::classType(),
+                                        &GenericItem::classType(), &Keys::classType(),
+                                        &CaptureItem::classType(), &CaptureInvItem::classType()};
+    for (Entity::ClassType* type : items) {
+        if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
+    }
 }
 
 void resetEntityRegistryForTests() {

@@ -41,8 +41,8 @@ ActionResult Collectable::applySkill(EntityHandle user, const String& skill, std
     }
     Entity* repairer = user.resolve();
     const Attributes& skills = repairer != nullptr ? repairer->getAttributes() : Attributes();
-    const RollResult roll = rollChanceCheck(user, skills.skills[Skills::Repair],
-                                            skills.derived[Derived::CriticalChance]);
+    const RollResult roll =
+        rollChanceCheck(user, skills.skills[Skills::Repair], skills.derived[Derived::CriticalChance]);
     if (!roll.success()) {
         result.reason = "repairFail";
         result.code |= 1;

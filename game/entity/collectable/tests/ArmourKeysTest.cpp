@@ -116,8 +116,8 @@ TEST_F(ItemTest, eachKindStartsItsBinaryFormWithItsOwnVersion) {
     struct Case {
         Entity* entity;
         std::size_t versions;
-    } const cases[] = {{Collectable::createRegistered(), 2},   {Armour::createRegistered(), 3},
-                       {GenericItem::createRegistered(), 3},   {Keys::createRegistered(), 4},
+    } const cases[] = {{Collectable::createRegistered(), 2},    {Armour::createRegistered(), 3},
+                       {GenericItem::createRegistered(), 3},    {Keys::createRegistered(), 4},
                        {CaptureInvItem::createRegistered(), 3}, {CaptureItem::createRegistered(), 2}};
     for (const Case& c : cases) {
         const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(c.entity->writeBinary(out, true)); });
@@ -155,8 +155,8 @@ TEST_F(ItemTest, aKeyOnSomethingWithoutAUseOrOnAKeyDoesNothing) {
     Keys* key = Keys::createRegistered();
     Keys* other = Keys::createRegistered();
     Wearer* user = Wearer::make();
-    const EntityHandle targets[] = {GenericItem::createRegistered()->getHandle(), other->getHandle(),
-                                    key->getHandle(), EntityHandle()};
+    const EntityHandle targets[] = {GenericItem::createRegistered()->getHandle(), other->getHandle(), key->getHandle(),
+                                    EntityHandle()};
     for (EntityHandle target : targets) {
         EXPECT_EQ(key->getDefaultAction(user->getHandle(), Entity::handleOption(target)).code, 64);
     }

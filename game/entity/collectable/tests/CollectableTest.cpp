@@ -242,15 +242,15 @@ TEST_F(ItemTest, theEffectCountsForArmourInTheArmourSlotAndForKitsOutsideIt) {
         std::int32_t slot;
         bool added;
     } const cases[] = {
-        {true, "armor", 0, false}, {true, "armor", 1, false}, {true, "armor", 2, true},
-        {false, "kits", 0, true},  {false, "kits", 1, true},  {false, "kits", 2, false},
-        {false, "other", 1, false},
+        {true, "armor", 0, false}, {true, "armor", 1, false}, {true, "armor", 2, true},   {false, "kits", 0, true},
+        {false, "kits", 1, true},  {false, "kits", 2, false}, {false, "other", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.armour ? "armour" : c.category) << " in slot " << c.slot);
         Wearer* wearer = Wearer::make();
         const Attributes before = wearer->sheet.modifiers;
-        Collectable* item = c.armour ? static_cast<Collectable*>(Armour::createRegistered()) : TestItem::make(c.category);
+        Collectable* item =
+            c.armour ? static_cast<Collectable*>(Armour::createRegistered()) : TestItem::make(c.category);
         item->effect = someEffect();
         item->onEquipped(wearer->getHandle(), c.slot);
         EXPECT_TRUE(item->isEffectApplied());
@@ -437,8 +437,10 @@ TEST_F(ItemTest, twoMissionItemsTakeTheirTagWhenTheirFieldsAreTransferred) {
     struct Case {
         const char* name;
         const char* tag;
-    } const cases[] = {{"mis23_Locket", "mis23_Locket"}, {"m12_generalsLetter", "m12_generalsLetter"},
-                       {"MIS23_LOCKET", ""}, {"locket", ""}};
+    } const cases[] = {{"mis23_Locket", "mis23_Locket"},
+                       {"m12_generalsLetter", "m12_generalsLetter"},
+                       {"MIS23_LOCKET", ""},
+                       {"locket", ""}};
     for (const Case& c : cases) {
         Collectable* item = Collectable::createRegistered();
         item->displayName = c.name;
