@@ -236,7 +236,7 @@ public:
     virtual String getInventoryCategory();
     virtual ActionResult getDefaultAction(EntityHandle actor, std::int32_t option);
     virtual EntityHandle splitStack(std::int32_t count);
-    virtual bool mergeStack(EntityHandle other);
+    virtual bool mergeStack(EntityHandle other, std::int32_t count);
     virtual bool canMergeWith(EntityHandle other);
     virtual bool canBeRemoved();
     virtual void setCanBeRemoved(bool);
@@ -262,6 +262,13 @@ public:
     virtual bool isBroken();
     virtual bool repairItem();
     virtual std::int32_t getPowerLevel();
+
+    // ---- Item use target: getDefaultAction's target and applySkill's tool
+    // travel in their int32 option as the handle's stored 32-bit form.
+    static std::int32_t handleOption(EntityHandle handle) { return static_cast<std::int32_t>(handle.raw()); }
+    static EntityHandle optionHandle(std::int32_t option) {
+        return EntityHandle::fromRaw(static_cast<std::uint32_t>(option));
+    }
 
     // ---- Controllers: units, move types, zones and reactions
     virtual void initController();
@@ -410,7 +417,7 @@ public:
     virtual std::int32_t getBestSkillUser();
     virtual bool isSkillItemFor(const String& skill);
     virtual bool canUseSkillOn(const String& skill);
-    virtual bool canBeUsedBy(EntityHandle user, std::int32_t);
+    virtual bool canBeUsedBy(EntityHandle user, EntityHandle target);
     virtual bool isGeneral();
     virtual bool isRecruitMaster();
     virtual bool isQuarterMaster();

@@ -223,7 +223,7 @@ public:
     bool canBarter() override;
     bool bartersInScrip() override { return barterInScrip != 0 || quarterMasterRole != 0; }
     bool isUsable() override { return isTippable != 0; }
-    bool canBeUsedBy(EntityHandle, std::int32_t) override { return isTippable != 0; }
+    bool canBeUsedBy(EntityHandle, EntityHandle) override { return isTippable != 0; }
     std::int32_t getCount() override { return 1; }
     /// The sprite name holds "IronMarshal".
     bool isIronMarshal();

@@ -776,7 +776,7 @@ TEST_F(ActorRecordTest, rolesFollowTheirFlags) {
     EXPECT_TRUE(actor->canGamble());
     actor->isTippable = 1;
     EXPECT_TRUE(actor->isUsable());
-    EXPECT_TRUE(actor->canBeUsedBy(EntityHandle(), 0));
+    EXPECT_TRUE(actor->canBeUsedBy(EntityHandle(), EntityHandle()));
     EXPECT_EQ(actor->getCount(), 1);
     actor->spritePath = "gfx/PopupTurretIronMarshal";
     EXPECT_TRUE(actor->isPopupTurret());
