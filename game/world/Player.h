@@ -126,6 +126,9 @@ public:
     /// One record per actor of the squad, collecting its character changes.
     std::vector<CharacterData> characterData;
     std::int32_t controlType = Uncontrolled;
+    // Taking damage
+    /// Hurt squad members are reported to the world handler; set while human.
+    std::uint8_t notifyMemberHurt = 0;
 };
 
 /// The side number of the victory checks: the team, or the player index plus 9 without one.
