@@ -218,7 +218,6 @@ void Player::setControlType(std::int32_t t) {
         if (entity != theWorld->getNullEntity()) entity->playerIndex = index;
     }
     controlType = t;
-    notifyMemberHurt = t == Human ? 1 : 0;
 }
 
 void Player::clearController() {

@@ -71,6 +71,8 @@ public:
     bool isUncontrolled() const { return controlType == Uncontrolled; }
     bool isComputer() const { return controlType == Computer; }
     bool isHuman() const { return controlType == Human; }
+    /// Hurt squad members are reported to the world handler: a human player's only.
+    bool notifiesMemberHurt() const { return isHuman(); }
     /// Control type 0, name "", start position 0, no pending experience; the
     /// controller entity is removed from the world.
     void clearController();
@@ -126,9 +128,6 @@ public:
     /// One record per actor of the squad, collecting its character changes.
     std::vector<CharacterData> characterData;
     std::int32_t controlType = Uncontrolled;
-    // Taking damage
-    /// Hurt squad members are reported to the world handler; set while human.
-    std::uint8_t notifyMemberHurt = 0;
 };
 
 /// The side number of the victory checks: the team, or the player index plus 9 without one.

@@ -52,6 +52,11 @@ Player* playerOf(Entity* entity) {
     return &theWorld->players[static_cast<std::size_t>(index)];
 }
 
+/// The stored lists refuse more entries than their readers take, so a save stays readable.
+void appendCapped(std::vector<Vector3>& list, const Vector3& position, std::uint32_t most) {
+    if (list.size() < most) list.push_back(position);
+}
+
 std::int32_t teamOf(Player* player) { return player != nullptr ? player->info.team : 0; }
 
 float drawRange(float lo, float hi) { return theWorld->getRandom().range(lo, hi); }
@@ -128,14 +133,14 @@ void Actor::takeDamage(const CombatMessage& hit) {
     if (turretArmed == 0 && isPopupTurret()) return;
     if (!isAlive()) return;
     lastHit = hit;
-
+    // The hit's entities are looked up again after every call that may
+    // remove one (effects, drops, death).
     EntityHandle source = hit.attacker;
-    Entity* weapon = liveEntity(hit.weapon);
-    if (weapon != nullptr && weapon->isVehicle()) source = hit.weapon;
-    Entity* sourceEntity = liveEntity(source);
+    if (Entity* weapon = liveEntity(hit.weapon); weapon != nullptr && weapon->isVehicle()) source = hit.weapon;
 
     std::int32_t damage = lastHit.damage;
-    if (source != ownHandle && sourceEntity != nullptr && sourceEntity->isActor()) {
+    if (Entity* sourceEntity = liveEntity(source);
+        source != ownHandle && sourceEntity != nullptr && sourceEntity->isActor()) {
         auto* attacker = dynamic_cast<Actor*>(sourceEntity);
         if (attacker != nullptr && attacker->getAttackTarget() != ownHandle && isFriendlyTo(hit.attacker)) {
             const float f = immuneFriendly != 0 ? 0.0f : theWorld->gameSettings.friendlyFire;
@@ -144,14 +149,17 @@ void Actor::takeDamage(const CombatMessage& hit) {
     }
     damage += restrictToTarget(lastHit.critical, ownHandle, lastHit.bodyLocation);
 
-    Player* attackerPlayer = playerOf(liveEntity(hit.attacker));
-    Player* ownPlayer = playerOf(this);
-    Player* sourcePlayer = playerOf(sourceEntity);
-    if (attackerPlayer != nullptr && ownPlayer != nullptr && alwaysFriend == 0 && attackerPlayer->isHuman() &&
-        ownPlayer->isComputer() && sourcePlayer != nullptr) {
-        theWorld->worsenRelation(sourcePlayer->index, ownPlayer->index, 1);
+    {
+        Player* attackerPlayer = playerOf(liveEntity(hit.attacker));
+        Player* ownPlayer = playerOf(this);
+        Player* sourcePlayer = playerOf(liveEntity(source));
+        if (attackerPlayer != nullptr && ownPlayer != nullptr && alwaysFriend == 0 && attackerPlayer->isHuman() &&
+            ownPlayer->isComputer() && sourcePlayer != nullptr) {
+            theWorld->worsenRelation(sourcePlayer->index, ownPlayer->index, 1);
+        }
     }
 
+    Entity* weapon = liveEntity(hit.weapon);
     const String damageType = weapon != nullptr ? weapon->getDamageBaseType() : String();
     if (sheet.current.perks[kBlastResistPerk] != 0 && damageType == "explode") {
         damage = saturateFloatToInt32(static_cast<float>(damage) * 0.75f);
@@ -175,14 +183,16 @@ void Actor::takeDamage(const CombatMessage& hit) {
 
     lastHit.post();
 
-    if (ownPlayer != nullptr && ownPlayer->notifyMemberHurt != 0 && theWorld->handler != nullptr) {
+    if (Player* ownPlayer = playerOf(this);
+        ownPlayer != nullptr && ownPlayer->notifiesMemberHurt() && theWorld->handler != nullptr) {
         theWorld->handler->onMemberHurt(ownPlayer, hit.attacker, ownHandle);
     }
-    if (!isAlive() && sourcePlayer != nullptr) {
+    if (Player* sourcePlayer = playerOf(liveEntity(source)); !isAlive() && sourcePlayer != nullptr) {
         sourcePlayer->awardKillExperience(ownHandle);
-        sourcePlayer->killPositions.push_back(worldPosition);
+        appendCapped(sourcePlayer->killPositions, worldPosition, Player::kMaxListCount);
     }
-    if (teamOf(sourcePlayer) == teamOf(ownPlayer)) return;
+    Entity* sourceEntity = liveEntity(source);
+    if (teamOf(playerOf(sourceEntity)) == teamOf(playerOf(this))) return;
 
     GameEvent event(String("tookDamage"), ownHandle, source,
                     sourceEntity != nullptr ? sourceEntity->worldPosition : Vector3(), 1.0f);
@@ -277,7 +287,7 @@ void Actor::addKill(EntityHandle victim) {
     Entity* entity = liveEntity(victim);
     if (entity == nullptr) return;
     if (entity->isActor()) {
-        quantityRecords.push_back(entity->worldPosition);
+        appendCapped(quantityRecords, entity->worldPosition, kMaxKillPositions);
         Player* victimPlayer = playerOf(entity);
         if (Player* own = playerOf(this); own != nullptr && victimPlayer != nullptr) {
             own->countKill(victimPlayer->index);
@@ -328,7 +338,7 @@ void Actor::makeCorpse() {
     }
     Player* own = playerOf(this);
     if (own == nullptr) return;
-    own->deathPositions.push_back(worldPosition);
+    appendCapped(own->deathPositions, worldPosition, Player::kMaxListCount);
 }
 
 // ---- Falls and knock-outs ------------------------------------------------------------

@@ -166,3 +166,19 @@ TEST_F(ActorAttackTest, clearingTheCombatMessagesResetsBoth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorAttackTest, aResolvedHitReachesTheTargetActorsDamageRules) {
+    weapon->minDamage = 10;
+    weapon->maxDamage = 10;
+    attacker->attackEntity(target->getHandle(), 0, false);
+    CombatMessage m = attacker->currentAttack;
+    m.rounds = 1;
+    applyAttackHit(m, 1.0f);
+    EXPECT_LT(target->status.hitPoints, 70);
+    EXPECT_EQ(target->lastHit.attacker, attacker->getHandle());
+    EXPECT_EQ(controllerOf(kComputer)->eventsReceived, 1) << "the computer side heard of the hit";
+}
+
+}  // namespace

@@ -294,6 +294,10 @@ TEST_F(ActorDamageTest, killBookkeepingSkipsARaceOutsideTheListAndRageGainsActio
 
     std::vector<std::int32_t> counts;
     EXPECT_EQ(a->getKillCounts(counts), 2);
+    // The kill positions stop growing where a saved game could no longer hold them.
+    a->quantityRecords.assign(Actor::kMaxKillPositions, Vector3());
+    a->addKill(c->getHandle());
+    EXPECT_EQ(a->quantityRecords.size(), static_cast<std::size_t>(Actor::kMaxKillPositions));
 
     a->sheet.current.derived[Derived::MaxActionPoints] = 20;
     a->status.actionPoints = 0.0f;
