@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/CommandLine.h"
 #include "game/core/GameData.h"
 #include "game/entity/actor/tests/ActorCombatFixture.h"
 #include "game/entity/ai/BaseAI.h"
@@ -336,6 +337,104 @@ TEST_F(ActorDamageTest, theStunEndsLaterWithEachStunAndStacksNoModifiers) {
     c->stun(1.0f);
     EXPECT_EQ(c->stunEndTime, 4000);
     EXPECT_TRUE(c->sheet.modifiers == modifiers);
+}
+
+}  // namespace
+
+namespace {
+
+using combattest::TestWeapon;
+
+class UnarmedWeapon : public TestWeapon {
+public:
+    bool isUnarmedWeapon() override { return true; }
+};
+
+TEST_F(ActorDamageTest, aDroppedWeaponLandsAtTheActorsFeetWhileFistsStay) {
+    TestWeapon* gun = makeWeapon();
+    c->equipment[1] = gun->getHandle();
+    std::int32_t extra = 0;
+    EXPECT_EQ(c->dropHandItem(1, extra).code, 0);
+    EXPECT_TRUE(c->equipment[1].isNull());
+    EXPECT_EQ(gun->worldPosition, c->worldPosition);
+    EXPECT_EQ(c->dropHandItem(1, extra).code, 4) << "an empty hand";
+    EXPECT_EQ(c->dropHandItem(3, extra).code, 4) << "not an equipment slot";
+
+    auto* fists = Entity::createOfClass<UnarmedWeapon>(Entity::classType(), true);
+    c->equipment[0] = fists->getHandle();
+    EXPECT_EQ(c->dropHandItem(0, extra).code, 4);
+    EXPECT_EQ(c->equipment[0], fists->getHandle());
+    EXPECT_EQ(extra, 0);
+}
+
+TEST_F(ActorDamageTest, aWeaponBreaksOnceAndFistsNever) {
+    TestWeapon* gun = makeWeapon();
+    c->equipment[0] = gun->getHandle();
+    EXPECT_EQ(c->damageHandItem(0).code, 0);
+    EXPECT_TRUE(gun->broken);
+    const ActionResult again = c->damageHandItem(0);
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.reason, "alreadyDone");
+    auto* fists = Entity::createOfClass<UnarmedWeapon>(Entity::classType(), true);
+    c->equipment[1] = fists->getHandle();
+    EXPECT_EQ(c->damageHandItem(1).code, 4);
+    EXPECT_FALSE(fists->broken);
+}
+
+TEST_F(ActorDamageTest, aSelfHitFiresTheLoadedWeaponOrElseAddsExtraDamage) {
+    TestWeapon* gun = makeWeapon();
+    gun->minDamage = 4;
+    gun->maxDamage = 4;
+    gun->loaded = 1;
+    c->equipment[0] = gun->getHandle();
+    c->orientation.setLookAlong(Vector3(0.0f, 0.0f, 1.0f));
+    std::int32_t extra = 0;
+    EXPECT_EQ(c->hitSelf(extra).code, 0);
+    EXPECT_EQ(gun->loaded, 0) << "the round was spent";
+    EXPECT_EQ(c->status.hitPoints, 66) << "one round of 4";
+    EXPECT_EQ(c->lastHit.attacker, c->getHandle());
+    EXPECT_EQ(c->lastHit.origin, c->worldPosition + Vector3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(extra, 0);
+    // Empty now: nothing is fired, the failure costs extra damage instead.
+    EXPECT_EQ(c->hitSelf(extra).code, 0);
+    EXPECT_GE(extra, 3);
+    EXPECT_LT(extra, 10);
+    extra = 0;
+    EXPECT_EQ(c->criticalSelf(extra).code, 0);
+    EXPECT_GE(extra, 6);
+    EXPECT_LT(extra, 15);
+}
+
+TEST_F(ActorDamageTest, developerSwitchesWorkOnlyWithCheatsAndNeverInMultiplayer) {
+    struct Row {
+        const char* what;
+        bool cheats;
+        std::uint8_t multiplayer;
+        std::int32_t humanAfter;
+        std::int32_t computerAfter;
+    };
+    const Row rows[] = {
+        {"cheats on", true, 0, 70, 0},
+        {"cheats off", false, 0, 65, 65},
+        {"multiplayer", true, 1, 65, 65},
+    };
+    const StartState saved = startState();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        startState().cheatsEnabled = row.cheats;
+        startState().protectHumanUnits = true;
+        startState().oneHitKills = true;
+        world->multiplayer = row.multiplayer;
+        a->status.hitPoints = 70;
+        b->status.hitPoints = 70;
+        a->applyDamage(c->getHandle(), 1, 5, 0, String("normal"), nullptr);
+        b->applyDamage(c->getHandle(), 1, 5, 0, String("normal"), nullptr);
+        EXPECT_EQ(a->status.hitPoints, row.humanAfter);
+        EXPECT_EQ(b->status.hitPoints, row.computerAfter);
+        b->makeDead = 0;
+    }
+    startState() = saved;
+    world->multiplayer = 0;
 }
 
 }  // namespace
