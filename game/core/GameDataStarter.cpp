@@ -6,7 +6,7 @@
 const char* starterAiTableText() {
     return "// Natures, events and demeanours of the computer-controlled characters.\r\n"
            "natures = {Aggressive Guard Coward Wanderer Animal RepairBot}\r\n"
-           "events = {sawEnemy heardNoise wasHurt allyHurt allyDied sawCorpse alarm caughtThief lowHealth}\r\n"
+           "events = {seeTarget hearCombat tookDamage allyHurt allyDied seeCorpse alarm caughtThief lowHealth}\r\n"
            "demeanours = {Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap\r\n"
            "              MiscDisarmTrap MiscTriggerAlarm MiscInvestigate}\r\n"
            "starting_demeanours = {2 0 1 3 0 0 0 0 0 1}\r\n"

@@ -27,6 +27,13 @@
 //   getBaseDamageType  getDamageBaseType
 //   isBlind            isBlinded
 //   getActiveHandSlot  getActiveHandItem (the item, not the slot)
+//   crippleLimb        injureLocation      (the critical effects' places)
+//   loseActionPoints   knockOut
+//   dropWeapon         dropHandItem
+//   damageWeapon       damageHandItem
+//   hurtSelf           hitSelf
+//   hitBystander       criticalSelf
+//   onKill             addKill
 // An ellipsis argument of an operation (its meaning belongs to the classes
 // that override it) is one int32 "option" here.
 
@@ -455,12 +462,6 @@ public:
     virtual void addActionPoints(float amount);
 
     // ---- Actions and combat
-    virtual ActionResult crippleLimb(std::int32_t option);
-    virtual ActionResult loseActionPoints(std::int32_t option);
-    virtual ActionResult dropWeapon(std::int32_t option);
-    virtual ActionResult damageWeapon(std::int32_t option);
-    virtual ActionResult hurtSelf(std::int32_t option);
-    virtual ActionResult hitBystander(std::int32_t option);
     virtual void beginDeath(std::int32_t cause);
     virtual bool isLeftArmCrippled(bool ignoreState);
     virtual bool isRightArmCrippled(bool ignoreState);

@@ -40,4 +40,6 @@ public:
     /// The player the map view shows (entities' selection circles are coloured
     /// against it); null without one.
     virtual Player* getViewingPlayer();
+    /// A squad member of the player was hurt by the attacker.
+    virtual void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member);
 };

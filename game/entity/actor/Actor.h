@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -366,6 +367,91 @@ public:
     /// Nested sequence ends within one call; bounds content whose sequences end at once.
     std::int32_t sequenceEndDepth = 0;
 
+    // Taking damage and dying
+    /// Applies one hit: friendly fire, critical effects, hit points, the fall
+    /// or flinch, the posted message and the reactions of players and brains.
+    void takeDamage(const CombatMessage& hit) override;
+    /// Hit points, sneaking, death and blood of a hit.
+    void applyDamage(EntityHandle attacker, std::int32_t rounds, std::int32_t damage, std::int32_t location,
+                     const String& type, const Vector3* direction);
+    using Entity::applyDamage;
+    /// The death of a hit: animation, drops, the killer's kill, reputation, relations, turn order.
+    void die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, const String& type);
+    /// Dying of a cause other than a hit, without any bookkeeping.
+    void kill(const String& cause);
+    /// The killer's bookkeeping of a kill.
+    void addKill(EntityHandle victim) override;
+    /// Copies the kill counters; answers how many.
+    std::int32_t getKillCounts(std::vector<std::int32_t>& out);
+    /// Falls along or against the push; code 64 when resisted.
+    ActionResult knockBack(const Vector3& direction, std::int32_t amount, bool knockOut, bool unresistable);
+    /// Unconscious for 25 s, or until woken; code 64 when resisted.
+    ActionResult knockOut(bool unresistable, bool indefinitely);
+    ActionResult knockOut(std::int32_t& extra) override;
+    void wakeUp() override;
+    void stun(float seconds) override;
+    /// Marks a body location 1-8 injured.
+    ActionResult injureLocation(std::int32_t location, std::int32_t& extra) override;
+    /// Drops the weapon of an equipment slot at the actor's feet.
+    ActionResult dropHandItem(std::int32_t slot, std::int32_t& extra) override;
+    /// Breaks the weapon of a hand.
+    ActionResult damageHandItem(std::int32_t slot) override;
+    /// The active weapon hits its holder; without a shot, extra damage instead.
+    ActionResult hitSelf(std::int32_t& extra) override;
+    ActionResult criticalSelf(std::int32_t& extra) override;
+    /// The injury queries; a raging actor ignores them unless raw.
+    bool isRightLegCrippled(bool raw) override;
+    bool isLeftLegCrippled(bool raw) override;
+    bool isRightArmCrippled(bool raw) override;
+    bool isLeftArmCrippled(bool raw) override;
+    bool isBlinded(bool raw) override;
+    bool isWinded(bool raw) override;
+    bool isConcussed(bool raw) override;
+    bool isStunned(bool raw) override;
+    /// Dead, knocked down or carrying far too much.
+    bool isImmobile(bool ignoreState) override;
+    /// The health key; "robot" before it for a machine.
+    String getStatusText() override;
+    /// Empties the hands and the corpse item into the inventory.
+    void dropAllOnDeath();
+    /// Flattens the body (not a large one's) and records the death for the player.
+    void makeCorpse();
+    /// Where the combat effects of a hit (the first effect, then each blood
+    /// spatter) are made; empty until the effects exist.
+    using CombatEffectHook = std::function<void(Actor& actor, const CombatMessage& hit, bool spatter)>;
+    static CombatEffectHook& combatEffectHook();
+    /// The World's tick after the death; -1 alive. Nothing reads it yet, so it is not stored.
+    std::int32_t deathTick = -1;
+
+    // Attacking
+    /// Line-of-fire checks with the active hand's item; option is allowGone.
+    HitChance canAttackEntity(EntityHandle target, std::int32_t allowGone) override;
+    HitChance canAttackPosition(const Vector3& position, std::int32_t option) override;
+    /// Prepares the attack on the target and starts the attack animation.
+    HitChance attackEntity(EntityHandle target, std::int32_t location, bool allowGone);
+    /// The entity slot: option is the aimed body location.
+    HitChance attackEntity(EntityHandle target, std::int32_t location) override;
+    HitChance attackPosition(const Vector3& position, std::int32_t option) override;
+    EntityHandle getActiveHandSlot() { return getHandItem(activeHand); }
+    EntityHandle getOtherHandSlot() { return getHandItem(activeHand == 0 ? 1 : 0); }
+    EntityHandle getActiveHandItem() override { return getActiveHandSlot(); }
+    EntityHandle getInactiveHandItem() override { return getOtherHandSlot(); }
+    std::int32_t getCurrentHand() override { return activeHand; }
+    /// Reloads the active weapon from the inventory.
+    ActionResult reloadActiveWeapon();
+    ActionResult reload() override { return reloadActiveWeapon(); }
+    /// Reloads the weapon of a hand with the ammunition, paying the cost.
+    ActionResult reloadWeapon(std::uint8_t hand, EntityHandle ammo);
+    /// The entity slot: option is the hand.
+    ActionResult reloadWith(EntityHandle ammo, std::int32_t hand) override;
+    bool canFireActiveWeapon();
+    /// Less than 10 s of world time since the actor last ran.
+    bool ranRecently();
+    bool hasRunRecently() override { return ranRecently(); }
+    EntityHandle getAttackTarget() { return currentAttack.target; }
+    void clearCombatMessages();
+    float getKnockDownChance(float amount) override { return amount * knockDownChance; }
+
     // Fields, in declaration order.
     std::uint8_t deactivated = 0;
     std::uint8_t removeOnExit = 0;
@@ -474,4 +560,12 @@ public:
     CombatMessage lastHit;
     CombatMessage currentAttack;
     std::int32_t situationFlags = 0;
+
+private:
+    // Taking damage and dying
+    ActionResult woundSelf(std::int32_t& extra, bool critical);
+    bool injuryShown(std::int32_t location, bool raw);
+    // Attacking
+    /// Turns to look at the point; nothing when standing on it.
+    void faceTowards(const Vector3& point);
 };
