@@ -273,6 +273,20 @@ public:
     /// Centres a box of the size (map units) on the position.
     void applySize(const Integer3& size);
 
+    // Sneaking
+    /// Links a new sneak marker, or removes the linked one.
+    void setSneaking(bool on);
+    /// The sneak link names a live marker.
+    bool sneakLinkLive();
+    /// Whether performing the command gives the sneaking actor away: code 0
+    /// silent (key empty) or unnoticed ("sneak"); bit 0 with "failedSneak"
+    /// (noticed) or "cannotSneak".
+    ActionResult checkSneakAction(const NetCommand& command);
+    /// The active hand's item type; an empty hand fights unarmed.
+    String activeHandItemType();
+    /// The entity's brain when it has a live one.
+    static Entity* liveAttachedBrain(Entity* entity);
+
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
     bool isOverloaded();
