@@ -607,6 +607,12 @@ bool PathPlanner::read(BIStream& in) {
     readCell(in, requested);
     readCell(in, heading);
     if (in.failed()) return false;
+    for (std::int32_t extent : {extents.x, extents.y, extents.z}) {
+        if (extent < 0 || extent > kMaxStoredExtent) {
+            in.setState(Stream::kFail);
+            return false;
+        }
+    }
 
     releaseSearch();
     waypoints = std::move(plan);

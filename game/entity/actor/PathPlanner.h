@@ -39,6 +39,8 @@ class PathPlanner {
 public:
     /// Stored plans longer than this are damage.
     static constexpr std::uint32_t kMaxStoredWaypoints = 16384;
+    /// A stored box extent outside 0..this is damage (the searches add it to cells).
+    static constexpr std::int32_t kMaxStoredExtent = 4096;
 
     /// Sets up a search and runs its first slice.
     PathPlanner(const Integer3& start, const Integer3& goal, const Integer3& size, MapObjectCore* ignoreObject,
