@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/map/MapSearch.h"
+#include "engine/math/DetMath.h"
 #include "engine/map/MapProjection.h"
 #include "engine/math/Saturate.h"
 #include "engine/profile/Profile.h"
@@ -463,7 +464,8 @@ float Actor::fallOffLadder(const Vector3& push) {
     const float lengths = facing.length() * push.length();
     double cosine = lengths > 0.0f ? static_cast<double>(facing.dot(push)) / lengths : 1.0;
     cosine = std::clamp(cosine, -1.0, 1.0);
-    const double degrees = std::acos(cosine) * 57.29578;
+    // acos through the deterministic atan2: every machine must choose the same fall.
+    const double degrees = detmath::atan2(std::sqrt(1.0 - cosine * cosine), cosine) * 57.29578;
     if (degrees > 90.0) {
         faceAlong(-push);
         setAction(String("Fallback"));
