@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/map/MapProjection.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/DetMath.h"
-#include "engine/map/MapProjection.h"
 #include "engine/math/Saturate.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
@@ -65,8 +65,8 @@ MapObjectCore* Actor::firstTouchAt(const Vector3& at) {
     const Integer3 extents = farCorner - position;
     TouchSearch search;
     search.includeEntities = 1;
-    search.setBox(Box3(corner.x, corner.y, corner.z, corner.x + extents.x, corner.y + extents.y, corner.z + extents.z)
-                      .ordered());
+    search.setBox(
+        Box3(corner.x, corner.y, corner.z, corner.x + extents.x, corner.y + extents.y, corner.z + extents.z).ordered());
     searchStamp = search.stamp;
     theWorld->map.runSearch(search);
     return search.result;
@@ -130,8 +130,8 @@ std::int32_t Actor::getMoveCost(const Vector3& destination) {
     float length = 0.0f;
     {
         ProfileScope scope(&pathFindSection());
-        const PathPlanner estimate(position, cellOf(destination + drawingOffset), farCorner - position, this, 550,
-                                   550, false, 0.0f, canClimb != 0, true, false);
+        const PathPlanner estimate(position, cellOf(destination + drawingOffset), farCorner - position, this, 550, 550,
+                                   false, 0.0f, canClimb != 0, true, false);
         length = estimate.remainingLength(position);
     }
     if (length == 0.0f) return -1;
@@ -170,16 +170,17 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
     factor = std::clamp(factor, 0.5f, 3.0f);
     stopMoving(false);
     const std::int32_t distance = saturateFloatToInt32((destination - worldPosition).length());
-    const std::int64_t wanted = std::max<std::int64_t>(minimum, std::min<std::int64_t>(50 * std::int64_t{distance}, 3000));
+    const std::int64_t wanted =
+        std::max<std::int64_t>(minimum, std::min<std::int64_t>(50 * std::int64_t{distance}, 3000));
     const std::int32_t nodeLimit = saturateFloatToInt32(static_cast<float>(wanted) * factor);
     const bool doorway = isInDoorway();
     const bool doors = (hasBrain() && appearanceSupportsPosture(getRaceType(), String("Magic"))) || doorway;
     const bool actorsBlock = !doorway && (turnBased() || distance < 2);
     {
         ProfileScope scope(&pathFindSection());
-        pathPlanner = std::make_unique<PathPlanner>(position, cellOf(destination + drawingOffset), farCorner - position,
-                                                    this, slice, nodeLimit, true, arrival, canClimb != 0, actorsBlock,
-                                                    doors);
+        pathPlanner =
+            std::make_unique<PathPlanner>(position, cellOf(destination + drawingOffset), farCorner - position, this,
+                                          slice, nodeLimit, true, arrival, canClimb != 0, actorsBlock, doors);
     }
     if (sneakLinkLive() && running != 0 && sheet.current.perks[kPerkSilentRunning] <= 0) {
         setSneaking(false);
@@ -269,7 +270,8 @@ void Actor::updateMoveAction() {
     if (climb) {
         posture = actornames::kStand;
         wantedStance = 0;
-        chosen = pathPlanner->skipSearch ? String("Climb") : (direction.y > 0.0f ? String("Climbup") : String("Climbdown"));
+        chosen =
+            pathPlanner->skipSearch ? String("Climb") : (direction.y > 0.0f ? String("Climbup") : String("Climbdown"));
     } else if (running != 0) {
         chosen = actornames::kRun;
     } else if (selectedStance == 1 && !isCrouching()) {

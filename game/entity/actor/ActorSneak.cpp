@@ -88,7 +88,8 @@ ActionResult Actor::checkSneakAction(const NetCommand& command) {
             break;
         case NetCommand::UseItemOn:
         case NetCommand::UseSkillOn:
-            actionFactor = static_cast<std::int64_t>(command.value()) == Skills::findIndex(String("sneak")) ? 1.0f : 1.33f;
+            actionFactor =
+                static_cast<std::int64_t>(command.value()) == Skills::findIndex(String("sneak")) ? 1.0f : 1.33f;
             break;
         case NetCommand::EquipItem:
         case NetCommand::UnequipItem:
@@ -116,7 +117,8 @@ ActionResult Actor::checkSneakAction(const NetCommand& command) {
                 80.0f / (skill - 0.5f * static_cast<float>(theirs.skills[Skills::Sneak]) + 100.0f);
             const float closeness = seen == 2 ? 0.75f : 1.0f;
             const Vector3 towards = (worldPosition - observer->worldPosition).normalised();
-            const float pull = static_cast<float>((farCorner.x - position.x) + (farCorner.z - position.z)) * 0.25f * 0.25f;
+            const float pull =
+                static_cast<float>((farCorner.x - position.x) + (farCorner.z - position.z)) * 0.25f * 0.25f;
             const float distance = (worldPosition - towards * pull - observer->worldPosition).length();
             if (observer->isBurrowed() && distance > 10.0f) continue;
             float facing = 1.0f;

@@ -31,7 +31,8 @@ protected:
         a->standHeight = 9;
         a->worldPosition = at;
         a->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
-        a->position = Integer3(static_cast<int>(at.x * 4) - 1, static_cast<int>(at.y * 4), static_cast<int>(at.z * 4) - 1);
+        a->position =
+            Integer3(static_cast<int>(at.x * 4) - 1, static_cast<int>(at.y * 4), static_cast<int>(at.z * 4) - 1);
         a->farCorner = a->position + Integer3(2, 9, 2);
         a->sheet.current.derived[Derived::MaxActionPoints] = 10;
         a->sheet.current.derived[Derived::MaxCarryWeight] = 100;

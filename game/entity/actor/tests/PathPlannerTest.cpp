@@ -11,8 +11,8 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/actor/PathPlanner.h"
-#include "game/world/World.h"
 #include "game/entity/tests/PersistFixture.h"
+#include "game/world/World.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/ByteBuilder.h"
 
@@ -33,8 +33,8 @@ protected:
 
     static std::unique_ptr<PathPlanner> plan(const Integer3& goal, std::int32_t slice = 850, std::int32_t limit = 4000,
                                              bool partial = false, float radius = 0.0f) {
-        return std::make_unique<PathPlanner>(kStart, goal, kSize, nullptr, slice, limit, partial, radius, false,
-                                             false, false);
+        return std::make_unique<PathPlanner>(kStart, goal, kSize, nullptr, slice, limit, partial, radius, false, false,
+                                             false);
     }
 
     /// Runs slices as the actor's think does until the search has finished.
