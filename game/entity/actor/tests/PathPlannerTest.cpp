@@ -402,6 +402,12 @@ TEST_F(PathPlannerTest, storedPositionsAndCountsAreChecked) {
         for (int i = 0; i < 6; ++i) b.i32(0);
         return b.str();
     };
+    // The box extents follow the count, 24 bytes of plan, the direction, the position and the start.
+    const auto withExtent = [](std::string bytes, std::int32_t x) {
+        const std::string value = ByteBuilder().i32(x).str();
+        bytes.replace(4 + 24 + 12 + 4 + 12, 4, value);
+        return bytes;
+    };
     const struct {
         const char* name;
         std::string bytes;
@@ -414,6 +420,9 @@ TEST_F(PathPlannerTest, storedPositionsAndCountsAreChecked) {
         {"count beyond the bytes", record(1000, 0, 24), false, false},
         {"count over the cap", record(PathPlanner::kMaxStoredWaypoints + 1, 0, 24), false, false},
         {"cut short", record(2, 0, 24).substr(0, 60), false, false},
+        {"a negative box extent", withExtent(record(2, 0, 24), -1), false, false},
+        {"a box extent past the limit", withExtent(record(2, 0, 24), PathPlanner::kMaxStoredExtent + 1), false, false},
+        {"the largest box extent", withExtent(record(2, 0, 24), PathPlanner::kMaxStoredExtent), true, false},
     };
     for (const auto& c : cases) {
         PathPlanner p(kSize, nullptr, false);
