@@ -16,6 +16,7 @@
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Inventory.h"
 
 namespace {
@@ -114,7 +115,8 @@ void registerEntityClasses() {
                                           &Inventory::classType(),
                                           // Items.
                                           &Collectable::classType(), &Armour::classType(), &GenericItem::classType(),
-                                          &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType()};
+                                          &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType(),
+                                          &Sneak::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

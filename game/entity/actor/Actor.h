@@ -274,6 +274,67 @@ public:
     /// Centres a box of the size (map units) on the position.
     void applySize(const Integer3& size);
 
+    // Sneaking
+    /// Links a new sneak marker, or removes the linked one.
+    void setSneaking(bool on);
+    /// The sneak link names a live marker.
+    bool sneakLinkLive();
+    /// Whether performing the command gives the sneaking actor away: code 0
+    /// silent (key empty) or unnoticed ("sneak"); bit 0 with "failedSneak"
+    /// (noticed) or "cannotSneak".
+    ActionResult checkSneakAction(const NetCommand& command);
+    /// The active hand's item type; an empty hand fights unarmed.
+    String activeHandItemType();
+    /// The entity's brain when it has a live one.
+    static Entity* liveAttachedBrain(Entity* entity);
+
+    // Movement
+    using Entity::moveTo;
+    /// Plans a move to the destination (world units) and starts it; radius
+    /// is the arrival radius, budgetFactor scales the search's node limit.
+    void moveTo(const Vector3& destination, bool run, float radius, float budgetFactor, std::int32_t unused);
+    /// The whole action points a move would cost; -1 when it cannot be made.
+    std::int32_t getMoveCost(const Vector3& destination);
+    /// The move is still being planned.
+    bool hasPath() override;
+    /// One step along the plan; run by the think once the plan is ready.
+    void stepAlongPath() override;
+    void stopMoving(bool full) override;
+    /// Where the current move ends; the position without one.
+    Vector3 getMoveDestination();
+    EntityHandle getBlocker() { return blocker; }
+    /// The animation speed of movement: maximum action points, load and sneaking.
+    float getMoveSpeedFactor() override;
+    /// Falls off a ladder, pushed along the direction; answers 0.
+    float fallOffLadder(const Vector3& push);
+    void startAlongPath();
+    /// Faces the way and picks the walking, running or climbing animation.
+    void updateMoveAction();
+    bool isBlockerChainClimbing();
+    bool sidestepMutualBlock();
+    /// Frees an actor whose start cell has nowhere to step.
+    void nudgeToward(const Vector3& destination);
+    bool isInDoorway();
+    /// World units per action point in the current posture, with the movement perks.
+    float postureSpeedFactor(bool withRunning);
+    /// The first object the actor's box would touch at a position (itself excluded).
+    MapObjectCore* firstTouchAt(const Vector3& at);
+    /// Moves the actor to a position and files it again.
+    void placeAt(const Vector3& at);
+    void faceAlong(const Vector3& direction);
+    /// A step while a failed re-plan waits: true when the step goes on.
+    bool waitAfterFailedReplan();
+    void takeStep();
+    void goRoundBlocker(MapObjectCore* touching, const Vector3& next, const Vector3& reached);
+    void drawBloodTrailChance();
+    // Least forms of animation selection and taking damage, which movement asks of.
+    bool isMoving() override;
+    bool isClimbing() override;
+    bool isImmobile(bool ignoreState) override;
+    bool isReadyForAction();
+    bool canRun();
+    void updateIdleAction();
+
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
     bool isOverloaded();
