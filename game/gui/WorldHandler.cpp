@@ -13,3 +13,4 @@ void WorldHandler::onMissionEnd() {}
 void WorldHandler::getListenerPosition(Vector3&) {}
 void WorldHandler::updateThreatLevels() {}
 Player* WorldHandler::getViewingPlayer() { return nullptr; }
+void WorldHandler::openLoot(EntityHandle, EntityHandle) {}

@@ -40,4 +40,6 @@ public:
     /// The player the map view shows (entities' selection circles are coloured
     /// against it); null without one.
     virtual Player* getViewingPlayer();
+    /// Opens the loot window for the actor on the target (a corpse or a squad mate).
+    virtual void openLoot(EntityHandle actor, EntityHandle target);
 };
