@@ -10,6 +10,7 @@
 
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/World.h"
@@ -35,6 +36,12 @@ public:
         return item;
     }
     ClassType& getClassType() override { return type(); }
+    /// Copies (duplicate) keep the kind and the expendable flag.
+    void describeFields(EntityStream& stream) override {
+        Entity::describeFields(stream);
+        stream.transferInt("TestKind", kind, 0, 0, 0);
+        stream.transferBool("TestExpendable", expendable, false, 0, 0);
+    }
 
     bool isCollectable() override { return true; }
     bool isWeapon() override { return weapon; }
@@ -53,10 +60,10 @@ public:
     }
     bool canMergeWith(EntityHandle other) override {
         auto* like = dynamic_cast<TestItem*>(other.resolve());
-        return like != nullptr && like != this && kind != 0 && like->kind == kind;
+        return like != nullptr && kind != 0 && like->kind == kind;
     }
     bool mergeStack(EntityHandle other) override {
-        if (!canMergeWith(other)) return false;
+        if (other == ownHandle || !canMergeWith(other)) return false;
         auto* like = dynamic_cast<TestItem*>(other.resolve());
         count += like->count;
         like->remove();
