@@ -13,6 +13,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/entity/collectable/Weapon.h"
 #include "game/entity/usable/Inventory.h"
 
 namespace {
@@ -108,7 +109,7 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 void registerEntityClasses() {
     Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
                                           &Actor::classType(),    &SpawnPoint::classType(), &BaseAI::classType(),
-                                          &Inventory::classType()};
+                                          &Inventory::classType(), &Weapon::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
