@@ -210,15 +210,18 @@ ActionResult Actor::removeFromInventory(EntityHandle item, std::int32_t count, s
 
 // ---- Moves ------------------------------------------------------------------------
 
+/// An item that fits nowhere goes; the item's own line names it.
+static void destroyUnstowable(Entity& item) {
+    item.print("destroying item that failed invAdd");
+    item.remove();
+}
+
 /// A displaced item goes into the inventory; one that fits nowhere is destroyed.
 static void stowDisplaced(Actor& actor, EntityHandle displaced) {
     Entity* entity = liveEntity(displaced);
     if (entity == nullptr) return;
     EntityHandle added;
-    if (actor.addToInventory(displaced, added, 1, true).code != 0) {
-        actor.print("destroying item that failed invAdd");
-        entity->remove();
-    }
+    if (actor.addToInventory(displaced, added, 1, true).code != 0) destroyUnstowable(*entity);
 }
 
 ActionResult Actor::equip(EntityHandle item, EntityHandle& taken, std::int32_t slot) {
@@ -230,8 +233,7 @@ ActionResult Actor::equip(EntityHandle item, EntityHandle& taken, std::int32_t s
     if (result.code != 0) {
         EntityHandle back;
         if (addToInventory(taken, back, 1, true).code != 0 && liveEntity(taken) != nullptr) {
-            print("destroying item that failed invAdd");
-            taken.resolve()->remove();
+            destroyUnstowable(*taken.resolve());
         }
         return result;
     }

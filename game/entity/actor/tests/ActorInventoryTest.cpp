@@ -119,6 +119,7 @@ TEST_F(ActorItemsTest, aDisplacedItemTheInventoryRefusesIsDestroyedWithItsLogLin
     LimbActor* actor = LimbActor::make();
     RefusingInventory* holder = giveRefusingInventory(actor);
     TestItem* old = TestItem::make();
+    old->displayName = "rusty knife";
     TestItem* fresh = TestItem::make();
     EntityHandle out;
     ASSERT_EQ(actor->putInSlot(old->getHandle(), out, 0, 0).code, 0);
@@ -127,7 +128,7 @@ TEST_F(ActorItemsTest, aDisplacedItemTheInventoryRefusesIsDestroyedWithItsLogLin
     testsupport::WarningCapture warnings;
     EXPECT_EQ(actor->equip(fresh->getHandle(), out, 0).code, 0);
     EXPECT_EQ(actor->getHandItem(0), fresh->getHandle());
-    EXPECT_TRUE(warnings.contains("destroying item that failed invAdd"));
+    EXPECT_TRUE(warnings.contains("rusty knife: destroying item that failed invAdd"));
     EXPECT_TRUE(old->deleted);
 }
 
