@@ -423,7 +423,8 @@ ActionResult Actor::checkItemAllowed(EntityHandle item, std::int32_t) {
         const std::int32_t strength = current.stats[Stats::Strength];
         std::int32_t bonus = 3 * current.perks[kStrengthTestPerk];
         const String& skill = entity->getCurrentWeaponMode().weaponSkill;
-        if (isStanding() && current.perks[kStandingHeavyWeaponPerk] > 0 && (skill == "bigGuns" || skill == "energyWeapons")) {
+        if (isStanding() && current.perks[kStandingHeavyWeaponPerk] > 0 &&
+            (skill == "bigGuns" || skill == "energyWeapons")) {
             bonus += 2;
         }
         current.stats[Stats::Strength] = strength + bonus;
@@ -540,10 +541,9 @@ void makeNaturalWeapon(Actor& actor, EntityHandle& weapon, std::int32_t index, c
         return;
     }
     if (Entity* old = liveEntity(weapon)) old->remove();
-    weapon = createEntityFromFile(
-        FileManager::makePath(String("entities/weapons/") + folder, names[static_cast<std::size_t>(index)],
-                              String(".ent")),
-        -1);
+    weapon = createEntityFromFile(FileManager::makePath(String("entities/weapons/") + folder,
+                                                        names[static_cast<std::size_t>(index)], String(".ent")),
+                                  -1);
     if (Entity* made = liveEntity(weapon)) {
         made->setCanBeRemoved(false);
     } else {

@@ -31,9 +31,9 @@ struct Template {
 
 // The names of the starter table "tables/races.txt", in its order.
 const Template kTemplates[] = {
-    {"Punches", "punch"}, {"Punches", "strongPunch"}, {"Punches", "hammerFist"}, {"Punches", "bite"},
-    {"Punches", "claw"},  {"Punches", "robotFist"},   {"Kicks", "kick"},        {"Kicks", "strongKick"},
-    {"Kicks", "sweepKick"},
+    {"Punches", "punch"}, {"Punches", "strongPunch"}, {"Punches", "hammerFist"},
+    {"Punches", "bite"},  {"Punches", "claw"},        {"Punches", "robotFist"},
+    {"Kicks", "kick"},    {"Kicks", "strongKick"},    {"Kicks", "sweepKick"},
 };
 
 std::string templateBytes(World& world, const Template& t) {

@@ -415,3 +415,19 @@ TEST_F(ActorItemsTest, settingATagNameKeepsTheWorldsTagIndexInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorItemsTest, aFoundTrapStaysFoundThroughTheActorsStoredFields) {
+    LimbActor* actor = LimbActor::make();
+    TestItem* container = TestItem::make();
+    actor->trapFound = container->getHandle();
+    const std::string bytes =
+        persisttest::written([&](BOStream& out) { ASSERT_TRUE(actor->writeStream(out, false)); });
+    LimbActor* back = LimbActor::make();
+    BIStream in = persisttest::over(bytes);
+    ASSERT_TRUE(back->readStream(in, false));
+    EXPECT_EQ(back->trapFound, container->getHandle());
+}
+
+}  // namespace

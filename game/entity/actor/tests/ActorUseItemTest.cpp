@@ -207,27 +207,38 @@ TEST_F(UseItemTest, noItemIsOwnedTwiceAfterRandomMoves) {
             const std::int32_t slot = static_cast<std::int32_t>(rng() % 3);
             EntityHandle out;
             switch (rng() % 7) {
-            case 0: actor->equip(pick(actor->getInventory(false)), out, slot); break;
-            case 1: actor->unequipItem(actor->equipment[static_cast<std::size_t>(slot)], out); break;
-            case 2: actor->dropAny(pick(actor->getInventory(false)), out, 1 + static_cast<int>(rng() % 2)); break;
-            case 3: actor->dropFromSlot(slot, out); break;
-            case 4: {
-                EntityHandleList lying;
-                for (EntityHandle h : allItems()) {
-                    if (!h.resolve()->footprint.isZero()) lying.push_back(h);
+                case 0:
+                    actor->equip(pick(actor->getInventory(false)), out, slot);
+                    break;
+                case 1:
+                    actor->unequipItem(actor->equipment[static_cast<std::size_t>(slot)], out);
+                    break;
+                case 2:
+                    actor->dropAny(pick(actor->getInventory(false)), out, 1 + static_cast<int>(rng() % 2));
+                    break;
+                case 3:
+                    actor->dropFromSlot(slot, out);
+                    break;
+                case 4: {
+                    EntityHandleList lying;
+                    for (EntityHandle h : allItems()) {
+                        if (!h.resolve()->footprint.isZero()) lying.push_back(h);
+                    }
+                    actor->pickUpItem(pick(lying), out, 1 + static_cast<int>(rng() % 3), rng() % 2 == 0);
+                    break;
                 }
-                actor->pickUpItem(pick(lying), out, 1 + static_cast<int>(rng() % 3), rng() % 2 == 0);
-                break;
-            }
-            case 5: {
-                // Give: out of the giver, into the taker, back to the giver when refused.
-                EntityHandle given;
-                if (other->removeAny(pick(other->getInventory(false)), given, 1).code != 0) break;
-                EntityHandle added;
-                if (actor->addToInventory(given, added, 1, true).code != 0) other->addToInventory(given, added, 1, true);
-                break;
-            }
-            default: actor->takeAllFrom(other->getHandle()); break;
+                case 5: {
+                    // Give: out of the giver, into the taker, back to the giver when refused.
+                    EntityHandle given;
+                    if (other->removeAny(pick(other->getInventory(false)), given, 1).code != 0) break;
+                    EntityHandle added;
+                    if (actor->addToInventory(given, added, 1, true).code != 0)
+                        other->addToInventory(given, added, 1, true);
+                    break;
+                }
+                default:
+                    actor->takeAllFrom(other->getHandle());
+                    break;
             }
             theWorld->flushDeletedEntities();
             for (EntityHandle h : allItems()) {
