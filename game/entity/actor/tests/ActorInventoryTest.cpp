@@ -431,3 +431,27 @@ TEST_F(ActorItemsTest, aFoundTrapStaysFoundThroughTheActorsStoredFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorItemsTest, aRefillTheHandCannotTakeIsStowedNotLost) {
+    LimbActor* actor = LimbActor::make();
+    TestItem* grenade = TestItem::make(1, 5);
+    grenade->removable = false;
+    TestItem* stack = TestItem::make(3, 5);
+    EntityHandle out;
+    ASSERT_EQ(actor->putInSlot(grenade->getHandle(), out, 1, 0).code, 0);
+    ASSERT_EQ(actor->addToInventory(stack->getHandle(), 3, 1).code, 0);
+    EntityHandle spent;
+    EXPECT_EQ(actor->releaseHandItem(1, spent).reason, "cannotRemove");
+    EXPECT_EQ(actor->getHandItem(1), grenade->getHandle());
+    EXPECT_EQ(stack->count, 2);
+    EXPECT_EQ(actor->getInventory(false).size(), 2u) << "the copy went into the inventory";
+    EXPECT_EQ(actor->countOf(stack->getHandle()), 4);
+
+    // A dead hand answers code 4.
+    actor->kickWeapon = EntityHandle();
+    EXPECT_EQ(actor->releaseHandItem(0, spent).code, 4);
+}
+
+}  // namespace
