@@ -179,7 +179,6 @@ void Actor::start() {
     if (isAlive()) {
         canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
         canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;
-        createNaturalWeapons();
     } else {
         status.hitPoints = 0;
     }
@@ -205,8 +204,7 @@ void Actor::start() {
     } else {
         setAction(kFallenforward);
     }
-    if (saveGameMode) return;
-    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+    for (std::int32_t i = 0; i < kSlotCount && !saveGameMode; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         if (equipmentOverrideSet[slot]) {
             if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();
@@ -217,6 +215,7 @@ void Actor::start() {
             item->remove();
         }
     }
+    if (isAlive()) createNaturalWeapons();
 }
 
 void Actor::releaseChildren() {

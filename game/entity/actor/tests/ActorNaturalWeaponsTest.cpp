@@ -6,6 +6,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/world/MissionFile.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -72,6 +73,26 @@ TEST_F(NaturalWeaponsTest, aRaceWithoutARowOrAnIndexPastTheListGivesNoWeapon) {
     actor->createNaturalWeapons();
     EXPECT_TRUE(actor->punchWeapon.isNull());
     EXPECT_TRUE(warnings.contains("Incorrect punch entity returned"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NaturalWeaponsTest, aStartingActorMakesThemButALoadedSaveKeepsItsOwn) {
+    LimbActor* actor = LimbActor::make();
+    actor->start();
+    EXPECT_NE(dynamic_cast<Weapon*>(actor->punchWeapon.resolve()), nullptr);
+    EXPECT_NE(dynamic_cast<Weapon*>(actor->kickWeapon.resolve()), nullptr);
+
+    LimbActor* loaded = LimbActor::make();
+    EntityHandle stored = itemtest::TestItem::make()->getHandle();
+    loaded->punchWeapon = stored;
+    saveGameMode = true;
+    loaded->start();
+    saveGameMode = false;
+    EXPECT_EQ(loaded->punchWeapon, stored);
+    EXPECT_TRUE(loaded->kickWeapon.isNull());
 }
 
 }  // namespace
