@@ -750,6 +750,22 @@ public:
     virtual ClassType& getClassType();
     virtual void destroyAndDelete(std::uint32_t flags);
 
+    // ---- Tag name, held items, traps and effect links (EntityHeld.cpp) ----------
+    /// The "Tag Name" triggers and scripts find the entity by.
+    const String& getTagName() const { return tagName; }
+    /// Changes the "Tag Name" and moves the entity in the World's tag index with it.
+    void setTagName(const String& tag);
+    /// Units of the kind held (every held item the kind merges with).
+    virtual std::int32_t countOf(EntityHandle kind);
+    /// A trap's roll whether the actor finds it; a failed roll sets the trap off.
+    virtual bool detectTrap(EntityHandle actor);
+    /// The effect entities a consumable lays on a character while it acts.
+    virtual void addEffectLink(EntityHandle effect);
+    /// Erases every entry of the effect.
+    virtual void removeEffectLink(EntityHandle effect);
+    /// Ends, removes and erases every linked effect whose "Tag Name" is the tag.
+    virtual void removeEffectLinksByName(const String& tag);
+
     // ---- Drawing, light, sight and attitude (EntitySight.cpp) -------------------
     /// The raw line of sight to another entity; the base asks the World's
     /// line-of-sight search (an actor may narrow it).

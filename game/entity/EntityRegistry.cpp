@@ -16,6 +16,7 @@
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Inventory.h"
 
@@ -116,7 +117,7 @@ void registerEntityClasses() {
                                           // Items.
                                           &Collectable::classType(), &Armour::classType(), &GenericItem::classType(),
                                           &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType(),
-                                          &Sneak::classType()};
+                                          &Sneak::classType(), &Weapon::classType()};
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

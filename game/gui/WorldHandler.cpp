@@ -14,3 +14,4 @@ void WorldHandler::getListenerPosition(Vector3&) {}
 void WorldHandler::updateThreatLevels() {}
 Player* WorldHandler::getViewingPlayer() { return nullptr; }
 void WorldHandler::onMemberHurt(Player*, EntityHandle, EntityHandle) {}
+void WorldHandler::openLoot(EntityHandle, EntityHandle) {}

@@ -42,4 +42,6 @@ public:
     virtual Player* getViewingPlayer();
     /// A squad member of the player was hurt by the attacker.
     virtual void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member);
+    /// Opens the loot window for the actor on the target (a corpse or a squad mate).
+    virtual void openLoot(EntityHandle actor, EntityHandle target);
 };

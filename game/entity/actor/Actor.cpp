@@ -32,13 +32,6 @@ Entity* liveEntity(EntityHandle handle) {
     return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
 }
 
-ActionResult done(EntityHandle subject) {
-    ActionResult result;
-    result.code = 0;
-    result.subject = subject;
-    return result;
-}
-
 /// The shared constant with the text's characters, so later tests on it
 /// answer at once; other texts stay as they are.
 String sharedWord(const String& text) {
@@ -219,8 +212,7 @@ void Actor::start() {
     } else {
         setAction(kFallenforward);
     }
-    if (saveGameMode) return;
-    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+    for (std::int32_t i = 0; i < kSlotCount && !saveGameMode; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         if (equipmentOverrideSet[slot]) {
             if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();
@@ -231,6 +223,7 @@ void Actor::start() {
             item->remove();
         }
     }
+    if (isAlive()) createNaturalWeapons();
 }
 
 void Actor::releaseChildren() {
@@ -307,8 +300,7 @@ void Actor::respawn() {
     map.removeObject(this);
 
     successor->refillActionPoints(true);
-    // No equipment hand-over yet (the slot operations do not exist): the old
-    // actor's items leave with it and the new one keeps the copy's.
+    successor->takeOverEquipment(ownHandle);
 
     if (sentry != nullptr) {
         Entity* oldBrain = world.lookup(attached);
@@ -369,37 +361,6 @@ bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option
     if (!replay.applyTo(this, sheet, option != 0)) return false;
     characterDelta = delta;
     return true;
-}
-
-EntityHandle Actor::getHandItem(std::int32_t slot) {
-    if (slot < 0 || slot >= kSlotCount) return EntityHandle();
-    return equipment[static_cast<std::size_t>(slot)];
-}
-
-ActionResult Actor::equipItem(EntityHandle item, std::int32_t slot, std::int32_t) {
-    if (slot < 0 || slot >= kSlotCount || liveEntity(item) == nullptr || item == ownHandle) return ActionResult();
-    EntityHandle& held = equipment[static_cast<std::size_t>(slot)];
-    if (liveEntity(held) != nullptr) return ActionResult();
-    for (EntityHandle other : equipment) {
-        if (other == item) return ActionResult();
-    }
-    held = item;
-    return done(item);
-}
-
-EntityHandleList Actor::getInventory(bool all) {
-    Entity* holder = liveEntity(inventory);
-    return holder != nullptr ? holder->getInventory(all) : EntityHandleList();
-}
-
-ActionResult Actor::addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
-    Entity* holder = liveEntity(inventory);
-    return holder != nullptr ? holder->addToInventory(item, count, option) : ActionResult();
-}
-
-ActionResult Actor::removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
-    Entity* holder = liveEntity(inventory);
-    return holder != nullptr ? holder->removeFromInventory(item, count, option) : ActionResult();
 }
 
 void Actor::removeEquipmentOverrides() {

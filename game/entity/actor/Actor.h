@@ -358,18 +358,111 @@ public:
     void clearTurnArmourBonus();
 
     // ---- Equipment and inventory
-    /// The item in slot 0, 1 or 2; 0:0 outside.
+    /// The item in slot 0, 1 or 2, an empty hand answering its natural weapon; 0:0 outside.
     EntityHandle getHandItem(std::int32_t slot) override;
-    /// Puts a live item into an empty slot.
+    /// putInSlot; the result's subject is the displaced item.
     ActionResult equipItem(EntityHandle item, std::int32_t slot, std::int32_t option) override;
     /// The items of the inventory entity.
     EntityHandleList getInventory(bool all) override;
-    /// Hands the item to the inventory entity.
+    /// addToInventory with the flag (option not 0); the result's subject is the added part.
     ActionResult addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
+    /// The result's subject is the removed part.
     ActionResult removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
     /// Removes the template items waiting to replace the slot items and
     /// clears their flags; the handles stay as they are.
     void removeEquipmentOverrides();
+
+    // ---- Inventory and equipment (ActorInventory.cpp). Every answer starts
+    // from code 0; an out handle receives the item concerned.
+    /// Slot 0, 1 or 2; slot 2 asks checkItemAllowed; an occupied slot is emptied first.
+    ActionResult putInSlot(EntityHandle item, EntityHandle& displaced, std::int32_t slot, std::int32_t option);
+    /// An empty slot gives 0:0 and code 0; an item that cannot be removed stays ("cannotRemove").
+    ActionResult removeFromSlot(std::int32_t slot, EntityHandle& removed);
+    /// Empties the first slot holding the item; code 0 when none does, 4 for a dead handle.
+    ActionResult removeEquipped(EntityHandle item, EntityHandle& removed);
+    /// From the slot into the inventory; refused there, it goes back into the slot.
+    ActionResult unequipToInventory(std::int32_t slot, EntityHandle& item);
+    /// unequipToInventory of the first slot holding the item; code 0 when none does.
+    ActionResult unequipItem(EntityHandle item, EntityHandle& out);
+    /// removeFromSlot; the result's subject is the removed item.
+    ActionResult unequipItem(std::int32_t slot, std::int32_t option) override;
+    ActionResult addToInventory(EntityHandle item, EntityHandle& added, std::int32_t count, bool flag);
+    ActionResult removeFromInventory(EntityHandle item, EntityHandle& removed, std::int32_t count);
+    /// One unit from the inventory into a slot; what the slot held goes into the inventory.
+    ActionResult equip(EntityHandle item, EntityHandle& taken, std::int32_t slot);
+    /// equip; the result's subject is the part taken.
+    ActionResult equip(EntityHandle item, std::int32_t slot, std::int32_t option) override;
+    /// Count units from the inventory onto the ground at the actor's feet.
+    ActionResult dropItem(EntityHandle item, EntityHandle& dropped, std::int32_t count);
+    /// dropItem of the whole stack; the result's subject is what lies on the ground.
+    ActionResult dropItem(EntityHandle item, std::int32_t option) override;
+    ActionResult dropFromSlot(std::int32_t slot, EntityHandle& dropped);
+    ActionResult dropEquipped(EntityHandle item, EntityHandle& dropped);
+    /// The slots are searched first, then the inventory.
+    ActionResult dropAny(EntityHandle item, EntityHandle& dropped, std::int32_t count);
+    /// The inventory is searched first, then the slots.
+    ActionResult removeAny(EntityHandle item, EntityHandle& removed, std::int32_t count);
+    /// From the ground into the inventory; refused, the part lies down again.
+    ActionResult pickUpItem(EntityHandle item, EntityHandle& taken, std::int32_t count, bool skipReach);
+    /// From the ground into a slot; what the slot held goes into the inventory.
+    ActionResult pickUpAndEquip(EntityHandle item, EntityHandle& taken, std::int32_t slot, bool skipReach);
+    /// The hand item leaves (spent); a like stack of the inventory refills the hand with a copy.
+    ActionResult releaseHandItem(std::int32_t hand, EntityHandle& spent);
+    /// 0 or 1; anything else changes nothing.
+    void setActiveHand(std::int32_t hand) override;
+    void toggleActiveHand();
+    std::int32_t getCurrentHand() override { return activeHand; }
+    std::int32_t getOtherHand() { return activeHand == 0 ? 1 : 0; }
+    /// A live item in one of the three slots.
+    bool isEquipped(EntityHandle item);
+    bool isEquippedByName(const String& tag);
+    bool inventoryHas(EntityHandle item);
+    bool inventoryHasByName(const String& tag);
+    /// Equipped or in the inventory.
+    bool hasItem(EntityHandle item) override { return isEquipped(item) || inventoryHas(item); }
+    bool hasItemNamed(const String& tag) override { return isEquippedByName(tag) || inventoryHasByName(tag); }
+    /// Units of the kind in the inventory and the slots.
+    std::int32_t countOf(EntityHandle kind) override;
+    /// The carried weight: inventory and slots.
+    float getWeight() override;
+    /// Whether the actor may use the item: race, requirements, broken, crippled limbs.
+    ActionResult checkItemAllowed(EntityHandle item, std::int32_t option) override;
+    /// Placed on the map and close enough to touch.
+    bool isWithinReach(EntityHandle target);
+    /// Close enough to work on and in sight, else "outOfRange".
+    ActionResult checkReach(EntityHandle target, std::int32_t option) override;
+    /// The trap on a target the actor is about to touch: found ("trapFound") or set off ("trapBooby").
+    ActionResult checkTrapOn(EntityHandle& target);
+    /// A respawned actor takes the old one's inventory and equipment in place of its own.
+    void takeOverEquipment(EntityHandle other);
+    /// Every slot item's effect on the wearer is removed, then laid on afresh.
+    void reapplyEquipment();
+    /// Moves every item of the other's inventory into the actor's own.
+    void takeAllFrom(EntityHandle other);
+    /// The punch and kick weapons of the actor's race and skills.
+    void createNaturalWeapons();
+    /// Outside the slots, running action aside: the running sequence follows the hands.
+    void reselectAction();
+    /// The live entity of a slot; a stale handle there is cleared.
+    Entity* slotEntity(std::int32_t slot);
+    /// The live inventory entity; a stale handle is cleared.
+    Entity* inventoryEntity();
+    /// Where the encumbrance keys go: reportReasonKey unless a test listens.
+    static void (*reasonReporter)(EntityHandle actor, const String& key);
+
+    // ---- Using items and effect links (ActorUseItem.cpp)
+    /// Completes a use with the item (0:0 for empty hands) on the target.
+    ActionResult useEntity(EntityHandle item, EntityHandle target);
+    /// Queues the use at once; an actor with a brain starts it.
+    ActionResult useItem(EntityHandle item, EntityHandle target, std::int32_t option) override;
+    /// Queues a use command.
+    ActionResult queueUseItemOn(const NetCommand& command);
+    /// Takes the first queued command and performs it.
+    void startNextAction();
+    void addEffectLink(EntityHandle effect) override;
+    void removeEffectLink(EntityHandle effect) override;
+    void removeEffectLinksByName(const String& tag) override;
+    void clearNullEffectLinks() { removeEffectLink(EntityHandle()); }
 
     // ---- Operations the actor adds
     /// The sprite name holds "BrainJar".

@@ -314,6 +314,8 @@ void Actor::describeFields(EntityStream& s) {
     s.transferEntity("unarmedSlot1", punchWeapon, false);
     s.transferEntity("unarmedSlot2", kickWeapon, false);
     s.transferEntity("SneakLink", sneakLink, false);
+    // A found trap stays found across a save: the next touch sets it off.
+    s.transferEntity("TrapFound", trapFound, false);
     transferFlag(s, "deactivated", deactivated, false, 0);
     s.transferInt("selectedStance", selectedStance, 0, KindInt, 0);
     s.transferInt("wantedStance", wantedStance, 0, KindInt, 0);

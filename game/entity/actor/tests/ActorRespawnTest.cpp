@@ -157,6 +157,27 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     EXPECT_EQ(tagged, EntityHandleList{fresh});
 }
 
+TEST_F(ActorRespawnTest, theNewActorTakesOverTheOldOnesEquipmentAndInventory) {
+    Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
+    spawnPoint(Vector3(100.0f, 0.0f, 100.0f));
+    Entity* rifle = Recorder::make(Recorder::itemType());
+    Entity* ration = Recorder::make(Recorder::itemType());
+    ASSERT_EQ(actor->equipItem(rifle->getHandle(), 0, 0).code, 0);
+    dieWithCopy(*actor);
+    // Picked up after the copy was made: only the old actor holds it.
+    ASSERT_EQ(actor->addToInventory(ration->getHandle(), 1, 1).code, 0);
+    thinkNow(*actor);
+    const std::vector<EntityHandle> members = squad();
+    ASSERT_EQ(members.size(), 1u);
+    auto* successor = dynamic_cast<Actor*>(members[0].peek());
+    ASSERT_NE(successor, nullptr);
+    ASSERT_NE(successor, actor);
+    EXPECT_EQ(successor->equipment[0], rifle->getHandle()) << "the old actor's own item, not the copy's";
+    EXPECT_TRUE(successor->inventoryHas(ration->getHandle()));
+    EXPECT_TRUE(actor->equipment[0].isNull());
+    EXPECT_TRUE(actor->getInventory(false).empty());
+}
+
 TEST_F(ActorRespawnTest, withoutASpawnPointTheNewActorStaysWhereTheCopyStood) {
     Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
     dieWithCopy(*actor);
