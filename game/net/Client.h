@@ -6,18 +6,40 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/network/NetworkClient.h"
 #include "game/net/CommandFrame.h"
 #include "game/net/NetCommand.h"
+#include "game/net/PlayerInfo.h"
+#include "game/net/RecordedInput.h"
 #include "game/net/Server.h"
+
+class Client;
+class Display;
+class WWindowManager;
 
 /// The checksums of one tick: element i belongs to entity-table index i (a
 /// host's header request carries one element standing for the whole record).
 struct ChecksumRecord {
     std::int32_t tick = 0;
     std::vector<std::int32_t> checksums;
+};
+
+/// A screen of a running game that hears of the session's events. It tells
+/// its client when it comes and goes, so the client never holds a gone one.
+class ClientWindow {
+public:
+    explicit ClientWindow(Client& client);
+    virtual ~ClientWindow();
+    ClientWindow(const ClientWindow&) = delete;
+    ClientWindow& operator=(const ClientWindow&) = delete;
+
+    virtual void onPlayerLeft(std::int32_t playerId) { (void)playerId; }
+
+private:
+    Client& client_;
 };
 
 class Client : public NetworkClient {
@@ -27,30 +49,68 @@ public:
     /// Records kept on each side; older ones are dropped.
     static constexpr std::size_t kMaxChecksumRecords = 32;
 
-    Client() = default;
+    /// Loads the recorded input named by "-playInput", when one was.
+    Client();
     ~Client() override;
 
     // ---- Lockstep ---------------------------------------------------------------
-    /// The frame for the World's next tick is here; refreshes the backlog count
-    /// and sends queued commands at most every third tick.
+    /// Once per displayed frame: polls the hosted server and the transport,
+    /// records or plays input, runs the World's frame at the clock's time and
+    /// writes the replay screenshot. The only place the World's frame runs.
+    void tick();
+    /// Whether the World's current tick may run: ticks below nextFrameTick
+    /// need no frame, later ones wait for theirs. Sends queued commands at
+    /// most every third tick and compares checksums on the way.
     virtual bool isTickReady();
-    /// Executes the frame of the World's current tick: hands each command to
-    /// its actor and stores the frame's seed in the World's baseSeed.
-    virtual void executeFrame();
+    /// Executes the frame of the World's current tick (commands, character
+    /// changes, the next bound and the seed) and hands it to the recording;
+    /// false when the tick has no frame.
+    virtual bool executeFrame();
+    /// Before each game of a session: the first tick runs without a frame
+    /// again and commands may leave at once.
+    void resetSession();
     /// A frame received from the server, queued in arrival order.
     void receiveFrame(const CommandFrame& frame) { frames_.push_back(frame); }
     std::size_t queuedFrames() const { return frames_.size(); }
+    /// Whether a frame of the tick is queued.
+    bool hasFrameFor(std::int32_t tick) const;
+    /// Command 36: the player leaves the World; the screen hears of it, and a
+    /// player still in the list gets a chat line.
+    void playerLeft(std::int32_t playerId);
+    /// One character change of a frame; message receipt fills it in.
+    void applyCharacterDelta(const CommandFrame::Block& block);
+    /// Adds a line to the chat log.
+    void showChatLine(const String& line, bool team);
+    /// The first open game screen, or null.
+    ClientWindow* findClientWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
+
+    /// The engine clock in milliseconds; a headless run injects a simulated one.
+    std::function<std::int64_t()> clock;
+    /// The display whose screen the replay screenshots take; null: none taken.
+    Display* display = nullptr;
+    /// The window manager whose input is recorded or played; null: none.
+    WWindowManager* windowManager = nullptr;
+    /// A screenshot "screenshots/replay/replay%04d.bmp" on every frame.
+    bool screenshotEachFrame = false;
+    bool replayMode = false;
+    RecordedInput recordedInput;
+    /// The frames executed, in order: what a replay keeps.
+    std::vector<CommandFrame> recording;
+    /// The players as the server last sent them.
+    std::vector<PlayerInfo> players;
+    /// Every chat line shown so far, one per line.
+    String chatLog;
 
     /// Set by the server's start message; no tick runs and no order is queued before it.
     bool started = false;
     /// One tick per frame while set.
     bool singleStep = false;
-    /// Frames waiting when more than one, else 0.
-    std::int32_t backlog = 0;
+    /// Frames waiting when more than one, else 0 (and 0 in a replay).
+    std::int32_t framesWaiting = 0;
     /// The hosted server, or null.
     Server* server = nullptr;
-    /// The tick of the next command frame expected.
-    std::int32_t nextFrameTick = 0;
+    /// Ticks below it need no frame: the tick the last frame named as the next one.
+    std::int32_t nextFrameTick = 1;
 
     // ---- Messages ---------------------------------------------------------------
     /// Frames from the server; other messages are left to the session screens.
@@ -126,6 +186,10 @@ public:
     bool queueDisembark(EntityHandle actor, const Vector3& position);
 
 private:
+    friend class ClientWindow;
+
+    /// Writes the display's screen for the World's frame counter.
+    void writeReplayScreenshot();
     /// The local record of a checksum tick; a host also hands it to its server.
     void recordChecksums(std::int32_t tick);
 
@@ -134,5 +198,6 @@ private:
                         std::uint32_t count);
 
     std::deque<CommandFrame> frames_;
+    std::vector<ClientWindow*> windows_;
     std::vector<NetCommand> commandQueue_;
 };
