@@ -11,7 +11,9 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/Entity.h"
+#include "engine/exception/Exception.h"
 #include "game/net/GameMessages.h"
+#include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "engine/time/Clock.h"
 #include "game/world/World.h"
@@ -37,7 +39,7 @@ Client::Client() {
     if (!playback.empty()) recordedInput.load(playback);
 }
 
-Client::~Client() = default;
+Client::~Client() { shutdownSession(); }
 
 // ---- Lockstep -------------------------------------------------------------------
 
@@ -174,6 +176,11 @@ void Client::sessionLost() {
     lostSessionKey = String(gamemessages::kLostSession);
     frames_.clear();
     detachNetwork();
+    showError(Exception(lostSessionKey));
+    if (gameMain_ != nullptr)
+        gameMain_->close(StandInScreen::kCancel);
+    else
+        close();
 }
 
 // ---- Checksums ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/network/NetworkClient.h"
@@ -18,6 +19,9 @@
 
 class Client;
 class Display;
+class Exception;
+class GameMainScreen;
+class Network;
 class WWindowManager;
 
 /// The checksums of one tick: element i belongs to entity-table index i (a
@@ -115,7 +119,8 @@ public:
     // ---- Messages ---------------------------------------------------------------
     /// Frames from the server; other messages are left to the session screens.
     void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override;
-    /// Detaches the transport and remembers the session as lost.
+    /// Detaches the transport, shows "net_lostSession" and closes the in-game
+    /// main window (else the client window) with cancel.
     void sessionLost() override;
     /// A frame message; a damaged one ends the session as lost.
     void queueFrame(const std::uint8_t* packet, std::uint32_t size);
@@ -141,6 +146,61 @@ public:
     bool outOfSyncReported = false;
     /// The server's id of this client's player.
     std::int32_t ownPlayerId = 0;
+
+    // ---- Session modes (ClientSession.cpp) ----------------------------------------
+    enum Mode : std::int32_t { SinglePlayerMode = 0, MultiplayerMode = 1, EditorMode = 2, CampaignMode = 3 };
+    /// Runs a session of the mode and returns when the player leaves it.
+    void start(std::int32_t mode);
+    void startSinglePlayer();
+    void joinMultiplayer();
+    void startEditor();
+    void playCampaign();
+    /// One mission started directly (the tutorial, the mission named at start-up).
+    void playMission(const String& path);
+    /// A game a lobby program started, over its transport.
+    void runLobbyLaunch(Network* transport);
+    void setupLobbySession(Network* transport);
+    /// A local server on a loopback session that this client joins.
+    void hostLocalServer();
+    void prepareDirectPlay();
+    /// Attaches a network transport made by directPlayTransport; none without it.
+    void connectDirectPlay(const String& connectArgument);
+    /// Deletes the server held so far and keeps the new one.
+    void setServer(std::unique_ptr<Server> hosted);
+    /// Drops frames, checksum records and setup data, detaches the transport
+    /// and deletes the hosted server; the command queue stays.
+    void shutdownSession();
+    /// Squad selection, then the mission.
+    void runGame();
+    /// Squad selection: true when the player went on.
+    bool prepareSquad();
+    /// Loads the mission (loading set meanwhile) and runs the in-game main window.
+    void enterMission();
+    void sendPlayerSetup();
+    /// Asked to close: unless a mission is loading the title menu opens.
+    void tryClose();
+    /// The client window closes; the session loops end.
+    void close() { closing_ = true; }
+    bool isClosing() const { return closing_; }
+    /// Shows an error over the client window.
+    void showError(const Exception& error);
+
+    String missionPath;
+    PlayerInfo ownPlayer;
+    bool staySession = false;
+    bool spawned = false;
+    bool setupReceived = false;
+    bool joined = false;
+    bool localGame = false;
+    bool loading = false;
+    std::uint8_t serverStartingAtJoin = 255;
+    /// The calendar clock whose seconds pick the random death picture.
+    CalendarClock calendar = systemCalendarSeconds;
+    /// What the front end installs: the title menu, the error box over its
+    /// screen, the network transport of a join.
+    std::function<void()> openTitleMenu;
+    std::function<void(const Exception&)> errorBox;
+    std::function<Ref<Network>()> directPlayTransport;
 
     // ---- Outgoing commands ------------------------------------------------------
     /// Puts the actor's index into the command and queues it; false (nothing
@@ -197,7 +257,16 @@ private:
     bool queueItemCount(std::uint8_t opcode, EntityHandle actor, EntityHandle target, EntityHandle item,
                         std::uint32_t count);
 
+    /// The end-of-game picture of the outcome; a lobby launch never draws the death picture.
+    String endPicture(bool randomDeath) const;
+    /// Shows the end-of-game screen when the mission has an outcome; false when none.
+    bool showOutcome(bool randomDeath);
+
     std::deque<CommandFrame> frames_;
     std::vector<ClientWindow*> windows_;
+    std::unique_ptr<Server> hostedServer_;
+    /// The in-game main window while it runs.
+    GameMainScreen* gameMain_ = nullptr;
+    bool closing_ = false;
     std::vector<NetCommand> commandQueue_;
 };
