@@ -46,11 +46,13 @@ Client::~Client() { shutdownSession(); }
 void Client::tick() {
     if (server != nullptr) server->poll();
     poll();
-    if (theWorld != nullptr && windowManager != nullptr) {
-        if (startState().recordInput) recordedInput.recordTick(*windowManager, theWorld->tickCount);
+    if (theWorld != nullptr) {
+        if (startState().recordInput && windowManager != nullptr)
+            recordedInput.recordTick(*windowManager, theWorld->tickCount);
         if (!recordedInput.empty() && !startState().playInputPath.empty()) {
+            // Played input must meet the ticks it was recorded on.
             singleStep = true;
-            recordedInput.playTick(*windowManager, theWorld->tickCount);
+            if (windowManager != nullptr) recordedInput.playTick(*windowManager, theWorld->tickCount);
         }
     }
     if (theWorld != nullptr) theWorld->frame(clock ? clock() : currentTimeMs(), *this, server);
@@ -62,7 +64,10 @@ void Client::writeReplayScreenshot() {
     Image* screen = display->getScreenImage();
     if (screen == nullptr) return;
     const String folder("screenshots/replay");
-    if (!fileManager().exists(folder)) fileManager().makeFolder(folder);
+    // Folders are made one level at a time.
+    for (const char* level : {"screenshots", "screenshots/replay"}) {
+        if (!fileManager().exists(String(level))) fileManager().makeFolder(String(level));
+    }
     String path;
     path.format("%s/replay%04d.bmp", folder.c_str(), static_cast<int>(theWorld->frameCount));
     Ref<File> file = fileManager().openRef(path, 2);

@@ -1,8 +1,12 @@
 #pragma once
-// The game client as the World's frame sees it, and the command builders of
-// the in-game screens. The client is the tick gate: a tick runs only once the
-// command frame for it has arrived. Orders become 27-byte commands queued
-// here and sent to the server in batches once the game has started.
+// The game-side end of a session. Every game runs through a client and a
+// server, even a local one: the client's tick polls the transports and runs
+// the World's frame, and it is the tick gate: a tick from the next-frame
+// bound on runs only once the command frame for it has arrived. Orders
+// become 27-byte commands queued here and sent to the server in batches once
+// the game has started; every 16 ticks each machine keeps a checksum record
+// and compares it with the host's. The session modes (ClientSession.cpp) run
+// the setup screens and the games they start.
 
 #include <cstdint>
 #include <deque>
