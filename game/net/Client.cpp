@@ -120,13 +120,15 @@ bool Client::executeFrame() {
         const NetCommand command = frame.command(i);
         const std::vector<EntityTableSlot>& table = theWorld->table();
         const std::uint32_t index = command.actor < table.size() ? command.actor : 0;
+        // Index 0 is the null entity: its player index 0 would name the scenery's player.
+        if (index == 0) continue;
         if (command.opcode == NetCommand::PlayerLeft) {
             const std::int32_t player = table[index].entity->playerIndex;
             if (player >= 0 && static_cast<std::size_t>(player) < theWorld->players.size())
                 playerLeft(playerinfo::playerId(theWorld->players[static_cast<std::size_t>(player)].info));
             continue;
         }
-        if (index != 0) table[index].entity->executeCommand(command);
+        table[index].entity->executeCommand(command);
     }
     for (const CommandFrame::Block& block : frame.blocks()) applyCharacterDelta(block);
     nextFrameTick = frame.nextTick();

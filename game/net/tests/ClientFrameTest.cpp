@@ -191,4 +191,26 @@ TEST_F(ClientFrameTest, theLeaveCommandRemovesTheWorldsPlayerAndTellsTheScreen) 
     }
 }
 
+TEST_F(ClientFrameTest, aLeaveCommandWithoutAnActorLeavesEveryPlayerInPlace) {
+    // A player who left with no squad, or an index beyond the table: the
+    // null entity's player index must not name the scenery's player.
+    ASSERT_FALSE(world->players.empty());
+    nettest::CommandTaker* member = nettest::CommandTaker::create(0);
+    world->players[0].addMember(EntityHandle::of(member));
+    world->players[0].info.leaveWord = 5;
+    LeaveWatcher screen(client);
+    CommandFrame frame(0, 9);
+    for (const std::uint16_t actor : {std::uint16_t{0}, std::uint16_t{60000}}) {
+        NetCommand leave;
+        leave.opcode = NetCommand::PlayerLeft;
+        leave.actor = actor;
+        frame.addCommand(leave);
+    }
+    client.receiveFrame(frame);
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_TRUE(screen.left.empty());
+    EXPECT_EQ(world->players[0].info.leaveWord, 5);
+    EXPECT_EQ(world->players[0].getMemberHandle(0), EntityHandle::of(member));
+}
+
 }  // namespace
