@@ -39,7 +39,7 @@ public:
         singleStep = true;
     }
     bool isTickReady() override { return true; }
-    void executeFrame() override {}
+    bool executeFrame() override { return true; }
 };
 
 /// The actors' sprite: resting, fidgeting and the crouch steps, a few frames each.

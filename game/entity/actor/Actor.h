@@ -327,13 +327,6 @@ public:
     void takeStep();
     void goRoundBlocker(MapObjectCore* touching, const Vector3& next, const Vector3& reached);
     void drawBloodTrailChance();
-    // Least forms of animation selection and taking damage, which movement asks of.
-    bool isMoving() override;
-    bool isClimbing() override;
-    bool isImmobile(bool ignoreState) override;
-    bool isReadyForAction();
-    bool canRun();
-    void updateIdleAction();
 
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
@@ -457,8 +450,6 @@ public:
     ActionResult useItem(EntityHandle item, EntityHandle target, std::int32_t option) override;
     /// Queues a use command.
     ActionResult queueUseItemOn(const NetCommand& command);
-    /// Takes the first queued command and performs it.
-    void startNextAction();
     void addEffectLink(EntityHandle effect) override;
     void removeEffectLink(EntityHandle effect) override;
     void removeEffectLinksByName(const String& tag) override;
@@ -590,7 +581,6 @@ public:
     EntityHandle getOtherHandSlot() { return getHandItem(activeHand == 0 ? 1 : 0); }
     EntityHandle getActiveHandItem() override { return getActiveHandSlot(); }
     EntityHandle getInactiveHandItem() override { return getOtherHandSlot(); }
-    std::int32_t getCurrentHand() override { return activeHand; }
     /// Reloads the active weapon from the inventory.
     ActionResult reloadActiveWeapon();
     ActionResult reload() override { return reloadActiveWeapon(); }

@@ -60,12 +60,6 @@ ActionResult completeSkillUse(Actor& actor) {
     return ActionResult();
 }
 
-/// Least form of the item subsystem's use of an entity: nothing takes effect yet.
-ActionResult useEntity(Actor&, EntityHandle, EntityHandle) { return ActionResult(); }
-
-/// Least form of the corpse of taking damage and dying: only the flag that asks for it.
-void makeCorpse(Actor& actor) { actor.corpseSettled = 0; }
-
 std::int32_t stanceOf(const String& posture) {
     if (posture == kStand) return 0;
     if (posture == kCrouch) return 1;
@@ -156,7 +150,7 @@ void Actor::updateIdleAction() {
         } else if (Entity* target = liveEntity(pendingUseTarget)) {
             lastSoundName = target->getSoundMaterial();
             playSoundEvent(11);
-            result = useEntity(*this, pendingUseItem, pendingUseTarget);
+            result = useEntity(pendingUseItem, pendingUseTarget);
             pendingUseTarget = pendingUseItem = EntityHandle();
         }
         if (isIdle() || currentAction == kMagic) {
@@ -206,7 +200,7 @@ void Actor::onSequenceFinished() {
         ~DepthRelease() { --depth; }
     } release{sequenceEndDepth};
 
-    if (corpseSettled != 0) makeCorpse(*this);
+    if (corpseSettled != 0) makeCorpse();
     if (posture == kDeath) {
         // Every later think of the corpse ends the finished sequence again:
         // one body leaves one pool.
@@ -334,6 +328,13 @@ void Actor::startNextAction() {
     // Only the posture commands start here so far; the queue's other
     // commands come with their own actions.
     switch (command.opcode) {
+        case NetCommand::UseItemOn:
+            // The approach and animation come with the action queue: the use completes now.
+            pendingUseItem = command.secondary;
+            pendingUseTarget = command.target;
+            useEntity(command.secondary, command.target);
+            pendingUseItem = pendingUseTarget = EntityHandle();
+            break;
         case NetCommand::GoProne:
             doPostureCommand(kProne);
             break;

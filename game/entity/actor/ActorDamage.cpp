@@ -86,40 +86,6 @@ float angleBetween(const Vector3& a, const Vector3& b) {
     return static_cast<float>(radians * (180.0 / 3.14159265358979323846));
 }
 
-// Least forms of the posture, animation and equipment operations that other
-// actor sources provide; each does only what the damage rules rely on.
-
-/// Ends sneaking: the sneak marker goes.
-void stopSneaking(Actor& actor) {
-    if (actor.sneakLink.isNull()) return;
-    if (liveEntity(actor.sneakLink) != nullptr) liveEntity(actor.sneakLink)->remove();
-    actor.sneakLink = EntityHandle();
-}
-
-/// The death animation's argument: the plain death until the animation rules choose.
-String selectDeathType(std::int32_t, std::int32_t, const String&, bool) { return String(); }
-
-/// Falls off a ladder along the push.
-void fallOffLadder(Actor& actor, const Vector3& push) {
-    actor.orientation.setLookAlong(push);
-    actor.updateDirectionFrame();
-    actor.setAction(String("Fallforward"));
-}
-
-/// Takes the item out of an equipment slot: code 0 with the item, 4 for an empty or unknown slot.
-ActionResult removeFromSlot(Actor& actor, std::int32_t slot) {
-    ActionResult result;
-    if (slot < 0 || slot >= Actor::kSlotCount) {
-        result.code = 4;
-        return result;
-    }
-    EntityHandle& held = actor.equipment[static_cast<std::size_t>(slot)];
-    result.subject = held;
-    result.code = liveEntity(held) != nullptr ? 0 : 4;
-    held = EntityHandle();
-    return result;
-}
-
 }  // namespace
 
 Actor::CombatEffectHook& Actor::combatEffectHook() {
@@ -169,7 +135,7 @@ void Actor::takeDamage(const CombatMessage& hit) {
 
     std::uint16_t& effects = lastHit.critical.hitEffects;
     if (isClimbing()) {
-        fallOffLadder(*this, (worldPosition - lastHit.aimPoint).normalised());
+        fallOffLadder((worldPosition - lastHit.aimPoint).normalised());
         effects = static_cast<std::uint16_t>(effects | kKnockedOverBit);
     } else if ((effects & (kKnockedOverBit | kKnockedOutBit)) != 0) {
         const ActionResult r = knockBack(direction, damage, (effects & kKnockedOutBit) != 0, false);
@@ -221,7 +187,7 @@ void Actor::applyDamage(EntityHandle attacker, std::int32_t rounds, std::int32_t
         status.hitPoints = saturateToInt32(static_cast<std::int64_t>(status.hitPoints) - damage);
     }
     updateSituationalStates();
-    if (!sneakLink.isNull() && damage > sheet.current.skills[Skills::Sneak] / 10) stopSneaking(*this);
+    if (!sneakLink.isNull() && damage > sheet.current.skills[Skills::Sneak] / 10) setSneaking(false);
     if (!isAlive()) die(attacker, rounds, damage, type);
 
     if (itemType == "Dummy" || itemType == "UniqueOther") return;
@@ -307,9 +273,11 @@ std::int32_t Actor::getKillCounts(std::vector<std::int32_t>& out) {
 }
 
 void Actor::dropAllOnDeath() {
-    stopSneaking(*this);
+    setSneaking(false);
     for (std::int32_t slot = 0; slot < 2; ++slot) {
-        const ActionResult taken = removeFromSlot(*this, slot);
+        EntityHandle removed;
+    ActionResult taken = removeFromSlot(slot, removed);
+    taken.subject = removed;
         if (taken.code == 0 && liveEntity(taken.subject) != nullptr) addToInventory(taken.subject, 1, 0);
     }
     if (Entity* corpse = liveEntity(corpseItem)) {
@@ -442,7 +410,9 @@ ActionResult Actor::dropHandItem(std::int32_t slot, std::int32_t&) {
     const EntityHandle handle = equipment[static_cast<std::size_t>(slot)];
     Entity* item = liveEntity(handle);
     if (item == nullptr || !item->isWeapon() || item->isUnarmedWeapon() || !item->canBeRemoved()) return result;
-    const ActionResult taken = removeFromSlot(*this, slot);
+    EntityHandle removed;
+    ActionResult taken = removeFromSlot(slot, removed);
+    taken.subject = removed;
     if (taken.code != 0) return taken;
     if (liveEntity(handle) == nullptr) return result;
     theWorld->dropItemAt(handle, 1, worldPosition);

@@ -481,27 +481,3 @@ float Actor::fallOffLadder(const Vector3& push) {
     return 0.0f;
 }
 
-// ---- Least forms of the animation and damage rules this file asks of ---------------------
-
-bool Actor::isMoving() {
-    return currentAction == actornames::kWalk || currentAction == actornames::kRun || currentAction == "Climbup" ||
-           currentAction == "Climbdown";
-}
-
-bool Actor::isClimbing() {
-    return currentAction == "Climbup" || currentAction == "Climbdown" || currentAction == "Climb";
-}
-
-bool Actor::isImmobile(bool) {
-    return !isAlive() || getWeight() > 1.25f * static_cast<float>(sheet.current.derived[Derived::MaxCarryWeight]);
-}
-
-bool Actor::isReadyForAction() {
-    if (currentAction == "Attack" || currentAction == actornames::kDeath || posture == actornames::kDeath) return false;
-    if (currentAction == "Fallenback" || currentAction == "Fallenforward") return false;
-    return !isImmobile(false);
-}
-
-bool Actor::canRun() { return !isOverloaded(); }
-
-void Actor::updateIdleAction() { setAction(String()); }

@@ -94,17 +94,6 @@ ActionResult Actor::queueUseItemOn(const NetCommand& command) {
     return withCode(0);
 }
 
-void Actor::startNextAction() {
-    if (actionQueue.empty()) return;
-    const NetCommand command = actionQueue.front();
-    actionQueue.erase(actionQueue.begin());
-    if (command.opcode != NetCommand::UseItemOn) return;
-    pendingUseItem = command.secondary;
-    pendingUseTarget = command.target;
-    useEntity(command.secondary, command.target);
-    pendingUseItem = pendingUseTarget = EntityHandle();
-}
-
 // ---- Effect links -------------------------------------------------------------------
 
 void Actor::addEffectLink(EntityHandle effect) {

@@ -62,11 +62,13 @@ public:
         auto* like = dynamic_cast<TestItem*>(other.resolve());
         return like != nullptr && kind != 0 && like->kind == kind;
     }
-    bool mergeStack(EntityHandle other) override {
-        if (other == ownHandle || !canMergeWith(other)) return false;
+    bool mergeStack(EntityHandle other, std::int32_t wanted) override {
+        if (other == ownHandle || wanted <= 0 || !canMergeWith(other)) return false;
         auto* like = dynamic_cast<TestItem*>(other.resolve());
-        count += like->count;
-        like->remove();
+        const std::int32_t moved = wanted < like->count ? wanted : like->count;
+        count += moved;
+        like->count -= moved;
+        if (like->count < 1) like->remove();
         return true;
     }
     EntityHandle splitStack(std::int32_t units) override {
