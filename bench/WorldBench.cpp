@@ -31,7 +31,7 @@ public:
         singleStep = true;
     }
     bool isTickReady() override { return true; }
-    void executeFrame() override {}
+    bool executeFrame() override { return true; }
 };
 
 /// Thinks again on the next tick when asked to.

@@ -23,6 +23,11 @@ inline Actor* makeSeedActor() {
     actor->lastHit.entries = {1, 2};
     actor->characterDelta.name = String("Seed");
     actor->characterDelta.changes = {packChangeWord(ChangeName, 0, 0), packChangeWord(ChangeAge, 0, 30)};
+    // A finished plan, so the stored forms carry a planner record.
+    actor->pathPlanner = std::make_unique<PathPlanner>(Integer3(2, 9, 2), actor, false);
+    actor->pathPlanner->waypoints = {Integer3(8, 4, 8), Integer3(12, 4, 8), Integer3(12, 4, 20)};
+    actor->pathPlanner->current = 1;
+    actor->pathPlanner->requestedGoal = Integer3(12, 4, 20);
     return actor;
 }
 

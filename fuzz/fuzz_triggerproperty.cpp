@@ -1,6 +1,7 @@
 // Trigger property records from outside bytes: a class name and an "<esh>"
 // block, one after another until the input ends. Every property read writes
-// back as it reads, and its deep copy writes the same bytes.
+// back as it reads, and its deep copy writes the same bytes; its description
+// builds and, for a condition, its test runs.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.failed() && in.bytesLeft() > 0) {
         const std::int32_t before = in.tell();
         std::unique_ptr<TriggerProperty> property(readTriggerProperty(in));
-        if (property && !in.failed()) checkRoundTrip(*property);
+        if (property && !in.failed()) {
+            checkRoundTrip(*property);
+            // Whatever a file gave the fields, the texts build and a condition tests.
+            property->getDescription();
+            if (!property->isAction()) property->test();
+        }
         if (in.tell() <= before) break;
     }
     return 0;

@@ -1,6 +1,7 @@
 // Writes seed inputs for fuzz_entitychunk: chunks of a table with free slots,
 // a template path, attached entities and sprites (one whose frames hold no
-// direction), the table with an actor, and a cut copy.
+// direction), the table with an actor, the table with items and an actor
+// carrying a capture object, and a cut copy.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/ActorSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
+#include "fuzz/ItemSeeds.h"
 #include "fuzz/SeedWriter.h"
 
 namespace {
@@ -42,9 +44,16 @@ bool write(const std::string& folder) {
     BOStream actorOut(true, withActor.get());
     if (!world->writeEntities(actorOut, status)) return false;
     const std::string actors(withActor->text().c_str(), withActor->text().length());
+    Actor* carrier = actorseeds::makeSeedActor();
+    if (carrier == nullptr || itemseeds::makeSeedItems(*carrier).empty()) return false;
+    Ref<StringFile> withItems = makeRef<StringFile>();
+    BOStream itemsOut(true, withItems.get());
+    if (!world->writeEntities(itemsOut, status)) return false;
+    const std::string items(withItems->text().c_str(), withItems->text().length());
     const std::vector<seedwriter::Seed> seeds{
         {"table.chunk", chunk},
         {"actors.chunk", actors},
+        {"items.chunk", items},
         {"cut.chunk", chunk.substr(0, chunk.size() / 3)},
     };
     return seedwriter::writeSeeds(folder, seeds);

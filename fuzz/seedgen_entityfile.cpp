@@ -2,7 +2,9 @@
 // form, entity files of a plain entity and of an entity with an attached one
 // that points back, binary forms, numbered references, cut copies, entity
 // files and references nested far past the readers' limit, and entities
-// naming a sprite whose frames hold no direction.
+// naming a sprite whose frames hold no direction; the items' entity files
+// and binary forms, and an actor carrying a capture object.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/ActorSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
+#include "fuzz/ItemSeeds.h"
 #include "fuzz/SeedWriter.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/tests/NestedEntityBytes.h"
@@ -51,7 +54,7 @@ bool write(const std::string& folder) {
     if (actor == nullptr) return false;
     const std::string actorFile = bytesOf([&](BOStream& out) { writeEntityFile(out, actor->getHandle()); });
     const std::string actorBinary = bytesOf([&](BOStream& out) { actor->writeBinary(out, true); });
-    const std::vector<seedwriter::Seed> seeds{
+    std::vector<seedwriter::Seed> seeds{
         {"actor.ent", actorFile},
         {"actor.bin", actorBinary},
         {"attached.ent", file},
@@ -66,6 +69,23 @@ bool write(const std::string& folder) {
         {"nodirections.bin", noDirectionsBinary},
         {"eightdirections.ent", eight},
     };
+    Actor* carrier = actorseeds::makeSeedActor();
+    if (carrier == nullptr) return false;
+    const std::vector<Entity*> items = itemseeds::makeSeedItems(*carrier);
+    if (items.empty()) return false;
+    // Seed names are kept by pointer until the seeds are written.
+    std::deque<std::string> names;
+    for (Entity* item : items) {
+        const std::string stem = "item_" + std::string(item->className.c_str());
+        names.push_back(stem + ".ent");
+        seeds.push_back(
+            {names.back().c_str(), bytesOf([&](BOStream& out) { writeEntityFile(out, item->getHandle()); })});
+        // As a reference the class name travels too, so the item classes read their own forms.
+        names.push_back(stem + "_ref.bin");
+        seeds.push_back({names.back().c_str(),
+                         bytesOf([&](BOStream& out) { writeEntityReference(out, item->getHandle(), true); })});
+    }
+    seeds.push_back({"carrier.ent", bytesOf([&](BOStream& out) { writeEntityFile(out, carrier->getHandle()); })});
     return seedwriter::writeSeeds(folder, seeds);
 }
 

@@ -1,6 +1,8 @@
 // Writes seed inputs for fuzz_triggerproperty into the folder given: records
 // fresh and with every field changed, an unknown class, a name known only in
-// another letter case, a record cut short, and the program's own actions.
+// another letter case, a record cut short, and the program's own actions and
+// conditions, fresh and with their fields changed.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/SeedWriter.h"
 #include "fuzz/TriggerFuzzProperties.h"
+#include "script/Conditions.h"
+#include "script/QuantityConditions.h"
 #include "script/VariableActions.h"
 
 namespace {
@@ -27,6 +31,79 @@ std::string recordOf(TriggerProperty& property, const char* name = nullptr) {
         writeTriggerProperty(out, property);
     }
     return std::string(file->text().c_str(), file->text().length());
+}
+
+/// Every registered condition as constructed, one record after another.
+std::string freshConditions() {
+    std::string records;
+    for (const auto& prototype : triggerPropertyRegistry()) {
+        if (prototype->isAction()) continue;
+        std::unique_ptr<TriggerProperty> fresh(prototype->clone());
+        records += recordOf(*fresh);
+    }
+    return records;
+}
+
+/// The conditions with fields, each with every field changed; the fields
+/// declared only for some values are present.
+std::string changedConditions() {
+    ConditionSpeechOccured speech;
+    speech.event = "greeting";
+    ConditionSkillUseOccured skill;
+    skill.user = "thief";
+    skill.skill = "lockpick";
+    skill.target = "chest";
+    ConditionSkillUseOccured sneak;
+    sneak.user = "thief";
+    sneak.skill = "sneak";
+    ConditionVariable variable;
+    variable.campaign = true;
+    variable.variable = "town";
+    variable.value = "burnt";
+    ConditionTimer timer;
+    timer.timer = "bomb";
+    timer.number = QualifiedNumber{QualifiedNumber::MoreThan, 9, 9};
+    ConditionQuantityCheckTeam team;
+    team.team = "Team 1";
+    team.check.number = QualifiedNumber{QualifiedNumber::Exactly, 2, 7};
+    team.check.type = QuantityType{"Alive", ""};
+    team.check.zone = "yard";
+    team.check.inLocation = false;
+    ConditionQuantityCheckPlayer player;
+    player.players = PlayerSelection{PlayerSelection::All, 0};
+    player.check.type = QuantityType{"Attribute", "hitPoints"};
+    ConditionQuantityCheckPlayerKills kills;
+    kills.killers = PlayerSelection{PlayerSelection::EnemiesOf, 1};
+    kills.number = QualifiedNumber{QualifiedNumber::LessThan, 3, 3};
+    kills.victims = PlayerSelection{PlayerSelection::All, 0};
+    ConditionQuantityCheckUnit unit;
+    unit.unit = "guard";
+    unit.check.type = QuantityType{"ItemsTagged", "keycard"};
+    ConditionObjectScriptState state;
+    state.unit = "switch";
+    state.scriptState = false;
+    ConditionWeaponModeEquals weapon;
+    weapon.weapon = "rifle";
+    weapon.mode = "Reload";
+    ConditionWorldPlayModeEquals mode;
+    mode.mode = "CTB";
+    ConditionGUIOpen loot;
+    loot.gui = "Loot";
+    loot.otherUnit = "trader";
+    ConditionRightClickOnTab tab;
+    tab.entity = "medic";
+    ConditionAllAliveAtExitGrids exits;
+    exits.players = PlayerSelection{PlayerSelection::AlliesOf, 1};
+    ConditionCanSee see;
+    see.first = PlayerSelection{PlayerSelection::One, 2};
+    see.second = PlayerSelection{PlayerSelection::NeutralTo, 1};
+    std::string records;
+    for (TriggerProperty* p :
+         std::vector<TriggerProperty*>{&speech, &skill, &sneak, &variable, &timer, &team, &player, &kills, &unit,
+                                       &state, &weapon, &mode, &loot, &tab, &exits, &see}) {
+        records += recordOf(*p);
+    }
+    return records;
 }
 
 bool write(const std::string& folder) {
@@ -73,6 +150,8 @@ bool write(const std::string& folder) {
         {"othercase.trp", recordOf(flag, "fuzz flag") + recordOf(fresh)},
         {"cut.trp", changedRecord.substr(0, changedRecord.size() / 2)},
         {"actions.trp", recordOf(timer) + recordOf(wait) + recordOf(variable) + recordOf(stop) + recordOf(show)},
+        {"conditions.trp", freshConditions()},
+        {"conditionschanged.trp", changedConditions()},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

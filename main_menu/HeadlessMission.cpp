@@ -70,11 +70,13 @@ HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::
     world.initTimeOfDay();
     world.triggers.beforeFirstTick();
     const std::int32_t end = world.tickCount + (ticks > 0 ? ticks : 0);
+    // A simulated clock: the run is the same however fast the machine is.
     std::int64_t now = world.lastFrameTime;
+    client.clock = [&now] { return now; };
     while (world.tickCount < end) {
         const std::int32_t before = world.tickCount;
         now += kFrameMs;
-        world.frame(now, client, &server);
+        client.tick();
         // A world that will not tick (paused, not ready) ends the run.
         if (world.tickCount == before) break;
     }

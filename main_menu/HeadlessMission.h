@@ -22,7 +22,9 @@ struct HeadlessMissionResult {
 };
 
 /// Loads the path into the World (reporting to the status, when given) and
-/// runs ticks ticks (one per frame).
+/// runs ticks ticks, one per frame of a simulated clock, through the client's
+/// tick with its local server over the loopback: frames, seeds and checksum
+/// ticks as in a game.
 HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks,
                                          Status* status = nullptr);
 

@@ -9,6 +9,8 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
+#include "script/Conditions.h"
+#include "script/QuantityConditions.h"
 #include "script/VariableActions.h"
 
 namespace {
@@ -76,6 +78,27 @@ void registerTriggerProperties() {
     registerTriggerProperty(new ActionStopTimer());
     registerTriggerProperty(new ActionShowTimer());
     registerTriggerProperty(new ActionWait());
+    // Conditions, after every action, in the editor's order.
+    registerTriggerProperty(new ConditionAlways());
+    registerTriggerProperty(new ConditionNever());
+    registerTriggerProperty(new ConditionSpeechOccured());
+    registerTriggerProperty(new ConditionSkillUseOccured());
+    registerTriggerProperty(new ConditionVariable());
+    registerTriggerProperty(new ConditionTimer());
+    registerTriggerProperty(new ConditionQuantityCheckTeam());
+    registerTriggerProperty(new ConditionQuantityCheckPlayer());
+    registerTriggerProperty(new ConditionQuantityCheckPlayerKills());
+    registerTriggerProperty(new ConditionQuantityCheckUnit());
+    registerTriggerProperty(new ConditionObjectScriptState());
+    registerTriggerProperty(new ConditionWeaponModeEquals());
+    registerTriggerProperty(new ConditionWorldPlayModeEquals());
+    registerTriggerProperty(new ConditionGUIOpen());
+    registerTriggerProperty(new ConditionRightClickOnTab());
+    registerTriggerProperty(new ConditionAllAliveAtExitGrids());
+    registerTriggerProperty(new ConditionCanSee());
+    registerTriggerProperty(new ConditionBrainExtractionComplete());
+    registerTriggerProperty(new ConditionMulitplayerTimedOut());
+    registerTriggerProperty(new ConditionObjDudeAlive());
 }
 
 void clearTriggerPropertyRegistry() {

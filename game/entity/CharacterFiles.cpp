@@ -86,10 +86,10 @@ void restoreItems(Entity& actor, const std::vector<String>& paths, const std::ve
         if (item == nullptr) continue;
         bool kept = false;
         if (hand) {
-            kept = isMultiplayerItem(handle) && !actor.equipItem(handle, static_cast<std::int32_t>(i), 0).isNothing();
+            kept = isMultiplayerItem(handle) && actor.equipItem(handle, static_cast<std::int32_t>(i), 0).code == 0;
         } else {
             item->setCount(counts[i]);
-            kept = isMultiplayerItem(handle) && !actor.addToInventory(handle, counts[i], 0).isNothing();
+            kept = isMultiplayerItem(handle) && actor.addToInventory(handle, counts[i], 0).code == 0;
         }
         if (!kept) item->remove();
     }

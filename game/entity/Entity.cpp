@@ -74,7 +74,11 @@ void Entity::initDefaults() {
 }
 
 void Entity::start() {
-    if (!deleted && !tagName.empty() && theWorld != nullptr) theWorld->addTagName(tagName, ownHandle);
+    if (!deleted && !tagName.empty() && theWorld != nullptr) {
+        // setTagName may have filed the entity already: it is filed once.
+        theWorld->removeTagName(tagName, ownHandle);
+        theWorld->addTagName(tagName, ownHandle);
+    }
     if (trapLink.index != 0 && trapLink.peek() != nullptr && trapLink.peek() != theWorld->getNullEntity()) {
         trapLink.resolve()->linkTrigger(EntityHandle(), ownHandle, 0);
     }

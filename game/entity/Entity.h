@@ -27,6 +27,13 @@
 //   getBaseDamageType  getDamageBaseType
 //   isBlind            isBlinded
 //   getActiveHandSlot  getActiveHandItem (the item, not the slot)
+//   crippleLimb        injureLocation      (the critical effects' places)
+//   loseActionPoints   knockOut
+//   dropWeapon         dropHandItem
+//   damageWeapon       damageHandItem
+//   hurtSelf           hitSelf
+//   hitBystander       criticalSelf
+//   onKill             addKill
 // An ellipsis argument of an operation (its meaning belongs to the classes
 // that override it) is one int32 "option" here.
 
@@ -237,7 +244,7 @@ public:
     virtual String getInventoryCategory();
     virtual ActionResult getDefaultAction(EntityHandle actor, std::int32_t option);
     virtual EntityHandle splitStack(std::int32_t count);
-    virtual bool mergeStack(EntityHandle other);
+    virtual bool mergeStack(EntityHandle other, std::int32_t count);
     virtual bool canMergeWith(EntityHandle other);
     virtual bool canBeRemoved();
     virtual void setCanBeRemoved(bool);
@@ -263,6 +270,13 @@ public:
     virtual bool isBroken();
     virtual bool repairItem();
     virtual std::int32_t getPowerLevel();
+
+    // ---- Item use target: getDefaultAction's target and applySkill's tool
+    // travel in their int32 option as the handle's stored 32-bit form.
+    static std::int32_t handleOption(EntityHandle handle) { return static_cast<std::int32_t>(handle.raw()); }
+    static EntityHandle optionHandle(std::int32_t option) {
+        return EntityHandle::fromRaw(static_cast<std::uint32_t>(option));
+    }
 
     // ---- Controllers: units, move types, zones and reactions
     virtual void initController();
@@ -411,7 +425,7 @@ public:
     virtual std::int32_t getBestSkillUser();
     virtual bool isSkillItemFor(const String& skill);
     virtual bool canUseSkillOn(const String& skill);
-    virtual bool canBeUsedBy(EntityHandle user, std::int32_t);
+    virtual bool canBeUsedBy(EntityHandle user, EntityHandle target);
     virtual bool isGeneral();
     virtual bool isRecruitMaster();
     virtual bool isQuarterMaster();
@@ -449,12 +463,6 @@ public:
     virtual void addActionPoints(float amount);
 
     // ---- Actions and combat
-    virtual ActionResult crippleLimb(std::int32_t option);
-    virtual ActionResult loseActionPoints(std::int32_t option);
-    virtual ActionResult dropWeapon(std::int32_t option);
-    virtual ActionResult damageWeapon(std::int32_t option);
-    virtual ActionResult hurtSelf(std::int32_t option);
-    virtual ActionResult hitBystander(std::int32_t option);
     virtual void beginDeath(std::int32_t cause);
     virtual bool isLeftArmCrippled(bool ignoreState);
     virtual bool isRightArmCrippled(bool ignoreState);
@@ -742,6 +750,22 @@ public:
     virtual void reportError(const String& text);
     virtual ClassType& getClassType();
     virtual void destroyAndDelete(std::uint32_t flags);
+
+    // ---- Tag name, held items, traps and effect links (EntityHeld.cpp) ----------
+    /// The "Tag Name" triggers and scripts find the entity by.
+    const String& getTagName() const { return tagName; }
+    /// Changes the "Tag Name" and moves the entity in the World's tag index with it.
+    void setTagName(const String& tag);
+    /// Units of the kind held (every held item the kind merges with).
+    virtual std::int32_t countOf(EntityHandle kind);
+    /// A trap's roll whether the actor finds it; a failed roll sets the trap off.
+    virtual bool detectTrap(EntityHandle actor);
+    /// The effect entities a consumable lays on a character while it acts.
+    virtual void addEffectLink(EntityHandle effect);
+    /// Erases every entry of the effect.
+    virtual void removeEffectLink(EntityHandle effect);
+    /// Ends, removes and erases every linked effect whose "Tag Name" is the tag.
+    virtual void removeEffectLinksByName(const String& tag);
 
     // ---- Drawing, light, sight and attitude (EntitySight.cpp) -------------------
     /// The raw line of sight to another entity; the base asks the World's

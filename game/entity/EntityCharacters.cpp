@@ -68,7 +68,7 @@ EntityHandle Entity::getSkillTarget() { return EntityHandle(); }
 std::int32_t Entity::getBestSkillUser() { return 0; }
 bool Entity::isSkillItemFor(const String& skill) { return skill == "None"; }
 bool Entity::canUseSkillOn(const String&) { return false; }
-bool Entity::canBeUsedBy(EntityHandle, std::int32_t) { return false; }
+bool Entity::canBeUsedBy(EntityHandle, EntityHandle) { return false; }
 bool Entity::isGeneral() { return false; }
 bool Entity::isRecruitMaster() { return false; }
 bool Entity::isQuarterMaster() { return false; }

@@ -3,12 +3,6 @@
 #include "game/entity/Entity.h"
 
 // ---- Actions and combat
-ActionResult Entity::crippleLimb(std::int32_t) { return ActionResult(); }
-ActionResult Entity::loseActionPoints(std::int32_t) { return ActionResult(); }
-ActionResult Entity::dropWeapon(std::int32_t) { return ActionResult(); }
-ActionResult Entity::damageWeapon(std::int32_t) { return ActionResult(); }
-ActionResult Entity::hurtSelf(std::int32_t) { return ActionResult(); }
-ActionResult Entity::hitBystander(std::int32_t) { return ActionResult(); }
 void Entity::beginDeath(std::int32_t) {}
 bool Entity::isLeftArmCrippled(bool) { return false; }
 bool Entity::isRightArmCrippled(bool) { return false; }

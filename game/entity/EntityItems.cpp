@@ -7,7 +7,7 @@
 String Entity::getInventoryCategory() { return String("other"); }
 ActionResult Entity::getDefaultAction(EntityHandle, std::int32_t) { return ActionResult(); }
 EntityHandle Entity::splitStack(std::int32_t) { return EntityHandle(); }
-bool Entity::mergeStack(EntityHandle) { return false; }
+bool Entity::mergeStack(EntityHandle, std::int32_t) { return false; }
 bool Entity::canMergeWith(EntityHandle) { return false; }
 bool Entity::canBeRemoved() { return true; }
 void Entity::setCanBeRemoved(bool) {}

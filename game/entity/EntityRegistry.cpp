@@ -13,6 +13,11 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/entity/collectable/Armour.h"
+#include "game/entity/collectable/CaptureItem.h"
+#include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Weapon.h"
+#include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Inventory.h"
 
 namespace {
@@ -108,8 +113,19 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 void registerEntityClasses() {
     Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
                                           &Actor::classType(),    &SpawnPoint::classType(), &BaseAI::classType(),
-                                          &Inventory::classType()};
+                                          &Inventory::classType(),
+                                          // Items.
+                                          &Collectable::classType(), &Armour::classType(), &GenericItem::classType(),
+                                          &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType(),
+                                          &Sneak::classType(), &Weapon::classType()};
     for (Entity::ClassType* type : classes) {
+        if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
+    }
+    // Items come after the classes above, whose stored indexes keep their meaning.
+    Entity::ClassType* const items[] = {&Collectable::classType(), &Armour::classType(),
+                                        &GenericItem::classType(), &Keys::classType(),
+                                        &CaptureItem::classType(), &CaptureInvItem::classType()};
+    for (Entity::ClassType* type : items) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
 }

@@ -37,4 +37,12 @@ public:
     bool textPopupOpen = false;
     /// Once a second while it runs (period 0 while it does not).
     RepeatTimer exitCheckTimer;
+
+    // The other party of the loot, steal and barter windows
+    /// The entity whose things the loot window shows.
+    EntityHandle lootPartner;
+    /// The entity the steal window takes from.
+    EntityHandle stealTarget;
+    /// The trading partner of the barter window.
+    EntityHandle barterPartner;
 };

@@ -13,3 +13,5 @@ void WorldHandler::onMissionEnd() {}
 void WorldHandler::getListenerPosition(Vector3&) {}
 void WorldHandler::updateThreatLevels() {}
 Player* WorldHandler::getViewingPlayer() { return nullptr; }
+void WorldHandler::onMemberHurt(Player*, EntityHandle, EntityHandle) {}
+void WorldHandler::openLoot(EntityHandle, EntityHandle) {}

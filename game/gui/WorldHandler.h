@@ -40,4 +40,8 @@ public:
     /// The player the map view shows (entities' selection circles are coloured
     /// against it); null without one.
     virtual Player* getViewingPlayer();
+    /// A squad member of the player was hurt by the attacker.
+    virtual void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member);
+    /// Opens the loot window for the actor on the target (a corpse or a squad mate).
+    virtual void openLoot(EntityHandle actor, EntityHandle target);
 };

@@ -3,11 +3,18 @@
 #include <algorithm>
 
 #include "common/CommandLine.h"
+#include "common/Language.h"
+#include "engine/display/Display.h"
+#include "engine/exception/Exception.h"
 #include "engine/file/ChecksumFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/BmpFormat.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
+#include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
 #include "game/net/GameMessages.h"
+#include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
 
@@ -23,46 +30,133 @@ NetCommand withOpcode(std::uint8_t opcode) {
 
 }  // namespace
 
-Client::~Client() = default;
+ClientWindow::ClientWindow(Client& client) : client_(client) { client_.windows_.push_back(this); }
+
+ClientWindow::~ClientWindow() { std::erase(client_.windows_, this); }
+
+Client::Client() {
+    const String& playback = startState().playInputPath;
+    if (!playback.empty()) recordedInput.load(playback);
+}
+
+Client::~Client() { shutdownSession(); }
 
 // ---- Lockstep -------------------------------------------------------------------
 
-bool Client::isTickReady() {
-    const std::int32_t next = theWorld != nullptr ? theWorld->tickCount : 0;
-    if (started && !commandQueue_.empty() && lastSendTick + 2 < next) {
-        sendCommands();
-        lastSendTick = next;
+void Client::tick() {
+    if (server != nullptr) server->poll();
+    poll();
+    if (theWorld != nullptr) {
+        if (startState().recordInput && windowManager != nullptr)
+            recordedInput.recordTick(*windowManager, theWorld->tickCount);
+        if (!recordedInput.empty() && !startState().playInputPath.empty()) {
+            // Played input must meet the ticks it was recorded on.
+            singleStep = true;
+            if (windowManager != nullptr) recordedInput.playTick(*windowManager, theWorld->tickCount);
+        }
     }
-    if (!receivedChecksums.empty() && !localChecksums.empty()) compareChecksums();
-    // Frames of ticks already run (a resend, a reset world) can never run again.
-    while (!frames_.empty() && frames_.front().tick() < next) frames_.pop_front();
-    backlog = frames_.size() > 1 ? static_cast<std::int32_t>(frames_.size()) : 0;
-    return !frames_.empty() && frames_.front().tick() == next;
+    if (theWorld != nullptr) theWorld->frame(clock ? clock() : currentTimeMs(), *this, server);
+    if (screenshotEachFrame) writeReplayScreenshot();
 }
 
-void Client::executeFrame() {
-    if (frames_.empty()) return;
-    const CommandFrame frame = std::move(frames_.front());
-    frames_.pop_front();
+void Client::writeReplayScreenshot() {
+    if (display == nullptr || theWorld == nullptr) return;
+    Image* screen = display->getScreenImage();
+    if (screen == nullptr) return;
+    const String folder("screenshots/replay");
+    // Folders are made one level at a time.
+    for (const char* level : {"screenshots", "screenshots/replay"}) {
+        if (!fileManager().exists(String(level))) fileManager().makeFolder(String(level));
+    }
+    String path;
+    path.format("%s/replay%04d.bmp", folder.c_str(), static_cast<int>(theWorld->frameCount));
+    Ref<File> file = fileManager().openRef(path, 2);
+    if (!file) return;
+    BOStream out(true, file.get());
+    writeBmpImage(*screen, out);
+}
+
+void Client::resetSession() {
+    nextFrameTick = 1;
+    lastSendTick = 0;
+}
+
+bool Client::hasFrameFor(std::int32_t tick) const {
+    return std::any_of(frames_.begin(), frames_.end(), [tick](const CommandFrame& f) { return f.tick() == tick; });
+}
+
+bool Client::isTickReady() {
+    if (!started) return false;
+    const std::int32_t now = theWorld != nullptr ? theWorld->tickCount : 0;
+    if (!commandQueue_.empty() && lastSendTick + 2 < now) {
+        sendCommands();
+        lastSendTick = now;
+    }
+    if (!receivedChecksums.empty() && !localChecksums.empty()) compareChecksums();
+    // A frame of a tick already run (a second one for a tick, a resend) can
+    // never run: dropping it keeps a misbehaving server from growing the queue.
+    while (!frames_.empty() && frames_.front().tick() < now) frames_.pop_front();
+    framesWaiting = frames_.size() >= 2 && !replayMode ? static_cast<std::int32_t>(frames_.size()) : 0;
+    if (now < nextFrameTick) return true;
+    if (frames_.empty() || theWorld == nullptr || theWorld->findPlayerByNetworkId(ownPlayerId) == nullptr) return false;
+    return hasFrameFor(now);
+}
+
+bool Client::executeFrame() {
+    if (!isTickReady() || theWorld == nullptr) return false;
+    const std::int32_t now = theWorld->tickCount;
+    // The state the tick starts from, before any frame's commands.
+    if ((static_cast<std::int64_t>(now) - 1) % kChecksumInterval == 0) recordChecksums(now);
+    const auto found =
+        std::find_if(frames_.begin(), frames_.end(), [now](const CommandFrame& f) { return f.tick() == now; });
+    if (found == frames_.end()) return false;
+    CommandFrame frame = std::move(*found);
+    frames_.erase(found);
     if (frame.checksumTick() >= 0) {
         receivedChecksums.push_back(ChecksumRecord{frame.checksumTick(), {frame.checksumValue()}});
         while (receivedChecksums.size() > kMaxChecksumRecords) receivedChecksums.pop_front();
     }
-    if (theWorld != nullptr) {
-        // The state the tick starts from, before its commands.
-        if ((static_cast<std::int64_t>(theWorld->tickCount) - 1) % kChecksumInterval == 0)
-            recordChecksums(theWorld->tickCount);
+    for (std::uint32_t i = 0; i < frame.count(); ++i) {
+        const NetCommand command = frame.command(i);
         const std::vector<EntityTableSlot>& table = theWorld->table();
-        for (std::uint32_t i = 0; i < frame.count(); ++i) {
-            const NetCommand command = frame.command(i);
-            // A player leaving is the session's business, not an entity's.
-            if (command.opcode == NetCommand::PlayerLeft) continue;
-            if (command.actor == 0 || command.actor >= table.size()) continue;
-            table[command.actor].entity->executeCommand(command);
+        const std::uint32_t index = command.actor < table.size() ? command.actor : 0;
+        // Index 0 is the null entity: its player index 0 would name the scenery's player.
+        if (index == 0) continue;
+        if (command.opcode == NetCommand::PlayerLeft) {
+            const std::int32_t player = table[index].entity->playerIndex;
+            if (player >= 0 && static_cast<std::size_t>(player) < theWorld->players.size())
+                playerLeft(playerinfo::playerId(theWorld->players[static_cast<std::size_t>(player)].info));
+            continue;
         }
+        table[index].entity->executeCommand(command);
     }
+    for (const CommandFrame::Block& block : frame.blocks()) applyCharacterDelta(block);
     nextFrameTick = frame.nextTick();
-    if (theWorld != nullptr) theWorld->baseSeed = frame.seed();
+    theWorld->baseSeed = frame.seed();
+    recording.push_back(std::move(frame));
+    return true;
+}
+
+void Client::applyCharacterDelta(const CommandFrame::Block&) {
+    // Character changes are applied once message receipt builds them.
+}
+
+void Client::playerLeft(std::int32_t playerId) {
+    if (theWorld != nullptr) theWorld->removeNetworkPlayer(playerId);
+    if (ClientWindow* screen = findClientWindow()) screen->onPlayerLeft(playerId);
+    for (const PlayerInfo& player : players) {
+        if (playerinfo::playerId(player) != playerId) continue;
+        String line = player.nameText();
+        line += "\n";
+        line += Language::interfaceTexts.lookup(String("net_playerLeft"));
+        showChatLine(line, false);
+        return;
+    }
+}
+
+void Client::showChatLine(const String& line, bool) {
+    chatLog += line;
+    chatLog += "\n";
 }
 
 // ---- Messages ---------------------------------------------------------------------
@@ -89,6 +183,11 @@ void Client::sessionLost() {
     lostSessionKey = String(gamemessages::kLostSession);
     frames_.clear();
     detachNetwork();
+    showError(Exception(lostSessionKey));
+    if (gameMain_ != nullptr)
+        gameMain_->close(StandInScreen::kCancel);
+    else
+        close();
 }
 
 // ---- Checksums ---------------------------------------------------------------------

@@ -1,23 +1,53 @@
 #pragma once
-// The game client as the World's frame sees it, and the command builders of
-// the in-game screens. The client is the tick gate: a tick runs only once the
-// command frame for it has arrived. Orders become 27-byte commands queued
-// here and sent to the server in batches once the game has started.
+// The game-side end of a session. Every game runs through a client and a
+// server, even a local one: the client's tick polls the transports and runs
+// the World's frame, and it is the tick gate: a tick from the next-frame
+// bound on runs only once the command frame for it has arrived. Orders
+// become 27-byte commands queued here and sent to the server in batches once
+// the game has started; every 16 ticks each machine keeps a checksum record
+// and compares it with the host's. The session modes (ClientSession.cpp) run
+// the setup screens and the games they start.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/network/NetworkClient.h"
 #include "game/net/CommandFrame.h"
 #include "game/net/NetCommand.h"
+#include "game/net/PlayerInfo.h"
+#include "game/net/RecordedInput.h"
 #include "game/net/Server.h"
+
+class Client;
+class Display;
+class Exception;
+class GameMainScreen;
+class Network;
+class WWindowManager;
 
 /// The checksums of one tick: element i belongs to entity-table index i (a
 /// host's header request carries one element standing for the whole record).
 struct ChecksumRecord {
     std::int32_t tick = 0;
     std::vector<std::int32_t> checksums;
+};
+
+/// A screen of a running game that hears of the session's events. It tells
+/// its client when it comes and goes, so the client never holds a gone one.
+class ClientWindow {
+public:
+    explicit ClientWindow(Client& client);
+    virtual ~ClientWindow();
+    ClientWindow(const ClientWindow&) = delete;
+    ClientWindow& operator=(const ClientWindow&) = delete;
+
+    virtual void onPlayerLeft(std::int32_t playerId) { (void)playerId; }
+
+private:
+    Client& client_;
 };
 
 class Client : public NetworkClient {
@@ -27,35 +57,74 @@ public:
     /// Records kept on each side; older ones are dropped.
     static constexpr std::size_t kMaxChecksumRecords = 32;
 
-    Client() = default;
+    /// Loads the recorded input named by "-playInput", when one was.
+    Client();
     ~Client() override;
 
     // ---- Lockstep ---------------------------------------------------------------
-    /// The frame for the World's next tick is here; refreshes the backlog count
-    /// and sends queued commands at most every third tick.
+    /// Once per displayed frame: polls the hosted server and the transport,
+    /// records or plays input, runs the World's frame at the clock's time and
+    /// writes the replay screenshot. The only place the World's frame runs.
+    void tick();
+    /// Whether the World's current tick may run: ticks below nextFrameTick
+    /// need no frame, later ones wait for theirs. Sends queued commands at
+    /// most every third tick and compares checksums on the way.
     virtual bool isTickReady();
-    /// Executes the frame of the World's current tick: hands each command to
-    /// its actor and stores the frame's seed in the World's baseSeed.
-    virtual void executeFrame();
+    /// Executes the frame of the World's current tick (commands, character
+    /// changes, the next bound and the seed) and hands it to the recording;
+    /// false when the tick has no frame.
+    virtual bool executeFrame();
+    /// Before each game of a session: the first tick runs without a frame
+    /// again and commands may leave at once.
+    void resetSession();
     /// A frame received from the server, queued in arrival order.
     void receiveFrame(const CommandFrame& frame) { frames_.push_back(frame); }
     std::size_t queuedFrames() const { return frames_.size(); }
+    /// Whether a frame of the tick is queued.
+    bool hasFrameFor(std::int32_t tick) const;
+    /// Command 36: the player leaves the World; the screen hears of it, and a
+    /// player still in the list gets a chat line.
+    void playerLeft(std::int32_t playerId);
+    /// One character change of a frame; message receipt fills it in.
+    void applyCharacterDelta(const CommandFrame::Block& block);
+    /// Adds a line to the chat log.
+    void showChatLine(const String& line, bool team);
+    /// The first open game screen, or null.
+    ClientWindow* findClientWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
+
+    /// The engine clock in milliseconds; a headless run injects a simulated one.
+    std::function<std::int64_t()> clock;
+    /// The display whose screen the replay screenshots take; null: none taken.
+    Display* display = nullptr;
+    /// The window manager whose input is recorded or played; null: none.
+    WWindowManager* windowManager = nullptr;
+    /// A screenshot "screenshots/replay/replay%04d.bmp" on every frame.
+    bool screenshotEachFrame = false;
+    bool replayMode = false;
+    RecordedInput recordedInput;
+    /// The frames executed, in order: what a replay keeps.
+    std::vector<CommandFrame> recording;
+    /// The players as the server last sent them.
+    std::vector<PlayerInfo> players;
+    /// Every chat line shown so far, one per line.
+    String chatLog;
 
     /// Set by the server's start message; no tick runs and no order is queued before it.
     bool started = false;
     /// One tick per frame while set.
     bool singleStep = false;
-    /// Frames waiting when more than one, else 0.
-    std::int32_t backlog = 0;
+    /// Frames waiting when more than one, else 0 (and 0 in a replay).
+    std::int32_t framesWaiting = 0;
     /// The hosted server, or null.
     Server* server = nullptr;
-    /// The tick of the next command frame expected.
-    std::int32_t nextFrameTick = 0;
+    /// Ticks below it need no frame: the tick the last frame named as the next one.
+    std::int32_t nextFrameTick = 1;
 
     // ---- Messages ---------------------------------------------------------------
     /// Frames from the server; other messages are left to the session screens.
     void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override;
-    /// Detaches the transport and remembers the session as lost.
+    /// Detaches the transport, shows "net_lostSession" and closes the in-game
+    /// main window (else the client window) with cancel.
     void sessionLost() override;
     /// A frame message; a damaged one ends the session as lost.
     void queueFrame(const std::uint8_t* packet, std::uint32_t size);
@@ -81,6 +150,61 @@ public:
     bool outOfSyncReported = false;
     /// The server's id of this client's player.
     std::int32_t ownPlayerId = 0;
+
+    // ---- Session modes (ClientSession.cpp) ----------------------------------------
+    enum Mode : std::int32_t { SinglePlayerMode = 0, MultiplayerMode = 1, EditorMode = 2, CampaignMode = 3 };
+    /// Runs a session of the mode and returns when the player leaves it.
+    void start(std::int32_t mode);
+    void startSinglePlayer();
+    void joinMultiplayer();
+    void startEditor();
+    void playCampaign();
+    /// One mission started directly (the tutorial, the mission named at start-up).
+    void playMission(const String& path);
+    /// A game a lobby program started, over its transport.
+    void runLobbyLaunch(Network* transport);
+    void setupLobbySession(Network* transport);
+    /// A local server on a loopback session that this client joins.
+    void hostLocalServer();
+    void prepareDirectPlay();
+    /// Attaches a network transport made by directPlayTransport; none without it.
+    void connectDirectPlay(const String& connectArgument);
+    /// Deletes the server held so far and keeps the new one.
+    void setServer(std::unique_ptr<Server> hosted);
+    /// Drops frames, checksum records and setup data, detaches the transport
+    /// and deletes the hosted server; the command queue stays.
+    void shutdownSession();
+    /// Squad selection, then the mission.
+    void runGame();
+    /// Squad selection: true when the player went on.
+    bool prepareSquad();
+    /// Loads the mission (loading set meanwhile) and runs the in-game main window.
+    void enterMission();
+    void sendPlayerSetup();
+    /// Asked to close: unless a mission is loading the title menu opens.
+    void tryClose();
+    /// The client window closes; the session loops end.
+    void close() { closing_ = true; }
+    bool isClosing() const { return closing_; }
+    /// Shows an error over the client window.
+    void showError(const Exception& error);
+
+    String missionPath;
+    PlayerInfo ownPlayer;
+    bool staySession = false;
+    bool spawned = false;
+    bool setupReceived = false;
+    bool joined = false;
+    bool localGame = false;
+    bool loading = false;
+    std::uint8_t serverStartingAtJoin = 255;
+    /// The calendar clock whose seconds pick the random death picture.
+    CalendarClock calendar = systemCalendarSeconds;
+    /// What the front end installs: the title menu, the error box over its
+    /// screen, the network transport of a join.
+    std::function<void()> openTitleMenu;
+    std::function<void(const Exception&)> errorBox;
+    std::function<Ref<Network>()> directPlayTransport;
 
     // ---- Outgoing commands ------------------------------------------------------
     /// Puts the actor's index into the command and queues it; false (nothing
@@ -126,6 +250,10 @@ public:
     bool queueDisembark(EntityHandle actor, const Vector3& position);
 
 private:
+    friend class ClientWindow;
+
+    /// Writes the display's screen for the World's frame counter.
+    void writeReplayScreenshot();
     /// The local record of a checksum tick; a host also hands it to its server.
     void recordChecksums(std::int32_t tick);
 
@@ -133,6 +261,16 @@ private:
     bool queueItemCount(std::uint8_t opcode, EntityHandle actor, EntityHandle target, EntityHandle item,
                         std::uint32_t count);
 
+    /// The end-of-game picture of the outcome; a lobby launch never draws the death picture.
+    String endPicture(bool randomDeath) const;
+    /// Shows the end-of-game screen when the mission has an outcome; false when none.
+    bool showOutcome(bool randomDeath);
+
     std::deque<CommandFrame> frames_;
+    std::vector<ClientWindow*> windows_;
+    std::unique_ptr<Server> hostedServer_;
+    /// The in-game main window while it runs.
+    GameMainScreen* gameMain_ = nullptr;
+    bool closing_ = false;
     std::vector<NetCommand> commandQueue_;
 };

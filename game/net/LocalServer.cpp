@@ -3,8 +3,6 @@
 LocalServer::LocalServer(Client& client) : client_(client) {
     frameSeed = seedFor;
     frameInterval = 1;
-    // The local game's frames start with the World's first tick.
-    nextFrameTick = 0;
     addNullNetwork();
     hostSession(String("SinglePlayer"), 1, String());
     client.attachNullNetwork();
@@ -22,8 +20,8 @@ void LocalServer::tick(float dt, bool, std::int32_t tick) {
     time += dt;
     serverTick = tick;
     poll();
-    // One frame ahead at most: the frame already waiting is the one of this tick.
-    if (client_.queuedFrames() != 0) return;
+    // A tick below the client's bound needs no frame, and one frame per tick is enough.
+    if (tick < client_.nextFrameTick || client_.hasFrameFor(tick)) return;
     sendPendingFrame(tick, tick + 1);
     nextFrameTick = tick + 1;
     nextTickTime = static_cast<float>(nextFrameTick) * tickLength;

@@ -19,7 +19,8 @@ public:
     LocalServer& operator=(const LocalServer&) = delete;
 
     /// Takes the client's commands and sends the frame of the given tick
-    /// unless the client holds one already; the client receives it at once.
+    /// unless the tick lies below the client's bound or the client holds its
+    /// frame already; the client receives it at once.
     void tick(float dt, bool singleStep, std::int32_t tick) override;
 
     /// The seed of the frame of a tick.

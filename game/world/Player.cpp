@@ -292,7 +292,8 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
         if (selected && theWorld->multiplayer != 0) return 0;
         std::int32_t count = 0;
         for (EntityHandle& member : squad) {
-            Entity* entity = member.resolve();
+            Entity* entity = liveEntity(member);
+            if (entity == nullptr) continue;
             const bool counts = selected ? (entity->mapFlags & MapObject::kMarked) != 0 : entity->isAlive();
             if (counts && (anywhere || zone.containsEntity(member))) ++count;
         }
@@ -300,13 +301,19 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
     }
     if (isEntityQuantity(type)) {
         if (squad.empty()) return 0;
-        std::int32_t sum = 0;
-        for (EntityHandle& member : squad) sum += member.resolve()->getQuantity(q, zone);
-        if (q.second == "hitPoints") {
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) /
-                                             static_cast<std::uint32_t>(squad.size()));
+        // Wraps in 32 bits the same on every machine; a member gone from the
+        // table adds nothing but still counts in the average.
+        std::uint32_t sum = 0;
+        for (EntityHandle& member : squad) {
+            Entity* entity = liveEntity(member);
+            if (entity != nullptr) sum += static_cast<std::uint32_t>(entity->getQuantity(q, zone));
         }
-        return sum;
+        if (q.second == "hitPoints") {
+            // Signed: an unsigned division turns a negative total into a huge average.
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(sum)) /
+                                             static_cast<std::int64_t>(squad.size()));
+        }
+        return static_cast<std::int32_t>(sum);
     }
     worldLog("Unknown quantity type %s", type.c_str());
     return 0;

@@ -71,6 +71,8 @@ public:
     bool isUncontrolled() const { return controlType == Uncontrolled; }
     bool isComputer() const { return controlType == Computer; }
     bool isHuman() const { return controlType == Human; }
+    /// Hurt squad members are reported to the world handler: a human player's only.
+    bool notifiesMemberHurt() const { return isHuman(); }
     /// Control type 0, name "", start position 0, no pending experience; the
     /// controller entity is removed from the world.
     void clearController();

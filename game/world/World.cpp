@@ -41,6 +41,7 @@ void World::recreate() {
     if (theWorld == nullptr) return;
     const std::uint8_t keptPlaying = theWorld->playing;
     const std::uint8_t keptSinglePlayerSetup = theWorld->singlePlayerSetup;
+    const std::uint8_t keptStartMode = theWorld->startMode;
     const Ref<Render> keptRender = Ref<Render>::share(theWorld->map.getRender());
     theWorld->endMission();
     delete theWorld;
@@ -49,6 +50,7 @@ void World::recreate() {
     theWorld->map.setRender(keptRender.get());
     theWorld->playing = keptPlaying;
     theWorld->singlePlayerSetup = keptSinglePlayerSetup;
+    theWorld->startMode = keptStartMode;
 }
 
 void World::endMission() {

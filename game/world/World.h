@@ -552,6 +552,11 @@ public:
     /// Set while the level editor is open.
     std::uint8_t editorOpen = 0;
 
+    // Session start mode
+    /// 1 for a game this program starts by itself (single player, editor,
+    /// campaign, a mission started directly); cleared for a network game.
+    std::uint8_t startMode = 0;
+
     /// The entity chunk of tick 1 (multiplayer series); null when none.
     Ref<StringFile> snapshotFile;
 

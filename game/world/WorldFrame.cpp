@@ -46,7 +46,7 @@ void World::frame(std::int64_t nowMs, Client& client, Server* server) {
 
     static Profile section("World::frame");
     ProfileScope scope(&section);
-    if (client.backlog != 0) dt *= 1.0f + 0.25f * static_cast<float>(client.backlog);
+    if (client.framesWaiting != 0) dt *= 1.0f + 0.25f * static_cast<float>(client.framesWaiting);
     tickTimeAccumulator += dt;
     losCache.frameRunning = true;
     while ((nextTickTime < tickTimeAccumulator || singleStep) && client.isTickReady()) {

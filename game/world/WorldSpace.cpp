@@ -223,10 +223,13 @@ EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vect
         const Integer3 high = toMapUnits(pos + Vector3(1.0f, 1.0f, 1.0f));
         search.setBox(Box3(low.x, low.y, low.z, high.x + 1, high.y + 1, high.z + 1));
         map.runSearch(search);
+        // The part dropped: the whole stack for a count that names none or too many.
+        const std::int32_t held = entity->getCount();
+        const std::int32_t moved = count > 0 && count < held ? count : held;
         for (MapObjectCore* object : search.results) {
             Entity* stack = entityOfMapObject(object);
             if (stack == nullptr || stack == entity) continue;
-            if (stack->mergeStack(item)) return stack->getHandle();
+            if (stack->mergeStack(item, moved)) return stack->getHandle();
         }
         const EntityHandle split = entity->splitStack(count);
         // A class that cannot split answers no entity: the item itself goes down.

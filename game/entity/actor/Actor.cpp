@@ -22,19 +22,14 @@
 namespace {
 
 constexpr const char* kSource = "game/entity/actor";
+/// Steps of a death sequence played through at start before it counts as ended.
+constexpr std::int32_t kMaxDeathSteps = 4096;
 
 /// The entity a handle names when it is live and not the null entity.
 Entity* liveEntity(EntityHandle handle) {
     if (handle.index == 0 || theWorld == nullptr) return nullptr;
     Entity* entity = theWorld->lookup(handle);
     return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-ActionResult done(EntityHandle subject) {
-    ActionResult result;
-    result.code = 0;
-    result.subject = subject;
-    return result;
 }
 
 /// The shared constant with the text's characters, so later tests on it
@@ -193,8 +188,14 @@ void Actor::start() {
     if (!isAlive()) {
         posture = kStand;
         if (Options::instance().violenceLocked && !multiplayer) deathType = String();
-        setAction(kDeath);
+        setAction(kDeath, deathType);
         // The death sequence is played through at once: the corpse lies flat.
+        sequenceDone = 0;
+        // A sequence that loops never ends by itself.
+        for (std::int32_t step = 0; sequenceDone == 0 && step < kMaxDeathSteps; ++step) {
+            advanceAnimation();
+            if (Entity* brain = liveEntity(attached)) brain->advanceAnimation();
+        }
         sequenceDone = 1;
         const Integer3 extent = farCorner - position;
         drawingOffset = Vector3(-0.125f * static_cast<float>(extent.x), 0.0f, -0.125f * static_cast<float>(extent.z));
@@ -211,8 +212,7 @@ void Actor::start() {
     } else {
         setAction(kFallenforward);
     }
-    if (saveGameMode) return;
-    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+    for (std::int32_t i = 0; i < kSlotCount && !saveGameMode; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         if (equipmentOverrideSet[slot]) {
             if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();
@@ -223,6 +223,7 @@ void Actor::start() {
             item->remove();
         }
     }
+    if (isAlive()) createNaturalWeapons();
 }
 
 void Actor::releaseChildren() {
@@ -241,15 +242,6 @@ void Actor::remove() {
 }
 
 void Actor::setRespawnCopy(Ref<File> copy) { respawnCopy = std::move(copy); }
-
-void Actor::think() {
-    if (theWorld == nullptr || respawnTime < 0 || isAlive()) return;
-    if (theWorld->gameClock > respawnTime) {
-        respawn();
-    } else if (nextEngineThink == 0.0f) {
-        nextEngineThink = theWorld->nextTickTime + 1.0f;
-    }
-}
 
 void Actor::respawn() {
     if (!respawnCopy || theWorld == nullptr) return;
@@ -308,8 +300,7 @@ void Actor::respawn() {
     map.removeObject(this);
 
     successor->refillActionPoints(true);
-    // No equipment hand-over yet (the slot operations do not exist): the old
-    // actor's items leave with it and the new one keeps the copy's.
+    successor->takeOverEquipment(ownHandle);
 
     if (sentry != nullptr) {
         Entity* oldBrain = world.lookup(attached);
@@ -353,8 +344,6 @@ bool Actor::isHoldingStill() {
     return brain != nullptr && brain->holdStill;
 }
 
-void Actor::setAction(const String& action) { currentAction = sharedWord(action); }
-
 bool Actor::isBrainJar() { return spritePath.findText("BrainJar") >= 0; }
 
 bool Actor::isTzd() { return spritePath.findText("TZD") >= 0; }
@@ -372,37 +361,6 @@ bool Actor::applyCharacterDelta(const CharacterDelta& delta, std::int32_t option
     if (!replay.applyTo(this, sheet, option != 0)) return false;
     characterDelta = delta;
     return true;
-}
-
-EntityHandle Actor::getHandItem(std::int32_t slot) {
-    if (slot < 0 || slot >= kSlotCount) return EntityHandle();
-    return equipment[static_cast<std::size_t>(slot)];
-}
-
-ActionResult Actor::equipItem(EntityHandle item, std::int32_t slot, std::int32_t) {
-    if (slot < 0 || slot >= kSlotCount || liveEntity(item) == nullptr || item == ownHandle) return ActionResult();
-    EntityHandle& held = equipment[static_cast<std::size_t>(slot)];
-    if (liveEntity(held) != nullptr) return ActionResult();
-    for (EntityHandle other : equipment) {
-        if (other == item) return ActionResult();
-    }
-    held = item;
-    return done(item);
-}
-
-EntityHandleList Actor::getInventory(bool all) {
-    Entity* holder = liveEntity(inventory);
-    return holder != nullptr ? holder->getInventory(all) : EntityHandleList();
-}
-
-ActionResult Actor::addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
-    Entity* holder = liveEntity(inventory);
-    return holder != nullptr ? holder->addToInventory(item, count, option) : ActionResult();
-}
-
-ActionResult Actor::removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) {
-    Entity* holder = liveEntity(inventory);
-    return holder != nullptr ? holder->removeFromInventory(item, count, option) : ActionResult();
 }
 
 void Actor::removeEquipmentOverrides() {

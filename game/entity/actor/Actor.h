@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,8 +81,8 @@ public:
     /// A dead actor past its respawn time comes back from its stored copy as a
     /// new actor of its player, with a sentry brain; the old one leaves.
     void respawn();
-    /// Only the respawn check exists so far: a dead actor waiting to respawn
-    /// checks once per second.
+    /// Turn end, animation step, path, sounds, queued actions and respawn,
+    /// when the next engine think time has come.
     void think() override;
 
     // ---- Stored forms
@@ -223,7 +224,7 @@ public:
     bool canBarter() override;
     bool bartersInScrip() override { return barterInScrip != 0 || quarterMasterRole != 0; }
     bool isUsable() override { return isTippable != 0; }
-    bool canBeUsedBy(EntityHandle, std::int32_t) override { return isTippable != 0; }
+    bool canBeUsedBy(EntityHandle, EntityHandle) override { return isTippable != 0; }
     std::int32_t getCount() override { return 1; }
     /// The sprite name holds "IronMarshal".
     bool isIronMarshal();
@@ -273,6 +274,60 @@ public:
     /// Centres a box of the size (map units) on the position.
     void applySize(const Integer3& size);
 
+    // Sneaking
+    /// Links a new sneak marker, or removes the linked one.
+    void setSneaking(bool on);
+    /// The sneak link names a live marker.
+    bool sneakLinkLive();
+    /// Whether performing the command gives the sneaking actor away: code 0
+    /// silent (key empty) or unnoticed ("sneak"); bit 0 with "failedSneak"
+    /// (noticed) or "cannotSneak".
+    ActionResult checkSneakAction(const NetCommand& command);
+    /// The active hand's item type; an empty hand fights unarmed.
+    String activeHandItemType();
+    /// The entity's brain when it has a live one.
+    static Entity* liveAttachedBrain(Entity* entity);
+
+    // Movement
+    using Entity::moveTo;
+    /// Plans a move to the destination (world units) and starts it; radius
+    /// is the arrival radius, budgetFactor scales the search's node limit.
+    void moveTo(const Vector3& destination, bool run, float radius, float budgetFactor, std::int32_t unused);
+    /// The whole action points a move would cost; -1 when it cannot be made.
+    std::int32_t getMoveCost(const Vector3& destination);
+    /// The move is still being planned.
+    bool hasPath() override;
+    /// One step along the plan; run by the think once the plan is ready.
+    void stepAlongPath() override;
+    void stopMoving(bool full) override;
+    /// Where the current move ends; the position without one.
+    Vector3 getMoveDestination();
+    EntityHandle getBlocker() { return blocker; }
+    /// The animation speed of movement: maximum action points, load and sneaking.
+    float getMoveSpeedFactor() override;
+    /// Falls off a ladder, pushed along the direction; answers 0.
+    float fallOffLadder(const Vector3& push);
+    void startAlongPath();
+    /// Faces the way and picks the walking, running or climbing animation.
+    void updateMoveAction();
+    bool isBlockerChainClimbing();
+    bool sidestepMutualBlock();
+    /// Frees an actor whose start cell has nowhere to step.
+    void nudgeToward(const Vector3& destination);
+    bool isInDoorway();
+    /// World units per action point in the current posture, with the movement perks.
+    float postureSpeedFactor(bool withRunning);
+    /// The first object the actor's box would touch at a position (itself excluded).
+    MapObjectCore* firstTouchAt(const Vector3& at);
+    /// Moves the actor to a position and files it again.
+    void placeAt(const Vector3& at);
+    void faceAlong(const Vector3& direction);
+    /// A step while a failed re-plan waits: true when the step goes on.
+    bool waitAfterFailedReplan();
+    void takeStep();
+    void goRoundBlocker(MapObjectCore* touching, const Vector3& next, const Vector3& reached);
+    void drawBloodTrailChance();
+
     // ---- Status queries
     /// The carried weight, truncated, above the carry limit.
     bool isOverloaded();
@@ -296,18 +351,109 @@ public:
     void clearTurnArmourBonus();
 
     // ---- Equipment and inventory
-    /// The item in slot 0, 1 or 2; 0:0 outside.
+    /// The item in slot 0, 1 or 2, an empty hand answering its natural weapon; 0:0 outside.
     EntityHandle getHandItem(std::int32_t slot) override;
-    /// Puts a live item into an empty slot.
+    /// putInSlot; the result's subject is the displaced item.
     ActionResult equipItem(EntityHandle item, std::int32_t slot, std::int32_t option) override;
     /// The items of the inventory entity.
     EntityHandleList getInventory(bool all) override;
-    /// Hands the item to the inventory entity.
+    /// addToInventory with the flag (option not 0); the result's subject is the added part.
     ActionResult addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
+    /// The result's subject is the removed part.
     ActionResult removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
     /// Removes the template items waiting to replace the slot items and
     /// clears their flags; the handles stay as they are.
     void removeEquipmentOverrides();
+
+    // ---- Inventory and equipment (ActorInventory.cpp). Every answer starts
+    // from code 0; an out handle receives the item concerned.
+    /// Slot 0, 1 or 2; slot 2 asks checkItemAllowed; an occupied slot is emptied first.
+    ActionResult putInSlot(EntityHandle item, EntityHandle& displaced, std::int32_t slot, std::int32_t option);
+    /// An empty slot gives 0:0 and code 0; an item that cannot be removed stays ("cannotRemove").
+    ActionResult removeFromSlot(std::int32_t slot, EntityHandle& removed);
+    /// Empties the first slot holding the item; code 0 when none does, 4 for a dead handle.
+    ActionResult removeEquipped(EntityHandle item, EntityHandle& removed);
+    /// From the slot into the inventory; refused there, it goes back into the slot.
+    ActionResult unequipToInventory(std::int32_t slot, EntityHandle& item);
+    /// unequipToInventory of the first slot holding the item; code 0 when none does.
+    ActionResult unequipItem(EntityHandle item, EntityHandle& out);
+    /// removeFromSlot; the result's subject is the removed item.
+    ActionResult unequipItem(std::int32_t slot, std::int32_t option) override;
+    ActionResult addToInventory(EntityHandle item, EntityHandle& added, std::int32_t count, bool flag);
+    ActionResult removeFromInventory(EntityHandle item, EntityHandle& removed, std::int32_t count);
+    /// One unit from the inventory into a slot; what the slot held goes into the inventory.
+    ActionResult equip(EntityHandle item, EntityHandle& taken, std::int32_t slot);
+    /// equip; the result's subject is the part taken.
+    ActionResult equip(EntityHandle item, std::int32_t slot, std::int32_t option) override;
+    /// Count units from the inventory onto the ground at the actor's feet.
+    ActionResult dropItem(EntityHandle item, EntityHandle& dropped, std::int32_t count);
+    /// dropItem of the whole stack; the result's subject is what lies on the ground.
+    ActionResult dropItem(EntityHandle item, std::int32_t option) override;
+    ActionResult dropFromSlot(std::int32_t slot, EntityHandle& dropped);
+    ActionResult dropEquipped(EntityHandle item, EntityHandle& dropped);
+    /// The slots are searched first, then the inventory.
+    ActionResult dropAny(EntityHandle item, EntityHandle& dropped, std::int32_t count);
+    /// The inventory is searched first, then the slots.
+    ActionResult removeAny(EntityHandle item, EntityHandle& removed, std::int32_t count);
+    /// From the ground into the inventory; refused, the part lies down again.
+    ActionResult pickUpItem(EntityHandle item, EntityHandle& taken, std::int32_t count, bool skipReach);
+    /// From the ground into a slot; what the slot held goes into the inventory.
+    ActionResult pickUpAndEquip(EntityHandle item, EntityHandle& taken, std::int32_t slot, bool skipReach);
+    /// The hand item leaves (spent); a like stack of the inventory refills the hand with a copy.
+    ActionResult releaseHandItem(std::int32_t hand, EntityHandle& spent);
+    /// 0 or 1; anything else changes nothing.
+    void setActiveHand(std::int32_t hand) override;
+    void toggleActiveHand();
+    std::int32_t getCurrentHand() override { return activeHand; }
+    std::int32_t getOtherHand() { return activeHand == 0 ? 1 : 0; }
+    /// A live item in one of the three slots.
+    bool isEquipped(EntityHandle item);
+    bool isEquippedByName(const String& tag);
+    bool inventoryHas(EntityHandle item);
+    bool inventoryHasByName(const String& tag);
+    /// Equipped or in the inventory.
+    bool hasItem(EntityHandle item) override { return isEquipped(item) || inventoryHas(item); }
+    bool hasItemNamed(const String& tag) override { return isEquippedByName(tag) || inventoryHasByName(tag); }
+    /// Units of the kind in the inventory and the slots.
+    std::int32_t countOf(EntityHandle kind) override;
+    /// The carried weight: inventory and slots.
+    float getWeight() override;
+    /// Whether the actor may use the item: race, requirements, broken, crippled limbs.
+    ActionResult checkItemAllowed(EntityHandle item, std::int32_t option) override;
+    /// Placed on the map and close enough to touch.
+    bool isWithinReach(EntityHandle target);
+    /// Close enough to work on and in sight, else "outOfRange".
+    ActionResult checkReach(EntityHandle target, std::int32_t option) override;
+    /// The trap on a target the actor is about to touch: found ("trapFound") or set off ("trapBooby").
+    ActionResult checkTrapOn(EntityHandle& target);
+    /// A respawned actor takes the old one's inventory and equipment in place of its own.
+    void takeOverEquipment(EntityHandle other);
+    /// Every slot item's effect on the wearer is removed, then laid on afresh.
+    void reapplyEquipment();
+    /// Moves every item of the other's inventory into the actor's own.
+    void takeAllFrom(EntityHandle other);
+    /// The punch and kick weapons of the actor's race and skills.
+    void createNaturalWeapons();
+    /// Outside the slots, running action aside: the running sequence follows the hands.
+    void reselectAction();
+    /// The live entity of a slot; a stale handle there is cleared.
+    Entity* slotEntity(std::int32_t slot);
+    /// The live inventory entity; a stale handle is cleared.
+    Entity* inventoryEntity();
+    /// Where the encumbrance keys go: reportReasonKey unless a test listens.
+    static void (*reasonReporter)(EntityHandle actor, const String& key);
+
+    // ---- Using items and effect links (ActorUseItem.cpp)
+    /// Completes a use with the item (0:0 for empty hands) on the target.
+    ActionResult useEntity(EntityHandle item, EntityHandle target);
+    /// Queues the use at once; an actor with a brain starts it.
+    ActionResult useItem(EntityHandle item, EntityHandle target, std::int32_t option) override;
+    /// Queues a use command.
+    ActionResult queueUseItemOn(const NetCommand& command);
+    void addEffectLink(EntityHandle effect) override;
+    void removeEffectLink(EntityHandle effect) override;
+    void removeEffectLinksByName(const String& tag) override;
+    void clearNullEffectLinks() { removeEffectLink(EntityHandle()); }
 
     // ---- Operations the actor adds
     /// The sprite name holds "BrainJar".
@@ -318,8 +464,137 @@ public:
     virtual float getExtraFloat() { return 0.0f; }
     /// One percentile draw r: min(a - b, 95) - r.
     virtual std::int32_t rollAgainst(std::int32_t a, std::int32_t b);
-    /// The posture and action stored by the actor's own words.
-    void setAction(const String& action);
+
+    // ---- Animation selection and think
+    /// Stores the action and plays posture + action + item type + mode
+    /// animation, with fallbacks; ignored once the posture is "Death".
+    void setAction(const String& action, const String& variant = String());
+    String getAction() { return currentAction; }
+    String getCurrentAction() override { return currentAction; }
+    bool isIdle() override;
+    bool isMoving() override;
+    bool isClimbing() override;
+    /// Falling, lying or getting up.
+    bool isKnockedDown() override;
+    bool isIdleOrMoving();
+    bool isReadyForAction();
+    /// No crippled leg, no windedness and no overload.
+    bool canRun();
+    /// Chooses what the actor does once an action has ended.
+    void updateIdleAction();
+    /// Chains the next posture step, queued command, stance return or rest.
+    void onSequenceFinished() override;
+    /// The death variant of the killing hit.
+    String selectDeathType(std::int32_t rounds, std::int32_t damage, const String& damageType, bool killerViolent);
+    /// An empty path gives the sprite of sex, race and armour; the box follows the posture.
+    bool setSprite(const String& path) override;
+    /// The status clocks of poison, stun, overdose and the radiation glow.
+    void update() override;
+    /// The movement step of the think: path search, path following, and the
+    /// stop of a move left without a path. Movement gives it its full body.
+    void thinkMovement();
+    /// clearActions: empties the queue and the pending use; all clears the
+    /// pending pick-up too.
+    void clearQueuedActions(bool all) override;
+    /// Least forms until their own subsystems build them: a posture command
+    /// queue, the status clocks, the stay-down test and the turn state.
+    void queueAction(const NetCommand& command);
+    void startNextAction();
+    bool mustStayDown() { return false; }
+    /// The turn state the World's turn groups ask.
+    bool isHavingTurn() override { return havingTurn != 0; }
+    void setHavingTurn(bool on) override { havingTurn = on ? 1 : 0; }
+    bool isOnOverwatch() override { return overwatch != 0; }
+    void setOverwatch(bool on) override { overwatch = on ? 1 : 0; }
+    void poisonTick();
+    void overdoseTick();
+    void updateRadiationGlow() {}
+    /// Nested sequence ends within one call; bounds content whose sequences end at once.
+    std::int32_t sequenceEndDepth = 0;
+
+    // Taking damage and dying
+    /// Applies one hit: friendly fire, critical effects, hit points, the fall
+    /// or flinch, the posted message and the reactions of players and brains.
+    void takeDamage(const CombatMessage& hit) override;
+    /// Hit points, sneaking, death and blood of a hit.
+    void applyDamage(EntityHandle attacker, std::int32_t rounds, std::int32_t damage, std::int32_t location,
+                     const String& type, const Vector3* direction);
+    using Entity::applyDamage;
+    /// The death of a hit: animation, drops, the killer's kill, reputation, relations, turn order.
+    void die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, const String& type);
+    /// Dying of a cause other than a hit, without any bookkeeping.
+    void kill(const String& cause);
+    /// The killer's bookkeeping of a kill.
+    void addKill(EntityHandle victim) override;
+    /// Copies the kill counters; answers how many.
+    std::int32_t getKillCounts(std::vector<std::int32_t>& out);
+    /// Falls along or against the push; code 64 when resisted.
+    ActionResult knockBack(const Vector3& direction, std::int32_t amount, bool knockOut, bool unresistable);
+    /// Unconscious for 25 s, or until woken; code 64 when resisted.
+    ActionResult knockOut(bool unresistable, bool indefinitely);
+    ActionResult knockOut(std::int32_t& extra) override;
+    void wakeUp() override;
+    void stun(float seconds) override;
+    /// Marks a body location 1-8 injured.
+    ActionResult injureLocation(std::int32_t location, std::int32_t& extra) override;
+    /// Drops the weapon of an equipment slot at the actor's feet.
+    ActionResult dropHandItem(std::int32_t slot, std::int32_t& extra) override;
+    /// Breaks the weapon of a hand.
+    ActionResult damageHandItem(std::int32_t slot) override;
+    /// The active weapon hits its holder; without a shot, extra damage instead.
+    ActionResult hitSelf(std::int32_t& extra) override;
+    ActionResult criticalSelf(std::int32_t& extra) override;
+    /// The injury queries; a raging actor ignores them unless raw.
+    bool isRightLegCrippled(bool raw) override;
+    bool isLeftLegCrippled(bool raw) override;
+    bool isRightArmCrippled(bool raw) override;
+    bool isLeftArmCrippled(bool raw) override;
+    bool isBlinded(bool raw) override;
+    bool isWinded(bool raw) override;
+    bool isConcussed(bool raw) override;
+    bool isStunned(bool raw) override;
+    /// Dead, knocked down or carrying far too much.
+    bool isImmobile(bool ignoreState) override;
+    /// The health key; "robot" before it for a machine.
+    String getStatusText() override;
+    /// Empties the hands and the corpse item into the inventory.
+    void dropAllOnDeath();
+    /// Flattens the body (not a large one's) and records the death for the player.
+    void makeCorpse();
+    /// Where the combat effects of a hit (the first effect, then each blood
+    /// spatter) are made; empty until the effects exist.
+    using CombatEffectHook = std::function<void(Actor& actor, const CombatMessage& hit, bool spatter)>;
+    static CombatEffectHook& combatEffectHook();
+    /// The World's tick after the death; -1 alive. Nothing reads it yet, so it is not stored.
+    std::int32_t deathTick = -1;
+
+    // Attacking
+    /// Line-of-fire checks with the active hand's item; option is allowGone.
+    HitChance canAttackEntity(EntityHandle target, std::int32_t allowGone) override;
+    HitChance canAttackPosition(const Vector3& position, std::int32_t option) override;
+    /// Prepares the attack on the target and starts the attack animation.
+    HitChance attackEntity(EntityHandle target, std::int32_t location, bool allowGone);
+    /// The entity slot: option is the aimed body location.
+    HitChance attackEntity(EntityHandle target, std::int32_t location) override;
+    HitChance attackPosition(const Vector3& position, std::int32_t option) override;
+    EntityHandle getActiveHandSlot() { return getHandItem(activeHand); }
+    EntityHandle getOtherHandSlot() { return getHandItem(activeHand == 0 ? 1 : 0); }
+    EntityHandle getActiveHandItem() override { return getActiveHandSlot(); }
+    EntityHandle getInactiveHandItem() override { return getOtherHandSlot(); }
+    /// Reloads the active weapon from the inventory.
+    ActionResult reloadActiveWeapon();
+    ActionResult reload() override { return reloadActiveWeapon(); }
+    /// Reloads the weapon of a hand with the ammunition, paying the cost.
+    ActionResult reloadWeapon(std::uint8_t hand, EntityHandle ammo);
+    /// The entity slot: option is the hand.
+    ActionResult reloadWith(EntityHandle ammo, std::int32_t hand) override;
+    bool canFireActiveWeapon();
+    /// Less than 10 s of world time since the actor last ran.
+    bool ranRecently();
+    bool hasRunRecently() override { return ranRecently(); }
+    EntityHandle getAttackTarget() { return currentAttack.target; }
+    void clearCombatMessages();
+    float getKnockDownChance(float amount) override { return amount * knockDownChance; }
 
     // Fields, in declaration order.
     std::uint8_t deactivated = 0;
@@ -429,4 +704,12 @@ public:
     CombatMessage lastHit;
     CombatMessage currentAttack;
     std::int32_t situationFlags = 0;
+
+private:
+    // Taking damage and dying
+    ActionResult woundSelf(std::int32_t& extra, bool critical);
+    bool injuryShown(std::int32_t location, bool raw);
+    // Attacking
+    /// Turns to look at the point; nothing when standing on it.
+    void faceTowards(const Vector3& point);
 };

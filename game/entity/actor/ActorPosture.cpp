@@ -84,8 +84,8 @@ void Actor::stepPostureTo(const String& to, bool setStance) {
     } else if (to == kProne) {
         addModifiers(proneSet(), 1.0f);
     }
+    // Plays the old posture's name followed by the new one, then stores the new posture.
     setAction(to);
-    posture = to;
     applySize(to == kStand ? getStandSize() : to == kCrouch ? getCrouchSize() : getProneSize());
     if (setStance) selectedStance = wantedStance = to == kStand ? 0 : to == kCrouch ? 1 : 2;
 }

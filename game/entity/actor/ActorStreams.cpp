@@ -9,6 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
+#include "game/core/Appearance.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
@@ -92,21 +93,38 @@ void writeCounts(BOStream& out, const std::vector<std::int32_t>& list) {
     for (std::int32_t c : list) out.writeInt(c);
 }
 
-/// A stored planner has no reader until movement exists: it is damage for now.
-bool readPlannerFlag(BIStream& in) {
+/// The planner flag and, when it is 1, a plan read into a new planner made
+/// for the actor; an absent record leaves planner empty.
+bool readPlanner(BIStream& in, Actor& actor, std::unique_ptr<PathPlanner>& planner) {
+    planner.reset();
     std::uint8_t flag = 0;
     in.readByte(flag);
-    if (in.failed()) return false;
-    if (flag != 0) {
-        reportWarning(kSource, __LINE__, "actor: a stored path plan cannot be read");
+    if (in.failed() || flag == 0) return !in.failed();
+    if (flag != 1) {
+        reportWarning(kSource, __LINE__, "actor: bad path plan flag %d", static_cast<int>(flag));
         in.setState(Stream::kFail);
         return false;
     }
+    auto made = std::make_unique<PathPlanner>(actor.farCorner - actor.position, &actor,
+                                              appearanceSupportsPosture(actor.getRaceType(), String("Climb")));
+    if (!made->read(in)) {
+        reportWarning(kSource, __LINE__, "actor: damaged path plan");
+        in.setState(Stream::kFail);
+        return false;
+    }
+    planner = std::move(made);
     return true;
 }
 
-/// A search still running is not saved; nothing finishes one yet.
-void writePlannerFlag(BOStream& out) { out.writeByte(0); }
+/// A search still running is not saved: the plan is written once it has finished.
+void writePlanner(BOStream& out, const std::unique_ptr<PathPlanner>& planner) {
+    if (planner == nullptr || !planner->searchFinished()) {
+        out.writeByte(0);
+        return;
+    }
+    out.writeByte(1);
+    planner->write(out);
+}
 
 /// Writing compacts a delta: the actor's own record stays as it is.
 void writeDelta(BOStream& out, const CharacterDelta& delta) {
@@ -296,6 +314,8 @@ void Actor::describeFields(EntityStream& s) {
     s.transferEntity("unarmedSlot1", punchWeapon, false);
     s.transferEntity("unarmedSlot2", kickWeapon, false);
     s.transferEntity("SneakLink", sneakLink, false);
+    // A found trap stays found across a save: the next touch sets it off.
+    s.transferEntity("TrapFound", trapFound, false);
     transferFlag(s, "deactivated", deactivated, false, 0);
     s.transferInt("selectedStance", selectedStance, 0, KindInt, 0);
     s.transferInt("wantedStance", wantedStance, 0, KindInt, 0);
@@ -345,7 +365,7 @@ void Actor::describeFields(EntityStream& s) {
 
 void Actor::writeTagged(BOStream& out) {
     StreamHeader(String(kTag), kTaggedVersion).write(out);
-    writePlannerFlag(out);
+    writePlanner(out, pathPlanner);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
     lastHit.write(out);
@@ -364,7 +384,8 @@ void Actor::readTagged(BIStream& in) {
     CombatMessage hit = lastHit;
     CombatMessage attack = currentAttack;
     CharacterData delta = characterDelta;
-    bool good = readPlannerFlag(in);
+    std::unique_ptr<PathPlanner> planner;
+    bool good = readPlanner(in, *this, planner);
     if (good && head.version >= 2) good = readPositions(in, positions) && readCounts(in, counts);
     if (good && head.version >= 3) good = hit.read(in) && attack.read(in);
     if (good && head.version >= 4) good = delta.read(in);
@@ -378,6 +399,7 @@ void Actor::readTagged(BIStream& in) {
     lastHit = hit;
     currentAttack = attack;
     characterDelta = delta;
+    if (planner != nullptr) pathPlanner = std::move(planner);
 }
 
 // ---- The binary block -------------------------------------------------------------------------
@@ -491,10 +513,13 @@ void Actor::serialise(EntityBinaryStream& pair) {
             streamOwnedEntity(pair, link);
             if (in.failed()) return;
         }
-        if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) || !readPlannerFlag(in) ||
+        std::unique_ptr<PathPlanner> planner;
+        if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) || !readPlanner(in, *this, planner) ||
             !characterDelta.read(in)) {
             in.setState(Stream::kFail);
+            return;
         }
+        if (planner != nullptr) pathPlanner = std::move(planner);
         return;
     }
     BOStream& out = *pair.output;
@@ -511,6 +536,6 @@ void Actor::serialise(EntityBinaryStream& pair) {
     for (EntityHandle& link : effectLinks) streamOwnedEntity(pair, link);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
-    writePlannerFlag(out);
+    writePlanner(out, pathPlanner);
     writeDelta(out, characterDelta);
 }

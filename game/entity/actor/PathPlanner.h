@@ -1,13 +1,155 @@
 #pragma once
-// The time-sliced search over map cells that an actor owns while it moves.
-// What lives here so far is what the actor's stored forms ask of it: whether
-// its search has finished. Nothing creates one until movement exists, so a
-// stored planner record cannot be read yet.
+// The time-sliced search over map cells that an actor owns while it moves: a
+// best-first search from the actor's cell to a goal cell, spread over ticks
+// in slices of a bounded number of new nodes, reduced to a few waypoints and
+// optionally straightened. Every machine of a game must plan the same path,
+// so the orders of the sets below (cell keys, f with insertion order) and the
+// integer costs are part of lockstep play.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/math/Integer3.h"
+#include "engine/math/Vector3.h"
+#include "game/world/EntityHandle.h"
+
+class BIStream;
+class BOStream;
+class MapObjectCore;
+
+/// One searched cell.
+struct PathNode {
+    Integer3 cell;
+    std::int32_t g = 0;
+    /// Fixed when the node is made.
+    std::int32_t h = 0;
+    PathNode* parent = nullptr;
+    /// Every neighbour met while this node was expanded, known ones included.
+    std::vector<PathNode*> successors;
+
+    /// Gives the node a cheaper route and passes the saving on to everything
+    /// reached through it. Runs on an explicit stack: on open maps the chain
+    /// of successors is thousands of nodes deep.
+    void lowerCost(PathNode* newParent, std::int32_t newG);
+};
 
 class PathPlanner {
 public:
+    /// Stored plans longer than this are damage.
+    static constexpr std::uint32_t kMaxStoredWaypoints = 16384;
+    /// A stored box extent outside 0..this is damage (the searches add it to cells).
+    static constexpr std::int32_t kMaxStoredExtent = 4096;
+
+    /// Sets up a search and runs its first slice.
+    PathPlanner(const Integer3& start, const Integer3& goal, const Integer3& size, MapObjectCore* ignoreObject,
+                std::int32_t sliceBudget, std::int32_t nodeLimit, bool allowPartial, float radius, bool climbOption,
+                bool actorsBlock, bool doorsPassable);
+    /// An empty, finished planner into which read loads a saved plan.
+    PathPlanner(const Integer3& size, MapObjectCore* ignoreObject, bool climbOption);
+    ~PathPlanner();
+    PathPlanner(const PathPlanner&) = delete;
+    PathPlanner& operator=(const PathPlanner&) = delete;
+
+    /// One slice of the search; sets finished unless the search goes on.
+    void searchSlice();
+    /// Lowers the slice budget to what the node limit leaves, then one slice;
+    /// the search structures go as soon as it has finished.
+    void runSlice();
+    /// Destroys all nodes and empties the three search sets.
+    void releaseSearch();
+    /// Searches a new way from start to a waypoint further on and joins it in
+    /// front of the rest of the plan; a failure keeps the old plan and sets skipSearch.
+    void replan(const Integer3& start, std::int32_t sliceBudget, std::int32_t nodeLimit, std::int32_t cutDistance,
+                std::int32_t unused, float radius);
+    /// Makes start the first waypoint and drops the plan up to the distance (world units) along it.
+    void cutPathAt(std::int32_t distance, const Integer3& start);
+
+    bool isAtEnd() const { return current >= waypoints.size(); }
+    /// (0, 0, 0) at the end.
+    Integer3 currentWaypoint() const;
+    /// The last waypoint; the actor's cell when the plan is empty.
+    Integer3 finalWaypoint() const;
+    void markPassed() { previous = current; }
+    /// The unit vector from a world position to the current waypoint; notes a
+    /// climbable object beside a waypoint on another level.
+    Vector3 directionTo(const Vector3& position);
+    /// The point reached by moving the distance along the waypoints; passes
+    /// every waypoint reached and takes their lengths off distance.
+    Vector3 advance(const Vector3& position, float& distance);
+    /// World units from the cell through every waypoint; 0 while searching or without a plan.
+    float remainingLength(const Integer3& fromCell) const;
+    /// The climbable object directionTo found; null when none (or it has gone).
+    MapObjectCore* climbObject() const;
+
+    void write(BOStream& out) const;
+    /// False, with the stream failed and the planner as it was, on a damaged record.
+    bool read(BIStream& in);
+
+    /// The signed 64-bit key of a cell: ((y × 65536) + x) × 65536 + z.
+    static std::int64_t cellKey(const Integer3& cell);
+    /// Step cost between neighbouring cells: 1, 8 or 10 by how many of x and z differ.
+    static std::int32_t stepCost(const Integer3& a, const Integer3& b);
+    /// The estimate of a cell towards the current goal.
+    std::int32_t estimate(const Integer3& cell) const;
+    /// Straightens the chain of parents from end (profile section "Path Smooth").
+    void smoothPath(PathNode* end);
+    /// Joins p straight to the first node further on in line with it on x or
+    /// z, when the corridor between is free and floored all along.
+    void shortcutFrom(PathNode* p, const Integer3& previousDirection);
+    /// The number of nodes the pool has handed out (tests and benchmarks).
+    std::size_t nodesMade() const { return poolUsed; }
+
+    using NodeSet = std::map<std::int64_t, PathNode*>;
+
+    std::int32_t closeEnoughSq = 0;
+    std::int32_t nodesUsed = 0;
+    std::int32_t sliceBudget = 0;
+    /// The moving actor's own map object: its owner owns this planner.
+    MapObjectCore* ignoreObject = nullptr;
+    Vector3 lastDirection;
+    std::vector<Integer3> waypoints;
+    /// Positions in waypoints; waypoints.size() is the end.
+    std::size_t current = 0;
+    std::size_t previous = 0;
+    NodeSet openSet;
+    NodeSet closedSet;
+    std::multimap<std::int32_t, NodeSet::iterator> openList;
+    bool allowPartial = false;
+    Integer3 start;
+    Integer3 size;
+    std::int32_t nodeLimit = 0;
+    bool noSmoothing = false;
+    bool climbOption = false;
+    bool actorsBlock = false;
+    bool trapped = false;
+    bool doorsPassable = false;
+    float radius = 0.0f;
+    bool finished = true;
+    bool skipSearch = false;
+    Vector3 blockedPosition;
+    Integer3 requestedGoal;
+    Integer3 goal;
+
     /// A planner is saved only once its search has finished.
     bool searchFinished() const { return finished; }
 
-    bool finished = false;
+private:
+    PathNode* newNode();
+    void refillPool();
+    void addStartNode();
+    void buildPathTo(PathNode* end);
+    PathNode* nearestClosedNode() const;
+
+    // Blocks of nodes that never move; the cursor is the next free node.
+    std::vector<std::unique_ptr<PathNode[]>> poolBlocks;
+    std::vector<std::size_t> poolBlockSizes;
+    std::size_t poolBlock = 0;
+    std::size_t poolIndex = 0;
+    std::size_t poolUsed = 0;
+    // climbObject: a tile instance by pointer (the map owns it for the
+    // mission), an entity by handle (it may be deleted while we hold it).
+    MapObjectCore* climbTile = nullptr;
+    EntityHandle climbEntity;
 };

@@ -22,3 +22,12 @@ void BaseAI::describeFields(EntityStream& stream) {
     Entity::describeFields(stream);
     stream.transferBool("Hold Still", holdStill, false, KindBool, 3);
 }
+
+EntityHandle BaseAI::getController() {
+    if (theWorld == nullptr) return EntityHandle();
+    Entity* actor = theWorld->lookup(attached);
+    if (actor == theWorld->getNullEntity()) return EntityHandle();
+    const std::int32_t index = actor->playerIndex;
+    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return EntityHandle();
+    return theWorld->players[static_cast<std::size_t>(index)].controller;
+}

@@ -28,4 +28,11 @@ public:
 
     /// The character is told to hold still (it neither fidgets nor gets up).
     bool holdStill = false;
+
+    // Game events and damage
+    /// The controller of the player the brain's character belongs to; 0:0 without one.
+    EntityHandle getController();
+    /// The World's tick of the character's last hurt; -1 never. Nothing reads
+    /// it yet, so it is not stored.
+    std::int32_t lastHurtTick = -1;
 };

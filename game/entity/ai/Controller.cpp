@@ -54,3 +54,16 @@ void Controller::setMoveFlags(bool group, bool random) {
     randMove = random;
     nextEngineThink = theWorld != nullptr ? theWorld->nextTickTime : 0.0f;
 }
+
+void Controller::onGameEvent(GameEvent& event) {
+    ++eventsReceived;
+    lastEventName = event.name;
+    lastEventReporter = event.reporter;
+    lastEventSource = event.source;
+}
+
+void Controller::sayTaunt(EntityHandle unit, std::int32_t kind) {
+    ++tauntsSaid;
+    lastTauntUnit = unit;
+    lastTauntKind = kind;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/entity/Entity.h"
+#include "game/entity/ai/GameEvent.h"
 
 class Controller : public Entity {
 public:
@@ -33,6 +34,21 @@ public:
     /// Stores the flags and thinks at once.
     void setMoveFlags(bool groupMove, bool randMove) override;
     bool isRandMove() override { return randMove; }
+
+    // Game events and taunts
+    /// Remembers the event; the reactions come with the AI.
+    void onGameEvent(GameEvent& event) override;
+    /// Says the taunt of a kind for one of the units. Until the taunt texts
+    /// exist only the last one is remembered.
+    void sayTaunt(EntityHandle unit, std::int32_t kind) override;
+    /// The last event received and taunt said; kept for the AI, not stored.
+    std::int32_t eventsReceived = 0;
+    String lastEventName;
+    EntityHandle lastEventReporter;
+    EntityHandle lastEventSource;
+    std::int32_t tauntsSaid = 0;
+    EntityHandle lastTauntUnit;
+    std::int32_t lastTauntKind = 0;
 
     EntityHandleList units;
     bool groupMove = false;

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 7);
+    EXPECT_EQ(entityClassCount(), 15);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
     EXPECT_EQ(findEntityClassIndex(String("SentryAI")), 2);
@@ -167,6 +167,10 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     // Classes added later come after, so stored class indices keep their meaning.
     EXPECT_EQ(findEntityClassIndex(String("BaseAI")), 5);
     EXPECT_EQ(findEntityClassIndex(String("Inventory")), 6);
+    const char* const items[] = {"Collectable", "Armour", "GenericItem", "Keys", "CaptureItem", "CaptureInvItem"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(findEntityClassIndex(String(items[i])), 7 + i) << items[i];
+    EXPECT_EQ(findEntityClassIndex(String("Sneak")), 13);
+    EXPECT_EQ(findEntityClassIndex(String("Weapon")), 14);
 }
 
 }  // namespace

@@ -129,3 +129,31 @@ void Inventory::destroyContents() {
         if (Entity* item = liveEntity(handle)) item->remove();
     }
 }
+
+std::int32_t Inventory::countOf(EntityHandle kind) {
+    Entity* sample = liveEntity(kind);
+    if (sample == nullptr) return 0;
+    std::int32_t total = 0;
+    for (EntityHandle handle : getInventory(false)) {
+        if (sample->canMergeWith(handle)) total += handle.resolve()->getCount();
+    }
+    return total;
+}
+
+bool Inventory::hasItem(EntityHandle item) {
+    return liveEntity(item) != nullptr && std::find(items.begin(), items.end(), item) != items.end();
+}
+
+bool Inventory::hasItemNamed(const String& tag) {
+    if (tag.empty()) return false;
+    for (EntityHandle handle : getInventory(false)) {
+        if (handle.resolve()->getTagName() == tag) return true;
+    }
+    return false;
+}
+
+float Inventory::getWeight() {
+    float total = 0.0f;
+    for (EntityHandle handle : getInventory(false)) total += handle.resolve()->getWeight();
+    return total;
+}

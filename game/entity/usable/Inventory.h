@@ -42,5 +42,14 @@ public:
     /// Removes every item from the World and empties the list.
     void destroyContents();
 
+    // Held items
+    /// Units of the held items the kind merges with.
+    std::int32_t countOf(EntityHandle kind) override;
+    bool hasItem(EntityHandle item) override;
+    /// A held item has the "Tag Name"; an empty name matches nothing.
+    bool hasItemNamed(const String& tag) override;
+    /// The sum of the held items' weights.
+    float getWeight() override;
+
     EntityHandleList items;
 };

@@ -32,6 +32,10 @@ protected:
     void SetUp() override {
         JoinedClientTest::SetUp();
         client.ownPlayerId = 3;
+        // Frame ticks run only for a client whose player is in the World.
+        Player own;
+        own.info.networkId = 3;
+        world->addPlayer(own);
         world->handler = &screen;
         a = nettest::CommandTaker::create();
         b = nettest::CommandTaker::create();

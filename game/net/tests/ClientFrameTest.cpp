@@ -14,7 +14,30 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ClientFrameTest : public nettest::JoinedClientTest {};
+class ClientFrameTest : public nettest::JoinedClientTest {
+protected:
+    /// Sends a frame for the tick holding one command of the actor.
+    void sendFrame(std::int32_t tick, std::int32_t nextTick, std::int32_t seed, EntityHandle actor = {},
+                   std::uint8_t opcode = NetCommand::Crouch) {
+        CommandFrame frame;
+        if (!actor.isNull()) {
+            NetCommand command;
+            command.opcode = opcode;
+            command.actor = actor.index;
+            frame.addCommand(command);
+        }
+        frame.send(server, tick, nextTick, seed);
+        client.poll();
+    }
+};
+
+/// A game screen that keeps the players it heard leave.
+class LeaveWatcher : public ClientWindow {
+public:
+    using ClientWindow::ClientWindow;
+    void onPlayerLeft(std::int32_t playerId) override { left.push_back(playerId); }
+    std::vector<std::int32_t> left;
+};
 
 TEST_F(ClientFrameTest, aFrameFromTheServerRunsItsCommandsOnItsTick) {
     nettest::CommandTaker* actor = nettest::CommandTaker::create();
@@ -73,6 +96,121 @@ TEST_F(ClientFrameTest, queuedCommandsLeaveAsOneBatchAtMostEveryThirdTick) {
     EXPECT_EQ(sent[1].opcode, NetCommand::Stand);
     EXPECT_TRUE(client.commandQueue().empty());
     EXPECT_EQ(client.lastSendTick, 11);
+}
+
+TEST_F(ClientFrameTest, aFrameForALaterTickWaitsForItAndNamesTheNextBound) {
+    world->tickCount = 3;
+    client.nextFrameTick = 3;
+    sendFrame(5, 9, 77);
+    EXPECT_FALSE(client.isTickReady()) << "tick 3 has no frame of its own";
+    EXPECT_FALSE(client.executeFrame());
+    world->tickCount = 5;
+    ASSERT_TRUE(client.isTickReady());
+    EXPECT_TRUE(client.executeFrame());
+    EXPECT_EQ(client.nextFrameTick, 9);
+    EXPECT_EQ(world->baseSeed, 77);
+    for (std::int32_t tick = 6; tick < 9; ++tick) {
+        world->tickCount = tick;
+        EXPECT_TRUE(client.isTickReady()) << "tick " << tick << " lies below the bound";
+        EXPECT_FALSE(client.executeFrame()) << "tick " << tick << " has no frame to execute";
+    }
+    world->tickCount = 9;
+    EXPECT_FALSE(client.isTickReady());
+    ASSERT_EQ(client.recording.size(), 1u) << "the executed frame went to the recording";
+    EXPECT_EQ(client.recording[0].tick(), 5);
+}
+
+TEST_F(ClientFrameTest, ofTwoFramesForOneTickOnlyTheFirstExecutes) {
+    nettest::CommandTaker* actor = nettest::CommandTaker::create();
+    world->tickCount = 5;
+    client.nextFrameTick = 5;
+    sendFrame(5, 6, 1, EntityHandle::of(actor), NetCommand::Crouch);
+    sendFrame(5, 6, 2, EntityHandle::of(actor), NetCommand::Stand);
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(world->baseSeed, 1);
+    EXPECT_EQ(client.queuedFrames(), 1u) << "the second stays queued";
+    ++world->tickCount;
+    EXPECT_FALSE(client.isTickReady()) << "tick 6 waits for a frame of its own";
+    ASSERT_EQ(actor->executed.size(), 1u);
+    EXPECT_EQ(actor->executed[0].opcode, NetCommand::Crouch);
+}
+
+TEST_F(ClientFrameTest, aClientWhosePlayerIsNotInTheWorldRunsNoFrameTick) {
+    client.ownPlayerId = 42;
+    sendFrame(1, 2, 5);
+    EXPECT_TRUE(client.isTickReady()) << "tick 0 needs no frame";
+    world->tickCount = 1;
+    EXPECT_FALSE(client.isTickReady());
+    EXPECT_FALSE(client.executeFrame());
+    Player own;
+    own.info.networkId = 42;
+    world->addPlayer(own);
+    EXPECT_TRUE(client.executeFrame());
+}
+
+TEST_F(ClientFrameTest, theLeaveCommandRemovesTheWorldsPlayerAndTellsTheScreen) {
+    struct Case {
+        const char* name;
+        bool stillListed;
+        const char* chat;
+    };
+    const Case cases[] = {
+        {"a listed player gets a chat line", true, "Ann\n"},
+        {"a player gone from the list gets none", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worldtest::ScopedWorld fresh;
+        Client session;
+        session.started = true;
+        Player leaver;
+        leaver.info.networkId = 7;
+        leaver.info.leaveWord = 3;
+        fresh->addPlayer(leaver);
+        const std::int32_t index = fresh->players.back().index;
+        nettest::CommandTaker* member = nettest::CommandTaker::create(index);
+        if (c.stillListed) {
+            PlayerInfo listed;
+            listed.networkId = 7;
+            listed.setName(String("Ann"));
+            session.players.push_back(listed);
+        }
+        LeaveWatcher screen(session);
+        CommandFrame frame(0, 9);
+        NetCommand leave;
+        leave.opcode = NetCommand::PlayerLeft;
+        leave.actor = EntityHandle::of(member).index;
+        frame.addCommand(leave);
+        session.receiveFrame(frame);
+        ASSERT_TRUE(session.executeFrame());
+        EXPECT_EQ(fresh->players[static_cast<std::size_t>(index)].info.leaveWord, 0);
+        EXPECT_EQ(screen.left, std::vector<std::int32_t>{7});
+        EXPECT_EQ(std::string(session.chatLog.c_str()).substr(0, std::string(c.chat).size()), c.chat);
+        EXPECT_EQ(session.chatLog.empty(), !c.stillListed);
+        EXPECT_TRUE(member->executed.empty()) << "the leave order reaches no entity";
+    }
+}
+
+TEST_F(ClientFrameTest, aLeaveCommandWithoutAnActorLeavesEveryPlayerInPlace) {
+    // A player who left with no squad, or an index beyond the table: the
+    // null entity's player index must not name the scenery's player.
+    ASSERT_FALSE(world->players.empty());
+    nettest::CommandTaker* member = nettest::CommandTaker::create(0);
+    world->players[0].addMember(EntityHandle::of(member));
+    world->players[0].info.leaveWord = 5;
+    LeaveWatcher screen(client);
+    CommandFrame frame(0, 9);
+    for (const std::uint16_t actor : {std::uint16_t{0}, std::uint16_t{60000}}) {
+        NetCommand leave;
+        leave.opcode = NetCommand::PlayerLeft;
+        leave.actor = actor;
+        frame.addCommand(leave);
+    }
+    client.receiveFrame(frame);
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_TRUE(screen.left.empty());
+    EXPECT_EQ(world->players[0].info.leaveWord, 5);
+    EXPECT_EQ(world->players[0].getMemberHandle(0), EntityHandle::of(member));
 }
 
 }  // namespace

@@ -199,6 +199,22 @@ TEST_F(PlayerTest, quantities) {
     EXPECT_EQ(human().getQuantity(QuantityType{"Selected", ""}, near), 0);
 }
 
+TEST_F(PlayerTest, aSquadOfNegativeHitPointsAveragesBelowZeroAndGoneMembersAreSkipped) {
+    for (int hp : {-10, -20}) {
+        Member* m = Member::create(0);
+        m->quantity = hp;
+        human().addMember(m->getHandle());
+    }
+    Member* gone = Member::create(0);
+    gone->quantity = 30;
+    human().addMember(gone->getHandle());
+    gone->removeNow("test");
+    const Zone anywhere = world->findZone("Anywhere");
+    EXPECT_EQ(human().getQuantity(QuantityType{"Attribute", "hitPoints"}, anywhere), -10);
+    EXPECT_EQ(human().getQuantity(QuantityType{"Skill", "lockpick"}, anywhere), -30);
+    EXPECT_EQ(human().getQuantity(QuantityType{"Alive", ""}, anywhere), 2);
+}
+
 TEST_F(PlayerTest, experienceGoesWholeToEveryLivingMember) {
     Member* a = Member::create(0);
     Member* b = Member::create(0);

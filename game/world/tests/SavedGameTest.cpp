@@ -378,6 +378,8 @@ protected:
 
     /// Loads the path as a game start does.
     void start(const std::string& path) {
+        // Each game of the session starts the client's frame ticks afresh.
+        client.resetSession();
         ASSERT_EQ(loadError(path, true, &client), "");
         world->initTimeOfDay();
     }
@@ -479,6 +481,7 @@ TEST_F(SavedGameTest, aMultiplayerGameSavedWhileTheSkyEasesContinuesUnderTheSame
     // A multiplayer game that reaches a change of sky some 60 ticks in: the
     // colours ease toward the new sky at ticks 120 and 240.
     const auto load = [&](const std::string& path) {
+        client.resetSession();
         ASSERT_EQ(loadError(path, true, &client), "");
         world->multiplayer = 1;
     };

@@ -67,7 +67,7 @@ public:
     bool isReadyForTurn() override { return readyForTurn; }
     void setSquadPosition(std::int32_t value) override { squadPosition = value; }
     std::int32_t getSquadPosition() override { return squadPosition; }
-    bool mergeStack(EntityHandle) override { return acceptsStacks; }
+    bool mergeStack(EntityHandle, std::int32_t) override { return acceptsStacks; }
     void onSpawned() override { ++spawns; }
 
     void setPerception(std::int32_t p) { attributes.stats[Stats::Perception] = p; }

@@ -36,12 +36,13 @@ public:
 /// tick brings the frame of the next one, while frames are left to send.
 class FeedingClient : public Client {
 public:
-    void executeFrame() override {
-        Client::executeFrame();
+    bool executeFrame() override {
+        const bool executed = Client::executeFrame();
         if (toSend > 0) {
             --toSend;
             receiveFrame(CommandFrame{nextFrameTick, 0});
         }
+        return executed;
     }
     int toSend = 0;
 };
@@ -51,6 +52,8 @@ protected:
     void SetUp() override {
         world->lastFrameTime = 0;
         client.started = true;
+        // Every tick here waits for its frame, the first one included.
+        client.nextFrameTick = 0;
     }
     void TearDown() override { clearEntityTextQueueForTests(); }
 

@@ -107,8 +107,11 @@ TEST_F(ActorLifecycleTest, aDeadActorStartsAsACorpseOneCellHigh) {
         actor->start();
         EXPECT_FALSE(actor->isAlive()) << c.name;
         EXPECT_EQ(actor->status.hitPoints, 0) << c.name;
-        EXPECT_EQ(actor->posture, actornames::kStand) << c.name;
-        EXPECT_EQ(actor->currentAction, actornames::kDeath) << c.name;
+        // The death sequence played through: the stored action is the death variant.
+        EXPECT_EQ(actor->posture, actornames::kDeath) << c.name;
+        EXPECT_EQ(actor->currentAction, String()) << c.name;
+        EXPECT_EQ(actor->sequenceDone, 1) << c.name;
+        EXPECT_EQ(actor->makeDead, 1) << c.name;
         EXPECT_EQ(actor->farCorner.y - actor->position.y, 1) << c.name;
         EXPECT_EQ(actor->farCorner.x - actor->position.x, 2) << c.name;
         EXPECT_EQ(actor->drawingOffset, Vector3(-0.25f, 0.0f, -0.25f)) << c.name;
@@ -124,7 +127,7 @@ TEST_F(ActorLifecycleTest, makeDeadTravelsInAnEntityFileAndGivesACorpse) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->makeDead, 1);
     EXPECT_FALSE(back->isAlive());
-    EXPECT_EQ(back->currentAction, actornames::kDeath);
+    EXPECT_EQ(back->posture, actornames::kDeath);
     EXPECT_EQ(back->farCorner.y - back->position.y, 1);
 }
 

@@ -140,6 +140,8 @@ TEST_F(ActorPostureTest, postureCommandsPayOrPutTheStanceBack) {
 namespace {
 
 TEST_F(ActorPostureTest, burrowedActorsCountAsSneaking) {
+    writeSprite("sprites/burrower.spr", {{"default", {0}}, {"StandBurrowIn", {1, 2}}, {"StandBurrowOut", {2, 1}}});
+    ASSERT_TRUE(actor->setSprite("sprites/burrower.spr"));
     EXPECT_FALSE(actor->isSneaking());
     actor->setBurrowed(true);
     EXPECT_EQ(actor->currentAction, actornames::kBurrowIn);

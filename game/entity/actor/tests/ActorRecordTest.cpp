@@ -776,7 +776,7 @@ TEST_F(ActorRecordTest, rolesFollowTheirFlags) {
     EXPECT_TRUE(actor->canGamble());
     actor->isTippable = 1;
     EXPECT_TRUE(actor->isUsable());
-    EXPECT_TRUE(actor->canBeUsedBy(EntityHandle(), 0));
+    EXPECT_TRUE(actor->canBeUsedBy(EntityHandle(), EntityHandle()));
     EXPECT_EQ(actor->getCount(), 1);
     actor->spritePath = "gfx/PopupTurretIronMarshal";
     EXPECT_TRUE(actor->isPopupTurret());
@@ -784,6 +784,8 @@ TEST_F(ActorRecordTest, rolesFollowTheirFlags) {
 }
 
 TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
+    writeSprite("sprites/turret.spr", {{"default", {0}}, {"StandArming", {1, 2}}, {"StandUnarming", {2, 1}}});
+    ASSERT_TRUE(actor->setSprite("sprites/turret.spr"));
     actor->posture = actornames::kStand;
     actor->setActive(true);
     EXPECT_FALSE(actor->isActive());

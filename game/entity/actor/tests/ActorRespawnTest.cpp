@@ -157,6 +157,27 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     EXPECT_EQ(tagged, EntityHandleList{fresh});
 }
 
+TEST_F(ActorRespawnTest, theNewActorTakesOverTheOldOnesEquipmentAndInventory) {
+    Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
+    spawnPoint(Vector3(100.0f, 0.0f, 100.0f));
+    Entity* rifle = Recorder::make(Recorder::itemType());
+    Entity* ration = Recorder::make(Recorder::itemType());
+    ASSERT_EQ(actor->equipItem(rifle->getHandle(), 0, 0).code, 0);
+    dieWithCopy(*actor);
+    // Picked up after the copy was made: only the old actor holds it.
+    ASSERT_EQ(actor->addToInventory(ration->getHandle(), 1, 1).code, 0);
+    thinkNow(*actor);
+    const std::vector<EntityHandle> members = squad();
+    ASSERT_EQ(members.size(), 1u);
+    auto* successor = dynamic_cast<Actor*>(members[0].peek());
+    ASSERT_NE(successor, nullptr);
+    ASSERT_NE(successor, actor);
+    EXPECT_EQ(successor->equipment[0], rifle->getHandle()) << "the old actor's own item, not the copy's";
+    EXPECT_TRUE(successor->inventoryHas(ration->getHandle()));
+    EXPECT_TRUE(actor->equipment[0].isNull());
+    EXPECT_TRUE(actor->getInventory(false).empty());
+}
+
 TEST_F(ActorRespawnTest, withoutASpawnPointTheNewActorStaysWhereTheCopyStood) {
     Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
     dieWithCopy(*actor);
@@ -180,42 +201,40 @@ TEST_F(ActorRespawnTest, nothingHappensWithoutACopyBeforeTheTimeOrForTheLiving) 
         std::int32_t hitPoints;
         std::int64_t respawnTime;
         std::int64_t clock;
-        float scheduled;  // the think time when think is called directly; -1 runs it through update
+        bool held;  // the sprite is held, which schedules the next think within this one
         std::int64_t respawnTimeAfter;
-        float thinkAfter;  // offset from the World's time; 0 none
+        float thinkAfter;  // offset from the World's time; 0 none, -1 the sequence delay
     } cases[] = {
-        {"no copy", false, 0, kRespawnAt, kRespawnAt + 1, -1.0f, kRespawnAt, 0.0f},
-        {"time equal to the clock", true, 0, kRespawnAt, kRespawnAt, -1.0f, kRespawnAt, 1.0f},
-        {"time later than the clock", true, 0, kRespawnAt, 10, -1.0f, kRespawnAt, 1.0f},
-        {"time not reached, a think already set", true, 0, kRespawnAt, 10, 7.0f, kRespawnAt, 7.0f},
-        {"no respawn time", true, 0, -1, kRespawnAt + 1, -1.0f, -1, 0.0f},
-        {"alive", true, 10, kRespawnAt, kRespawnAt + 1, -1.0f, kRespawnAt, 0.0f},
+        {"no copy", false, 0, kRespawnAt, kRespawnAt + 1, false, kRespawnAt, 0.0f},
+        {"time equal to the clock", true, 0, kRespawnAt, kRespawnAt, false, kRespawnAt, 1.0f},
+        {"time later than the clock", true, 0, kRespawnAt, 10, false, kRespawnAt, 1.0f},
+        {"time not reached, a think already set", true, 0, kRespawnAt, 10, true, kRespawnAt, -1.0f},
+        {"no respawn time", true, 0, -1, kRespawnAt + 1, false, -1, 0.0f},
+        // The living go on thinking at their resting pace.
+        {"alive", true, 10, kRespawnAt, kRespawnAt + 1, false, kRespawnAt, 0.25f},
     };
     for (const auto& c : cases) {
         Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
         if (c.copy) actor->setRespawnCopy(fileOf(copyBytes(*actor)));
         File* copy = actor->respawnCopy.get();
         actor->status.hitPoints = c.hitPoints;
+        // As death leaves a body: its death sequence has been played.
+        if (c.hitPoints == 0) actor->posture = actornames::kDeath;
         actor->respawnTime = c.respawnTime;
         world->gameClock = c.clock;
         const std::vector<EntityHandle> before = squad();
         const std::size_t population = actors().size();
         const std::uint32_t seed = world->getRandom().seed;
-        if (c.scheduled < 0.0f) {
-            thinkNow(*actor);
-        } else {
-            actor->nextEngineThink = c.scheduled;
-            actor->think();
-        }
+        if (c.held) actor->actionHoldUntil = world->nextTickTime + 100.0f;
+        thinkNow(*actor);
         EXPECT_EQ(squad(), before) << c.name;
         EXPECT_EQ(actors().size(), population) << c.name;
         EXPECT_EQ(world->getRandom().seed, seed) << c.name;
         EXPECT_EQ(actor->respawnCopy.get(), copy) << c.name;
         EXPECT_EQ(actor->respawnTime, c.respawnTimeAfter) << c.name;
         EXPECT_FALSE(actor->doFadeDest) << c.name;
-        const float expected = c.scheduled >= 0.0f  ? c.thinkAfter
-                               : c.thinkAfter > 0.0f ? world->nextTickTime + c.thinkAfter
-                                                     : 0.0f;
+        const float after = c.thinkAfter < 0.0f ? static_cast<float>(actor->sequenceDelay) * 0.001f : c.thinkAfter;
+        const float expected = after > 0.0f ? world->nextTickTime + after : 0.0f;
         EXPECT_EQ(actor->nextEngineThink, expected) << c.name;
     }
 }

@@ -99,7 +99,8 @@ TEST_F(ActorStreamsTest, anEditedGenderSetsTheSexTraitAndAnUnknownOneLeavesIt) {
 
 TEST_F(ActorStreamsTest, aSearchingPlannerIsWrittenWithFlagZeroInBothBlocks) {
     Actor* a = actor();
-    a->pathPlanner = std::make_unique<PathPlanner>();
+    a->pathPlanner = std::make_unique<PathPlanner>(Integer3(2, 9, 2), a, false);
+    a->pathPlanner->finished = false;
     const std::string tag = tagged(a);
     ASSERT_EQ(tag.substr(0, 10), std::string("<actor>\0"
                                              "4\0",
@@ -109,6 +110,32 @@ TEST_F(ActorStreamsTest, aSearchingPlannerIsWrittenWithFlagZeroInBothBlocks) {
     const std::size_t delta = bin.rfind(std::string("<cdelta>\0", 9));
     ASSERT_NE(delta, std::string::npos);
     EXPECT_EQ(bin[delta - 1], '\0');
+}
+
+TEST_F(ActorStreamsTest, aFinishedPlanRoundTripsThroughBothBlocks) {
+    Actor* a = actor();
+    a->pathPlanner = std::make_unique<PathPlanner>(Integer3(2, 9, 2), a, false);
+    PathPlanner& plan = *a->pathPlanner;
+    plan.waypoints = {{10, 4, 10}, {14, 4, 10}, {14, 4, 20}};
+    plan.current = 1;
+    plan.requestedGoal = {14, 4, 20};
+    plan.radius = 0.5f;
+    for (int block = 0; block < 2; ++block) {
+        const std::string bytes = block == 0 ? tagged(a) : binary(a);
+        Actor* back = actor();
+        BIStream in = over(bytes);
+        if (block == 0) {
+            back->readTagged(in);
+        } else {
+            ASSERT_TRUE(back->readBinary(in)) << block;
+        }
+        ASSERT_FALSE(in.failed()) << block;
+        ASSERT_NE(back->pathPlanner, nullptr) << block;
+        EXPECT_EQ(back->pathPlanner->waypoints, plan.waypoints) << block;
+        EXPECT_EQ(back->pathPlanner->current, 1u) << block;
+        EXPECT_EQ(back->pathPlanner->requestedGoal, plan.requestedGoal) << block;
+        EXPECT_EQ(back->pathPlanner->ignoreObject, static_cast<MapObjectCore*>(back)) << block;
+    }
 }
 
 TEST_F(ActorStreamsTest, taggedVersionsAddTheirPartsInOrder) {
@@ -147,7 +174,8 @@ TEST_F(ActorStreamsTest, damagedOrForeignTaggedBlocksLeaveTheActorAsItWas) {
         bool fails;
     } cases[] = {
         {"another tag", ByteBuilder().cstr("<other>").cstr("4").u8(0).u32(9).str(), false},
-        {"a stored plan", ByteBuilder().cstr("<actor>").cstr("4").u8(1).str(), true},
+        {"a stored plan cut short", ByteBuilder().cstr("<actor>").cstr("4").u8(1).u32(2).str(), true},
+        {"a plan flag neither 0 nor 1", ByteBuilder().cstr("<actor>").cstr("4").u8(2).str(), true},
         {"too many kills", ByteBuilder().cstr("<actor>").cstr("2").u8(0).u32(0).u32(0x7FFFFFFF).str(), true},
         {"cut short", ByteBuilder().cstr("<actor>").cstr("2").u8(0).u32(3).f32(1.0f).str(), true},
     };
@@ -172,7 +200,7 @@ TEST_F(ActorStreamsTest, aDamagedTaggedBlockMakesTheKeyedReadFail) {
                                "4\0",
                                10));
     ASSERT_NE(at, std::string::npos);
-    bytes[at + 10] = 1;  // a stored plan, which cannot be read
+    bytes[at + 10] = 7;  // no planner flag has that value
     testsupport::WarningCapture warnings;
     Actor* back = actor();
     BIStream in = over(bytes);
@@ -249,9 +277,9 @@ TEST_F(ActorStreamsTest, actionTextsReadFromAStreamAnswerLikeTheConstants) {
     EXPECT_NE(back->posture, actornames::kStand);
     EXPECT_EQ(back->currentAction, actornames::kFallenforward);
     EXPECT_FALSE(back->isAlive()) << "the death posture read counts like the constant";
-    // Stored by the actor's own words, an action shares the constant.
+    // The death posture read stops every later action like the constant does.
     back->setAction(String("Fidget"));
-    EXPECT_EQ(back->currentAction.c_str(), actornames::kFidget.c_str());
+    EXPECT_EQ(back->currentAction, actornames::kFallenforward);
 }
 
 }  // namespace

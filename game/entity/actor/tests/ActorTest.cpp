@@ -35,18 +35,21 @@ TEST_F(ActorTest, registeredAsAPlaceableActorWithItsDefaults) {
     EXPECT_EQ(actor->getInventory(false), EntityHandleList{item});
 }
 
-TEST_F(ActorTest, equipsALiveItemIntoAnEmptySlotOnly) {
+TEST_F(ActorTest, equipsAnItemIntoASlotDisplacingWhatItHeldAndNeverHoldsOneTwice) {
     Actor* actor = Actor::createRegistered();
     Entity* a = makeItem();
     Entity* b = makeItem();
-    EXPECT_FALSE(actor->equipItem(a->getHandle(), 1, 0).isNothing());
+    EXPECT_EQ(actor->equipItem(a->getHandle(), 1, 0).code, 0);
     EXPECT_EQ(actor->getHandItem(1), a->getHandle());
-    EXPECT_TRUE(actor->equipItem(b->getHandle(), 1, 0).isNothing());
-    EXPECT_TRUE(actor->equipItem(a->getHandle(), 0, 0).isNothing());
-    EXPECT_TRUE(actor->equipItem(b->getHandle(), 3, 0).isNothing());
-    EXPECT_TRUE(actor->equipItem(b->getHandle(), -1, 0).isNothing());
-    EXPECT_TRUE(actor->equipItem(EntityHandle(), 0, 0).isNothing());
-    EXPECT_TRUE(actor->equipItem(actor->getHandle(), 0, 0).isNothing());
+    ActionResult displaced = actor->equipItem(b->getHandle(), 1, 0);
+    EXPECT_EQ(displaced.code, 0);
+    EXPECT_EQ(displaced.subject, a->getHandle());
+    EXPECT_EQ(actor->getHandItem(1), b->getHandle());
+    EXPECT_EQ(actor->equipItem(b->getHandle(), 0, 0).code, 4) << "already in a slot";
+    EXPECT_EQ(actor->equipItem(a->getHandle(), 3, 0).reason, "invalidSlot");
+    EXPECT_EQ(actor->equipItem(a->getHandle(), -1, 0).reason, "invalidSlot");
+    EXPECT_EQ(actor->equipItem(actor->getHandle(), 0, 0).code, 4);
+    ASSERT_EQ(actor->equipItem(a->getHandle(), 0, 0).code, 0);
     EXPECT_TRUE(actor->isAttached(a->getHandle()));
     // Removing the actor takes what it holds with it.
     const EntityHandle item = a->getHandle();

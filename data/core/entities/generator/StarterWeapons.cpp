@@ -1,0 +1,95 @@
+// Writes the starter data's natural weapon templates: one entity file per
+// name of the starter rule table's "punch_entities" (into
+// entities/weapons/Punches) and "kick_entities" (entities/weapons/Kicks).
+// With --check, compares the files already there with what it would write.
+//
+//   make_starter_weapons <data folder>          writes the files
+//   make_starter_weapons --check <data folder>  exit 0 when they are current
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/collectable/Weapon.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/World.h"
+
+namespace {
+
+struct Template {
+    const char* folder;
+    const char* name;
+};
+
+// The names of the starter table "tables/races.txt", in its order.
+const Template kTemplates[] = {
+    {"Punches", "punch"}, {"Punches", "strongPunch"}, {"Punches", "hammerFist"},
+    {"Punches", "bite"},  {"Punches", "claw"},        {"Punches", "robotFist"},
+    {"Kicks", "kick"},    {"Kicks", "strongKick"},    {"Kicks", "sweepKick"},
+};
+
+std::string templateBytes(World& world, const Template& t) {
+    const CurrentWorld current(&world);
+    Weapon* weapon = Weapon::createRegistered();
+    if (weapon == nullptr) return std::string();
+    weapon->displayName = t.name;
+    weapon->mode.weaponSkill = "unarmed";
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    const bool written = writeEntityFile(out, weapon->getHandle());
+    weapon->remove();
+    world.flushDeletedEntities();
+    if (!written) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: make_starter_weapons [--check] <data folder>\n");
+        return 2;
+    }
+    World world;
+    {
+        const CurrentWorld current(&world);
+        world.reset();
+    }
+    registerEntityClasses();
+    buildEntityClassNameTable();
+    const std::filesystem::path root = std::filesystem::path(argv[argc - 1]) / "entities" / "weapons";
+    for (const Template& t : kTemplates) {
+        const std::filesystem::path file = root / t.folder / (std::string(t.name) + ".ent");
+        const std::string wanted = templateBytes(world, t);
+        if (wanted.empty()) {
+            std::fprintf(stderr, "make_starter_weapons: could not write %s\n", t.name);
+            return 1;
+        }
+        if (check) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (have != wanted) {
+                std::fprintf(stderr,
+                             "make_starter_weapons: %s is not what the generator writes; run make_starter_weapons %s\n",
+                             file.string().c_str(), argv[argc - 1]);
+                return 1;
+            }
+            continue;
+        }
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out.write(wanted.data(), static_cast<std::streamsize>(wanted.size()));
+        if (!out) return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Items with something in every part of their stored forms, for the seed
+// generators of the entity fuzz targets: a stack with requirements and an
+// effect, armour, a key, and a capture object carried by an actor, whose
+// carried item lies in the actor's inventory.
+
+#include <vector>
+
+#include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/Armour.h"
+#include "game/entity/collectable/CaptureItem.h"
+#include "game/entity/collectable/GenericItem.h"
+
+namespace itemseeds {
+
+/// The items made; the capture object's carrier is the given actor.
+inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
+    std::vector<Entity*> items;
+    Collectable* stack = Collectable::createRegistered();
+    Armour* armour = Armour::createRegistered();
+    Keys* key = Keys::createRegistered();
+    CaptureItem* flag = CaptureItem::createRegistered();
+    if (stack == nullptr || armour == nullptr || key == nullptr || flag == nullptr) return items;
+    stack->displayName = "mis23_Locket";
+    stack->count = 5;
+    stack->nlCount = 2;
+    stack->weight = 0.5f;
+    stack->valueBase = 12;
+    stack->requirements.stats[Stats::Strength] = 4;
+    stack->effect.skills[Skills::Repair] = 10;
+    armour->itemType = "Leather";
+    armour->effect.derived[Derived::ArmorClass] = 20;
+    armour->effectApplied = true;
+    armour->effectAdded = true;
+    key->displayName = "gateKey";
+    key->entPath = "entities/items/gateKey.ent";
+    flag->captureTeam = 2;
+    flag->spritePath = "sprites/fuzz/flag.spr";
+    flag->worldPosition = Vector3(6.0f, 0.0f, 7.0f);
+    flag->start();
+    carrier.playerIndex = 1;
+    carrier.status.hitPoints = 20;
+    flag->getDefaultAction(carrier.getHandle(), 0);
+    items = {stack, armour, key, flag};
+    if (Entity* carried = flag->invObject.resolve(); carried->isCaptureItem()) items.push_back(carried);
+    return items;
+}
+
+}  // namespace itemseeds

@@ -1,0 +1,483 @@
+// Moving: planning a move, following its waypoints step by step, paying
+// action points in turn-based play, and waiting for or going round whatever
+// blocks the way. Every step draws from the World's generator while blood is
+// shown, so the steps must be the same on every machine of a game.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/map/MapProjection.h"
+#include "engine/map/MapSearch.h"
+#include "engine/math/DetMath.h"
+#include "engine/math/Saturate.h"
+#include "engine/profile/Profile.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/sound/SoundManager.h"
+#include "game/core/Appearance.h"
+#include "game/core/Reason.h"
+#include "game/core/attribs/Attributes.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/world/SpatialSearch.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kSource = "game/entity/actor/actor-move";
+constexpr int kPerkFastMover = 3;
+constexpr int kPerkSilentRunning = 13;
+constexpr int kPerkCrawler = 73;
+
+Profile& pathFindSection() {
+    static Profile section("PathFind");
+    return section;
+}
+
+bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+
+Integer3 cellOf(const Vector3& p) {
+    return {MapProjection::truncate(p.x * 4.0f), MapProjection::truncate(p.y * 4.0f),
+            MapProjection::truncate(p.z * 4.0f)};
+}
+
+Vector3 worldPoint(const Integer3& c) {
+    return {static_cast<float>(c.x) * 0.25f, static_cast<float>(c.y) * 0.25f, static_cast<float>(c.z) * 0.25f};
+}
+
+bool isPostureName(const String& name) {
+    return name == actornames::kStand || name == actornames::kCrouch || name == actornames::kProne ||
+           name == actornames::kDeath;
+}
+
+Actor* liveActor(EntityHandle handle) {
+    if (handle.index == 0 || theWorld == nullptr) return nullptr;
+    Entity* entity = handle.peek();
+    if (entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted) return nullptr;
+    return dynamic_cast<Actor*>(entity);
+}
+
+}  // namespace
+
+// ---- Boxes -------------------------------------------------------------------------------
+
+MapObjectCore* Actor::firstTouchAt(const Vector3& at) {
+    const Integer3 corner = cellOf(at + drawingOffset);
+    const Integer3 extents = farCorner - position;
+    TouchSearch search;
+    search.includeEntities = 1;
+    search.setBox(
+        Box3(corner.x, corner.y, corner.z, corner.x + extents.x, corner.y + extents.y, corner.z + extents.z).ordered());
+    searchStamp = search.stamp;
+    theWorld->map.runSearch(search);
+    return search.result;
+}
+
+void Actor::placeAt(const Vector3& at) {
+    worldPosition = at;
+    if (!footprint.isZero()) {
+        updateMapCells();
+        return;
+    }
+    const Integer3 corner = cellOf(at + drawingOffset);
+    farCorner = farCorner + (corner - position);
+    position = corner;
+    updateScreenExtents();
+}
+
+void Actor::faceAlong(const Vector3& direction) {
+    orientation.setLookAlong(direction);
+    updateDirectionFrame();
+}
+
+bool Actor::isInDoorway() {
+    MapObjectCore* touching = firstTouchAt(worldPosition);
+    Entity* entity = entityOfMapObject(touching);
+    return entity != nullptr && entity->isDoor();
+}
+
+// ---- Speeds and costs --------------------------------------------------------------------
+
+float Actor::postureSpeedFactor(bool withRunning) {
+    float factor = 1.5f;
+    if (isClimbing()) {
+        factor = 1.0f;
+    } else if (withRunning && running != 0) {
+        factor = 1.5f;
+    } else if (isCrouching()) {
+        factor = 0.85f;
+    } else if (isProne()) {
+        factor = 0.65f;
+    }
+    const Perks& perks = sheet.current.perks;
+    factor *= 1.0f + 0.2f * static_cast<float>(perks[kPerkFastMover]);
+    if (perks[kPerkCrawler] > 0 && isProne()) factor *= 2.0f;
+    return factor;
+}
+
+float Actor::getMoveSpeedFactor() {
+    const Derived& derived = sheet.current.derived;
+    float factor = static_cast<float>(derived[Derived::MaxActionPoints] - 5) * 0.04f + 0.9f;
+    if (isOverloaded() && derived[Derived::MaxCarryWeight] != 0) {
+        factor = factor - getWeight() / static_cast<float>(derived[Derived::MaxCarryWeight]) + 1.0f;
+    }
+    if (isSneaking()) factor *= 0.9f;
+    return factor;
+}
+
+std::int32_t Actor::getMoveCost(const Vector3& destination) {
+    if (!isAlive()) return -1;
+    if (destination == worldPosition) return 0;
+    float length = 0.0f;
+    {
+        ProfileScope scope(&pathFindSection());
+        const PathPlanner estimate(position, cellOf(destination + drawingOffset), farCorner - position, this, 550, 550,
+                                   false, 0.0f, canClimb != 0, true, false);
+        length = estimate.remainingLength(position);
+    }
+    if (length == 0.0f) return -1;
+    const float cost = length / postureSpeedFactor(false) + 0.01f;
+    const float points = getActionPoints();
+    if (cost > points) return -1;
+    return saturateFloatToInt32(points) - saturateFloatToInt32(points - cost);
+}
+
+// ---- Planning a move ---------------------------------------------------------------------
+
+void Actor::moveTo(const Vector3& destination, bool run, float radius, float budgetFactor, std::int32_t) {
+    running = canRun() && run ? 1 : 0;
+    if (!isAlive()) return;
+    if (destination == worldPosition) {
+        if (isMoving()) stopMoving(true);
+        return;
+    }
+    if (destination == Vector3()) {
+        reportWarning(kSource, 661, "Null destination given to AI");
+        return;
+    }
+    const float arrival = std::max(0.0f, radius - 0.25f);
+    std::int32_t slice = 300;
+    std::int32_t minimum = 500;
+    if (playerIndex >= 0 && static_cast<std::size_t>(playerIndex) < theWorld->players.size() &&
+        theWorld->players[static_cast<std::size_t>(playerIndex)].isHuman()) {
+        slice = 850;
+        minimum = 1200;
+    }
+    float factor = budgetFactor;
+    if (canStandAt(destination, 1)) {
+        factor += 1.5f;
+        if (worldPosition.y == destination.y) factor += 1.5f;
+    }
+    factor = std::clamp(factor, 0.5f, 3.0f);
+    stopMoving(false);
+    const std::int32_t distance = saturateFloatToInt32((destination - worldPosition).length());
+    const std::int64_t wanted =
+        std::max<std::int64_t>(minimum, std::min<std::int64_t>(50 * std::int64_t{distance}, 3000));
+    const std::int32_t nodeLimit = saturateFloatToInt32(static_cast<float>(wanted) * factor);
+    const bool doorway = isInDoorway();
+    const bool doors = (hasBrain() && appearanceSupportsPosture(getRaceType(), String("Magic"))) || doorway;
+    const bool actorsBlock = !doorway && (turnBased() || distance < 2);
+    {
+        ProfileScope scope(&pathFindSection());
+        pathPlanner =
+            std::make_unique<PathPlanner>(position, cellOf(destination + drawingOffset), farCorner - position, this,
+                                          slice, nodeLimit, true, arrival, canClimb != 0, actorsBlock, doors);
+    }
+    if (sneakLinkLive() && running != 0 && sheet.current.perks[kPerkSilentRunning] <= 0) {
+        setSneaking(false);
+        reportReasonKey(ownHandle, String("sneakRevealed"));
+    }
+    if (pathPlanner->finished) {
+        if (pathPlanner->isAtEnd() && pathPlanner->trapped) {
+            stopMoving(true);
+            nudgeToward(destination);
+        } else {
+            startAlongPath();
+        }
+        return;
+    }
+    if (isMoving()) onSequenceFinished();
+    if (!isClimbing()) faceAlong((destination - worldPosition).normalised());
+}
+
+void Actor::nudgeToward(const Vector3& destination) {
+    MapObjectCore* touching = firstTouchAt(worldPosition);
+    if (touching == nullptr && worldPosition.y != destination.y) {
+        const float up = destination.y > worldPosition.y ? 0.25f : -0.25f;
+        placeAt(Vector3(worldPosition.x, worldPosition.y + up, worldPosition.z));
+        return;
+    }
+    if (Entity* entity = entityOfMapObject(touching);
+        entity != nullptr && (entity->isActor() || entity->isVehicle() || entity->isDoor())) {
+        return;
+    }
+    setAction(actornames::kWalk);
+    const Vector3 direction = (destination - worldPosition).normalised();
+    const Vector3 target = worldPosition + direction * 0.25f;
+    if (target == worldPosition) return;
+    faceAlong(direction);
+    placeAt(target);
+}
+
+// ---- Following the plan ------------------------------------------------------------------
+
+bool Actor::hasPath() { return pathPlanner != nullptr && !pathPlanner->finished; }
+
+void Actor::startAlongPath() {
+    if (pathPlanner == nullptr || pathPlanner->isAtEnd() || !isAlive()) {
+        stopMoving(true);
+        return;
+    }
+    if (hasBrain()) {
+        updateMoveAction();
+        return;
+    }
+    const Integer3 end = pathPlanner->finalWaypoint();
+    const Integer3 wanted = pathPlanner->requestedGoal;
+    const double dx = static_cast<double>(end.x) - wanted.x;
+    const double dy = static_cast<double>(end.y) - wanted.y;
+    const double dz = static_cast<double>(end.z) - wanted.z;
+    if (std::fabs(dy) <= 8.0 && dx * dx + dy * dy + dz * dz <= 400.0) {
+        updateMoveAction();
+        return;
+    }
+    // A partial plan that ends far from where the player clicked is refused.
+    if (!isClimbing()) faceAlong(-orientation.row(2));
+    stopMoving(true);
+}
+
+void Actor::updateMoveAction() {
+    if (pathPlanner == nullptr || isImmobile(false)) {
+        if (isMoving()) {
+            updateIdleAction();
+            playSoundEvent(5);
+        }
+        return;
+    }
+    const Vector3 direction = pathPlanner->directionTo(worldPosition + drawingOffset);
+    Vector3 facing = direction;
+    const MapObjectCore* ladder = pathPlanner->climbObject();
+    const bool climb = ladder != nullptr;
+    if (climb) {
+        const bool wideAlongX = ladder->farCorner.x - ladder->position.x > ladder->farCorner.z - ladder->position.z;
+        facing = wideAlongX ? Vector3(0.0f, direction.y, 1.0f) : Vector3(1.0f, direction.y, 0.0f);
+        if (!isStanding() && !isPostureName(currentAction)) {
+            setPosture(actornames::kStand);
+            return;
+        }
+    }
+    if (isPostureName(currentAction)) return;
+    String chosen;
+    if (climb) {
+        posture = actornames::kStand;
+        wantedStance = 0;
+        chosen =
+            pathPlanner->skipSearch ? String("Climb") : (direction.y > 0.0f ? String("Climbup") : String("Climbdown"));
+    } else if (running != 0) {
+        chosen = actornames::kRun;
+    } else if (selectedStance == 1 && !isCrouching()) {
+        setPosture(actornames::kCrouch);
+        return;
+    } else if (selectedStance == 2 && !isProne()) {
+        setPosture(actornames::kProne);
+        return;
+    } else {
+        chosen = actornames::kWalk;
+    }
+    facing.y = 0.0f;
+    if (facing.x != 0.0f || facing.z != 0.0f) faceAlong(facing);
+    if (!(chosen == currentAction)) {
+        playSoundEvent(5);
+        setAction(chosen);
+        playSoundEvent(4);
+    }
+}
+
+void Actor::stopMoving(bool full) {
+    blockedTicks = 0;
+    if (full) reservedActionPoints = 0;
+    pathPlanner.reset();
+    if (full && isMoving()) {
+        playSoundEvent(5);
+        onSequenceFinished();
+    }
+}
+
+Vector3 Actor::getMoveDestination() {
+    if (pathPlanner == nullptr) return worldPosition;
+    if (!pathPlanner->finished) return worldPoint(pathPlanner->requestedGoal);
+    if (pathPlanner->waypoints.empty()) return worldPosition;
+    return worldPoint(pathPlanner->finalWaypoint());
+}
+
+bool Actor::isBlockerChainClimbing() {
+    if (isClimbing()) return true;
+    EntityHandle next = blocker;
+    for (int links = 0; links < 7; ++links) {
+        Actor* other = liveActor(next);
+        if (other == nullptr) return false;
+        if (other->isClimbing()) return true;
+        next = other->getBlocker();
+    }
+    return false;
+}
+
+bool Actor::sidestepMutualBlock() {
+    Actor* other = liveActor(blocker);
+    if (other == nullptr || !(other->getBlocker() == ownHandle)) return false;
+    const Vector3 target = worldPosition + (worldPosition - other->worldPosition).normalised() * 0.5f;
+    if (firstTouchAt(target) != nullptr) return false;
+    placeAt(target);
+    return true;
+}
+
+void Actor::stepAlongPath() {
+    if (!isAlive() || (pathPlanner != nullptr && !pathPlanner->finished)) return;
+    if (isImmobile(false) && isMoving()) {
+        stopMoving(true);
+        return;
+    }
+    if (!isReadyForAction()) return;
+    if (pathPlanner == nullptr || pathPlanner->isAtEnd()) {
+        stopMoving(true);
+        return;
+    }
+    if (pathPlanner->skipSearch && !waitAfterFailedReplan()) return;
+    takeStep();
+}
+
+bool Actor::waitAfterFailedReplan() {
+    PathPlanner& plan = *pathPlanner;
+    ++blockedTicks;
+    MapObjectCore* touching = firstTouchAt(plan.blockedPosition);
+    if (touching == nullptr) {
+        plan.skipSearch = false;
+        return true;
+    }
+    if (Entity* entity = entityOfMapObject(touching)) blocker = entity->getHandle();
+    // The index spreads the retries of different actors over the 30 thinks.
+    if ((static_cast<std::int32_t>(tileId % 6) + blockedTicks) % 30 == 0 && !isBlockerChainClimbing() &&
+        !sidestepMutualBlock()) {
+        moveTo(worldPoint(plan.requestedGoal), running != 0, std::max(plan.radius, 0.5f), 1.0f, 0);
+        return false;
+    }
+    if (!isClimbing() && blockedTicks % (static_cast<std::int32_t>(tileId % 4) + 3) == 0) return true;
+    setAction(isClimbing() ? String("Climb") : String());
+    return false;
+}
+
+void Actor::takeStep() {
+    if (!isMoving()) {
+        startAlongPath();
+        if (pathPlanner == nullptr) {
+            stopMoving(true);
+            return;
+        }
+    }
+    drawBloodTrailChance();
+
+    float step = 0.0f;
+    if (!sequence.steps.empty()) {
+        const std::size_t at = std::min<std::size_t>(sequenceFrame, sequence.steps.size() - 1);
+        step = std::max(0.0f, sequence.steps[at]);
+    }
+    step *= getMoveSpeedFactor();
+    if (running != 0 && status.actionPoints >= 0.0f) step *= 0.7f;
+    float perPoint = turnBased() ? postureSpeedFactor(true) : 0.0f;
+    // postureSpeedFactor doubles the points' reach for a prone crawler; the step doubles too.
+    if (sheet.current.perks[kPerkCrawler] > 0 && isProne()) step *= 2.0f;
+
+    PathPlanner& plan = *pathPlanner;
+    plan.markPassed();
+    const Vector3 from = worldPosition + drawingOffset;
+    float distance = std::fabs(step);
+    const Vector3 reached = plan.advance(from, distance);
+    const Vector3 next = reached - drawingOffset;
+    const float pointsDelta = perPoint != 0.0f ? -(reached - from).length() / perPoint : 0.0f;
+    if (turnBased() && reservedActionPoints > 0 &&
+        status.actionPoints + pointsDelta < static_cast<float>(reservedActionPoints)) {
+        stopMoving(true);
+        return;
+    }
+    addActionPoints(pointsDelta);
+    if (turnBased() && status.actionPoints <= 0.0f) {
+        stopMoving(true);
+        return;
+    }
+    MapObjectCore* touching = firstTouchAt(next);
+    if (touching != nullptr && firstTouchAt(worldPosition) == nullptr) {
+        goRoundBlocker(touching, next, reached);
+        return;
+    }
+    plan.skipSearch = false;
+    placeAt(next);
+    const float at[3] = {next.x, next.y, next.z};
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    soundManager().setPosition3D(static_cast<std::int32_t>(tileId), at, still);
+    updateMoveAction();
+    blockedTicks = 0;
+}
+
+void Actor::goRoundBlocker(MapObjectCore* touching, const Vector3& next, const Vector3& reached) {
+    PathPlanner& plan = *pathPlanner;
+    plan.blockedPosition = next;
+    // The brain's own handling of a blocked move comes with the brains; until
+    // then it never takes over.
+    ++blockedTicks;
+    Entity* entity = entityOfMapObject(touching);
+    blocker = entity != nullptr ? entity->getHandle() : EntityHandle();
+    Actor* other = entity != nullptr ? dynamic_cast<Actor*>(entity) : nullptr;
+    const bool blockerMoving = other != nullptr && !other->isClimbing() && (other->isMoving() || other->hasPath());
+    if (blockerMoving && blockedTicks < 4) return;
+
+    const bool brain = hasBrain();
+    const float toGoal = (reached - worldPoint(plan.requestedGoal)).length();
+    const std::int32_t nodes = brain ? 300 : 400;
+    const float radius = !brain && blockedTicks < 10 ? 0.0f : 0.5f;
+    std::int32_t cut = ((blockedTicks + 2) % 9) + 1;
+    if (!brain && blockerMoving) cut = ((cut + 4) % 5) + 1;
+    {
+        ProfileScope scope(&pathFindSection());
+        plan.replan(position, nodes, nodes, cut, 0, radius);
+    }
+    if (plan.skipSearch) {
+        if (brain || toGoal < 3.0f) {
+            stopMoving(true);
+        } else {
+            plan.finished = false;
+            setAction(isClimbing() ? String("Climb") : String());
+        }
+    }
+    nextEngineThink = theWorld->nextTickTime;
+}
+
+void Actor::drawBloodTrailChance() {
+    if (theWorld->gameSettings.violenceLevel <= 0) return;
+    // The draw is made on every step while blood is shown, whatever it decides:
+    // lockstep play needs the same draws on every machine. The trail it may
+    // leave is drawn by the combat effects, which do not exist yet.
+    (void)theWorld->getRandom().next();
+}
+
+// ---- Falling -----------------------------------------------------------------------------
+
+float Actor::fallOffLadder(const Vector3& push) {
+    stopMoving(false);
+    const Vector3 facing = orientation.row(2);
+    const float lengths = facing.length() * push.length();
+    double cosine = lengths > 0.0f ? static_cast<double>(facing.dot(push)) / lengths : 1.0;
+    cosine = std::clamp(cosine, -1.0, 1.0);
+    // acos through the deterministic atan2: every machine must choose the same fall.
+    const double degrees = detmath::atan2(std::sqrt(1.0 - cosine * cosine), cosine) * 57.29578;
+    if (degrees > 90.0) {
+        faceAlong(-push);
+        setAction(String("Fallback"));
+    } else {
+        faceAlong(push);
+        setAction(String("Fallforward"));
+    }
+    applyPostureBox(true);
+    unconsciousTime = 1.5f;
+    // The physics entity that carries the fall comes with the physics objects.
+    return 0.0f;
+}
+

@@ -1,0 +1,124 @@
+// Using things: an item on a target, or empty hands on a target (loot a
+// corpse or a squad mate, or let the target do its own use), and the effect
+// entities consumables link to the actor while they act on it.
+//
+// The target of a use travels to getDefaultAction in its option as the
+// handle's raw 32-bit form (EntityHandle::raw).
+
+#include <algorithm>
+
+#include "game/entity/actor/Actor.h"
+#include "game/gui/WorldHandler.h"
+#include "game/world/Player.h"
+#include "game/world/World.h"
+
+namespace {
+
+Entity* liveEntity(EntityHandle handle) {
+    if (handle.index == 0 || theWorld == nullptr) return nullptr;
+    Entity* entity = theWorld->lookup(handle);
+    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
+}
+
+ActionResult withCode(std::int32_t code) {
+    ActionResult result;
+    result.code = code;
+    return result;
+}
+
+std::int32_t targetOption(EntityHandle target) { return static_cast<std::int32_t>(target.raw()); }
+
+/// The World's player of an entity; null when its index is outside the list.
+const Player* playerOf(Entity& entity) {
+    if (theWorld == nullptr || entity.playerIndex < 0) return nullptr;
+    const auto index = static_cast<std::size_t>(entity.playerIndex);
+    return index < theWorld->players.size() ? &theWorld->players[index] : nullptr;
+}
+
+}  // namespace
+
+ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
+    Entity* used = liveEntity(item);
+    if (used == nullptr) {
+        if (!isWithinReach(target) || !canSee(target)) return withCode(256);
+        ActionResult result = checkTrapOn(target);
+        if (result.code != 0) return result;
+        Entity* other = target.resolve();
+        if (other->isDead() || (other->isActor() && playerOf(*other) == playerOf(*this))) {
+            if (theWorld != nullptr && theWorld->handler != nullptr) theWorld->handler->openLoot(ownHandle, target);
+            interactionTarget = target;
+            return result;
+        }
+        return other->getDefaultAction(ownHandle, targetOption(target));
+    }
+    if (used->isCollectable() && !hasItem(item)) return withCode(32);
+    if (used->isBroken()) {
+        ActionResult result = withCode(1);
+        result.reason = String("brokenItem");
+        return result;
+    }
+    EntityHandle checked = item;
+    ActionResult result = checkTrapOn(checked);
+    if (result.code != 0) return result;
+    if (!used->isTrap() && target.resolve()->isDead()) return withCode(64);
+    EntityHandle acting = item;
+    if (used->isExpendable()) {
+        // Every check has passed: only now does a unit leave the actor.
+        if (getHandItem(activeHand) == item) {
+            result = releaseHandItem(activeHand, acting);
+        } else if (isEquipped(item)) {
+            result = releaseHandItem(getOtherHand(), acting);
+        } else {
+            result = removeAny(item, acting, 1);
+        }
+        if (result.code != 0) return result;
+    }
+    return acting.resolve()->getDefaultAction(ownHandle, targetOption(target));
+}
+
+ActionResult Actor::useItem(EntityHandle item, EntityHandle target, std::int32_t option) {
+    NetCommand command;
+    command.opcode = NetCommand::UseItemOn;
+    command.target = target;
+    command.secondary = item;
+    command.setFlagsValue(0, option != 0);
+    ActionResult result = queueUseItemOn(command);
+    if (hasBrain() && !actionQueue.empty()) startNextAction();
+    return result;
+}
+
+// The action queue's approach and animation are not built yet: a queued use
+// completes when it is started.
+ActionResult Actor::queueUseItemOn(const NetCommand& command) {
+    actionQueue.push_back(command);
+    return withCode(0);
+}
+
+// ---- Effect links -------------------------------------------------------------------
+
+void Actor::addEffectLink(EntityHandle effect) {
+    if (liveEntity(effect) != nullptr) effectLinks.push_back(effect);
+}
+
+void Actor::removeEffectLink(EntityHandle effect) {
+    effectLinks.erase(std::remove(effectLinks.begin(), effectLinks.end(), effect), effectLinks.end());
+}
+
+void Actor::removeEffectLinksByName(const String& tag) {
+    // Ending an effect may change the list: the matches are chosen first.
+    EntityHandleList ending;
+    for (EntityHandle link : effectLinks) {
+        Entity* effect = liveEntity(link);
+        if (effect != nullptr && effect->getTagName() == tag &&
+            std::find(ending.begin(), ending.end(), link) == ending.end()) {
+            ending.push_back(link);
+        }
+    }
+    for (EntityHandle link : ending) {
+        if (Entity* effect = liveEntity(link)) {
+            effect->applyConsumableEffect();
+            effect->remove();
+        }
+        removeEffectLink(link);
+    }
+}

@@ -1,0 +1,645 @@
+#include "game/entity/actor/PathPlanner.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/map/Box3.h"
+#include "engine/map/MapProjection.h"
+#include "engine/map/MapSearch.h"
+#include "engine/map/TileFlags.h"
+#include "engine/math/Saturate.h"
+#include "engine/profile/Profile.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamLimits.h"
+#include "game/entity/Entity.h"
+#include "game/world/SpatialSearch.h"
+#include "game/world/World.h"
+
+namespace {
+
+// Cells read from a saved plan can be anything: sums and squares of them go
+// through 64 bits or doubles so no value can overflow.
+std::int32_t add(std::int32_t a, std::int64_t b) { return saturateToInt32(std::int64_t{a} + b); }
+
+double distanceSquared(const Integer3& a, const Integer3& b) {
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
+    const double dz = static_cast<double>(a.z) - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+std::int32_t clampUnit(std::int64_t v) { return v < -1 ? -1 : (v > 1 ? 1 : static_cast<std::int32_t>(v)); }
+
+/// The difference b − a with each component clamped to −1..1.
+Integer3 clampedDirection(const Integer3& a, const Integer3& b) {
+    return {clampUnit(std::int64_t{b.x} - a.x), clampUnit(std::int64_t{b.y} - a.y), clampUnit(std::int64_t{b.z} - a.z)};
+}
+
+/// b − a when it is a neighbour step (squared length below 4), else (0, 0, 0).
+Integer3 unitStep(const Integer3& a, const Integer3& b) {
+    if (distanceSquared(a, b) >= 4.0) return {};
+    return {b.x - a.x, b.y - a.y, b.z - a.z};
+}
+
+std::int32_t closeEnough(float radius) {
+    const std::int64_t cells = MapProjection::truncate(radius * 4.0f);
+    return saturateToInt32(cells * cells);
+}
+
+Vector3 worldPoint(const Integer3& cell) {
+    return {static_cast<float>(cell.x) * 0.25f, static_cast<float>(cell.y) * 0.25f, static_cast<float>(cell.z) * 0.25f};
+}
+
+Integer3 cellOf(const Vector3& p) {
+    return {MapProjection::truncate(p.x * 4.0f), MapProjection::truncate(p.y * 4.0f),
+            MapProjection::truncate(p.z * 4.0f)};
+}
+
+std::uint32_t integerSquareRoot(double value) {
+    if (!(value > 0.0)) return 0;
+    auto root = static_cast<std::uint64_t>(std::sqrt(value));
+    // The float root can be one off either way for large values.
+    while (root > 0 && static_cast<double>(root) * static_cast<double>(root) > value) --root;
+    while (static_cast<double>(root + 1) * static_cast<double>(root + 1) <= value) ++root;
+    return static_cast<std::uint32_t>(root > 0xFFFFFFFFu ? 0xFFFFFFFFu : root);
+}
+
+bool touchesAnything(const Box3& box, bool withEntities) {
+    TouchSearch search;
+    search.includeEntities = withEntities ? 1 : 0;
+    search.wholeWindows = withEntities ? 1 : 0;
+    search.setBox(box.ordered());
+    theWorld->map.runSearch(search);
+    return search.result != nullptr;
+}
+
+void writeCell(BOStream& out, const Integer3& c) {
+    out.writeInt(c.x);
+    out.writeInt(c.y);
+    out.writeInt(c.z);
+}
+
+void writeVector(BOStream& out, const Vector3& v) {
+    out.writeFloat(v.x);
+    out.writeFloat(v.y);
+    out.writeFloat(v.z);
+}
+
+void readCell(BIStream& in, Integer3& c) {
+    in.readInt(c.x);
+    in.readInt(c.y);
+    in.readInt(c.z);
+}
+
+void readVector(BIStream& in, Vector3& v) {
+    in.readFloat(v.x);
+    in.readFloat(v.y);
+    in.readFloat(v.z);
+}
+
+bool readFlag(BIStream& in, bool& flag) {
+    std::uint8_t b = 0;
+    in.readByte(b);
+    flag = b != 0;
+    return !in.failed();
+}
+
+}  // namespace
+
+// ---- Nodes ------------------------------------------------------------------------------
+
+void PathNode::lowerCost(PathNode* newParent, std::int32_t newG) {
+    // Each frame is a node with its new route and how far through its
+    // successors the propagation has gone: the recursion, unrolled.
+    struct Frame {
+        PathNode* node;
+        std::size_t next;
+    };
+    if (newG >= g) return;
+    g = newG;
+    parent = newParent;
+    std::vector<Frame> stack{{this, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.node->successors.size()) {
+            stack.pop_back();
+            continue;
+        }
+        PathNode* m = top.node;
+        PathNode* s = m->successors[top.next++];
+        const std::int32_t candidate = m->g + PathPlanner::stepCost(m->cell, s->cell);
+        if (candidate >= s->g) continue;
+        s->g = candidate;
+        s->parent = m;
+        stack.push_back({s, 0});
+    }
+}
+
+// ---- Construction ------------------------------------------------------------------------
+
+PathPlanner::PathPlanner(const Integer3& startCell, const Integer3& goalCell, const Integer3& boxSize,
+                         MapObjectCore* ignore, std::int32_t budget, std::int32_t limit, bool partial,
+                         float arrivalRadius, bool climb, bool actorsBlockSearch, bool doors)
+    : closeEnoughSq(closeEnough(arrivalRadius)),
+      sliceBudget(budget < limit ? budget : limit),
+      ignoreObject(ignore),
+      allowPartial(partial),
+      start(startCell),
+      size(boxSize),
+      nodeLimit(limit),
+      climbOption(climb),
+      actorsBlock(actorsBlockSearch),
+      doorsPassable(doors),
+      radius(arrivalRadius),
+      requestedGoal(goalCell),
+      goal(goalCell) {
+    refillPool();
+    addStartNode();
+    finished = skipSearch;
+    if (finished) return;
+    runSlice();
+}
+
+PathPlanner::PathPlanner(const Integer3& boxSize, MapObjectCore* ignore, bool climb)
+    : ignoreObject(ignore), size(boxSize), climbOption(climb) {}
+
+PathPlanner::~PathPlanner() { releaseSearch(); }
+
+void PathPlanner::runSlice() {
+    if (nodeLimit - nodesUsed < sliceBudget) sliceBudget = nodeLimit - nodesUsed;
+    searchSlice();
+    if (finished) releaseSearch();
+}
+
+// ---- Node pool ---------------------------------------------------------------------------
+
+void PathPlanner::refillPool() {
+    poolBlocks.clear();
+    poolBlockSizes.clear();
+    const std::size_t block = sliceBudget > 0 ? static_cast<std::size_t>(sliceBudget) : 1;
+    poolBlocks.push_back(std::make_unique<PathNode[]>(block));
+    poolBlockSizes.push_back(block);
+    poolBlock = 0;
+    poolIndex = 0;
+    poolUsed = 0;
+}
+
+PathNode* PathPlanner::newNode() {
+    if (poolBlocks.empty()) refillPool();
+    if (poolIndex >= poolBlockSizes[poolBlock]) {
+        const std::size_t block = sliceBudget > 0 ? static_cast<std::size_t>(sliceBudget) : 1;
+        poolBlocks.push_back(std::make_unique<PathNode[]>(block));
+        poolBlockSizes.push_back(block);
+        poolBlock = poolBlocks.size() - 1;
+        poolIndex = 0;
+    }
+    ++poolUsed;
+    return &poolBlocks[poolBlock][poolIndex++];
+}
+
+void PathPlanner::releaseSearch() {
+    openList.clear();
+    openSet.clear();
+    closedSet.clear();
+    poolBlocks.clear();
+    poolBlockSizes.clear();
+    poolBlock = 0;
+    poolIndex = 0;
+    poolUsed = 0;
+}
+
+void PathPlanner::addStartNode() {
+    PathNode* node = newNode();
+    node->cell = start;
+    node->g = 0;
+    node->h = estimate(start);
+    node->parent = nullptr;
+    auto [it, inserted] = openSet.emplace(cellKey(start), node);
+    openList.emplace(node->h, it);
+}
+
+// ---- Costs -------------------------------------------------------------------------------
+
+std::int64_t PathPlanner::cellKey(const Integer3& c) {
+    // Unsigned arithmetic: the same bits as the signed formula, without overflow.
+    const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.y));
+    const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.x));
+    const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.z));
+    return static_cast<std::int64_t>(((y * 65536u) + x) * 65536u + z);
+}
+
+std::int32_t PathPlanner::stepCost(const Integer3& a, const Integer3& b) {
+    const int differing = (a.x != b.x ? 1 : 0) + (a.z != b.z ? 1 : 0);
+    return differing == 0 ? 1 : (differing == 1 ? 8 : 10);
+}
+
+std::int32_t PathPlanner::estimate(const Integer3& c) const {
+    const std::int64_t sum = std::llabs(std::int64_t{c.x} - goal.x) + std::llabs(std::int64_t{c.z} - goal.z) +
+                             std::llabs(std::int64_t{c.y} - goal.y) - (c.y != goal.y ? 1 : 0);
+    return saturateToInt32(10 * sum);
+}
+
+// ---- Search ------------------------------------------------------------------------------
+
+PathNode* PathPlanner::nearestClosedNode() const {
+    PathNode* best = nullptr;
+    for (const auto& [key, node] : closedSet) {
+        if (best == nullptr || node->h < best->h) best = node;
+    }
+    return best;
+}
+
+void PathPlanner::searchSlice() {
+    finished = true;
+    std::int32_t count = 1;
+    for (;;) {
+        if (openSet.empty()) {
+            if (allowPartial && !closedSet.empty()) buildPathTo(nearestClosedNode());
+            return;
+        }
+        const auto first = openList.begin();
+        const NodeSet::iterator entry = first->second;
+        PathNode* n = entry->second;
+        closedSet.emplace(entry->first, n);
+        openSet.erase(entry);
+        openList.erase(first);
+
+        if (n->cell == goal || distanceSquared(n->cell, goal) < static_cast<double>(closeEnoughSq)) {
+            nodesUsed += count;
+            buildPathTo(n);
+            return;
+        }
+
+        DirSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
+                              add(n->cell.z, size.z)),
+                         ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
+        theWorld->map.runSearch(around);
+        around.resolveMoves();
+        if (around.firstOpen >= DirSearch::kCellCount) {
+            if (openSet.empty() && closedSet.size() == 1) {
+                trapped = true;
+                return;
+            }
+            continue;
+        }
+        for (std::int32_t index = around.firstOpen; index < DirSearch::kCellCount; ++index) {
+            if (around.cells[static_cast<std::size_t>(index)].open == 0) continue;
+            const Integer3 c{add(n->cell.x, index / 12 - 1), add(n->cell.y, (index / 3) % 4 - 2),
+                             add(n->cell.z, index % 3 - 1)};
+            const std::int32_t newG = n->g + stepCost(n->cell, c);
+            const std::int64_t key = cellKey(c);
+            auto known = openSet.find(key);
+            PathNode* m = nullptr;
+            if (known != openSet.end()) {
+                m = known->second;
+            } else if (auto closed = closedSet.find(key); closed != closedSet.end()) {
+                m = closed->second;
+            }
+            if (m != nullptr) {
+                n->successors.push_back(m);
+                // The open list keeps m under its old f: a cheaper route does not move it.
+                if (newG < m->g) m->lowerCost(n, newG);
+                continue;
+            }
+            m = newNode();
+            m->cell = c;
+            m->g = newG;
+            m->h = estimate(c);
+            m->parent = n;
+            auto [it, inserted] = openSet.emplace(key, m);
+            openList.emplace(saturateToInt32(std::int64_t{newG} + m->h), it);
+            n->successors.push_back(m);
+            ++count;
+            if (count >= sliceBudget) {
+                nodesUsed += count;
+                if (nodesUsed < nodeLimit) {
+                    finished = false;
+                } else if (allowPartial && !closedSet.empty()) {
+                    buildPathTo(nearestClosedNode());
+                }
+                return;
+            }
+        }
+    }
+}
+
+// ---- Building the plan -------------------------------------------------------------------
+
+void PathPlanner::buildPathTo(PathNode* end) {
+    if (!waypoints.empty() && waypoints.front() == end->cell) waypoints.erase(waypoints.begin());
+    waypoints.insert(waypoints.begin(), end->cell);
+    if (!noSmoothing && end->parent != nullptr) smoothPath(end);
+    Integer3 recorded;
+    Integer3 direction;
+    std::vector<Integer3> front;
+    for (PathNode* v = end->parent; v != nullptr; v = v->parent) {
+        if (v->parent != nullptr) direction = clampedDirection(v->cell, v->parent->cell);
+        if (direction == recorded && !(direction == Integer3())) continue;
+        recorded = direction;
+        front.push_back(v->cell);
+    }
+    // front runs from the end towards the start; the plan runs the other way.
+    waypoints.insert(waypoints.begin(), front.rbegin(), front.rend());
+    if (waypoints.size() > 1) {
+        current = 0;
+        lastDirection = directionTo(worldPoint(start));
+    } else {
+        current = waypoints.size();
+    }
+}
+
+void PathPlanner::smoothPath(PathNode* end) {
+    static Profile section("Path Smooth");
+    ProfileScope scope(&section);
+    Integer3 previousDirection;
+    for (PathNode* p = end; p->parent != nullptr; p = p->parent) {
+        shortcutFrom(p, previousDirection);
+        previousDirection = unitStep(p->cell, p->parent->cell);
+    }
+}
+
+void PathPlanner::shortcutFrom(PathNode* p, const Integer3& previousDirection) {
+    PathNode* s = p->parent;
+    Integer3 d = unitStep(p->cell, s->cell);
+    while (d == previousDirection) {
+        d = unitStep(p->cell, s->cell);
+        s = s->parent;
+        if (s == nullptr) return;
+    }
+    while (s != nullptr && s->cell.x != p->cell.x && s->cell.z != p->cell.z) s = s->parent;
+    if (s == nullptr || s->cell.y != p->cell.y) return;
+
+    const Integer3& a = p->cell;
+    const Integer3& b = s->cell;
+    const std::int32_t xLow = a.x < b.x ? a.x : b.x;
+    const std::int32_t xHigh = a.x < b.x ? b.x : a.x;
+    const std::int32_t zLow = a.z < b.z ? a.z : b.z;
+    const std::int32_t zHigh = a.z < b.z ? b.z : a.z;
+    // The corridor does not skip the mover: one that overlaps its own box is never taken.
+    if (touchesAnything(Box3(xLow, a.y, zLow, add(xHigh, size.x), add(a.y, size.y), add(zHigh, size.z)), true)) {
+        return;
+    }
+    // Every step of the corridor needs floor one level down.
+    if (a.x == b.x) {
+        for (std::int32_t z = zLow; z < zHigh; ++z) {
+            if (!touchesAnything(Box3(a.x, a.y - 1, z, add(a.x, size.x), a.y, add(z, size.z)), false)) return;
+        }
+    } else {
+        for (std::int32_t x = xLow; x < xHigh; ++x) {
+            if (!touchesAnything(Box3(x, a.y - 1, a.z, add(x, size.x), a.y, add(a.z, size.z)), false)) return;
+        }
+    }
+    p->parent = s;
+}
+
+// ---- Re-planning and cutting -------------------------------------------------------------
+
+void PathPlanner::replan(const Integer3& from, std::int32_t budget, std::int32_t limit, std::int32_t cutDistance,
+                         std::int32_t, float arrivalRadius) {
+    start = from;
+    nodeLimit = limit;
+    noSmoothing = true;
+    actorsBlock = true;
+    allowPartial = false;
+    trapped = false;
+    climbTile = nullptr;
+    climbEntity = EntityHandle();
+    closeEnoughSq = closeEnough(arrivalRadius);
+    sliceBudget = budget < limit ? budget : limit;
+    releaseSearch();
+    refillPool();
+    nodesUsed = 0;
+
+    const std::size_t keepFrom = previous < waypoints.size() ? previous : waypoints.size();
+    waypoints.erase(waypoints.begin(), waypoints.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    current = previous = 0;
+    const std::vector<Integer3> kept = waypoints;
+    cutPathAt(cutDistance, from);
+    current = 0;
+
+    if (waypoints.empty()) {
+        goal = requestedGoal;
+        closeEnoughSq = closeEnough(radius);
+    } else {
+        goal = waypoints.front();
+    }
+    const double toGoal = distanceSquared(from, goal);
+    const double toRequested = distanceSquared(from, requestedGoal);
+    if (toGoal < 250.0 && toGoal > 1.5 * toRequested) {
+        // The way round is no shorter than the way to the end: the move is given up.
+        waypoints.clear();
+        current = previous = 0;
+        finished = true;
+        skipSearch = false;
+        releaseSearch();
+        return;
+    }
+
+    const std::size_t before = waypoints.size();
+    addStartNode();
+    finished = skipSearch;
+    if (!finished) runSlice();
+    if (waypoints.size() != before) {
+        skipSearch = false;
+    } else {
+        waypoints = kept;
+        skipSearch = true;
+    }
+    current = previous = 0;
+}
+
+void PathPlanner::cutPathAt(std::int32_t distance, const Integer3& from) {
+    if (isAtEnd()) return;
+    const double cutCells = static_cast<double>(distance) * 4.0;
+    const std::size_t keepFrom = previous < waypoints.size() ? previous : waypoints.size();
+    waypoints.erase(waypoints.begin(), waypoints.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    waypoints.insert(waypoints.begin(), from);
+    current = 0;
+    previous = 0;
+    double walked = 0.0;
+    if (cutCells > 0.0) {
+        do {
+            previous = current;
+            ++current;
+            if (current < waypoints.size() && waypoints[current].y == waypoints[previous].y) {
+                walked += integerSquareRoot(distanceSquared(waypoints[current], waypoints[previous]));
+            }
+        } while (current < waypoints.size() && walked < cutCells);
+    }
+    if (current == 0) return;
+    waypoints.erase(waypoints.begin(), waypoints.begin() + static_cast<std::ptrdiff_t>(previous));
+    current -= previous;
+    previous = 0;
+    const float over = static_cast<float>(saturateFloatToInt32(walked - cutCells)) * 0.25f;
+    if (over < 1.0f || current >= waypoints.size()) {
+        waypoints.erase(waypoints.begin());
+        current = current > 0 ? current - 1 : 0;
+        return;
+    }
+    const Vector3 to = worldPoint(waypoints[current]);
+    const Vector3 back = (to - worldPoint(waypoints[previous])).normalised();
+    waypoints[previous] = cellOf(to - back * over);
+}
+
+// ---- Following ---------------------------------------------------------------------------
+
+Integer3 PathPlanner::currentWaypoint() const { return isAtEnd() ? Integer3() : waypoints[current]; }
+
+Integer3 PathPlanner::finalWaypoint() const {
+    if (!waypoints.empty()) return waypoints.back();
+    return ignoreObject != nullptr ? ignoreObject->position : start;
+}
+
+MapObjectCore* PathPlanner::climbObject() const {
+    if (climbTile != nullptr) return climbTile;
+    if (climbEntity.index == 0 || theWorld == nullptr) return nullptr;
+    Entity* entity = climbEntity.peek();
+    if (entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted) return nullptr;
+    return entity;
+}
+
+Vector3 PathPlanner::directionTo(const Vector3& position) {
+    if (isAtEnd()) return lastDirection;
+    climbTile = nullptr;
+    climbEntity = EntityHandle();
+    const Vector3 delta = worldPoint(waypoints[current]) - position;
+    if (delta.y != 0.0f && theWorld != nullptr) {
+        const Integer3 c = cellOf(position);
+        ListCollision search;
+        search.setBox(
+            Box3(add(c.x, -1), c.y, add(c.z, -1), add(add(c.x, size.x), 1), add(c.y, size.y), add(add(c.z, size.z), 1))
+                .ordered());
+        theWorld->map.runSearch(search);
+        for (MapObjectCore* object : search.results) {
+            if ((object->flags & TileFlag::kClimbable) == 0) continue;
+            if (object->isTileInstance()) {
+                climbTile = object;
+                climbEntity = EntityHandle();
+            } else {
+                climbTile = nullptr;
+                climbEntity = EntityHandle::of(entityOfMapObject(object));
+            }
+        }
+    }
+    lastDirection = delta;
+    return delta.normalised();
+}
+
+Vector3 PathPlanner::advance(const Vector3& position, float& distance) {
+    Vector3 from = position;
+    while (!isAtEnd()) {
+        const Vector3 direction = directionTo(from);
+        const Vector3 candidate = from + direction * distance;
+        const Vector3 waypoint = worldPoint(waypoints[current]);
+        const float toWaypoint = (from - waypoint).lengthSquared();
+        if (distance * distance < toWaypoint) return candidate;
+        distance -= std::sqrt(toWaypoint);
+        ++current;
+        from = waypoint;
+    }
+    return from;
+}
+
+float PathPlanner::remainingLength(const Integer3& fromCell) const {
+    if (!finished || waypoints.empty()) return 0.0f;
+    float length = 0.0f;
+    Vector3 at = worldPoint(fromCell);
+    for (const Integer3& w : waypoints) {
+        const Vector3 next = worldPoint(w);
+        length += (next - at).length();
+        at = next;
+    }
+    return length;
+}
+
+// ---- Saved form --------------------------------------------------------------------------
+
+void PathPlanner::write(BOStream& out) const {
+    out.writeUInt(static_cast<std::uint32_t>(waypoints.size()));
+    for (const Integer3& w : waypoints) writeCell(out, w);
+    writeVector(out, lastDirection);
+    out.writeUInt(isAtEnd() ? 0u : static_cast<std::uint32_t>(current));
+    writeCell(out, start);
+    writeCell(out, size);
+    out.writeByte(climbOption ? 1 : 0);
+    out.writeByte(doorsPassable ? 1 : 0);
+    out.writeFloat(radius);
+    out.writeByte(finished ? 1 : 0);
+    out.writeByte(skipSearch ? 1 : 0);
+    writeVector(out, blockedPosition);
+    writeCell(out, requestedGoal);
+    writeCell(out, goal);
+}
+
+bool PathPlanner::read(BIStream& in) {
+    std::uint32_t n = 0;
+    in.readUInt(n);
+    if (in.failed() || !streamlimits::countFits(in, n, 12, kMaxStoredWaypoints)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    std::vector<Integer3> plan(n);
+    for (Integer3& w : plan) readCell(in, w);
+    Vector3 direction;
+    readVector(in, direction);
+    std::uint32_t at = 0;
+    in.readUInt(at);
+    Integer3 from;
+    Integer3 extents;
+    readCell(in, from);
+    readCell(in, extents);
+    bool climb = false;
+    bool doors = false;
+    bool done = false;
+    bool skip = false;
+    float arrival = 0.0f;
+    readFlag(in, climb);
+    readFlag(in, doors);
+    in.readFloat(arrival);
+    readFlag(in, done);
+    readFlag(in, skip);
+    Vector3 blocked;
+    readVector(in, blocked);
+    Integer3 requested;
+    Integer3 heading;
+    readCell(in, requested);
+    readCell(in, heading);
+    if (in.failed()) return false;
+    for (std::int32_t extent : {extents.x, extents.y, extents.z}) {
+        if (extent < 0 || extent > kMaxStoredExtent) {
+            in.setState(Stream::kFail);
+            return false;
+        }
+    }
+
+    releaseSearch();
+    waypoints = std::move(plan);
+    // A position beyond the plan means its end.
+    current = at < waypoints.size() ? at : waypoints.size();
+    previous = current;
+    lastDirection = direction;
+    start = from;
+    size = extents;
+    climbOption = climb;
+    doorsPassable = doors;
+    radius = arrival;
+    finished = done;
+    skipSearch = skip;
+    blockedPosition = blocked;
+    requestedGoal = requested;
+    goal = heading;
+    // What the form does not carry takes the values the next replan gives.
+    closeEnoughSq = closeEnough(radius);
+    sliceBudget = 0;
+    nodeLimit = 0;
+    nodesUsed = 0;
+    allowPartial = false;
+    noSmoothing = true;
+    actorsBlock = true;
+    trapped = false;
+    climbTile = nullptr;
+    climbEntity = EntityHandle();
+    return true;
+}

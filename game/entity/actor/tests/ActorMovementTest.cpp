@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/map/tests/MapTestScene.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+/// A floor under the first region, its top at height 2 world units; an actor
+/// two cells wide and nine high standing on it at (25, 2, 25).
+class ActorMovementTest : public persisttest::PersistTest {
+protected:
+    void SetUp() override {
+        PersistTest::SetUp();
+        ASSERT_NE(maptest::placeTile(world->map, 1, {0, 6, 0}, {256, 8, 256}), nullptr);
+        worldtest::makePlayers(*world, 3, {1});
+        actor = place(Vector3(25.0f, 2.0f, 25.0f), 2);
+    }
+
+    Actor* place(const Vector3& at, int player) {
+        Actor* a = Actor::createRegistered();
+        a->playerIndex = player;
+        a->status.hitPoints = 10;
+        a->posture = actornames::kStand;
+        a->standHeight = 9;
+        a->worldPosition = at;
+        a->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
+        a->position =
+            Integer3(static_cast<int>(at.x * 4) - 1, static_cast<int>(at.y * 4), static_cast<int>(at.z * 4) - 1);
+        a->farCorner = a->position + Integer3(2, 9, 2);
+        a->sheet.current.derived[Derived::MaxActionPoints] = 10;
+        a->sheet.current.derived[Derived::MaxCarryWeight] = 100;
+        a->updateMapCells();
+        return a;
+    }
+
+    Actor* actor = nullptr;
+};
+
+TEST_F(ActorMovementTest, aMoveToItsOwnPositionStopsAndPlansNothing) {
+    actor->moveTo(Vector3(30.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
+    ASSERT_NE(actor->pathPlanner, nullptr);
+    actor->setAction(actornames::kWalk);
+    actor->reservedActionPoints = 3;
+    actor->moveTo(actor->worldPosition, false, 0.0f, 1.0f, 0);
+    EXPECT_EQ(actor->pathPlanner, nullptr);
+    EXPECT_EQ(actor->reservedActionPoints, 0);
+}
+
+TEST_F(ActorMovementTest, aNullDestinationIsRefusedWithAWarning) {
+    testsupport::WarningCapture warnings;
+    actor->moveTo(Vector3(), false, 0.0f, 1.0f, 0);
+    EXPECT_EQ(actor->pathPlanner, nullptr);
+    EXPECT_TRUE(warnings.contains("Null destination given to AI"));
+}
+
+TEST_F(ActorMovementTest, nodeLimitsFollowTheSideTheDistanceAndTheDestination) {
+    const struct {
+        const char* name;
+        int player;
+        Vector3 destination;
+        std::int32_t limit;
+    } cases[] = {
+        // 500 nodes × (1.0 + 1.5 + 1.5, at most 3.0).
+        {"computer, 9.9 units, standable on the same level", 2, {34.9f, 2.0f, 25.0f}, 1500},
+        // In the air: nowhere to stand, the factor stays 1.0.
+        {"human, 30 units, not standable", 1, {25.0f, 32.0f, 25.0f}, 1500},
+        {"human, 70 units, not standable", 1, {25.0f, 72.0f, 25.0f}, 3000},
+        {"human, 10 units, not standable", 1, {25.0f, 12.0f, 25.0f}, 1200},
+    };
+    for (const auto& c : cases) {
+        actor->playerIndex = c.player;
+        actor->moveTo(c.destination, false, 0.0f, 1.0f, 0);
+        ASSERT_NE(actor->pathPlanner, nullptr) << c.name;
+        EXPECT_EQ(actor->pathPlanner->nodeLimit, c.limit) << c.name;
+        actor->stopMoving(true);
+    }
+}
+
+TEST_F(ActorMovementTest, arrivalRadiusAndWhetherActorsBlock) {
+    const struct {
+        const char* name;
+        int turnMode;
+        Vector3 destination;
+        float radius;
+        std::int32_t closeEnough;
+        bool actorsBlock;
+    } cases[] = {
+        {"a radius of 0.25 is the exact cell", 0, {30.0f, 2.0f, 25.0f}, 0.25f, 0, false},
+        {"radius 1.25 leaves 1.0: four cells", 0, {30.0f, 2.0f, 25.0f}, 1.25f, 16, false},
+        {"real time under two units", 0, {26.5f, 2.0f, 25.0f}, 0.0f, 0, true},
+        {"turn-based over two units", 1, {30.0f, 2.0f, 25.0f}, 0.0f, 0, true},
+    };
+    for (const auto& c : cases) {
+        world->turnMode = c.turnMode;
+        actor->moveTo(c.destination, false, c.radius, 1.0f, 0);
+        ASSERT_NE(actor->pathPlanner, nullptr) << c.name;
+        EXPECT_EQ(actor->pathPlanner->closeEnoughSq, c.closeEnough) << c.name;
+        EXPECT_EQ(actor->pathPlanner->actorsBlock, c.actorsBlock) << c.name;
+        actor->stopMoving(true);
+    }
+    world->turnMode = 0;
+}
+
+TEST_F(ActorMovementTest, speedsPerActionPointAndTheAnimationFactor) {
+    actor->running = 0;
+    actor->posture = actornames::kCrouch;
+    actor->sheet.current.perks[3] = 2;
+    EXPECT_FLOAT_EQ(actor->postureSpeedFactor(true), 0.85f * 1.4f);
+    actor->running = 1;
+    EXPECT_FLOAT_EQ(actor->postureSpeedFactor(true), 1.5f * 1.4f) << "a run";
+    EXPECT_FLOAT_EQ(actor->postureSpeedFactor(false), 0.85f * 1.4f) << "the estimate skips the run";
+    actor->running = 0;
+    actor->posture = actornames::kProne;
+    actor->sheet.current.perks[3] = 0;
+    actor->sheet.current.perks[73] = 1;
+    EXPECT_FLOAT_EQ(actor->postureSpeedFactor(true), 1.3f);
+
+    actor->sheet.current.derived[Derived::MaxActionPoints] = 4;
+    EXPECT_FLOAT_EQ(actor->getMoveSpeedFactor(), 0.86f);
+    actor->setSneaking(true);
+    EXPECT_FLOAT_EQ(actor->getMoveSpeedFactor(), 0.774f);
+}
+
+TEST_F(ActorMovementTest, theCostEstimateCountsWholePointsConsumed) {
+    actor->status.actionPoints = 10.5f;
+    EXPECT_EQ(actor->getMoveCost(Vector3(28.0f, 2.0f, 25.0f)), 2) << "3.0 / 1.5 + 0.01 from 10.5";
+    actor->status.actionPoints = 1.5f;
+    EXPECT_EQ(actor->getMoveCost(Vector3(28.0f, 2.0f, 25.0f)), -1) << "more than it has";
+    EXPECT_EQ(actor->getMoveCost(actor->worldPosition), 0);
+    EXPECT_EQ(actor->pathPlanner, nullptr) << "the estimate's planner is gone";
+}
+
+class ActorStepTest : public ActorMovementTest {
+protected:
+    void SetUp() override {
+        ActorMovementTest::SetUp();
+        startMove();
+    }
+
+    /// Each frame moves 3.0 units at speed factor 1.1 (10 maximum points): 3.3.
+    void startMove() {
+        actor->sequence.steps = {3.0f};
+        actor->sequenceFrame = 0;
+        actor->moveTo(Vector3(40.0f, 2.0f, 25.0f), false, 0.0f, 3.0f, 0);
+        ASSERT_NE(actor->pathPlanner, nullptr);
+        for (int i = 0; i < 20 && !actor->pathPlanner->finished; ++i) actor->pathPlanner->runSlice();
+        ASSERT_TRUE(actor->pathPlanner->finished);
+        ASSERT_FALSE(actor->pathPlanner->isAtEnd());
+    }
+    void TearDown() override {
+        world->turnMode = 0;
+        ActorMovementTest::TearDown();
+    }
+};
+
+TEST_F(ActorStepTest, aFreeStepMovesAlongThePlanAndWalks) {
+    actor->stepAlongPath();
+    EXPECT_FLOAT_EQ(actor->worldPosition.x, 28.3f);
+    EXPECT_FLOAT_EQ(actor->worldPosition.z, 25.0f);
+    EXPECT_EQ(actor->currentAction, actornames::kWalk);
+    EXPECT_EQ(actor->position, Integer3(112, 8, 99)) << "filed again";
+    EXPECT_EQ(actor->blockedTicks, 0);
+}
+
+TEST_F(ActorStepTest, turnBasedStepsPayAndStopShortOfTheReserve) {
+    world->turnMode = 1;
+    const struct {
+        const char* name;
+        float points;
+        std::int32_t reserved;
+        bool moves;
+        float pointsAfter;
+    } cases[] = {
+        // A 3.3-unit walk costs 2.2 points.
+        {"paid", 5.2f, 0, true, 3.0f},
+        {"the reserve would be touched", 5.2f, 4, false, 5.2f},
+        {"the last points are spent without moving", 2.0f, 0, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        actor->remove();
+        actor = place(Vector3(25.0f, 2.0f, 25.0f), 2);
+        startMove();
+        actor->status.actionPoints = c.points;
+        actor->reservedActionPoints = c.reserved;
+        const Vector3 before = actor->worldPosition;
+        actor->stepAlongPath();
+        EXPECT_EQ(!(actor->worldPosition == before), c.moves) << c.name;
+        EXPECT_NEAR(actor->status.actionPoints, c.pointsAfter, 1e-4) << c.name;
+        EXPECT_EQ(actor->pathPlanner != nullptr, c.moves) << c.name;
+    }
+}
+
+TEST_F(ActorStepTest, aMovingBlockerIsWaitedForThreeSteps) {
+    Actor* other = place(Vector3(28.0f, 2.0f, 25.0f), 2);
+    other->setAction(actornames::kWalk);
+    // Without a brain: a failed re-plan far from the goal waits instead of stopping.
+    actor->attached = EntityHandle();
+    const Vector3 before = actor->worldPosition;
+    for (int step = 1; step <= 3; ++step) {
+        actor->stepAlongPath();
+        EXPECT_EQ(actor->blockedTicks, step);
+        EXPECT_EQ(actor->blocker, other->getHandle());
+        EXPECT_EQ(actor->worldPosition, before);
+        EXPECT_FALSE(actor->pathPlanner->skipSearch) << "no re-plan while waiting";
+    }
+    actor->stepAlongPath();
+    EXPECT_EQ(actor->blockedTicks, 4) << "then it goes round";
+}
+
+TEST_F(ActorStepTest, aWaitingActorRetriesAFreshMoveEveryThirtyThinksByItsIndex) {
+    // A wall where the failed re-plan was blocked.
+    ASSERT_NE(maptest::placeTile(world->map, 2, {110, 8, 90}, {112, 30, 110}), nullptr);
+    const std::int32_t offset = static_cast<std::int32_t>(actor->tileId % 6);
+    const std::int32_t retryAt = 30 - offset;
+    for (std::int32_t before : {retryAt - 2, retryAt - 1}) {
+        PathPlanner* planner = actor->pathPlanner.get();
+        planner->skipSearch = true;
+        planner->blockedPosition = Vector3(27.75f, 2.0f, 25.0f);
+        actor->blockedTicks = before;
+        actor->stepAlongPath();
+        const bool retried = actor->pathPlanner.get() != planner;
+        EXPECT_EQ(retried, before + 1 == retryAt) << "blocked ticks " << before + 1;
+    }
+}
+
+TEST_F(ActorMovementTest, aFallOffALadderFacesThePushOrAgainstIt) {
+    const struct {
+        Vector3 push;
+        const char* action;
+    } cases[] = {{{0.0f, 0.0f, 1.0f}, "Fallforward"}, {{0.0f, 0.0f, -1.0f}, "Fallback"}};
+    for (const auto& c : cases) {
+        actor->faceAlong(Vector3(0.0f, 0.0f, 1.0f));
+        actor->setAction(String("Climbup"));
+        EXPECT_EQ(actor->fallOffLadder(c.push), 0.0f);
+        EXPECT_EQ(actor->currentAction, c.action);
+        EXPECT_FLOAT_EQ(actor->unconsciousTime, 1.5f);
+        EXPECT_EQ(actor->farCorner.y - actor->position.y, 2) << "the lying box";
+        actor->applyPostureBox(false);
+    }
+}
+
+TEST_F(ActorMovementTest, theDestinationOfAMove) {
+    EXPECT_EQ(actor->getMoveDestination(), actor->worldPosition);
+    actor->moveTo(Vector3(30.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
+    for (int i = 0; i < 20 && !actor->pathPlanner->finished; ++i) actor->pathPlanner->runSlice();
+    const Vector3 end = actor->getMoveDestination();
+    EXPECT_FLOAT_EQ(end.x, 29.75f) << "the final waypoint is the box's corner cell";
+    EXPECT_FLOAT_EQ(end.z, 24.75f);
+}
+
+}  // namespace

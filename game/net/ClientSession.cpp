@@ -1,0 +1,276 @@
+// The client's session modes: a single-player game, a multiplayer session, the
+// level editor, a campaign, one mission started directly and a game a lobby
+// program launched. Each hosts or joins a server, runs the setup screens
+// modally and plays the games they start.
+
+#include <memory>
+
+#include "campaign/Campaign.h"
+#include "common/DiscLocator.h"
+#include "common/MissionOutcome.h"
+#include "common/Options.h"
+#include "engine/exception/Exception.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/sound/SoundManager.h"
+#include "game/net/Client.h"
+#include "game/net/GameMessages.h"
+#include "game/net/LocalServer.h"
+#include "game/net/SessionScreens.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kSource = "game/net/session";
+constexpr std::int32_t kOk = StandInScreen::kOk;
+constexpr std::int32_t kCancel = StandInScreen::kCancel;
+
+/// Sets a flag for the length of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+void setStartMode(std::uint8_t value) {
+    if (theWorld != nullptr) theWorld->startMode = value;
+}
+
+/// The lobby's player name as an entry holds it: 31 characters at most.
+String lobbyName(const Network& transport) {
+    const String name = transport.lobbyPlayerName();
+    return name.length() > 31 ? name.substr(0, 31) : name;
+}
+
+}  // namespace
+
+void Client::start(std::int32_t mode) {
+    setStartMode(1);
+    switch (mode) {
+        case SinglePlayerMode:
+            startSinglePlayer();
+            break;
+        case MultiplayerMode:
+            setStartMode(0);
+            joinMultiplayer();
+            break;
+        case EditorMode:
+            setStartMode(0);
+            if (theWorld != nullptr) theWorld->editorOpen = 1;
+            startEditor();
+            break;
+        case CampaignMode:
+            playCampaign();
+            break;
+        default:
+            break;
+    }
+}
+
+void Client::startSinglePlayer() {
+    hostLocalServer();
+    if (WGameSetup(*this, server, true).execute() == kOk) {
+        // A replay has its squad and mission in its frames already.
+        if (replayMode)
+            enterMission();
+        else
+            runGame();
+        soundManager().stopMusic(true);
+    }
+    soundManager().setMenuMusic(true);
+}
+
+void Client::joinMultiplayer() {
+    prepareDirectPlay();
+    if (WMultiSetup(*this).execute() == kOk) {
+        for (;;) {
+            staySession = false;
+            spawned = false;
+            setupReceived = false;
+            joined = false;
+            started = false;
+            resetSession();
+            if (server != nullptr) server->resetLobby();
+            const bool played = WGameSetup(*this, server, false).execute() == kOk;
+            if (played) runGame();
+            if (closing_) break;
+            // Back to the lobby after a game without an outcome; a lobby left
+            // with cancel leaves the session, or it would never end.
+            if (!missionOutcome().any()) {
+                if (played) continue;
+                break;
+            }
+            showOutcome(true);
+            if (!staySession || closing_) break;
+        }
+        soundManager().stopMusic(true);
+    }
+    staySession = false;
+    soundManager().setMenuMusic(true);
+}
+
+void Client::startEditor() {
+    hostLocalServer();
+    WEditorMain(*this).execute();
+}
+
+void Client::playCampaign() {
+    hostLocalServer();
+    ::Campaign* campaign = theCampaign;
+    do {
+        campaignLoopCheck() = true;
+        started = false;
+        if (server != nullptr) server->resetLobby();
+        resetSession();
+        if (campaign == nullptr) break;
+        if (campaign->currentMissionFile.empty()) {
+            soundManager().setWorldMapMusic(true);
+            if (WCampaignWindow(*this, server).execute() == kCancel) break;
+            soundManager().setWorldMapMusic(false);
+        }
+        if (closing_) break;
+        if (WDummyGameSetup(*this, server).execute() == kOk) {
+            missionPath = campaign->currentMissionFile;
+            if (Options::instance().bonusMission)
+                campaign->variables.set(String(::Campaign::kOptionalTownVariable), String("TRUE"));
+            if (!DiscLocator::requireDisc(nullptr, campaign->currentMissionFile, false)) break;
+            runGame();
+        }
+        soundManager().stopMusic(true);
+    } while (!closing_ && (!campaignLoopCheck() || campaign->missionKind == 0));
+    soundManager().setMenuMusic(true);
+    if (campaign != nullptr) campaign->clear();
+}
+
+void Client::playMission(const String& path) {
+    hostLocalServer();
+    setStartMode(1);
+    missionPath = path;
+    if (server != nullptr) server->missionPath = path;
+    if (WDummyGameSetup(*this, server).execute() == kOk) runGame();
+}
+
+void Client::runLobbyLaunch(Network* transport) {
+    shutdownSession();
+    World::recreate();
+    setupLobbySession(transport);
+    if (WGameSetup(*this, server, false).execute() == kOk) runGame();
+    showOutcome(false);
+}
+
+void Client::setupLobbySession(Network* transport) {
+    if (transport == nullptr) return;
+    const Ref<Network> held = Ref<Network>::share(transport);
+    ownPlayer.setName(lobbyName(*transport));
+    if (transport->isHosting()) {
+        detachNetwork();
+        auto hosted = std::make_unique<Server>();
+        hosted->addNullNetwork();
+        hosted->addNetwork(transport);
+        hosted->hostSession(String(), 0, String());
+        attachNullNetwork();
+        joinSession(String(), nullptr);
+        setServer(std::move(hosted));
+        playerinfo::lobbyReady(ownPlayer) = 1;
+        sendPlayerSetup();
+    } else {
+        localGame = false;
+        attachNetwork(transport, String());
+        joinSession(String(), nullptr);
+    }
+    ownPlayer.setName(lobbyName(*transport));
+    sendPlayerSetup();
+    setStartMode(1);
+}
+
+void Client::hostLocalServer() {
+    shutdownSession();
+    World::recreate();
+    setServer(std::make_unique<LocalServer>(*this));
+    localGame = true;
+    playerinfo::lobbyReady(ownPlayer) = 1;
+    sendPlayerSetup();
+}
+
+void Client::prepareDirectPlay() {
+    shutdownSession();
+    World::recreate();
+    connectDirectPlay(String());
+    localGame = false;
+}
+
+void Client::connectDirectPlay(const String& connectArgument) {
+    if (!directPlayTransport) return;
+    const Ref<Network> transport = directPlayTransport();
+    if (transport) attachNetwork(transport.get(), connectArgument);
+}
+
+void Client::setServer(std::unique_ptr<Server> hosted) {
+    hostedServer_ = std::move(hosted);
+    server = hostedServer_.get();
+}
+
+void Client::shutdownSession() {
+    frames_.clear();
+    receivedChecksums.clear();
+    localChecksums.clear();
+    detachNetwork();
+    hostedServer_.reset();
+    server = nullptr;
+}
+
+void Client::runGame() {
+    if (prepareSquad()) enterMission();
+}
+
+bool Client::prepareSquad() { return WMultiRecruit(*this).execute() == kOk; }
+
+void Client::enterMission() {
+    if (!missionPath.empty() && theWorld != nullptr) {
+        const FlagScope whileLoading(loading);
+        theWorld->loadMission(missionPath, true, nullptr, this);
+    }
+    GameMainScreen screen;
+    gameMain_ = &screen;
+    screen.execute();
+    gameMain_ = nullptr;
+}
+
+void Client::sendPlayerSetup() {
+    const gamemessages::Bytes message = gamemessages::playerSetup(ownPlayer);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+}
+
+void Client::tryClose() {
+    if (loading) return;
+    if (openTitleMenu) openTitleMenu();
+}
+
+void Client::showError(const Exception& error) {
+    if (errorBox) {
+        errorBox(error);
+        return;
+    }
+    reportWarning(kSource, 1, "%s", error.getMessage().c_str());
+}
+
+String Client::endPicture(bool randomDeath) const {
+    const MissionOutcome& outcome = missionOutcome();
+    if (outcome.won) return String("gui/back/winscreen.jpg");
+    if (outcome.failed)
+        return String(outcome.malePicture ? "gui/back/failscreenmale.jpg" : "gui/back/failscreenfemale.jpg");
+    if (randomDeath && seedFromTime(calendar ? calendar() : 0) < 16384) return String("gui/back/deathscreen2.jpg");
+    return String("gui/back/deathscreen.jpg");
+}
+
+bool Client::showOutcome(bool randomDeath) {
+    MissionOutcome& outcome = missionOutcome();
+    if (!outcome.any()) return false;
+    WMultiEndScreen(endPicture(randomDeath), outcome.won).execute();
+    outcome.clear();
+    return true;
+}

@@ -1,0 +1,112 @@
+#include "game/net/SessionScreens.h"
+
+#include <map>
+#include <string>
+
+#include "engine/exception/Exception.h"
+#include "game/net/Client.h"
+#include "game/net/Server.h"
+#include "game/world/World.h"
+
+namespace {
+
+struct Answer {
+    std::int32_t result;
+    std::function<void()> action;
+};
+
+std::map<std::string, std::deque<Answer>>& answers() {
+    static std::map<std::string, std::deque<Answer>> byName;
+    return byName;
+}
+
+bool hasAnswer(const String& name) {
+    const auto found = answers().find(name.c_str());
+    return found != answers().end() && !found->second.empty();
+}
+
+}  // namespace
+
+std::int32_t StandInScreen::execute() { return answer(); }
+
+void StandInScreen::close(std::int32_t result) { closedWith_ = result; }
+
+std::int32_t StandInScreen::answer() {
+    shown().push_back(name_);
+    std::int32_t result = kCancel;
+    auto found = answers().find(name_.c_str());
+    if (found != answers().end() && !found->second.empty()) {
+        Answer next = std::move(found->second.front());
+        found->second.pop_front();
+        result = next.result;
+        if (next.action) next.action();
+    }
+    // A close during the run (a lost session) wins over the answer.
+    if (closedWith_ != 0) result = closedWith_;
+    results().push_back(result);
+    return result;
+}
+
+void StandInScreen::script(const char* name, std::int32_t result, std::function<void()> action) {
+    answers()[name].push_back(Answer{result, std::move(action)});
+}
+
+std::vector<String>& StandInScreen::shown() {
+    static std::vector<String> names;
+    return names;
+}
+
+std::vector<std::int32_t>& StandInScreen::results() {
+    static std::vector<std::int32_t> ended;
+    return ended;
+}
+
+void StandInScreen::resetForTests() {
+    answers().clear();
+    shown().clear();
+    results().clear();
+    WMultiEndScreen::pictures().clear();
+}
+
+std::int32_t WEditorMain::execute() {
+    if (theWorld != nullptr) theWorld->editorOpen = 1;
+    const std::int32_t result = answer();
+    if (theWorld != nullptr) theWorld->editorOpen = 0;
+    return result;
+}
+
+std::int32_t WMultiEndScreen::execute() {
+    pictures().push_back(picture);
+    return answer();
+}
+
+std::vector<String>& WMultiEndScreen::pictures() {
+    static std::vector<String> shownPictures;
+    return shownPictures;
+}
+
+std::int32_t GameMainScreen::execute() {
+    if (theWorld == nullptr) return answer();
+    WorldHandler* previous = theWorld->handler;
+    theWorld->handler = &window;
+    const std::int32_t result = answer();
+    // The run may have replaced the World.
+    if (theWorld != nullptr && theWorld->handler == &window) theWorld->handler = previous;
+    return result;
+}
+
+std::int32_t WDummyGameSetup::execute() {
+    if (hasAnswer(name())) return answer();
+    shown().push_back(name());
+    std::int32_t result = kCancel;
+    if (server != nullptr) {
+        try {
+            server->startGame(true);
+            result = kOk;
+        } catch (const XRuntime& error) {
+            client.showError(error);
+        }
+    }
+    results().push_back(result);
+    return result;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The modal screens a session runs, as stand-ins until their own screens
+// exist: the game setup (lobby), the multiplayer entry, squad selection, the
+// world map, the level editor, the in-game main window and the end-of-game
+// screen. Each run takes the next answer scripted for its name (a test or the
+// headless run scripts them), runs that answer's action and ends with its
+// result: OK (4) or cancel (16). Unscripted, a screen is cancelled.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/string/String.h"
+#include "game/gui/WGameMain.h"
+
+class Client;
+class Server;
+
+class StandInScreen {
+public:
+    static constexpr std::int32_t kOk = 4;
+    static constexpr std::int32_t kCancel = 16;
+
+    explicit StandInScreen(const char* name) : name_(name) {}
+    virtual ~StandInScreen() = default;
+    StandInScreen(const StandInScreen&) = delete;
+    StandInScreen& operator=(const StandInScreen&) = delete;
+
+    /// Runs modally: the scripted answer's action, then its result, unless
+    /// the screen was closed meanwhile, which gives that result.
+    virtual std::int32_t execute();
+    /// Ends the run with the result.
+    void close(std::int32_t result);
+    const String& name() const { return name_; }
+
+    /// Queues an answer for the next run of the named screen.
+    static void script(const char* name, std::int32_t result, std::function<void()> action = {});
+    /// The names of the screens run so far, oldest first.
+    static std::vector<String>& shown();
+    /// The result each run ended with, in the same order.
+    static std::vector<std::int32_t>& results();
+    /// Forgets the answers and the screens shown.
+    static void resetForTests();
+
+protected:
+    /// The scripted answer, or cancel; runs its action.
+    std::int32_t answer();
+
+private:
+    String name_;
+    std::int32_t closedWith_ = 0;
+};
+
+/// The game setup: single-player form or multiplayer lobby.
+class WGameSetup : public StandInScreen {
+public:
+    WGameSetup(Client& client, Server* server, bool singlePlayer)
+        : StandInScreen("WGameSetup"), client(client), server(server), singlePlayer(singlePlayer) {}
+    Client& client;
+    Server* server;
+    bool singlePlayer;
+};
+
+/// The multiplayer entry: where to join or what to host.
+class WMultiSetup : public StandInScreen {
+public:
+    explicit WMultiSetup(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
+    Client& client;
+};
+
+/// Squad selection before a mission.
+class WMultiRecruit : public StandInScreen {
+public:
+    explicit WMultiRecruit(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
+    Client& client;
+};
+
+/// The campaign's world map; OK enters the mission it set in the campaign.
+class WCampaignWindow : public StandInScreen {
+public:
+    WCampaignWindow(Client& client, Server* server)
+        : StandInScreen("WCampaignWindow"), client(client), server(server) {}
+    Client& client;
+    Server* server;
+};
+
+/// The level editor's main window: open while it runs.
+class WEditorMain : public StandInScreen {
+public:
+    explicit WEditorMain(Client& client) : StandInScreen("WEditorMain"), client(client) {}
+    std::int32_t execute() override;
+    Client& client;
+};
+
+/// The end-of-game screen with its picture.
+class WMultiEndScreen : public StandInScreen {
+public:
+    WMultiEndScreen(const String& picture, bool won) : StandInScreen("WMultiEndScreen"), picture(picture), won(won) {}
+    std::int32_t execute() override;
+    String picture;
+    bool won;
+    /// The pictures shown so far, oldest first.
+    static std::vector<String>& pictures();
+};
+
+/// The in-game main window: the World's game window while it runs.
+class GameMainScreen : public StandInScreen {
+public:
+    GameMainScreen() : StandInScreen("WGameMain") {}
+    std::int32_t execute() override;
+    WGameMain window;
+};
+
+/// The setup of a game started directly: starts the server's game and ends
+/// with OK once it has started.
+class WDummyGameSetup : public StandInScreen {
+public:
+    WDummyGameSetup(Client& client, Server* server)
+        : StandInScreen("WDummyGameSetup"), client(client), server(server) {}
+    std::int32_t execute() override;
+    Client& client;
+    Server* server;
+};

@@ -1,0 +1,217 @@
+// The session modes with their screens as scripted stand-ins: which screens
+// run in which order, the music they leave, the campaign loop, the end-of-game
+// picture, closing the client window and a lost session.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/MissionOutcome.h"
+#include "engine/exception/Exception.h"
+#include "engine/sound/SoundManager.h"
+#include "game/net/Client.h"
+#include "game/net/SessionScreens.h"
+#include "game/net/tests/NetTestSupport.h"
+#include "game/world/World.h"
+#include "game/world/tests/CampaignScope.h"
+
+namespace {
+
+constexpr std::int32_t kOk = StandInScreen::kOk;
+constexpr std::int32_t kCancel = StandInScreen::kCancel;
+
+/// A World the session may replace (World::recreate deletes the one it finds).
+class ClientSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = theWorld;
+        theWorld = new World();
+        theWorld->reset();
+        StandInScreen::resetForTests();
+        missionOutcome() = MissionOutcome();
+        soundManager().setMenuMusic(false);
+        client.errorBox = [this](const Exception& error) { errors.emplace_back(error.getMessage().c_str()); };
+        client.openTitleMenu = [this] { ++titleMenus; };
+    }
+    void TearDown() override {
+        client.shutdownSession();
+        StandInScreen::resetForTests();
+        missionOutcome() = MissionOutcome();
+        delete theWorld;
+        theWorld = previous_;
+    }
+    static std::vector<std::string> shown() {
+        std::vector<std::string> names;
+        for (const String& name : StandInScreen::shown()) names.emplace_back(name.c_str());
+        return names;
+    }
+
+    Client client;
+    std::vector<std::string> errors;
+    int titleMenus = 0;
+
+private:
+    World* previous_ = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ClientSessionTest, aSinglePlayerGameHostsALocalServerAndRunsSetupSquadAndGame) {
+    StandInScreen::script("WGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    StandInScreen::script("WGameMain", kOk, [this] {
+        EXPECT_NE(client.server, nullptr);
+        EXPECT_TRUE(client.localGame);
+        EXPECT_TRUE(client.isConnected()) << "joined over the loopback";
+        EXPECT_EQ(theWorld->startMode, 1);
+    });
+    client.start(Client::SinglePlayerMode);
+    EXPECT_EQ(shown(), (Names{"WGameSetup", "WMultiRecruit", "WGameMain"}));
+    EXPECT_TRUE(soundManager().menuMusic());
+}
+
+TEST_F(ClientSessionTest, aMultiplayerEntryLeftWithCancelOpensNoLobbyAndTurnsTheMenuMusicOn) {
+    StandInScreen::script("WMultiSetup", kCancel);
+    client.start(Client::MultiplayerMode);
+    EXPECT_EQ(shown(), Names{"WMultiSetup"});
+    EXPECT_TRUE(soundManager().menuMusic());
+    EXPECT_EQ(theWorld->startMode, 0) << "a network game";
+    EXPECT_FALSE(client.localGame);
+}
+
+TEST_F(ClientSessionTest, aGameWithoutOutcomeGoesBackToTheLobby) {
+    StandInScreen::script("WMultiSetup", kOk);
+    StandInScreen::script("WGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    StandInScreen::script("WGameMain", kOk);
+    // The second lobby is left: the session ends.
+    client.start(Client::MultiplayerMode);
+    EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}));
+    EXPECT_TRUE(WMultiEndScreen::pictures().empty());
+}
+
+TEST_F(ClientSessionTest, theDeathPictureIsDrawnAtRandomOnlyInAMultiplayerSession) {
+    struct Case {
+        const char* name;
+        bool lobbyLaunch;
+        std::int64_t calendarSeconds;  // its 15-bit seed: 0 gives 7719, 1 gives 18467
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"multiplayer, a low seed", false, 0, "gui/back/deathscreen2.jpg"},
+        {"multiplayer, a high seed", false, 1, "gui/back/deathscreen.jpg"},
+        {"lobby launch, a low seed", true, 0, "gui/back/deathscreen.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInScreen::resetForTests();
+        testsupport::MemoryHub hub{NetworkKind::DirectPlay};
+        Server host;
+        nettest::hostOn(host, hub);
+        client.calendar = [&c] { return c.calendarSeconds; };
+        if (!c.lobbyLaunch) StandInScreen::script("WMultiSetup", kOk);
+        StandInScreen::script("WGameSetup", kOk);
+        StandInScreen::script("WMultiRecruit", kOk);
+        StandInScreen::script("WGameMain", kOk, [] { missionOutcome().dead = true; });
+        if (c.lobbyLaunch) {
+            client.runLobbyLaunch(testsupport::MemoryNetwork::create(hub).get());
+        } else {
+            client.start(Client::MultiplayerMode);
+        }
+        ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
+        EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
+        EXPECT_FALSE(missionOutcome().any()) << "cleared once shown";
+        client.shutdownSession();
+    }
+}
+
+TEST_F(ClientSessionTest, wonAndFailedGamesShowTheirPictures) {
+    struct Case {
+        const char* name;
+        MissionOutcome outcome;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"won", {true, false, false, false}, "gui/back/winscreen.jpg"},
+        {"failed, a man", {false, true, false, true}, "gui/back/failscreenmale.jpg"},
+        {"failed, a woman", {false, true, false, false}, "gui/back/failscreenfemale.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInScreen::resetForTests();
+        StandInScreen::script("WMultiSetup", kOk);
+        StandInScreen::script("WGameSetup", kOk);
+        StandInScreen::script("WMultiRecruit", kOk);
+        StandInScreen::script("WGameMain", kOk, [&c] { missionOutcome() = c.outcome; });
+        client.start(Client::MultiplayerMode);
+        ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
+        EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
+    }
+}
+
+TEST_F(ClientSessionTest, aCampaignWhoseWorldMapIsCancelledEndsAndIsCleared) {
+    worldtest::CampaignScope scope;
+    scope.campaign.experienceTotal = 1200;
+    StandInScreen::script("WCampaignWindow", kCancel, [] { EXPECT_TRUE(soundManager().worldMapMusic()); });
+    client.start(Client::CampaignMode);
+    EXPECT_EQ(shown(), Names{"WCampaignWindow"});
+    EXPECT_EQ(scope.campaign.experienceTotal, 0) << "the campaign was cleared";
+    EXPECT_TRUE(soundManager().menuMusic());
+}
+
+TEST_F(ClientSessionTest, aCampaignMissionRunsUntilTheLoopCheckStaysSet) {
+    worldtest::CampaignScope scope;
+    scope.campaign.missionKind = MissionKindCore;
+    StandInScreen::script("WCampaignWindow", kOk, [&scope] { scope.campaign.currentMissionFile = ""; });
+    StandInScreen::script("WDummyGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    // The mission picks the next one: the loop turns again, to the world map.
+    StandInScreen::script("WGameMain", kOk, [] { campaignLoopCheck() = false; });
+    StandInScreen::script("WCampaignWindow", kCancel);
+    client.start(Client::CampaignMode);
+    EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WMultiRecruit", "WGameMain", "WCampaignWindow"}));
+}
+
+TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {
+    StandInScreen::script("WEditorMain", kOk, [] { EXPECT_EQ(theWorld->editorOpen, 1); });
+    client.start(Client::EditorMode);
+    EXPECT_EQ(shown(), Names{"WEditorMain"});
+    EXPECT_EQ(theWorld->editorOpen, 0);
+    EXPECT_TRUE(client.localGame);
+}
+
+TEST_F(ClientSessionTest, aMissionStartedDirectlyStartsTheServersGame) {
+    StandInScreen::script("WMultiRecruit", kCancel);
+    client.playMission(String("missions/none.mis"));
+    EXPECT_EQ(shown(), (Names{"WDummyGameSetup", "WMultiRecruit"}));
+    ASSERT_NE(client.server, nullptr);
+    EXPECT_TRUE(client.server->starting);
+    EXPECT_STREQ(client.server->missionPath.c_str(), "missions/none.mis");
+}
+
+TEST_F(ClientSessionTest, closingTheClientWindowOpensTheTitleMenuUnlessAMissionLoads) {
+    client.loading = true;
+    client.tryClose();
+    EXPECT_EQ(titleMenus, 0);
+    client.loading = false;
+    client.tryClose();
+    EXPECT_EQ(titleMenus, 1);
+}
+
+TEST_F(ClientSessionTest, aLostSessionShowsItsErrorAndClosesTheGameWindowWithCancel) {
+    StandInScreen::script("WGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    StandInScreen::script("WGameMain", kOk, [this] { client.sessionLost(); });
+    client.start(Client::SinglePlayerMode);
+    EXPECT_EQ(errors, std::vector<std::string>{"net_lostSession"});
+    ASSERT_EQ(StandInScreen::results().size(), 3u);
+    EXPECT_EQ(StandInScreen::results()[2], kCancel) << "the in-game main window";
+    EXPECT_FALSE(client.isClosing()) << "the game window closed, not the client";
+    EXPECT_FALSE(client.isConnected());
+
+    // Outside a game the client window itself closes.
+    client.sessionLost();
+    EXPECT_TRUE(client.isClosing());
+}
+
+}  // namespace
