@@ -59,7 +59,6 @@ class BOStream;
 class CharacterDelta;
 using CharacterData = CharacterDelta;
 class CombatMessage;
-class ConsumableEffect;
 class GameEvent;
 class NetCommand;
 class Zone;
@@ -582,7 +581,10 @@ public:
     virtual void applyOverdose(std::int32_t);
     virtual void healOverTime(float periods);
     virtual bool isAlwaysFriend();
-    virtual void applyConsumable(const ConsumableEffect&, float factor);
+    /// A consumable's effect: an ActorStatus whose entries are the amounts.
+    virtual void applyConsumable(const ActorStatus& effect, float factor);
+    /// Adds or removes overdose points.
+    virtual void addOverdose(float amount);
     virtual std::int32_t getHitPoints();
     virtual bool isAddicted();
     virtual bool isOverdosed();

@@ -72,7 +72,8 @@ void Entity::addRadiation(std::int32_t) {}
 void Entity::applyOverdose(std::int32_t) {}
 void Entity::healOverTime(float) {}
 bool Entity::isAlwaysFriend() { return false; }
-void Entity::applyConsumable(const ConsumableEffect&, float) {}
+void Entity::applyConsumable(const ActorStatus&, float) {}
+void Entity::addOverdose(float) {}
 std::int32_t Entity::getHitPoints() { return 0; }
 bool Entity::isAddicted() { return false; }
 bool Entity::isOverdosed() { return false; }

@@ -596,6 +596,13 @@ public:
     void clearCombatMessages();
     float getKnockDownChance(float amount) override { return amount * knockDownChance; }
 
+    // Consumables, overdose and demeanour (ActorConsumable.cpp)
+    void applyConsumable(const ActorStatus& effect, float factor) override;
+    void addOverdose(float amount) override;
+    /// Forwarded to the brain; nothing without one.
+    void setDemeanour(const String& name);
+    String getDemeanour() override;
+
     // Fields, in declaration order.
     std::uint8_t deactivated = 0;
     std::uint8_t removeOnExit = 0;

@@ -35,4 +35,11 @@ public:
     /// The World's tick of the character's last hurt; -1 never. Nothing reads
     /// it yet, so it is not stored.
     std::int32_t lastHurtTick = -1;
+
+    // Demeanour
+    void setDemeanour(const String& name) { currentDemeanour = name; }
+    String getDemeanour() override { return currentDemeanour; }
+    /// The demeanour being carried out; empty until the first decision. The
+    /// brain's stored forms and the decisions that read it come with the AI.
+    String currentDemeanour;
 };

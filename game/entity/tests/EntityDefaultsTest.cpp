@@ -441,6 +441,8 @@ const Operation kOperationsThatDoNothing[] = {
     {"setRadiationPoints", [](Entity& e) { e.setRadiationPoints(0, 0); }},
     {"setPoisonLevel", [](Entity& e) { e.setPoisonLevel(0, 0); }},
     {"applyConsumableEffect", [](Entity& e) { e.applyConsumableEffect(); }},
+    {"applyConsumable", [](Entity& e) { e.applyConsumable(ActorStatus(), 1.0f); }},
+    {"addOverdose", [](Entity& e) { e.addOverdose(5.0f); }},
     {"onMissionComplete", [](Entity& e) { e.onMissionComplete(0); }},
     {"addReputation", [](Entity& e) { e.addReputation(0); }},
     {"setAnimationState", [](Entity& e) { e.setAnimationState(0, 0); }},
