@@ -142,7 +142,8 @@ void Actor::executeCommand(const NetCommand& command) {
         case NetCommand::CycleWeaponMode:
         case NetCommand::SetTargetedShot:
             // Only to an item the actor holds: an actor there would run this same command again.
-            if (second != nullptr && !second->isActor() && holdsItem(command.secondary)) second->executeCommand(command);
+            if (second != nullptr && !second->isActor() && holdsItem(command.secondary))
+                second->executeCommand(command);
             break;
         case NetCommand::EndCharacterTurn:
             setTurnArmourBonus();

@@ -246,8 +246,8 @@ void Actor::startNextAction() {
     // A posture step that did not start leaves nothing to wait for.
     const bool posture = command.opcode == NetCommand::GoProne || command.opcode == NetCommand::Crouch ||
                          command.opcode == NetCommand::Stand;
-    if (nextEngineThink == 0.0f || (posture && !(currentAction == kStand || currentAction == kCrouch ||
-                                                 currentAction == kProne))) {
+    if (nextEngineThink == 0.0f ||
+        (posture && !(currentAction == kStand || currentAction == kCrouch || currentAction == kProne))) {
         updateIdleAction();
     }
 }
