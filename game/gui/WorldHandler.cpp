@@ -15,3 +15,10 @@ void WorldHandler::updateThreatLevels() {}
 Player* WorldHandler::getViewingPlayer() { return nullptr; }
 void WorldHandler::onMemberHurt(Player*, EntityHandle, EntityHandle) {}
 void WorldHandler::openLoot(EntityHandle, EntityHandle) {}
+
+void WorldHandler::requestItemQuantity(EntityHandle, EntityHandle) {}
+void WorldHandler::openSteal(EntityHandle, EntityHandle) {}
+void WorldHandler::openKavdexCampaign(EntityHandle) {}
+void WorldHandler::openRecruit(EntityHandle) {}
+void WorldHandler::openBarter(EntityHandle) {}
+void WorldHandler::openGamble(EntityHandle) {}

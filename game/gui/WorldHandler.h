@@ -44,4 +44,13 @@ public:
     virtual void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member);
     /// Opens the loot window for the actor on the target (a corpse or a squad mate).
     virtual void openLoot(EntityHandle actor, EntityHandle target);
+
+    // Screens the actor's orders open (talk, skills, pick-up); the in-game screens replace them.
+    /// Asks the player how many items of the stack the actor picks up.
+    virtual void requestItemQuantity(EntityHandle actor, EntityHandle item);
+    virtual void openSteal(EntityHandle actor, EntityHandle target);
+    virtual void openKavdexCampaign(EntityHandle general);
+    virtual void openRecruit(EntityHandle recruiter);
+    virtual void openBarter(EntityHandle trader);
+    virtual void openGamble(EntityHandle gambler);
 };

@@ -24,6 +24,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/PathPlanner.h"
+#include "game/entity/actor/QueuedCommand.h"
 #include "game/net/NetCommand.h"
 
 class Actor : public Entity {
@@ -430,8 +431,8 @@ public:
     void takeOverEquipment(EntityHandle other);
     /// Every slot item's effect on the wearer is removed, then laid on afresh.
     void reapplyEquipment();
-    /// Moves every item of the other's inventory into the actor's own.
-    void takeAllFrom(EntityHandle other);
+    /// Moves every takeable item of the other's inventory into the actor's own; the last answer.
+    ActionResult takeAllFrom(EntityHandle other);
     /// The punch and kick weapons of the actor's race and skills.
     void createNaturalWeapons();
     /// Outside the slots, running action aside: the running sequence follows the hands.
@@ -454,6 +455,46 @@ public:
     void removeEffectLink(EntityHandle effect) override;
     void removeEffectLinksByName(const String& tag) override;
     void clearNullEffectLinks() { removeEffectLink(EntityHandle()); }
+
+    // ---- Action queue, pick-up, skill completion and the command executor
+    // (ActorQueue.cpp, ActorPickUp.cpp, ActorCommands.cpp)
+    /// Carries out one order of the lockstep protocol on the command's tick.
+    void executeCommand(const NetCommand& command) override;
+    /// Equips an item the actor holds or one lying within reach; code 4 for another owner's item.
+    ActionResult equipFromOutside(EntityHandle item, std::int32_t slot);
+    void clearActions(bool all) { clearQueuedActions(all); }
+    void queueMove(const NetCommand& command);
+    void queueUse(const NetCommand& command);
+    void queueAttack(const NetCommand& command);
+    ActionResult queueTalk(const NetCommand& command);
+    ActionResult queueSkill(const NetCommand& command);
+    ActionResult doTalk(const NetCommand& command);
+    ActionResult doSkill(const NetCommand& command);
+    ActionResult doUseItemOn(const NetCommand& command);
+    /// Starts picking up: amount 0 or less on a stack asks the player how many.
+    ActionResult pickUp(EntityHandle item, std::int32_t amount) override;
+    /// Takes the pending item at the sequence's pick-up event.
+    void completePickUp();
+    void onPickUpFrame() override { completePickUp(); }
+    /// Applies the pending skill use and charges what it still owes.
+    ActionResult completeSkillUse();
+    /// A move whose arrival radius is the approach distance.
+    void queueMoveWithin(const NetCommand& command, float approach);
+    /// Walks up to the target before the ordered command.
+    void queueApproach(const NetCommand& ordered, Entity& target, float distance);
+    /// (Both boxes' width + depth) / 16 world units.
+    float boxReachSum(Entity& target);
+    /// The common end of every executed command: reaction delay, sneak check, sentry notice, report, next action.
+    void finishCommand(const NetCommand& command, ActionResult& result, const HitChance& attack, bool ordered);
+    /// Wrecks, containers and actors of the same player may be taken from.
+    bool mayLootFrom(EntityHandle source);
+    ActionResult executeEquip(EntityHandle item, std::int32_t slot);
+    ActionResult executeGive(EntityHandle target, EntityHandle item, std::int32_t count);
+    ActionResult executeTake(EntityHandle source, EntityHandle item, std::int32_t count);
+    /// Steals the item from the target or plants it there.
+    ActionResult steal(EntityHandle target, EntityHandle item, std::int32_t count, bool plant);
+    /// A gravel floor under the actor lets a burrowing race dig in.
+    bool isBurrowable();
 
     // ---- Operations the actor adds
     /// The sprite name holds "BrainJar".
@@ -691,7 +732,7 @@ public:
     std::uint8_t gambleRole = 0;
     std::uint8_t isTippable = 0;
     EntityHandle interactionTarget;
-    std::vector<NetCommand> actionQueue;
+    std::vector<QueuedCommand> actionQueue;
     /// Target, item and amount of a pending skill use or pick-up (-1 none).
     EntityHandle pendingPickUpTarget;
     EntityHandle pendingPickUpItem;

@@ -52,14 +52,6 @@ bool manipulatesLow(const Actor& actor) {
     return item != nullptr && item->isTrap();
 }
 
-/// Least form of the pick-up subsystem's skill completion: the pending skill
-/// use is taken off; nothing takes effect yet.
-ActionResult completeSkillUse(Actor& actor) {
-    actor.pendingPickUpTarget = actor.pendingPickUpItem = EntityHandle();
-    actor.pendingPickUpAmount = -1;
-    return ActionResult();
-}
-
 std::int32_t stanceOf(const String& posture) {
     if (posture == kStand) return 0;
     if (posture == kCrouch) return 1;
@@ -145,8 +137,10 @@ void Actor::updateIdleAction() {
             static_cast<std::uint16_t>(static_cast<std::int32_t>(static_cast<float>(sequenceDelay) + 2.0f * points));
     } else if (currentAction == kMagic) {
         if (liveEntity(pendingPickUpTarget) != nullptr) {
-            result = completeSkillUse(*this);
-            if (pendingSkillCost > 0.0f) return;
+            // The completion schedules the next think and replays or ends the manipulation itself.
+            result = completeSkillUse();
+            if (!result.isNothing() || !result.reason.empty()) result.report(getHandle());
+            return;
         } else if (Entity* target = liveEntity(pendingUseTarget)) {
             lastSoundName = target->getSoundMaterial();
             playSoundEvent(11);
@@ -302,51 +296,4 @@ bool Actor::setSprite(const String& path) {
         applyPostureBox(false);
     }
     return true;
-}
-
-void Actor::clearQueuedActions(bool all) {
-    actionQueue.clear();
-    pendingUseTarget = pendingUseItem = EntityHandle();
-    if (all) {
-        pendingPickUpTarget = pendingPickUpItem = EntityHandle();
-        pendingPickUpAmount = -1;
-    }
-}
-
-void Actor::queueAction(const NetCommand& command) {
-    if (!isAlive() || unconscious != 0 || isClimbing()) return;
-    actionQueue.push_back(command);
-}
-
-void Actor::startNextAction() {
-    if (actionQueue.empty()) {
-        updateIdleAction();
-        return;
-    }
-    const NetCommand command = actionQueue.front();
-    actionQueue.erase(actionQueue.begin());
-    // Only the posture commands start here so far; the queue's other
-    // commands come with their own actions.
-    switch (command.opcode) {
-        case NetCommand::UseItemOn:
-            // The approach and animation come with the action queue: the use completes now.
-            pendingUseItem = command.secondary;
-            pendingUseTarget = command.target;
-            useEntity(command.secondary, command.target);
-            pendingUseItem = pendingUseTarget = EntityHandle();
-            break;
-        case NetCommand::GoProne:
-            doPostureCommand(kProne);
-            break;
-        case NetCommand::Crouch:
-            doPostureCommand(kCrouch);
-            break;
-        case NetCommand::Stand:
-            doPostureCommand(kStand);
-            break;
-        default:
-            break;
-    }
-    // A step that did not start leaves nothing to wait for.
-    if (!isPostureName(currentAction)) updateIdleAction();
 }

@@ -485,18 +485,23 @@ ActionResult Actor::checkTrapOn(EntityHandle& target) {
 
 // ---- Respawn hand-over ------------------------------------------------------------
 
-void Actor::takeAllFrom(EntityHandle other) {
+namespace {
+
+/// Every item of the other's inventory, whatever its flags, moves to the heir.
+void moveWholeInventory(Actor& heir, EntityHandle other) {
     Entity* source = liveEntity(other);
-    if (source == nullptr || other == ownHandle) return;
+    if (source == nullptr || other == heir.getHandle()) return;
     for (EntityHandle handle : source->getInventory(false)) {
         ActionResult out = source->removeFromInventory(handle, 0, 0);
         if (out.code != 0) continue;
         const EntityHandle part = out.subject;
         EntityHandle added;
         // Refused here, the item stays with its old holder.
-        if (addToInventory(part, added, 0, true).code != 0) source->addToInventory(part, 0, 1);
+        if (heir.addToInventory(part, added, 0, true).code != 0) source->addToInventory(part, 0, 1);
     }
 }
+
+}  // namespace
 
 void Actor::takeOverEquipment(EntityHandle other) {
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -505,7 +510,7 @@ void Actor::takeOverEquipment(EntityHandle other) {
         if (Entity* entity = liveEntity(removed)) entity->remove();
     }
     if (auto* holder = dynamic_cast<Inventory*>(inventoryEntity())) holder->destroyContents();
-    takeAllFrom(other);
+    moveWholeInventory(*this, other);
     Entity* source = liveEntity(other);
     if (source == nullptr) return;
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {

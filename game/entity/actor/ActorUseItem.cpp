@@ -87,13 +87,6 @@ ActionResult Actor::useItem(EntityHandle item, EntityHandle target, std::int32_t
     return result;
 }
 
-// The action queue's approach and animation are not built yet: a queued use
-// completes when it is started.
-ActionResult Actor::queueUseItemOn(const NetCommand& command) {
-    actionQueue.push_back(command);
-    return withCode(0);
-}
-
 // ---- Effect links -------------------------------------------------------------------
 
 void Actor::addEffectLink(EntityHandle effect) {

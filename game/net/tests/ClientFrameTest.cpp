@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/entity/actor/Actor.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/WireBytes.h"
@@ -62,6 +63,17 @@ TEST_F(ClientFrameTest, aFrameFromTheServerRunsItsCommandsOnItsTick) {
     EXPECT_EQ(actor->executed[0], order);
     EXPECT_EQ(world->baseSeed, 321);
     EXPECT_EQ(client.nextFrameTick, 4);
+}
+
+TEST_F(ClientFrameTest, aCharacterCarriesOutTheOrderItsFrameHolds) {
+    Actor* actor = Actor::createRegistered();
+    ASSERT_NE(actor, nullptr);
+    actor->status.hitPoints = 10;
+    actor->itemType = String("Human");
+    sendFrame(0, 4, 99, actor->getHandle(), NetCommand::Crouch);
+    ASSERT_TRUE(client.isTickReady());
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(actor->selectedStance, 1) << "the crouch order reached the character's executor";
 }
 
 TEST_F(ClientFrameTest, aDamagedFrameEndsTheSessionWithoutEndingTheProgram) {

@@ -48,6 +48,8 @@ public:
     bool isTrap() override { return trap; }
     bool isExpendable() override { return expendable; }
     bool isTransferable() override { return transferable; }
+    bool isUsable() override { return usable; }
+    bool canBeUsedBy(EntityHandle, EntityHandle) override { return usable; }
     bool canBeRemoved() override { return removable; }
     void setCanBeRemoved(bool value) override { removable = value; }
     void setBeenApplied(bool value) override { applied = value; }
@@ -108,6 +110,7 @@ public:
     bool trap = false;
     bool expendable = false;
     bool transferable = true;
+    bool usable = true;
     bool removable = true;
     bool applied = true;
     bool detects = true;

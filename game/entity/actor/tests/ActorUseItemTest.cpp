@@ -143,14 +143,22 @@ TEST_F(UseItemTest, aTrappedItemIsFoundOrSetOffAndNotUsed) {
     }
 }
 
-TEST_F(UseItemTest, anActorWithABrainUsesAnItemAtOnce) {
+TEST_F(UseItemTest, anActorWithABrainStartsAnItemUseAtOnceAndCompletesItWhenTheManipulationEnds) {
     LimbActor* user = actorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
     ASSERT_TRUE(user->hasBrain());
+    user->sheet.current.derived[Derived::MaxActionPoints] = 10;
+    user->status.actionPoints = 10.0f;
     TestItem* kit = TestItem::make();
     ASSERT_EQ(user->addToInventory(kit->getHandle(), 1, 1).code, 0);
     EXPECT_EQ(user->useItem(kit->getHandle(), user->getHandle(), 1).code, 0);
-    EXPECT_EQ(kit->uses, 1);
     EXPECT_TRUE(user->actionQueue.empty());
+    EXPECT_EQ(user->pendingUseItem, kit->getHandle());
+    EXPECT_EQ(user->pendingUseTarget, user->getHandle());
+    EXPECT_EQ(kit->uses, 0) << "the use takes effect when the manipulation has played";
+    user->currentAction = actornames::kMagic;
+    user->updateIdleAction();
+    EXPECT_EQ(kit->uses, 1);
+    EXPECT_TRUE(user->pendingUseItem.isNull());
 }
 
 TEST_F(UseItemTest, effectLinksKeepDuplicatesAndEndByName) {

@@ -1,0 +1,628 @@
+// The action queue, pick-up and skill completion, and the command executor:
+// what each order queues or starts, and which orders from a peer change
+// nothing because they name what the acting player does not own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/core/Appearance.h"
+#include "game/core/GameData.h"
+#include "game/core/Tables.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/actor/tests/ActorItemsFixture.h"
+#include "game/entity/usable/Inventory.h"
+#include "game/gui/WorldHandler.h"
+
+namespace {
+
+using itemtest::ActorItemsTest;
+using itemtest::LimbActor;
+using itemtest::TestItem;
+using namespace actornames;
+
+/// A door or a trap: takes every skill and records what was applied to it.
+class SkillTarget : public Entity {
+public:
+    class Type : public Entity::ClassType {
+    public:
+        Entity* create(bool registered) override { return setUpNewEntity(new SkillTarget(), *this, registered); }
+        String getClassName() override { return String("SkillTarget"); }
+        std::int32_t getClassFlags() override { return 0; }
+    };
+    static Type& type() {
+        static Type t;
+        return t;
+    }
+    static SkillTarget* make() { return static_cast<SkillTarget*>(type().create(true)); }
+    ClassType& getClassType() override { return type(); }
+    bool canUseSkillOn(const String& skill) override { return accepts && !(skill == "steal"); }
+    bool isTrap() override { return trap; }
+    ActionResult applySkill(EntityHandle user, const String& skill, std::int32_t option) override {
+        applied.push_back(std::string(skill.c_str()));
+        lastUser = user;
+        lastTool = Entity::optionHandle(option);
+        ActionResult result;
+        result.code = 0;
+        return result;
+    }
+    bool accepts = true;
+    bool trap = false;
+    std::vector<std::string> applied;
+    EntityHandle lastUser;
+    EntityHandle lastTool;
+};
+
+/// A lock-pick: a tool for one skill.
+class SkillTool : public TestItem {
+public:
+    static SkillTool* make(const char* skill) {
+        auto* tool = Entity::createOfClass<SkillTool>(TestItem::type(), true);
+        tool->skill = skill;
+        return tool;
+    }
+    bool isSkillItemFor(const String& name) override { return name == skill.c_str(); }
+    std::string skill;
+};
+
+class RecordingHandler : public WorldHandler {
+public:
+    void requestItemQuantity(EntityHandle actor, EntityHandle item) override { quantityAsked.push_back({actor, item}); }
+    void openSteal(EntityHandle actor, EntityHandle target) override { stealOpened.push_back({actor, target}); }
+    std::vector<std::pair<EntityHandle, EntityHandle>> quantityAsked;
+    std::vector<std::pair<EntityHandle, EntityHandle>> stealOpened;
+};
+
+NetCommand order(std::uint8_t opcode, EntityHandle target = EntityHandle(), EntityHandle second = EntityHandle(),
+                 std::uint32_t value = 0, bool run = false) {
+    NetCommand command;
+    command.opcode = opcode;
+    command.target = target;
+    command.secondary = second;
+    command.setFlagsValue(value, run);
+    return command;
+}
+
+std::vector<int> opcodes(const Actor& actor) {
+    std::vector<int> out;
+    for (const QueuedCommand& entry : actor.actionQueue) out.push_back(entry.command.opcode);
+    return out;
+}
+
+class ActorCommandsTest : public ActorItemsTest {
+protected:
+    void SetUp() override {
+        ActorItemsTest::SetUp();
+        if (findEntityClassIndex(String("SkillTarget")) < 0) registerEntityClass(&SkillTarget::type());
+        world->players.resize(3);
+        world->handler = &handler;
+        world->turnMode = 0;
+        writeSprite("sprites/actor.spr", {{"StandMagichigh", {0, 1}},
+                                          {"StandMagiclow", {0, 1}},
+                                          {"StandPickup", {0, 1}},
+                                          {"StandBreathe", {0, 1}},
+                                          {"default", {0}}});
+    }
+    void TearDown() override {
+        world->handler = nullptr;
+        world->turnMode = 0;
+        ActorItemsTest::TearDown();
+    }
+    /// Without a brain, so the reaction delay alone decides when a queued order starts.
+    LimbActor* playerActorAt(const Vector3& at, std::int32_t player = 1, float points = 10.0f) {
+        LimbActor* actor = actorAt(at, player, points);
+        actor->attached = EntityHandle();
+        return actor;
+    }
+    LimbActor* actorAt(const Vector3& at, std::int32_t player = 1, float points = 10.0f) {
+        LimbActor* actor = LimbActor::make();
+        place(actor, at);
+        actor->updateMapCells();
+        actor->playerIndex = player;
+        actor->posture = kStand;
+        actor->sheet.current.derived[Derived::MaxActionPoints] = 10;
+        actor->status.actionPoints = points;
+        EXPECT_TRUE(actor->setSprite("sprites/actor.spr"));
+        return actor;
+    }
+    /// Holders of the item: the map, any slot, any inventory.
+    static int holders(EntityHandle item, const std::vector<Actor*>& actors) {
+        int count = item.resolve()->footprint.isZero() ? 0 : 1;
+        for (Actor* a : actors) {
+            count += static_cast<int>(std::count(a->equipment.begin(), a->equipment.end(), item));
+            if (auto* inventory = dynamic_cast<Inventory*>(a->inventory.resolve())) {
+                count += static_cast<int>(std::count(inventory->items.begin(), inventory->items.end(), item));
+            }
+        }
+        return count;
+    }
+    RecordingHandler handler;
+};
+
+// ---- The queue --------------------------------------------------------------------
+
+TEST_F(ActorCommandsTest, aRunOrderQueuesTheStanceChangesOnlyInRealTime) {
+    const struct {
+        std::int32_t turnMode;
+        bool run;
+        std::vector<int> queued;
+    } cases[] = {
+        {0, true, {NetCommand::Stand, NetCommand::MoveTo, NetCommand::Crouch}},
+        {1, true, {NetCommand::MoveTo}},
+        {2, true, {NetCommand::MoveTo}},
+        // A crouching walk keeps the chosen stance: nothing to change.
+        {0, false, {NetCommand::MoveTo}},
+    };
+    for (const auto& c : cases) {
+        LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+        actor->posture = kCrouch;
+        actor->selectedStance = 1;
+        world->turnMode = c.turnMode;
+        NetCommand move = order(NetCommand::MoveTo, EntityHandle(), EntityHandle(), 0, c.run);
+        move.position = Vector3(20.0f, 0.0f, 20.0f);
+        actor->queueMove(move);
+        EXPECT_EQ(opcodes(*actor), c.queued) << "turn mode " << c.turnMode << " run " << c.run;
+    }
+}
+
+TEST_F(ActorCommandsTest, aUseOrderOutOfReachWalksUpToTheBoxesApproachDistance) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    TestItem* crate = TestItem::make();
+    lay(crate, Vector3(20.0f, 0.0f, 10.0f));
+    actor->queueUse(order(NetCommand::UseEntity, EntityHandle(), crate->getHandle()));
+    ASSERT_EQ(opcodes(*actor), (std::vector<int>{NetCommand::MoveTo, NetCommand::UseEntity}));
+    // Both boxes' width + depth in map units, / 16, + 1.
+    const auto span = [](const Entity& e) {
+        return static_cast<float>(e.farCorner.x - e.position.x + e.farCorner.z - e.position.z);
+    };
+    EXPECT_EQ(span(*crate), 2.0f);
+    EXPECT_FLOAT_EQ(actor->actionQueue[0].approach, (span(*actor) + 2.0f) / 16.0f + 1.0f);
+    EXPECT_EQ(actor->actionQueue[0].command.position, crate->worldPosition);
+    EXPECT_EQ(actor->actionQueue[1].approach, 0.0f);
+
+    // Within reach and in sight the use is queued alone.
+    lay(crate, Vector3(10.3f, 0.0f, 10.0f));
+    actor->clearActions(true);
+    actor->queueUse(order(NetCommand::UseEntity, EntityHandle(), crate->getHandle()));
+    EXPECT_EQ(opcodes(*actor), std::vector<int>{NetCommand::UseEntity});
+}
+
+TEST_F(ActorCommandsTest, aCloseCombatWeaponApproachesItsTargetAndARifleNever) {
+    const struct {
+        float range;
+        std::vector<int> queued;
+    } cases[] = {
+        {1.5f, {NetCommand::MoveTo, NetCommand::Attack}},
+        {30.0f, {NetCommand::Attack}},
+        {0.5f, {NetCommand::Attack}},
+    };
+    for (const auto& c : cases) {
+        LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+        LimbActor* enemy = actorAt(Vector3(20.0f, 0.0f, 10.0f), 2);
+        TestItem* weapon = TestItem::make();
+        weapon->weapon = true;
+        weapon->mode.maximumRange = c.range;
+        actor->equipment[0] = weapon->getHandle();
+        actor->queueAttack(order(NetCommand::Attack, enemy->getHandle()));
+        EXPECT_EQ(opcodes(*actor), c.queued) << "range " << c.range;
+    }
+}
+
+TEST_F(ActorCommandsTest, talkingToACharacterAtTheActorsOwnPositionDoesNotTurn) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    LimbActor* other = actorAt(Vector3(10.0f, 0.0f, 10.0f), 2);
+    const auto before = actor->orientation;
+    actor->doTalk(order(NetCommand::TalkTo, other->getHandle()));
+    EXPECT_TRUE(actor->orientation == before);
+
+    // One step aside, the actor turns to it.
+    place(other, Vector3(11.0f, 0.0f, 10.0f));
+    other->updateMapCells();
+    actor->doTalk(order(NetCommand::TalkTo, other->getHandle()));
+    EXPECT_FALSE(actor->orientation == before);
+}
+
+TEST_F(ActorCommandsTest, usingALockPickOnADoorBecomesASkillUse) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    SkillTool* pick = SkillTool::make("lockpick");
+    ASSERT_EQ(actor->addToInventory(pick->getHandle(), 1, 1).code, 0);
+    SkillTarget* door = SkillTarget::make();
+    lay(door, Vector3(10.3f, 0.0f, 10.0f));
+    actor->queueUseItemOn(order(NetCommand::UseItemOn, door->getHandle(), pick->getHandle()));
+    actor->startNextAction();
+    EXPECT_EQ(actor->pendingPickUpTarget, door->getHandle());
+    EXPECT_EQ(actor->pendingPickUpItem, pick->getHandle());
+    EXPECT_EQ(actor->pendingPickUpAmount, static_cast<std::int32_t>(Skills::Lockpick));
+    EXPECT_TRUE(actor->pendingUseTarget.isNull()) << "not an item use";
+    EXPECT_EQ(actor->currentAction, kMagic);
+}
+
+TEST_F(ActorCommandsTest, theSneakSkillEndsSneakingForFreeOrCostsSneakToStart) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    actor->sheet.current.skills[Skills::Sneak] = 50;
+    const NetCommand sneak = order(NetCommand::UseSkillOn, actor->getHandle(), EntityHandle(), Skills::Sneak);
+    actor->setSneaking(true);
+    ASSERT_TRUE(actor->sneakLinkLive());
+    EXPECT_EQ(actor->doSkill(sneak).code, 0);
+    EXPECT_FALSE(actor->sneakLinkLive());
+    EXPECT_EQ(actor->status.actionPoints, 10.0f) << "ending is free";
+
+    // Without the points nothing starts.
+    actor->status.actionPoints = 0.0f;
+    EXPECT_EQ(actor->doSkill(sneak).code, 8);
+    EXPECT_FALSE(actor->sneakLinkLive());
+
+    // With no one around the check passes and sneaking starts.
+    actor->status.actionPoints = 10.0f;
+    const ActionResult started = actor->doSkill(sneak);
+    EXPECT_EQ(started.code, 0);
+    EXPECT_TRUE(actor->sneakLinkLive());
+    EXPECT_EQ(actor->changeStamp, world->nextChangeStamp());
+
+    // An actor without the skill cannot sneak.
+    actor->setSneaking(false);
+    actor->sheet.current.skills[Skills::Sneak] = 0;
+    const ActionResult refused = actor->doSkill(sneak);
+    EXPECT_EQ(refused.reason, "cannotSneak");
+    EXPECT_FALSE(actor->sneakLinkLive());
+}
+
+// ---- Pick-up and skill completion --------------------------------------------------
+
+TEST_F(ActorCommandsTest, pickingUpASingleItemTakesOneAndAStackAsksAfterPaying) {
+    const float pickupCost = static_cast<float>(Tables::getActionCost(String("pickup"), EntityHandle()));
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f), 1, 10.0f);
+    TestItem* single = TestItem::make(1);
+    lay(single, Vector3(10.3f, 0.0f, 10.0f));
+    EXPECT_EQ(actor->pickUp(single->getHandle(), 0).code, 0);
+    EXPECT_EQ(actor->pendingPickUpItem, single->getHandle());
+    EXPECT_EQ(actor->pendingPickUpAmount, 1);
+    EXPECT_EQ(actor->currentAction, kPickup);
+    EXPECT_TRUE(handler.quantityAsked.empty());
+    actor->completePickUp();
+    EXPECT_TRUE(actor->inventoryHas(single->getHandle()));
+
+    LimbActor* other = actorAt(Vector3(30.0f, 0.0f, 30.0f), 1, 10.0f);
+    TestItem* stack = TestItem::make(5, 3);
+    lay(stack, Vector3(30.3f, 0.0f, 30.0f));
+    EXPECT_EQ(other->pickUp(stack->getHandle(), 0).code, 0);
+    ASSERT_EQ(handler.quantityAsked.size(), 1u);
+    EXPECT_EQ(handler.quantityAsked[0].first, other->getHandle());
+    EXPECT_EQ(handler.quantityAsked[0].second, stack->getHandle());
+    EXPECT_FLOAT_EQ(other->status.actionPoints, 10.0f - pickupCost);
+    EXPECT_EQ(other->pendingPickUpAmount, -1) << "nothing pending until the player answers";
+
+    // Without the points: code 8 and nothing asked.
+    other->status.actionPoints = 0.0f;
+    EXPECT_EQ(other->pickUp(stack->getHandle(), 0).code, 8);
+    EXPECT_EQ(handler.quantityAsked.size(), 1u);
+}
+
+TEST_F(ActorCommandsTest, theCompletionOfAPickUpTakesNothingButALooseItem) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    LimbActor* bystander = actorAt(Vector3(10.3f, 0.0f, 10.0f), 2);
+    SkillTarget* door = SkillTarget::make();
+    lay(door, Vector3(9.7f, 0.0f, 10.0f));
+    for (EntityHandle target : {bystander->getHandle(), door->getHandle()}) {
+        actor->pendingPickUpItem = target;
+        actor->pendingPickUpAmount = 1;
+        actor->completePickUp();
+        EXPECT_FALSE(actor->inventoryHas(target));
+        EXPECT_FALSE(target.resolve()->footprint.isZero()) << "still on the map";
+    }
+}
+
+TEST_F(ActorCommandsTest, aSkillUseAppliesWhenPaidReplaysWhileOwingAndIsDroppedOutOfReach) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    SkillTarget* door = SkillTarget::make();
+    lay(door, Vector3(10.3f, 0.0f, 10.0f));
+    world->nextTickTime = 100.0f;
+    const auto pend = [&](float cost) {
+        actor->pendingPickUpTarget = door->getHandle();
+        actor->pendingPickUpAmount = Skills::Lockpick;
+        actor->pendingSkillCost = cost;
+        actor->setAction(kMagic);
+        ASSERT_EQ(actor->currentAction, kMagic);
+    };
+
+    // Paid off: applies at any points, even below zero.
+    pend(0.0f);
+    actor->status.actionPoints = -2.0f;
+    EXPECT_EQ(actor->completeSkillUse().code, 0);
+    ASSERT_EQ(door->applied, std::vector<std::string>{"lockpick"});
+    EXPECT_EQ(door->lastUser, actor->getHandle());
+    EXPECT_EQ(actor->lastSkillTarget, door->getHandle());
+    EXPECT_EQ(actor->pendingPickUpAmount, -1);
+
+    // 3.5 points for a cost of 4 in reach: the manipulation plays again, nothing charged.
+    pend(4.0f);
+    actor->status.actionPoints = 3.5f;
+    EXPECT_EQ(actor->completeSkillUse().code, 0);
+    EXPECT_EQ(door->applied.size(), 1u);
+    EXPECT_EQ(actor->currentAction, kMagic);
+    EXPECT_EQ(actor->pendingSkillCost, 4.0f);
+    EXPECT_EQ(actor->pendingPickUpTarget, door->getHandle());
+    EXPECT_EQ(actor->status.actionPoints, 3.5f);
+
+    // The same out of reach: dropped, nothing charged, the actor rests.
+    lay(door, Vector3(30.0f, 0.0f, 10.0f));
+    EXPECT_EQ(actor->completeSkillUse().code, 0);
+    EXPECT_EQ(door->applied.size(), 1u);
+    EXPECT_TRUE(actor->pendingPickUpTarget.isNull());
+    EXPECT_EQ(actor->pendingSkillCost, 0.0f);
+    EXPECT_EQ(actor->status.actionPoints, 3.5f);
+    EXPECT_NE(actor->currentAction, kMagic);
+    EXPECT_FLOAT_EQ(actor->nextEngineThink, 100.0f + 3.5f * 0.2f);
+
+    // Enough points: charged, and the next think 0.2 s per point held before the charge.
+    lay(door, Vector3(10.3f, 0.0f, 10.0f));
+    pend(2.0f);
+    actor->status.actionPoints = 6.0f;
+    EXPECT_EQ(actor->completeSkillUse().code, 0);
+    EXPECT_EQ(door->applied.size(), 2u);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 4.0f);
+    EXPECT_FLOAT_EQ(actor->nextEngineThink, 100.0f + 6.0f * 0.2f);
+}
+
+TEST_F(ActorCommandsTest, theTrapsSkillOnATrappedDoorActsOnTheTrap) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    SkillTarget* door = SkillTarget::make();
+    SkillTarget* trap = SkillTarget::make();
+    trap->trap = true;
+    lay(door, Vector3(10.3f, 0.0f, 10.0f));
+    door->trapLink = trap->getHandle();
+    actor->pendingPickUpTarget = door->getHandle();
+    actor->pendingPickUpAmount = Skills::Traps;
+    actor->pendingSkillCost = 0.0f;
+    actor->completeSkillUse();
+    EXPECT_TRUE(door->applied.empty());
+    EXPECT_EQ(trap->applied, std::vector<std::string>{"traps"});
+    EXPECT_EQ(actor->lastSkillTarget, trap->getHandle());
+}
+
+TEST_F(ActorCommandsTest, stealingOpensTheStealScreenOnlyOnAnActor) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    LimbActor* mark = actorAt(Vector3(10.3f, 0.0f, 10.0f), 2);
+    SkillTarget* door = SkillTarget::make();
+    lay(door, Vector3(9.7f, 0.0f, 10.0f));
+    actor->pendingPickUpTarget = mark->getHandle();
+    actor->pendingPickUpAmount = Skills::Steal;
+    EXPECT_EQ(actor->completeSkillUse().code, 0);
+    ASSERT_EQ(handler.stealOpened.size(), 1u);
+    EXPECT_EQ(handler.stealOpened[0].second, mark->getHandle());
+    actor->pendingPickUpTarget = door->getHandle();
+    actor->pendingPickUpAmount = Skills::Steal;
+    EXPECT_EQ(actor->completeSkillUse().code, 64);
+    EXPECT_EQ(handler.stealOpened.size(), 1u);
+}
+
+TEST_F(ActorCommandsTest, aSkillIsChargedOnlyWhatItStillOwesAtCompletion) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    SkillTarget* patient = SkillTarget::make();
+    lay(patient, Vector3(10.3f, 0.0f, 10.0f));
+    const String skill("firstAid");
+    ASSERT_TRUE(Tables::isSkillAction(skill));
+    const float cost = static_cast<float>(Tables::getActionCost(skill, actor->getHandle()));
+    const NetCommand use = order(NetCommand::UseSkillOn, patient->getHandle(), EntityHandle(), Skills::FirstAid);
+
+    // Paid in full when it starts: nothing more at the end.
+    actor->status.actionPoints = cost + 2.0f;
+    ASSERT_EQ(actor->doSkill(use).code, 0);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 2.0f);
+    actor->completeSkillUse();
+    EXPECT_EQ(patient->applied.size(), 1u);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 2.0f);
+
+    // Paid in part: the rest is owed, and the manipulation waits for it.
+    actor->status.actionPoints = 4.0f;
+    ASSERT_EQ(actor->doSkill(use).code, 0);
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 0.0f);
+    EXPECT_FLOAT_EQ(actor->pendingSkillCost, cost - 4.0f);
+    actor->completeSkillUse();
+    EXPECT_EQ(patient->applied.size(), 1u);
+    EXPECT_EQ(actor->currentAction, kMagic);
+}
+
+// ---- The executor ------------------------------------------------------------------
+
+TEST_F(ActorCommandsTest, aCommandOutOfTurnChangesNothingNotEvenTheQueue) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    world->turnMode = 1;
+    actor->setHavingTurn(false);
+    ASSERT_FALSE(actor->canActInTurn());
+    actor->actionQueue.assign(2, order(NetCommand::Crouch));
+    actor->executeCommand(order(NetCommand::Stand));
+    EXPECT_EQ(opcodes(*actor), (std::vector<int>{NetCommand::Crouch, NetCommand::Crouch}));
+    EXPECT_EQ(actor->selectedStance, 0);
+}
+
+TEST_F(ActorCommandsTest, aPostureOrderTheRaceCannotTakeChangesNothing) {
+    LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
+    actor->itemType = String(GameData::raceTable[17].name);
+    ASSERT_FALSE(appearanceSupportsPosture(actor->itemType, kProne));
+    actor->nextActionTime = 50.0f;
+    actor->executeCommand(order(NetCommand::GoProne));
+    EXPECT_EQ(actor->selectedStance, 0);
+    EXPECT_TRUE(actor->actionQueue.empty());
+    actor->itemType = String("Human");
+    actor->executeCommand(order(NetCommand::GoProne));
+    EXPECT_EQ(actor->selectedStance, 2);
+    EXPECT_EQ(opcodes(*actor), std::vector<int>{NetCommand::GoProne});
+}
+
+TEST_F(ActorCommandsTest, overwatchNeedsTheFullPointsOfTheTurn) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f), 1, 9.0f);
+    actor->executeCommand(order(NetCommand::Overwatch));
+    EXPECT_FALSE(actor->isOnOverwatch());
+    actor->status.actionPoints = 10.0f;
+    actor->executeCommand(order(NetCommand::Overwatch));
+    EXPECT_TRUE(actor->isOnOverwatch());
+}
+
+TEST_F(ActorCommandsTest, theReactionDelayIsDrawnFromTheWorldsGenerator) {
+    const struct {
+        std::int32_t maxPoints;
+        float longest;
+    } cases[] = {{15, 0.1f}, {10, 0.3f}, {5, 0.5f}};
+    for (const auto& c : cases) {
+        LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
+        actor->sheet.current.derived[Derived::MaxActionPoints] = c.maxPoints;
+        world->nextTickTime = 10.0f;
+        int startedNow = 0;
+        for (int i = 0; i < 60; ++i) {
+            actor->nextActionTime = 0.0f;
+            Random expected = world->getRandom();
+            const float delay = expected.range(0.0f, (15.0f - static_cast<float>(c.maxPoints)) * 0.04f + 0.1f);
+            actor->executeCommand(order(NetCommand::Stand));
+            ASSERT_LE(delay, c.longest + 1e-6f);
+            if (delay <= world->tickLength) {
+                ++startedNow;
+                EXPECT_TRUE(actor->actionQueue.empty()) << "started within the execution";
+            } else {
+                EXPECT_FLOAT_EQ(actor->nextActionTime, 10.0f + delay);
+                EXPECT_EQ(actor->actionQueue.size(), 1u);
+            }
+        }
+        EXPECT_GT(startedNow, 0) << c.maxPoints;
+        if (c.maxPoints < 15) {
+            EXPECT_LT(startedNow, 60) << c.maxPoints;
+        }
+    }
+}
+
+TEST_F(ActorCommandsTest, theSneakSkillOrderItselfIsNotRevealedByTheSneakCheck) {
+    const struct {
+        NetCommand command;
+        bool staysSneaking;
+    } cases[] = {
+        {order(NetCommand::UseSkillOn, EntityHandle(), EntityHandle(), Skills::Sneak), true},
+        {order(NetCommand::Stand), false},
+    };
+    for (const auto& c : cases) {
+        LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
+        NetCommand command = c.command;
+        if (command.opcode == NetCommand::UseSkillOn) command.target = actor->getHandle();
+        actor->setSneaking(true);
+        // No sneak skill: any check the actor meets fails ("cannotSneak").
+        actor->sheet.current.skills[Skills::Sneak] = 0;
+        actor->nextActionTime = 50.0f;
+        actor->executeCommand(command);
+        EXPECT_EQ(actor->sneakLinkLive(), c.staysSneaking) << int(command.opcode);
+    }
+}
+
+TEST_F(ActorCommandsTest, ammunitionDroppedOnAWeaponHandReloads) {
+    class Gun : public TestItem {
+    public:
+        std::int32_t getMagazineCapacity() override { return 6; }
+        ActionResult loadAmmo(EntityHandle ammo, std::int32_t) override {
+            loaded.push_back(ammo);
+            ActionResult result;
+            result.code = 0;
+            return result;
+        }
+        std::vector<EntityHandle> loaded;
+    };
+    class Ammo : public TestItem {
+    public:
+        bool isAmmo() override { return true; }
+    };
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    auto* gun = Entity::createOfClass<Gun>(TestItem::type(), true);
+    gun->weapon = true;
+    auto* ammo = Entity::createOfClass<Ammo>(TestItem::type(), true);
+    actor->equipment[0] = gun->getHandle();
+    ASSERT_EQ(actor->addToInventory(ammo->getHandle(), 1, 1).code, 0);
+    actor->executeCommand(order(NetCommand::EquipItem, EntityHandle(), ammo->getHandle(), 0));
+    EXPECT_EQ(gun->loaded, std::vector<EntityHandle>{ammo->getHandle()});
+    EXPECT_EQ(actor->equipment[0], gun->getHandle()) << "reloaded, not swapped";
+}
+
+TEST_F(ActorCommandsTest, aTakeThatCannotBeAddedGoesBackToTheSource) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    LimbActor* corpse = actorAt(Vector3(10.3f, 0.0f, 10.0f));
+    TestItem* ration = TestItem::make();
+    ASSERT_EQ(corpse->addToInventory(ration->getHandle(), 1, 1).code, 0);
+    corpse->status.hitPoints = 0;
+    // An actor without an inventory refuses every item.
+    Entity* pack = actor->inventory.resolve();
+    actor->inventory = EntityHandle();
+    actor->executeCommand(order(NetCommand::TakeItem, corpse->getHandle(), ration->getHandle(), 1));
+    EXPECT_TRUE(corpse->inventoryHas(ration->getHandle()));
+    actor->inventory = pack->getHandle();
+    actor->executeCommand(order(NetCommand::TakeItem, corpse->getHandle(), ration->getHandle(), 1));
+    EXPECT_TRUE(actor->inventoryHas(ration->getHandle()));
+    EXPECT_FALSE(corpse->inventoryHas(ration->getHandle()));
+}
+
+TEST_F(ActorCommandsTest, ordersNamingWhatThePlayerDoesNotOwnChangeNothing) {
+    LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
+    LimbActor* enemy = actorAt(Vector3(10.3f, 0.0f, 10.0f), 2);
+    TestItem* enemyItem = TestItem::make();
+    TestItem* enemyGun = TestItem::make();
+    ASSERT_EQ(enemy->addToInventory(enemyItem->getHandle(), 1, 1).code, 0);
+    enemy->equipment[0] = enemyGun->getHandle();
+    const std::vector<Actor*> everyone{actor, enemy};
+
+    // Equipping another's item, from its pack or its hand.
+    for (TestItem* item : {enemyItem, enemyGun}) {
+        actor->executeCommand(order(NetCommand::EquipItem, EntityHandle(), item->getHandle(), 1));
+        EXPECT_EQ(holders(item->getHandle(), everyone), 1);
+        EXPECT_TRUE(enemy->hasItem(item->getHandle()));
+        EXPECT_TRUE(actor->equipment[1].isNull());
+        EXPECT_EQ(actor->equipFromOutside(item->getHandle(), 1).code, 4);
+    }
+    // Taking from a living enemy: only stealing, with its roll, does that.
+    actor->executeCommand(order(NetCommand::TakeItem, enemy->getHandle(), enemyItem->getHandle(), 1));
+    actor->executeCommand(order(NetCommand::TakeAll, enemy->getHandle()));
+    EXPECT_TRUE(enemy->inventoryHas(enemyItem->getHandle()));
+    EXPECT_FALSE(actor->inventoryHas(enemyItem->getHandle()));
+
+    // Cycling a weapon mode on an actor would execute the same order again:
+    // on itself or another actor it is not forwarded (this returns at all).
+    actor->executeCommand(order(NetCommand::CycleWeaponMode, EntityHandle(), actor->getHandle()));
+    actor->executeCommand(order(NetCommand::SetTargetedShot, EntityHandle(), enemy->getHandle()));
+
+    // A skill index outside the table is not stored as the pending skill.
+    actor->nextActionTime = 0.0f;
+    actor->executeCommand(order(NetCommand::UseSkillOn, enemy->getHandle(), EntityHandle(), Skills::kCount));
+    EXPECT_TRUE(actor->actionQueue.empty());
+    EXPECT_EQ(actor->pendingPickUpAmount, -1);
+}
+
+TEST_F(ActorCommandsTest, aMapItemWithinReachIsEquippedFromTheGround) {
+    LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+    TestItem* knife = TestItem::make();
+    lay(knife, Vector3(10.3f, 0.0f, 10.0f));
+    TestItem* far = TestItem::make();
+    lay(far, Vector3(30.0f, 0.0f, 10.0f));
+    EXPECT_EQ(actor->equipFromOutside(far->getHandle(), 0).code, 4);
+    EXPECT_FALSE(far->footprint.isZero());
+    EXPECT_EQ(actor->equipFromOutside(knife->getHandle(), 0).code, 0);
+    EXPECT_EQ(actor->equipment[0], knife->getHandle());
+    EXPECT_EQ(holders(knife->getHandle(), {actor}), 1);
+}
+
+TEST_F(ActorCommandsTest, positionsThatAreNotFiniteOrOffTheMapAreDropped) {
+    LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
+    world->map.createGrid(Box3(0, 0, 0, 256, 64, 256));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vector3& at : {Vector3(nan, 0.0f, 1.0f), Vector3(1.0f, inf, 1.0f), Vector3(-5.0f, 0.0f, 5.0f),
+                              Vector3(5.0f, 0.0f, 1000.0f)}) {
+        actor->nextActionTime = 50.0f;
+        NetCommand move = order(NetCommand::MoveTo);
+        move.position = at;
+        actor->executeCommand(move);
+        EXPECT_TRUE(actor->actionQueue.empty());
+    }
+    actor->nextActionTime = 50.0f;
+    NetCommand move = order(NetCommand::MoveTo);
+    move.position = Vector3(20.0f, 0.0f, 20.0f);
+    actor->executeCommand(move);
+    EXPECT_EQ(opcodes(*actor), std::vector<int>{NetCommand::MoveTo});
+}
+
+}  // namespace
