@@ -3,6 +3,8 @@
 // race's sound type, the sex, the armour and the floor. Numbered variants are
 // drawn from the sound manager's generator, so sound never moves the World's
 // random sequence.
+#include "game/entity/actor/ActorSounds.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -14,7 +16,6 @@
 #include "game/core/WeaponMode.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
-#include "game/entity/actor/ActorSounds.h"
 #include "game/world/World.h"
 
 namespace {
@@ -119,9 +120,7 @@ void ActorSoundOutput::play3D(std::int32_t owner, const String& name, const Vect
     soundManager().play3D(owner, name, at, still, 0.0f, 0.0f, loop, preset);
 }
 void ActorSoundOutput::freeVoice(std::int32_t owner) { soundManager().freeVoice(owner); }
-void ActorSoundOutput::setVolume(std::int32_t owner, std::int32_t percent) {
-    soundManager().setVolume(owner, percent);
-}
+void ActorSoundOutput::setVolume(std::int32_t owner, std::int32_t percent) { soundManager().setVolume(owner, percent); }
 std::int32_t ActorSoundOutput::drawRandom() { return soundManager().drawRandom(); }
 
 ActorSoundOutput* setActorSoundOutput(ActorSoundOutput* output) {
@@ -254,8 +253,8 @@ void Actor::playSoundEvent(std::int32_t code) {
     } else if (code == kRicochet) {
         const Entity* target = liveEntity(currentAttack.target);
         const Vector3 at = target != nullptr ? target->worldPosition : currentAttack.aimPoint;
-        actorSoundOutput().play3D(0, kFolder + ("rico" + number(drawSoundVariant(SoundVariant::Ricochet))) + ".wav",
-                                  at, false, kRicochetPreset);
+        actorSoundOutput().play3D(0, kFolder + ("rico" + number(drawSoundVariant(SoundVariant::Ricochet))) + ".wav", at,
+                                  false, kRicochetPreset);
     } else if (code == kReloadFirst || code == kReloadSecond) {
         playAt(*this, soundMaterialOf(getHandItem(code == kReloadFirst ? 0 : 1)) + "Reload", kActionPreset);
     } else if (currentAction == kRecoil || code == kHitVoiceCode) {
@@ -455,8 +454,7 @@ void Actor::playImpactSound() {
     if (impact.findText("Explode") >= 0 || impact == "none") return;
     const String ammo = impact == "shotgun" ? "shotgun" : "bullet";
     const String burst = weapon->getCurrentWeaponMode().animationName == "Burst" ? "_Burst" : "";
-    playAt(*this,
-           getSoundMaterial() + "_" + ammo + burst + number(drawSoundVariant(SoundVariant::Impact)), kBodyPreset,
+    playAt(*this, getSoundMaterial() + "_" + ammo + burst + number(drawSoundVariant(SoundVariant::Impact)), kBodyPreset,
            false);
 }
 
@@ -464,6 +462,6 @@ void Actor::playBodyFallSound() {
     const String weight = getWeightClass() == "Heavy" ? "Heavy" : "Normal";
     String material = getSoundMaterial();
     if (material == "Flesh") material = "Cloth";
-    playAt(*this, "bfall_" + weight + "_" + material + number(drawSoundVariant(SoundVariant::BodyFall)),
-           kBodyPreset, false);
+    playAt(*this, "bfall_" + weight + "_" + material + number(drawSoundVariant(SoundVariant::BodyFall)), kBodyPreset,
+           false);
 }

@@ -69,9 +69,7 @@ std::int32_t leaderReputation() {
 std::int32_t barterSkill(Entity& entity) { return entity.getAttributes().skills[Skills::Barter]; }
 
 /// The stock curve: x units against a saturation point u.
-float saturated(std::int64_t x, std::int64_t u) {
-    return static_cast<float>(x * u) / static_cast<float>(x + u);
-}
+float saturated(std::int64_t x, std::int64_t u) { return static_cast<float>(x * u) / static_cast<float>(x + u); }
 
 }  // namespace
 
@@ -80,8 +78,8 @@ std::int32_t Actor::getBarterValue(EntityHandle otherHandle, EntityHandle itemHa
     Entity* item = entityOrNull(itemHandle);
     if (other == nullptr || item == nullptr) return 0;
 
-    const bool inScrip = (isComputerControlled(*this) && bartersInScrip()) ||
-                         (isComputerControlled(*other) && other->bartersInScrip());
+    const bool inScrip =
+        (isComputerControlled(*this) && bartersInScrip()) || (isComputerControlled(*other) && other->bartersInScrip());
     const std::int32_t base = item->getValueBase();
     float unit = static_cast<float>(inScrip ? Tables::valueToScripCurrency(base) : Tables::valueToBarterCurrency(base));
     const std::int32_t count = item->getCount();

@@ -179,13 +179,13 @@ TEST_F(ActorSoundsTest, theSoundMaterialIsTheArmoursThenTheBodys) {
         const char* armour;  // null: no armour
         const char* material;
     } cases[] = {
-        {kHumanRace, "QEL", "Leather", "Leath"},    {kHumanRace, "QEL", "Metal", "Metal"},
+        {kHumanRace, "QEL", "Leather", "Leath"},       {kHumanRace, "QEL", "Metal", "Metal"},
         {kHumanRace, "QEL", "Environmental", "Metal"}, {kHumanRace, "QEL", "Power", "Pow"},
-        {kHumanRace, "QEL", "Raider", "Leath"},     {kHumanRace, "QEL", "Hollox", "Leath"},
-        {kHumanRace, "QEL", "Sereth", "Leath"},     {kHumanRace, "QEL", "Brakka", "Metal"},
-        {kHumanRace, "QEL", "Reclaimer", "Metal"},  {kHumanRace, "Raider", nullptr, "Leath"},
-        {kHumanRace, "RaiderHuge", nullptr, "Leath"}, {kHumanRace, "ReclaimerHuge", nullptr, "Metal"},
-        {kHumanRace, "QEL", nullptr, "Flesh"},      {kHumanRace, "QEL", "Cloak", "Flesh"},
+        {kHumanRace, "QEL", "Raider", "Leath"},        {kHumanRace, "QEL", "Hollox", "Leath"},
+        {kHumanRace, "QEL", "Sereth", "Leath"},        {kHumanRace, "QEL", "Brakka", "Metal"},
+        {kHumanRace, "QEL", "Reclaimer", "Metal"},     {kHumanRace, "Raider", nullptr, "Leath"},
+        {kHumanRace, "RaiderHuge", nullptr, "Leath"},  {kHumanRace, "ReclaimerHuge", nullptr, "Metal"},
+        {kHumanRace, "QEL", nullptr, "Flesh"},         {kHumanRace, "QEL", "Cloak", "Flesh"},
         {kRobotRace, "RobotWalker", nullptr, "Pow"},
     };
     TestActor* actor = makeBody(kHumanRace);
@@ -193,7 +193,8 @@ TEST_F(ActorSoundsTest, theSoundMaterialIsTheArmoursThenTheBodys) {
         actor->sheet.current.traits[Traits::Race] = c.race;
         actor->itemType = c.body;
         actor->equipment[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
-        EXPECT_EQ(std::string(actor->getSoundMaterial().c_str()), c.material) << c.body << " " << (c.armour ? c.armour : "");
+        EXPECT_EQ(std::string(actor->getSoundMaterial().c_str()), c.material)
+            << c.body << " " << (c.armour ? c.armour : "");
     }
     actor->equipment[2] = makeArmour("Leather")->getHandle();
     actor->spritePath = "sprites/IronMarshal.spr";
@@ -505,9 +506,12 @@ TEST_F(ActorSoundsTest, attackSoundsComeFromTheWeaponOrTheBody) {
         const char* animation;
         const char* name;
     } cases[] = {
-        {kHumanRace, "QEL", "", "One", "PunchLight1"},  {kBrakkaRace, "Brakka", "", "One", "PunchHeavy1"},
-        {kHumanRace, "QEL", "", "Two", "Kick1"},        {kHumanRace, "QEL", "", "Three", "1"},
-        {kInsectRace, "Stinger", "", "Two", "InsectAttack2"}, {kInsectRace, "Stinger", "", "Burst", "InsectAttackBurst"},
+        {kHumanRace, "QEL", "", "One", "PunchLight1"},
+        {kBrakkaRace, "Brakka", "", "One", "PunchHeavy1"},
+        {kHumanRace, "QEL", "", "Two", "Kick1"},
+        {kHumanRace, "QEL", "", "Three", "1"},
+        {kInsectRace, "Stinger", "", "Two", "InsectAttack2"},
+        {kInsectRace, "Stinger", "", "Burst", "InsectAttackBurst"},
         {kHumanRace, "QEL", "sprites/IronMarshal.spr", "Four", "rocketlauncherSingle1"},
     };
     for (const auto& c : cases) {
@@ -595,8 +599,9 @@ TEST_F(ActorSoundsTest, handlingSoundsFollowTheAction) {
         std::int32_t code;
         const char* name;  // empty: nothing
     } cases[] = {
-        {"Breathe", 3, "pistolOutofAmmo"}, {"Breathe", 1, "pistolReload"}, {"Pickup", -40, "HumanPickup"},
-        {"Fidget", -40, "HumanFidget"},    {"DodgeTwo", -40, "HumanDodge"}, {"Arming", 3, "HumanArming"},
+        {"Breathe", 3, "pistolOutofAmmo"}, {"Breathe", 1, "pistolReload"},
+        {"Pickup", -40, "HumanPickup"},    {"Fidget", -40, "HumanFidget"},
+        {"DodgeTwo", -40, "HumanDodge"},   {"Arming", 3, "HumanArming"},
         {"BurrowIn", 10, "RbtScurBurrIn"}, {"Breathe", 11, ""},
     };
     for (const auto& c : cases) {

@@ -55,9 +55,9 @@ TEST_F(ActorTradeTest, aHumanSidePaysByTheScoreDifferencePerkAndQuartermaster) {
         bool quarterMasterB;
         std::int32_t value;  // of 10 units worth 10 each
     } cases[] = {
-        {50, 50, false, false, 100},  // factor 1
-        {50, 50, true, false, 75},    // the trader perk: x 0.75
-        {50, 50, true, true, 56},     // and a quartermaster: x 0.5625
+        {50, 50, false, false, 100},   // factor 1
+        {50, 50, true, false, 75},     // the trader perk: x 0.75
+        {50, 50, true, true, 56},      // and a quartermaster: x 0.5625
         {20, 170, false, false, 130},  // diff 150: t 0.5, J 1.3
         {170, 20, false, false, 76},   // diff -150: 100 / 1.3
         {0, 300, false, false, 160},   // diff 300: 1.6
@@ -82,8 +82,8 @@ TEST_F(ActorTradeTest, theLeadersReputationSwaysTheHumanSidesScore) {
         std::int32_t reputation;
         std::int32_t value;
     } cases[] = {
-        {0, 99},    // diff -2: 100 / 1.004
-        {-39, 99},  // -1.95 truncates to -1: diff -1
+        {0, 99},     // diff -2: 100 / 1.004
+        {-39, 99},   // -1.95 truncates to -1: diff -1
         {-59, 100},  // -2: the scores meet
         {1000, 90},  // +50: diff -52, 100 / 1.104
     };
@@ -104,11 +104,11 @@ TEST_F(ActorTradeTest, aComputerTradersStockSaturates) {
         bool quarterMaster;
         std::int32_t value;  // of units worth 100 each
     } cases[] = {
-        {0, 3, false, false, 150},   // within U = 3: W = 3, at half value
-        {2, 3, false, false, 110},   // W = 1 + 6/5 = 2.2
-        {5, 3, false, false, 34},    // W = 0 + g(5) - g(2) = 15/8 - 6/5 = 0.675
-        {2, 3, true, false, 150},    // ammunition saturates at 1000
-        {2, 3, false, true, 60},     // a quartermaster: U = 15, a fifth of the value
+        {0, 3, false, false, 150},  // within U = 3: W = 3, at half value
+        {2, 3, false, false, 110},  // W = 1 + 6/5 = 2.2
+        {5, 3, false, false, 34},   // W = 0 + g(5) - g(2) = 15/8 - 6/5 = 0.675
+        {2, 3, true, false, 150},   // ammunition saturates at 1000
+        {2, 3, false, true, 60},    // a quartermaster: U = 15, a fifth of the value
     };
     for (const auto& c : cases) {
         Trader* a = makeTrader(kComputer, 50);
