@@ -94,6 +94,12 @@ TEST_F(ActorTradeTest, theLeadersReputationSwaysTheHumanSidesScore) {
         a->reputation = c.reputation;
         EXPECT_EQ(a->getBarterValue(b->getHandle(), goods->getHandle()), c.value) << c.reputation;
     }
+    // Asked of the computer side, the leader's reputation goes with the other side.
+    Goods* three = makeGoods(3, 100);
+    a->reputation = 0;
+    EXPECT_EQ(b->getBarterValue(a->getHandle(), three->getHandle()), 151) << "diff 2: 150 x 1.004";
+    a->reputation = -59;
+    EXPECT_EQ(b->getBarterValue(a->getHandle(), three->getHandle()), 150) << "the scores meet";
 }
 
 TEST_F(ActorTradeTest, aComputerTradersStockSaturates) {
