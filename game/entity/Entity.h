@@ -511,8 +511,8 @@ public:
     virtual bool hasRunRecently();
     virtual void lookAround();
     virtual EntityHandle getLastAttacker();
-    virtual std::int32_t getBarterValue(EntityHandle, std::int32_t);
-    virtual std::int32_t getSellValue(EntityHandle, std::int32_t);
+    virtual std::int32_t getBarterValue(EntityHandle other, EntityHandle item);
+    virtual std::int32_t getSellValue(EntityHandle other, EntityHandle item);
     virtual std::int32_t getMoney(std::int32_t);
     virtual ActionResult equipItem(EntityHandle item, std::int32_t slot, std::int32_t option);
     virtual ActionResult unequipItem(std::int32_t slot, std::int32_t option);

@@ -51,8 +51,8 @@ bool Entity::needsReload() { return false; }
 bool Entity::hasRunRecently() { return false; }
 void Entity::lookAround() {}
 EntityHandle Entity::getLastAttacker() { return EntityHandle(); }
-std::int32_t Entity::getBarterValue(EntityHandle, std::int32_t) { return 0; }
-std::int32_t Entity::getSellValue(EntityHandle, std::int32_t) { return 0; }
+std::int32_t Entity::getBarterValue(EntityHandle, EntityHandle) { return 0; }
+std::int32_t Entity::getSellValue(EntityHandle, EntityHandle) { return 0; }
 std::int32_t Entity::getMoney(std::int32_t) { return 0; }
 ActionResult Entity::equipItem(EntityHandle, std::int32_t, std::int32_t) { return ActionResult(); }
 ActionResult Entity::unequipItem(std::int32_t, std::int32_t) { return ActionResult(); }

@@ -643,6 +643,29 @@ public:
     /// Forwarded to the brain; nothing without one.
     void setDemeanour(const String& name);
     String getDemeanour() override;
+    // ---- Sounds (ActorSounds.cpp) and trade value (ActorTrade.cpp)
+    /// Every sound the actor makes: the code, action, posture and body choose it.
+    void playSoundEvent(std::int32_t code) override;
+    /// The material word other entities use for the actor: armour first, then body.
+    String getSoundMaterial() override;
+    /// Ricochets of a shot: one per think once eight thinks have passed.
+    void makeNoise(std::int32_t count) override;
+    String getSoundPrefix();
+    /// Race, sex and a number kept for life by the own index.
+    String getVoicePrefix();
+    String getWeightClass();
+    // Called only by playSoundEvent and each other.
+    void playAttackSound(std::int32_t code);
+    void playFootstepSound(std::int32_t code);
+    void playFallSound(std::int32_t code);
+    void playHitVoice();
+    void playDeathSound();
+    void playImpactSound();
+    void playBodyFallSound();
+    /// What this actor counts the item (a stack) worth in a trade with the other.
+    std::int32_t getBarterValue(EntityHandle other, EntityHandle item) override;
+    /// The other's getBarterValue with this actor and the item.
+    std::int32_t getSellValue(EntityHandle other, EntityHandle item) override;
 
     // Fields, in declaration order.
     std::uint8_t deactivated = 0;
