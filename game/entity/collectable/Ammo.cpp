@@ -30,10 +30,26 @@ Ammo* Ammo::createRegistered() { return createOfClass<Ammo>(classType(), true); 
 
 const std::vector<String>& Ammo::ammoTypes() {
     // Entries 2, 11, 13, 15 and 19 have rules of their own (see the constants).
-    static const std::vector<String> types =
-        names({"None", "9mm", "10mm", ".223", ".44 Magnum", "5mm", "7.62mm", ".45 Caliber", "12.7mm", "14mm",
-               "2mm EC", "12 ga. shell", "Needler Cartridge", "Flamer Fuel", "Frag Grenade", "Rocket", "40mm Grenade",
-               "Microfusion Cell", "Energy Pack", "Small Energy Cell"});
+    static const std::vector<String> types = names({"None",
+                                                    "9mm",
+                                                    "10mm",
+                                                    ".223",
+                                                    ".44 Magnum",
+                                                    "5mm",
+                                                    "7.62mm",
+                                                    ".45 Caliber",
+                                                    "12.7mm",
+                                                    "14mm",
+                                                    "2mm EC",
+                                                    "12 ga. shell",
+                                                    "Needler Cartridge",
+                                                    "Flamer Fuel",
+                                                    "Frag Grenade",
+                                                    "Rocket",
+                                                    "40mm Grenade",
+                                                    "Microfusion Cell",
+                                                    "Energy Pack",
+                                                    "Small Energy Cell"});
     return types;
 }
 

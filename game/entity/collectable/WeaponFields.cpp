@@ -26,20 +26,22 @@ struct WeaponChoices {
 
 WeaponChoices buildChoices() {
     WeaponChoices c;
-    c.itemTypes = names({"None", "Knife", "Club", "Spear", "Pistol", "SMG", "Rifle", "Heavy", "Minigun", "Rocket",
-                         "Unarmed"});
+    c.itemTypes =
+        names({"None", "Knife", "Club", "Spear", "Pistol", "SMG", "Rifle", "Heavy", "Minigun", "Rocket", "Unarmed"});
     c.ammoTypes = Ammo::ammoTypes();
     c.perks = names({"None", "Night Scope"});
     c.baseTypes = names({"normal", "energy", "fire", "gas", "explode", "electrical"});
     c.specialTypes = names({"normal", "knockover", "stun", "poison", "radiation"});
     Tables::listAmmoVariants(c.variants);
-    c.sounds = names({"None",          "powerFist",     "baton",          "club",           "prod",
-                      "knife",         "ripper",        "spear",          "throw",          "pistolLight",
-                      "pistolHeavy",   "pistolRevolver", "pistolNeedler", "pistolFlamer",   "pistolLaser",
-                      "pistolPlasma",  "guass",         "SMGLight",       "SMGHeavy",       "SMGUltra",
-                      "spasm",         "spearGun",      "shotgun",        "rifle",          "sniper",
-                      "laser",         "plasma",        "emp",            "heavy",          "flamer",
-                      "grenadeLauncher", "minigun",     "minigunLaser",   "minigunGuass",   "rocket"});
+    c.sounds = names({"None",          "powerFist",    "baton",           "club",
+                      "prod",          "knife",        "ripper",          "spear",
+                      "throw",         "pistolLight",  "pistolHeavy",     "pistolRevolver",
+                      "pistolNeedler", "pistolFlamer", "pistolLaser",     "pistolPlasma",
+                      "guass",         "SMGLight",     "SMGHeavy",        "SMGUltra",
+                      "spasm",         "spearGun",     "shotgun",         "rifle",
+                      "sniper",        "laser",        "plasma",          "emp",
+                      "heavy",         "flamer",       "grenadeLauncher", "minigun",
+                      "minigunLaser",  "minigunGuass", "rocket"});
     return c;
 }
 
