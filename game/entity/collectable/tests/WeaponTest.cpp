@@ -320,6 +320,23 @@ TEST_F(WeaponTest, roundsThatAreNotInTheUsersInventoryAreNotLoaded) {
     EXPECT_EQ(onTheGround->getCount(), 10);
 }
 
+TEST_F(WeaponTest, roundsWithNowhereToGoStayInTheMagazine) {
+    itemtest::UseTarget* noInventory = itemtest::UseTarget::make();
+    Weapon* rifle = makeRifle();
+    Ammo* rounds = makeAmmo(5);
+    rifle->loadedAmmo = rounds->getHandle();
+    EXPECT_TRUE(rifle->unloadAmmo(noInventory->getHandle(), true).isNull());
+    EXPECT_EQ(rifle->getAmmoCount(), 5);
+    // Unloading to the caller hands the stack over; an empty one is removed.
+    EXPECT_EQ(rifle->unloadAmmo(EntityHandle(), false), rounds->getHandle());
+    EXPECT_TRUE(rifle->loadedAmmo.isNull());
+    const EntityHandle empty = makeAmmo(0)->getHandle();
+    rifle->loadedAmmo = empty;
+    EXPECT_TRUE(rifle->unloadAmmo(EntityHandle(), false).isNull());
+    flush();
+    EXPECT_TRUE(gone(empty));
+}
+
 TEST_F(WeaponTest, damageTypesFollowTheAmmunitionAsTheDefaultsSay) {
     Weapon* rifle = makeRifle();
     EXPECT_TRUE(rifle->getDamageBaseType().empty());
