@@ -1,15 +1,18 @@
 #pragma once
 // Items with something in every part of their stored forms, for the seed
 // generators of the entity fuzz targets: a stack with requirements and an
-// effect, armour, a key, and a capture object carried by an actor, whose
-// carried item lies in the actor's inventory.
+// effect, armour, a key, a capture object carried by an actor, whose
+// carried item lies in the actor's inventory, a weapon with two modes and
+// rounds in its magazine, and a stack of rounds.
 
 #include <vector>
 
 #include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Weapon.h"
 
 namespace itemseeds {
 
@@ -41,7 +44,35 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     carrier.playerIndex = 1;
     carrier.status.hitPoints = 20;
     flag->getDefaultAction(carrier.getHandle(), 0);
-    items = {stack, armour, key, flag};
+    Weapon* rifle = Weapon::createRegistered();
+    Ammo* rounds = Ammo::createRegistered();
+    Ammo* loaded = Ammo::createRegistered();
+    if (rifle == nullptr || rounds == nullptr || loaded == nullptr) return items;
+    rifle->ammoType = Ammo::ammoTypes()[Ammo::kDefaultType];
+    rifle->magazineCapacity = 20;
+    rifle->minimumDamage = 8;
+    rifle->maximumDamage = 14;
+    rifle->soundType = "rifle";
+    rifle->modifiers.skills[Skills::Repair] = 3;
+    rifle->modes[0].enabled = 1;
+    rifle->modes[0].displayName = "Single";
+    rifle->modes[0].ammoUsage = 1;
+    rifle->modes[0].canCallShot = 1;
+    rifle->modes[0].impactSoundFx = "bullet";
+    rifle->modes[0].lightFx = "SingleBulletSmall";
+    rifle->modes[1].enabled = 1;
+    rifle->modes[1].displayName = "Burst";
+    rifle->modes[1].ammoUsage = 5;
+    rifle->modes[1].spread = "Burst";
+    rifle->currentMode = 1;
+    loaded->count = 12;
+    loaded->ammoVariant = "Armor Piercing";
+    rifle->loadedAmmo = loaded->getHandle();
+    rounds->count = 30;
+    rounds->baseDamageType = "fire";
+    rounds->specialDamageType = "poison";
+    rounds->impactFx = "sprites/fuzz/impact.spr";
+    items = {stack, armour, key, flag, rifle, rounds};
     if (Entity* carried = flag->invObject.resolve(); carried->isCaptureItem()) items.push_back(carried);
     return items;
 }

@@ -371,7 +371,7 @@ std::int32_t applyCriticalFailure(CriticalResult& r, EntityHandle attackerHandle
     Entity* weapon = entityOf(attacker->getActiveHandItem());
     if (has(1)) keep(1, weapon != nullptr && weapon->consumeAmmo());
     if (has(2)) {
-        const EntityHandle ammo = weapon != nullptr ? weapon->unloadAmmo(0) : EntityHandle();
+        const EntityHandle ammo = weapon != nullptr ? weapon->unloadAmmo(attackerHandle, false) : EntityHandle();
         Entity* ammoEntity = live(ammo);
         const std::int32_t count = ammoEntity != nullptr ? ammoEntity->getCount() : 0;
         keep(2, count != 0);

@@ -6,10 +6,18 @@
 // for the range class and the spread.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/string/String.h"
+#include "game/entity/EntityStreamStruct.h"
 
-struct WeaponMode {
+class BIStream;
+class BOStream;
+
+struct WeaponMode : EntityStreamStruct {
+    /// The version of the binary form.
+    static constexpr std::int32_t kBinaryVersion = 1;
+
     std::uint8_t enabled = 0;
     String displayName;
     String weaponSkill{"smallGuns"};
@@ -29,4 +37,32 @@ struct WeaponMode {
     std::uint8_t hasProjectile = 0;
     std::uint8_t destroyOnUse = 0;
     String lightFx{"None"};
+
+    /// A disabled mode transfers its flag alone; the rest only in the editors.
+    void describeFields(EntityStream& stream) override;
+
+    bool operator==(const WeaponMode& o) const;
 };
+
+/// The binary form: version, flag, and the other fields only when enabled.
+BOStream& writeWeaponMode(BOStream& out, const WeaponMode& mode);
+/// Reads the binary form; callers test the stream for failure afterwards.
+BIStream& readWeaponMode(BIStream& in, WeaponMode& mode);
+
+/// One row of the weapon light table: entity template paths, empty for none.
+struct WeaponLight {
+    const char* name;
+    const char* muzzle;
+    const char* projectile;
+    const char* impact;
+};
+constexpr int kWeaponLightCount = 23;
+extern const WeaponLight weaponLights[kWeaponLightCount];
+
+/// Appends the light names in table order.
+void listWeaponLights(std::vector<String>& list);
+/// The row of the name; -1 when there is none.
+std::int32_t findWeaponLight(const String& name);
+
+/// The impact sound names a mode or ammunition offers; "none" is stored empty.
+const std::vector<String>& impactSoundNames();

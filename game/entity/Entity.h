@@ -620,20 +620,20 @@ public:
     // ---- Weapons and damage sources
     virtual std::int32_t getMinDamage(EntityHandle target);
     virtual std::int32_t getMaxDamage(EntityHandle target);
-    virtual void setAmmoCount(std::int32_t);
+    virtual void setMode(std::int32_t index);
     virtual std::int32_t getModeCount();
     virtual WeaponMode& getCurrentWeaponMode();
-    virtual void setCurrentMode(std::int32_t);
-    virtual bool canUseMode(std::int32_t);
+    virtual void cycleMode(bool backwards);
+    virtual bool setTargeted(bool on);
     virtual bool isTargetedMode();
-    virtual bool canUseAmmo(EntityHandle ammo);
+    virtual bool isTargetedShot(EntityHandle user);
     virtual bool consumeAmmo();
     virtual bool canFire();
     virtual bool dealsNormalDamage();
     virtual std::int32_t getAmmoValue();
-    virtual std::int32_t getUseCommand(EntityHandle);
-    virtual ActionResult loadAmmo(EntityHandle ammo, std::int32_t option);
-    virtual EntityHandle unloadAmmo(std::int32_t option);
+    virtual std::int32_t getActionCost(EntityHandle user);
+    virtual ActionResult loadAmmo(EntityHandle ammo, EntityHandle user);
+    virtual EntityHandle unloadAmmo(EntityHandle user, bool toInventory);
     virtual String getAmmoType();
     virtual String getWeaponPerk();
     virtual float getDamageRadius();
@@ -646,17 +646,17 @@ public:
     virtual std::int32_t getAmmoCount();
     virtual std::int32_t getMagazineCapacity();
     virtual bool destroysUser();
-    virtual EntityHandle getAmmoHandle(std::int32_t);
+    virtual EntityHandle findAmmo(const EntityHandleList& items);
     virtual bool canHold(EntityHandle item);
     virtual float getRangeClassDistance();
     virtual float getRange(EntityHandle);
     virtual float getMinimumRange();
-    /// Action points the user spends to fire the current mode.
+    /// Action points the user spends to fire the current mode (getActionCost).
     virtual std::int32_t getUseCost(EntityHandle user);
     virtual std::int32_t getAverageDamage();
-    virtual bool isAreaMode();
-    virtual bool isSingleTargetMode();
-    virtual bool canTarget(EntityHandle, std::int32_t);
+    virtual bool selectBestMode();
+    virtual bool selectCheapestMode();
+    virtual bool selectAffordableMode(std::int32_t points, EntityHandle user);
 
     // ---- Traps
     virtual bool isArmed();

@@ -13,6 +13,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/collectable/GenericItem.h"
@@ -124,7 +125,8 @@ void registerEntityClasses() {
     // Items come after the classes above, whose stored indexes keep their meaning.
     Entity::ClassType* const items[] = {&Collectable::classType(), &Armour::classType(),
                                         &GenericItem::classType(), &Keys::classType(),
-                                        &CaptureItem::classType(), &CaptureInvItem::classType()};
+                                        &CaptureItem::classType(), &CaptureInvItem::classType(),
+                                        &Ammo::classType()};
     for (Entity::ClassType* type : items) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

@@ -6,20 +6,20 @@
 // ---- Weapons and damage sources
 std::int32_t Entity::getMinDamage(EntityHandle) { return 0; }
 std::int32_t Entity::getMaxDamage(EntityHandle) { return 0; }
-void Entity::setAmmoCount(std::int32_t) {}
+void Entity::setMode(std::int32_t) {}
 std::int32_t Entity::getModeCount() { return 0; }
 WeaponMode& Entity::getCurrentWeaponMode() { return defaultWeaponMode(); }
-void Entity::setCurrentMode(std::int32_t) {}
-bool Entity::canUseMode(std::int32_t) { return false; }
+void Entity::cycleMode(bool) {}
+bool Entity::setTargeted(bool) { return false; }
 bool Entity::isTargetedMode() { return false; }
-bool Entity::canUseAmmo(EntityHandle) { return false; }
+bool Entity::isTargetedShot(EntityHandle) { return false; }
 bool Entity::consumeAmmo() { return false; }
 bool Entity::canFire() { return false; }
 bool Entity::dealsNormalDamage() { return false; }
 std::int32_t Entity::getAmmoValue() { return 0; }
-std::int32_t Entity::getUseCommand(EntityHandle) { return 0; }
-ActionResult Entity::loadAmmo(EntityHandle, std::int32_t) { return ActionResult(); }
-EntityHandle Entity::unloadAmmo(std::int32_t) { return EntityHandle(); }
+std::int32_t Entity::getActionCost(EntityHandle) { return 0; }
+ActionResult Entity::loadAmmo(EntityHandle, EntityHandle) { return ActionResult(); }
+EntityHandle Entity::unloadAmmo(EntityHandle, bool) { return EntityHandle(); }
 String Entity::getAmmoType() { return String(); }
 String Entity::getWeaponPerk() { return String(); }
 float Entity::getDamageRadius() { return 0.0f; }
@@ -32,16 +32,16 @@ String Entity::getAmmoVariant() { return String(); }
 std::int32_t Entity::getAmmoCount() { return 0; }
 std::int32_t Entity::getMagazineCapacity() { return 0; }
 bool Entity::destroysUser() { return false; }
-EntityHandle Entity::getAmmoHandle(std::int32_t) { return EntityHandle(); }
+EntityHandle Entity::findAmmo(const EntityHandleList&) { return EntityHandle(); }
 bool Entity::canHold(EntityHandle) { return false; }
 float Entity::getRangeClassDistance() { return 0.0f; }
 float Entity::getRange(EntityHandle) { return 0.0f; }
 float Entity::getMinimumRange() { return 0.0f; }
-std::int32_t Entity::getUseCost(EntityHandle) { return 0; }
+std::int32_t Entity::getUseCost(EntityHandle user) { return getActionCost(user); }
 std::int32_t Entity::getAverageDamage() { return 0; }
-bool Entity::isAreaMode() { return false; }
-bool Entity::isSingleTargetMode() { return true; }
-bool Entity::canTarget(EntityHandle, std::int32_t) { return true; }
+bool Entity::selectBestMode() { return false; }
+bool Entity::selectCheapestMode() { return true; }
+bool Entity::selectAffordableMode(std::int32_t, EntityHandle) { return true; }
 
 // ---- Traps
 bool Entity::isArmed() { return false; }

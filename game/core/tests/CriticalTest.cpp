@@ -184,7 +184,7 @@ public:
     bool isUnarmedWeapon() override { return mode.weaponSkill == "unarmed"; }
     bool isMeleeWeapon() override { return mode.weaponSkill == "meleeWeapons"; }
     String getSpecialDamageType() override { return special; }
-    EntityHandle unloadAmmo(std::int32_t) override { return ammo; }
+    EntityHandle unloadAmmo(EntityHandle, bool) override { return ammo; }
     bool consumeAmmo() override { return spends; }
     std::int32_t getCount() override { return count; }
     WeaponMode mode;

@@ -39,15 +39,6 @@ std::int32_t roundsFor(Entity* weapon) {
     return std::min(weapon->getAmmoCount(), weapon->getCurrentWeaponMode().ammoUsage);
 }
 
-/// The first of the items that the weapon can load; 0:0 when none. Stands in
-/// for the weapon's own search until the items provide it.
-EntityHandle findAmmo(Entity& weapon, const EntityHandleList& items) {
-    for (EntityHandle item : items) {
-        if (liveEntity(item) != nullptr && weapon.canUseAmmo(item)) return item;
-    }
-    return EntityHandle();
-}
-
 }  // namespace
 
 void Actor::faceTowards(const Vector3& point) {
@@ -122,7 +113,7 @@ ActionResult Actor::reloadActiveWeapon() {
     if (weapon->getAmmoType() == "None") return withCode(0);
     Entity* holder = liveEntity(inventory);
     const EntityHandleList items = holder != nullptr ? holder->getInventory(true) : EntityHandleList();
-    const EntityHandle ammo = findAmmo(*weapon, items);
+    const EntityHandle ammo = weapon->findAmmo(items);
     if (!ammo.isNull()) return reloadWeapon(activeHand, ammo);
     playSoundEvent(3);
     return withCode(16);
@@ -137,7 +128,7 @@ ActionResult Actor::reloadWeapon(std::uint8_t hand, EntityHandle ammo) {
     if (weapon == nullptr || !weapon->isWeapon()) return withCode(4);
     const std::int32_t cost = Tables::getActionCost(String("reload"), ownHandle);
     if (static_cast<float>(cost) > getActionPoints()) return withCode(8);
-    ActionResult r = weapon->loadAmmo(ammo, 0);
+    ActionResult r = weapon->loadAmmo(ammo, ownHandle);
     if (r.code == 0) addActionPoints(static_cast<float>(-cost));
     return r;
 }

@@ -29,6 +29,19 @@ struct Template {
     const char* name;
 };
 
+/// The one firing mode of a natural weapon: an unarmed blow at hand range.
+WeaponMode naturalMode(const Template& t) {
+    const bool kick = std::strcmp(t.folder, "Kicks") == 0;
+    WeaponMode mode;
+    mode.enabled = 1;
+    mode.displayName = kick ? "Kick" : "Punch";
+    mode.weaponSkill = "unarmed";
+    mode.rangeClass = "Hand2Hand";
+    mode.spread = "None";
+    mode.actionCostType = kick ? "H2H (Kick)" : "H2H (Punch)";
+    return mode;
+}
+
 // The names of the starter table "tables/races.txt", in its order.
 const Template kTemplates[] = {
     {"Punches", "punch"}, {"Punches", "strongPunch"}, {"Punches", "hammerFist"},
@@ -41,7 +54,7 @@ std::string templateBytes(World& world, const Template& t) {
     Weapon* weapon = Weapon::createRegistered();
     if (weapon == nullptr) return std::string();
     weapon->displayName = t.name;
-    weapon->mode.weaponSkill = "unarmed";
+    weapon->modes[0] = naturalMode(t);
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream out(true, file.get());
     const bool written = writeEntityFile(out, weapon->getHandle());

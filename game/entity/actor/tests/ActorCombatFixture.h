@@ -43,8 +43,13 @@ public:
     WeaponMode& getCurrentWeaponMode() override { return mode; }
     std::int32_t getAmmoCount() override { return loaded; }
     String getAmmoType() override { return ammoType; }
-    bool canUseAmmo(EntityHandle item) override { return item == fits; }
-    ActionResult loadAmmo(EntityHandle ammo, std::int32_t) override {
+    EntityHandle findAmmo(const EntityHandleList& items) override {
+        for (EntityHandle item : items) {
+            if (item == fits) return item;
+        }
+        return EntityHandle();
+    }
+    ActionResult loadAmmo(EntityHandle ammo, EntityHandle) override {
         loads.push_back(ammo);
         ActionResult r;
         r.code = 0;
