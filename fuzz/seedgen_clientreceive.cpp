@@ -58,17 +58,16 @@ bool write(const std::string& folder) {
     wire::putI32(tooMany.data() + 4, 1000000);
     Bytes delta = gamemessages::characterData(1, Bytes{'<', 'c', 'd', 'e', 'l', 't', 'a', '>', 0, '1', 0});
     return seedwriter::writeSeeds(
-        folder,
-        {
-            {"lobby.msg", framed({gamemessages::version(1), gameInfo, gamemessages::chat(chat),
-                                  gamemessages::typeAndValue(gamemessages::OutOfSync, 1)},
-                                 4)},
-            {"start.msg", framed({gamemessages::typeAndValue(gamemessages::StartSeed, 77), setup,
-                                  gamemessages::typeOnly(gamemessages::Start)},
-                                 1)},
-            {"damaged.msg", framed({cutInfo, tooMany, Bytes{203, 0, 0}}, 5)},
-            {"delta.msg", std::string(1, '\0') + std::string(delta.begin(), delta.end())},
-        });
+        folder, {
+                    {"lobby.msg", framed({gamemessages::version(1), gameInfo, gamemessages::chat(chat),
+                                          gamemessages::typeAndValue(gamemessages::OutOfSync, 1)},
+                                         4)},
+                    {"start.msg", framed({gamemessages::typeAndValue(gamemessages::StartSeed, 77), setup,
+                                          gamemessages::typeOnly(gamemessages::Start)},
+                                         1)},
+                    {"damaged.msg", framed({cutInfo, tooMany, Bytes{203, 0, 0}}, 5)},
+                    {"delta.msg", std::string(1, '\0') + std::string(delta.begin(), delta.end())},
+                });
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ private:
 /// mission or a saved game.
 bool isSafeMissionPath(const String& path) {
     const std::string text(path.c_str(), path.length());
-    if (text.empty() || text.front() == '/' || text.front() == '\\' || text.find(':') != std::string::npos) return false;
+    if (text.empty() || text.front() == '/' || text.front() == '\\' || text.find(':') != std::string::npos)
+        return false;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("/\\", start);
@@ -295,21 +296,23 @@ void Client::spawnPlayers() {
         }
         return squad;
     };
-    std::vector<PlayerInfo*> second;
-    for (PlayerInfo& entry : players) {
+    // Indices, not pointers: the list is the client's, the passes only read it.
+    std::vector<std::size_t> second;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        World::SquadList squad = squadOf(players[i]);
+        if (!spawnPlayer(players[i], squad, true, true)) second.push_back(i);
+    }
+    std::vector<std::size_t> third;
+    for (const std::size_t i : second) {
+        World::SquadList squad = squadOf(players[i]);
+        if (!spawnPlayer(players[i], squad, false, true)) third.push_back(i);
+    }
+    for (const std::size_t i : third) {
+        const PlayerInfo& entry = players[i];
         World::SquadList squad = squadOf(entry);
-        if (!spawnPlayer(entry, squad, true, true)) second.push_back(&entry);
-    }
-    std::vector<PlayerInfo*> third;
-    for (PlayerInfo* entry : second) {
-        World::SquadList squad = squadOf(*entry);
-        if (!spawnPlayer(*entry, squad, false, true)) third.push_back(entry);
-    }
-    for (PlayerInfo* entry : third) {
-        World::SquadList squad = squadOf(*entry);
-        if (spawnPlayer(*entry, squad, false, false)) continue;
-        worldLog("Player %d(%s) was refused spawning by the world", static_cast<int>(playerinfo::playerId(*entry)),
-                 entry->nameText().c_str());
+        if (spawnPlayer(entry, squad, false, false)) continue;
+        worldLog("Player %d(%s) was refused spawning by the world", static_cast<int>(playerinfo::playerId(entry)),
+                 entry.nameText().c_str());
         throw XRuntime(String("mission_spawnpl"));
     }
     if (!theWorld->spawnWorld()) throw XRuntime(String("mission_start"));

@@ -241,8 +241,7 @@ void Client::showChatLine(std::int32_t playerId, const String& text, bool team) 
         const ColorVector& green = consoleGreenColour;
         const String prefix = team ? Language::interfaceTexts.lookup(String("chatWindow_team")) : String();
         // The name is the peer's own text: quoted, it shows as typed.
-        line.format("\n<col:%d>\x7f<col:%d>%s%s:<col:%d> ",
-                    static_cast<int>(colourWord(colour.r, colour.g, colour.b)),
+        line.format("\n<col:%d>\x7f<col:%d>%s%s:<col:%d> ", static_cast<int>(colourWord(colour.r, colour.g, colour.b)),
                     static_cast<int>(colourWord(select.r, select.g, select.b)), prefix.c_str(),
                     quoteMarkup(player->nameText()).c_str(), static_cast<int>(colourWord(green.r, green.g, green.b)));
     }

@@ -97,8 +97,8 @@ TEST_F(ClientMissionTest, theThreeSpawningPassesRunInOrderWithWeakerFlags) {
     client.refusals = {{2, 1}, {3, 2}};
     client.spawnPlayers();
     using A = std::tuple<std::int32_t, bool, bool>;
-    EXPECT_EQ(client.attempts, (std::vector<A>{A{1, true, true}, A{2, true, true}, A{3, true, true},
-                                               A{2, false, true}, A{3, false, true}, A{3, false, false}}));
+    EXPECT_EQ(client.attempts, (std::vector<A>{A{1, true, true}, A{2, true, true}, A{3, true, true}, A{2, false, true},
+                                               A{3, false, true}, A{3, false, false}}));
     EXPECT_TRUE(client.spawned);
 }
 
@@ -199,8 +199,8 @@ TEST_F(ClientMissionTest, aLocalGameChoosesNoSquad) {
 }
 
 TEST_F(ClientMissionTest, aServerNamedMissionPathOutsideTheDataIsRefused) {
-    const char* const refused[] = {"/etc/passwd.mis", "../x.mis", "missions/../../x.mis", "C:/x.mis",
-                                   "missions/x.txt", "missions\\..\\x.sav"};
+    const char* const refused[] = {"/etc/passwd.mis", "../x.mis",       "missions/../../x.mis",
+                                   "C:/x.mis",        "missions/x.txt", "missions\\..\\x.sav"};
     for (const char* path : refused) {
         SCOPED_TRACE(path);
         client.missionPath = String(path);
