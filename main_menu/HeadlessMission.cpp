@@ -9,7 +9,7 @@
 #include "engine/gui/WWindowManager.h"
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
-#include "game/net/LocalServer.h"
+#include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMissionView.h"
@@ -18,6 +18,8 @@ namespace {
 
 /// The simulated milliseconds between two frames of the headless run.
 constexpr std::int64_t kFrameMs = 70;
+/// Frames without a tick after which the run gives up (the handshake takes a few).
+constexpr std::int32_t kMaxIdleFrames = 16;
 
 /// The human player's number (1 when none is human) and where its squad stands.
 std::int32_t humanView(const World& world, Vector3& centre) {
@@ -53,36 +55,45 @@ void showMission(WWindow* screen) {
 
 }  // namespace
 
-HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks, Status* status) {
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status) {
     HeadlessMissionResult result;
+    if (theWorld == nullptr) return result;
+    theWorld->playing = 1;
     Client client;
-    LocalServer server(client);
-    client.started = true;
     client.singleStep = true;
-    world.playing = 1;
-    try {
-        world.loadMission(path, true, status, &client);
-    } catch (const XRuntime& error) {
-        result.error = error.getMessage();
-        return result;
-    }
-    result.loaded = true;
-    world.initTimeOfDay();
-    world.triggers.beforeFirstTick();
-    const std::int32_t end = world.tickCount + (ticks > 0 ? ticks : 0);
+    client.loadStatus = status;
     // A simulated clock: the run is the same however fast the machine is.
-    std::int64_t now = world.lastFrameTime;
+    std::int64_t now = 0;
     client.clock = [&now] { return now; };
-    while (world.tickCount < end) {
-        const std::int32_t before = world.tickCount;
-        now += kFrameMs;
-        client.tick();
-        // A world that will not tick (paused, not ready) ends the run.
-        if (world.tickCount == before) break;
+    // The game window runs the frames: the World's ticks from the handshake
+    // (setup strings, Ready, Start) on, until the ticks are done.
+    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+        World& world = *theWorld;
+        result.loaded = true;
+        now = world.lastFrameTime;
+        const std::int32_t end = world.tickCount + (ticks > 0 ? ticks : 0);
+        std::int32_t idle = 0;
+        while (world.tickCount < end && !client.isClosing()) {
+            const std::int32_t before = world.tickCount;
+            now += kFrameMs;
+            client.tick();
+            // A world that will not tick (paused, a handshake that never ends) ends the run.
+            idle = world.tickCount == before ? idle + 1 : 0;
+            if (idle > kMaxIdleFrames) break;
+        }
+        result.tick = world.tickCount;
+        result.gameClock = world.gameClock;
+        result.checksum = world.stateChecksum();
+    });
+    try {
+        client.playMission(path);
+    } catch (const XRuntime& error) {
+        result.loaded = false;
+        result.error = error.getMessage();
     }
-    result.tick = world.tickCount;
-    result.gameClock = world.gameClock;
-    result.checksum = world.stateChecksum();
+    // An answer the run never used must not reach a later game window.
+    StandInScreen::dropScript("WGameMain");
+    if (!result.loaded && result.error.empty()) result.error = String("mission_connect");
     return result;
 }
 
@@ -92,7 +103,7 @@ bool runStartMission(WWindow* screen) {
     if (path.empty() || theWorld == nullptr) return false;
     std::unique_ptr<WQELStatus> waitScreen;
     if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
-    const HeadlessMissionResult result = runHeadlessMission(*theWorld, path, start.headlessTicks, waitScreen.get());
+    const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get());
     waitScreen.reset();
     if (!result.loaded) {
         getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());

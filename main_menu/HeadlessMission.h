@@ -21,12 +21,12 @@ struct HeadlessMissionResult {
     String error;
 };
 
-/// Loads the path into the World (reporting to the status, when given) and
-/// runs ticks ticks, one per frame of a simulated clock, through the client's
-/// tick with its local server over the loopback: frames, seeds and checksum
-/// ticks as in a game.
-HeadlessMissionResult runHeadlessMission(World& world, const String& path, std::int32_t ticks,
-                                         Status* status = nullptr);
+/// Plays the path as a mission started directly (Client::playMission with
+/// its local server: setup strings, spawning, Ready, Start) and runs ticks
+/// ticks in its game window, one per frame of a simulated clock. The World
+/// is the current one, replaced by the run; the load reports to the status
+/// when given.
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status = nullptr);
 
 /// The -mission or -save of the start state, when one was given: runs it and
 /// prints the result line, the load behind the wait screen when there is a

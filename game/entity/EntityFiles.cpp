@@ -483,4 +483,18 @@ bool isMultiplayerCharacter(EntityHandle handle) {
     return false;
 }
 
+std::vector<String> multiplayerCharacterTemplates() {
+    std::vector<String> paths;
+    for (const char* name : kMultiplayerCharacters) paths.push_back(String("entities/mplayer/") + name + ".ent");
+    return paths;
+}
+
+bool isReadyMadeCharacterPath(const String& path) {
+    for (const char* name : kMultiplayerCharacters) {
+        const String candidate = String("entities/mplayer/") + name + ".chr";
+        if (candidate.compareNoCase(path) == 0) return true;
+    }
+    return false;
+}
+
 void resetMultiplayerItemsForTests() { multiplayerItems() = MultiplayerItems(); }

@@ -133,6 +133,10 @@ bool isMultiplayerItem(EntityHandle handle);
 bool isMultiplayerItemPath(const String& path);
 /// The template path is one of the built-in multiplayer characters.
 bool isMultiplayerCharacter(EntityHandle handle);
+/// The template paths of the built-in multiplayer characters, in their order.
+std::vector<String> multiplayerCharacterTemplates();
+/// The path is the ".chr" beside one of those templates (letter case aside).
+bool isReadyMadeCharacterPath(const String& path);
 /// Forgets the loaded multiplayer item table (tests).
 void resetMultiplayerItemsForTests();
 

@@ -46,6 +46,7 @@ Client::~Client() { shutdownSession(); }
 void Client::tick() {
     if (server != nullptr) server->poll();
     poll();
+    checkViewSettled();
     if (theWorld != nullptr) {
         if (startState().recordInput && windowManager != nullptr)
             recordedInput.recordTick(*windowManager, theWorld->tickCount);
@@ -137,10 +138,6 @@ bool Client::executeFrame() {
     return true;
 }
 
-void Client::applyCharacterDelta(const CommandFrame::Block&) {
-    // Character changes are applied once message receipt builds them.
-}
-
 void Client::playerLeft(std::int32_t playerId) {
     if (theWorld != nullptr) theWorld->removeNetworkPlayer(playerId);
     if (ClientWindow* screen = findClientWindow()) screen->onPlayerLeft(playerId);
@@ -149,24 +146,12 @@ void Client::playerLeft(std::int32_t playerId) {
         String line = player.nameText();
         line += "\n";
         line += Language::interfaceTexts.lookup(String("net_playerLeft"));
-        showChatLine(line, false);
+        showChatLine(playerId, line, false);
         return;
     }
 }
 
-void Client::showChatLine(const String& line, bool) {
-    chatLog += line;
-    chatLog += "\n";
-}
-
 // ---- Messages ---------------------------------------------------------------------
-
-void Client::receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) {
-    if (data == nullptr || size < 4) return;
-    const std::int32_t type = wire::getI32(data);
-    if (type == gamemessages::Frame) queueFrame(data, size);
-    if (type == gamemessages::ChecksumFrame) queueChecksumFrame(data, size);
-}
 
 void Client::queueFrame(const std::uint8_t* packet, std::uint32_t size) {
     CommandFrame frame;

@@ -14,15 +14,22 @@
 #include <memory>
 #include <vector>
 
+#include "engine/image/Color.h"
 #include "engine/network/NetworkClient.h"
+#include "engine/object/Ref.h"
 #include "game/net/CommandFrame.h"
 #include "game/net/NetCommand.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/RecordedInput.h"
 #include "game/net/Server.h"
+#include "game/world/World.h"
 
+class CharacterDelta;
 class Client;
 class Display;
+class File;
+class Player;
+class Status;
 class Exception;
 class GameMainScreen;
 class Network;
@@ -45,6 +52,18 @@ public:
     ClientWindow& operator=(const ClientWindow&) = delete;
 
     virtual void onPlayerLeft(std::int32_t playerId) { (void)playerId; }
+    /// A GameInfo arrived; readyReset: it cleared every lobby ready flag.
+    virtual void onGameInfo(bool readyReset) { (void)readyReset; }
+    /// The start seed arrived: the game is about to be entered.
+    virtual void onGameStarting() {}
+    /// A chat line: body is the quoted text alone, line the whole shown line.
+    virtual void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) {
+        (void)playerId, (void)body, (void)line, (void)team;
+    }
+    /// A chat text spoken by a live entity of the World.
+    virtual void onEntityChatMessage(std::int32_t playerId, EntityHandle speaker, const String& text) {
+        (void)playerId, (void)speaker, (void)text;
+    }
 
 private:
     Client& client_;
@@ -85,10 +104,12 @@ public:
     /// Command 36: the player leaves the World; the screen hears of it, and a
     /// player still in the list gets a chat line.
     void playerLeft(std::int32_t playerId);
-    /// One character change of a frame; message receipt fills it in.
+    /// One character change of a frame (a whole CharacterData message),
+    /// applied on the same tick on every machine.
     void applyCharacterDelta(const CommandFrame::Block& block);
-    /// Adds a line to the chat log.
-    void showChatLine(const String& line, bool team);
+    /// Formats the text as a chat line of the player (with the player's
+    /// colour and name when listed), logs it and hands it to the screen.
+    void showChatLine(std::int32_t playerId, const String& text, bool team);
     /// The first open game screen, or null.
     ClientWindow* findClientWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
 
@@ -121,8 +142,36 @@ public:
     std::int32_t nextFrameTick = 1;
 
     // ---- Messages ---------------------------------------------------------------
-    /// Frames from the server; other messages are left to the session screens.
+    /// Every server message, by its type word; each is checked against its
+    /// size before it is read, and a bad one is dropped with a warning
+    /// (ClientReceive.cpp).
     void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId sender) override;
+    void receiveVersion(const std::uint8_t* data, std::uint32_t size);
+    void receiveGameSettings(const std::uint8_t* data, std::uint32_t size);
+    void receiveKicked();
+    void receiveStartSeed(const std::uint8_t* data, std::uint32_t size);
+    void receiveStart();
+    void receiveOutOfSync(const std::uint8_t* data, std::uint32_t size);
+    void receiveChat(const std::uint8_t* data, std::uint32_t size);
+    /// Chat to everybody (recipient 0) or to a team.
+    void sendChat(const String& text, std::uint16_t recipient, EntityHandle speaker);
+    /// Sends the character's collected changes as CharacterData, only when there are any.
+    void sendCharacter(CharacterDelta& delta, EntityHandle character);
+    /// The colour word of chat markup: alpha 255, each channel trunc(c * 255) clamped.
+    static std::uint32_t colourWord(float r, float g, float b);
+    /// A player colour as chat shows it: a dark one lightened by 0.3 per channel.
+    static ColorVector chatColour(const ColorVector& colour);
+    /// The chat colours of the client window's style.
+    ColorVector consoleSelectColour{1.0f, 1.0f, 1.0f};
+    ColorVector consoleGreenColour{0.0f, 1.0f, 0.0f};
+    /// Shows a message box with an OK button without waiting; unset: reported.
+    std::function<void(const String& text)> messageBox;
+    /// The result the client window closed with (16 after an error).
+    std::int32_t closeResult = 0;
+    /// The three setup messages of the last game, as received.
+    std::vector<std::uint8_t> recordedGameInfo;
+    std::vector<std::uint8_t> recordedStartSeed;
+    std::vector<std::uint8_t> recordedSetupStrings;
     /// Detaches the transport, shows "net_lostSession" and closes the in-game
     /// main window (else the client window) with cancel.
     void sessionLost() override;
@@ -176,10 +225,54 @@ public:
     void shutdownSession();
     /// Squad selection, then the mission.
     void runGame();
-    /// Squad selection: true when the player went on.
+    // ---- Mission entry and spawning (ClientMission.cpp) ----------------------------
+    /// Squad selection: true when the player went on; a local game chooses none.
     bool prepareSquad();
-    /// Loads the mission (loading set meanwhile) and runs the in-game main window.
+    /// Loads the mission, applies the settings, has the World accept every
+    /// player, sends the squad and runs the in-game main window.
     void enterMission();
+    /// Appends the blob of a live character to the squad to send.
+    void addCharacterBlob(EntityHandle character);
+    /// Kind 1 with the ".chr" path of a ready-made character, else kind 0
+    /// with the character file written into memory.
+    static void writeCharacterBlob(EntityHandle character, std::vector<std::uint8_t>& blob);
+    /// The file a received blob stands for; null for a blob that names no
+    /// ready-made character, a missing file or bytes that are no character file.
+    static Ref<File> openCharacterBlob(const std::uint8_t* blob, std::size_t size);
+    /// Message 204 with the own player's id and the squad; empties the squad.
+    void sendSetupStrings();
+    void receiveSetupStrings(const std::uint8_t* data, std::uint32_t size);
+    /// The three spawning passes, then the World's own spawning.
+    void spawnPlayers();
+    /// A character file the squad selection offers, loaded into the World; 0:0 when none.
+    virtual EntityHandle loadSquadCandidate(const String& path);
+    /// One spawning attempt of a pass: the World's.
+    virtual bool spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool exactSlot, bool requireTeam);
+    /// Builds the in-game main window and runs it until the game ends.
+    std::int32_t runGameWindow();
+    /// The view timer's callback: the view onto the viewing player's leader.
+    void centreOnLeader();
+    /// Sends Ready once the view has settled after spawning.
+    void checkViewSettled();
+    void sendReady();
+    bool isLocalPlayer(const Player* player) const;
+    PlayerInfo* findPlayerById(std::int32_t playerId);
+    /// Where the mission load reports its progress; null: nowhere.
+    Status* loadStatus = nullptr;
+    /// The characters the squad selection offers, rebuilt by prepareSquad.
+    std::vector<EntityHandle> availableCharacters;
+    /// The blobs of the chosen squad, in choice order.
+    std::vector<std::vector<std::uint8_t>> outgoingSetup;
+    /// Per player of the last SetupStrings: its id and the files of its squad.
+    struct SetupElement {
+        std::int32_t playerId = 0;
+        std::vector<Ref<File>> files;
+    };
+    std::vector<SetupElement> receivedSetup;
+    /// Ready sent for this game.
+    bool readySent = false;
+    /// When the view timer fires (engine milliseconds); -1 while unarmed.
+    std::int64_t viewTimerDue = -1;
     void sendPlayerSetup();
     /// Asked to close: unless a mission is loading the title menu opens.
     void tryClose();
@@ -190,6 +283,8 @@ public:
     void showError(const Exception& error);
 
     String missionPath;
+    /// The server's game settings; their first word holds the start seed.
+    GameSettings settings;
     PlayerInfo ownPlayer;
     bool staySession = false;
     bool spawned = false;

@@ -194,6 +194,9 @@ void Client::hostLocalServer() {
     localGame = true;
     playerinfo::lobbyReady(ownPlayer) = 1;
     sendPlayerSetup();
+    // The local server answers at once: the entry is in the game before any start.
+    if (server != nullptr) server->poll();
+    poll();
 }
 
 void Client::prepareDirectPlay() {
@@ -225,19 +228,6 @@ void Client::shutdownSession() {
 
 void Client::runGame() {
     if (prepareSquad()) enterMission();
-}
-
-bool Client::prepareSquad() { return WMultiRecruit(*this).execute() == kOk; }
-
-void Client::enterMission() {
-    if (!missionPath.empty() && theWorld != nullptr) {
-        const FlagScope whileLoading(loading);
-        theWorld->loadMission(missionPath, true, nullptr, this);
-    }
-    GameMainScreen screen;
-    gameMain_ = &screen;
-    screen.execute();
-    gameMain_ = nullptr;
 }
 
 void Client::sendPlayerSetup() {

@@ -51,6 +51,8 @@ void StandInScreen::script(const char* name, std::int32_t result, std::function<
     answers()[name].push_back(Answer{result, std::move(action)});
 }
 
+void StandInScreen::dropScript(const char* name) { answers().erase(name); }
+
 std::vector<String>& StandInScreen::shown() {
     static std::vector<String> names;
     return names;
@@ -72,6 +74,17 @@ std::int32_t WEditorMain::execute() {
     if (theWorld != nullptr) theWorld->editorOpen = 1;
     const std::int32_t result = answer();
     if (theWorld != nullptr) theWorld->editorOpen = 0;
+    return result;
+}
+
+std::int32_t WMultiRecruit::execute() {
+    const std::int32_t result = answer();
+    if (result != kOk || !client.outgoingSetup.empty()) return result;
+    const std::int32_t size = client.settings.maxSquadMembers;
+    for (EntityHandle offered : client.availableCharacters) {
+        if (size > 0 && client.outgoingSetup.size() >= static_cast<std::size_t>(size)) break;
+        client.addCharacterBlob(offered);
+    }
     return result;
 }
 

@@ -37,6 +37,8 @@ public:
 
     /// Queues an answer for the next run of the named screen.
     static void script(const char* name, std::int32_t result, std::function<void()> action = {});
+    /// Forgets the answers still queued for the named screen.
+    static void dropScript(const char* name);
     /// The names of the screens run so far, oldest first.
     static std::vector<String>& shown();
     /// The result each run ended with, in the same order.
@@ -70,10 +72,12 @@ public:
     Client& client;
 };
 
-/// Squad selection before a mission.
+/// Squad selection before a mission. Ended with OK and nobody chosen by
+/// its answer, it chooses the first characters offered, up to the squad size.
 class WMultiRecruit : public StandInScreen {
 public:
     explicit WMultiRecruit(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
+    std::int32_t execute() override;
     Client& client;
 };
 

@@ -16,7 +16,9 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
 #include "game/core/colours/PlayerColours.h"
+#include "game/entity/CharacterFiles.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
@@ -26,6 +28,22 @@
 #include "game/world/World.h"
 
 namespace {
+
+/// A squad member from a character file or an entity file.
+EntityHandle readSquadMember(File& file) {
+    bool characterFile = false;
+    {
+        file.seek(0);
+        BIStream in(true, &file);
+        StreamHeader head;
+        head.read(in);
+        characterFile = !in.failed() && head.tag == String("<character>");
+    }
+    file.seek(0);
+    BIStream in(true, &file);
+    in.seek(0);
+    return characterFile ? readCharacterFile(in, 0) : readEntityFromStream(in, false);
+}
 
 constexpr const char* kSource = "game/world/world-spawn";
 
@@ -289,12 +307,9 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
     for (std::size_t i = 0; i < count; ++i) {
         File* file = squad[i];
         if (file == nullptr) continue;
-        file->seek(0);
-        BIStream in(true, file);
-        in.seek(0);
-        // Multiplayer squads travel as character files, read by the character
-        // rules; until those exist both kinds read as entity files.
-        EntityHandle handle = readEntityFromStream(in, false);
+        // Multiplayer squads travel as character files; a campaign's carried
+        // members are entity files.
+        EntityHandle handle = readSquadMember(*file);
         Entity* member = liveEntity(handle);
         if (member == nullptr) continue;
         if (multiplayer != 0) {

@@ -104,6 +104,7 @@ protected:
         host->client.server = &server;
         guest = std::make_unique<Machine>(hub);
         server.poll();
+        keepUnspawnedIds();
     }
     ~DemoLockstepTest() override {
         startState().netCheck = false;
@@ -113,6 +114,14 @@ protected:
         Dictionary::setFileOpener(previousOpener_);
     }
 
+    /// The Worlds here are loaded, not spawned through the clients: their
+    /// players keep network id 0, whatever ids the server's Version gave.
+    void keepUnspawnedIds() {
+        for (Machine* machine : {host.get(), guest.get()}) {
+            machine->client.poll();
+            machine->client.ownPlayerId = 0;
+        }
+    }
     /// Runs both machines frame by frame until the host's World reaches the tick.
     void runTo(std::int32_t tick, std::int32_t injectAt = -1) {
         while (host->world->tickCount < tick) {
@@ -179,6 +188,7 @@ TEST_F(DemoLockstepTest, aDifferenceInOneEntityIsReportedOnceAndUnderNetCheckByN
             server.resetLobby();
             server.running = true;
             server.poll();
+            keepUnspawnedIds();
             server.outOfSyncReports = 0;
             marked = 0;
         }

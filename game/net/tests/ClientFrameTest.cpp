@@ -167,7 +167,7 @@ TEST_F(ClientFrameTest, theLeaveCommandRemovesTheWorldsPlayerAndTellsTheScreen) 
         const char* chat;
     };
     const Case cases[] = {
-        {"a listed player gets a chat line", true, "Ann\n"},
+        {"a listed player gets a chat line", true, "<p+>Ann\n"},
         {"a player gone from the list gets none", false, ""},
     };
     for (const Case& c : cases) {
@@ -197,7 +197,8 @@ TEST_F(ClientFrameTest, theLeaveCommandRemovesTheWorldsPlayerAndTellsTheScreen) 
         ASSERT_TRUE(session.executeFrame());
         EXPECT_EQ(fresh->players[static_cast<std::size_t>(index)].info.leaveWord, 0);
         EXPECT_EQ(screen.left, std::vector<std::int32_t>{7});
-        EXPECT_EQ(std::string(session.chatLog.c_str()).substr(0, std::string(c.chat).size()), c.chat);
+        // The line is the player's chat line: the name and the leave text in its plain run.
+        EXPECT_NE(std::string(session.chatLog.c_str()).find(c.chat), std::string::npos);
         EXPECT_EQ(session.chatLog.empty(), !c.stillListed);
         EXPECT_TRUE(member->executed.empty()) << "the leave order reaches no entity";
     }

@@ -56,9 +56,8 @@ private:
 
 using Names = std::vector<std::string>;
 
-TEST_F(ClientSessionTest, aSinglePlayerGameHostsALocalServerAndRunsSetupSquadAndGame) {
+TEST_F(ClientSessionTest, aSinglePlayerGameHostsALocalServerAndRunsSetupAndGameWithoutASquadChoice) {
     StandInScreen::script("WGameSetup", kOk);
-    StandInScreen::script("WMultiRecruit", kOk);
     StandInScreen::script("WGameMain", kOk, [this] {
         EXPECT_NE(client.server, nullptr);
         EXPECT_TRUE(client.localGame);
@@ -66,7 +65,7 @@ TEST_F(ClientSessionTest, aSinglePlayerGameHostsALocalServerAndRunsSetupSquadAnd
         EXPECT_EQ(theWorld->startMode, 1);
     });
     client.start(Client::SinglePlayerMode);
-    EXPECT_EQ(shown(), (Names{"WGameSetup", "WMultiRecruit", "WGameMain"}));
+    EXPECT_EQ(shown(), (Names{"WGameSetup", "WGameMain"}));
     EXPECT_TRUE(soundManager().menuMusic());
 }
 
@@ -164,12 +163,11 @@ TEST_F(ClientSessionTest, aCampaignMissionRunsUntilTheLoopCheckStaysSet) {
     scope.campaign.missionKind = MissionKindCore;
     StandInScreen::script("WCampaignWindow", kOk, [&scope] { scope.campaign.currentMissionFile = ""; });
     StandInScreen::script("WDummyGameSetup", kOk);
-    StandInScreen::script("WMultiRecruit", kOk);
     // The mission picks the next one: the loop turns again, to the world map.
     StandInScreen::script("WGameMain", kOk, [] { campaignLoopCheck() = false; });
     StandInScreen::script("WCampaignWindow", kCancel);
     client.start(Client::CampaignMode);
-    EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WMultiRecruit", "WGameMain", "WCampaignWindow"}));
+    EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WGameMain", "WCampaignWindow"}));
 }
 
 TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {
@@ -181,9 +179,9 @@ TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {
 }
 
 TEST_F(ClientSessionTest, aMissionStartedDirectlyStartsTheServersGame) {
-    StandInScreen::script("WMultiRecruit", kCancel);
-    client.playMission(String("missions/none.mis"));
-    EXPECT_EQ(shown(), (Names{"WDummyGameSetup", "WMultiRecruit"}));
+    // A local game: no squad choice; the missing mission's load error leaves the run.
+    EXPECT_THROW(client.playMission(String("missions/none.mis")), XRuntime);
+    EXPECT_EQ(shown(), (Names{"WDummyGameSetup"}));
     ASSERT_NE(client.server, nullptr);
     EXPECT_TRUE(client.server->starting);
     EXPECT_STREQ(client.server->missionPath.c_str(), "missions/none.mis");
@@ -200,12 +198,11 @@ TEST_F(ClientSessionTest, closingTheClientWindowOpensTheTitleMenuUnlessAMissionL
 
 TEST_F(ClientSessionTest, aLostSessionShowsItsErrorAndClosesTheGameWindowWithCancel) {
     StandInScreen::script("WGameSetup", kOk);
-    StandInScreen::script("WMultiRecruit", kOk);
     StandInScreen::script("WGameMain", kOk, [this] { client.sessionLost(); });
     client.start(Client::SinglePlayerMode);
     EXPECT_EQ(errors, std::vector<std::string>{"net_lostSession"});
-    ASSERT_EQ(StandInScreen::results().size(), 3u);
-    EXPECT_EQ(StandInScreen::results()[2], kCancel) << "the in-game main window";
+    ASSERT_EQ(StandInScreen::results().size(), 2u);
+    EXPECT_EQ(StandInScreen::results()[1], kCancel) << "the in-game main window";
     EXPECT_FALSE(client.isClosing()) << "the game window closed, not the client";
     EXPECT_FALSE(client.isConnected());
 

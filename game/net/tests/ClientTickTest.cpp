@@ -20,6 +20,8 @@ class ClientTickTest : public ::testing::Test {
 protected:
     void SetUp() override {
         client.started = true;
+        // This World is not spawned through the client: its players keep network id 0.
+        client.ownPlayerId = 0;
         client.clock = [this] { return now; };
         world->lastFrameTime = 0;
     }

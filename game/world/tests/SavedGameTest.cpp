@@ -369,6 +369,8 @@ protected:
         registerProbeClasses();
         client.started = true;
         client.singleStep = true;
+        // The World here is loaded, not spawned through the client: its players keep network id 0.
+        client.ownPlayerId = 0;
         missiongen::Options options;
         options.entityClass = "Wanderer";
         options.entities = 16;

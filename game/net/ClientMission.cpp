@@ -1,0 +1,379 @@
+// The road from the host's start to the first frame: squad choice, mission
+// entry, the character blobs that tell every machine who the squad members
+// are, the spawning passes (the same order everywhere) and the game window,
+// whose settled view lets the client send Ready.
+
+#include "engine/exception/Exception.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/time/Clock.h"
+#include "game/entity/CharacterFiles.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
+#include "game/net/Client.h"
+#include "game/net/GameMessages.h"
+#include "game/net/SessionScreens.h"
+#include "game/net/WireBytes.h"
+#include "game/world/World.h"
+#include "game/world/WorldLog.h"
+
+namespace {
+
+constexpr const char* kSource = "game/net/client-mission";
+constexpr std::uint8_t kReadyMadeBlob = 1;
+constexpr std::uint8_t kCharacterFileBlob = 0;
+/// A character file or a blob's path bigger than this is damage.
+constexpr std::uint32_t kMaxBlobBytes = 1u << 20;
+/// The in-game window of the multiplayer player list.
+constexpr std::int32_t kPlayerListWindow = 14;
+
+/// A memory file over its own copy of a blob's bytes (NULs and all).
+class BlobFile : public RamFile {
+public:
+    BlobFile(const std::uint8_t* bytes, std::uint32_t length) : bytes_(bytes, bytes + length) {
+        openReadOnly(bytes_.data(), static_cast<std::int32_t>(bytes_.size()));
+    }
+    ~BlobFile() override { close(); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+/// A path from another machine: relative, inside the data tree, and a
+/// mission or a saved game.
+bool isSafeMissionPath(const String& path) {
+    const std::string text(path.c_str(), path.length());
+    if (text.empty() || text.front() == '/' || text.front() == '\\' || text.find(':') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("/\\", start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    if (text.size() < 4) return false;
+    const String extension(text.substr(text.size() - 4).c_str());
+    return extension.compareNoCase(String(".mis")) == 0 || extension.compareNoCase(String(".sav")) == 0;
+}
+
+bool hasExtensionNoCase(const String& name, const char* extension) {
+    String folder;
+    String base;
+    String ext;
+    FileManager::splitPath(name, &folder, &base, &ext);
+    return ext.compareNoCase(String(extension)) == 0;
+}
+
+Entity* liveEntity(EntityHandle handle) {
+    if (handle.index == 0 || theWorld == nullptr) return nullptr;
+    Entity* entity = theWorld->lookup(handle);
+    return entity == theWorld->getNullEntity() ? nullptr : entity;
+}
+
+}  // namespace
+
+// ---- Squad choice ---------------------------------------------------------------------
+
+bool Client::prepareSquad() {
+    if (localGame) {
+        if (theWorld != nullptr) theWorld->startMode = 1;
+        return true;
+    }
+    availableCharacters.clear();
+    for (const String& templatePath : multiplayerCharacterTemplates()) {
+        String folder;
+        String name;
+        String extension;
+        FileManager::splitPath(templatePath, &folder, &name, &extension);
+        const EntityHandle offered = loadSquadCandidate(FileManager::makePath(folder, name, String("chr")));
+        if (Entity* entity = liveEntity(offered)) {
+            if (entity->isActor())
+                availableCharacters.push_back(offered);
+            else
+                entity->remove();
+        }
+    }
+    if (settings.customChars) {
+        FolderListing listing;
+        if (fileManager().getFolder(String("user/char"), listing)) {
+            for (const String& name : listing.names) {
+                if (!hasExtensionNoCase(name, "chr")) continue;
+                const EntityHandle offered = loadSquadCandidate(String("user/char/") + name);
+                if (!offered.isNull()) availableCharacters.push_back(offered);
+            }
+        }
+    }
+    const bool chosen = WMultiRecruit(*this).execute() == StandInScreen::kOk;
+    // The offered characters were only for choosing; the blobs hold the chosen.
+    for (EntityHandle handle : availableCharacters) {
+        if (Entity* entity = liveEntity(handle)) entity->remove();
+    }
+    availableCharacters.clear();
+    if (theWorld != nullptr) theWorld->flushDeletedEntities();
+    return chosen;
+}
+
+EntityHandle Client::loadSquadCandidate(const String& path) {
+    const EntityHandle handle = loadCharacterFile(path, 0);
+    return liveEntity(handle) != nullptr ? handle : EntityHandle();
+}
+
+void Client::addCharacterBlob(EntityHandle character) {
+    if (character.index == 0 || liveEntity(character) == nullptr) return;
+    outgoingSetup.emplace_back();
+    writeCharacterBlob(character, outgoingSetup.back());
+}
+
+void Client::writeCharacterBlob(EntityHandle character, std::vector<std::uint8_t>& blob) {
+    std::uint8_t kind = kCharacterFileBlob;
+    String bytes;
+    const Entity* entity = liveEntity(character);
+    if (entity != nullptr && isMultiplayerCharacter(character)) {
+        kind = kReadyMadeBlob;
+        String folder;
+        String name;
+        String extension;
+        FileManager::splitPath(entity->entPath, &folder, &name, &extension);
+        bytes = FileManager::makePath(folder, name, String("chr"));
+    } else {
+        Ref<StringFile> memory = makeRef<StringFile>();
+        {
+            BOStream out(true, memory.get());
+            writeCharacterFile(out, character);
+        }
+        bytes = memory->text();
+    }
+    blob.resize(5 + static_cast<std::size_t>(bytes.length()));
+    blob[0] = kind;
+    wire::putU32(blob.data() + 1, bytes.length());
+    std::copy(bytes.c_str(), bytes.c_str() + bytes.length(), blob.begin() + 5);
+}
+
+Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) {
+    if (blob == nullptr || size < 5) {
+        reportWarning(kSource, 120, "character blob of %u bytes skipped", static_cast<unsigned>(size));
+        return Ref<File>();
+    }
+    const std::uint32_t length = wire::getU32(blob + 1);
+    if (std::uint64_t{5} + length != size || length > kMaxBlobBytes) {
+        reportWarning(kSource, 121, "character blob does not hold its %u bytes", static_cast<unsigned>(length));
+        return Ref<File>();
+    }
+    const std::uint8_t* bytes = blob + 5;
+    if (blob[0] == kReadyMadeBlob) {
+        const String path(reinterpret_cast<const char*>(bytes), length);
+        // Another machine names the file: only a ready-made character may be opened.
+        if (path.length() != length || !isReadyMadeCharacterPath(path)) {
+            reportWarning(kSource, 130, "character blob names no ready-made character: %s", path.c_str());
+            return Ref<File>();
+        }
+        return fileManager().openRef(path, 1);
+    }
+    if (blob[0] != kCharacterFileBlob) {
+        reportWarning(kSource, 140, "character blob of kind %u skipped", static_cast<unsigned>(blob[0]));
+        return Ref<File>();
+    }
+    Ref<BlobFile> copy = makeRef<BlobFile>(bytes, length);
+    return Ref<File>::share(copy.get());
+}
+
+void Client::sendSetupStrings() {
+    wire::Writer out;
+    out.i32(gamemessages::SetupStrings).i32(playerinfo::playerId(ownPlayer));
+    out.i32(static_cast<std::int32_t>(outgoingSetup.size()));
+    for (const std::vector<std::uint8_t>& blob : outgoingSetup)
+        out.i32(static_cast<std::int32_t>(blob.size())).raw(blob.data(), blob.size());
+    send(out.bytes.data(), static_cast<std::uint32_t>(out.bytes.size()), true);
+    outgoingSetup.clear();
+}
+
+// ---- Mission entry ------------------------------------------------------------------------
+
+void Client::enterMission() {
+    soundManager().setMenuMusic(false);
+    soundManager().setWorldMapMusic(false);
+    if (!missionPath.empty() && theWorld != nullptr) {
+        // The server names the mission: another machine's path opens nothing outside the data.
+        if (!localGame && !isSafeMissionPath(missionPath)) throw XRuntime(String("mission_connect"));
+        const FlagScope whileLoading(loading);
+        theWorld->loadMission(missionPath, true, loadStatus, this);
+    }
+    if (theWorld != nullptr) {
+        if (!theWorld->setGameSettings(settings, !localGame)) throw XRuntime(String("mission_connect"));
+        for (const PlayerInfo& entry : players) {
+            if (theWorld->acceptPlayer(entry)) continue;
+            worldLog("Player %d(%s) was refused connection by the world", static_cast<int>(playerinfo::playerId(entry)),
+                     entry.nameText().c_str());
+            throw XRuntime(String("mission_players"));
+        }
+    }
+    sendSetupStrings();
+    runGameWindow();
+}
+
+void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
+    if (!joined) return;
+    std::vector<gamemessages::Bytes> strings;
+    if (!gamemessages::parseSetupStrings(data, size, strings)) {
+        reportWarning(kSource, 200, "SetupStrings message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    // Every string is checked whole before any file is opened.
+    struct Parsed {
+        std::int32_t playerId = 0;
+        std::vector<std::pair<const std::uint8_t*, std::size_t>> blobs;
+    };
+    std::vector<Parsed> parsed;
+    for (const gamemessages::Bytes& string : strings) {
+        wire::Reader in(string.data(), string.size());
+        Parsed element;
+        element.playerId = in.i32();
+        const std::int32_t m = in.i32();
+        if (!in.ok() || m < 0 || std::uint64_t{4} * static_cast<std::uint32_t>(m) > in.left()) {
+            reportWarning(kSource, 210, "SetupStrings message with a damaged setup string dropped");
+            return;
+        }
+        for (std::int32_t i = 0; i < m; ++i) {
+            const std::int32_t length = in.i32();
+            const std::uint8_t* bytes = length >= 0 ? in.bytes(static_cast<std::uint64_t>(length)) : nullptr;
+            if (!in.ok() || bytes == nullptr) {
+                reportWarning(kSource, 211, "SetupStrings message with a damaged character blob dropped");
+                return;
+            }
+            element.blobs.emplace_back(bytes, static_cast<std::size_t>(length));
+        }
+        if (in.left() != 0) {
+            reportWarning(kSource, 212, "SetupStrings message with trailing bytes dropped");
+            return;
+        }
+        parsed.push_back(std::move(element));
+    }
+    receivedSetup.clear();
+    for (const Parsed& element : parsed) {
+        SetupElement& setup = receivedSetup.emplace_back();
+        setup.playerId = element.playerId;
+        for (const auto& [bytes, length] : element.blobs) {
+            Ref<File> file = openCharacterBlob(bytes, length);
+            if (file) setup.files.push_back(file);
+        }
+    }
+    spawnPlayers();
+    const std::int64_t now = clock ? clock() : currentTimeMs();
+    viewTimerDue = now + 1;
+    setupReceived = true;
+    recordedSetupStrings.assign(data, data + size);
+}
+
+void Client::spawnPlayers() {
+    if (theWorld == nullptr || !theWorld->beginSpawning()) throw XRuntime(String("mission_spawn"));
+    if (localGame && !players.empty()) {
+        playerinfo::missionSlot(players.front()) = 1;
+        players.front().team = 1;
+    }
+    const auto squadOf = [this](const PlayerInfo& entry) {
+        World::SquadList squad;
+        for (const SetupElement& element : receivedSetup) {
+            if (element.playerId != playerinfo::playerId(entry)) continue;
+            for (const Ref<File>& file : element.files) squad.push_back(file.get());
+            break;
+        }
+        return squad;
+    };
+    // Indices, not pointers: the list is the client's, the passes only read it.
+    std::vector<std::size_t> second;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        World::SquadList squad = squadOf(players[i]);
+        if (!spawnPlayer(players[i], squad, true, true)) second.push_back(i);
+    }
+    std::vector<std::size_t> third;
+    for (const std::size_t i : second) {
+        World::SquadList squad = squadOf(players[i]);
+        if (!spawnPlayer(players[i], squad, false, true)) third.push_back(i);
+    }
+    for (const std::size_t i : third) {
+        const PlayerInfo& entry = players[i];
+        World::SquadList squad = squadOf(entry);
+        if (spawnPlayer(entry, squad, false, false)) continue;
+        worldLog("Player %d(%s) was refused spawning by the world", static_cast<int>(playerinfo::playerId(entry)),
+                 entry.nameText().c_str());
+        throw XRuntime(String("mission_spawnpl"));
+    }
+    if (!theWorld->spawnWorld()) throw XRuntime(String("mission_start"));
+    spawned = true;
+}
+
+bool Client::spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool exactSlot, bool requireTeam) {
+    return theWorld->spawnPlayer(entry, squad, exactSlot, requireTeam);
+}
+
+// ---- The game window ------------------------------------------------------------------------
+
+std::int32_t Client::runGameWindow() {
+    GameMainScreen screen;
+    gameMain_ = &screen;
+    if (!localGame && theWorld != nullptr) {
+        worldLog("Loading Done... [Observer Mode]");
+        screen.window.openWindowId = kPlayerListWindow;
+    }
+    if (theWorld != nullptr) theWorld->triggers.beforeFirstTick();
+    const std::int32_t result = screen.execute();
+    gameMain_ = nullptr;
+    return result;
+}
+
+void Client::centreOnLeader() {
+    if (gameMain_ == nullptr || localGame || theWorld == nullptr) return;
+    Player* viewer = theWorld->findPlayerByNetworkId(playerinfo::playerId(ownPlayer));
+    if (viewer == nullptr) return;
+    for (EntityHandle member : viewer->squad) {
+        const Entity* entity = liveEntity(member);
+        if (entity == nullptr || (entity->mapFlags & MapObject::kMarked) == 0) continue;
+        gameMain_->window.centreViewOn(viewer, entity->worldPosition);
+        return;
+    }
+}
+
+void Client::checkViewSettled() {
+    if (viewTimerDue >= 0) {
+        const std::int64_t now = clock ? clock() : currentTimeMs();
+        if (now < viewTimerDue) return;
+        viewTimerDue = -1;
+        centreOnLeader();
+    }
+    // The stand-in view has no glide: once centred it has settled.
+    if (!setupReceived || gameMain_ == nullptr) return;
+    setupReceived = false;
+    sendReady();
+}
+
+void Client::sendReady() {
+    const gamemessages::Bytes message = gamemessages::typeOnly(gamemessages::Ready);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+}
+
+bool Client::isLocalPlayer(const Player* player) const {
+    return player != nullptr && static_cast<std::int32_t>(player->info.networkId) == playerinfo::playerId(ownPlayer);
+}
+
+PlayerInfo* Client::findPlayerById(std::int32_t playerId) {
+    for (PlayerInfo& entry : players)
+        if (playerinfo::playerId(entry) == playerId) return &entry;
+    return nullptr;
+}

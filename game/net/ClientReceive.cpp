@@ -1,0 +1,300 @@
+// What the client does with each message of the server, chat lines and the
+// character changes that travel as data blocks of command frames. Every
+// message comes from the network: its size is checked against its own
+// counts before a byte of it is read.
+
+#include <cmath>
+
+#include "common/Language.h"
+#include "common/Options.h"
+#include "engine/exception/Exception.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/core/CharacterDelta.h"
+#include "game/core/colours/PlayerColours.h"
+#include "game/entity/Entity.h"
+#include "game/net/Client.h"
+#include "game/net/GameMessages.h"
+#include "game/net/SessionScreens.h"
+#include "game/net/WireBytes.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kSource = "game/net/client-receive";
+/// The in-game window of the multiplayer player list.
+constexpr std::int32_t kPlayerListWindow = 14;
+
+/// The first window that hears of the session, or null.
+ClientWindow* screenOf(const Client& client) { return client.findClientWindow(); }
+
+}  // namespace
+
+void Client::receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) {
+    if (data == nullptr || size < 4) return;
+    switch (wire::getI32(data)) {
+        case gamemessages::Frame:
+            queueFrame(data, size);
+            break;
+        case gamemessages::ChecksumFrame:
+            queueChecksumFrame(data, size);
+            break;
+        case gamemessages::Version:
+            receiveVersion(data, size);
+            break;
+        case gamemessages::GameInfo:
+            receiveGameSettings(data, size);
+            break;
+        case gamemessages::Kicked:
+            receiveKicked();
+            break;
+        case gamemessages::StartSeed:
+            receiveStartSeed(data, size);
+            break;
+        case gamemessages::SetupStrings:
+            receiveSetupStrings(data, size);
+            break;
+        case gamemessages::Start:
+            receiveStart();
+            break;
+        case gamemessages::OutOfSync:
+            receiveOutOfSync(data, size);
+            break;
+        case gamemessages::ChatDirect:
+        case gamemessages::ChatTeam:
+        case gamemessages::ChatAll:
+            receiveChat(data, size);
+            break;
+        default:
+            break;
+    }
+}
+
+void Client::receiveVersion(const std::uint8_t* data, std::uint32_t size) {
+    std::int32_t id = 0;
+    std::int32_t protocol = 0;
+    if (!gamemessages::parseVersion(data, size, id, protocol)) {
+        reportWarning(kSource, 60, "Version message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    playerinfo::setPlayerId(ownPlayer, id);
+    ownPlayerId = id;
+    if (protocol == gamemessages::kProtocolVersion) {
+        sendPlayerSetup();
+        return;
+    }
+    showError(Exception(String("net_incorrectVersion")));
+    closeResult = StandInScreen::kCancel;
+    close();
+}
+
+void Client::receiveGameSettings(const std::uint8_t* data, std::uint32_t size) {
+    gamemessages::GameInfoMessage message;
+    if (!gamemessages::parseGameInfo(data, size, message)) {
+        reportWarning(kSource, 100, "GameInfo message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    missionPath = message.missionPath;
+    settings = GameSettings::fromBytes(message.settings);
+    if (Options::instance().violenceLocked && server == nullptr && settings.violenceLevel > 0) {
+        detachNetwork();
+        showError(Exception(String("net_tooViolent")));
+        closeResult = StandInScreen::kCancel;
+        close();
+        return;
+    }
+    players.clear();
+    // A count the bytes do not hold leaves the list empty (the parser gives no players).
+    for (const PlayerInfo& entry : message.players) {
+        if (playerinfo::playerId(entry) == playerinfo::playerId(ownPlayer)) {
+            // The name stays as typed even when the server made it unique.
+            const std::array<char, PlayerInfo::kNameBytes> typed = ownPlayer.name;
+            ownPlayer = entry;
+            ownPlayer.name = typed;
+        }
+        players.push_back(entry);
+    }
+    if (ClientWindow* screen = screenOf(*this)) screen->onGameInfo(message.readyReset);
+    recordedGameInfo.assign(data, data + size);
+    if (!joined) serverStartingAtJoin = message.starting ? 1 : 0;
+}
+
+void Client::receiveKicked() {
+    detachNetwork();
+    showError(Exception(String("net_kicked")));
+    closeResult = StandInScreen::kCancel;
+    close();
+}
+
+void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
+    std::int32_t seed = 0;
+    if (!gamemessages::parseTypeAndValue(data, size, gamemessages::StartSeed, seed)) {
+        reportWarning(kSource, 160, "StartSeed message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    settings.firstField = seed;
+    joined = true;
+    if (ClientWindow* screen = screenOf(*this)) screen->onGameStarting();
+    recordedStartSeed.assign(data, data + size);
+}
+
+void Client::receiveStart() {
+    if (!joined) return;
+    // The player list shown while the others were loading goes.
+    if (!localGame && gameMain_ != nullptr && gameMain_->window.openWindowId == kPlayerListWindow)
+        gameMain_->window.openWindowId = 0;
+    started = true;
+}
+
+void Client::receiveOutOfSync(const std::uint8_t* data, std::uint32_t size) {
+    std::int32_t id = 0;
+    if (!gamemessages::parseTypeAndValue(data, size, gamemessages::OutOfSync, id)) {
+        reportWarning(kSource, 200, "OutOfSync message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    PlayerInfo* entry = findPlayerById(id);
+    if (entry == nullptr || playerinfo::outOfSync(*entry) != 0) return;
+    playerinfo::outOfSync(*entry) = 1;
+    String text;
+    if (id == playerinfo::playerId(ownPlayer)) {
+        text = Language::interfaceTexts.lookup(String("my_out_of_sync"));
+    } else {
+        text = Language::interfaceTexts.lookup(String("out_of_sync"));
+        text.replaceAll(String("<player>"), quoteMarkup(entry->nameText()));
+    }
+    if (messageBox) {
+        messageBox(text);
+    } else {
+        reportWarning(kSource, 210, "%s", text.c_str());
+    }
+}
+
+// ---- Chat ---------------------------------------------------------------------------
+
+void Client::sendChat(const String& text, std::uint16_t recipient, EntityHandle speaker) {
+    gamemessages::ChatMessage chat;
+    chat.type = recipient == 0 ? gamemessages::ChatAll : gamemessages::ChatTeam;
+    chat.recipient = recipient;
+    chat.sender = 0;
+    chat.speaker = speaker;
+    chat.text.assign(text.c_str(), text.length());
+    const gamemessages::Bytes message = gamemessages::chat(chat);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+}
+
+void Client::receiveChat(const std::uint8_t* data, std::uint32_t size) {
+    gamemessages::ChatMessage chat;
+    if (!gamemessages::parseChat(data, size, chat)) {
+        reportWarning(kSource, 300, "chat message of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    String text(chat.text.data(), static_cast<std::uint32_t>(chat.text.size()));
+    // A peer's text must not end the plain run it is shown in.
+    text.replaceAll(String("<p->"), String("<\tp->"));
+    ClientWindow* screen = screenOf(*this);
+    if (screen == nullptr) return;
+    if (chat.speaker.index != 0 && theWorld != nullptr) {
+        const Entity* speaker = theWorld->lookup(chat.speaker);
+        if (speaker != nullptr && speaker != theWorld->getNullEntity()) {
+            screen->onEntityChatMessage(chat.sender, chat.speaker, text);
+            return;
+        }
+    }
+    if (chat.type == gamemessages::ChatAll || chat.recipient == 0) {
+        showChatLine(chat.sender, text, false);
+    } else if (chat.type == gamemessages::ChatTeam) {
+        showChatLine(chat.sender, text, true);
+    }
+}
+
+std::uint32_t Client::colourWord(float r, float g, float b) {
+    const auto channel = [](float c) {
+        const float scaled = std::trunc(c * 255.0f);
+        if (!(scaled > 0.0f)) return 0u;
+        return scaled > 255.0f ? 255u : static_cast<std::uint32_t>(scaled);
+    };
+    return (255u << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+}
+
+ColorVector Client::chatColour(const ColorVector& colour) {
+    ColorVector shown = colour;
+    if (std::sqrt(shown.r * shown.r + shown.g * shown.g + shown.b * shown.b) < 0.5f) {
+        shown.r += 0.3f;
+        shown.g += 0.3f;
+        shown.b += 0.3f;
+    }
+    return shown;
+}
+
+void Client::showChatLine(std::int32_t playerId, const String& text, bool team) {
+    String body("<p+>");
+    body += text;
+    body += "<p->";
+    String line;
+    if (const PlayerInfo* player = findPlayerById(playerId)) {
+        const ColorVector colour = chatColour(playerColours(player->colourIndex & 15).color);
+        const ColorVector& select = consoleSelectColour;
+        const ColorVector& green = consoleGreenColour;
+        const String prefix = team ? Language::interfaceTexts.lookup(String("chatWindow_team")) : String();
+        // The name is the peer's own text: quoted, it shows as typed.
+        line.format("\n<col:%d>\x7f<col:%d>%s%s:<col:%d> ", static_cast<int>(colourWord(colour.r, colour.g, colour.b)),
+                    static_cast<int>(colourWord(select.r, select.g, select.b)), prefix.c_str(),
+                    quoteMarkup(player->nameText()).c_str(), static_cast<int>(colourWord(green.r, green.g, green.b)));
+    }
+    line += body;
+    chatLog += line;
+    chatLog += "\n";
+    if (ClientWindow* screen = screenOf(*this)) screen->onChatMessage(playerId, body, line, team);
+}
+
+// ---- Character changes ----------------------------------------------------------------
+
+void Client::sendCharacter(CharacterDelta& delta, EntityHandle character) {
+    if (delta.changes.empty()) return;
+    Ref<StringFile> memory = makeRef<StringFile>();
+    {
+        BOStream out(true, memory.get());
+        if (!delta.write(out)) return;
+    }
+    const String& text = memory->text();
+    const gamemessages::Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.c_str()),
+                                    reinterpret_cast<const std::uint8_t*>(text.c_str()) + text.length());
+    const gamemessages::Bytes message = gamemessages::characterData(character.index, bytes);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+}
+
+void Client::applyCharacterDelta(const CommandFrame::Block& block) {
+    if (block.size() < 10) {
+        reportWarning(kSource, 430, "character delta block of %u bytes dropped", static_cast<unsigned>(block.size()));
+        return;
+    }
+    const std::uint32_t length = wire::getU32(block.data() + 6);
+    if (length >= 1001) {
+        reportWarning(kSource, 440, "Excessive size in char delta net msg");
+        return;
+    }
+    // The length is the sender's word: it must also be what the block holds.
+    if (std::uint64_t{10} + length != block.size()) {
+        reportWarning(kSource, 445, "character delta block of %u bytes does not hold its %u",
+                      static_cast<unsigned>(block.size()), static_cast<unsigned>(length));
+        return;
+    }
+    CharacterDelta delta;
+    {
+        Ref<RamFile> file = makeRef<RamFile>();
+        file->openReadOnly(block.data() + 10, static_cast<std::int32_t>(length));
+        BIStream in(true, file.get());
+        if (!delta.read(in)) return;
+    }
+    if (theWorld == nullptr) return;
+    const std::uint16_t index = wire::getU16(block.data() + 4);
+    const std::vector<EntityTableSlot>& table = theWorld->table();
+    const std::size_t slot = index < table.size() ? index : 0;
+    Entity* entity = table[slot].entity;
+    if (slot == 0 || entity == nullptr || entity == theWorld->getNullEntity()) return;
+    entity->checkCharacterDelta(delta, 3);
+}

@@ -1,0 +1,247 @@
+// Mission entry and spawning: the three spawning passes and their flags,
+// the character blobs of the setup strings (what another machine may name),
+// the characters the squad selection offers, the mission path a server may
+// name, and Ready going out once after the view settles.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "engine/exception/Exception.h"
+#include "engine/filemanager/FileManager.h"
+#include "game/net/Client.h"
+#include "game/net/GameMessages.h"
+#include "game/net/SessionScreens.h"
+#include "game/net/WireBytes.h"
+#include "game/net/tests/ClientTestSupport.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using gamemessages::Bytes;
+
+/// A client whose World spawns as a test says and records every attempt.
+class SpawnRecorder : public Client {
+public:
+    bool spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool exactSlot, bool requireTeam) override {
+        const std::int32_t id = playerinfo::playerId(entry);
+        attempts.emplace_back(id, exactSlot, requireTeam);
+        squadSizes.emplace_back(id, squad.size());
+        std::int32_t& left = refusals[id];
+        if (left > 0) {
+            --left;
+            return false;
+        }
+        return true;
+    }
+    EntityHandle loadSquadCandidate(const String& path) override {
+        offered.emplace_back(path.c_str());
+        return EntityHandle();
+    }
+    std::vector<std::tuple<std::int32_t, bool, bool>> attempts;
+    std::vector<std::pair<std::int32_t, std::size_t>> squadSizes;
+    std::map<std::int32_t, std::int32_t> refusals;
+    std::vector<std::string> offered;
+};
+
+PlayerInfo entry(std::int32_t id) {
+    PlayerInfo p;
+    playerinfo::setPlayerId(p, id);
+    p.inUse = 1;
+    return p;
+}
+
+Bytes blob(std::uint8_t kind, const std::string& bytes) {
+    Bytes b(5 + bytes.size());
+    b[0] = kind;
+    wire::putU32(b.data() + 1, static_cast<std::uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), b.begin() + 5);
+    return b;
+}
+
+/// One player's setup string as the server relays it.
+Bytes setupString(std::int32_t playerId, const std::vector<Bytes>& blobs) {
+    wire::Writer out;
+    out.i32(playerId).i32(static_cast<std::int32_t>(blobs.size()));
+    for (const Bytes& b : blobs) out.i32(static_cast<std::int32_t>(b.size())).raw(b.data(), b.size());
+    return out.bytes;
+}
+
+class ClientMissionTest : public ::testing::Test {
+protected:
+    ClientMissionTest() {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(drive.path().string().c_str()));
+        StandInScreen::resetForTests();
+    }
+    ~ClientMissionTest() override {
+        StandInScreen::resetForTests();
+        fileManager().resetForTests();
+    }
+    void deliverSetup(const std::vector<Bytes>& strings) {
+        const Bytes message = gamemessages::setupStrings(strings);
+        client.receiveMessage(message.data(), static_cast<std::uint32_t>(message.size()), 0);
+    }
+
+    testsupport::TempDrive drive;
+    worldtest::ScopedWorld world;
+    SpawnRecorder client;
+};
+
+TEST_F(ClientMissionTest, theThreeSpawningPassesRunInOrderWithWeakerFlags) {
+    client.players = {entry(1), entry(2), entry(3)};
+    client.refusals = {{2, 1}, {3, 2}};
+    client.spawnPlayers();
+    using A = std::tuple<std::int32_t, bool, bool>;
+    EXPECT_EQ(client.attempts, (std::vector<A>{A{1, true, true}, A{2, true, true}, A{3, true, true}, A{2, false, true},
+                                               A{3, false, true}, A{3, false, false}}));
+    EXPECT_TRUE(client.spawned);
+}
+
+TEST_F(ClientMissionTest, aThirdRefusalEndsTheEntryWithMissionSpawnpl) {
+    client.players = {entry(1), entry(2)};
+    client.refusals = {{2, 3}};
+    try {
+        client.spawnPlayers();
+        FAIL() << "no exception";
+    } catch (const XRuntime& error) {
+        EXPECT_STREQ(error.getMessage().c_str(), "mission_spawnpl");
+    }
+    EXPECT_FALSE(client.spawned);
+}
+
+TEST_F(ClientMissionTest, aLocalGamesFirstPlayerTakesSlotOneAndTeamOne) {
+    client.localGame = true;
+    PlayerInfo only = entry(4);
+    only.slot = 6;
+    only.team = 3;
+    client.players = {only};
+    client.spawnPlayers();
+    EXPECT_EQ(client.players.front().slot, 1);
+    EXPECT_EQ(client.players.front().team, 1);
+}
+
+TEST_F(ClientMissionTest, setupStringsSpawnEachPlayerWithTheBlobsThatOpen) {
+    drive.write("entities/mplayer/mp_hm04.chr", "a ready-made character");
+    drive.write("secret.txt", "not for peers");
+    client.joined = true;
+    client.players = {entry(1), entry(2), entry(3)};
+    testsupport::WarningCapture warnings;
+    deliverSetup({
+        // A missing ready-made file: the rest of the list still spawns.
+        setupString(1, {blob(1, "entities/mplayer/mp_br01.chr"), blob(0, "character file bytes"),
+                        blob(1, "entities/mplayer/MP_HM04.chr")}),
+        // Paths that name no ready-made character are never opened.
+        setupString(2, {blob(1, "secret.txt"), blob(1, "../entities/mplayer/mp_hm04.chr"),
+                        blob(1, "entities/mplayer/mp_hm04.ent"), blob(7, "x")}),
+    });
+    using S = std::pair<std::int32_t, std::size_t>;
+    // Player 3 sent nothing: it spawns with an empty list.
+    EXPECT_EQ(client.squadSizes, (std::vector<S>{S{1, 2}, S{2, 0}, S{3, 0}}));
+    EXPECT_EQ(warnings.count(), 4u);
+    EXPECT_TRUE(client.setupReceived);
+    EXPECT_FALSE(client.recordedSetupStrings.empty());
+}
+
+TEST_F(ClientMissionTest, setupStringsBeforeJoiningOrWithADamagedBlobListSpawnNobody) {
+    client.players = {entry(1)};
+    deliverSetup({setupString(1, {})});
+    EXPECT_TRUE(client.attempts.empty()) << "not joined";
+
+    client.joined = true;
+    Bytes damaged = setupString(1, {blob(0, "abc")});
+    wire::putI32(damaged.data() + 4, 5);
+    testsupport::WarningCapture warnings;
+    deliverSetup({damaged});
+    EXPECT_TRUE(client.attempts.empty());
+    EXPECT_EQ(warnings.count(), 1u);
+}
+
+TEST_F(ClientMissionTest, aCharacterBlobOpensOnlyWhatItsOwnLengthHolds) {
+    Bytes longer = blob(0, "abc");
+    longer.push_back(0);
+    Bytes claimsMore = blob(0, "abc");
+    wire::putU32(claimsMore.data() + 1, 0xFFFFFFFFu);
+    testsupport::WarningCapture warnings;
+    EXPECT_FALSE(Client::openCharacterBlob(longer.data(), longer.size()));
+    EXPECT_FALSE(Client::openCharacterBlob(claimsMore.data(), claimsMore.size()));
+    EXPECT_FALSE(Client::openCharacterBlob(longer.data(), 4));
+    const Bytes fine = blob(0, std::string("a\0b", 3));
+    Ref<File> file = Client::openCharacterBlob(fine.data(), fine.size());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 3);
+}
+
+TEST_F(ClientMissionTest, customCharactersAreOfferedByTheirChrExtensionInAnyCase) {
+    drive.write("user/char/X.CHR", "x");
+    drive.write("user/char/Y.chr", "y");
+    drive.write("user/char/X.txt", "t");
+    client.settings.customChars = true;
+    StandInScreen::script("WMultiRecruit", StandInScreen::kCancel);
+    EXPECT_FALSE(client.prepareSquad());
+    std::vector<std::string> custom;
+    for (const std::string& path : client.offered)
+        if (path.rfind("user/char/", 0) == 0) custom.push_back(path);
+    std::sort(custom.begin(), custom.end());
+    EXPECT_EQ(custom, (std::vector<std::string>{"user/char/X.CHR", "user/char/Y.chr"}));
+    EXPECT_EQ(client.offered.front(), "entities/mplayer/mp_br01.chr") << "the ready-made ones come first";
+}
+
+TEST_F(ClientMissionTest, aLocalGameChoosesNoSquad) {
+    client.localGame = true;
+    EXPECT_TRUE(client.prepareSquad());
+    EXPECT_TRUE(StandInScreen::shown().empty());
+    EXPECT_EQ(theWorld->startMode, 1);
+}
+
+TEST_F(ClientMissionTest, aServerNamedMissionPathOutsideTheDataIsRefused) {
+    const char* const refused[] = {"/etc/passwd.mis", "../x.mis",       "missions/../../x.mis",
+                                   "C:/x.mis",        "missions/x.txt", "missions\\..\\x.sav"};
+    for (const char* path : refused) {
+        SCOPED_TRACE(path);
+        client.missionPath = String(path);
+        try {
+            client.enterMission();
+            ADD_FAILURE() << "entered";
+        } catch (const XRuntime& error) {
+            EXPECT_STREQ(error.getMessage().c_str(), "mission_connect");
+        }
+    }
+    EXPECT_TRUE(StandInScreen::shown().empty()) << "no game window ran";
+}
+
+class ClientReadyTest : public nettest::JoinedClientTest {};
+
+TEST_F(ClientReadyTest, readyGoesOutOnceAfterTheViewSettles) {
+    std::int64_t now = 100;
+    client.clock = [&now] { return now; };
+    client.started = false;
+    client.localGame = true;
+    client.players = {entry(1)};
+    StandInScreen::resetForTests();
+    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+        client.joined = true;
+        const Bytes message = gamemessages::setupStrings({setupString(1, {})});
+        client.receiveMessage(message.data(), static_cast<std::uint32_t>(message.size()), 0);
+        client.tick();
+        server.poll();
+        EXPECT_EQ(server.count(gamemessages::Ready), 0u) << "the view timer has not fired yet";
+        for (int i = 0; i < 4; ++i) {
+            now += 70;
+            client.tick();
+        }
+        server.poll();
+        EXPECT_EQ(server.count(gamemessages::Ready), 1u);
+    });
+    client.enterMission();
+    server.poll();
+    EXPECT_EQ(server.count(gamemessages::SetupStrings), 1u);
+    EXPECT_EQ(server.count(gamemessages::Ready), 1u);
+    StandInScreen::resetForTests();
+}
+
+}  // namespace
