@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 15);
+    EXPECT_EQ(entityClassCount(), 17);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
     EXPECT_EQ(findEntityClassIndex(String("SentryAI")), 2);
@@ -171,6 +171,8 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(findEntityClassIndex(String(items[i])), 7 + i) << items[i];
     EXPECT_EQ(findEntityClassIndex(String("Sneak")), 13);
     EXPECT_EQ(findEntityClassIndex(String("Weapon")), 14);
+    EXPECT_EQ(findEntityClassIndex(String("Trap")), 15);
+    EXPECT_EQ(findEntityClassIndex(String("TrapTrigger")), 16);
 }
 
 }  // namespace
