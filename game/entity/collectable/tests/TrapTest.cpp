@@ -625,3 +625,48 @@ TEST_F(TrapTest, theKeyedFieldsKeepTheTrapAndRefuseAFrequencyThatIsNoNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A character that records the blasts that reach it.
+class Struck : public Wearer {
+public:
+    static Struck* make() {
+        auto* struck = Entity::createOfClass<Struck>(Actor::classType(), true);
+        if (struck != nullptr) struck->createChildren();
+        return struck;
+    }
+    void takeDamage(const CombatMessage& message) override {
+        ++hits;
+        weapon = message.weapon;
+    }
+    int hits = 0;
+    EntityHandle weapon;
+};
+
+TEST_F(TrapTest, aBlastReachesWhoStandsWithinItsRadiusAndTheTrapLeavesOnce) {
+    Wearer* layerActor = layer();
+    Struck* near = Struck::make();
+    near->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
+    near->updateMapCells();
+    Struck* far = Struck::make();
+    far->worldPosition = Vector3(40.0f, 0.0f, 30.0f);
+    far->updateMapCells();
+    LoggingTrap* mine = LoggingTrap::make("Pressure Mine");
+    mine->damageRadius = 2.0f;
+    mine->minDamage = 6;
+    mine->maxDamage = 6;
+    place(*mine, Vector3(30.5f, 0.0f, 30.0f));
+    mine->arm(layerActor->getHandle(), EntityHandle(), true);
+    const EntityHandle handle = mine->getHandle();
+    mine->detonate();
+    mine->detonate();
+    EXPECT_EQ(near->hits, 1) << "one blast";
+    EXPECT_EQ(near->weapon, handle);
+    EXPECT_EQ(far->hits, 0);
+    EXPECT_FALSE(mine->isArmed());
+    flush();
+    EXPECT_TRUE(gone(handle));
+}
+
+}  // namespace
