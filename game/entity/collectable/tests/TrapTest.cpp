@@ -670,3 +670,21 @@ TEST_F(TrapTest, aBlastReachesWhoStandsWithinItsRadiusAndTheTrapLeavesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrapTest, everyCutOfTheBinaryFormIsRefusedWithoutHarm) {
+    LoggingTrap* trap = LoggingTrap::make("Trigger Mine");
+    trap->impactFX = String("fx/boom.spr");
+    trap->frequency = 9.0f;
+    const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(trap->writeBinary(out, true)); });
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        LoggingTrap* copy = LoggingTrap::make("Beacon");
+        const std::string part = bytes.substr(0, cut);
+        BIStream in = over(part);
+        EXPECT_FALSE(copy->readBinary(in)) << cut;
+        EXPECT_FLOAT_EQ(copy->frequency, 0.0f) << cut;
+    }
+}
+
+}  // namespace
