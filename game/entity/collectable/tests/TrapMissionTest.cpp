@@ -5,8 +5,11 @@
 
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/collectable/tests/ItemFixture.h"
+#include "game/net/LocalServer.h"
 #include "game/world/World.h"
 #include "game/world/tests/MissionFixture.h"
+#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 
@@ -66,6 +69,46 @@ TEST_F(MissionFileTest, loadingAMissionRearmsItsTrapsInTheWorld) {
     ASSERT_NE(loadedTrap, nullptr);
     EXPECT_EQ(loadedCrate->trapLink, loadedTrap->getHandle());
     EXPECT_EQ(static_cast<Trap*>(loadedTrap)->holder, loadedCrate->getHandle());
+}
+
+TEST_F(MissionFileTest, aSavedGameKeepsOwnerAndHolderAndRearmsItsTraps) {
+    missiongen::Options options;
+    options.entities = 0;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    ASSERT_TRUE(world->save(String("empty.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    Client client;
+    LocalServer server{client};
+    client.started = true;
+    client.singleStep = true;
+    ASSERT_EQ(loadError("empty.mis", true, &client), "");
+
+    itemtest::Wearer* layer = itemtest::Wearer::make();
+    layer->displayName = String("layer");
+    layer->playerIndex = 1;
+    Trap* mine = armedTrap("Trigger Mine", Vector3(20.0f, 0.0f, 20.0f), 6.0f);
+    mine->owner = layer->getHandle();
+    Trap* carried = Trap::createRegistered();
+    carried->itemType = String("Deadboy");
+    ASSERT_EQ(layer->addToInventory(carried->getHandle(), 1, 0).code, 0);
+    ASSERT_EQ(carried->holder, layer->getHandle());
+    const EntityHandle mineHandle = mine->getHandle();
+    const EntityHandle layerHandle = layer->getHandle();
+    const EntityHandle carriedHandle = carried->getHandle();
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("traps.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    world->armedTraps.clear();
+
+    ASSERT_EQ(loadError("traps.sav", true, &client), "");
+    auto* loaded = dynamic_cast<Trap*>(world->lookup(mineHandle));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->owner, layerHandle);
+    EXPECT_EQ(world->armedTraps, (EntityHandleList{mineHandle}));
+    auto* loadedCarried = dynamic_cast<Trap*>(world->lookup(carriedHandle));
+    ASSERT_NE(loadedCarried, nullptr);
+    EXPECT_EQ(loadedCarried->holder, layerHandle);
 }
 
 }  // namespace
