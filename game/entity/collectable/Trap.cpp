@@ -154,9 +154,7 @@ std::int32_t Trap::getFrequency() {
 
 float Trap::getTimeLeft() {
     if (detonationTime == 0 || !(isKind("Beacon") || isKind("Timer Mine"))) return -1.0f;
-    const auto left = static_cast<std::int32_t>(static_cast<std::uint32_t>(detonationTime) -
-                                                static_cast<std::uint32_t>(gameClock()));
-    return left > 0 ? static_cast<float>(left) * 0.001f : 0.0f;
+    return detonationDelay();
 }
 
 void Trap::addKill(EntityHandle victim) {
