@@ -3,7 +3,8 @@
 // generators of the entity fuzz targets: a stack with requirements and an
 // effect, armour, a key, a capture object carried by an actor, whose
 // carried item lies in the actor's inventory, a weapon with two modes and
-// rounds in its magazine, and a stack of rounds.
+// rounds in its magazine, a stack of rounds, an armed timer mine the actor
+// laid and a trap trigger.
 
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/collectable/Trap.h"
 
 namespace itemseeds {
 
@@ -74,6 +76,29 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     rounds->impactFx = "sprites/fuzz/impact.spr";
     items = {stack, armour, key, flag, rifle, rounds};
     if (Entity* carried = flag->invObject.resolve(); carried->isCaptureItem()) items.push_back(carried);
+    Trap* mine = Trap::createRegistered();
+    TrapTrigger* trigger = TrapTrigger::createRegistered();
+    if (mine == nullptr || trigger == nullptr) return items;
+    mine->itemType = "Timer Mine";
+    mine->owner = carrier.getHandle();
+    mine->holder = carrier.getHandle();
+    mine->activated = true;
+    mine->trapHidden = true;
+    mine->detonationTime = 12500;
+    mine->frequency = 7.5f;
+    mine->reusable = true;
+    mine->skillRoll = 12;
+    mine->difficulty = 5;
+    mine->damageRadius = 2.5f;
+    mine->criticalChance = 7;
+    mine->minDamage = 3;
+    mine->maxDamage = 30;
+    mine->impactFX = "sprites/fuzz/boom.spr";
+    mine->baseDamageType = "fire";
+    mine->specialDamageType = "stun";
+    trigger->displayName = "detonator";
+    items.push_back(mine);
+    items.push_back(trigger);
     return items;
 }
 

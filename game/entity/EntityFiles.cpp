@@ -102,6 +102,11 @@ bool& duplicating() {
     return flag;
 }
 
+bool& savedGameStreaming() {
+    static bool flag = false;
+    return flag;
+}
+
 std::vector<Entity*>& writeChain() {
     static std::vector<Entity*> chain;
     return chain;

@@ -30,6 +30,8 @@ bool& templateOverride();
 bool& legacyRead();
 /// Set while an entity is duplicated.
 bool& duplicating();
+/// Set while a saved game is read or written: fields only saved games carry travel.
+bool& savedGameStreaming();
 
 /// Sets a process-wide flag for a scope and restores it on every way out.
 class FlagScope {

@@ -17,6 +17,7 @@
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Inventory.h"
@@ -126,7 +127,8 @@ void registerEntityClasses() {
     Entity::ClassType* const items[] = {&Collectable::classType(), &Armour::classType(),
                                         &GenericItem::classType(), &Keys::classType(),
                                         &CaptureItem::classType(), &CaptureInvItem::classType(),
-                                        &Ammo::classType()};
+                                        &Ammo::classType(),
+                                        &Trap::classType(), &TrapTrigger::classType()};
     for (Entity::ClassType* type : items) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }

@@ -20,6 +20,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "main_menu/save_header/SaveHeader.h"
@@ -277,7 +278,10 @@ bool World::buildWorldBody(String& body, Status* status, bool savedGame, Client*
         if (!map.write(out, status, 0, 200, 1000)) return false;
     }
     bool written = true;
-    writeCommonChunks(out, progress, written);
+    {
+        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
+        writeCommonChunks(out, progress, written);
+    }
     if (!written || out.failed()) return false;
     body = bodyFile->text();
     return true;

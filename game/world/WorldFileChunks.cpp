@@ -10,6 +10,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamLimits.h"
+#include "game/entity/EntityFiles.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -96,7 +97,10 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         if (!triggers.read(in)) throwRead("Triggers");
     };
 
-    if (since(1, 11) && !readEntities(in, !savedGame, status)) throwRead("Entities");
+    {
+        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
+        if (since(1, 11) && !readEntities(in, !savedGame, status)) throwRead("Entities");
+    }
     if (legacy ? version >= 13 : version == 50) readTriggers();
     if (since(1, 14)) {
         const std::uint32_t count = readCount(in, kSmallestZone, kMaxZones, "Zones");

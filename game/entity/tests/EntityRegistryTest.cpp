@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 16);
+    EXPECT_EQ(entityClassCount(), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
     EXPECT_EQ(findEntityClassIndex(String("SentryAI")), 2);
@@ -172,6 +172,8 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Sneak")), 13);
     EXPECT_EQ(findEntityClassIndex(String("Weapon")), 14);
     EXPECT_EQ(findEntityClassIndex(String("Ammo")), 15);
+    EXPECT_EQ(findEntityClassIndex(String("Trap")), 16);
+    EXPECT_EQ(findEntityClassIndex(String("TrapTrigger")), 17);
 }
 
 }  // namespace
