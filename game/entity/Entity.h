@@ -674,8 +674,6 @@ public:
     // ---- Laying traps (EntityTraps.cpp)
     /// Arms a trap for the owner, fixed to the target; hide true also hides it.
     virtual void arm(EntityHandle owner, EntityHandle target, bool hide);
-    /// Action points the user spends on the item.
-    virtual std::int32_t getActionCost(EntityHandle user);
 
     // ---- Alarms and doors
     virtual bool triggerAlarm(EntityHandle);

@@ -119,17 +119,10 @@ void registerEntityClasses() {
                                           // Items.
                                           &Collectable::classType(), &Armour::classType(), &GenericItem::classType(),
                                           &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType(),
-                                          &Sneak::classType(), &Weapon::classType()};
+                                          &Sneak::classType(), &Weapon::classType(), &Ammo::classType(),
+                                          &Trap::classType(), &TrapTrigger::classType()};
+    // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
-        if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
-    }
-    // Items come after the classes above, whose stored indexes keep their meaning.
-    Entity::ClassType* const items[] = {&Collectable::classType(), &Armour::classType(),
-                                        &GenericItem::classType(), &Keys::classType(),
-                                        &CaptureItem::classType(), &CaptureInvItem::classType(),
-                                        &Ammo::classType(),
-                                        &Trap::classType(), &TrapTrigger::classType()};
-    for (Entity::ClassType* type : items) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
 }

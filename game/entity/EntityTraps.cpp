@@ -3,4 +3,3 @@
 #include "game/entity/Entity.h"
 
 void Entity::arm(EntityHandle, EntityHandle, bool) {}
-std::int32_t Entity::getActionCost(EntityHandle) { return 0; }

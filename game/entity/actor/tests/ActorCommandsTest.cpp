@@ -517,7 +517,7 @@ TEST_F(ActorCommandsTest, ammunitionDroppedOnAWeaponHandReloads) {
     class Gun : public TestItem {
     public:
         std::int32_t getMagazineCapacity() override { return 6; }
-        ActionResult loadAmmo(EntityHandle ammo, std::int32_t) override {
+        ActionResult loadAmmo(EntityHandle ammo, EntityHandle) override {
             loaded.push_back(ammo);
             ActionResult result;
             result.code = 0;
