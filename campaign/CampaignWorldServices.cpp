@@ -55,8 +55,7 @@ void CampaignWorldServices::assignCampaignId(EntityHandle actor) {
 
 void CampaignWorldServices::addExperienceTotal(std::int32_t amount) {
     if (theCampaign == nullptr) return;
-    theCampaign->experienceTotal =
-        saturateToInt32(static_cast<std::int64_t>(theCampaign->experienceTotal) + amount);
+    theCampaign->experienceTotal = saturateToInt32(static_cast<std::int64_t>(theCampaign->experienceTotal) + amount);
 }
 
 void CampaignWorldServices::restoreSquadGroups(Player& player) {

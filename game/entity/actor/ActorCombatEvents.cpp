@@ -70,8 +70,7 @@ Vector3 Actor::shotOrigin(const Integer3& hotSpot) {
                          static_cast<float>(hotSpot.z) * 0.25f);
     Vector3 origin;
     if (currentSprite() != nullptr) {
-        const float angle =
-            static_cast<float>(animationRotation) / static_cast<float>(directionCount()) * kTwoPi;
+        const float angle = static_cast<float>(animationRotation) / static_cast<float>(directionCount()) * kTwoPi;
         Matrix3 turn;
         turn.setLookAt(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 1.0f, 0.0f));
         turn.rotateY(angle);
@@ -84,6 +83,9 @@ Vector3 Actor::shotOrigin(const Integer3& hotSpot) {
 
 void Actor::onSequenceEvent(const Integer3& hotSpot) {
     if (currentAttack.attacker.isNull() || liveEntity(currentAttack.attacker) == nullptr) return;
+    // currentAttack stays filled after its attack: an impact frame of any
+    // other action must not fire it again.
+    if (currentAction != actornames::kAttack) return;
     if (Entity* target = liveEntity(currentAttack.target)) faceTowards(target->worldPosition);
     currentAttack.origin = shotOrigin(hotSpot);
 

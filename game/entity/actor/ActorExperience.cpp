@@ -8,8 +8,8 @@
 
 #include "common/CommandLine.h"
 #include "common/ToolBarValues.h"
-#include "engine/stream/BOStream.h"
 #include "engine/math/Saturate.h"
+#include "engine/stream/BOStream.h"
 #include "game/core/ChanceRoll.h"
 #include "game/core/Reason.h"
 #include "game/entity/actor/Actor.h"
@@ -76,7 +76,8 @@ std::int32_t healExperience(std::int32_t healed, std::int32_t missing) {
 // ---- Experience and levels --------------------------------------------------------
 
 bool Actor::gainExperience(std::int32_t amount) {
-    if (theWorld == nullptr) return false;
+    // A negative gain would be recorded as wrapped change words.
+    if (theWorld == nullptr || amount <= 0) return false;
     if (!isMultiplayer() && startState().noExperience) return false;
     if (isMultiplayer() && !theWorld->gameSettings.allowXP) return false;
 
@@ -98,8 +99,8 @@ bool Actor::gainExperience(std::int32_t amount) {
 }
 
 void Actor::onLevelUp(std::int32_t previousMaximum) {
-    if (theWorld->handler != nullptr) {
-        theWorld->handler->playPlayerSound(playerOf(this), String("sound/game/levelup.wav"));
+    if (Player* player = playerOf(this); theWorld->handler != nullptr && player != nullptr) {
+        theWorld->handler->playPlayerSound(player, String("sound/game/levelup.wav"));
     }
     if (sheet.current.optionalTraits.has(kDeathWishTrait)) {
         const float x = static_cast<float>(status.hitPoints + 1);
@@ -141,7 +142,8 @@ void Actor::autoSpendLevelUp(std::uint32_t& draws) {
     for (int i = 0; i < 4 && base.traits[Traits::SkillPoints] > 0; ++i) {
         const std::int32_t value = nextDraw(draws);
         // The loop's own skill decides, not the drawn one.
-        if (tags.tags[static_cast<std::size_t>(i)] == 0) sheet.spendSkillPoints(value % Skills::kCount, upTo(q * 5 / 18));
+        if (tags.tags[static_cast<std::size_t>(i)] == 0)
+            sheet.spendSkillPoints(value % Skills::kCount, upTo(q * 5 / 18));
     }
     sheet.spendSkillPoints(nextDraw(draws) % Skills::kCount, base.traits[Traits::SkillPoints]);
     if (base.traits[Traits::PerksToTake] > 0) {
@@ -160,7 +162,8 @@ void Actor::autoSpendLevelUp(std::uint32_t& draws) {
 }
 
 void Actor::applyStartLevel() {
-    if (hasBrain()) level = saturateToInt32(static_cast<std::int64_t>(level) + theWorld->gameSettings.opponentLevelOffset);
+    if (hasBrain())
+        level = saturateToInt32(static_cast<std::int64_t>(level) + theWorld->gameSettings.opponentLevelOffset);
     if (level < 1) return;
     const std::int32_t experience = sheet.base.traits[Traits::Experience];
     const std::int32_t wanted = experienceForLevel(level);

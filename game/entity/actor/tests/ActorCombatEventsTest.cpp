@@ -82,6 +82,7 @@ protected:
         attacker->currentAttack.weapon = weapon->getHandle();
         attacker->currentAttack.rounds = 1;
         attacker->currentAttack.aimPoint = on != nullptr ? on->worldPosition : Vector3();
+        attacker->currentAction = "Attack";
     }
 
     TestActor* attacker = nullptr;
@@ -116,6 +117,49 @@ TEST_F(ActorCombatEventsTest, anAttackStartedByAttackEntityResolvesAtTheImpactFr
     EXPECT_NE(attacker->currentAttack.origin, Vector3()) << "the shot left from the hot spot";
     EXPECT_EQ(bystander->status.hitPoints, 70);
     EXPECT_GE(controller->eventsReceived, 2) << "the target's damage and the bystander's hearing";
+}
+
+TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecordsAgree) {
+    writeSprite("sprites/fighter.spr", {{"default", {0}}, {"StandAttack", {0, -42, 1, 2}}, {"StandBreathe", {0, 1}}});
+    struct Outcome {
+        std::int32_t hitPoints;
+        std::int32_t rounds;
+        std::int32_t damage;
+        std::string targetRecord;
+        std::uint32_t seed;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto fight = [&](const Vector3& at) {
+        auto* a = place<TestActor>(kHuman, at);
+        auto* t = place<TestActor>(kComputer, at + Vector3(3.0f, 0.0f, 0.0f));
+        auto* w = Entity::createOfClass<CostWeapon>(Entity::classType(), true);
+        w->loaded = 5;
+        w->mode.ammoUsage = 1;
+        w->minDamage = 5;
+        w->maxDamage = 25;
+        a->equipment[0] = w->getHandle();
+        a->status.actionPoints = 10.0f;
+        a->sheet.current.skills[Skills::SmallGuns] = 250;
+        a->setSprite("sprites/fighter.spr");
+        a->posture = "Stand";
+        world->getRandom().seed = 77;
+        EXPECT_EQ(a->attackEntity(t->getHandle(), 0, false).failures, 0);
+        for (int tick = 0; tick < 20 && w->loaded == 5; ++tick) {
+            a->nextEngineThink = std::min(a->nextEngineThink, world->nextTickTime);
+            world->tick();
+        }
+        std::string record = persisttest::written([&](BOStream& out) { t->writeSyncState(out); });
+        Outcome o{t->status.hitPoints, a->currentAttack.rounds, t->lastHit.damage, record, world->getRandom().seed};
+        a->remove();
+        t->remove();
+        w->remove();
+        world->flushDeletedEntities();
+        return o;
+    };
+    const Outcome first = fight(Vector3(150.0f, 0.0f, 150.0f));
+    const Outcome second = fight(Vector3(150.0f, 0.0f, 150.0f));
+    EXPECT_LT(first.hitPoints, 70);
+    EXPECT_EQ(first, second);
 }
 
 TEST_F(ActorCombatEventsTest, theHearingRadiusIsTheWeaponsRangeClampedTo10Through35) {
@@ -214,10 +258,17 @@ TEST_F(ActorCombatEventsTest, aSneakingKillWithAPassedCheckStaysHiddenASurviving
     }
 }
 
-TEST_F(ActorCombatEventsTest, withoutAnAttackerTheImpactFrameDoesNothing) {
-    attacker->currentAttack = CombatMessage();
+TEST_F(ActorCombatEventsTest, withoutAnAttackerOrOutsideAnAttackTheImpactFrameDoesNothing) {
+    prepareAttackOn(target);
+    attacker->currentAttack.attacker = EntityHandle();
     attacker->onSequenceEvent(Integer3(1, 2, 3));
     EXPECT_EQ(weapon->loaded, 3);
+    EXPECT_EQ(attacker->status.actionPoints, 10.0f);
+
+    prepareAttackOn(target);
+    attacker->currentAction = "Magic";
+    attacker->onSequenceEvent(Integer3(1, 2, 3));
+    EXPECT_EQ(weapon->loaded, 3) << "an old attack is not fired again";
     EXPECT_EQ(attacker->status.actionPoints, 10.0f);
 }
 

@@ -259,6 +259,12 @@ TEST_F(ActorExperienceTest, experienceReachesTheCampaignTotalOnlyForTheLeaderAnd
     patient->gainExperience(25);
     EXPECT_EQ(campaign.total, 40) << "another member";
     EXPECT_EQ(patient->sheet.base.traits[Traits::Experience], 25);
+    patient->characterDelta.changes = {1u};
+    patient->gainExperience(-5);
+    EXPECT_EQ(patient->sheet.base.traits[Traits::Experience], 25) << "no negative gain";
+    EXPECT_EQ(patient->characterDelta.changes.size(), 1u);
+    patient->gainExperience(3);
+    EXPECT_EQ(patient->characterDelta.changes.size(), 2u) << "a delta with earlier changes keeps the gain";
 
     startState().noExperience = true;
     healer->gainExperience(40);
