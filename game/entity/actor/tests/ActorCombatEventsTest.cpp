@@ -39,6 +39,8 @@ class ActorCombatEventsTest : public CombatTest {
 protected:
     void SetUp() override {
         CombatTest::SetUp();
+        // The World seeds its generator from the clock.
+        world->getRandom().seed = 1234;
         attacker = place<TestActor>(kHuman, Vector3(50.0f, 0.0f, 50.0f));
         target = place<TestActor>(kComputer, Vector3(54.0f, 0.0f, 50.0f));
         weapon = Entity::createOfClass<CostWeapon>(Entity::classType(), true);
@@ -129,9 +131,10 @@ TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecords
         std::uint32_t seed;
         bool operator==(const Outcome&) const = default;
     };
-    auto fight = [&](const Vector3& at) {
+    auto fight = [&](const Vector3& at, std::uint32_t seed) {
         auto* a = place<TestActor>(kHuman, at);
-        auto* t = place<TestActor>(kComputer, at + Vector3(3.0f, 0.0f, 0.0f));
+        // Nearer, the aim point half-way up lies outside a single shot's arc.
+        auto* t = place<TestActor>(kComputer, at + Vector3(4.0f, 0.0f, 0.0f));
         auto* w = Entity::createOfClass<CostWeapon>(Entity::classType(), true);
         w->loaded = 5;
         w->mode.ammoUsage = 1;
@@ -140,9 +143,11 @@ TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecords
         a->equipment[0] = w->getHandle();
         a->status.actionPoints = 10.0f;
         a->sheet.current.skills[Skills::SmallGuns] = 250;
+        a->sheet.current.derived[Derived::MaxActionPoints] = 10;
         a->setSprite("sprites/fighter.spr");
+        t->setSprite("sprites/fighter.spr");
         a->posture = "Stand";
-        world->getRandom().seed = 77;
+        world->getRandom().seed = seed;
         EXPECT_EQ(a->attackEntity(t->getHandle(), 0, false).failures, 0);
         for (int tick = 0; tick < 20 && w->loaded == 5; ++tick) {
             a->nextEngineThink = std::min(a->nextEngineThink, world->nextTickTime);
@@ -156,9 +161,18 @@ TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecords
         world->flushDeletedEntities();
         return o;
     };
-    const Outcome first = fight(Vector3(150.0f, 0.0f, 150.0f));
-    const Outcome second = fight(Vector3(150.0f, 0.0f, 150.0f));
-    EXPECT_LT(first.hitPoints, 70);
+    // Only the fight's own entities think.
+    attacker->remove();
+    target->remove();
+    weapon->remove();
+    world->flushDeletedEntities();
+    const Vector3 at(60.0f, 0.0f, 60.0f);
+    // A seed whose shot hits, so that the replay carries damage.
+    std::uint32_t seed = 1234;
+    Outcome first = fight(at, seed);
+    for (int tries = 0; first.hitPoints == 70 && tries < 40; ++tries) first = fight(at, seed += 9973);
+    ASSERT_LT(first.hitPoints, 70);
+    const Outcome second = fight(at, seed);
     EXPECT_EQ(first, second);
 }
 

@@ -39,6 +39,8 @@ class ActorExperienceTest : public CombatTest {
 protected:
     void SetUp() override {
         CombatTest::SetUp();
+        // The World seeds its generator from the clock.
+        world->getRandom().seed = 1234;
         healer = makeActor(kHuman, Vector3(50.0f, 0.0f, 50.0f));
         patient = makeActor(kHuman, Vector3(51.0f, 0.0f, 50.0f));
         kit = Entity::createOfClass<TestKit>(Entity::classType(), true);
