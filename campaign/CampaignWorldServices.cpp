@@ -1,6 +1,7 @@
 #include "campaign/CampaignWorldServices.h"
 
 #include "campaign/Campaign.h"
+#include "engine/math/Saturate.h"
 
 bool CampaignWorldServices::isRunning() const { return theCampaign != nullptr && !theCampaign->isEmpty(); }
 
@@ -50,6 +51,11 @@ void CampaignWorldServices::clearCarriedEntities() {
 
 void CampaignWorldServices::assignCampaignId(EntityHandle actor) {
     if (theCampaign != nullptr) theCampaign->assignCampaignId(actor);
+}
+
+void CampaignWorldServices::addExperienceTotal(std::int32_t amount) {
+    if (theCampaign == nullptr) return;
+    theCampaign->experienceTotal = saturateToInt32(static_cast<std::int64_t>(theCampaign->experienceTotal) + amount);
 }
 
 void CampaignWorldServices::restoreSquadGroups(Player& player) {

@@ -19,6 +19,7 @@ public:
     void storeCarriedEntity(EntityHandle handle) override;
     void clearCarriedEntities() override;
     void assignCampaignId(EntityHandle actor) override;
+    void addExperienceTotal(std::int32_t amount) override;
     void restoreSquadGroups(Player& player) override;
     VariableSet* variables() override;
 

@@ -223,6 +223,12 @@ TEST_F(CampaignSquadTest, theWorldReachesTheRecordThroughItsServices) {
     services.clearCarriedEntities();
     EXPECT_TRUE(campaign.carriedEntities.empty());
 
+    campaign.experienceTotal = 2147483000;
+    services.addExperienceTotal(500);
+    EXPECT_EQ(campaign.experienceTotal, 2147483500);
+    services.addExperienceTotal(500);
+    EXPECT_EQ(campaign.experienceTotal, 2147483647) << "the total saturates";
+
     CampaignWorldServices::install(false);
     theCampaign = previous;
     EXPECT_FALSE(CampaignServices::get().isToughGuy());

@@ -38,6 +38,8 @@ public:
     virtual void storeCarriedEntity(EntityHandle /*handle*/) {}
     virtual void clearCarriedEntities() {}
     virtual void assignCampaignId(EntityHandle /*actor*/) {}
+    /// The squad's leader gained experience: the campaign's total grows (saturating).
+    virtual void addExperienceTotal(std::int32_t /*amount*/) {}
     virtual void restoreSquadGroups(Player& /*player*/) {}
     /// The campaign's variables, which mission triggers read and set; null without a campaign record.
     virtual VariableSet* variables() { return nullptr; }

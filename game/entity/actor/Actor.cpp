@@ -223,7 +223,11 @@ void Actor::start() {
             item->remove();
         }
     }
-    if (isAlive()) createNaturalWeapons();
+    if (isAlive()) {
+        // The "Level" a character was placed with becomes experience.
+        applyStartLevel();
+        createNaturalWeapons();
+    }
 }
 
 void Actor::releaseChildren() {

@@ -666,6 +666,43 @@ public:
     std::int32_t getBarterValue(EntityHandle other, EntityHandle item) override;
     /// The other's getBarterValue with this actor and the item.
     std::int32_t getSellValue(EntityHandle other, EntityHandle item) override;
+    // Combat events, hearing, experience, script quantities and skill use
+    /// The impact frame of "Attack": resolves currentAttack, charges it,
+    /// alerts the listeners, spends the ammunition.
+    void onSequenceEvent(const Integer3& hotSpot) override;
+    /// A shot aimed elsewhere passed close by.
+    void hearCombat(const CombatMessage& attack) override;
+    /// Hostile brains around the attacker (and around a distant hit) that
+    /// see either side hear the fight.
+    void alertListeners(const CombatMessage& attack);
+    /// The weapon's effective range for the attacker, clamped to 10..35.
+    static float hearingRadius(const CombatMessage& attack);
+    /// Where a shot leaves the actor for a frame hot spot (map units).
+    Vector3 shotOrigin(const Integer3& hotSpot);
+    /// Always false.
+    bool gainExperience(std::int32_t amount) override;
+    using Entity::onLevelUp;
+    /// Hit points keep their share of the maximum; an old maximum of 0 or less keeps them.
+    void onLevelUp(std::int32_t previousMaximum);
+    /// Spends skill points and perk picks from a copy of the entity's seed.
+    void autoSpendLevelUp(std::uint32_t& seed);
+    /// Raises a placed character to its "Level" (plus the opponent offset for brains).
+    void applyStartLevel();
+    void gainOneLevel();
+    /// The entity's record, then the hit points once more.
+    bool writeSyncState(BOStream& out) override;
+    std::int32_t getQuantity(const QuantityType& quantity, const Zone& zone) override;
+    /// "firstAid", "doctor" or "repair" used on this actor by the user with
+    /// the kit (option: the kit's handle, as handleOption makes it).
+    ActionResult applySkill(EntityHandle user, const String& skill, std::int32_t option) override;
+    bool healLocation(std::int32_t location, ActionResult& result);
+    /// "sneak" while sneaking, else empty: no other skill use is kept yet.
+    String getCurrentSkillName();
+    void sayRandomSpeech();
+    String getRandomSpeech() override { return randomSpeech; }
+    String getClickSpeech() override { return clickSpeech; }
+    void setRandomSpeech(const String& text) override { randomSpeech = text; }
+    void setClickSpeech(const String& text) override { clickSpeech = text; }
 
     // Fields, in declaration order.
     std::uint8_t deactivated = 0;

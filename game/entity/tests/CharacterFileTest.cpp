@@ -204,7 +204,9 @@ TEST_F(CharacterFileTest, aBuiltInMultiplayerCharacterTravelsAsItsEntityFile) {
     auto* back = dynamic_cast<Actor*>(readCharacterFile(in, 0).peek());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->displayName, "Scout");
-    EXPECT_EQ(back->level, 4);
+    // The started character's "Level" has become its experience.
+    EXPECT_EQ(back->level, 0);
+    EXPECT_EQ(levelForExperience(back->sheet.base.traits[Traits::Experience]), 4);
 }
 
 TEST_F(CharacterFileTest, onlyActorsAreWrittenOrSaved) {

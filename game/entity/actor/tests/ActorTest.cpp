@@ -94,7 +94,10 @@ TEST_F(ActorTest, entityFilesKeepTheActorFieldsAndClearTheOverrideSlots) {
         BIStream in = over(bytes);
         auto* back = dynamic_cast<Actor*>(readEntityFile(in, String(), false, c.levelArgument).peek());
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->level, c.level) << c.levelArgument;
+        // A placed character's "Level" is turned into experience at start.
+        EXPECT_EQ(back->level, 0) << c.levelArgument;
+        EXPECT_EQ(levelForExperience(back->sheet.base.traits[Traits::Experience]), std::max(c.level, 1))
+            << c.levelArgument;
         EXPECT_EQ(back->rosterIndex, 2);
         Entity* hand = back->getHandItem(0).peek();
         ASSERT_NE(hand, nullptr);
