@@ -109,7 +109,7 @@ TEST_F(ActorCombatEventsTest, anAttackStartedByAttackEntityResolvesAtTheImpactFr
     EXPECT_EQ(target->status.hitPoints, 70) << "nothing happens before the impact frame";
 
     for (int tick = 0; tick < 20 && weapon->loaded == 3; ++tick) {
-        attacker->nextEngineThink = std::min(attacker->nextEngineThink, world->nextTickTime);
+        attacker->nextEngineThink = std::min(static_cast<float>(attacker->nextEngineThink), world->nextTickTime);
         world->tick();
     }
     EXPECT_EQ(weapon->loaded, 2) << "the shot's ammunition is spent";
@@ -150,7 +150,7 @@ TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecords
         world->getRandom().seed = seed;
         EXPECT_EQ(a->attackEntity(t->getHandle(), 0, false).failures, 0);
         for (int tick = 0; tick < 20 && w->loaded == 5; ++tick) {
-            a->nextEngineThink = std::min(a->nextEngineThink, world->nextTickTime);
+            a->nextEngineThink = std::min(static_cast<float>(a->nextEngineThink), world->nextTickTime);
             world->tick();
         }
         std::string record = persisttest::written([&](BOStream& out) { t->writeSyncState(out); });
