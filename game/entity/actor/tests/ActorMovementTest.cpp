@@ -25,6 +25,11 @@ protected:
 
     Actor* place(const Vector3& at, int player) {
         Actor* a = Actor::createRegistered();
+        // Every frame of the movement sequences moves 3.0 units.
+        giveSprite(*a, "sprites/mover.spr",
+                   {{"StandWalk", {0, 1}}, {"StandRun", {0, 1}}, {"StandClimbup", {0, 1}}, {"StandClimb", {0, 1}},
+                    {"StandFallforward", {0, 1}}, {"StandFallback", {0, 1}}},
+                   3.0f);
         a->playerIndex = player;
         a->status.hitPoints = 10;
         a->posture = actornames::kStand;
