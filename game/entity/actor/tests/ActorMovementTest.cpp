@@ -65,6 +65,28 @@ TEST_F(ActorMovementTest, aNullDestinationIsRefusedWithAWarning) {
     EXPECT_TRUE(warnings.contains("Null destination given to AI"));
 }
 
+TEST_F(ActorMovementTest, aMoveOrderIsSearchedOverThinksThenWalkedToTheGoalByTheTicks) {
+    // A wall across the straight way: the search needs more than the first slice.
+    ASSERT_NE(maptest::placeTile(world->map, 2, {108, 8, 80}, {110, 30, 120}), nullptr);
+    const Vector3 goal(30.0f, 2.0f, 25.0f);
+    actor->moveTo(goal, false, 0.0f, 1.0f, 0);
+    ASSERT_NE(actor->pathPlanner, nullptr);
+    ASSERT_FALSE(actor->pathPlanner->searchFinished()) << "the first slice did not finish the search";
+    actor->nextEngineThink = world->nextTickTime;
+    bool walked = false;
+    for (int i = 0; i < 2000 && actor->pathPlanner != nullptr; ++i) {
+        world->tick();
+        ++world->tickCount;
+        world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+        walked = walked || actor->currentAction == actornames::kWalk;
+    }
+    EXPECT_EQ(actor->pathPlanner, nullptr) << "arrived";
+    EXPECT_TRUE(walked);
+    EXPECT_FLOAT_EQ(actor->worldPosition.x, goal.x);
+    EXPECT_FLOAT_EQ(actor->worldPosition.z, goal.z);
+    EXPECT_FALSE(actor->isMoving());
+}
+
 TEST_F(ActorMovementTest, nodeLimitsFollowTheSideTheDistanceAndTheDestination) {
     const struct {
         const char* name;
