@@ -8,7 +8,6 @@
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
-#include "game/entity/actor/PathPlanner.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/world/World.h"
 
@@ -22,8 +21,6 @@ constexpr int kQuickPosturePerk = 75;
 constexpr std::int64_t kGlowInterval = 10000;
 /// A corpse waiting to respawn looks again after this many world seconds.
 constexpr float kRespawnCheckInterval = 1.0f;
-/// Searches of more nodes than this are logged for the brains' authors.
-constexpr std::int32_t kLongSearchNodes = 1500;
 
 bool isTurnBased(const World& world) { return world.turnMode == 1 || world.turnMode == 2; }
 
@@ -34,10 +31,6 @@ Entity* liveEntity(EntityHandle handle) {
     Entity* entity = theWorld->lookup(handle);
     return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
 }
-
-/// Least form of the AI controller's way point text: the controllers do not
-/// keep way points yet, so the log line names none.
-String controllerWaypointText(Entity*) { return String(); }
 
 }  // namespace
 
@@ -108,31 +101,6 @@ void Actor::think() {
         } else if (nextEngineThink == 0.0f) {
             nextEngineThink = world.nextTickTime + kRespawnCheckInterval;
         }
-    }
-}
-
-void Actor::thinkMovement() {
-    if (pathPlanner && !pathPlanner->searchFinished()) {
-        {
-            static Profile section("PathFind");
-            ProfileScope scope(&section);
-            // A failed re-plan waits: its next step looks whether the way has cleared.
-            if (pathPlanner->skipSearch) {
-                pathPlanner->finished = true;
-            } else {
-                pathPlanner->runSlice();
-            }
-        }
-        if (pathPlanner->searchFinished() && pathPlanner->nodesUsed > kLongSearchNodes && hasBrain()) {
-            print("used %d nodes. Waypoints: %s, Headed to Node: %d", pathPlanner->nodesUsed,
-                  controllerWaypointText(liveEntity(attached)).c_str(), headedToNode);
-        }
-    }
-    if (pathPlanner) {
-        if (pathPlanner->searchFinished()) stepAlongPath();
-    } else if (isMoving()) {
-        onSequenceFinished();
-        playSoundEvent(5);
     }
 }
 

@@ -241,6 +241,23 @@ TEST_F(ActorStepTest, aMovingBlockerIsWaitedForThreeSteps) {
     EXPECT_EQ(actor->blockedTicks, 4) << "then it goes round";
 }
 
+TEST_F(ActorStepTest, aThinkAfterAFailedReplanSearchesNoMoreAndWaits) {
+    // A wall where the failed re-plan was blocked.
+    ASSERT_NE(maptest::placeTile(world->map, 2, {110, 8, 90}, {112, 30, 110}), nullptr);
+    PathPlanner* planner = actor->pathPlanner.get();
+    planner->skipSearch = true;
+    planner->finished = false;
+    planner->blockedPosition = Vector3(27.75f, 2.0f, 25.0f);
+    const std::int32_t nodes = planner->nodesUsed;
+    const Vector3 before = actor->worldPosition;
+    actor->thinkMovement();
+    ASSERT_EQ(actor->pathPlanner.get(), planner);
+    EXPECT_TRUE(planner->searchFinished());
+    EXPECT_EQ(planner->nodesUsed, nodes) << "no search slice";
+    EXPECT_EQ(actor->blockedTicks, 1) << "the step that follows waits";
+    EXPECT_EQ(actor->worldPosition, before);
+}
+
 TEST_F(ActorStepTest, aWaitingActorRetriesAFreshMoveEveryThirtyThinksByItsIndex) {
     // A wall where the failed re-plan was blocked.
     ASSERT_NE(maptest::placeTile(world->map, 2, {110, 8, 90}, {112, 30, 110}), nullptr);
