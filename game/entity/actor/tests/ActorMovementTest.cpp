@@ -267,9 +267,14 @@ TEST_F(ActorStepTest, aWaitingActorRetriesAFreshMoveEveryThirtyThinksByItsIndex)
         PathPlanner* planner = actor->pathPlanner.get();
         planner->skipSearch = true;
         planner->blockedPosition = Vector3(27.75f, 2.0f, 25.0f);
+        // Marks the planner as a re-plan's: a fresh move's planner smooths its
+        // path. (The fresh planner may take the old one's freed memory, so its
+        // address tells nothing.)
+        planner->noSmoothing = true;
         actor->blockedTicks = before;
         actor->stepAlongPath();
-        const bool retried = actor->pathPlanner.get() != planner;
+        ASSERT_NE(actor->pathPlanner, nullptr) << "blocked ticks " << before + 1;
+        const bool retried = !actor->pathPlanner->noSmoothing;
         EXPECT_EQ(retried, before + 1 == retryAt) << "blocked ticks " << before + 1;
     }
 }
