@@ -5,7 +5,7 @@
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
 
-String tagNameOf(Entity* entity) { return entity != nullptr ? entity->tagName : String(); }
+String tagNameOf(Entity* entity) { return entity != nullptr ? entity->getTagName() : String(); }
 
 EntityHandleList taggedEntities(const String& tag) {
     EntityHandleList handles;

@@ -357,6 +357,7 @@ EntityHandle Entity::duplicate() {
     }
     copy->uniqueId = MapObjectCore::newUniqueId();
     copy->templateApplied = templateApplied;
-    if (!copy->tagName.empty() && theWorld != nullptr) theWorld->addTagName(copy->tagName, copy->getHandle());
+    // Reading may have filed the tag already (setTagName): filed once.
+    if (!copy->tagName.empty()) copy->setTagName(copy->tagName);
     return copy->getHandle();
 }

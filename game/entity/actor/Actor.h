@@ -531,8 +531,8 @@ public:
     bool setSprite(const String& path) override;
     /// The status clocks of poison, stun, overdose and the radiation glow.
     void update() override;
-    /// The movement step of the think: path search, path following, and the
-    /// stop of a move left without a path. Movement gives it its full body.
+    /// The movement step of the think: one slice of the path search, path
+    /// following once it is done, and the stop of a move left without a path.
     void thinkMovement();
     /// clearActions: empties the queue and the pending use; all clears the
     /// pending pick-up too.

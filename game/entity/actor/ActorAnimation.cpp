@@ -104,11 +104,10 @@ void Actor::setAction(const String& action, const String& variant) {
     }
     if (action == kMagic && posture == kStand) currentAction = manipulatesLow(*this) ? kMagiclow : kMagichigh;
 
-    // An empty hand leaves both parts empty; the natural weapons come with the equipment.
+    // An empty hand answers with the natural weapon.
     String item;
     String mode;
-    EntityHandle hand = getActiveHandItem();
-    if (hand.index == 0) hand = getHandItem(activeHand);
+    const EntityHandle hand = getActiveHandSlot();
     if (Entity* held = liveEntity(hand)) {
         item = held->itemType;
         mode = held->getCurrentWeaponMode().animationName;

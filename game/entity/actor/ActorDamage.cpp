@@ -211,7 +211,7 @@ void Actor::die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, c
     const bool violent =
         killerEntity != nullptr && killerEntity->getAttributes().optionalTraits.has(kViolentDeathsTrait);
     deathType = selectDeathType(rounds, damage, type, violent);
-    setAction(String("Death"));
+    setAction(String("Death"), deathType);
     playSoundEvent(0);
     dropAllOnDeath();
     mapFlags = static_cast<std::uint8_t>(mapFlags & ~MapObject::kMarked);
@@ -245,7 +245,7 @@ void Actor::kill(const String& cause) {
     if (!isAlive()) return;
     status.hitPoints = 0;
     deathType = theWorld->gameSettings.violenceLevel >= 2 ? cause : String();
-    setAction(String("Death"));
+    setAction(String("Death"), deathType);
     dropAllOnDeath();
 }
 

@@ -33,6 +33,13 @@ Profile& pathFindSection() {
     return section;
 }
 
+/// Searches of more nodes than this are logged for the brains' authors.
+constexpr std::int32_t kLongSearchNodes = 1500;
+
+/// Least form of the AI controller's way point text: the controllers keep no
+/// way points yet, so the log line names none.
+String controllerWaypointText(Actor&) { return String(); }
+
 bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
 
 Integer3 cellOf(const Vector3& p) {
@@ -221,6 +228,30 @@ void Actor::nudgeToward(const Vector3& destination) {
 // ---- Following the plan ------------------------------------------------------------------
 
 bool Actor::hasPath() { return pathPlanner != nullptr && !pathPlanner->finished; }
+
+void Actor::thinkMovement() {
+    if (pathPlanner && !pathPlanner->searchFinished()) {
+        {
+            ProfileScope scope(&pathFindSection());
+            // A failed re-plan waits: its next step looks whether the way has cleared.
+            if (pathPlanner->skipSearch) {
+                pathPlanner->finished = true;
+            } else {
+                pathPlanner->runSlice();
+            }
+        }
+        if (pathPlanner->searchFinished() && pathPlanner->nodesUsed > kLongSearchNodes && hasBrain()) {
+            print("used %d nodes. Waypoints: %s, Headed to Node: %d", pathPlanner->nodesUsed,
+                  controllerWaypointText(*this).c_str(), headedToNode);
+        }
+    }
+    if (pathPlanner) {
+        if (pathPlanner->searchFinished()) stepAlongPath();
+    } else if (isMoving()) {
+        onSequenceFinished();
+        playSoundEvent(5);
+    }
+}
 
 void Actor::startAlongPath() {
     if (pathPlanner == nullptr || pathPlanner->isAtEnd() || !isAlive()) {

@@ -104,16 +104,6 @@ void Actor::think() {
     }
 }
 
-void Actor::thinkMovement() {
-    if (pathPlanner) {
-        // The search slices and the following of the path come with movement.
-        if (pathPlanner->searchFinished()) stepAlongPath();
-    } else if (isMoving()) {
-        onSequenceFinished();
-        playSoundEvent(5);
-    }
-}
-
 void Actor::poisonTick() {
     // The damage itself comes with taking damage; the points still run down
     // and the next tick is scheduled as adding poison does.

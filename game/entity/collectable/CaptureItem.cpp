@@ -6,6 +6,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/actor/Actor.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -152,7 +153,7 @@ void CaptureItem::pickUp(Entity& actor) {
     CaptureInvItem* item = CaptureInvItem::createRegistered();
     if (item == nullptr) return;
     invObject = item->getHandle();
-    item->tagName = tagName;
+    item->setTagName(tagName);
     item->setSprite(spritePath);
     item->attached = ownHandle;
     item->tints = tints;
@@ -258,19 +259,13 @@ void CaptureInvItem::release(Entity& holder, EntityHandle item) {
     Entity* entity = liveEntity(item);
     if (entity == nullptr) return;
     if (auto* carried = dynamic_cast<CaptureInvItem*>(entity)) carried->released = true;
-    const EntityHandleList held = holder.getInventory(false);
-    for (EntityHandle h : held) {
-        if (h == item) {
-            holder.removeFromInventory(item, 1, 0);
-            return;
-        }
+    // Characters carry these; the character's removal looks in the inventory, then the hands.
+    if (auto* actor = dynamic_cast<Actor*>(&holder)) {
+        EntityHandle removed;
+        actor->removeAny(item, removed, 1);
+        return;
     }
-    for (std::int32_t slot = 0; slot < 3; ++slot) {
-        if (holder.getHandItem(slot) == item) {
-            holder.unequipItem(slot, 0);
-            return;
-        }
-    }
+    holder.removeFromInventory(item, 1, 0);
 }
 
 void CaptureInvItem::serialise(EntityBinaryStream& pair) {

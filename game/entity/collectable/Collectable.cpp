@@ -87,7 +87,7 @@ void Collectable::describeFields(EntityStream& s) {
 
 void Collectable::settleAfterTransfer() {
     for (const char* name : kTaggedItems) {
-        if (displayName == name && tagName != name) tagName = String(name);
+        if (displayName == name && tagName != name) setTagName(String(name));
     }
     flags = static_cast<std::uint16_t>(flags | kPassedOver);
 }

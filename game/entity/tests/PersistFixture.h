@@ -134,9 +134,10 @@ protected:
     void TearDown() override { fileManager().resetForTests(); }
 
     /// A sprite of one animation of frames x directions, each cell 10 x 20
-    /// pixels at (frame, direction), origin (5, 18), box 8 x 12 x 4.
+    /// pixels at (frame, direction), origin (5, 18), box 8 x 12 x 4; every
+    /// frame of every sequence moves step world units.
     void writeSprite(const std::string& name, const std::vector<SequenceSpec>& sequences, int frames = 10,
-                     int directions = 8) {
+                     int directions = 8, float step = 0.0f) {
         Ref<Sprite> sprite = makeRef<Sprite>();
         sprite->setBoundingBox(8, 12, 4);
         sprite->setFootPosition(Point(5, 18));
@@ -151,7 +152,7 @@ protected:
             SpriteSequence sequence;
             sequence.name = spec.name;
             sequence.frames = spec.frames;
-            sequence.steps.assign(spec.frames.size(), 0.0f);
+            sequence.steps.assign(spec.frames.size(), step);
             sprite->sequences().push_back(sequence);
         }
         Ref<StringFile> file = makeRef<StringFile>();
@@ -159,6 +160,16 @@ protected:
         sprite->write(out);
         ASSERT_TRUE(out.good());
         folder.write(name, bytesOf(file->text()));
+    }
+
+    /// Gives the entity a sprite holding the sequences and "default": actions
+    /// are played only when the sprite has their sequence. The sprite sets the
+    /// box and offset, so callers place the entity afterwards.
+    void giveSprite(Entity& entity, const std::string& path, std::vector<SequenceSpec> sequences,
+                    float step = 0.0f) {
+        sequences.push_back({"default", {0}});
+        writeSprite(path, sequences, 10, 8, step);
+        ASSERT_TRUE(entity.setSprite(String(path.c_str())));
     }
 
     /// Writes an entity's file as a template under the data folder.

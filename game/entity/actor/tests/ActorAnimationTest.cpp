@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/map/tests/MapTestScene.h"
@@ -50,9 +51,7 @@ protected:
 
     /// Gives the actor a sprite holding the sequences (and "default").
     void giveSprite(std::vector<SequenceSpec> sequences) {
-        sequences.push_back({"default", {0}});
-        writeSprite("sprites/actor.spr", sequences);
-        ASSERT_TRUE(actor->setSprite("sprites/actor.spr"));
+        PersistTest::giveSprite(*actor, "sprites/actor.spr", std::move(sequences));
     }
     std::string playing() const { return std::string(actor->sequenceName.c_str()); }
     /// Steps the animation until the current sequence has ended and its end is handled.

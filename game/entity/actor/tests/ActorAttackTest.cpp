@@ -66,24 +66,26 @@ TEST_F(ActorAttackTest, aRefusedAttackStartsNothing) {
     struct Row {
         const char* what;
         bool idle;
+        // A walk is a move, and a moving attacker may attack; a recoil is neither.
+        const char* action;
         bool sneaking;
         std::uint16_t failures;
         int stops;
     };
     const Row rows[] = {
-        {"a busy attacker is not even stopped", false, false, HitFailure::kAttackerBusy, 0},
-        {"an enemy that sneaks cannot be targeted", true, true, HitFailure::kInvalidTarget, 1},
+        {"a busy attacker is not even stopped", false, "Recoil", false, HitFailure::kAttackerBusy, 0},
+        {"an enemy that sneaks cannot be targeted", true, "Walk", true, HitFailure::kInvalidTarget, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         attacker->idle = row.idle;
         attacker->stops = 0;
-        attacker->currentAction = "Walk";
+        attacker->currentAction = row.action;
         target->sneakLink = row.sneaking ? makeWeapon()->getHandle() : EntityHandle();
         const HitChance r = attacker->attackEntity(target->getHandle(), 0, false);
         EXPECT_EQ(r.failures & row.failures, row.failures);
         EXPECT_EQ(attacker->stops, row.stops);
-        EXPECT_EQ(attacker->currentAction, "Walk");
+        EXPECT_EQ(attacker->currentAction, row.action);
         EXPECT_TRUE(attacker->currentAttack.target.isNull());
     }
     EXPECT_EQ(countOf(warnings, "Client side cheating"), 1u);

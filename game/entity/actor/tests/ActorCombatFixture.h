@@ -135,6 +135,10 @@ protected:
     TestActor* makeActor(std::int32_t player, const Vector3& at, std::int32_t hitPoints = 70) {
         auto* actor = Entity::createOfClass<TestActor>(Actor::classType(), true);
         actor->createChildren();
+        // Actions are played only when the sprite has their sequence.
+        giveSprite(*actor, "sprites/fighter.spr",
+                   {{"StandWalk", {0, 1}}, {"StandAttack", {0, 1}}, {"StandRecoil", {0, 1}},
+                    {"StandFallforward", {0, 1}}, {"StandFallback", {0, 1}}, {"Death", {0, 1}}});
         actor->playerIndex = player;
         actor->sheet.current.derived[Derived::MaxHitPoints] = 70;
         actor->status.hitPoints = hitPoints;

@@ -90,7 +90,10 @@ TEST_F(ActorDamageTest, aSequenceOfHitsChangesHitPointsEventsTauntsAndRelations)
     EXPECT_EQ(handler.hurts[0].member, a->getHandle());
     // The kill: the killer's bookkeeping and its player's.
     EXPECT_FALSE(c->isAlive());
-    EXPECT_EQ(c->currentAction, "Death");
+    // "Death" is the posture; the action is the death variant, here the plain one.
+    EXPECT_EQ(c->posture, "Death");
+    EXPECT_EQ(c->currentAction, "");
+    EXPECT_EQ(c->sequenceName, "Death");
     EXPECT_EQ(c->deathTick, world->tickCount + 1);
     EXPECT_TRUE(c->corpseSettled != 0);
     EXPECT_EQ(a->quantityRecords.size(), 1u);
@@ -431,7 +434,9 @@ TEST_F(ActorDamageTest, developerSwitchesWorkOnlyWithCheatsAndNeverInMultiplayer
         b->applyDamage(c->getHandle(), 1, 5, 0, String("normal"), nullptr);
         EXPECT_EQ(a->status.hitPoints, row.humanAfter);
         EXPECT_EQ(b->status.hitPoints, row.computerAfter);
+        // Revived for the next row.
         b->makeDead = 0;
+        b->posture = "Stand";
     }
     startState() = saved;
     world->multiplayer = 0;

@@ -25,6 +25,11 @@ protected:
 
     Actor* place(const Vector3& at, int player) {
         Actor* a = Actor::createRegistered();
+        // Every frame of the movement sequences moves 3.0 units.
+        giveSprite(*a, "sprites/mover.spr",
+                   {{"StandWalk", {0, 1}}, {"StandRun", {0, 1}}, {"StandClimbup", {0, 1}}, {"StandClimb", {0, 1}},
+                    {"StandFallforward", {0, 1}}, {"StandFallback", {0, 1}}},
+                   3.0f);
         a->playerIndex = player;
         a->status.hitPoints = 10;
         a->posture = actornames::kStand;
@@ -58,6 +63,28 @@ TEST_F(ActorMovementTest, aNullDestinationIsRefusedWithAWarning) {
     actor->moveTo(Vector3(), false, 0.0f, 1.0f, 0);
     EXPECT_EQ(actor->pathPlanner, nullptr);
     EXPECT_TRUE(warnings.contains("Null destination given to AI"));
+}
+
+TEST_F(ActorMovementTest, aMoveOrderIsSearchedOverThinksThenWalkedToTheGoalByTheTicks) {
+    // A wall across the straight way: the search needs more than the first slice.
+    ASSERT_NE(maptest::placeTile(world->map, 2, {108, 8, 80}, {110, 30, 120}), nullptr);
+    const Vector3 goal(30.0f, 2.0f, 25.0f);
+    actor->moveTo(goal, false, 0.0f, 1.0f, 0);
+    ASSERT_NE(actor->pathPlanner, nullptr);
+    ASSERT_FALSE(actor->pathPlanner->searchFinished()) << "the first slice did not finish the search";
+    actor->nextEngineThink = world->nextTickTime;
+    bool walked = false;
+    for (int i = 0; i < 2000 && actor->pathPlanner != nullptr; ++i) {
+        world->tick();
+        ++world->tickCount;
+        world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+        walked = walked || actor->currentAction == actornames::kWalk;
+    }
+    EXPECT_EQ(actor->pathPlanner, nullptr) << "arrived";
+    EXPECT_TRUE(walked);
+    EXPECT_FLOAT_EQ(actor->worldPosition.x, goal.x);
+    EXPECT_FLOAT_EQ(actor->worldPosition.z, goal.z);
+    EXPECT_FALSE(actor->isMoving());
 }
 
 TEST_F(ActorMovementTest, nodeLimitsFollowTheSideTheDistanceAndTheDestination) {
@@ -214,6 +241,23 @@ TEST_F(ActorStepTest, aMovingBlockerIsWaitedForThreeSteps) {
     EXPECT_EQ(actor->blockedTicks, 4) << "then it goes round";
 }
 
+TEST_F(ActorStepTest, aThinkAfterAFailedReplanSearchesNoMoreAndWaits) {
+    // A wall where the failed re-plan was blocked.
+    ASSERT_NE(maptest::placeTile(world->map, 2, {110, 8, 90}, {112, 30, 110}), nullptr);
+    PathPlanner* planner = actor->pathPlanner.get();
+    planner->skipSearch = true;
+    planner->finished = false;
+    planner->blockedPosition = Vector3(27.75f, 2.0f, 25.0f);
+    const std::int32_t nodes = planner->nodesUsed;
+    const Vector3 before = actor->worldPosition;
+    actor->thinkMovement();
+    ASSERT_EQ(actor->pathPlanner.get(), planner);
+    EXPECT_TRUE(planner->searchFinished());
+    EXPECT_EQ(planner->nodesUsed, nodes) << "no search slice";
+    EXPECT_EQ(actor->blockedTicks, 1) << "the step that follows waits";
+    EXPECT_EQ(actor->worldPosition, before);
+}
+
 TEST_F(ActorStepTest, aWaitingActorRetriesAFreshMoveEveryThirtyThinksByItsIndex) {
     // A wall where the failed re-plan was blocked.
     ASSERT_NE(maptest::placeTile(world->map, 2, {110, 8, 90}, {112, 30, 110}), nullptr);
@@ -223,9 +267,14 @@ TEST_F(ActorStepTest, aWaitingActorRetriesAFreshMoveEveryThirtyThinksByItsIndex)
         PathPlanner* planner = actor->pathPlanner.get();
         planner->skipSearch = true;
         planner->blockedPosition = Vector3(27.75f, 2.0f, 25.0f);
+        // Marks the planner as a re-plan's: a fresh move's planner smooths its
+        // path. (The fresh planner may take the old one's freed memory, so its
+        // address tells nothing.)
+        planner->noSmoothing = true;
         actor->blockedTicks = before;
         actor->stepAlongPath();
-        const bool retried = actor->pathPlanner.get() != planner;
+        ASSERT_NE(actor->pathPlanner, nullptr) << "blocked ticks " << before + 1;
+        const bool retried = !actor->pathPlanner->noSmoothing;
         EXPECT_EQ(retried, before + 1 == retryAt) << "blocked ticks " << before + 1;
     }
 }

@@ -43,10 +43,7 @@ protected:
     }
 
     void giveSprite(const std::vector<persisttest::SequenceSpec>& sequences, const std::string& path) {
-        std::vector<persisttest::SequenceSpec> all = sequences;
-        all.push_back({"default", {0}});
-        writeSprite(path, all);
-        ASSERT_TRUE(actor->setSprite(String(path.c_str())));
+        PersistTest::giveSprite(*actor, path, sequences);
     }
 
     /// Runs the think through the actor's update, as a tick does.

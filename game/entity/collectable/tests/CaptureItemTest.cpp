@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -114,6 +115,9 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
              EXPECT_EQ(Scene::carried(*s.b), EntityHandleList{item});
              EXPECT_EQ(item.resolve()->attached, s.objects[1]->getHandle());
              EXPECT_EQ(item.resolve()->tagName, "flag1");
+             EntityHandleList filed;
+             theWorld->tagIndex.findAll(String("flag1"), filed);
+             EXPECT_EQ(std::count(filed.begin(), filed.end(), item), 1) << "the World finds the item by the tag";
              s.b->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
              s.objects[1]->think();
              EXPECT_EQ(Scene::use(*s.b, *s.objects[1]).code, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -451,6 +452,15 @@ TEST_F(ItemTest, twoMissionItemsTakeTheirTagWhenTheirFieldsAreTransferred) {
         read->tagName = String();
         ASSERT_TRUE(read->readStream(in, false));
         EXPECT_EQ(read->tagName, c.tag) << "read " << c.name;
+        if (*c.tag != '\0') {
+            // The World finds the item by its new tag, and a copy once beside it.
+            const EntityHandle copy = read->duplicate();
+            ASSERT_NE(copy.index, 0) << c.name;
+            EntityHandleList filed;
+            world->tagIndex.findAll(String(c.tag), filed);
+            EXPECT_EQ(std::count(filed.begin(), filed.end(), read->getHandle()), 1) << c.name;
+            EXPECT_EQ(std::count(filed.begin(), filed.end(), copy), 1) << c.name;
+        }
         Collectable* described = Collectable::createRegistered();
         described->displayName = c.name;
         std::vector<ToolBarParam> list;
