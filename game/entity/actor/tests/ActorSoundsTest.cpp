@@ -623,6 +623,9 @@ TEST_F(ActorSoundsTest, handlingSoundsFollowTheAction) {
 
 /// The starter data's generated sounds play through the sound manager and its recording backend.
 TEST_F(ActorSoundsTest, theStarterFootstepVoiceAndDeathPlay) {
+    // The first male human voice, on plain ground, unarmoured; made (with its
+    // sprite) before the sounds come from the starter data.
+    TestActor* actor = makeBodyAtIndex(16, kHumanRace);
     setActorSoundOutput(nullptr);
     fileManager().setSearchPath(String(QEL_STARTER_DATA));
     soundCache().clear();
@@ -630,9 +633,6 @@ TEST_F(ActorSoundsTest, theStarterFootstepVoiceAndDeathPlay) {
     soundManager().setStartsForTests(true);
     ASSERT_TRUE(soundManager().init());
     soundManager().setListenerPosition(10.0f, 1.0f, 10.0f);
-
-    // The first male human voice, on plain ground, unarmoured.
-    TestActor* actor = makeBodyAtIndex(16, kHumanRace);
     const std::int32_t own = actor->getHandle().index;
     actor->playSoundEvent(-40);
     const Voice* step = soundManager().findVoice(own);
