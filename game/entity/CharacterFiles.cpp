@@ -13,6 +13,7 @@
 #include "game/core/CharacterDelta.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -25,13 +26,6 @@ constexpr std::int32_t kCharacterVersion = 1;
 constexpr std::uint8_t kBuiltInCharacter = 0;
 constexpr std::uint8_t kDeltaCharacter = 1;
 constexpr std::int32_t kHandSlots = 3;
-
-/// The entity a handle names when it is live and not the null entity.
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 struct ItemEntry {
     String path;

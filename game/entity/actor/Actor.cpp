@@ -9,6 +9,7 @@
 #include "game/core/Appearance.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr const char* kSource = "game/entity/actor";
 /// Steps of a death sequence played through at start before it counts as ended.
 constexpr std::int32_t kMaxDeathSteps = 4096;
-
-/// The entity a handle names when it is live and not the null entity.
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 /// The shared constant with the text's characters, so later tests on it
 /// answer at once; other texts stay as they are.

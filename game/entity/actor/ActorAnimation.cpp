@@ -4,6 +4,7 @@
 
 #include "game/core/Appearance.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/MissionFile.h"
@@ -19,13 +20,6 @@ constexpr std::int32_t kMaxSequenceEndDepth = 8;
 
 /// Tippable creatures share one sprite whatever their race.
 const String kTippableSprite("sprites/critters/HolloxTippable.spr");
-
-/// The entity a handle names when it resolves, is not the null entity and is not deleted.
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 

@@ -8,24 +8,13 @@
 #include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
 
 namespace {
 
 constexpr std::int64_t kRecentRunMs = 10000;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-ActionResult withCode(std::int32_t code) {
-    ActionResult result;
-    result.code = code;
-    return result;
-}
 
 HitChance allZero() {
     HitChance r;

@@ -13,6 +13,7 @@
 #include "game/core/Critical.h"
 #include "game/core/Reason.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
@@ -28,19 +29,6 @@ constexpr std::int32_t kTauntHit = 1;
 constexpr std::int32_t kTauntMissed = 2;
 constexpr float kMinimumHearing = 10.0f;
 constexpr float kMaximumHearing = 35.0f;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-Player* playerOf(Entity* entity) {
-    if (entity == nullptr || theWorld == nullptr) return nullptr;
-    const std::int32_t index = entity->playerIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;
-    return &theWorld->players[static_cast<std::size_t>(index)];
-}
 
 Entity* controllerOf(Entity* unit) {
     if (unit == nullptr) return nullptr;

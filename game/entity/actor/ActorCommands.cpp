@@ -7,6 +7,7 @@
 
 #include "game/core/Appearance.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/World.h"
@@ -14,18 +15,6 @@
 using namespace actornames;
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-ActionResult withCode(std::int32_t code) {
-    ActionResult result;
-    result.code = code;
-    return result;
-}
 
 /// A position a command may send the actor to: finite and, on a map with an
 /// extent, inside it (world units are a quarter of map units).

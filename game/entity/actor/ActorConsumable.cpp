@@ -7,16 +7,12 @@
 #include "engine/math/Saturate.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/Reason.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/world/World.h"
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    Entity* entity = theWorld->lookup(handle);
-    return handle.index != 0 && entity != theWorld->getNullEntity() ? entity : nullptr;
-}
 
 /// trunc(a + b) in single precision, held to int32.
 std::int32_t truncSum(float a, std::int32_t b) { return saturateFloatToInt32(a + static_cast<float>(b)); }

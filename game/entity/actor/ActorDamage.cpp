@@ -14,6 +14,7 @@
 #include "game/core/Critical.h"
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
@@ -38,19 +39,6 @@ constexpr std::uint16_t kInjuryBit = 1u << 3;
 constexpr std::uint16_t kKnockedOutBit = 1u << 6;
 
 constexpr std::int32_t kTauntHurt = 4;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-Player* playerOf(Entity* entity) {
-    if (entity == nullptr || theWorld == nullptr) return nullptr;
-    const std::int32_t index = entity->playerIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;
-    return &theWorld->players[static_cast<std::size_t>(index)];
-}
 
 /// The stored lists refuse more entries than their readers take, so a save stays readable.
 void appendCapped(std::vector<Vector3>& list, const Vector3& position, std::uint32_t most) {

@@ -12,6 +12,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/core/ChanceRoll.h"
 #include "game/core/Reason.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/CampaignServices.h"
@@ -27,19 +28,6 @@ constexpr int kHealerPerk = 17;
 constexpr std::int32_t kHead = 2;
 constexpr std::int32_t kEyes = 3;
 constexpr std::int32_t kLevelUpDamageRounds = 100;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-Player* playerOf(Entity* entity) {
-    if (entity == nullptr || theWorld == nullptr) return nullptr;
-    const std::int32_t index = entity->playerIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;
-    return &theWorld->players[static_cast<std::size_t>(index)];
-}
 
 bool isMultiplayer() { return theWorld != nullptr && theWorld->multiplayer != 0; }
 

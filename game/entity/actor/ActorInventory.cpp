@@ -12,6 +12,7 @@
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/world/World.h"
@@ -23,21 +24,9 @@ constexpr std::int32_t kStrengthTestPerk = 67;
 /// Adds 2 more for heavy and energy weapons while standing.
 constexpr std::int32_t kStandingHeavyWeaponPerk = 74;
 
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
 ActionResult emptyResult() {
     ActionResult result;
     result.code = 0;
-    return result;
-}
-
-ActionResult withCode(std::int32_t code) {
-    ActionResult result = emptyResult();
-    result.code = code;
     return result;
 }
 

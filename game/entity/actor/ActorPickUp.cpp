@@ -3,6 +3,7 @@
 // event, and the skill applies when the manipulation has played.
 
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/gui/WorldHandler.h"
@@ -11,12 +12,6 @@
 using namespace actornames;
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 /// Code 0 with no subject (not the default "nothing happened").
 ActionResult freshResult() {

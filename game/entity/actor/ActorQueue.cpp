@@ -7,6 +7,7 @@
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/gui/WorldHandler.h"
@@ -15,18 +16,6 @@
 using namespace actornames;
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-ActionResult withCode(std::int32_t code) {
-    ActionResult result;
-    result.code = code;
-    return result;
-}
 
 bool realTime() { return theWorld == nullptr || (theWorld->turnMode != 1 && theWorld->turnMode != 2); }
 

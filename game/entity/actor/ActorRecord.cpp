@@ -12,6 +12,7 @@
 #include "game/core/Appearance.h"
 #include "game/core/Reason.h"
 #include "game/core/Tables.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/Player.h"
@@ -38,12 +39,6 @@ constexpr std::int32_t kHighestRank = 13;
 constexpr std::int32_t kTwilightMinutes = 15;
 /// The fourth root of 2 in single precision: a kill's worth doubles every four levels.
 constexpr float kLevelFactor = 1.1892069578f;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
 

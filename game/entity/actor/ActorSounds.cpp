@@ -14,6 +14,7 @@
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/World.h"
@@ -72,12 +73,6 @@ constexpr std::array<VariantRange, 9> kRanges = {{
     {1, 2},  // body fall
 }};
 std::array<std::int32_t, 9> lastVariant{};
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 /// The entity, or the null entity whose answers are the defaults.
 Entity* entityOrNull(EntityHandle handle) {

@@ -6,6 +6,7 @@
 #include "engine/profile/Profile.h"
 #include "engine/sound/SoundManager.h"
 #include "game/core/Tables.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
@@ -25,12 +26,6 @@ constexpr float kRespawnCheckInterval = 1.0f;
 bool isTurnBased(const World& world) { return world.turnMode == 1 || world.turnMode == 2; }
 
 bool isPostureName(const String& name) { return name == kStand || name == kCrouch || name == kProne || name == kDeath; }
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 }  // namespace
 

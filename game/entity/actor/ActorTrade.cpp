@@ -6,6 +6,7 @@
 
 #include "engine/math/Saturate.h"
 #include "game/core/Tables.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -16,12 +17,6 @@ constexpr std::int32_t kTraderPerk = 15;
 /// Score differences beyond this count as this.
 constexpr std::int64_t kFullSpread = 300;
 constexpr std::int32_t kReputationPerPoint = 20;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 /// The entity, or the null entity whose answers are the defaults.
 Entity* entityOrNull(EntityHandle handle) {

@@ -7,24 +7,13 @@
 
 #include <algorithm>
 
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-ActionResult withCode(std::int32_t code) {
-    ActionResult result;
-    result.code = code;
-    return result;
-}
 
 std::int32_t targetOption(EntityHandle target) { return static_cast<std::int32_t>(target.raw()); }
 

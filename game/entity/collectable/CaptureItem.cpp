@@ -5,6 +5,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/Player.h"
@@ -16,19 +17,6 @@ namespace {
 constexpr std::uint16_t kPassedOver = 1;
 /// The teams whose capture count the World keeps.
 constexpr std::int32_t kTeamCount = 9;
-
-/// The entity a handle names when it is live and not the null entity.
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-ActionResult withCode(std::int32_t code) {
-    ActionResult result;
-    result.code = code;
-    return result;
-}
 
 }  // namespace
 

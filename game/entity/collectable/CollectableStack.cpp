@@ -5,19 +5,9 @@
 
 #include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/world/World.h"
-
-namespace {
-
-/// The entity a handle names when it is live and not the null entity.
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
-
-}  // namespace
 
 EntityHandle Collectable::splitStack(std::int32_t wanted) {
     if (isUnique()) {

@@ -10,6 +10,7 @@
 #include "game/core/ChanceRoll.h"
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/Player.h"
@@ -18,12 +19,6 @@
 #include "game/world/Zone.h"
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 std::int64_t gameClock() { return theWorld != nullptr ? theWorld->gameClock : 0; }
 

@@ -7,16 +7,11 @@
 #include "common/CommandLine.h"
 #include "engine/math/Saturate.h"
 #include "game/core/Tables.h"
+#include "game/entity/EntityLookup.h"
 #include "game/net/NetCommand.h"
 #include "game/world/World.h"
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 /// The user's attributes; a user that is gone has none of the bonuses.
 const Attributes& attributesOf(EntityHandle user) {

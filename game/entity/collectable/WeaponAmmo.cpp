@@ -5,16 +5,11 @@
 
 #include "common/CommandLine.h"
 #include "engine/math/Saturate.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/world/World.h"
 
 namespace {
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 ActionResult refused(std::int32_t code, const char* reason) {
     ActionResult result;

@@ -6,17 +6,11 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
 
 namespace {
-
-/// The entity a handle names when it is live and not the null entity.
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 ActionResult done(EntityHandle subject, std::int32_t amount) {
     ActionResult result;
