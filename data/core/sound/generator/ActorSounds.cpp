@@ -7,130 +7,37 @@
 //
 //   make_actor_sounds <data folder>          writes <data folder>/sound/game/*.wav
 //   make_actor_sounds --check <data folder>  exit 0 when they are current
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "SoundShapes.h"
+
 namespace {
 
-constexpr int kRate = 22050;
-constexpr double kPi = 3.141592653589793;
+using soundshapes::SoundShape;
 
-/// One sound: a gliding sine mixed with noise, a short attack and a decay to silence.
-struct Shape {
-    std::string name;
-    double startHz;
-    double endHz;
-    int milliseconds;
-    double level;
-    /// 0 a pure tone, 1 pure noise.
-    double noise;
-    std::uint32_t seed;
-};
-
-std::vector<Shape> shapes() {
-    std::vector<Shape> list;
+std::vector<SoundShape> shapes() {
+    std::vector<SoundShape> list;
     for (int n = 1; n <= 4; ++n) {
-        list.push_back({"StandNormalGravel" + std::to_string(n), 90.0 + 15 * n, 60.0, 90, 0.40, 0.8,
+        list.push_back({"StandNormalGravel" + std::to_string(n) + ".wav", 90.0 + 15 * n, 60.0, 90, 0.40, 0.8,
                         static_cast<std::uint32_t>(11 * n)});
     }
     for (int n = 1; n <= 5; ++n) {
-        list.push_back({"NormalM1Hit" + std::to_string(n), 240.0 + 20 * n, 170.0, 220, 0.40, 0.15,
+        list.push_back({"NormalM1Hit" + std::to_string(n) + ".wav", 240.0 + 20 * n, 170.0, 220, 0.40, 0.15,
                         static_cast<std::uint32_t>(23 * n)});
     }
     for (int n = 1; n <= 3; ++n) {
-        list.push_back({"NormalM1Death" + std::to_string(n), 260.0 + 15 * n, 90.0, 700, 0.40, 0.10,
+        list.push_back({"NormalM1Death" + std::to_string(n) + ".wav", 260.0 + 15 * n, 90.0, 700, 0.40, 0.10,
                         static_cast<std::uint32_t>(37 * n)});
     }
     for (int n = 1; n <= 2; ++n) {
-        list.push_back({"bfall_Normal_Cloth" + std::to_string(n), 70.0 + 10 * n, 40.0, 260, 0.45, 0.7,
+        list.push_back({"bfall_Normal_Cloth" + std::to_string(n) + ".wav", 70.0 + 10 * n, 40.0, 260, 0.45, 0.7,
                         static_cast<std::uint32_t>(41 * n)});
     }
     return list;
 }
 
-void put16(std::string& out, std::uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-/// The WAV file of a shape; the noise comes from an integer generator, so the bytes never vary.
-std::string wavOf(const Shape& shape) {
-    const int frames = kRate * shape.milliseconds / 1000;
-    const int attack = kRate / 200;  // 5 ms
-    std::uint32_t seed = shape.seed;
-    std::string pcm;
-    double phase = 0;
-    for (int i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / frames;
-        const double hz = shape.startHz + (shape.endHz - shape.startHz) * t;
-        phase += 2 * kPi * hz / kRate;
-        seed = seed * 214013u + 2531011u;
-        const double noise = static_cast<double>((seed >> 16) & 0x7FFF) / 16383.5 - 1.0;
-        double envelope = (1 - t) * (1 - t);
-        if (i < attack) envelope *= static_cast<double>(i) / attack;
-        const double sample = (1 - shape.noise) * std::sin(phase) + shape.noise * noise;
-        const long value = std::lround(sample * envelope * shape.level * 32767);
-        put16(pcm, static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(value))));
-    }
-    std::string out = "RIFF";
-    put32(out, static_cast<std::uint32_t>(36 + pcm.size()));
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, kRate);
-    put32(out, kRate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out += "data";
-    put32(out, static_cast<std::uint32_t>(pcm.size()));
-    return out + pcm;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / "sound" / "game";
-    if (!check) std::filesystem::create_directories(folder);
-    int failures = 0;
-    for (const Shape& shape : shapes()) {
-        const std::string bytes = wavOf(shape);
-        const std::filesystem::path path = folder / (shape.name + ".wav");
-        if (check) {
-            if (!std::filesystem::exists(path) || readFile(path) != bytes) {
-                std::fprintf(stderr, "%s is not current: run make_actor_sounds on the data folder\n",
-                             path.string().c_str());
-                ++failures;
-            }
-            continue;
-        }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return soundshapes::generateSounds(argc, argv, "make_actor_sounds", shapes()); }
