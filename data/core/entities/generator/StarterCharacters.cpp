@@ -8,16 +8,14 @@
 //   make_starter_characters --check <data folder>  exit 0 when they are current
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
+#include "EntityGenerator.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/CharacterFiles.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
@@ -60,42 +58,10 @@ std::string characterBytes(World& world, const ReadyMade& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: make_starter_characters [--check] <data folder>\n");
-        return 2;
-    }
-    World world;
-    {
-        const CurrentWorld current(&world);
-        world.reset();
-    }
-    registerEntityClasses();
-    buildEntityClassNameTable();
-    const std::filesystem::path root = std::filesystem::path(argv[argc - 1]) / "entities" / "mplayer";
+    std::vector<entitygenerator::GeneratedFile> files;
     for (const ReadyMade& c : kCharacters) {
-        const std::filesystem::path file = root / (std::string(c.name) + ".chr");
-        const std::string wanted = characterBytes(world, c);
-        if (wanted.empty()) {
-            std::fprintf(stderr, "make_starter_characters: could not write %s\n", c.name);
-            return 1;
-        }
-        if (check) {
-            std::ifstream in(file, std::ios::binary);
-            const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (have != wanted) {
-                std::fprintf(stderr,
-                             "make_starter_characters: %s is not what the generator writes; run "
-                             "make_starter_characters %s\n",
-                             file.string().c_str(), argv[argc - 1]);
-                return 1;
-            }
-            continue;
-        }
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out.write(wanted.data(), static_cast<std::streamsize>(wanted.size()));
-        if (!out) return 1;
+        files.push_back({std::string("entities/mplayer/") + c.name + ".chr",
+                         [&c](World& world) { return characterBytes(world, c); }});
     }
-    return 0;
+    return entitygenerator::generateFiles(argc, argv, "make_starter_characters", files);
 }

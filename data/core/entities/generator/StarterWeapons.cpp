@@ -7,17 +7,14 @@
 //   make_starter_weapons --check <data folder>  exit 0 when they are current
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "EntityGenerator.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
@@ -68,41 +65,10 @@ std::string templateBytes(World& world, const Template& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: make_starter_weapons [--check] <data folder>\n");
-        return 2;
-    }
-    World world;
-    {
-        const CurrentWorld current(&world);
-        world.reset();
-    }
-    registerEntityClasses();
-    buildEntityClassNameTable();
-    const std::filesystem::path root = std::filesystem::path(argv[argc - 1]) / "entities" / "weapons";
+    std::vector<entitygenerator::GeneratedFile> files;
     for (const Template& t : kTemplates) {
-        const std::filesystem::path file = root / t.folder / (std::string(t.name) + ".ent");
-        const std::string wanted = templateBytes(world, t);
-        if (wanted.empty()) {
-            std::fprintf(stderr, "make_starter_weapons: could not write %s\n", t.name);
-            return 1;
-        }
-        if (check) {
-            std::ifstream in(file, std::ios::binary);
-            const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (have != wanted) {
-                std::fprintf(stderr,
-                             "make_starter_weapons: %s is not what the generator writes; run make_starter_weapons %s\n",
-                             file.string().c_str(), argv[argc - 1]);
-                return 1;
-            }
-            continue;
-        }
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out.write(wanted.data(), static_cast<std::streamsize>(wanted.size()));
-        if (!out) return 1;
+        files.push_back({std::string("entities/weapons/") + t.folder + "/" + t.name + ".ent",
+                         [&t](World& world) { return templateBytes(world, t); }});
     }
-    return 0;
+    return entitygenerator::generateFiles(argc, argv, "make_starter_weapons", files);
 }
