@@ -78,13 +78,15 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
 
 }  // namespace
 
-HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status) {
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status,
+                                         WWindowManager* input, bool saveReplay) {
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
     Client client;
     client.singleStep = true;
     client.loadStatus = status;
+    client.windowManager = input;
     // A simulated clock: the run is the same however fast the machine is.
     std::int64_t now = 0;
     client.clock = [&now] { return now; };
@@ -106,6 +108,8 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
     StandInScreen::dropScript("WGameMain");
     if (!result.loaded && result.error.empty()) result.error = String("mission_connect");
     result.recording = client.recording;
+    if (saveReplay && result.loaded && !client.saveLastReplay())
+        getLogStream()->printf("Mission %s: the replay could not be saved\n", path.c_str());
     return result;
 }
 
@@ -143,7 +147,8 @@ bool runStartMission(WWindow* screen) {
     if (path.empty() || theWorld == nullptr) return false;
     std::unique_ptr<WQELStatus> waitScreen;
     if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
-    const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get());
+    WWindowManager* input = screen != nullptr ? screen->windowManager() : nullptr;
+    const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true);
     waitScreen.reset();
     if (!result.loaded) {
         getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());

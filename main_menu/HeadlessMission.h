@@ -13,6 +13,7 @@
 class Status;
 class World;
 class WWindow;
+class WWindowManager;
 
 struct HeadlessMissionResult {
     bool loaded = false;
@@ -39,7 +40,11 @@ struct HeadlessMissionResult {
 /// ticks in its game window, one per frame of a simulated clock. The World
 /// is the current one, replaced by the run; the load reports to the status
 /// when given.
-HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status = nullptr);
+/// With a window manager, its input is recorded ("-recordInput") or played
+/// ("-playInput") tick by tick; with saveReplay the game is written to
+/// "replays" as the client's last replay when the run ends.
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status = nullptr,
+                                         WWindowManager* input = nullptr, bool saveReplay = false);
 
 /// Plays the recording as a replay (Client::playReplay) and runs its game
 /// window until the World reaches ticks ticks from the mission's start or no

@@ -11,6 +11,9 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/window/KeyEvent.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -217,6 +220,88 @@ TEST_F(LastReplayTest, aStartSeedOfANewGameDropsTheFramesOfTheLastOne) {
     client.receiveStartSeed(seed.data(), static_cast<std::uint32_t>(seed.size()));
     EXPECT_TRUE(client.recording.frames.empty());
     EXPECT_EQ(client.recording.startSeed, seed);
+}
+
+/// A one-line note: typed characters add to its text, Enter closes it.
+class WNote : public WWindow {
+public:
+    WNote(WWindow* parent, std::string& closedText) : WWindow(parent, Rect(20, 20, 120, 60)), closedText_(closedText) {}
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t) override {
+        if (key == 10) {
+            closedText_ = text;
+            closed = true;
+            windowManager()->deleteLater(this);
+        } else if (character != 0) {
+            text += static_cast<char>(character);
+        }
+        return true;
+    }
+    std::string text;
+    bool closed = false;
+
+private:
+    std::string& closedText_;
+};
+
+/// The desk: D opens a note and gives it the keys.
+class WDesk : public WWindow {
+public:
+    explicit WDesk(WWindow* parent) : WWindow(parent, Rect(0, 0, 200, 200)) {}
+    bool onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) override {
+        if (key != 'D') return false;
+        ++opened;
+        auto* note = new WNote(windowManager(), noteText);
+        windowManager()->setFocusChild(note);
+        return true;
+    }
+    int opened = 0;
+    std::string noteText;
+};
+
+void press(WWindowManager& manager, std::uint8_t key, std::uint8_t character) {
+    KeyPressEvent event(0, character, key, 0);
+    manager.evtKeyPress(&event);
+}
+
+TEST_F(LastReplayTest, anInterfaceSessionRecordedWithRecordInputPlaysBackWithPlayInput) {
+    const auto session = [](WWindowManager& manager, Client& client, bool typing) {
+        // One step per world tick: input first, then the client's frame.
+        const std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> steps = {
+            {}, {{'D', 0}}, {{'H', 'h'}, {'I', 'i'}}, {}, {{10, 0}}, {}};
+        for (std::size_t t = 0; t < steps.size(); ++t) {
+            theWorld->tickCount = static_cast<std::int32_t>(t);
+            if (typing) {
+                for (const auto& [key, character] : steps[t]) press(manager, key, character);
+            }
+            client.tick();
+            manager.flushDeletes();
+        }
+    };
+    {
+        WWindowManager manager(nullptr, nullptr);
+        manager.setSize(Point(200, 200));
+        auto* desk = new WDesk(&manager);
+        startState().recordInput = true;
+        Client client;
+        client.windowManager = &manager;
+        session(manager, client, true);
+        EXPECT_EQ(desk->noteText, "hi");
+        ASSERT_TRUE(client.saveLastReplay());
+        EXPECT_FALSE(drive.exists("replays/last.rep"));
+    }
+    startState().recordInput = false;
+    startState().playInputPath = "last.inp";
+    WWindowManager manager(nullptr, nullptr);
+    manager.setSize(Point(200, 200));
+    auto* desk = new WDesk(&manager);
+    Client client;
+    client.windowManager = &manager;
+    ASSERT_FALSE(client.recordedInput.empty()) << "the constructor loaded the named file";
+    session(manager, client, false);
+    EXPECT_EQ(desk->opened, 1);
+    EXPECT_EQ(desk->noteText, "hi") << "the note was opened, typed in and closed again";
+    EXPECT_TRUE(client.recordedInput.empty());
+    EXPECT_TRUE(client.singleStep) << "played input runs one tick per frame";
 }
 
 }  // namespace
