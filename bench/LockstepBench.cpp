@@ -79,7 +79,7 @@ void BM_DemoTick_Lockstep(benchmark::State& state) {
         now += 70;
         client->tick();
         // A replay's frames are not what is measured here.
-        if (client->recording.size() > 4096) client->recording.clear();
+        if (client->recording.frames.size() > 4096) client->recording.frames.clear();
     }
     benchratio::reportRatio(state, kWork, "ratio_to_world", timer);
     state.counters["ticks"] = static_cast<double>(world.tickCount);

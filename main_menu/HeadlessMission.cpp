@@ -53,15 +53,40 @@ void showMission(WWindow* screen) {
     getLogStream()->printf("Mission view: done after %d frames\n", static_cast<int>(view->frames()));
 }
 
+/// Runs frames of the simulated clock until the World reaches the end tick
+/// or stops ticking, noting every checksum tick.
+void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissionResult& result) {
+    World& world = *theWorld;
+    std::int32_t idle = 0;
+    while (world.tickCount < end && !client.isClosing()) {
+        const std::int32_t before = world.tickCount;
+        now += kFrameMs;
+        client.tick();
+        for (const ChecksumRecord& record : client.localChecksums) {
+            if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
+            result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
+        }
+        // A world that will not tick (paused, a handshake that never ends) ends the run.
+        idle = world.tickCount == before ? idle + 1 : 0;
+        if (idle > kMaxIdleFrames) break;
+    }
+    result.tick = world.tickCount;
+    result.gameClock = world.gameClock;
+    result.checksum = world.stateChecksum();
+    result.outOfSync = client.outOfSyncReported;
+}
+
 }  // namespace
 
-HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status) {
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status,
+                                         WWindowManager* input, bool saveReplay) {
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
     Client client;
     client.singleStep = true;
     client.loadStatus = status;
+    client.windowManager = input;
     // A simulated clock: the run is the same however fast the machine is.
     std::int64_t now = 0;
     client.clock = [&now] { return now; };
@@ -71,19 +96,7 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
         World& world = *theWorld;
         result.loaded = true;
         now = world.lastFrameTime;
-        const std::int32_t end = world.tickCount + (ticks > 0 ? ticks : 0);
-        std::int32_t idle = 0;
-        while (world.tickCount < end && !client.isClosing()) {
-            const std::int32_t before = world.tickCount;
-            now += kFrameMs;
-            client.tick();
-            // A world that will not tick (paused, a handshake that never ends) ends the run.
-            idle = world.tickCount == before ? idle + 1 : 0;
-            if (idle > kMaxIdleFrames) break;
-        }
-        result.tick = world.tickCount;
-        result.gameClock = world.gameClock;
-        result.checksum = world.stateChecksum();
+        runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result);
     });
     try {
         client.playMission(path);
@@ -94,6 +107,37 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
     // An answer the run never used must not reach a later game window.
     StandInScreen::dropScript("WGameMain");
     if (!result.loaded && result.error.empty()) result.error = String("mission_connect");
+    result.recording = client.recording;
+    if (saveReplay && result.loaded && !client.saveLastReplay())
+        getLogStream()->printf("Mission %s: the replay could not be saved\n", path.c_str());
+    return result;
+}
+
+HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status) {
+    HeadlessMissionResult result;
+    if (theWorld == nullptr) return result;
+    theWorld->playing = 1;
+    Client client;
+    client.singleStep = true;
+    client.loadStatus = status;
+    // Entered as the recorded local game was; the file's mission path is still checked.
+    client.localGame = true;
+    std::int64_t now = 0;
+    client.clock = [&now] { return now; };
+    try {
+        client.playReplay(recording);
+    } catch (const XRuntime& error) {
+        result.error = error.getMessage();
+        return result;
+    }
+    result.loaded = true;
+    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+        now = theWorld->lastFrameTime;
+        runTicks(client, now, ticks > 0 ? ticks : 0, result);
+    });
+    client.runGameWindow();
+    StandInScreen::dropScript("WGameMain");
+    result.recording = client.recording;
     return result;
 }
 
@@ -103,7 +147,8 @@ bool runStartMission(WWindow* screen) {
     if (path.empty() || theWorld == nullptr) return false;
     std::unique_ptr<WQELStatus> waitScreen;
     if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
-    const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get());
+    WWindowManager* input = screen != nullptr ? screen->windowManager() : nullptr;
+    const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true);
     waitScreen.reset();
     if (!result.loaded) {
         getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());

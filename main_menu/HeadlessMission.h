@@ -5,12 +5,15 @@
 // game clock and the World's state checksum, and returns.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/string/String.h"
+#include "game/net/Recording.h"
 
 class Status;
 class World;
 class WWindow;
+class WWindowManager;
 
 struct HeadlessMissionResult {
     bool loaded = false;
@@ -19,6 +22,17 @@ struct HeadlessMissionResult {
     std::uint32_t checksum = 0;
     /// The read error's text when the load failed.
     String error;
+    /// The whole-state value of every checksum tick run, in order.
+    struct ChecksumLine {
+        std::int32_t tick = 0;
+        std::int32_t value = 0;
+        friend bool operator==(const ChecksumLine&, const ChecksumLine&) = default;
+    };
+    std::vector<ChecksumLine> checksumLines;
+    /// A replay's state left the recorded one at a checksum tick.
+    bool outOfSync = false;
+    /// What the run recorded: its replay.
+    Recording recording;
 };
 
 /// Plays the path as a mission started directly (Client::playMission with
@@ -26,7 +40,16 @@ struct HeadlessMissionResult {
 /// ticks in its game window, one per frame of a simulated clock. The World
 /// is the current one, replaced by the run; the load reports to the status
 /// when given.
-HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status = nullptr);
+/// With a window manager, its input is recorded ("-recordInput") or played
+/// ("-playInput") tick by tick; with saveReplay the game is written to
+/// "replays" as the client's last replay when the run ends.
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status = nullptr,
+                                         WWindowManager* input = nullptr, bool saveReplay = false);
+
+/// Plays the recording as a replay (Client::playReplay) and runs its game
+/// window until the World reaches ticks ticks from the mission's start or no
+/// tick can run any more, one tick per frame of a simulated clock.
+HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status = nullptr);
 
 /// The -mission or -save of the start state, when one was given: runs it and
 /// prints the result line, the load behind the wait screen when there is a

@@ -99,7 +99,9 @@ bool Client::isTickReady() {
     while (!frames_.empty() && frames_.front().tick() < now) frames_.pop_front();
     framesWaiting = frames_.size() >= 2 && !replayMode ? static_cast<std::int32_t>(frames_.size()) : 0;
     if (now < nextFrameTick) return true;
-    if (frames_.empty() || theWorld == nullptr || theWorld->findPlayerByNetworkId(ownPlayerId) == nullptr) return false;
+    if (frames_.empty() || theWorld == nullptr) return false;
+    // A replay watches; it has no player of its own in the World.
+    if (!replayMode && theWorld->findPlayerByNetworkId(ownPlayerId) == nullptr) return false;
     return hasFrameFor(now);
 }
 
@@ -134,7 +136,7 @@ bool Client::executeFrame() {
     for (const CommandFrame::Block& block : frame.blocks()) applyCharacterDelta(block);
     nextFrameTick = frame.nextTick();
     theWorld->baseSeed = frame.seed();
-    recording.push_back(std::move(frame));
+    recording.frames.push_back(std::move(frame));
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "game/net/NetCommand.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/RecordedInput.h"
+#include "game/net/Recording.h"
 #include "game/net/Server.h"
 #include "game/world/World.h"
 
@@ -123,8 +124,9 @@ public:
     bool screenshotEachFrame = false;
     bool replayMode = false;
     RecordedInput recordedInput;
-    /// The frames executed, in order: what a replay keeps.
-    std::vector<CommandFrame> recording;
+    /// The setup messages of the last game and the frames executed, in
+    /// order: what a replay keeps.
+    Recording recording;
     /// The players as the server last sent them.
     std::vector<PlayerInfo> players;
     /// Every chat line shown so far, one per line.
@@ -168,10 +170,6 @@ public:
     std::function<void(const String& text)> messageBox;
     /// The result the client window closed with (16 after an error).
     std::int32_t closeResult = 0;
-    /// The three setup messages of the last game, as received.
-    std::vector<std::uint8_t> recordedGameInfo;
-    std::vector<std::uint8_t> recordedStartSeed;
-    std::vector<std::uint8_t> recordedSetupStrings;
     /// Detaches the transport, shows "net_lostSession" and closes the in-game
     /// main window (else the client window) with cancel.
     void sessionLost() override;
@@ -199,6 +197,17 @@ public:
     bool outOfSyncReported = false;
     /// The server's id of this client's player.
     std::int32_t ownPlayerId = 0;
+
+    // ---- Replays -----------------------------------------------------------------
+    /// Makes the folder "replays" and writes "last.inp" when input is being
+    /// recorded, else "last.rep"; each replaces its file only once written
+    /// whole. False when the write failed.
+    bool saveLastReplay();
+    /// Sets up a played replay: drops the frames and setup data of an earlier
+    /// game, enters the recording's mission as joined and started, and queues
+    /// a copy of every recorded frame. The game window, run afterwards, plays
+    /// them one tick per frame; the recording may be the client's own.
+    void playReplay(const Recording& played);
 
     // ---- Session modes (ClientSession.cpp) ----------------------------------------
     enum Mode : std::int32_t { SinglePlayerMode = 0, MultiplayerMode = 1, EditorMode = 2, CampaignMode = 3 };

@@ -210,8 +210,8 @@ void Client::enterMission() {
     soundManager().setMenuMusic(false);
     soundManager().setWorldMapMusic(false);
     if (!missionPath.empty() && theWorld != nullptr) {
-        // The server names the mission: another machine's path opens nothing outside the data.
-        if (!localGame && !isSafeMissionPath(missionPath)) throw XRuntime(String("mission_connect"));
+        // The server or a replay file names the mission: another machine's path opens nothing outside the data.
+        if ((!localGame || replayMode) && !isSafeMissionPath(missionPath)) throw XRuntime(String("mission_connect"));
         const FlagScope whileLoading(loading);
         theWorld->loadMission(missionPath, true, loadStatus, this);
     }
@@ -225,7 +225,8 @@ void Client::enterMission() {
         }
     }
     sendSetupStrings();
-    runGameWindow();
+    // A replay's frames are queued after entry; its window runs afterwards.
+    if (!replayMode) runGameWindow();
 }
 
 void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
@@ -278,7 +279,7 @@ void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
     const std::int64_t now = clock ? clock() : currentTimeMs();
     viewTimerDue = now + 1;
     setupReceived = true;
-    recordedSetupStrings.assign(data, data + size);
+    recording.recordSetupStrings(data, size);
 }
 
 void Client::spawnPlayers() {

@@ -119,7 +119,7 @@ void Client::receiveGameSettings(const std::uint8_t* data, std::uint32_t size) {
         players.push_back(entry);
     }
     if (ClientWindow* screen = screenOf(*this)) screen->onGameInfo(message.readyReset);
-    recordedGameInfo.assign(data, data + size);
+    recording.recordGameInfo(data, size);
     if (!joined) serverStartingAtJoin = message.starting ? 1 : 0;
 }
 
@@ -139,7 +139,9 @@ void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
     settings.firstField = seed;
     joined = true;
     if (ClientWindow* screen = screenOf(*this)) screen->onGameStarting();
-    recordedStartSeed.assign(data, data + size);
+    // A new game starts: a replay holds one game only.
+    if (!replayMode) recording.frames.clear();
+    recording.recordStartSeed(data, size);
 }
 
 void Client::receiveStart() {

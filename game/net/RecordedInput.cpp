@@ -20,6 +20,7 @@ bool readBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed() || !streamlimits::countFits(in, count, kEntryHeadBytes, RecordedInput::kMaxEntries)) return false;
+    std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         RecordedInput::Entry entry;
         in.readInt(entry.tick);
@@ -30,6 +31,9 @@ bool readBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
             !streamlimits::countFits(in, records, InputRecord::kSize, RecordedInput::kMaxRecordsPerEntry)) {
             return false;
         }
+        // A compressed body cannot tell its size: the whole file has a cap too.
+        total += records;
+        if (total > RecordedInput::kMaxTotalRecords) return false;
         entry.records.resize(records);
         for (InputRecord& record : entry.records) {
             if (!record.read(in)) return false;

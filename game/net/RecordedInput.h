@@ -27,6 +27,8 @@ public:
     /// Caps on what a file may claim before anything is allocated for it.
     static constexpr std::uint32_t kMaxEntries = 1u << 22;
     static constexpr std::uint32_t kMaxRecordsPerEntry = 1u << 20;
+    /// The most records of a whole file, about an hour of busy input.
+    static constexpr std::uint64_t kMaxTotalRecords = 1u << 20;
 
     struct Entry {
         std::int32_t tick = 0;

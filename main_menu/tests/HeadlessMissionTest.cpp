@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/dictionary/Dictionary.h"
@@ -94,6 +95,59 @@ TEST_F(HeadlessMissionTest, aMissingMissionIsReportedAsNotLoaded) {
     const HeadlessMissionResult result = runHeadlessMission(String("missions/nothing here.mis"), 5);
     EXPECT_FALSE(result.loaded);
     EXPECT_FALSE(result.error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeadlessMissionTest, aRecordedRunReplaysInAFreshWorldToTheSameChecksums) {
+    HeadlessMissionResult live;
+    {
+        const RunWorld run;
+        live = runHeadlessMission(String("missions/demo.mis"), 40);
+        ASSERT_TRUE(live.loaded) << live.error.c_str();
+    }
+    ASSERT_FALSE(live.recording.frames.empty());
+    ASSERT_GE(live.checksumLines.size(), 2u);
+    const RunWorld run;
+    const HeadlessMissionResult replay = runHeadlessReplay(live.recording, live.tick);
+    ASSERT_TRUE(replay.loaded) << replay.error.c_str();
+    EXPECT_EQ(replay.tick, live.tick);
+    EXPECT_EQ(replay.checksumLines, live.checksumLines);
+    EXPECT_EQ(replay.checksum, live.checksum);
+    EXPECT_FALSE(replay.outOfSync);
+    EXPECT_TRUE(replay.recording == live.recording) << "the replay recorded the same game again";
+}
+
+TEST_F(HeadlessMissionTest, aReplayWhoseRecordedChecksumDiffersReportsItselfOutOfSync) {
+    // The demo mission has no character to order about: the host's value of
+    // the second checksum tick is altered instead, as a changed game shows it.
+    HeadlessMissionResult live;
+    {
+        const RunWorld run;
+        live = runHeadlessMission(String("missions/demo.mis"), 40);
+        ASSERT_TRUE(live.loaded) << live.error.c_str();
+    }
+    ASSERT_GE(live.checksumLines.size(), 2u);
+    Recording altered = live.recording;
+    const auto frame = std::find_if(altered.frames.begin(), altered.frames.end(),
+                                    [](const CommandFrame& f) { return f.checksumTick() == 17; });
+    ASSERT_NE(frame, altered.frames.end()) << "a frame carries the host's value of tick 17";
+    // The value word is the header's last; the frame is rebuilt from its altered message.
+    std::vector<std::uint8_t> message = frame->stampMessage(frame->tick(), frame->nextTick(), frame->seed());
+    message[28] ^= 1;
+    ASSERT_TRUE(frame->setFromPacket(message.data(), message.size()));
+    ASSERT_NE(frame->checksumValue(), live.checksumLines[1].value);
+    {
+        const RunWorld run;
+        const HeadlessMissionResult replay = runHeadlessReplay(altered, live.tick);
+        ASSERT_TRUE(replay.loaded) << replay.error.c_str();
+        EXPECT_TRUE(replay.outOfSync);
+    }
+    const RunWorld run;
+    const HeadlessMissionResult clean = runHeadlessReplay(live.recording, 16);
+    EXPECT_FALSE(clean.outOfSync) << "nothing differs before the altered tick";
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(ClientFrameTest, aFrameForALaterTickWaitsForItAndNamesTheNextBound) {
     }
     world->tickCount = 9;
     EXPECT_FALSE(client.isTickReady());
-    ASSERT_EQ(client.recording.size(), 1u) << "the executed frame went to the recording";
-    EXPECT_EQ(client.recording[0].tick(), 5);
+    ASSERT_EQ(client.recording.frames.size(), 1u) << "the executed frame went to the recording";
+    EXPECT_EQ(client.recording.frames[0].tick(), 5);
 }
 
 TEST_F(ClientFrameTest, ofTwoFramesForOneTickOnlyTheFirstExecutes) {

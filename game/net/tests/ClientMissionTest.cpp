@@ -144,7 +144,7 @@ TEST_F(ClientMissionTest, setupStringsSpawnEachPlayerWithTheBlobsThatOpen) {
     EXPECT_EQ(client.squadSizes, (std::vector<S>{S{1, 2}, S{2, 0}, S{3, 0}}));
     EXPECT_EQ(warnings.count(), 4u);
     EXPECT_TRUE(client.setupReceived);
-    EXPECT_FALSE(client.recordedSetupStrings.empty());
+    EXPECT_FALSE(client.recording.setupStrings.empty());
 }
 
 TEST_F(ClientMissionTest, setupStringsBeforeJoiningOrWithADamagedBlobListSpawnNobody) {

@@ -152,7 +152,7 @@ TEST_F(ClientReceiveTest, aStartSeedBeforeAnyGameInfoJoinsAndKeepsTheStartingByt
     EXPECT_EQ(client.serverStartingAtJoin, 255);
     EXPECT_EQ(client.settings.firstField, 1234);
     EXPECT_EQ(screen.starting, 1);
-    EXPECT_EQ(client.recordedStartSeed.size(), 8u);
+    EXPECT_EQ(client.recording.startSeed.size(), 8u);
 }
 
 TEST_F(ClientReceiveTest, aVersionOtherThanTwoShowsTheErrorAndClosesWithCancel) {

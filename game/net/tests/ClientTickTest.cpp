@@ -41,7 +41,7 @@ TEST_F(ClientTickTest, theWorldRunsOnTheInjectedClockWithFramesFromTheLocalServe
     EXPECT_EQ(world->tickCount, 5);
     EXPECT_EQ(world->lastFrameTime, 350);
     EXPECT_EQ(client.nextFrameTick, 5) << "the frame of tick 4 named the next";
-    EXPECT_EQ(client.recording.size(), 4u) << "ticks 1 to 4 ran frames; tick 0 needed none";
+    EXPECT_EQ(client.recording.frames.size(), 4u) << "ticks 1 to 4 ran frames; tick 0 needed none";
     // No frame: the world stands still.
     client.tick();
     EXPECT_EQ(world->lastFrameTime, 350);

@@ -148,6 +148,17 @@ TEST(RecordedInputTest, aDamagedFileLoadsNothing) {
     }
 }
 
+TEST(RecordedInputTest, aFileOfMoreRecordsThanTheWholeCapLoadsNothing) {
+    // Two entries within the cap of one entry, together one record beyond the file's.
+    const std::uint32_t half = static_cast<std::uint32_t>(RecordedInput::kMaxTotalRecords / 2);
+    ByteBuilder body;
+    body.u32(2).i32(1).fill(12, 0).u32(half).fill(std::size_t{half} * InputRecord::kSize, 0);
+    body.i32(2).fill(12, 0).u32(half + 1).fill(std::size_t{half + 1} * InputRecord::kSize, 0);
+    RecordedInput input;
+    EXPECT_FALSE(readInto(input, fileWithBody(body.str())));
+    EXPECT_TRUE(input.entries.empty());
+}
+
 TEST(RecordedInputTest, savesLastInpInTheReplaysFolderAndLoadsItByName) {
     testsupport::TempDrive drive;
     fileManager().resetForTests();

@@ -1,0 +1,36 @@
+// Saving the last game as a replay and playing one back.
+#include "engine/filemanager/FileManager.h"
+#include "engine/stream/BOStream.h"
+#include "common/CommandLine.h"
+#include "game/net/Client.h"
+
+bool Client::saveLastReplay() {
+    fileManager().makeFolder(String(Recording::kFolder));
+    if (startState().recordInput) return recordedInput.saveLast();
+    String path(Recording::kFolder);
+    path += "/";
+    path += Recording::kLastName;
+    return recording.save(path);
+}
+
+void Client::playReplay(const Recording& played) {
+    // The recording may be this client's own, which is cleared below.
+    const Recording replay = played;
+    frames_.clear();
+    receivedChecksums.clear();
+    localChecksums.clear();
+    outOfSyncReported = false;
+    recording.clear();
+    receivedSetup.clear();
+    resetSession();
+    replayMode = true;
+    receiveGameSettings(replay.gameInfo.data(), static_cast<std::uint32_t>(replay.gameInfo.size()));
+    receiveStartSeed(replay.startSeed.data(), static_cast<std::uint32_t>(replay.startSeed.size()));
+    // No server sends Start to a replay: it is joined and running from here.
+    joined = true;
+    started = true;
+    enterMission();
+    // Spawns the players as the setup strings name them.
+    receiveSetupStrings(replay.setupStrings.data(), static_cast<std::uint32_t>(replay.setupStrings.size()));
+    for (const CommandFrame& frame : replay.frames) frames_.push_back(frame.clone());
+}

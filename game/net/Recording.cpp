@@ -1,0 +1,166 @@
+#include "game/net/Recording.h"
+
+#include <algorithm>
+
+#include "engine/file/CompressFile.h"
+#include "engine/file/UncompressFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
+#include "game/world/WorldLog.h"
+
+namespace {
+
+constexpr std::int32_t kBufferSize = 65536;
+
+void writeBlock(BOStream& out, const std::vector<std::uint8_t>& block) {
+    out.writeUInt(static_cast<std::uint32_t>(block.size()));
+    if (!block.empty()) out.write(block.data(), static_cast<std::int32_t>(block.size()));
+}
+
+bool readBlock(BIStream& in, std::vector<std::uint8_t>& block) {
+    std::uint32_t length = 0;
+    in.readUInt(length);
+    if (in.failed() || length > Recording::kMaxBlockBytes) return false;
+    const std::int64_t left = in.bytesLeft();
+    if (left >= 0 && length > static_cast<std::uint64_t>(left)) return false;
+    // Grown as bytes arrive, so a false length in a compressed body costs
+    // no more memory than the body really holds.
+    block.clear();
+    std::uint8_t chunk[4096];
+    while (block.size() < length) {
+        const std::uint32_t take = std::min<std::uint32_t>(sizeof chunk, length - static_cast<std::uint32_t>(block.size()));
+        in.read(chunk, take);
+        if (in.failed()) return false;
+        block.insert(block.end(), chunk, chunk + take);
+    }
+    return true;
+}
+
+bool readBody(BIStream& in, Recording& recording) {
+    if (!readBlock(in, recording.gameInfo) || !readBlock(in, recording.startSeed) ||
+        !readBlock(in, recording.setupStrings)) {
+        return false;
+    }
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed() || count > Recording::kMaxFrames) return false;
+    std::uint64_t bytes = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CommandFrame frame;
+        if (!frame.read(in)) return false;
+        bytes += CommandFrame::kHeaderSize + std::uint64_t{frame.count()} * 27;
+        for (const CommandFrame::Block& block : frame.blocks()) bytes += block.size() + 4;
+        if (bytes > Recording::kMaxFrameBytes) return false;
+        recording.frames.push_back(std::move(frame));
+    }
+    return true;
+}
+
+}  // namespace
+
+void Recording::clear() {
+    frames.clear();
+    gameInfo.clear();
+    startSeed.clear();
+    setupStrings.clear();
+}
+
+void Recording::write(BOStream& out) const {
+    StreamHeader(String(kTag), kVersion).write(out);
+    if (out.failed()) return;
+    out.sync();
+    Ref<CompressFile> packed = makeRef<CompressFile>();
+    if (!packed->open(out.file(), kBufferSize)) {
+        out.setState(Stream::kFail);
+        return;
+    }
+    bool good = false;
+    {
+        BOStream body(true, packed.get());
+        writeBlock(body, gameInfo);
+        writeBlock(body, startSeed);
+        writeBlock(body, setupStrings);
+        body.writeUInt(static_cast<std::uint32_t>(frames.size()));
+        for (const CommandFrame& frame : frames) {
+            // write stamps nothing, but is not const: it goes through a copy.
+            CommandFrame copy = frame.clone();
+            if (!copy.write(body)) break;
+        }
+        good = !body.failed();
+    }
+    if (!packed->close()) good = false;
+    if (!good) out.setState(Stream::kFail);
+}
+
+void Recording::read(BIStream& in) {
+    clear();
+    StreamHeader header;
+    header.read(in);
+    if (in.failed() || header.tag != String(kTag) || header.version != kVersion) {
+        worldLog("Unknown tile file type");
+        in.setState(Stream::kFail);
+        return;
+    }
+    // The inflater reads the outer file directly, so it must stand at the
+    // stream's position.
+    if (in.sync() != 0) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    Ref<UncompressFile> packed = makeRef<UncompressFile>();
+    if (!packed->open(in.file(), kBufferSize)) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    bool good = false;
+    {
+        BIStream body(true, packed.get());
+        good = readBody(body, *this) && !body.failed();
+    }
+    packed->close();
+    if (!good) {
+        clear();
+        in.setState(Stream::kFail);
+    }
+}
+
+bool Recording::save(const String& path) const {
+    // Mode 2 writes beside the old file and replaces it only when released whole.
+    Ref<File> file = fileManager().openRef(path, 2);
+    if (!file) return false;
+    BOStream out(true, file.get());
+    write(out);
+    return !out.failed() && file->flush() >= 0;
+}
+
+bool Recording::load(const String& path) {
+    clear();
+    Ref<File> file = fileManager().openRef(path, 1);
+    if (!file) return false;
+    BIStream in(true, file.get());
+    read(in);
+    return !in.failed();
+}
+
+bool operator==(const Recording& a, const Recording& b) {
+    if (a.gameInfo != b.gameInfo || a.startSeed != b.startSeed || a.setupStrings != b.setupStrings ||
+        a.frames.size() != b.frames.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+        const CommandFrame& x = a.frames[i];
+        const CommandFrame& y = b.frames[i];
+        // The header's count word is stamped on writing, so the held count stands for it.
+        if (x.count() != y.count() || x.blocks() != y.blocks() || x.type() != y.type() || x.seed() != y.seed() ||
+            x.tick() != y.tick() || x.nextTick() != y.nextTick() || x.checksumTick() != y.checksumTick() ||
+            x.checksumValue() != y.checksumValue()) {
+            return false;
+        }
+        const std::size_t bytes = std::size_t{x.count()} * 27;
+        if (!std::equal(x.commandBytes(0), x.commandBytes(0) + bytes, y.commandBytes(0))) return false;
+    }
+    return true;
+}

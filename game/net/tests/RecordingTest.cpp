@@ -1,0 +1,307 @@
+// The replay record: its file read back as written, damaged and foreign
+// files refused whole, the last game saved beside the recorded input.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "engine/file/CompressFile.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/window/KeyEvent.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/net/Client.h"
+#include "game/net/GameMessages.h"
+#include "game/net/Recording.h"
+#include "game/world/tests/WorldFixture.h"
+#include "tests/support/ByteBuilder.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
+
+using testsupport::ByteBuilder;
+
+namespace {
+
+std::string bytesOf(const StringFile& file) { return std::string(file.text().c_str(), file.text().length()); }
+
+bool readInto(Recording& recording, const std::string& bytes) {
+    auto file = makeRef<RamFile>();
+    file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    BIStream in(true, file.get());
+    recording.read(in);
+    return !in.failed();
+}
+
+std::string written(const Recording& recording) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    recording.write(out);
+    EXPECT_FALSE(out.failed());
+    return bytesOf(*file);
+}
+
+/// A header of the tag and version, then the body compressed as the writer does.
+std::string fileWithBody(const std::string& body, const char* tag = "<recording>", const char* version = "2") {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        ByteBuilder head;
+        head.cstr(tag).cstr(version);
+        out.write(head.data().data(), static_cast<std::int32_t>(head.data().size()));
+    }
+    Ref<CompressFile> packed = makeRef<CompressFile>();
+    EXPECT_TRUE(packed->open(file.get()));
+    EXPECT_EQ(packed->write(body.data(), static_cast<std::int32_t>(body.size())),
+              static_cast<std::int32_t>(body.size()));
+    EXPECT_TRUE(packed->close());
+    return bytesOf(*file);
+}
+
+NetCommand command(std::uint8_t opcode, std::uint32_t actor) {
+    NetCommand c;
+    c.opcode = opcode;
+    c.actor = actor;
+    return c;
+}
+
+/// Three setup blocks and frames with commands, data blocks and a checksum request.
+Recording sample() {
+    Recording r;
+    const gamemessages::Bytes seed = gamemessages::typeAndValue(gamemessages::StartSeed, 77);
+    r.recordGameInfo(seed.data(), 3);
+    r.recordStartSeed(seed.data(), static_cast<std::uint32_t>(seed.size()));
+    r.recordSetupStrings(seed.data(), 5);
+    for (std::int32_t tick = 1; tick <= 3; ++tick) {
+        CommandFrame frame(tick, 1000 + tick);
+        for (std::int32_t i = 0; i < tick; ++i) frame.addCommand(command(static_cast<std::uint8_t>(3 + i), 5));
+        if (tick == 2) {
+            const std::uint8_t bytes[] = {1, 2, 3};
+            frame.addBlock(bytes, 3);
+            frame.addBlock(bytes, 0);
+        }
+        if (tick == 3) frame.setChecksumRequest(0x1234, 1);
+        frame.stampMessage(tick, tick + 1, 1000 + tick);
+        r.frames.push_back(frame);
+    }
+    return r;
+}
+
+TEST(RecordingTest, aRecordingReadsBackFromItsOwnFileBlockForBlockAndFrameForFrame) {
+    const Recording original = sample();
+    Recording back;
+    back.frames.emplace_back(9, 9);
+    ASSERT_TRUE(readInto(back, written(original)));
+    EXPECT_EQ(back.gameInfo, original.gameInfo);
+    EXPECT_EQ(back.startSeed, original.startSeed);
+    EXPECT_EQ(back.setupStrings, original.setupStrings);
+    ASSERT_EQ(back.frames.size(), 3u) << "the frame held before the read is gone";
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.frames[i].tick(), original.frames[i].tick());
+        EXPECT_EQ(back.frames[i].seed(), original.frames[i].seed());
+        EXPECT_EQ(back.frames[i].count(), original.frames[i].count());
+        EXPECT_EQ(back.frames[i].blocks(), original.frames[i].blocks());
+    }
+    EXPECT_EQ(back.frames[2].checksumValue(), 0x1234);
+    EXPECT_TRUE(back == original);
+    back.frames[1].addCommand(command(9, 5));
+    EXPECT_FALSE(back == original) << "one more command makes another recording";
+    const std::string head = written(original).substr(0, 14);
+    EXPECT_EQ(head, std::string("<recording>\0"
+                                "2\0",
+                                14));
+}
+
+TEST(RecordingTest, anUnknownHeaderIsLoggedAndLoadsNothing) {
+    const worldtest::ScopedWorld world;
+    const std::string body = written(sample()).substr(14);
+    for (const auto& [tag, version] : std::vector<std::pair<const char*, const char*>>{
+             {"<recording>", "1"}, {"<recording>", "3"}, {"<recordinh>", "2"}}) {
+        testsupport::WarningCapture warnings;
+        Recording r = sample();
+        ByteBuilder head;
+        head.cstr(tag).cstr(version);
+        EXPECT_FALSE(readInto(r, head.str() + body)) << tag << version;
+        EXPECT_TRUE(r == Recording()) << tag << version;
+        EXPECT_TRUE(warnings.contains("Unknown tile file type")) << tag << version;
+    }
+}
+
+TEST(RecordingTest, aDamagedBodyLoadsNothing) {
+    ByteBuilder blocks;
+    blocks.u32(1).u8(201).u32(0).u32(0);
+    ByteBuilder goodFrame;
+    goodFrame.raw(blocks.str()).u32(1).u32(1).fill(32 + 27, 0).u32(0);
+    Recording probe;
+    ASSERT_TRUE(readInto(probe, fileWithBody(goodFrame.str())));
+    ASSERT_EQ(probe.frames.size(), 1u);
+
+    ByteBuilder hugeBlock;
+    hugeBlock.u32(Recording::kMaxBlockBytes + 1);
+    ByteBuilder shortBlock;
+    shortBlock.u32(100).fill(10, 1);
+    ByteBuilder manyFrames;
+    manyFrames.raw(blocks.str()).u32(Recording::kMaxFrames + 1);
+    ByteBuilder missingFrames;
+    missingFrames.raw(blocks.str()).u32(3).u32(0).fill(32, 0).u32(0);
+    ByteBuilder badCommands;
+    badCommands.raw(blocks.str()).u32(1).u32(CommandFrame::kMaxCommands + 1);
+    const std::string cut = goodFrame.str().substr(0, goodFrame.str().size() - 2);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"setup block beyond the cap", fileWithBody(hugeBlock.str())},
+        {"setup block beyond the bytes", fileWithBody(shortBlock.str())},
+        {"frames beyond the cap", fileWithBody(manyFrames.str())},
+        {"frames beyond the bytes", fileWithBody(missingFrames.str())},
+        {"commands beyond the cap", fileWithBody(badCommands.str())},
+        {"cut frame", fileWithBody(cut)},
+        {"no body", std::string("<recording>\0"
+                                "2\0",
+                                14)},
+        {"nothing", std::string()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        testsupport::WarningCapture quiet;
+        Recording r = sample();
+        EXPECT_FALSE(readInto(r, bytes)) << name;
+        EXPECT_TRUE(r == Recording()) << name;
+    }
+}
+
+class LastReplayTest : public testing::Test {
+protected:
+    LastReplayTest() {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(drive.path().string().c_str()));
+        resetStartStateForTests();
+    }
+    ~LastReplayTest() override {
+        resetStartStateForTests();
+        fileManager().resetForTests();
+    }
+
+    testsupport::TempDrive drive;
+    worldtest::ScopedWorld world;
+};
+
+TEST_F(LastReplayTest, savesLastRepAndReadsItBack) {
+    Client client;
+    client.recording = sample();
+    ASSERT_TRUE(client.saveLastReplay());
+    EXPECT_FALSE(drive.exists("replays/last.inp"));
+    Recording back;
+    ASSERT_TRUE(back.load(String("replays/last.rep")));
+    EXPECT_TRUE(back == client.recording);
+    EXPECT_FALSE(back.load(String("replays/none.rep")));
+}
+
+TEST_F(LastReplayTest, withInputRecordingOnOnlyLastInpIsWrittenAndLastRepStaysAsItWas) {
+    drive.write("replays/last.rep", "older replay");
+    startState().recordInput = true;
+    Client client;
+    client.recording = sample();
+    client.recordedInput.entries.push_back({4, {}, {}});
+    ASSERT_TRUE(client.saveLastReplay());
+    EXPECT_EQ(drive.read("replays/last.rep"), "older replay");
+    RecordedInput back;
+    ASSERT_TRUE(back.load(String("last.inp")));
+    EXPECT_EQ(back.entries, client.recordedInput.entries);
+}
+
+TEST_F(LastReplayTest, aStartSeedOfANewGameDropsTheFramesOfTheLastOne) {
+    Client client;
+    client.recording = sample();
+    const gamemessages::Bytes seed = gamemessages::typeAndValue(gamemessages::StartSeed, 5);
+    client.receiveStartSeed(seed.data(), static_cast<std::uint32_t>(seed.size()));
+    EXPECT_TRUE(client.recording.frames.empty());
+    EXPECT_EQ(client.recording.startSeed, seed);
+}
+
+/// A one-line note: typed characters add to its text, Enter closes it.
+class WNote : public WWindow {
+public:
+    WNote(WWindow* parent, std::string& closedText) : WWindow(parent, Rect(20, 20, 120, 60)), closedText_(closedText) {}
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t) override {
+        if (key == 10) {
+            closedText_ = text;
+            closed = true;
+            windowManager()->deleteLater(this);
+        } else if (character != 0) {
+            text += static_cast<char>(character);
+        }
+        return true;
+    }
+    std::string text;
+    bool closed = false;
+
+private:
+    std::string& closedText_;
+};
+
+/// The desk: D opens a note and gives it the keys.
+class WDesk : public WWindow {
+public:
+    explicit WDesk(WWindow* parent) : WWindow(parent, Rect(0, 0, 200, 200)) {}
+    bool onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) override {
+        if (key != 'D') return false;
+        ++opened;
+        auto* note = new WNote(windowManager(), noteText);
+        windowManager()->setFocusChild(note);
+        return true;
+    }
+    int opened = 0;
+    std::string noteText;
+};
+
+void press(WWindowManager& manager, std::uint8_t key, std::uint8_t character) {
+    KeyPressEvent event(0, character, key, 0);
+    manager.evtKeyPress(&event);
+}
+
+TEST_F(LastReplayTest, anInterfaceSessionRecordedWithRecordInputPlaysBackWithPlayInput) {
+    const auto session = [](WWindowManager& manager, Client& client, bool typing) {
+        // One step per world tick: input first, then the client's frame.
+        const std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> steps = {
+            {}, {{'D', 0}}, {{'H', 'h'}, {'I', 'i'}}, {}, {{10, 0}}, {}};
+        for (std::size_t t = 0; t < steps.size(); ++t) {
+            theWorld->tickCount = static_cast<std::int32_t>(t);
+            if (typing) {
+                for (const auto& [key, character] : steps[t]) press(manager, key, character);
+            }
+            client.tick();
+            manager.flushDeletes();
+        }
+    };
+    {
+        WWindowManager manager(nullptr, nullptr);
+        manager.setSize(Point(200, 200));
+        auto* desk = new WDesk(&manager);
+        startState().recordInput = true;
+        Client client;
+        client.windowManager = &manager;
+        session(manager, client, true);
+        EXPECT_EQ(desk->noteText, "hi");
+        ASSERT_TRUE(client.saveLastReplay());
+        EXPECT_FALSE(drive.exists("replays/last.rep"));
+    }
+    startState().recordInput = false;
+    startState().playInputPath = "last.inp";
+    WWindowManager manager(nullptr, nullptr);
+    manager.setSize(Point(200, 200));
+    auto* desk = new WDesk(&manager);
+    Client client;
+    client.windowManager = &manager;
+    ASSERT_FALSE(client.recordedInput.empty()) << "the constructor loaded the named file";
+    session(manager, client, false);
+    EXPECT_EQ(desk->opened, 1);
+    EXPECT_EQ(desk->noteText, "hi") << "the note was opened, typed in and closed again";
+    EXPECT_TRUE(client.recordedInput.empty());
+    EXPECT_TRUE(client.singleStep) << "played input runs one tick per frame";
+}
+
+}  // namespace
