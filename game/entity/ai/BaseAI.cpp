@@ -162,6 +162,11 @@ bool BaseAI::isTurnFinished() {
     return isInCombat();
 }
 
+bool BaseAI::isOnOverwatch() {
+    Entity* actor = live(attached);
+    return actor != nullptr && actor->isOnOverwatch();
+}
+
 EntityHandle BaseAI::getLookTarget() { return isInCombat() ? currentTarget : EntityHandle(); }
 
 void BaseAI::onRevealed() {

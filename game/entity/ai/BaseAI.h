@@ -73,6 +73,8 @@ public:
     bool isSleeping() override { return sleeping; }
     void setSleeping(bool value) override { sleeping = value; }
     String getTaunts() override { return taunts; }
+    /// Overwatch is the character's; the brain answers for it.
+    bool isOnOverwatch() override;
     /// The character's sneak was revealed: in combat it stops where it is.
     void onRevealed() override;
     void onGameEvent(GameEvent& event) override;
