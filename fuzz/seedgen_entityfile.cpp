@@ -3,7 +3,7 @@
 // that points back, binary forms, numbered references, cut copies, entity
 // files and references nested far past the readers' limit, and entities
 // naming a sprite whose frames hold no direction; the items' entity files
-// and binary forms, and an actor carrying a capture object.
+// and binary forms, an actor carrying a capture object, and a brain.
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/ActorSeeds.h"
+#include "fuzz/BrainSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/ItemSeeds.h"
 #include "fuzz/SeedWriter.h"
@@ -86,6 +87,13 @@ bool write(const std::string& folder) {
                          bytesOf([&](BOStream& out) { writeEntityReference(out, item->getHandle(), true); })});
     }
     seeds.push_back({"carrier.ent", bytesOf([&](BOStream& out) { writeEntityFile(out, carrier->getHandle()); })});
+    // A brain with its desires: its fields, and as a reference that names its class.
+    brainseeds::setAiTable();
+    BaseAI* brain = brainseeds::makeSeedBrain();
+    if (brain == nullptr) return false;
+    seeds.push_back({"brain.ent", bytesOf([&](BOStream& out) { writeEntityFile(out, brain->getHandle()); })});
+    seeds.push_back(
+        {"brain_ref.bin", bytesOf([&](BOStream& out) { writeEntityReference(out, brain->getHandle(), true); })});
     return seedwriter::writeSeeds(folder, seeds);
 }
 

@@ -339,7 +339,7 @@ bool Actor::isAlive() {
 
 bool Actor::isHoldingStill() {
     auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached));
-    return brain != nullptr && brain->holdStill;
+    return brain != nullptr && brain->sleeping;
 }
 
 bool Actor::isBrainJar() { return spritePath.findText("BrainJar") >= 0; }

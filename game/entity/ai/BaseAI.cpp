@@ -1,7 +1,83 @@
 #include "game/entity/ai/BaseAI.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <type_traits>
+
+#include "common/CommandLine.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/ai/GameEvent.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kStreamSource = "game/entity/estream";
+constexpr std::int32_t kBinaryVersion = 1;
+constexpr float kPerceptionScale = 0.000061036f;
+
+float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+
+bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+
+/// The developer's AI switch holds only in single-player games: every machine
+/// of a network game must think alike.
+bool aiSwitchedOff() { return startState().turnOffAI && (theWorld == nullptr || theWorld->multiplayer == 0); }
+
+Entity* live(EntityHandle handle) {
+    if (theWorld == nullptr) return nullptr;
+    Entity* e = theWorld->lookup(handle);
+    return e == theWorld->getNullEntity() || e->deleted ? nullptr : e;
+}
+
+template <class T>
+void transfer(EntityBinaryStream& pair, T& value) {
+    if (pair.input != nullptr) {
+        if constexpr (std::is_same_v<T, std::int32_t>) pair.input->readInt(value);
+        if constexpr (std::is_same_v<T, float>) pair.input->readFloat(value);
+        if constexpr (std::is_same_v<T, String>) pair.input->readString(value);
+    } else {
+        if constexpr (std::is_same_v<T, std::int32_t>) pair.output->writeInt(value);
+        if constexpr (std::is_same_v<T, float>) pair.output->writeFloat(value);
+        if constexpr (std::is_same_v<T, String>) pair.output->writeString(value);
+    }
+}
+
+void transferFlag(EntityBinaryStream& pair, bool& value) {
+    if (pair.input != nullptr) {
+        std::uint8_t b = 0;
+        pair.input->readByte(b);
+        if (!pair.input->failed()) value = b != 0;
+    } else {
+        pair.output->writeByte(value ? 1 : 0);
+    }
+}
+
+/// References the brain does not own (targets, controller) are never removed
+/// when a read replaces them; only its attached character is.
+void transferReference(EntityBinaryStream& pair, EntityHandle& handle, EntityHandle reader, bool owned) {
+    if (pair.input != nullptr) {
+        if (pair.input->failed()) return;
+        if (owned) entityfiles::removeReplaced(handle, reader);
+        handle = readEntityReference(*pair.input);
+        return;
+    }
+    EntityHandle written = handle;
+    if (pair.unnumbered) {
+        Entity* owner = pair.owner.peek();
+        if (owner == nullptr || !owner->isAttached(written)) written = EntityHandle();
+    }
+    writeEntityReference(*pair.output, written, pair.unnumbered);
+}
+
+}  // namespace
 
 Entity* BaseAI::ClassTypeBaseAI::create(bool registered) {
     return registered ? createRegistered() : createUnregistered();
@@ -18,16 +94,385 @@ BaseAI* BaseAI::createUnregistered() { return createOfClass<BaseAI>(classType(),
 
 BaseAI* BaseAI::createRegistered() { return createOfClass<BaseAI>(classType(), true); }
 
-void BaseAI::describeFields(EntityStream& stream) {
-    Entity::describeFields(stream);
-    stream.transferBool("Hold Still", holdStill, false, KindBool, 3);
+void BaseAI::initDefaults() {
+    Entity::initDefaults();
+    lastThink = gameTime();
+    currentDemeanour = String();
+    nature = String("Default");
+    tacticIndex = 0;
+    tactic = String("Hold");
+    taunts = String("Racial");
+    useCover = true;
+    useSneak = false;
+    sleeping = false;
+    itemTag = String();
+    pathAttempts = 0;
+    highestDesire = 0.5f;
+    lastActionPoints = 0.0f;
+    hasActed = true;
+    demeanourGoal = Vector3();
+    wanderTime = -1.0f;
+    mayRelocate = true;
+    needsNewPosition = true;
+    investigating = false;
+    stillCount = 0;
+    repeatedMoves = 0;
+    lastWeaponCheck = 0.0f;
+    suppressed = false;
+    attemptSuppressed = false;
+    lastAmmo = -1;
+    blockObject = EntityHandle();
+    thinkRate = 1.5f;
+    nextPerceptionTime = 2.0f;
+    nextEngineThink = gameTime() + 1.5f;
 }
 
-EntityHandle BaseAI::getController() {
-    if (theWorld == nullptr) return EntityHandle();
-    Entity* actor = theWorld->lookup(attached);
-    if (actor == theWorld->getNullEntity()) return EntityHandle();
-    const std::int32_t index = actor->playerIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return EntityHandle();
-    return theWorld->players[static_cast<std::size_t>(index)].controller;
+void BaseAI::start() {
+    static const char* const kTactics[] = {"Hold", "Advance", "Retreat", "Flank"};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        if (tactic == kTactics[i]) tacticIndex = i;
+    }
+    if (theWorld != nullptr) nextGameThink = theWorld->gameClock + 10000 + theWorld->getRandom().next() % 20000;
+}
+
+void BaseAI::onTimer() {
+    if (theWorld == nullptr) return;
+    theWorld->sayRandomSpeech(attached);
+    nextGameThink = theWorld->gameClock + 10000 + theWorld->getRandom().next() % 20000;
+}
+
+void BaseAI::remove() {
+    recentMoves.clear();
+    demeanours.clear();
+    rankedDemeanours.clear();
+    Entity::remove();
+}
+
+bool BaseAI::isReadyForTurn() {
+    Entity* target = live(currentTarget);
+    Entity* actor = live(attached);
+    return target == nullptr || !target->isAlive() || actor == nullptr || !actor->isAlive();
+}
+
+bool BaseAI::isTurnFinished() {
+    Entity* actor = live(attached);
+    if (actor == nullptr || !actor->isAlive() || aiSwitchedOff()) return false;
+    if (live(controller) == nullptr || !actor->isOnMap() || live(currentTarget) == nullptr) return false;
+    // The controller's move-type priority comes with the controller's move types.
+    return isInCombat();
+}
+
+bool BaseAI::isOnOverwatch() {
+    Entity* actor = live(attached);
+    return actor != nullptr && actor->isOnOverwatch();
+}
+
+EntityHandle BaseAI::getLookTarget() { return isInCombat() ? currentTarget : EntityHandle(); }
+
+void BaseAI::onRevealed() {
+    if (!isInCombat()) return;
+    if (Entity* actor = live(attached)) actor->stopMoving(true);
+}
+
+void BaseAI::onGameEvent(GameEvent& event) {
+    // A brain under fire has no attention to spare.
+    if (suppressed) return;
+    if (demeanours.empty()) buildDemeanourTable();
+    float best = 0.0f;
+    if (event.eventIndex >= 0) {
+        const GameData& data = gameData();
+        for (std::size_t i = 0; i < demeanours.size(); ++i) {
+            const float weight = static_cast<float>(data.demeanourVersusEvent(static_cast<int>(i), event.eventIndex));
+            if (!(weight > 0.0f)) continue;
+            Demeanour& d = demeanours[i];
+            const float stimulus = weight * event.value * 0.1f;
+            d.desire = d.desire + stimulus * d.natureWeight * (1.0f - d.desire);
+            best = std::max(best, d.desire);
+            // Who the source is worth watching comes with target rating.
+        }
+    }
+    highestDesire = best;
+    const float now = gameTime();
+    nextEngineThink = now + (static_cast<float>(nextEngineThink) - now) * (1.0f - best);
+}
+
+void BaseAI::stampWanderTime() { setWanderTime(gameTime()); }
+
+void BaseAI::listDesires(std::vector<std::pair<String, float>>& out) {
+    out.clear();
+    for (const Demeanour& d : demeanours) out.emplace_back(d.name, d.desire);
+}
+
+bool BaseAI::buildDemeanourTable() {
+    demeanours.clear();
+    rankedDemeanours.clear();
+    const GameData& data = gameData();
+    natureIndex = data.findNatureIndex(nature);
+    for (std::size_t i = 0; i < data.demeanours.size(); ++i) {
+        Demeanour d;
+        d.name = data.demeanours[i];
+        const int column = static_cast<int>(i);
+        if (i < data.startingDemeanours.size()) d.baseDesire = static_cast<float>(data.startingDemeanours[i]) * 0.1f;
+        if (d.name == "MiscAssistHeal" && nature == "RepairBot") d.baseDesire = 1.0f;
+        if (natureIndex >= 0)
+            d.natureWeight = static_cast<float>(data.demeanourVersusNature(column, natureIndex)) * 0.1f;
+        d.desire = d.baseDesire;
+        demeanours.push_back(d);
+    }
+    return demeanours.size() == 10;
+}
+
+bool BaseAI::finishTurn() {
+    Entity* actor = live(attached);
+    if (!turnBased() || actor == nullptr || !actor->canActInTurn()) return false;
+    hasActed = true;
+    if (isInCombat() && actor->getActionPointFraction() > 1.0f) actor->setOverwatch(true);
+    actor->endTurn();
+    theWorld->endTurn(attached);
+    stillCount = 0;
+    return true;
+}
+
+void BaseAI::think() {
+    if (theWorld == nullptr) return;
+    // 1: the interval follows the combat state of this think, so a change shows from the next one.
+    thinkRate = isInCombat() ? 0.5f : 1.5f + theWorld->getRandom().range(0.0f, 1.0f);
+    nextEngineThink = gameTime() + thinkRate;
+    Entity* actor = live(attached);
+    // 2: a human player's character has no brain.
+    if (actor != nullptr) {
+        const std::int32_t index = actor->playerIndex;
+        if (index >= 0 && static_cast<std::size_t>(index) < theWorld->players.size() &&
+            theWorld->players[static_cast<std::size_t>(index)].isHuman()) {
+            // The pair are attached to each other: unlink first, or removing
+            // the brain would take the character with it.
+            if (actor->attached == ownHandle) actor->attached = EntityHandle();
+            attached = EntityHandle();
+            remove();
+            return;
+        }
+    }
+    if (actor == nullptr || !actor->isAlive() || aiSwitchedOff() || live(controller) == nullptr) {
+        finishTurn();
+        return;
+    }
+    // 6: perception comes with sensing; only its schedule lives here.
+    if (nextPerceptionTime < gameTime() || (turnBased() && actor->canActInTurn())) {
+        nextPerceptionTime = gameTime() + 2.0f + theWorld->getRandom().range(0.0f, 1.5f);
+    }
+    if (!actor->canActInTurn()) {
+        lastActionPoints = 0.0f;
+        // The overwatch reaction comes with attack choice.
+        return;
+    }
+    actor->setOverwatch(false);
+    if (actor->isGunTurret() && !actor->isActive()) {
+        finishTurn();
+        return;
+    }
+    const float points = actor->getActionPoints();
+    if (points < 1.0f && finishTurn()) return;
+    if (points == lastActionPoints) {
+        if (!hasActed) {
+            if (finishTurn()) return;
+        } else if (++stillCount > kStallThinks && finishTurn()) {
+            return;
+        }
+    } else {
+        stillCount = 0;
+    }
+    if (!actor->isOnMap()) {
+        finishTurn();
+        return;
+    }
+    lastActionPoints = points;
+    hasActed = false;
+    // 14: the controller's move-type priority comes with its move types; none reaches 6 yet.
+    if (!isInCombat() && finishTurn()) return;
+    if (sleeping) {
+        if (isInCombat()) {
+            sleeping = false;
+            finishTurn();
+        }
+        return;
+    }
+    if (!actor->canMove()) {
+        hasActed = true;
+        return;
+    }
+    // 17: the decision comes with the demeanour table.
+    lastThink = gameTime();
+    if (actor->hasPath() || !actor->isIdle()) {
+        if (actor->isMoving() && actor->hasPath()) actor->onSequenceFinished();
+        hasActed = true;
+        needsNewPosition = true;
+    }
+    if (turnBased()) {
+        nextEngineThink = hasActed ? gameTime() + 0.33f : gameTime();
+    } else {
+        nextEngineThink = gameTime() + thinkRate;
+    }
+    if (actor->isMoving()) blockObject = EntityHandle();
+}
+
+void BaseAI::rollPerceptionTime() {
+    if (theWorld != nullptr) nextPerceptionTime = static_cast<float>(theWorld->getRandom().next()) * kPerceptionScale;
+}
+
+void BaseAI::describeFields(EntityStream& stream) {
+    static const std::vector<String> kTactics{String("Advance"), String("Hold"), String("Retreat"), String("Flank")};
+    static const std::vector<String> kTaunts{String("Racial"), String("None")};
+    stream.beginSection("BaseAI");
+    stream.transferText("Item Type", itemType, "None", 0);
+    stream.transferInt("Player Index", playerIndex, 0, KindInt, 0);
+    float think = static_cast<float>(nextEngineThink);
+    stream.transferFloat("nextEngineThink", think, 1.0f, KindFloat, 0);
+    nextEngineThink = think;
+    stream.transferEntity("Attached", attached, false);
+    std::vector<String> natures;
+    if (stream.mode == EntityStream::Describe || stream.mode == EntityStream::Apply) natures = gameData().natures;
+    stream.transferChoice("Nature", nature, "Default", natures, 0, 3);
+    stream.transferChoice("Tactic", tactic, "Hold", kTactics, 0, 3);
+    stream.transferBool("Use Cover", useCover, true, KindBool, 3);
+    stream.transferBool("Use Sneak", useSneak, false, KindBool, 3);
+    stream.transferBool("Sleeping", sleeping, false, KindBool, 3);
+    stream.transferText("Item Tag", itemTag, "", 1);
+    stream.transferChoice("Taunts", taunts, "Racial", kTaunts, 0, 3);
+    stream.transferEntity("Current Target", currentTarget, false);
+    stream.transferFloat("Target Rating", targetRating, 0.0f, KindFloat, 0);
+    stream.transferEntity("Controller", controller, false);
+    stream.transferFloat("Think Rate", thinkRate, 1.5f, KindFloat, 0);
+    stream.transferFloat("Highest Desire", highestDesire, 0.5f, KindFloat, 0);
+    stream.transferInt("Path Attempts", pathAttempts, 0, KindInt, 0);
+    stream.transferFloat("Last Think", lastThink, 0.0f, KindFloat, 0);
+    stream.transferBool("Supressed", suppressed, false, KindBool, 0);
+    stream.transferBool("AttemptSupressed", attemptSuppressed, false, KindBool, 0);
+    stream.transferInt("lastAmmo", lastAmmo, -1, KindInt, 0);
+    stream.transferEntity("blockobj", blockObject, false);
+    if (stream.mode == EntityStream::Read || stream.mode == EntityStream::Write) {
+        std::int32_t count = static_cast<std::int32_t>(visList.size());
+        stream.transferInt("VisListSz", count, 0, KindInt, 0);
+        if (stream.mode == EntityStream::Read) {
+            visList.clear();
+            // Each entry is a record of its own: more entries than records cannot be real.
+            const std::int32_t cap = static_cast<std::int32_t>(std::min<std::size_t>(stream.keys.size(), kMaxVisList));
+            if (count > cap) count = cap;
+        }
+        char key[32];
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::snprintf(key, sizeof key, "Link_%d", i);
+            if (stream.mode == EntityStream::Read) {
+                EntityHandle link;
+                stream.transferEntity(key, link, false);
+                visList.push_back(link);
+            } else {
+                stream.transferEntity(key, visList[static_cast<std::size_t>(i)], false);
+            }
+        }
+    }
+    rollPerceptionTime();
+}
+
+void BaseAI::writeTagged(BOStream& out) {
+    if (!entityfiles::savedGameStreaming()) return;
+    StreamHeader(String(kTaggedTag), 0).write(out);
+    out.writeUInt(static_cast<std::uint32_t>(demeanours.size()));
+    for (const Demeanour& d : demeanours) out.writeFloat(d.desire);
+}
+
+bool BaseAI::readDesires(BIStream& in) {
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    if (in.failed()) return false;
+    if (count > demeanours.size()) {
+        print("Error reading in AI reaction table");
+        // The floats cannot be skipped safely past a refused count.
+        if (count > kMaxStoredDesires || !streamlimits::countFits(in, count, 4, kMaxStoredDesires)) {
+            in.setState(Stream::kFail);
+        }
+        return false;
+    }
+    std::vector<float> read(count);
+    for (float& v : read) in.readFloat(v);
+    if (in.failed()) return false;
+    for (std::uint32_t i = 0; i < count; ++i) demeanours[i].desire = read[i];
+    return true;
+}
+
+void BaseAI::readTagged(BIStream& in) {
+    if (demeanours.empty()) buildDemeanourTable();
+    if (!entityfiles::savedGameStreaming() || in.peek() < 0) return;
+    const std::int32_t mark = in.tell();
+    StreamHeader head;
+    head.read(in);
+    if (in.failed() || !(head.tag == kTaggedTag)) {
+        // A record of someone else, or none: the desires keep their base values.
+        in.clearState();
+        in.seek(mark);
+        return;
+    }
+    readDesires(in);
+}
+
+void BaseAI::serialise(EntityBinaryStream& pair) {
+    if (pair.input == nullptr && pair.output == nullptr) return;
+    std::int32_t version = kBinaryVersion;
+    transfer(pair, version);
+    if (pair.input != nullptr) {
+        if (pair.input->failed()) return;
+        if (version != kBinaryVersion) {
+            reportWarning(kStreamSource, 328, "incorrect version");
+            pair.input->setState(Stream::kFail);
+            return;
+        }
+    }
+    transfer(pair, itemType);
+    transfer(pair, playerIndex);
+    float think = static_cast<float>(nextEngineThink);
+    transfer(pair, think);
+    if (pair.input == nullptr || !pair.input->failed()) nextEngineThink = think;
+    transferReference(pair, attached, ownHandle, true);
+    transfer(pair, nature);
+    transfer(pair, tactic);
+    transferFlag(pair, useCover);
+    transferFlag(pair, useSneak);
+    transferFlag(pair, sleeping);
+    transfer(pair, itemTag);
+    transfer(pair, taunts);
+    transferReference(pair, currentTarget, ownHandle, false);
+    transfer(pair, targetRating);
+    transferReference(pair, controller, ownHandle, false);
+    transfer(pair, thinkRate);
+    transfer(pair, highestDesire);
+    transfer(pair, pathAttempts);
+    transfer(pair, lastThink);
+    transferFlag(pair, suppressed);
+    transferFlag(pair, attemptSuppressed);
+    transfer(pair, lastAmmo);
+    transferReference(pair, blockObject, ownHandle, false);
+    if (pair.input != nullptr) {
+        BIStream& in = *pair.input;
+        if (in.failed()) return;
+        std::uint32_t n = 0;
+        in.readUInt(n);
+        if (in.failed() || n == 0xFFFFFFFFu || !streamlimits::countFits(in, n, 1, kMaxVisList)) {
+            in.setState(Stream::kFail);
+            return;
+        }
+        visList.assign(n, EntityHandle());
+    } else {
+        pair.output->writeUInt(static_cast<std::uint32_t>(visList.size()));
+    }
+    for (EntityHandle& link : visList) {
+        streamOwnedEntity(pair, link);
+        if (pair.input != nullptr && pair.input->failed()) return;
+    }
+    rollPerceptionTime();
+    if (demeanours.empty()) buildDemeanourTable();
+    if (pair.input != nullptr) {
+        readDesires(*pair.input);
+    } else {
+        pair.output->writeUInt(static_cast<std::uint32_t>(demeanours.size()));
+        for (const Demeanour& d : demeanours) pair.output->writeFloat(d.desire);
+    }
 }

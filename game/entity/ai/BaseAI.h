@@ -1,12 +1,29 @@
 #pragma once
-// The brain every character is made with. The brain and its character name
-// each other through their attached handles. What lives here so far is that
-// pairing and the answers the character asks of its brain; the behaviour
-// comes with the AI.
+// The brain of one computer-controlled character. The brain and its character
+// name each other through their attached handles; the brain looks at its
+// character, its controller and its desires every think and gives orders
+// through the character's operations. It is saved and loaded with the
+// character in three forms: keyed fields, the binary form and, in saved games
+// only, the tagged record of desires.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "engine/math/Vector3.h"
 #include "game/entity/Entity.h"
+
+class BOStream;
+class BIStream;
+
+/// One line of the brain's demeanour table. The choice and its arithmetic
+/// come with the demeanour table; the brain keeps and stores the desires.
+struct Demeanour {
+    String name;
+    float baseDesire = 0.0f;
+    float natureWeight = 0.0f;
+    float desire = 0.0f;
+};
 
 class BaseAI : public Entity {
 public:
@@ -17,6 +34,15 @@ public:
         std::int32_t getClassFlags() override;
     };
 
+    /// Record tag of the saved-game desires.
+    static constexpr const char* kTaggedTag = "<baseAI>";
+    /// Stored desire counts above this are refused before anything is read.
+    static constexpr std::uint32_t kMaxStoredDesires = 4096;
+    /// Stored visibility lists above this are refused before anything is read.
+    static constexpr std::uint32_t kMaxVisList = 65536;
+    /// The thinks with unchanged action points after which the turn ends.
+    static constexpr std::int32_t kStallThinks = 10;
+
     static ClassTypeBaseAI& classType();
     static BaseAI* createUnregistered();
     /// A BaseAI registered in the World's entity table; null on failure.
@@ -24,22 +50,105 @@ public:
 
     ClassType& getClassType() override { return classType(); }
     bool isBaseAI() override { return true; }
+    void initDefaults() override;
+    void start() override;
+    void remove() override;
+    void onExpired() override {}
+    void think() override;
+    void onTimer() override;
     void describeFields(EntityStream& stream) override;
+    void writeTagged(BOStream& out) override;
+    void readTagged(BIStream& in) override;
+    void serialise(EntityBinaryStream& pair) override;
 
-    /// The character is told to hold still (it neither fidgets nor gets up).
-    bool holdStill = false;
-
-    // Game events and damage
-    /// The controller of the player the brain's character belongs to; 0:0 without one.
-    EntityHandle getController();
-    /// The World's tick of the character's last hurt; -1 never. Nothing reads
-    /// it yet, so it is not stored.
-    std::int32_t lastHurtTick = -1;
+    // Turns and combat
+    /// True when the target or the character is not alive: the turn order may pass it by.
+    bool isReadyForTurn() override;
+    /// The brain wants a combat turn: see the think schedule.
+    bool isTurnFinished() override;
+    /// The target while in combat, else no entity.
+    EntityHandle getLookTarget() override;
+    /// In combat while the top desire is above 0.5.
+    bool isInCombat() override { return highestDesire > 0.5f; }
+    bool isSleeping() override { return sleeping; }
+    void setSleeping(bool value) override { sleeping = value; }
+    String getTaunts() override { return taunts; }
+    /// Overwatch is the character's; the brain answers for it.
+    bool isOnOverwatch() override;
+    /// The character's sneak was revealed: in combat it stops where it is.
+    void onRevealed() override;
+    void onGameEvent(GameEvent& event) override;
+    /// The controller's binding (it calls this when it adds or drops a unit).
+    void setCurrentTarget(EntityHandle handle) override { controller = handle; }
+    EntityHandle getCurrentTarget() override { return controller; }
+    /// The controller that commands the brain; 0:0 without one.
+    EntityHandle getController() { return controller; }
+    /// Ends the character's turn in turn-based play; false when no turn was ended.
+    bool finishTurn();
+    /// (demeanour name, desire) for each demeanour in table order, the list emptied first.
+    void listDesires(std::vector<std::pair<String, float>>& out);
+    String getNature() { return nature; }
+    void setWanderTime(float time) { wanderTime = time; }
+    void stampWanderTime();
 
     // Demeanour
     void setDemeanour(const String& name) { currentDemeanour = name; }
     String getDemeanour() override { return currentDemeanour; }
-    /// The demeanour being carried out; empty until the first decision. The
-    /// brain's stored forms and the decisions that read it come with the AI.
+    /// Builds the table from the AI table's demeanours for the nature; true
+    /// when all ten were built.
+    bool buildDemeanourTable();
+
+    std::vector<Demeanour> demeanours;
+    /// Indices into demeanours, highest desire first at every decision.
+    std::vector<std::size_t> rankedDemeanours;
     String currentDemeanour;
+    String nature{"Default"};
+    std::int32_t tacticIndex = 0;
+    String tactic{"Hold"};
+    std::int32_t natureIndex = -1;
+    bool useCover = true;
+    bool useSneak = false;
+    /// The character is told to hold still: it perceives but decides nothing.
+    bool sleeping = false;
+    String itemTag;
+    String taunts{"Racial"};
+    EntityHandle currentTarget;
+    EntityHandle secondaryTarget;
+    EntityHandle controller;
+    float nextPerceptionTime = 0.0f;
+    float thinkRate = 1.5f;
+    float wanderTime = -1.0f;
+    std::int32_t pathAttempts = 0;
+    float highestDesire = 0.5f;
+    float targetRating = 0.0f;
+    float lastActionPoints = 0.0f;
+    bool hasActed = true;
+    Vector3 demeanourGoal;
+    bool mayRelocate = true;
+    bool needsNewPosition = true;
+    bool investigating = false;
+    std::int32_t stillCount = 0;
+    std::int32_t repeatedMoves = 0;
+    EntityHandle blockObject;
+    float lastWeaponCheck = 0.0f;
+    bool suppressed = false;
+    bool attemptSuppressed = false;
+    std::int32_t lastAmmo = -1;
+    struct MoveRecord {
+        Vector3 from;
+        Vector3 to;
+        float firstMove = 0.0f;
+    };
+    std::vector<MoveRecord> recentMoves;
+    EntityHandleList visList;
+    float lastThink = 0.0f;
+    /// The World's tick of the character's last hurt; -1 never. Not stored.
+    std::int32_t lastHurtTick = -1;
+
+private:
+    /// A fresh perception time after every transfer, so a read brain perceives at once.
+    void rollPerceptionTime();
+    /// Reads count desires after the count; false (and the error printed) when
+    /// the table is smaller.
+    bool readDesires(BIStream& in);
 };

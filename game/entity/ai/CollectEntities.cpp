@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -33,13 +34,20 @@ EntityHandleList collectEntitiesInRadius(EntityHandle attacker, EntityHandle wea
         centre = from;
         if (!(kind == "Radial")) centre = from + (point - from).normalised() * radius;
     }
-    // A radius that is not a number or not positive reaches nothing.
-    if (!(radius > 0.0f)) return found;
+    // A radius that is not a number or negative reaches nothing; a blast of
+    // radius 0 still takes what stands exactly at the point.
+    if (!(radius >= 0.0f)) return found;
     SphereSearch search;
     search.centre = centre;
     search.radius = radius;
-    search.setBox(Box3(mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
-                       mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)));
+    // The upper bound is one cell past the sphere: a radius of 0 still covers the cell it stands in.
+    std::int32_t low[3] = {mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius)};
+    std::int32_t high[3] = {mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (high[axis] < INT32_MAX) ++high[axis];
+        if (high[axis] < low[axis]) std::swap(low[axis], high[axis]);
+    }
+    search.setBox(Box3(low[0], low[1], low[2], high[0], high[1], high[2]));
     theWorld->map.runSearch(search);
     std::vector<std::pair<float, EntityHandle>> keyed;
     keyed.reserve(search.results.size());

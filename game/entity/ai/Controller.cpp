@@ -39,6 +39,10 @@ bool Controller::addUnit(EntityHandle unit) {
     EntityHandle h = unit;
     if (h.resolve() == theWorld->getNullEntity() || h.index == 0) return false;
     if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+    // The unit's brain takes its orders and passes its events here.
+    if (Entity* brain = theWorld->lookup(h.resolve()->attached); brain != theWorld->getNullEntity()) {
+        brain->setCurrentTarget(getHandle());
+    }
     return true;
 }
 
@@ -46,6 +50,13 @@ bool Controller::removeUnit(EntityHandle unit) {
     const auto found = std::find(units.begin(), units.end(), unit);
     if (found == units.end()) return false;
     units.erase(found);
+    if (theWorld != nullptr) {
+        Entity* member = theWorld->lookup(unit);
+        Entity* brain = theWorld->lookup(member->attached);
+        if (brain != theWorld->getNullEntity() && brain->getCurrentTarget() == getHandle()) {
+            brain->setCurrentTarget(EntityHandle());
+        }
+    }
     return true;
 }
 
@@ -60,6 +71,16 @@ void Controller::onGameEvent(GameEvent& event) {
     lastEventName = event.name;
     lastEventReporter = event.reporter;
     lastEventSource = event.source;
+    if (theWorld == nullptr) return;
+    // A copy of the list: a unit's reaction may add or drop units.
+    const EntityHandleList members = units;
+    for (EntityHandle unit : members) {
+        Entity* member = theWorld->lookup(unit);
+        if (member == theWorld->getNullEntity() || member->deleted) continue;
+        Entity* brain = theWorld->lookup(member->attached);
+        if (brain == theWorld->getNullEntity() || brain->deleted || !brain->isBaseAI()) continue;
+        brain->onGameEvent(event);
+    }
 }
 
 void Controller::sayTaunt(EntityHandle unit, std::int32_t kind) {

@@ -131,9 +131,9 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     EXPECT_LT((successor->worldPosition - point->worldPosition).lengthSquared(), 25.0f);
     EXPECT_GT(successor->nextEngineThink, world->nextTickTime);
 
-    // Draws: the new actor's first think, then its think when given to the player.
-    reference.next();
-    reference.next();
+    // Draws: the new brain's perception time, rolled after each of its two
+    // transfers, the new actor's first think, then its think when given to the player.
+    for (int i = 0; i < 4; ++i) reference.next();
     EXPECT_EQ(world->getRandom().seed, reference.seed);
 
     // The old actor is off the map and goes at its next update, its brain and inventory with it.
@@ -190,8 +190,8 @@ TEST_F(ActorRespawnTest, withoutASpawnPointTheNewActorStaysWhereTheCopyStood) {
     EXPECT_EQ(successor->worldPosition, Vector3(40.0f, 0.0f, 40.0f));
     EXPECT_TRUE(successor->attached.peek()->isSentryAI());
     EXPECT_TRUE(actor->doFadeDest);
-    reference.next();
-    EXPECT_EQ(world->getRandom().seed, reference.seed) << "only the new actor's first think";
+    for (int i = 0; i < 3; ++i) reference.next();
+    EXPECT_EQ(world->getRandom().seed, reference.seed) << "the new brain's two perception times and the first think";
 }
 
 TEST_F(ActorRespawnTest, nothingHappensWithoutACopyBeforeTheTimeOrForTheLiving) {

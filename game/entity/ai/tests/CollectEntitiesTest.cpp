@@ -46,4 +46,28 @@ TEST(CollectEntitiesTest, eachKindHasItsSphereAndTiesGoByTableIndex) {
     EXPECT_EQ(collectEntitiesInRadius(a, w, aim, String("Radius")), handles({east}));
 }
 
+class Dud : public TestUnit {
+public:
+    float getRange(EntityHandle) override { return 0.0f; }
+    float getDamageRadius() override { return 0.0f; }
+};
+
+TEST(CollectEntitiesTest, aBlastOfRadiusZeroTakesOnlyWhatStandsAtThePoint) {
+    worldtest::ScopedWorld world;
+    TestUnit* attacker = TestUnit::create(Vector3(20.0f, 0.0f, 20.0f));
+    auto* dud = new Dud();
+    dud->initDefaults();
+    ASSERT_TRUE(world->registerEntity(dud));
+    // Its box starts in the cell of the point.
+    TestUnit* at = TestUnit::create(Vector3(26.125f, 0.0f, 20.125f));
+    TestUnit::create(Vector3(26.25f, 0.0f, 20.125f));
+    EXPECT_EQ(collectEntitiesInRadius(attacker->getHandle(), dud->getHandle(), Vector3(26.125f, 0.0f, 20.125f),
+                                      String("Radius")),
+              EntityHandleList{at->getHandle()});
+    // Aiming at itself there is no direction: the sphere stays on the attacker.
+    EXPECT_EQ(
+        collectEntitiesInRadius(attacker->getHandle(), dud->getHandle(), Vector3(20.0f, 0.0f, 20.0f), String("Cone")),
+        EntityHandleList{attacker->getHandle()});
+}
+
 }  // namespace
