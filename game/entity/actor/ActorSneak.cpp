@@ -6,6 +6,7 @@
 #include "engine/math/DetMath.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -139,7 +140,9 @@ ActionResult Actor::checkSneakAction(const NetCommand& command) {
             if (isHostileTo(handle) && 4.0 * range > distance) ++closeHostiles;
             if ((multiplayerGame ? 2.0 * range : range) > distance) return noticed();
         }
-        if (brain != nullptr && brain->getCurrentTarget() == ownHandle) return noticed();
+        // The brain's own target; its current-target operations name its controller.
+        auto* ai = dynamic_cast<BaseAI*>(brain);
+        if (ai != nullptr && ai->currentTarget == ownHandle) return noticed();
     }
     return closeHostiles > 0 ? cannotSneak() : sneakResult(0, "sneak");
 }

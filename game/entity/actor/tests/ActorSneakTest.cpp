@@ -15,13 +15,6 @@ namespace {
 
 using worldtest::TestUnit;
 
-/// A brain whose current target the test chooses.
-class TargetingBrain : public BaseAI {
-public:
-    EntityHandle getCurrentTarget() override { return target; }
-    EntityHandle target;
-};
-
 class ActorSneakTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {
@@ -147,13 +140,13 @@ TEST_F(ActorSneakTest, withoutSkillTheActorCannotSneak) {
 
 TEST_F(ActorSneakTest, aBrainFacingAwayMissesAndOneTargetingTheActorGivesItAway) {
     TestUnit* watcher = observer(10.0f);
-    auto* brain = new TargetingBrain();
+    auto* brain = BaseAI::createUnregistered();
     brain->initDefaults();
     ASSERT_TRUE(world->registerEntity(brain));
     watcher->attached = brain->getHandle();
     // The observer stands at +z and faces +z: its back is to the actor.
     EXPECT_EQ(outcome(actor->checkSneakAction(command(NetCommand::Stop))), "0 sneak");
-    brain->target = actor->getHandle();
+    brain->currentTarget = actor->getHandle();
     EXPECT_EQ(outcome(actor->checkSneakAction(command(NetCommand::Stop))), "1 failedSneak");
     // Out of sight behind a wall, the brain's target still gives the actor away.
     ASSERT_NE(maptest::placeTile(world->map, 1, {180, 0, 215}, {220, 40, 217}), nullptr);
