@@ -659,10 +659,8 @@ public:
     void healOverTime(float periods) override { heal(periods); }
     /// A fruit item grown from absorbed radiation or poison; created, not placed.
     EntityHandle growFruit(bool radiation);
-    /// Sees every reason key these operations report (tests listen here).
-    using ConditionReportHook = std::function<void(EntityHandle actor, const String& key)>;
-    static ConditionReportHook& conditionReportHook();
-    void reportCondition(const String& key);
+    /// Reports the key for the actor through reasonReporter.
+    void reportCondition(const String& key) { reasonReporter(ownHandle, key); }
     /// What the thief must beat to take the item from (or plant it on) the victim unnoticed.
     std::int32_t stealDifficulty(Actor& victim, EntityHandle item);
     /// A failed steal: windows closed, sneaking ended, the victim's side told.

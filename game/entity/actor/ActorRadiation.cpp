@@ -73,16 +73,6 @@ Attributes skillSet() {
 
 }  // namespace
 
-Actor::ConditionReportHook& Actor::conditionReportHook() {
-    static ConditionReportHook hook;
-    return hook;
-}
-
-void Actor::reportCondition(const String& key) {
-    if (conditionReportHook()) conditionReportHook()(ownHandle, key);
-    reportReasonKey(ownHandle, key);
-}
-
 std::int32_t Actor::radiationLevelOf(std::int32_t points) {
     if (points < 100) return 0;
     if (points < 200) return 1;
@@ -111,13 +101,7 @@ void Actor::applyRadiation(float amount) {
             std::min(sheet.current.derived[Derived::MaxHitPoints], truncAdd(change * 0.2f, status.hitPoints));
     }
     if (status.radPoints / 50 != old / 50 && change > 0.0f) {
-        const String key(status.radPoints % 2 != 0 ? "radAdded1" : "radAdded2");
-        if (conditionReportHook()) conditionReportHook()(ownHandle, key);
-        ActionResult record;
-        record.code = 0;
-        record.value = -1;
-        record.reason = key;
-        record.report(ownHandle);
+        reportCondition(String(status.radPoints % 2 != 0 ? "radAdded1" : "radAdded2"));
     }
     if (change < 0.0f) reportCondition(String("feelBetter1"));
     for (EntityHandle hand : {getActiveHandSlot(), getHandItem(getOtherHand())}) {
@@ -185,10 +169,9 @@ void Actor::poisonTick() {
     const std::int32_t damage = std::max(status.poisonPoints / 10, 1);
     addPoison(static_cast<float>(-damage), true);
     applyDamage(EntityHandle(), 0, damage, 0, String("normal"), nullptr);
-    if (conditionReportHook()) conditionReportHook()(ownHandle, String("poisonDamage"));
     ActionResult record;
     record.code = 0;
-    record.value = damage;
+    record.amount = damage;
     record.reason = String("poisonDamage");
     record.report(ownHandle);
     if (!isAlive()) reportCondition(String("poisonDeath"));

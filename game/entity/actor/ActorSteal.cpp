@@ -102,7 +102,7 @@ ActionResult Actor::caughtStealing(Actor& victim) {
     if (theWorld->handler != nullptr) theWorld->handler->closeGameWindows(playerAt(playerIndex));
     if (sneakLinkLive()) {
         setSneaking(false);
-        reportReasonKey(ownHandle, String("sneakRevealed"));
+        reportCondition(String("sneakRevealed"));
     }
     // The draw is made only for a thief who holds the perk.
     const bool talkedOut = sheet.current.perks[kTalkOutPerk] > 0 && rollStat(String("charisma"), 0);
