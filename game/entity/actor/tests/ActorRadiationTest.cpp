@@ -328,4 +328,40 @@ TEST_F(ActorRadiationTest, deadActorsBrainsAndNegativeTimeDoNotHeal) {
     EXPECT_EQ(actor->status.hitPoints, 0);
 }
 
+TEST_F(ActorRadiationTest, theGlowUpdateIrradiatesNeighboursAndTogglesTheLeaderSet) {
+    world->players.resize(3);
+    LimbActor* glower = makeActor();
+    LimbActor* ally = makeActor();
+    LimbActor* far = makeActor();
+    glower->sheet.current.optionalTraits.flags[16] = 1;
+    ally->sheet.current.perks[80] = 1;
+    const struct {
+        LimbActor* actor;
+        std::int32_t player;
+        Vector3 at;
+    } placed[] = {{glower, 1, {0.0f, 0.0f, 0.0f}}, {ally, 1, {3.0f, 0.0f, 0.0f}}, {far, 2, {30.0f, 0.0f, 0.0f}}};
+    for (const auto& p : placed) {
+        p.actor->playerIndex = p.player;
+        p.actor->worldPosition = p.at;
+        p.actor->footprint = MapFootprint{1, 1, 2, 2};
+        world->players[static_cast<std::size_t>(p.player)].squad.push_back(p.actor->getHandle());
+    }
+    const std::int32_t agility = glower->sheet.current.stats[Stats::Agility];
+
+    glower->updateRadiationGlow();
+    EXPECT_EQ(ally->status.radPoints, 2) << "within 10 units";
+    EXPECT_EQ(far->status.radPoints, 0);
+    EXPECT_EQ(glower->status.radPoints, 0) << "not itself";
+    EXPECT_EQ(glower->perkEffectApplied[1], 1);
+    EXPECT_EQ(glower->sheet.current.stats[Stats::Agility], agility + 1);
+
+    glower->updateRadiationGlow();
+    EXPECT_EQ(glower->sheet.current.stats[Stats::Agility], agility + 1) << "added once";
+
+    ally->worldPosition = Vector3(20.0f, 0.0f, 0.0f);
+    glower->updateRadiationGlow();
+    EXPECT_EQ(glower->perkEffectApplied[1], 0);
+    EXPECT_EQ(glower->sheet.current.stats[Stats::Agility], agility);
+}
+
 }  // namespace
