@@ -18,6 +18,7 @@ void WorldHandler::openLoot(EntityHandle, EntityHandle) {}
 
 void WorldHandler::requestItemQuantity(EntityHandle, EntityHandle) {}
 void WorldHandler::openSteal(EntityHandle, EntityHandle) {}
+void WorldHandler::closeGameWindows(Player*) {}
 void WorldHandler::openKavdexCampaign(EntityHandle) {}
 void WorldHandler::openRecruit(EntityHandle) {}
 void WorldHandler::openBarter(EntityHandle) {}

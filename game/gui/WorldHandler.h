@@ -53,4 +53,6 @@ public:
     virtual void openRecruit(EntityHandle recruiter);
     virtual void openBarter(EntityHandle trader);
     virtual void openGamble(EntityHandle gambler);
+    /// Closes the in-game windows open for the player (a caught thief's inventory and steal screens).
+    virtual void closeGameWindows(Player* player);
 };

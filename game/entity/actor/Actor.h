@@ -549,7 +549,7 @@ public:
     void setOverwatch(bool on) override { overwatch = on ? 1 : 0; }
     void poisonTick();
     void overdoseTick();
-    void updateRadiationGlow() {}
+    void updateRadiationGlow();
     /// Nested sequence ends within one call; bounds content whose sequences end at once.
     std::int32_t sequenceEndDepth = 0;
 
@@ -640,6 +640,31 @@ public:
     // Consumables, overdose and demeanour (ActorConsumable.cpp)
     void applyConsumable(const ActorStatus& effect, float factor) override;
     void addOverdose(float amount) override;
+    // ---- Radiation, poison, natural healing (ActorRadiation.cpp) and stealing (ActorSteal.cpp)
+    /// The entity slot takes whole points; the actor works in fractions.
+    void applyRadiation(std::int32_t amount) override { applyRadiation(static_cast<float>(amount)); }
+    void applyRadiation(float amount);
+    /// The level 0-5 of a number of radiation points.
+    static std::int32_t radiationLevelOf(std::int32_t points);
+    /// Swaps the modifier row when the level of the points changed.
+    void updateRadiationLevel();
+    void applyRadiationModifiers(std::int32_t level);
+    void removeRadiationModifiers();
+    void applyPoison(float amount) override { addPoison(amount, false); }
+    /// quiet: no "feelBetter1" when the points merely fall.
+    void addPoison(float amount, bool quiet);
+    /// Natural healing over the elapsed periods of game time.
+    void heal(float amount);
+    using Entity::heal;
+    void healOverTime(float periods) override { heal(periods); }
+    /// A fruit item grown from absorbed radiation or poison; created, not placed.
+    EntityHandle growFruit(bool radiation);
+    /// Reports the key for the actor through reasonReporter.
+    void reportCondition(const String& key) { reasonReporter(ownHandle, key); }
+    /// What the thief must beat to take the item from (or plant it on) the victim unnoticed.
+    std::int32_t stealDifficulty(Actor& victim, EntityHandle item);
+    /// A failed steal: windows closed, sneaking ended, the victim's side told.
+    ActionResult caughtStealing(Actor& victim);
     /// Forwarded to the brain; nothing without one.
     void setDemeanour(const String& name);
     String getDemeanour() override;

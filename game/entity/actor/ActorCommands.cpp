@@ -396,14 +396,6 @@ ActionResult Actor::takeAllFrom(EntityHandle other) {
     return result;
 }
 
-ActionResult Actor::steal(EntityHandle, EntityHandle, std::int32_t, bool) {
-    // Least form until stealing and planting exist: the roll and the move of
-    // the item come with them, so nothing changes hands yet.
-    ActionResult result = withCode(64);
-    result.reason = String("doesNothing");
-    return result;
-}
-
 bool Actor::isBurrowable() {
     // The floor material under the actor comes with the map's materials; no floor is gravel yet.
     return false;

@@ -36,11 +36,11 @@ void Actor::addOverdose(float amount) {
         const std::int64_t fatal = (static_cast<std::int64_t>(sheet.current.stats[Stats::Endurance]) + 5) * 20;
         if (status.overdosePoints > fatal) {
             kill(String());
-            reportReasonKey(ownHandle, String("overdoseDeath"));
+            reportCondition(String("overdoseDeath"));
         } else {
             knockOut(true, false);
             knockBack(orientation.row(2), 0, true, false);
-            reportReasonKey(ownHandle, String("overdose"));
+            reportCondition(String("overdose"));
         }
     }
     if (status.overdosePoints > 0 && theWorld != nullptr) {

@@ -98,25 +98,3 @@ void Actor::think() {
         }
     }
 }
-
-void Actor::poisonTick() {
-    // The damage itself comes with taking damage; the points still run down
-    // and the next tick is scheduled as adding poison does.
-    const std::int32_t dose = std::max(status.poisonPoints / 10, 1);
-    status.poisonPoints = std::max(0, status.poisonPoints - dose);
-    if (status.poisonPoints > 0 && theWorld != nullptr) {
-        const std::int64_t wait =
-            std::max<std::int64_t>(50500 - 700 * static_cast<std::int64_t>(status.poisonPoints), 7000);
-        nextPoisonThink = theWorld->gameClock + wait;
-    } else {
-        nextPoisonThink = 0;
-    }
-}
-
-void Actor::overdoseTick() {
-    // The hit point it costs comes with taking damage.
-    status.overdosePoints -= 1;
-    if (status.overdosePoints > 0 && theWorld != nullptr) {
-        nextOverdoseThink = std::max(nextOverdoseThink, theWorld->gameClock) + 5000;
-    }
-}

@@ -557,6 +557,21 @@ TEST_F(ActorCommandsTest, aTakeThatCannotBeAddedGoesBackToTheSource) {
     EXPECT_FALSE(corpse->inventoryHas(ration->getHandle()));
 }
 
+TEST_F(ActorCommandsTest, theStealOrderTakesFromASquadMateAndThePlantOrderGivesBack) {
+    // The own side always succeeds, so the order's outcome does not hang on the roll.
+    LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
+    LimbActor* mate = playerActorAt(Vector3(10.3f, 0.0f, 10.0f), 1);
+    TestItem* item = TestItem::make();
+    ASSERT_EQ(mate->addToInventory(item->getHandle(), 1, 1).code, 0);
+    actor->executeCommand(order(NetCommand::StealItem, mate->getHandle(), item->getHandle(), 1));
+    EXPECT_TRUE(actor->inventoryHas(item->getHandle()));
+    EXPECT_FALSE(mate->inventoryHas(item->getHandle()));
+    actor->nextActionTime = 0.0f;
+    actor->executeCommand(order(NetCommand::TransferItem, mate->getHandle(), item->getHandle(), 1));
+    EXPECT_TRUE(mate->inventoryHas(item->getHandle()));
+    EXPECT_FALSE(actor->inventoryHas(item->getHandle()));
+}
+
 TEST_F(ActorCommandsTest, ordersNamingWhatThePlayerDoesNotOwnChangeNothing) {
     LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
     LimbActor* enemy = actorAt(Vector3(10.3f, 0.0f, 10.0f), 2);
