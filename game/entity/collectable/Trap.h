@@ -125,6 +125,17 @@ public:
     /// The radius of the room test that keeps traps apart, in world units.
     float size() const;
 
+    // ---- Going off: attacks on the trap, the explosion and its blast
+    /// An attack may set the trap off; another trap's blast at most 0.4 of the time.
+    void takeDamage(const CombatMessage& hit) override;
+    /// The explosion itself; detonate() runs it, or queues it under a deep chain.
+    void explodeHere();
+    /// The blast damage of one victim, drawn from the World's generator.
+    void fillBlastMessage(CombatMessage& m, EntityHandle victim);
+    /// 1 or 2 from the sound generator, never the previous trap explosion's.
+    static std::int32_t drawExplosionSound();
+    static void resetExplosionSoundForTests();
+
     // Fields, in stored order.
     std::int32_t skillRoll = 0;
     EntityHandle owner;
