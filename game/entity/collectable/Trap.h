@@ -136,6 +136,15 @@ public:
     static std::int32_t drawExplosionSound();
     static void resetExplosionSoundForTests();
 
+    // ---- Finding and disarming
+    /// The scan of an armed pressure mine: found by sight, or stepped on.
+    void think() override;
+    /// A character handling the trapped object searches it; false: it went off.
+    bool detectTrap(EntityHandle actor) override;
+    /// "traps" disarms, "science" reads a trigger mine's frequency (into amount).
+    ActionResult applySkill(EntityHandle actor, const String& skill, std::int32_t option) override;
+    ActionResult rollDisarm(EntityHandle actor);
+
     // Fields, in stored order.
     std::int32_t skillRoll = 0;
     EntityHandle owner;
