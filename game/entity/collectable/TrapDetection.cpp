@@ -122,7 +122,9 @@ ActionResult Trap::rollDisarm(EntityHandle actorHandle) {
     if (!isFriendlyTo(actorHandle)) d += skillRoll;
     const std::int32_t chance = skill(*actor, "traps") - d;
     const bool safe = hasPerk(*actor, kSafeFailurePerk);
-    if (!safe && chance + allowance < 100 && actor->getSkillTarget() != ownHandle) {
+    auto* character = dynamic_cast<Actor*>(actor);
+    const EntityHandle lastTarget = character != nullptr ? character->lastSkillTarget : EntityHandle();
+    if (!safe && chance + allowance < 100 && lastTarget != ownHandle) {
         result.code |= kFailed;
         result.reason = String("trapFailWarning");
         return result;
