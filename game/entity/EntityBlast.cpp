@@ -89,8 +89,7 @@ void strike(const Vector3& centre, float radius, const Filler& fill) {
     search.centre = centre;
     search.radius = radius;
     search.setBox(Box3(mapUnit(centre.x - radius), mapUnit(centre.y - radius), mapUnit(centre.z - radius),
-                       mapUnit(centre.x + radius) + 1, mapUnit(centre.y + radius) + 1,
-                       mapUnit(centre.z + radius) + 1));
+                       mapUnit(centre.x + radius) + 1, mapUnit(centre.y + radius) + 1, mapUnit(centre.z + radius) + 1));
     theWorld->map.runSearch(search);
     std::vector<EntityHandle> victims;
     victims.reserve(search.results.size());
@@ -112,8 +111,7 @@ std::int32_t blastDamage(std::int32_t roll, float damageMultiplier, float armour
                          std::int32_t resistance) {
     const float d1 = static_cast<float>(saturateFloatToInt32(static_cast<float>(roll) * damageMultiplier));
     const float d2 = static_cast<float>(saturateFloatToInt32(d1 - static_cast<float>(threshold) * armourMultiplier));
-    const std::int32_t d3 =
-        saturateFloatToInt32(d2 - d2 * static_cast<float>(resistance) * armourMultiplier * 0.01f);
+    const std::int32_t d3 = saturateFloatToInt32(d2 - d2 * static_cast<float>(resistance) * armourMultiplier * 0.01f);
     return d3 < 0 ? 0 : d3;
 }
 

@@ -80,8 +80,8 @@ void Trap::think() {
                     still->stopMoving(true);
                 }
                 if (close) {
-                    soundManager().play(static_cast<std::int32_t>(self.index),
-                                           String("sound/game/mineTrigger.wav"), false, 6);
+                    soundManager().play(static_cast<std::int32_t>(self.index), String("sound/game/mineTrigger.wav"),
+                                        false, 6);
                 }
                 continue;
             }

@@ -71,9 +71,9 @@ void Trap::takeDamage(const CombatMessage& hit) {
     p += static_cast<float>(m.damage) * 0.01f;
     if (base == "explode") p += 0.3f;
     if (weaponIsWeapon && range < 5.0f) p += 0.8f;
-    if (Entity* attacker = resolve(m.attacker);
-        attacker != nullptr && attacker->isActor() && attacker->isFriendlyTo(ownHandle) &&
-        attacker->getCurrentTarget() != ownHandle) {
+    if (Entity* attacker = resolve(m.attacker); attacker != nullptr && attacker->isActor() &&
+                                                attacker->isFriendlyTo(ownHandle) &&
+                                                attacker->getCurrentTarget() != ownHandle) {
         p *= 0.5f;
     }
     if (weaponIsTrap && !isKind("Timer Mine") && p > 0.4f) p = 0.4f;

@@ -98,8 +98,8 @@ void Breakable::onExpired() {
 void Breakable::hum() {
     const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
-    soundManager().play3D(static_cast<std::int32_t>(ownHandle.index),
-                          String(kFolder) + itemType + "Default.wav", at, still, 7.0f, 20.0f, true, 5);
+    soundManager().play3D(static_cast<std::int32_t>(ownHandle.index), String(kFolder) + itemType + "Default.wav", at,
+                          still, 7.0f, 20.0f, true, 5);
 }
 
 void Breakable::takeDamage(const CombatMessage& hit) {
@@ -147,8 +147,7 @@ void Breakable::explodeHere() {
         sounds.play3D(key, String(kFolder) + itemType + "Death1.wav", worldPosition, false, 4);
         if (!soundManager().isPlaying(key)) {
             const std::int32_t n = drawExplosionSound();
-            sounds.play3D(key,
-                          String(kFolder) + (isMetal ? "MetalExplosion" : "DebrisExplosion") + decimal(n) + ".wav",
+            sounds.play3D(key, String(kFolder) + (isMetal ? "MetalExplosion" : "DebrisExplosion") + decimal(n) + ".wav",
                           worldPosition, false, 4);
         }
     }
@@ -180,8 +179,8 @@ void Breakable::computeBlastDamage(CombatMessage& m, EntityHandle victimHandle) 
         resistance = record.derived.getByName(baseDamageType + "Resist");
     }
     if (theWorld == nullptr) return;
-    const std::int32_t roll = saturateFloatToInt32(
-        theWorld->getRandom().range(static_cast<float>(minDamage), static_cast<float>(maxDamage)));
+    const std::int32_t roll =
+        saturateFloatToInt32(theWorld->getRandom().range(static_cast<float>(minDamage), static_cast<float>(maxDamage)));
     m.damage = blast::blastDamage(roll, damageMultiplier, armour, threshold, resistance);
 }
 

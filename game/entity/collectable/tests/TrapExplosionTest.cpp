@@ -114,11 +114,10 @@ TEST(BlastDamage, multiplierThenThresholdThenResistanceAndNeverBelowZero) {
         float damage, armour;
         std::int32_t threshold, resistance, expected;
     } cases[] = {
-        {15, 1.0f, 1.0f, 4, 50, 5},   // 15, 11, truncate(11 - 5.5)
-        {15, 1.0f, 1.0f, 0, 0, 15},
-        {15, 2.0f, 1.0f, 4, 50, 13},  // 30, 26, 13
-        {15, 1.0f, 0.5f, 4, 50, 9},   // 15, 13, truncate(13 - 3.25)
-        {3, 1.0f, 1.0f, 10, 0, 0},    // negative becomes 0
+        {15, 1.0f, 1.0f, 4, 50, 5},                                // 15, 11, truncate(11 - 5.5)
+        {15, 1.0f, 1.0f, 0, 0, 15},  {15, 2.0f, 1.0f, 4, 50, 13},  // 30, 26, 13
+        {15, 1.0f, 0.5f, 4, 50, 9},                                // 15, 13, truncate(13 - 3.25)
+        {3, 1.0f, 1.0f, 10, 0, 0},                                 // negative becomes 0
         {20, 1.0f, 1.0f, 0, 100, 0},
     };
     for (const Case& c : cases) {
@@ -261,7 +260,8 @@ TEST_F(TrapExplosionTest, consecutiveExplosionsAlternateTheirTwoSounds) {
     }
     ASSERT_EQ(sounds.names.size(), 6u);
     for (std::size_t i = 0; i < sounds.names.size(); ++i) {
-        EXPECT_TRUE(sounds.names[i] == "sound/game/mineExplode1.wav" || sounds.names[i] == "sound/game/mineExplode2.wav")
+        EXPECT_TRUE(sounds.names[i] == "sound/game/mineExplode1.wav" ||
+                    sounds.names[i] == "sound/game/mineExplode2.wav")
             << sounds.names[i];
         if (i > 0) {
             EXPECT_NE(sounds.names[i], sounds.names[i - 1]);
