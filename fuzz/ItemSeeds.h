@@ -15,6 +15,7 @@
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/unusable/Breakable.h"
 
 namespace itemseeds {
 
@@ -99,6 +100,20 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     trigger->displayName = "detonator";
     items.push_back(mine);
     items.push_back(trigger);
+    // Scenery travels through the same readers: a generator that blasts.
+    if (Breakable* generator = Breakable::createRegistered()) {
+        generator->itemType = "Generator";
+        generator->attributes.derived[Derived::findIndex(String("maxHitPoints"))] = 120;
+        generator->status.hitPoints = 30;
+        generator->damageRadius = 3.0f;
+        generator->minDamage = 10;
+        generator->maxDamage = 20;
+        generator->baseDamageType = "explode";
+        generator->ammoVariant = "Armor Piercing";
+        generator->etherealOnDeath = false;
+        generator->isMetal = true;
+        items.push_back(generator);
+    }
     return items;
 }
 

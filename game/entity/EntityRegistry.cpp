@@ -19,6 +19,7 @@
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Inventory.h"
 
@@ -120,7 +121,9 @@ void registerEntityClasses() {
                                           &Collectable::classType(), &Armour::classType(), &GenericItem::classType(),
                                           &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType(),
                                           &Sneak::classType(), &Weapon::classType(), &Ammo::classType(),
-                                          &Trap::classType(), &TrapTrigger::classType()};
+                                          &Trap::classType(), &TrapTrigger::classType(),
+                                          // Scenery.
+                                          &Breakable::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -125,6 +125,26 @@ public:
     /// The radius of the room test that keeps traps apart, in world units.
     float size() const;
 
+    // ---- Going off: attacks on the trap, the explosion and its blast
+    /// An attack may set the trap off; another trap's blast at most 0.4 of the time.
+    void takeDamage(const CombatMessage& hit) override;
+    /// The explosion itself; detonate() runs it, or queues it under a deep chain.
+    void explodeHere();
+    /// The blast damage of one victim, drawn from the World's generator.
+    void fillBlastMessage(CombatMessage& m, EntityHandle victim);
+    /// 1 or 2 from the sound generator, never the previous trap explosion's.
+    static std::int32_t drawExplosionSound();
+    static void resetExplosionSoundForTests();
+
+    // ---- Finding and disarming
+    /// The scan of an armed pressure mine: found by sight, or stepped on.
+    void think() override;
+    /// A character handling the trapped object searches it; false: it went off.
+    bool detectTrap(EntityHandle actor) override;
+    /// "traps" disarms, "science" reads a trigger mine's frequency (into amount).
+    ActionResult applySkill(EntityHandle actor, const String& skill, std::int32_t option) override;
+    ActionResult rollDisarm(EntityHandle actor);
+
     // Fields, in stored order.
     std::int32_t skillRoll = 0;
     EntityHandle owner;
