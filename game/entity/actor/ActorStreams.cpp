@@ -190,7 +190,6 @@ void transferValue(EntityBinaryStream& pair, String& v) {
     }
 }
 
-
 // ---- What a saved game alone carries ---------------------------------------------------------
 
 // A saved game keeps every slot of the entity table, so the handles of what an
@@ -313,8 +312,8 @@ struct RunningState {
             out.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
             out.writeFloat(entry.approach);
         }
-        for (EntityHandle h : {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget,
-                               lastSkillTarget, corpseItem}) {
+        for (EntityHandle h :
+             {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget, lastSkillTarget, corpseItem}) {
             writeHandle(out, h);
         }
         out.writeInt(pickUpAmount);

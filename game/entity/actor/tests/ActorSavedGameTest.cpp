@@ -33,9 +33,15 @@ protected:
     Actor* place(const Vector3& at, int player) {
         Actor* a = Actor::createRegistered();
         giveSprite(*a, "sprites/mover.spr",
-                   {{"StandWalk", {0, 1}}, {"StandRun", {0, 1}}, {"StandClimbup", {0, 1}}, {"StandClimb", {0, 1}},
-                    {"StandFallforward", {0, 1}}, {"StandFallback", {0, 1}}, {"CrouchBreathe", {0, 1}},
-                    {"StandCrouch", {0, 1}}, {"CrouchStand", {0, 1}}},
+                   {{"StandWalk", {0, 1}},
+                    {"StandRun", {0, 1}},
+                    {"StandClimbup", {0, 1}},
+                    {"StandClimb", {0, 1}},
+                    {"StandFallforward", {0, 1}},
+                    {"StandFallback", {0, 1}},
+                    {"CrouchBreathe", {0, 1}},
+                    {"StandCrouch", {0, 1}},
+                    {"CrouchStand", {0, 1}}},
                    3.0f);
         a->playerIndex = player;
         a->status.hitPoints = 10;
@@ -156,7 +162,8 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         for (std::size_t i = 0; i < slotsLoaded.size(); ++i) {
             if (slotsLoaded[i] == slotsAtSave[i]) continue;
             std::size_t at = 0;
-            while (at < slotsLoaded[i].size() && at < slotsAtSave[i].size() && slotsLoaded[i][at] == slotsAtSave[i][at]) ++at;
+            while (at < slotsLoaded[i].size() && at < slotsAtSave[i].size() && slotsLoaded[i][at] == slotsAtSave[i][at])
+                ++at;
             ADD_FAILURE() << "slot " << i << " differs at byte " << at << " of " << slotsAtSave[i].size() << ": saved "
                           << testing::PrintToString(slotsAtSave[i].substr(at > 40 ? at - 40 : 0, 60)) << " loaded "
                           << testing::PrintToString(slotsLoaded[i].substr(at > 40 ? at - 40 : 0, 60));

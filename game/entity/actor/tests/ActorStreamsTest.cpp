@@ -10,8 +10,8 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/tests/PersistFixture.h"
-#include "game/world/World.h"
 #include "game/net/NetCommand.h"
+#include "game/world/World.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
 
@@ -381,8 +381,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
     EXPECT_EQ(tagged(fromTagged), taggedBytes);
 
     // The binary form of a saved game's own entities; copies sent away stay unnumbered and old.
-    const std::string binaryBytes =
-        written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
+    const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
     EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\2\0\0\0", 4));
     EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
     Actor* fromBinary = actor();
@@ -413,10 +412,10 @@ TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) 
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"a queue longer than the bytes left", bytes.substr(0, queueAt) + std::string("\xFF\xFF\0\0", 4) +
-                                                   bytes.substr(queueAt + 4)},
-        {"a queue over the cap", bytes.substr(0, queueAt) + std::string("\xFF\xFF\xFF\x7F", 4) +
-                                     std::string(200000, '\0')},
+        {"a queue longer than the bytes left",
+         bytes.substr(0, queueAt) + std::string("\xFF\xFF\0\0", 4) + bytes.substr(queueAt + 4)},
+        {"a queue one over the cap, with the bytes for it",
+         bytes.substr(0, queueAt) + std::string("\x01\x10\0\0", 4) + std::string(200000, '\0')},
         {"cut inside the queue", bytes.substr(0, queueAt + 20)},
         {"cut after the queue", bytes.substr(0, bytes.size() - 6)},
     };
