@@ -28,6 +28,17 @@ inline Actor* makeSeedActor() {
     actor->pathPlanner->waypoints = {Integer3(8, 4, 8), Integer3(12, 4, 8), Integer3(12, 4, 20)};
     actor->pathPlanner->current = 1;
     actor->pathPlanner->requestedGoal = Integer3(12, 4, 20);
+    // Busy, so a saved game's forms carry the queue and the pending use and pick-up.
+    NetCommand move;
+    move.opcode = NetCommand::MoveTo;
+    move.actor = actor->getHandle().index;
+    move.position = Vector3(12.0f, 1.0f, 20.0f);
+    actor->actionQueue = {QueuedCommand(move, 1.5f), QueuedCommand(move)};
+    actor->pendingPickUpTarget = actor->getHandle();
+    actor->pendingPickUpAmount = 2;
+    actor->pendingSkillCost = 1.5f;
+    actor->nextActionTime = 3.0f;
+    actor->lastSoundName = String("step");
     return actor;
 }
 

@@ -1,11 +1,12 @@
 // Writes seed inputs for fuzz_actortagged: the tagged block of a full actor,
-// blocks of each older version, and a cut copy.
+// blocks of each older version, a saved game's block, and cut copies.
 #include <string>
 #include <vector>
 
 #include "fuzz/ActorSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/SeedWriter.h"
+#include "game/entity/EntityFiles.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ bool write(const std::string& folder) {
         bytes[8] = o.version;
         seeds.push_back({o.name, bytes});
     }
+    // A saved game's block adds what the actor is in the middle of doing.
+    const std::string saved = [&] {
+        const entityfiles::FlagScope savedGame(entityfiles::savedGameStreaming(), true);
+        return bytesOf([&](BOStream& out) { actor->writeTagged(out); });
+    }();
+    seeds.push_back({"saved.bin", saved});
+    seeds.push_back({"savedcut.bin", saved.substr(0, block.size() + 20)});
     return seedwriter::writeSeeds(folder, seeds);
 }
 

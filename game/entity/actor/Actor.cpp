@@ -164,7 +164,9 @@ void Actor::start() {
     }
     if (characterLoading() != 0) status.hitPoints = sheet.current.derived[Derived::MaxHitPoints];
     if (!saveGameMode) posture = sharedWord(startPosture);
-    if (posture == kStand) {
+    if (saveGameMode) {
+        // The saved stances hold: a stance ordered and not yet reached is still to come.
+    } else if (posture == kStand) {
         wantedStance = selectedStance = 0;
     } else if (posture == kCrouch) {
         wantedStance = selectedStance = 1;

@@ -190,6 +190,200 @@ void transferValue(EntityBinaryStream& pair, String& v) {
     }
 }
 
+// ---- What a saved game alone carries ---------------------------------------------------------
+
+// A saved game keeps every slot of the entity table, so the handles of what an
+// actor is busy with are stored as they stand; missions and templates keep
+// the older forms.
+constexpr std::int32_t kSavedTaggedVersion = 5;
+constexpr std::int32_t kSavedBinaryVersion = 2;
+constexpr std::uint32_t kMaxQueuedCommands = 4096;
+constexpr std::uint32_t kQueuedCommandBytes = NetCommand::kSize + 4;
+
+bool writesRunningState() { return entityfiles::savedGameStreaming(); }
+
+void writeHandle(BOStream& out, EntityHandle handle) {
+    out.writeUShort(handle.index);
+    out.writeUShort(handle.serial);
+}
+
+void readHandle(BIStream& in, EntityHandle& handle) {
+    in.readUShort(handle.index);
+    in.readUShort(handle.serial);
+}
+
+/// What the think, movement, queue and damage code carry from tick to tick.
+struct RunningState {
+    std::vector<QueuedCommand> queue;
+    EntityHandle useTarget;
+    EntityHandle useItem;
+    EntityHandle pickUpTarget;
+    EntityHandle pickUpItem;
+    std::int32_t pickUpAmount = -1;
+    float skillCost = 0.0f;
+    std::int32_t reservedActionPoints = 0;
+    float nextActionTime = 0.0f;
+    float actionHoldUntil = 0.0f;
+    std::int64_t nextGlowTime = 0;
+    std::int32_t blockedTicks = 0;
+    EntityHandle blocker;
+    EntityHandle interactionTarget;
+    EntityHandle lastSkillTarget;
+    EntityHandle corpseItem;
+    std::int32_t headedToNode = -1;
+    Integer3 wayPointPosition;
+    std::uint8_t running = 1;
+    std::int64_t nextOverdoseThink = 0;
+    std::uint8_t sequenceDone = 0;
+    std::uint8_t corpseSettled = 0;
+    std::uint8_t stateSoundPending = 0;
+    String lastSoundName;
+    std::int32_t ricochetSounds = 0;
+    std::int32_t ricochetDelay = 0;
+    std::int64_t respawnTime = -1;
+    /// The keyed read makes it again from the stored rotation; a walk faces its exact way.
+    Matrix3 orientation;
+
+    explicit RunningState(const Actor& a)
+        : queue(a.actionQueue),
+          useTarget(a.pendingUseTarget),
+          useItem(a.pendingUseItem),
+          pickUpTarget(a.pendingPickUpTarget),
+          pickUpItem(a.pendingPickUpItem),
+          pickUpAmount(a.pendingPickUpAmount),
+          skillCost(a.pendingSkillCost),
+          reservedActionPoints(a.reservedActionPoints),
+          nextActionTime(a.nextActionTime),
+          actionHoldUntil(a.actionHoldUntil),
+          nextGlowTime(a.nextGlowTime),
+          blockedTicks(a.blockedTicks),
+          blocker(a.blocker),
+          interactionTarget(a.interactionTarget),
+          lastSkillTarget(a.lastSkillTarget),
+          corpseItem(a.corpseItem),
+          headedToNode(a.headedToNode),
+          wayPointPosition(a.wayPointPosition),
+          running(a.running),
+          nextOverdoseThink(a.nextOverdoseThink),
+          sequenceDone(a.sequenceDone),
+          corpseSettled(a.corpseSettled),
+          stateSoundPending(a.stateSoundPending),
+          lastSoundName(a.lastSoundName),
+          ricochetSounds(a.ricochetSounds),
+          ricochetDelay(a.ricochetDelay),
+          respawnTime(a.respawnTime),
+          orientation(a.orientation) {}
+
+    void applyTo(Actor& a) const {
+        a.actionQueue = queue;
+        a.pendingUseTarget = useTarget;
+        a.pendingUseItem = useItem;
+        a.pendingPickUpTarget = pickUpTarget;
+        a.pendingPickUpItem = pickUpItem;
+        a.pendingPickUpAmount = pickUpAmount;
+        a.pendingSkillCost = skillCost;
+        a.reservedActionPoints = reservedActionPoints;
+        a.nextActionTime = nextActionTime;
+        a.actionHoldUntil = actionHoldUntil;
+        a.nextGlowTime = nextGlowTime;
+        a.blockedTicks = blockedTicks;
+        a.blocker = blocker;
+        a.interactionTarget = interactionTarget;
+        a.lastSkillTarget = lastSkillTarget;
+        a.corpseItem = corpseItem;
+        a.headedToNode = headedToNode;
+        a.wayPointPosition = wayPointPosition;
+        a.running = running;
+        a.nextOverdoseThink = nextOverdoseThink;
+        a.sequenceDone = sequenceDone;
+        a.corpseSettled = corpseSettled;
+        a.stateSoundPending = stateSoundPending;
+        a.lastSoundName = lastSoundName;
+        a.ricochetSounds = ricochetSounds;
+        a.ricochetDelay = ricochetDelay;
+        a.respawnTime = respawnTime;
+        a.orientation = orientation;
+    }
+
+    void write(BOStream& out) const {
+        out.writeUInt(static_cast<std::uint32_t>(queue.size()));
+        for (const QueuedCommand& entry : queue) {
+            const NetCommand::Bytes bytes = entry.command.toBytes();
+            out.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+            out.writeFloat(entry.approach);
+        }
+        for (EntityHandle h :
+             {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget, lastSkillTarget, corpseItem}) {
+            writeHandle(out, h);
+        }
+        out.writeInt(pickUpAmount);
+        out.writeFloat(skillCost);
+        out.writeInt(reservedActionPoints);
+        out.writeFloat(nextActionTime);
+        out.writeFloat(actionHoldUntil);
+        out.writeInt64(nextGlowTime);
+        out.writeInt(blockedTicks);
+        out.writeInt(headedToNode);
+        out.writeInt(wayPointPosition.x);
+        out.writeInt(wayPointPosition.y);
+        out.writeInt(wayPointPosition.z);
+        out.writeByte(running);
+        out.writeInt64(nextOverdoseThink);
+        out.writeByte(sequenceDone);
+        out.writeByte(corpseSettled);
+        out.writeByte(stateSoundPending);
+        out.writeString(lastSoundName);
+        out.writeInt(ricochetSounds);
+        out.writeInt(ricochetDelay);
+        out.writeInt64(respawnTime);
+        for (const auto& row : orientation.m) {
+            for (float v : row) out.writeFloat(v);
+        }
+    }
+
+    bool read(BIStream& in) {
+        std::uint32_t n = 0;
+        in.readUInt(n);
+        if (in.failed() || !streamlimits::countFits(in, n, kQueuedCommandBytes, kMaxQueuedCommands)) return false;
+        queue.assign(n, QueuedCommand());
+        for (QueuedCommand& entry : queue) {
+            NetCommand::Bytes bytes{};
+            in.read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            in.readFloat(entry.approach);
+            if (in.failed()) return false;
+            entry.command = NetCommand::fromBytes(bytes.data());
+        }
+        for (EntityHandle* h : {&useTarget, &useItem, &pickUpTarget, &pickUpItem, &blocker, &interactionTarget,
+                                &lastSkillTarget, &corpseItem}) {
+            readHandle(in, *h);
+        }
+        in.readInt(pickUpAmount);
+        in.readFloat(skillCost);
+        in.readInt(reservedActionPoints);
+        in.readFloat(nextActionTime);
+        in.readFloat(actionHoldUntil);
+        in.readInt64(nextGlowTime);
+        in.readInt(blockedTicks);
+        in.readInt(headedToNode);
+        in.readInt(wayPointPosition.x);
+        in.readInt(wayPointPosition.y);
+        in.readInt(wayPointPosition.z);
+        in.readByte(running);
+        in.readInt64(nextOverdoseThink);
+        in.readByte(sequenceDone);
+        in.readByte(corpseSettled);
+        in.readByte(stateSoundPending);
+        in.readString(lastSoundName);
+        in.readInt(ricochetSounds);
+        in.readInt(ricochetDelay);
+        in.readInt64(respawnTime);
+        for (auto& row : orientation.m) {
+            for (float& v : row) in.readFloat(v);
+        }
+        return !in.failed();
+    }
+};
+
 }  // namespace
 
 // ---- Keyed properties -------------------------------------------------------------------------
@@ -364,13 +558,15 @@ void Actor::describeFields(EntityStream& s) {
 // ---- The tagged block -------------------------------------------------------------------------
 
 void Actor::writeTagged(BOStream& out) {
-    StreamHeader(String(kTag), kTaggedVersion).write(out);
+    const bool running = writesRunningState();
+    StreamHeader(String(kTag), running ? kSavedTaggedVersion : kTaggedVersion).write(out);
     writePlanner(out, pathPlanner);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
     lastHit.write(out);
     currentAttack.write(out);
     writeDelta(out, characterDelta);
+    if (running) RunningState(*this).write(out);
 }
 
 void Actor::readTagged(BIStream& in) {
@@ -384,11 +580,13 @@ void Actor::readTagged(BIStream& in) {
     CombatMessage hit = lastHit;
     CombatMessage attack = currentAttack;
     CharacterData delta = characterDelta;
+    RunningState state(*this);
     std::unique_ptr<PathPlanner> planner;
     bool good = readPlanner(in, *this, planner);
     if (good && head.version >= 2) good = readPositions(in, positions) && readCounts(in, counts);
     if (good && head.version >= 3) good = hit.read(in) && attack.read(in);
     if (good && head.version >= 4) good = delta.read(in);
+    if (good && head.version >= kSavedTaggedVersion) good = state.read(in);
     if (!good) {
         reportWarning(kSource, __LINE__, "actor: damaged \"%s\" block", kTag);
         in.setState(Stream::kFail);
@@ -399,6 +597,7 @@ void Actor::readTagged(BIStream& in) {
     lastHit = hit;
     currentAttack = attack;
     characterDelta = delta;
+    if (head.version >= kSavedTaggedVersion) state.applyTo(*this);
     if (planner != nullptr) pathPlanner = std::move(planner);
 }
 
@@ -406,11 +605,12 @@ void Actor::readTagged(BIStream& in) {
 
 void Actor::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
-    std::int32_t version = kBinaryVersion;
+    // Unnumbered copies travel away from their table: only a saved game's handles hold.
+    std::int32_t version = writesRunningState() && !pair.unnumbered ? kSavedBinaryVersion : kBinaryVersion;
     transferValue(pair, version);
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
-        if (version != kBinaryVersion) {
+        if (version != kBinaryVersion && version != kSavedBinaryVersion) {
             reportWarning(kSource, 328, "incorrect version");
             // Another layout follows: nothing after it can be read.
             pair.input->setState(Stream::kFail);
@@ -514,11 +714,13 @@ void Actor::serialise(EntityBinaryStream& pair) {
             if (in.failed()) return;
         }
         std::unique_ptr<PathPlanner> planner;
+        RunningState state(*this);
         if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) || !readPlanner(in, *this, planner) ||
-            !characterDelta.read(in)) {
+            !characterDelta.read(in) || (version == kSavedBinaryVersion && !state.read(in))) {
             in.setState(Stream::kFail);
             return;
         }
+        if (version == kSavedBinaryVersion) state.applyTo(*this);
         if (planner != nullptr) pathPlanner = std::move(planner);
         return;
     }
@@ -538,4 +740,5 @@ void Actor::serialise(EntityBinaryStream& pair) {
     writeCounts(out, killCounts);
     writePlanner(out, pathPlanner);
     writeDelta(out, characterDelta);
+    if (version == kSavedBinaryVersion) RunningState(*this).write(out);
 }

@@ -10,6 +10,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/tests/PersistFixture.h"
+#include "game/net/NetCommand.h"
 #include "game/world/World.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
@@ -252,7 +253,8 @@ TEST_F(ActorStreamsTest, anotherBinaryVersionLeavesTheActorUnchangedAndFailsTheS
     Actor* a = actor();
     a->level = 5;
     std::string bytes = binary(a);
-    bytes[0] = 2;
+    // 1 is a mission's form and 2 a saved game's.
+    bytes[0] = 3;
     Actor* back = actor();
     back->level = 9;
     const std::string before = binary(back);
@@ -283,3 +285,148 @@ TEST_F(ActorStreamsTest, actionTextsReadFromAStreamAnswerLikeTheConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+/// An actor in the middle of things: queued orders, a pending use and
+/// pick-up, a skill's cost, its action clocks and the way it faces.
+void makeBusy(Actor& a, EntityHandle other) {
+    NetCommand move;
+    move.opcode = NetCommand::MoveTo;
+    move.actor = a.getHandle().index;
+    move.position = Vector3(3.0f, 2.0f, 4.0f);
+    move.setFlagsValue(7, true);
+    a.actionQueue = {QueuedCommand(move, 1.5f), QueuedCommand(move)};
+    a.pendingUseTarget = other;
+    a.pendingUseItem = other;
+    a.pendingPickUpTarget = other;
+    a.pendingPickUpItem = other;
+    a.pendingPickUpAmount = 4;
+    a.pendingSkillCost = 2.5f;
+    a.reservedActionPoints = 3;
+    a.nextActionTime = 7.25f;
+    a.actionHoldUntil = 8.5f;
+    a.nextGlowTime = 900;
+    a.blockedTicks = 6;
+    a.blocker = other;
+    a.headedToNode = 2;
+    a.wayPointPosition = Integer3(5, 6, 7);
+    a.running = 0;
+    a.lastSoundName = String("step");
+    a.orientation.setLookAlong(Vector3(0.6f, 0.0f, 0.8f));
+}
+
+void expectBusy(Actor& a, EntityHandle other, const char* form) {
+    ASSERT_EQ(a.actionQueue.size(), 2u) << form;
+    EXPECT_EQ(a.actionQueue[0].command.position, Vector3(3.0f, 2.0f, 4.0f)) << form;
+    EXPECT_EQ(a.actionQueue[0].command.value(), 7u) << form;
+    EXPECT_EQ(a.actionQueue[0].approach, 1.5f) << form;
+    EXPECT_EQ(a.pendingUseTarget, other) << form;
+    EXPECT_EQ(a.pendingPickUpItem, other) << form;
+    EXPECT_EQ(a.pendingPickUpAmount, 4) << form;
+    EXPECT_EQ(a.pendingSkillCost, 2.5f) << form;
+    EXPECT_EQ(a.reservedActionPoints, 3) << form;
+    EXPECT_EQ(a.nextActionTime, 7.25f) << form;
+    EXPECT_EQ(a.nextGlowTime, 900) << form;
+    EXPECT_EQ(a.blockedTicks, 6) << form;
+    EXPECT_EQ(a.blocker, other) << form;
+    EXPECT_EQ(a.wayPointPosition, Integer3(5, 6, 7)) << form;
+    EXPECT_EQ(a.running, 0) << form;
+    EXPECT_EQ(a.lastSoundName, "step") << form;
+    Matrix3 facing;
+    facing.setLookAlong(Vector3(0.6f, 0.0f, 0.8f));
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(a.orientation.m[r][c], facing.m[r][c]) << form;
+    }
+}
+
+void expectIdle(Actor& a, const char* form) {
+    EXPECT_TRUE(a.actionQueue.empty()) << form;
+    EXPECT_TRUE(a.pendingPickUpTarget.isNull()) << form;
+    EXPECT_EQ(a.pendingPickUpAmount, -1) << form;
+    EXPECT_EQ(a.pendingSkillCost, 0.0f) << form;
+    EXPECT_EQ(a.nextActionTime, 0.0f) << form;
+    EXPECT_EQ(a.running, 1) << form;
+}
+
+}  // namespace
+
+TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsReadItBack) {
+    Actor* a = actor();
+    Actor* other = actor();
+    makeBusy(*a, other->getHandle());
+    // A mission or template keeps the older forms and says nothing of it.
+    EXPECT_EQ(tagged(a).substr(0, 10), std::string("<actor>\0004\0", 10));
+    EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
+    for (const char* form : {"tagged", "binary"}) {
+        Actor* back = actor();
+        const std::string bytes = std::string(form) == "tagged" ? tagged(a) : binary(a);
+        BIStream none = over(bytes);
+        if (std::string(form) == "tagged") {
+            back->readTagged(none);
+        } else {
+            ASSERT_TRUE(back->readBinary(none));
+        }
+        expectIdle(*back, form);
+    }
+
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    const std::string taggedBytes = tagged(a);
+    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0005\0", 10));
+    Actor* fromTagged = actor();
+    BIStream in = over(taggedBytes);
+    fromTagged->readTagged(in);
+    ASSERT_FALSE(in.failed());
+    expectBusy(*fromTagged, other->getHandle(), "tagged");
+    EXPECT_EQ(tagged(fromTagged), taggedBytes);
+
+    // The binary form of a saved game's own entities; copies sent away stay unnumbered and old.
+    const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
+    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\2\0\0\0", 4));
+    EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
+    Actor* fromBinary = actor();
+    BIStream binIn = over(binaryBytes);
+    ASSERT_TRUE(fromBinary->readBinary(binIn));
+    expectBusy(*fromBinary, other->getHandle(), "binary");
+
+    Actor* fromKeyed = actor();
+    const std::string keyedBytes = keyed(a);
+    BIStream keyedIn = over(keyedBytes);
+    ASSERT_TRUE(fromKeyed->readStream(keyedIn, false));
+    expectBusy(*fromKeyed, other->getHandle(), "keyed");
+}
+
+TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) {
+    Actor* a = actor();
+    makeBusy(*a, a->getHandle());
+    std::string bytes;
+    {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        bytes = tagged(a);
+    }
+    // The queue count follows the four earlier parts of an empty actor's block.
+    Actor* empty = actor();
+    const std::size_t queueAt = tagged(empty).size();
+    ASSERT_EQ(bytes.substr(queueAt, 4), std::string("\2\0\0\0", 4));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a queue longer than the bytes left",
+         bytes.substr(0, queueAt) + std::string("\xFF\xFF\0\0", 4) + bytes.substr(queueAt + 4)},
+        {"a queue one over the cap, with the bytes for it",
+         bytes.substr(0, queueAt) + std::string("\x01\x10\0\0", 4) + std::string(200000, '\0')},
+        {"cut inside the queue", bytes.substr(0, queueAt + 20)},
+        {"cut after the queue", bytes.substr(0, bytes.size() - 6)},
+    };
+    for (const auto& c : cases) {
+        testsupport::WarningCapture warnings;
+        Actor* back = actor();
+        back->killCounts = {4};
+        BIStream in = over(c.bytes);
+        back->readTagged(in);
+        EXPECT_TRUE(in.failed()) << c.name;
+        EXPECT_EQ(back->killCounts, std::vector<std::int32_t>{4}) << c.name;
+        expectIdle(*back, c.name);
+    }
+}

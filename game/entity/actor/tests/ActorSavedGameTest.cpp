@@ -1,0 +1,181 @@
+// A game saved while actors are busy (walking a plan, working through queued
+// orders, waiting on a pick-up or a skill's cost) continues as if it had not
+// stopped; the older stored forms still read, with the old defaults.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/map/tests/MapTestScene.h"
+#include "engine/status/Status.h"
+#include "engine/stream/StreamHeader.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
+#include "game/entity/tests/PersistFixture.h"
+#include "game/world/MissionFile.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+
+namespace {
+
+class ActorSavedGameTest : public persisttest::PersistTest {
+protected:
+    void SetUp() override {
+        PersistTest::SetUp();
+        ASSERT_NE(maptest::placeTile(world->map, 1, {0, 6, 0}, {256, 8, 256}), nullptr);
+        // A wall across the walker's straight way, so its plan has turns.
+        ASSERT_NE(maptest::placeTile(world->map, 2, {108, 8, 80}, {110, 30, 120}), nullptr);
+        worldtest::makePlayers(*world, 3, {1});
+    }
+
+    Actor* place(const Vector3& at, int player) {
+        Actor* a = Actor::createRegistered();
+        giveSprite(*a, "sprites/mover.spr",
+                   {{"StandWalk", {0, 1}},
+                    {"StandRun", {0, 1}},
+                    {"StandClimbup", {0, 1}},
+                    {"StandClimb", {0, 1}},
+                    {"StandFallforward", {0, 1}},
+                    {"StandFallback", {0, 1}},
+                    {"CrouchBreathe", {0, 1}},
+                    {"StandCrouch", {0, 1}},
+                    {"CrouchStand", {0, 1}}},
+                   3.0f);
+        a->playerIndex = player;
+        a->status.hitPoints = 10;
+        a->posture = actornames::kStand;
+        a->standHeight = 9;
+        a->worldPosition = at;
+        a->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
+        a->position =
+            Integer3(static_cast<int>(at.x * 4) - 1, static_cast<int>(at.y * 4), static_cast<int>(at.z * 4) - 1);
+        a->farCorner = a->position + Integer3(2, 9, 2);
+        a->sheet.current.derived[Derived::MaxActionPoints] = 10;
+        a->sheet.current.derived[Derived::MaxCarryWeight] = 100;
+        // As a mission's read gives it: the orientation of its stored rotation.
+        a->orientToRotation(a->directionCount());
+        a->updateMapCells();
+        a->nextEngineThink = world->nextTickTime;
+        return a;
+    }
+
+    /// The walker on its way round the wall, and the worker with two queued
+    /// moves, a pick-up waiting for its approach and a skill's cost to pay.
+    void makeBusyActors() {
+        Actor* walker = place(Vector3(25.0f, 2.0f, 25.0f), 2);
+        walker->moveTo(Vector3(30.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
+        Actor* worker = place(Vector3(25.0f, 2.0f, 40.0f), 2);
+        Actor* item = place(Vector3(40.0f, 2.0f, 50.0f), 0);
+        for (const Vector3& to : {Vector3(35.0f, 2.0f, 40.0f), Vector3(35.0f, 2.0f, 50.0f)}) {
+            NetCommand move;
+            move.opcode = NetCommand::MoveTo;
+            move.actor = worker->getHandle().index;
+            move.position = to;
+            worker->queueMove(move);
+        }
+        worker->selectedStance = 1;
+        worker->wantedStance = 1;
+        worker->pendingPickUpTarget = item->getHandle();
+        worker->pendingPickUpItem = item->getHandle();
+        worker->pendingPickUpAmount = 3;
+        worker->pendingSkillCost = 2.5f;
+        worker->reservedActionPoints = 2;
+        walkerHandle = walker->getHandle();
+        workerHandle = worker->getHandle();
+    }
+
+    void tickTo(std::int32_t end) {
+        while (world->tickCount < end) {
+            world->tick();
+            ++world->tickCount;
+            world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+        }
+    }
+
+    /// The entity chunk and the continuation as a saved game writes them.
+    std::string saveGame() {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        return persisttest::written([&](BOStream& out) {
+            Status status;
+            ASSERT_TRUE(world->writeEntities(out, status));
+            world->writeContinuation(out);
+        });
+    }
+
+    /// Reads the saved game back as a game start does, over whatever the World holds.
+    void loadGame(const std::string& bytes, std::int32_t tick, std::int64_t clock, const Random& random) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        const entityfiles::FlagScope loading(saveGameMode, true);
+        BIStream in = persisttest::over(bytes);
+        Status status;
+        ASSERT_TRUE(world->readEntities(in, false, status));
+        ASSERT_TRUE(world->readContinuation(in));
+        world->tickCount = tick;
+        world->nextTickTime = static_cast<float>(tick) * world->tickLength;
+        world->gameClock = clock;
+        world->getRandom() = random;
+        for (std::size_t i = 0; i < world->table().size(); ++i) world->table()[i].entity->start();
+        world->finishContinuation();
+    }
+
+    /// Each slot's field values, so a difference names its entity.
+    std::vector<std::string> fieldsOfSlots() {
+        std::vector<std::string> slots;
+        for (const EntityTableSlot& slot : world->table()) {
+            slots.push_back(persisttest::written([&](BOStream& out) { slot.entity->writeFieldValues(out); }));
+        }
+        return slots;
+    }
+
+    Actor* actorAt(EntityHandle handle) { return dynamic_cast<Actor*>(handle.resolve()); }
+
+    EntityHandle walkerHandle;
+    EntityHandle workerHandle;
+};
+
+TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) {
+    constexpr std::int32_t kEnd = 160;
+    for (const std::int32_t saveAt : {3, 12, 40}) {
+        SCOPED_TRACE(saveAt);
+        world->tickCount = 0;
+        world->nextTickTime = 0.0f;
+        makeBusyActors();
+        tickTo(saveAt);
+        ASSERT_NE(actorAt(workerHandle), nullptr);
+        const std::size_t queued = actorAt(workerHandle)->actionQueue.size();
+        const std::string bytes = saveGame();
+        const Random random = world->getRandom();
+        const std::int64_t clock = world->gameClock;
+        const std::uint32_t atSave = world->stateChecksum();
+        const std::vector<std::string> slotsAtSave = fieldsOfSlots();
+        tickTo(kEnd);
+        const std::uint32_t straight = world->stateChecksum();
+        const Vector3 walkerEnd = actorAt(walkerHandle)->worldPosition;
+        const Vector3 workerEnd = actorAt(workerHandle)->worldPosition;
+
+        loadGame(bytes, saveAt, clock, random);
+        EXPECT_EQ(world->stateChecksum(), atSave);
+        const std::vector<std::string> slotsLoaded = fieldsOfSlots();
+        ASSERT_EQ(slotsLoaded.size(), slotsAtSave.size());
+        for (std::size_t i = 0; i < slotsLoaded.size(); ++i) {
+            if (slotsLoaded[i] == slotsAtSave[i]) continue;
+            std::size_t at = 0;
+            while (at < slotsLoaded[i].size() && at < slotsAtSave[i].size() && slotsLoaded[i][at] == slotsAtSave[i][at])
+                ++at;
+            ADD_FAILURE() << "slot " << i << " differs at byte " << at << " of " << slotsAtSave[i].size() << ": saved "
+                          << testing::PrintToString(slotsAtSave[i].substr(at > 40 ? at - 40 : 0, 60)) << " loaded "
+                          << testing::PrintToString(slotsLoaded[i].substr(at > 40 ? at - 40 : 0, 60));
+        }
+        ASSERT_NE(actorAt(workerHandle), nullptr);
+        EXPECT_EQ(actorAt(workerHandle)->actionQueue.size(), queued);
+        tickTo(kEnd);
+        EXPECT_EQ(world->stateChecksum(), straight);
+        EXPECT_EQ(actorAt(walkerHandle)->worldPosition, walkerEnd);
+        EXPECT_EQ(actorAt(workerHandle)->worldPosition, workerEnd);
+        missiongen::removeAllEntities(*world);
+    }
+}
+
+}  // namespace
