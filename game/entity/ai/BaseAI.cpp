@@ -14,6 +14,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -132,7 +133,10 @@ void BaseAI::start() {
     for (std::int32_t i = 0; i < 4; ++i) {
         if (tactic == kTactics[i]) tacticIndex = i;
     }
-    if (theWorld != nullptr) nextGameThink = theWorld->gameClock + 10000 + theWorld->getRandom().next() % 20000;
+    // A saved game brings its idle-speech time back; drawing again would change the game.
+    if (theWorld != nullptr && !saveGameMode) {
+        nextGameThink = theWorld->gameClock + 10000 + theWorld->getRandom().next() % 20000;
+    }
 }
 
 void BaseAI::onTimer() {
@@ -315,7 +319,10 @@ void BaseAI::think() {
     if (actor->isMoving()) blockObject = EntityHandle();
 }
 
-void BaseAI::rollPerceptionTime() {
+void BaseAI::rollPerceptionTime(bool reading) {
+    // Writing (a save, a checksum) must not change the game, and a saved game
+    // brings its own time back: only other reads and edits draw a new one.
+    if (!reading || entityfiles::savedGameStreaming()) return;
     if (theWorld != nullptr) nextPerceptionTime = static_cast<float>(theWorld->getRandom().next()) * kPerceptionScale;
 }
 
@@ -370,14 +377,16 @@ void BaseAI::describeFields(EntityStream& stream) {
             }
         }
     }
-    rollPerceptionTime();
+    rollPerceptionTime(stream.mode == EntityStream::Read);
 }
 
 void BaseAI::writeTagged(BOStream& out) {
     if (!entityfiles::savedGameStreaming()) return;
-    StreamHeader(String(kTaggedTag), 0).write(out);
+    StreamHeader(String(kTaggedTag), 1).write(out);
     out.writeUInt(static_cast<std::uint32_t>(demeanours.size()));
     for (const Demeanour& d : demeanours) out.writeFloat(d.desire);
+    // Version 1: the perception time, which a continued game needs.
+    out.writeFloat(nextPerceptionTime);
 }
 
 bool BaseAI::readDesires(BIStream& in) {
@@ -411,7 +420,10 @@ void BaseAI::readTagged(BIStream& in) {
         in.seek(mark);
         return;
     }
-    readDesires(in);
+    if (!readDesires(in) || head.version < 1) return;
+    float perception = nextPerceptionTime;
+    in.readFloat(perception);
+    if (!in.failed()) nextPerceptionTime = perception;
 }
 
 void BaseAI::serialise(EntityBinaryStream& pair) {
@@ -467,7 +479,7 @@ void BaseAI::serialise(EntityBinaryStream& pair) {
         streamOwnedEntity(pair, link);
         if (pair.input != nullptr && pair.input->failed()) return;
     }
-    rollPerceptionTime();
+    rollPerceptionTime(pair.input != nullptr);
     if (demeanours.empty()) buildDemeanourTable();
     if (pair.input != nullptr) {
         readDesires(*pair.input);

@@ -146,8 +146,9 @@ public:
     std::int32_t lastHurtTick = -1;
 
 private:
-    /// A fresh perception time after every transfer, so a read brain perceives at once.
-    void rollPerceptionTime();
+    /// A fresh perception time after a read or edit, so the brain perceives at
+    /// once; never after a write, nor in a saved game (which stores the time).
+    void rollPerceptionTime(bool reading);
     /// Reads count desires after the count; false (and the error printed) when
     /// the table is smaller.
     bool readDesires(BIStream& in);

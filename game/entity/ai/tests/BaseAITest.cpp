@@ -283,6 +283,28 @@ TEST_F(BaseAITest, savedGamesRestoreDesiresAndMissionsKeepBaseValues) {
     EXPECT_EQ(desires(*foreign), baseDesires(*foreign));
 }
 
+TEST_F(BaseAITest, writingABrainDrawsNothingAndASavedGameKeepsItsPerceptionTime) {
+    BaseAI* brain = raisedBrain();
+    brain->nextPerceptionTime = 1.25f;
+    const std::uint32_t seed = theWorld->getRandom().seed;
+    (void)theWorld->stateChecksum();
+    std::string saved;
+    {
+        entityfiles::FlagScope scope(entityfiles::savedGameStreaming(), true);
+        saved = bytesOf([&](BOStream& out) { brain->writeTagged(out); });
+    }
+    EXPECT_EQ(theWorld->getRandom().seed, seed) << "a checksum or a save changes no game state";
+    EXPECT_EQ(brain->nextPerceptionTime, 1.25f);
+
+    entityfiles::FlagScope scope(entityfiles::savedGameStreaming(), true);
+    BaseAI* fromSave = BaseAI::createRegistered();
+    const std::uint32_t before = theWorld->getRandom().seed;
+    Input input(saved);
+    fromSave->readTagged(input.in);
+    EXPECT_EQ(fromSave->nextPerceptionTime, 1.25f);
+    EXPECT_EQ(theWorld->getRandom().seed, before);
+}
+
 /// A brain bound to a controller and a stub character of a computer player.
 class BaseAIThinkTest : public BaseAITest {
 protected:
