@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/OpenGate.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/map/tests/MapTestScene.h"
@@ -32,16 +33,7 @@ namespace {
 using benchratio::PairTimer;
 using benchratio::recordReference;
 
-/// A gate that always has the next command frame.
-class OpenGate : public Client {
-public:
-    OpenGate() {
-        started = true;
-        singleStep = true;
-    }
-    bool isTickReady() override { return true; }
-    bool executeFrame() override { return true; }
-};
+using benchgate::OpenGate;
 
 /// The actors' sprite: resting, fidgeting and walking, a few frames each; a
 /// walking frame moves one unit.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/OpenGate.h"
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
@@ -21,16 +22,7 @@ namespace {
 using benchratio::PairTimer;
 using benchratio::recordReference;
 
-/// A gate that always has the next command frame.
-class OpenGate : public Client {
-public:
-    OpenGate() {
-        started = true;
-        singleStep = true;
-    }
-    bool isTickReady() override { return true; }
-    bool executeFrame() override { return true; }
-};
+using benchgate::OpenGate;
 
 constexpr int kBrains = 200;
 

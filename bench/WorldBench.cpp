@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/OpenGate.h"
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
@@ -23,16 +24,7 @@ namespace {
 using benchratio::PairTimer;
 using benchratio::recordReference;
 
-/// A gate that always has the next command frame.
-class OpenGate : public Client {
-public:
-    OpenGate() {
-        started = true;
-        singleStep = true;
-    }
-    bool isTickReady() override { return true; }
-    bool executeFrame() override { return true; }
-};
+using benchgate::OpenGate;
 
 /// Thinks again on the next tick when asked to.
 class Thinker : public Entity {
