@@ -230,6 +230,7 @@ struct RunningState {
     EntityHandle interactionTarget;
     EntityHandle lastSkillTarget;
     EntityHandle corpseItem;
+    EntityHandle glowLight;
     std::int32_t headedToNode = -1;
     Integer3 wayPointPosition;
     std::uint8_t running = 1;
@@ -261,6 +262,7 @@ struct RunningState {
           interactionTarget(a.interactionTarget),
           lastSkillTarget(a.lastSkillTarget),
           corpseItem(a.corpseItem),
+          glowLight(a.glowLight),
           headedToNode(a.headedToNode),
           wayPointPosition(a.wayPointPosition),
           running(a.running),
@@ -291,6 +293,7 @@ struct RunningState {
         a.interactionTarget = interactionTarget;
         a.lastSkillTarget = lastSkillTarget;
         a.corpseItem = corpseItem;
+        a.glowLight = glowLight;
         a.headedToNode = headedToNode;
         a.wayPointPosition = wayPointPosition;
         a.running = running;
@@ -313,7 +316,8 @@ struct RunningState {
             out.writeFloat(entry.approach);
         }
         for (EntityHandle h :
-             {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget, lastSkillTarget, corpseItem}) {
+             {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget, lastSkillTarget, corpseItem,
+              glowLight}) {
             writeHandle(out, h);
         }
         out.writeInt(pickUpAmount);
@@ -354,7 +358,7 @@ struct RunningState {
             entry.command = NetCommand::fromBytes(bytes.data());
         }
         for (EntityHandle* h : {&useTarget, &useItem, &pickUpTarget, &pickUpItem, &blocker, &interactionTarget,
-                                &lastSkillTarget, &corpseItem}) {
+                                &lastSkillTarget, &corpseItem, &glowLight}) {
             readHandle(in, *h);
         }
         in.readInt(pickUpAmount);

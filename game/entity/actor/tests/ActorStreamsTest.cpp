@@ -309,6 +309,7 @@ void makeBusy(Actor& a, EntityHandle other) {
     a.nextGlowTime = 900;
     a.blockedTicks = 6;
     a.blocker = other;
+    a.glowLight = other;
     a.headedToNode = 2;
     a.wayPointPosition = Integer3(5, 6, 7);
     a.running = 0;
@@ -330,6 +331,7 @@ void expectBusy(Actor& a, EntityHandle other, const char* form) {
     EXPECT_EQ(a.nextGlowTime, 900) << form;
     EXPECT_EQ(a.blockedTicks, 6) << form;
     EXPECT_EQ(a.blocker, other) << form;
+    EXPECT_EQ(a.glowLight, other) << form;
     EXPECT_EQ(a.wayPointPosition, Integer3(5, 6, 7)) << form;
     EXPECT_EQ(a.running, 0) << form;
     EXPECT_EQ(a.lastSoundName, "step") << form;
