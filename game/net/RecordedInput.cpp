@@ -1,12 +1,11 @@
 #include "game/net/RecordedInput.h"
 
-#include "engine/file/CompressFile.h"
-#include "engine/file/UncompressFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/stream/PackedBody.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 
@@ -47,16 +46,7 @@ bool readBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
 
 void RecordedInput::write(BOStream& out) const {
     StreamHeader(String(kTag), kVersion).write(out);
-    if (out.failed()) return;
-    out.sync();
-    Ref<CompressFile> packed = makeRef<CompressFile>();
-    if (!packed->open(out.file(), kBufferSize)) {
-        out.setState(Stream::kFail);
-        return;
-    }
-    bool good = false;
-    {
-        BOStream body(true, packed.get());
+    packedbody::write(out, kBufferSize, [this](BOStream& body) {
         body.writeUInt(static_cast<std::uint32_t>(entries.size()));
         for (const Entry& entry : entries) {
             body.writeInt(entry.tick);
@@ -64,10 +54,7 @@ void RecordedInput::write(BOStream& out) const {
             body.writeUInt(static_cast<std::uint32_t>(entry.records.size()));
             for (const InputRecord& record : entry.records) record.write(body);
         }
-        good = !body.failed();
-    }
-    if (!packed->close()) good = false;
-    if (!good) out.setState(Stream::kFail);
+    });
 }
 
 void RecordedInput::read(BIStream& in) {
@@ -78,27 +65,7 @@ void RecordedInput::read(BIStream& in) {
         in.setState(Stream::kFail);
         return;
     }
-    // The inflater reads the outer file directly, so it must stand at the
-    // stream's position.
-    if (in.sync() != 0) {
-        in.setState(Stream::kFail);
-        return;
-    }
-    Ref<UncompressFile> packed = makeRef<UncompressFile>();
-    if (!packed->open(in.file(), kBufferSize)) {
-        in.setState(Stream::kFail);
-        return;
-    }
-    bool good = false;
-    {
-        BIStream body(true, packed.get());
-        good = readBody(body, entries) && !body.failed();
-    }
-    packed->close();
-    if (!good) {
-        entries.clear();
-        in.setState(Stream::kFail);
-    }
+    if (!packedbody::read(in, kBufferSize, [this](BIStream& body) { return readBody(body, entries); })) entries.clear();
 }
 
 bool RecordedInput::load(const String& name) {

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/file/CompressFile.h"
-#include "engine/file/UncompressFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/stream/PackedBody.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/world/WorldLog.h"
 
@@ -70,16 +69,7 @@ void Recording::clear() {
 
 void Recording::write(BOStream& out) const {
     StreamHeader(String(kTag), kVersion).write(out);
-    if (out.failed()) return;
-    out.sync();
-    Ref<CompressFile> packed = makeRef<CompressFile>();
-    if (!packed->open(out.file(), kBufferSize)) {
-        out.setState(Stream::kFail);
-        return;
-    }
-    bool good = false;
-    {
-        BOStream body(true, packed.get());
+    packedbody::write(out, kBufferSize, [this](BOStream& body) {
         writeBlock(body, gameInfo);
         writeBlock(body, startSeed);
         writeBlock(body, setupStrings);
@@ -89,10 +79,7 @@ void Recording::write(BOStream& out) const {
             CommandFrame copy = frame.clone();
             if (!copy.write(body)) break;
         }
-        good = !body.failed();
-    }
-    if (!packed->close()) good = false;
-    if (!good) out.setState(Stream::kFail);
+    });
 }
 
 void Recording::read(BIStream& in) {
@@ -104,27 +91,7 @@ void Recording::read(BIStream& in) {
         in.setState(Stream::kFail);
         return;
     }
-    // The inflater reads the outer file directly, so it must stand at the
-    // stream's position.
-    if (in.sync() != 0) {
-        in.setState(Stream::kFail);
-        return;
-    }
-    Ref<UncompressFile> packed = makeRef<UncompressFile>();
-    if (!packed->open(in.file(), kBufferSize)) {
-        in.setState(Stream::kFail);
-        return;
-    }
-    bool good = false;
-    {
-        BIStream body(true, packed.get());
-        good = readBody(body, *this) && !body.failed();
-    }
-    packed->close();
-    if (!good) {
-        clear();
-        in.setState(Stream::kFail);
-    }
+    if (!packedbody::read(in, kBufferSize, [this](BIStream& body) { return readBody(body, *this); })) clear();
 }
 
 bool Recording::save(const String& path) const {
