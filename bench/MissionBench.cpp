@@ -3,6 +3,12 @@
 // (what any load must do before it parses a byte); each load and save reports
 // ratio_to_inflate: its time per operation over the reference's. Counters:
 // file bytes and body bytes.
+//
+// The generated entities keep no position, so a loaded one is never on the
+// map; a real mission's are, and clearing it removes them without a leak
+// report. Each load therefore clears the previous mission's entities as a
+// real clear does (removal and flush, timed with the load) instead of
+// reporting ten thousand leaks.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +89,7 @@ void BM_MissionLoad(benchmark::State& state) {
     for (auto _ : state) {
         Ref<RamFile> file = makeRef<RamFile>();
         file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+        missiongen::removeAllEntities(f.world);
         f.world.readWorldFile(file.get(), true, nullptr, nullptr);
     }
     benchratio::reportRatio(state, workName(entities), "ratio_to_inflate", timer);

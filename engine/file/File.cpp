@@ -22,6 +22,8 @@ std::int32_t File::seekFromEnd(std::int32_t delta) {
 
 std::int32_t File::flush() { return 0; }
 
+const std::uint8_t* File::memoryBlock(std::int32_t&) { return nullptr; }
+
 std::int32_t File::fetchByte() {
     lookAhead_ = -1;
     unsigned char byte = 0;

@@ -67,6 +67,12 @@ public:
     /// The longest text printf writes.
     static constexpr std::int32_t kMaxPrintfLength = 2047;
 
+    // ---- Direct access to files held in memory ----
+    /// The whole file as one block of memory (size set to its length) when
+    /// it is held that way, else null. Readers that parse many small values
+    /// use it in place; it stays valid until the file is written or closed.
+    virtual const std::uint8_t* memoryBlock(std::int32_t& size);
+
 private:
     std::int32_t lookAhead_ = -1;
 };

@@ -59,3 +59,8 @@ std::int32_t RamFile::write(const void* buffer, std::int32_t count) {
 std::int32_t RamFile::size() { return size_; }
 
 std::int32_t RamFile::tell() { return position_; }
+
+const std::uint8_t* RamFile::memoryBlock(std::int32_t& size) {
+    size = size_;
+    return data_;
+}

@@ -1,5 +1,6 @@
 #include "engine/file/StringFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 StringFile::StringFile(const String& text) : text_(text) {}
@@ -27,7 +28,15 @@ std::int32_t StringFile::write(const void* buffer, std::int32_t count) {
     if (count == 0) return 0;
     const std::int64_t end = std::int64_t{position_} + count;
     if (end > static_cast<std::int64_t>(String::maxLength)) return -1;
-    if (end > size()) text_.resize(static_cast<std::uint32_t>(end), '\0');
+    if (end > size()) {
+        // Streams write a few bytes at a time: room grows by half again at
+        // least, so a long text is not copied at every step.
+        if (end > text_.capacity()) {
+            const std::int64_t room = std::max<std::int64_t>(end, std::int64_t{text_.capacity()} * 3 / 2 + 64);
+            text_.reserve(static_cast<std::uint32_t>(std::min<std::int64_t>(room, String::maxLength)));
+        }
+        text_.append(static_cast<std::uint32_t>(end - size()), '\0');
+    }
     // Non-const indexing detaches a shared text first.
     char* at = &text_[static_cast<std::uint32_t>(position_)];
     std::memcpy(at, buffer, static_cast<std::size_t>(count));
@@ -38,3 +47,8 @@ std::int32_t StringFile::write(const void* buffer, std::int32_t count) {
 std::int32_t StringFile::size() { return static_cast<std::int32_t>(text_.length()); }
 
 std::int32_t StringFile::tell() { return position_; }
+
+const std::uint8_t* StringFile::memoryBlock(std::int32_t& size) {
+    size = static_cast<std::int32_t>(text_.length());
+    return reinterpret_cast<const std::uint8_t*>(text_.c_str());
+}

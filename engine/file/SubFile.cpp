@@ -68,3 +68,13 @@ std::int32_t SubFile::size() { return inner_ ? length_ : 0; }
 std::int32_t SubFile::tell() { return inner_ ? current_ - origin_ : 0; }
 
 std::int32_t SubFile::flush() { return inner_ ? inner_->flush() : -1; }
+
+const std::uint8_t* SubFile::memoryBlock(std::int32_t& size) {
+    if (!inner_) return nullptr;
+    std::int32_t innerSize = 0;
+    const std::uint8_t* block = inner_->memoryBlock(innerSize);
+    // A range that runs past the inner file reads short: only the plain reads know how.
+    if (block == nullptr || std::int64_t{origin_} + length_ > innerSize) return nullptr;
+    size = length_;
+    return block + origin_;
+}

@@ -30,6 +30,7 @@ public:
     std::int32_t write(const void* buffer, std::int32_t count) override;
     std::int32_t size() override;
     std::int32_t tell() override;
+    const std::uint8_t* memoryBlock(std::int32_t& size) override;
     std::int32_t flush() override;
 
 private:

@@ -44,6 +44,13 @@ BIStream& BIStream::read(void* buffer, std::uint32_t n) {
 }
 
 bool BIStream::readRaw(std::uint8_t* bytes, std::uint32_t size) {
+    std::int32_t available = 0;
+    if (const std::uint8_t* at = bytesInMemory(available); at != nullptr && std::uint32_t{static_cast<std::uint32_t>(available)} >= size) {
+        // A whole value in memory: what read gives, without the file's read.
+        std::memcpy(bytes, at, size);
+        skipInMemory(static_cast<std::int32_t>(size), static_cast<std::int32_t>(size));
+        return true;
+    }
     read(bytes, size);
     return !failed();
 }
@@ -95,7 +102,40 @@ std::int64_t BIStream::bytesLeft() {
     return left < 0 ? 0 : left;
 }
 
+const std::uint8_t* BIStream::bytesInMemory(std::int32_t& available) {
+    if (state_ != 0 || !file_ || file_->hasLookAhead()) return nullptr;
+    std::int32_t size = 0;
+    const std::uint8_t* block = file_->memoryBlock(size);
+    if (block == nullptr) return nullptr;
+    const std::int32_t position = file_->tell();
+    if (position < 0 || position > size) return nullptr;
+    available = size - position;
+    return block + position;
+}
+
+void BIStream::skipInMemory(std::int32_t count, std::int32_t lastRead) {
+    file_->seek(file_->tell() + count);
+    gcount_ = lastRead;
+}
+
 BIStream& BIStream::readString(String& value) {
+    std::int32_t available = 0;
+    if (const std::uint8_t* at = bytesInMemory(available); at != nullptr && available >= 4) {
+        const std::uint32_t length = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                                     (static_cast<std::uint32_t>(at[2]) << 16) |
+                                     (static_cast<std::uint32_t>(at[3]) << 24);
+        // Lengths the plain read refuses take its path, with its answers.
+        if (length <= kMaxStringLength && length <= static_cast<std::uint32_t>(available - 4)) {
+            String text;
+            if (length > 0) {
+                text.resize(length, '\0');
+                std::memcpy(&text[0], at + 4, length);
+            }
+            value = std::move(text);
+            skipInMemory(static_cast<std::int32_t>(4 + length), length == 0 ? 4 : static_cast<std::int32_t>(length));
+            return *this;
+        }
+    }
     std::uint32_t length = 0;
     readUInt(length);
     if (failed()) {

@@ -64,6 +64,16 @@ public:
     /// file against it before allocating.
     std::int64_t bytesLeft();
 
+    // ---- Reading in place from files held in memory ----
+    /// The bytes from the stream's position to the end of its file, with
+    /// available set to their count, when the file is held in memory and the
+    /// stream is good with no byte looked ahead; null otherwise, and then
+    /// only the plain reads apply.
+    const std::uint8_t* bytesInMemory(std::int32_t& available);
+    /// Moves past count bytes seen through bytesInMemory; gcount then
+    /// answers lastRead, what the plain reads of the same bytes leave there.
+    void skipInMemory(std::int32_t count, std::int32_t lastRead);
+
 private:
     bool readCheck();
     /// Reads size bytes of a little-endian value; false (value unusable) on failure.

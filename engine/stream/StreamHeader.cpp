@@ -1,5 +1,6 @@
 #include "engine/stream/StreamHeader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -22,7 +23,39 @@ std::int32_t versionFromText(const char* text, std::int32_t length) {
 
 }  // namespace
 
+bool StreamHeader::readInMemory(BIStream& in) {
+    std::int32_t available = 0;
+    const std::uint8_t* at = in.bytesInMemory(available);
+    if (at == nullptr) return false;
+    const auto* tagEnd =
+        static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(std::min(available, kMaxTagBytes))));
+    if (tagEnd == nullptr) return false;
+    const auto tagLength = static_cast<std::int32_t>(tagEnd - at);
+    if (tagLength == 0) {
+        in.skipInMemory(1, 1);
+        return true;
+    }
+    const std::uint8_t* digits = tagEnd + 1;
+    const std::int32_t digitsAvailable = available - tagLength - 1;
+    const auto* versionEnd = static_cast<const std::uint8_t*>(
+        std::memchr(digits, 0, static_cast<std::size_t>(std::min(digitsAvailable, kMaxVersionBytes))));
+    // A version without its NUL in reach is read the plain way, which knows every short case.
+    if (versionEnd == nullptr) return false;
+    tag = String(reinterpret_cast<const char*>(at), static_cast<std::uint32_t>(tagLength));
+    const auto digitCount = static_cast<std::int32_t>(versionEnd - digits);
+    version = versionFromText(reinterpret_cast<const char*>(digits), digitCount);
+    in.skipInMemory(tagLength + 1 + digitCount + 1, 1);
+    return true;
+}
+
 void StreamHeader::read(BIStream& in) {
+    tag = String();
+    version = 0;
+    if (readInMemory(in)) return;
+    readPlain(in);
+}
+
+void StreamHeader::readPlain(BIStream& in) {
     tag = String();
     version = 0;
     char bytes[kMaxTagBytes];

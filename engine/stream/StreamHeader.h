@@ -25,6 +25,8 @@ public:
     /// version 0 unless a NUL ends its text within 4 bytes. A failed byte read
     /// counts as a NUL.
     void read(BIStream& in);
+    /// read, one byte at a time; read takes a file held in memory in place.
+    void readPlain(BIStream& in);
     /// Writes the header. A header that could not be read back (an empty tag,
     /// one with a NUL or too long, a version text over three characters) sets
     /// fail and writes nothing.
@@ -32,4 +34,8 @@ public:
 
     String tag;
     std::int32_t version = 0;
+
+private:
+    /// read over bytes in memory; false, with nothing consumed, where only the plain read applies.
+    bool readInMemory(BIStream& in);
 };

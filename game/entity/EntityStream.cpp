@@ -48,6 +48,48 @@ bool sameKey(const String& key, const char* name, std::size_t nameLength) {
     return key.length() == nameLength && std::memcmp(key.c_str(), name, nameLength) == 0;
 }
 
+/// Key tables of finished runs, kept for the next: one block is read per
+/// entity and nested structure, and each would otherwise allocate its own.
+struct KeyStorage {
+    std::vector<EntityStream::KeyRecord> keys;
+    std::vector<std::uint32_t> slots;
+};
+
+std::vector<KeyStorage>& spareKeyStorage() {
+    thread_local std::vector<KeyStorage> spare;
+    return spare;
+}
+
+/// Lends a run the storage of an earlier one for its key table, and takes it back.
+class BorrowedKeyStorage {
+public:
+    explicit BorrowedKeyStorage(EntityStream& run) : run_(run) {
+        std::vector<KeyStorage>& spare = spareKeyStorage();
+        if (spare.empty()) return;
+        run_.keys.swap(spare.back().keys);
+        run_.keySlots.swap(spare.back().slots);
+        spare.pop_back();
+    }
+    ~BorrowedKeyStorage() {
+        run_.keys.clear();
+        run_.keySlots.clear();
+        std::vector<KeyStorage>& spare = spareKeyStorage();
+        // A damaged file's huge table is not kept.
+        if (spare.size() >= kKept || run_.keys.capacity() > kLargestKept || run_.keySlots.capacity() > kLargestKept)
+            return;
+        spare.emplace_back();
+        spare.back().keys.swap(run_.keys);
+        spare.back().slots.swap(run_.keySlots);
+    }
+    BorrowedKeyStorage(const BorrowedKeyStorage&) = delete;
+    BorrowedKeyStorage& operator=(const BorrowedKeyStorage&) = delete;
+
+private:
+    static constexpr std::size_t kKept = 32;
+    static constexpr std::size_t kLargestKept = 4096;
+    EntityStream& run_;
+};
+
 EntityHandle ownerOf(EntityStreamStruct& object) {
     const Entity* entity = dynamic_cast<const Entity*>(&object);
     return entity != nullptr ? entity->getHandle() : EntityHandle();
@@ -61,6 +103,8 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     keys.clear();
     keySlots.clear();
     nextKey = 0;
+    inputMemory = nullptr;
+    inputMemorySize = 0;
     StreamHeader head;
     head.read(in);
     if (in.failed()) {
@@ -81,6 +125,11 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     while (slots < std::size_t{count} * 2) slots *= 2;
     keySlots.assign(slots, 0);
     keys.reserve(count);
+    if (loadKeysInMemory(in, count)) return true;
+    return loadKeysPlain(in, count);
+}
+
+bool EntityStream::loadKeysPlain(BIStream& in, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         String key;
         std::int32_t kind = 0;
@@ -96,23 +145,98 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
             return false;
         }
         in.seek(position + 4 + static_cast<std::int32_t>(size));
-        // The first of equal keys is the one found.
-        std::size_t slot = keyHash(key.c_str(), key.length()) & (slots - 1);
-        bool duplicate = false;
-        for (; keySlots[slot] != 0; slot = (slot + 1) & (slots - 1)) {
-            if (keys[keySlots[slot] - 1].key == key) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate) {
-            worldLog("duplicate key %s in entity stream", key.c_str());
-            continue;
-        }
-        keys.push_back({std::move(key), KeyEntry{kind, position}});
-        keySlots[slot] = static_cast<std::uint32_t>(keys.size());
+        const std::uint32_t hash = keyHash(key.c_str(), key.length());
+        addKey(std::move(key), hash, kind, position);
     }
     return true;
+}
+
+namespace {
+
+std::uint32_t littleEndian32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+/// The keys met lately, by keyHash: a block's keys are the same few names
+/// again and again, and a String shared from here costs no allocation. Only
+/// keys of the very same bytes are shared, so what is read is unchanged.
+class KeyTexts {
+public:
+    String textOf(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
+        String& held = slots_[hash % kSlots];
+        if (held.length() == length && (length == 0 || std::memcmp(held.c_str(), bytes, length) == 0)) return held;
+        String made;
+        if (length > 0) {
+            made.resize(length, '\0');
+            std::memcpy(&made[0], bytes, length);
+        }
+        // Long texts are not kept: a damaged file must not pin large blocks.
+        if (length <= kLongestKept) held = made;
+        return made;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::uint32_t kLongestKept = 64;
+    String slots_[kSlots];
+};
+
+KeyTexts& keyTexts() {
+    thread_local KeyTexts texts;
+    return texts;
+}
+
+}  // namespace
+
+bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
+    std::int32_t available = 0;
+    const std::uint8_t* block = in.bytesInMemory(available);
+    if (block == nullptr) return false;
+    // The whole table is checked before anything is taken from it: a table
+    // the plain read would fail on is left to it, which knows where it stops.
+    std::uint64_t at = 0;
+    const auto end = static_cast<std::uint64_t>(available);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (end - at < 4) return false;
+        const std::uint32_t length = littleEndian32(block + at);
+        if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
+        at += 4 + std::uint64_t{length} + 8;
+        if (littleEndian32(block + at - 4) > end - at) return false;
+        at += littleEndian32(block + at - 4);
+    }
+    const std::int32_t start = in.tell();
+    at = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t length = littleEndian32(block + at);
+        const std::uint8_t* bytes = block + at + 4;
+        const std::uint32_t hash = keyHash(reinterpret_cast<const char*>(bytes), length);
+        String key = keyTexts().textOf(bytes, length, hash);
+        at += 4 + std::uint64_t{length};
+        const auto kind = static_cast<std::int32_t>(littleEndian32(block + at));
+        const auto position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
+        at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
+        addKey(std::move(key), hash, kind, position);
+    }
+    in.skipInMemory(static_cast<std::int32_t>(at), 4);
+    // Record positions are offsets in the file: its block from the start.
+    inputMemory = block - start;
+    inputMemorySize = start + available;
+    return true;
+}
+
+void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, std::int32_t position) {
+    // The first of equal keys is the one found.
+    const std::size_t mask = keySlots.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; keySlots[slot] != 0; slot = (slot + 1) & mask) {
+        if (keys[keySlots[slot] - 1].key == key) {
+            worldLog("duplicate key %s in entity stream", key.c_str());
+            return;
+        }
+    }
+    keys.push_back({std::move(key), KeyEntry{kind, position}});
+    keySlots[slot] = static_cast<std::uint32_t>(keys.size());
 }
 
 const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
@@ -140,9 +264,17 @@ bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t 
                               std::int32_t& payloadStart) {
     const KeyEntry* found = findKey(name);
     if (found == nullptr || found->kind != kind || input == nullptr) return false;
-    input->seek(found->position);
-    input->readUInt(size);
-    payloadStart = input->tell();
+    const std::int32_t position = found->position;
+    if (inputMemory != nullptr && input->good() && position >= 0 && position <= inputMemorySize - 4) {
+        // What the plain reads below give, without reading the size through the file.
+        size = littleEndian32(inputMemory + position);
+        payloadStart = position + 4;
+        input->seek(payloadStart);
+    } else {
+        input->seek(position);
+        input->readUInt(size);
+        payloadStart = input->tell();
+    }
     if ((fixedSize >= 0 && size != static_cast<std::uint32_t>(fixedSize)) || size > kMaxPayloadSize) {
         input->seek(payloadStart + static_cast<std::int32_t>(std::min(size, kMaxPayloadSize)));
         return false;
@@ -167,7 +299,10 @@ bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
 }
 
 void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size) {
-    output->writeString(String(name));
+    // The key as writeString writes it, without a String made for each record.
+    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
+    output->writeUInt(static_cast<std::uint32_t>(length));
+    output->write(name, static_cast<std::int32_t>(length));
     output->writeInt(kind);
     output->writeUInt(size);
     ++counter;
@@ -222,6 +357,7 @@ bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& i
         return false;
     }
     EntityStream s;
+    const BorrowedKeyStorage storage(s);
     s.input = &in;
     s.deep = deep;
     s.templateRead = templateRead;
@@ -612,6 +748,37 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
     readEmptyBlock(nested, deep, templateRead, depth + 1);
 }
 
+bool EntityStream::writeNestedInPlace(const char* name, EntityStreamStruct& nested) {
+    // Only into a file held in memory, which can go back to fill in the sizes;
+    // the block is written where it belongs instead of copied there.
+    std::int32_t ignored = 0;
+    if (output->file() == nullptr || output->file()->memoryBlock(ignored) == nullptr || !output->good()) return false;
+    writeRecordHead(name, KindStruct, 0);
+    const std::int32_t sizeAt = output->tell() - 4;
+    output->writeUInt(0);
+    const std::int32_t blockAt = output->tell();
+    if (output->failed() || sizeAt < 0) {
+        // As the copy does: the block is still made, whatever making it changes.
+        Ref<StringFile> scratch = makeRef<StringFile>();
+        BOStream out(true, scratch.get());
+        writeEntityStreamBlock(nested, out, deep, depth + 1);
+        return true;
+    }
+    {
+        // The nested block writes to a stream of its own, as it would to its own file.
+        BOStream out(true, output->file());
+        writeEntityStreamBlock(nested, out, deep, depth + 1);
+        if (out.failed()) output->setState(out.state());
+    }
+    const std::int32_t end = output->tell();
+    const auto length = static_cast<std::uint32_t>(end - blockAt);
+    output->seek(sizeAt);
+    output->writeUInt(length + 4);
+    output->writeUInt(length);
+    output->seek(end);
+    return true;
+}
+
 void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor) {
     if (nested == nullptr) return;
     const bool tooDeep = depth + 1 > kMaxNestingDepth;
@@ -627,6 +794,7 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
             return;
         case Write: {
             if (tooDeep) return;
+            if (writeNestedInPlace(name, *nested)) return;
             Ref<StringFile> file = makeRef<StringFile>();
             BOStream out(true, file.get());
             writeEntityStreamBlock(*nested, out, deep, depth + 1);

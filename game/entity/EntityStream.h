@@ -167,6 +167,11 @@ public:
     /// the block. A table that cannot be right leaves the map empty and fails
     /// the stream: the block's end is not known.
     bool loadEntityStreamKeys(BIStream& in);
+    /// The records of loadEntityStreamKeys, read one value at a time.
+    bool loadKeysPlain(BIStream& in, std::uint32_t count);
+    /// The records of loadEntityStreamKeys taken in place from a file held
+    /// in memory; false, with nothing read, where only the plain read applies.
+    bool loadKeysInMemory(BIStream& in, std::uint32_t count);
     /// Walks past one block without reading any field; false when it could not.
     static bool skipBlock(BIStream& in);
     /// The text of a value in a dump cell.
@@ -179,6 +184,8 @@ public:
         KeyEntry entry;
     };
     std::vector<KeyRecord> keys;
+    /// Files the record under its key (hash: keyHash of it) unless the key is there already.
+    void addKey(String&& key, std::uint32_t hash, std::int32_t kind, std::int32_t position);
     /// The record of a key; null when the block has none.
     const KeyEntry* findKey(const char* name);
     std::vector<ToolBarParam> properties;
@@ -207,6 +214,10 @@ public:
     EntityHandle owner;
     /// How deep this block is nested in others.
     std::int32_t depth = 0;
+    /// The input file's bytes when it is held in memory (record positions
+    /// index them), else null: record sizes are then read in place.
+    const std::uint8_t* inputMemory = nullptr;
+    std::int32_t inputMemorySize = 0;
     /// Set when a damaged record table or payload was met; the driver then answers false.
     bool damaged = false;
     /// A damaged nested block was reported in this run.
@@ -243,6 +254,9 @@ private:
     void writeTextCell(const String& text);
     /// Runs the nested object's field list on a copy of this context in the same mode.
     void runNested(EntityStreamStruct& nested);
+    /// The nested block's record written straight into the output, its sizes
+    /// filled in after; false (nothing written) where only a copy can do.
+    bool writeNestedInPlace(const char* name, EntityStreamStruct& nested);
     // The forms of entity references (transferEntity).
     void transferInline(const char* name, EntityHandle& handle);
     void writeAttachedEntity(const char* name, EntityHandle& handle);

@@ -1,0 +1,169 @@
+// Blocks read and written in place in memory must give what the plain
+// reads and copies give. A record table: the same keys, kinds and
+// positions, verdict, stream state and position, and duplicate reports, on
+// random and damaged tables in either case mode. Nested blocks written
+// straight into their holder: the same bytes, at every depth.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityStream.h"
+#include "tests/support/ByteBuilder.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using testsupport::ByteBuilder;
+
+/// A RamFile that does not show its memory: the table is read the plain way.
+class PlainRamFile : public RamFile {
+public:
+    const std::uint8_t* memoryBlock(std::int32_t&) override { return nullptr; }
+};
+
+/// A StringFile that does not show its memory: nested blocks are copied in.
+class PlainStringFile : public StringFile {
+public:
+    const std::uint8_t* memoryBlock(std::int32_t&) override { return nullptr; }
+};
+
+/// A structure of random fields, extra data and nested structures.
+struct Node : EntityStreamStruct {
+    void describeFields(EntityStream& s) override {
+        s.transferInt("value", value, 3, KindInt, 0);
+        s.transferText("text", text, "def", 0);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "child%d", static_cast<int>(i));
+            s.transferStruct(key, children[i].get(), false);
+        }
+        s.transferFloat("speed", speed, 1.0f, KindFloat, 0);
+    }
+    void writeTagged(BOStream& out) override {
+        for (std::int32_t i = 0; i < extra; ++i) out.writeInt(i * value);
+    }
+    std::int32_t value = 3;
+    String text{"def"};
+    float speed = 1.0f;
+    std::int32_t extra = 0;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+std::unique_ptr<Node> randomNode(std::mt19937& rng, int depth, bool deepChain) {
+    auto node = std::make_unique<Node>();
+    node->value = static_cast<std::int32_t>(rng() % 5);
+    if (rng() % 2 == 0) node->text = String(std::string(rng() % 12, static_cast<char>('a' + rng() % 26)).c_str());
+    node->speed = rng() % 3 == 0 ? 1.0f : static_cast<float>(rng() % 100) / 7.0f;
+    node->extra = static_cast<std::int32_t>(rng() % 3);
+    // A deep chain goes past the depth blocks may nest to.
+    const bool chain = deepChain && depth < EntityStream::kMaxNestingDepth + 3;
+    const std::uint32_t children = chain ? 1 + rng() % 2 : (depth > 3 ? 0 : rng() % 3);
+    for (std::uint32_t i = 0; i < children; ++i) node->children.push_back(randomNode(rng, depth + 1, chain && i == 0));
+    return node;
+}
+
+template <typename FileType>
+std::string writtenInto(Node& root) {
+    Ref<FileType> file = makeRef<FileType>();
+    BOStream out(true, file.get());
+    // Something before the block, as in a mission file.
+    out.writeUInt(0xABCD);
+    EXPECT_TRUE(EntityStream::writeEntityStreamBlock(root, out, false));
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+std::string randomTable(std::mt19937& rng) {
+    static const char* const names[] = {"a", "A", "speed", "Speed", "name", "x", "", "esbin", "structTest", "k\0z"};
+    ByteBuilder out;
+    out.cstr("<esh>").cstr("1");
+    const std::uint32_t count = rng() % 20;
+    // Sometimes a count the records do not bear out.
+    out.u32(rng() % 8 == 0 ? count + rng() % 3 : count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t pick = rng() % 10;
+        const std::string key = pick == 9 ? std::string("k\0z", 3) : std::string(names[pick]);
+        out.u32(static_cast<std::uint32_t>(key.size())).raw(key);
+        out.i32(static_cast<std::int32_t>(rng() % 26));
+        const std::uint32_t size = rng() % 9;
+        out.u32(rng() % 30 == 0 ? size + 1000 : size);
+        out.fill(size, static_cast<std::uint8_t>(rng()));
+    }
+    std::string bytes = out.str();
+    // Damage: a flipped byte or a cut.
+    if (!bytes.empty() && rng() % 4 == 0) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+    if (!bytes.empty() && rng() % 4 == 0) bytes.resize(rng() % bytes.size());
+    bytes.append(rng() % 5, 'T');
+    return bytes;
+}
+
+struct Outcome {
+    bool loaded = false;
+    bool damaged = false;
+    std::string keys;
+    std::int32_t state = 0;
+    std::int32_t position = 0;
+    std::size_t warnings = 0;
+};
+
+Outcome load(File& file) {
+    testsupport::WarningCapture warnings;
+    BIStream in(true, &file);
+    EntityStream s;
+    Outcome outcome;
+    outcome.loaded = s.loadEntityStreamKeys(in);
+    outcome.damaged = s.damaged;
+    for (const EntityStream::KeyRecord& record : s.keys) {
+        outcome.keys += std::string(record.key.c_str(), record.key.length()) + ":" +
+                        std::to_string(record.entry.kind) + "@" + std::to_string(record.entry.position) + ";";
+    }
+    outcome.state = in.state();
+    in.clearState();
+    outcome.position = in.tell();
+    outcome.warnings = warnings.count();
+    return outcome;
+}
+
+}  // namespace
+
+TEST(InPlaceBlockTest, aRecordTableReadInPlaceEqualsThePlainRead) {
+    std::mt19937 rng(52);
+    const std::int32_t savedMode = String::caseSensitivity;
+    for (int round = 0; round < 3000; ++round) {
+        String::caseSensitivity = rng() % 2 == 0 ? 1 : 0;
+        const std::string bytes = randomTable(rng);
+        Ref<RamFile> memory = makeRef<RamFile>();
+        memory->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        Ref<PlainRamFile> plain = makeRef<PlainRamFile>();
+        plain->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        const Outcome fast = load(*memory);
+        const Outcome reference = load(*plain);
+        EXPECT_EQ(fast.loaded, reference.loaded) << "round " << round;
+        EXPECT_EQ(fast.damaged, reference.damaged) << "round " << round;
+        EXPECT_EQ(fast.keys, reference.keys) << "round " << round;
+        EXPECT_EQ(fast.state, reference.state) << "round " << round;
+        EXPECT_EQ(fast.position, reference.position) << "round " << round;
+        EXPECT_EQ(fast.warnings, reference.warnings) << "round " << round;
+    }
+    String::caseSensitivity = savedMode;
+}
+
+TEST(InPlaceBlockTest, nestedBlocksWrittenInPlaceEqualTheCopiedOnes) {
+    std::mt19937 rng(89);
+    for (int round = 0; round < 500; ++round) {
+        std::unique_ptr<Node> root = randomNode(rng, 0, round % 10 == 0);
+        const std::string inPlace = writtenInto<StringFile>(*root);
+        const std::string copied = writtenInto<PlainStringFile>(*root);
+        ASSERT_EQ(inPlace, copied) << "round " << round;
+    }
+}
