@@ -44,13 +44,6 @@ BIStream& BIStream::read(void* buffer, std::uint32_t n) {
 }
 
 bool BIStream::readRaw(std::uint8_t* bytes, std::uint32_t size) {
-    std::int32_t available = 0;
-    if (const std::uint8_t* at = bytesInMemory(available); at != nullptr && std::uint32_t{static_cast<std::uint32_t>(available)} >= size) {
-        // A whole value in memory: what read gives, without the file's read.
-        std::memcpy(bytes, at, size);
-        skipInMemory(static_cast<std::int32_t>(size), static_cast<std::int32_t>(size));
-        return true;
-    }
     read(bytes, size);
     return !failed();
 }

@@ -27,8 +27,8 @@ bool StreamHeader::readInMemory(BIStream& in) {
     std::int32_t available = 0;
     const std::uint8_t* at = in.bytesInMemory(available);
     if (at == nullptr) return false;
-    const auto* tagEnd =
-        static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(std::min(available, kMaxTagBytes))));
+    const auto* tagEnd = static_cast<const std::uint8_t*>(
+        std::memchr(at, 0, static_cast<std::size_t>(std::min(available, kMaxTagBytes))));
     if (tagEnd == nullptr) return false;
     const auto tagLength = static_cast<std::int32_t>(tagEnd - at);
     if (tagLength == 0) {

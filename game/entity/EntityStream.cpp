@@ -5,6 +5,7 @@
 
 #include "game/entity/EntityStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/file/StringFile.h"
@@ -99,19 +100,42 @@ EntityHandle ownerOf(EntityStreamStruct& object) {
 
 // ---- Record access ------------------------------------------------------------------
 
+namespace {
+
+/// Moves past a block's header held in memory as StreamHeader::read would,
+/// when it is exactly the block tag with its version; false, with nothing
+/// read, for anything else, which the plain header read then judges.
+bool skipBlockTagInMemory(BIStream& in) {
+    static constexpr char kTagBytes[] = "<esh>";
+    constexpr std::int32_t kTagWithNul = sizeof kTagBytes;
+    std::int32_t available = 0;
+    const std::uint8_t* at = in.bytesInMemory(available);
+    if (at == nullptr || available <= kTagWithNul || std::memcmp(at, kTagBytes, kTagWithNul) != 0) return false;
+    const std::int32_t reach = std::min(available - kTagWithNul, StreamHeader::kMaxVersionBytes);
+    const void* versionEnd = std::memchr(at + kTagWithNul, 0, static_cast<std::size_t>(reach));
+    if (versionEnd == nullptr) return false;
+    const auto digits = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(versionEnd) - (at + kTagWithNul));
+    in.skipInMemory(kTagWithNul + digits + 1, 1);
+    return true;
+}
+
+}  // namespace
+
 bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     keys.clear();
     keySlots.clear();
     nextKey = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
-    StreamHeader head;
-    head.read(in);
-    if (in.failed()) {
-        damaged = true;
-        return false;
+    if (!skipBlockTagInMemory(in)) {
+        StreamHeader head;
+        head.read(in);
+        if (in.failed()) {
+            damaged = true;
+            return false;
+        }
+        if (head.tag != kBlockTag) return false;
     }
-    if (head.tag != kBlockTag) return false;
     std::uint32_t count = 0;
     in.readUInt(count);
     // From here on the block's end is known only from its own table: a table
@@ -480,11 +504,8 @@ void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
     BOStream extra(true, file.get());
     writeTagged(extra);
     const String bytes = file->text();
-    stream.output->writeString(String(kTaggedKey));
-    stream.output->writeInt(KindStruct);
-    stream.output->writeUInt(bytes.length() + 4);
+    stream.writeRecordHead(kTaggedKey, KindStruct, bytes.length() + 4);
     stream.output->writeString(bytes);
-    ++stream.counter;
 }
 
 void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {

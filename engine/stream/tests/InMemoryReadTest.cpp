@@ -35,7 +35,8 @@ std::string randomBytes(std::mt19937& rng) {
             case 0: {
                 const std::uint32_t length = rng() % 20;
                 putU32(out, length);
-                for (std::uint32_t i = 0; i < length; ++i) out.push_back(static_cast<char>(rng() % 4 == 0 ? 0 : 'a' + rng() % 26));
+                for (std::uint32_t i = 0; i < length; ++i)
+                    out.push_back(static_cast<char>(rng() % 4 == 0 ? 0 : 'a' + rng() % 26));
                 break;
             }
             case 1:
@@ -47,7 +48,8 @@ std::string randomBytes(std::mt19937& rng) {
                 for (std::uint32_t i = 0; i < tag; ++i) out.push_back(static_cast<char>('<' + rng() % 60));
                 out.push_back('\0');
                 const std::uint32_t digits = rng() % 6;
-                for (std::uint32_t i = 0; i < digits; ++i) out.push_back(static_cast<char>(rng() % 5 == 0 ? ' ' : '0' + rng() % 10));
+                for (std::uint32_t i = 0; i < digits; ++i)
+                    out.push_back(static_cast<char>(rng() % 5 == 0 ? ' ' : '0' + rng() % 10));
                 if (rng() % 4 != 0) out.push_back('\0');
                 break;
             }
@@ -85,8 +87,8 @@ void runScript(BIStream& in, std::uint32_t seed, std::string& log) {
             case 1: {
                 StreamHeader header;
                 header.read(in);
-                log += "h:" + std::string(header.tag.c_str(), header.tag.length()) + "/" +
-                       std::to_string(header.version);
+                log +=
+                    "h:" + std::string(header.tag.c_str(), header.tag.length()) + "/" + std::to_string(header.version);
                 break;
             }
             case 2: {
@@ -141,7 +143,8 @@ TEST(InMemoryReadTest, rangesOfAFileReadInPlaceAsThePlainReadsDo) {
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
         const std::string bytes = randomBytes(rng);
         const auto size = static_cast<std::int32_t>(bytes.size());
-        const std::int32_t start = size > 0 ? static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(size + 1)) : 0;
+        const std::int32_t start =
+            size > 0 ? static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(size + 1)) : 0;
         const auto length = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(size - start + 8));
         Ref<RamFile> memory = makeRef<RamFile>();
         memory->openReadOnly(bytes.data(), size);
@@ -158,7 +161,10 @@ TEST(InMemoryReadTest, rangesOfAFileReadInPlaceAsThePlainReadsDo) {
 }
 
 TEST(InMemoryReadTest, aLookAheadOrAFailedStreamKeepsThePlainAnswers) {
-    const std::string bytes = std::string("\x03\0\0\0abc<esh>\0" "1\0", 15);
+    const std::string bytes = std::string(
+        "\x03\0\0\0abc<esh>\0"
+        "1\0",
+        15);
     Ref<RamFile> file = makeRef<RamFile>();
     file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     BIStream in(true, file.get());

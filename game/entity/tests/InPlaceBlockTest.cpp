@@ -86,7 +86,24 @@ std::string writtenInto(Node& root) {
 std::string randomTable(std::mt19937& rng) {
     static const char* const names[] = {"a", "A", "speed", "Speed", "name", "x", "", "esbin", "structTest", "k\0z"};
     ByteBuilder out;
-    out.cstr("<esh>").cstr("1");
+    // Mostly the block's own header; sometimes another tag, case or version.
+    switch (rng() % 8) {
+        case 0:
+            out.cstr("<ESH>").cstr("1");
+            break;
+        case 1:
+            out.cstr("<esh>").raw("12345");
+            break;
+        case 2:
+            out.cstr("<es");
+            break;
+        case 3:
+            out.cstr("<esh>").cstr("");
+            break;
+        default:
+            out.cstr("<esh>").cstr("1");
+            break;
+    }
     const std::uint32_t count = rng() % 20;
     // Sometimes a count the records do not bear out.
     out.u32(rng() % 8 == 0 ? count + rng() % 3 : count);
@@ -124,8 +141,8 @@ Outcome load(File& file) {
     outcome.loaded = s.loadEntityStreamKeys(in);
     outcome.damaged = s.damaged;
     for (const EntityStream::KeyRecord& record : s.keys) {
-        outcome.keys += std::string(record.key.c_str(), record.key.length()) + ":" +
-                        std::to_string(record.entry.kind) + "@" + std::to_string(record.entry.position) + ";";
+        outcome.keys += std::string(record.key.c_str(), record.key.length()) + ":" + std::to_string(record.entry.kind) +
+                        "@" + std::to_string(record.entry.position) + ";";
     }
     outcome.state = in.state();
     in.clearState();
