@@ -770,10 +770,14 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
 }
 
 bool EntityStream::writeNestedInPlace(const char* name, EntityStreamStruct& nested) {
-    // Only into a file held in memory, which can go back to fill in the sizes;
-    // the block is written where it belongs instead of copied there.
+    // Only into a text held in memory, which grows as far as the block needs
+    // and can go back to fill in the sizes; the block is written where it
+    // belongs instead of copied there.
     std::int32_t ignored = 0;
-    if (output->file() == nullptr || output->file()->memoryBlock(ignored) == nullptr || !output->good()) return false;
+    File* file = output->file();
+    if (file == nullptr || dynamic_cast<StringFile*>(file) == nullptr || file->memoryBlock(ignored) == nullptr ||
+        !output->good())
+        return false;
     writeRecordHead(name, KindStruct, 0);
     const std::int32_t sizeAt = output->tell() - 4;
     output->writeUInt(0);
