@@ -325,10 +325,23 @@ bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
 void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size) {
     // The key as writeString writes it, without a String made for each record.
     const std::size_t length = name != nullptr ? std::strlen(name) : 0;
-    output->writeUInt(static_cast<std::uint32_t>(length));
-    output->write(name, static_cast<std::int32_t>(length));
-    output->writeInt(kind);
-    output->writeUInt(size);
+    std::uint8_t head[128];
+    if (length <= sizeof head - 12) {
+        // The usual short key: the same bytes in one write instead of four.
+        const auto put = [&head](std::size_t at, std::uint32_t value) {
+            for (std::size_t i = 0; i < 4; ++i) head[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        };
+        put(0, static_cast<std::uint32_t>(length));
+        if (length > 0) std::memcpy(head + 4, name, length);
+        put(4 + length, static_cast<std::uint32_t>(kind));
+        put(8 + length, size);
+        output->write(head, static_cast<std::int32_t>(length + 12));
+    } else {
+        output->writeUInt(static_cast<std::uint32_t>(length));
+        output->write(name, static_cast<std::int32_t>(length));
+        output->writeInt(kind);
+        output->writeUInt(size);
+    }
     ++counter;
 }
 

@@ -73,6 +73,15 @@ std::unique_ptr<Node> randomNode(std::mt19937& rng, int depth, bool deepChain) {
     return node;
 }
 
+/// Int fields under the given names, each away from its default so it is written.
+struct Named : EntityStreamStruct {
+    void describeFields(EntityStream& s) override {
+        for (std::size_t i = 0; i < names.size(); ++i) s.transferInt(names[i].c_str(), values[i], -1, KindInt, 0);
+    }
+    std::vector<std::string> names;
+    std::vector<std::int32_t> values;
+};
+
 template <typename FileType>
 std::string writtenInto(Node& root) {
     Ref<FileType> file = makeRef<FileType>();
@@ -182,5 +191,48 @@ TEST(InPlaceBlockTest, nestedBlocksWrittenInPlaceEqualTheCopiedOnes) {
         const std::string inPlace = writtenInto<StringFile>(*root);
         const std::string copied = writtenInto<PlainStringFile>(*root);
         ASSERT_EQ(inPlace, copied) << "round " << round;
+    }
+}
+
+TEST(InPlaceBlockTest, recordHeadsWrittenAtOnceHaveTheLayoutOfTheirParts) {
+    // Key length and bytes, kind and size: read back the plain way, short
+    // and long keys alike.
+    std::mt19937 rng(81);
+    for (int round = 0; round < 300; ++round) {
+        Named object;
+        const std::uint32_t count = rng() % 6;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t length = rng() % 4 == 0 ? 100 + rng() % 200 : rng() % 20;
+            std::string name(length, 'k');
+            for (char& c : name) c = static_cast<char>('a' + rng() % 26);
+            // Distinct names, so every record is its own key.
+            name += std::to_string(i);
+            object.names.push_back(name);
+            object.values.push_back(static_cast<std::int32_t>(rng() % 1000));
+        }
+        Ref<StringFile> file = makeRef<StringFile>();
+        BOStream out(true, file.get());
+        ASSERT_TRUE(EntityStream::writeEntityStreamBlock(object, out, false));
+        const std::string bytes(file->text().c_str(), file->text().length());
+        Ref<PlainRamFile> plain = makeRef<PlainRamFile>();
+        plain->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BIStream in(true, plain.get());
+        EntityStream s;
+        ASSERT_TRUE(s.loadEntityStreamKeys(in)) << "round " << round;
+        // The fields, then the extra-data record.
+        ASSERT_EQ(s.keys.size(), object.names.size() + 1) << "round " << round;
+        for (std::size_t i = 0; i < object.names.size(); ++i) {
+            EXPECT_EQ(std::string(s.keys[i].key.c_str(), s.keys[i].key.length()), object.names[i]) << "round " << round;
+            EXPECT_EQ(s.keys[i].entry.kind, KindInt) << "round " << round;
+            in.clearState();
+            in.seek(s.keys[i].entry.position);
+            std::uint32_t size = 0;
+            std::int32_t value = 0;
+            in.readUInt(size);
+            in.readInt(value);
+            EXPECT_EQ(size, 4u) << "round " << round;
+            EXPECT_EQ(value, object.values[i]) << "round " << round;
+        }
+        EXPECT_EQ(s.keys.back().key, "esbin") << "round " << round;
     }
 }
