@@ -457,8 +457,8 @@ public:
     void clearNullEffectLinks() { removeEffectLink(EntityHandle()); }
 
     // ---- Units a use left unused
-    /// Takes back a unit taken out for a use that neither used it up, laid it
-    /// nor made it an effect carrier.
+    /// Takes back a unit taken out for a refused use that neither used it up,
+    /// laid it nor made it an effect carrier.
     void keepUnusedUnit(EntityHandle unit);
 
     // ---- Action queue, pick-up, skill completion and the command executor

@@ -63,9 +63,11 @@ ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
         if (result.code != 0) return result;
     }
     result = acting.resolve()->getDefaultAction(ownHandle, targetOption(target));
-    // A unit taken out for a use that left it unused (refused, or nothing
-    // learnt) would otherwise lie nowhere: it comes back.
-    if (used->isExpendable() && !hasItem(acting)) keepUnusedUnit(acting);
+    // A unit taken out for a use that was refused would otherwise lie
+    // nowhere: it comes back.
+    if (used->isExpendable() && (result.code & ActionResult::kNothing) != 0 && !hasItem(acting)) {
+        keepUnusedUnit(acting);
+    }
     return result;
 }
 

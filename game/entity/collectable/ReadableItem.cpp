@@ -109,7 +109,12 @@ ActionResult Book::getDefaultAction(EntityHandle userHandle, std::int32_t) {
     const bool learnt = index >= 0 && gain >= 1;
     result.reason = learnt ? "learntSomething" : "noBenefit";
     result.report(userHandle);
-    if (learnt) remove();
+    if (learnt) {
+        remove();
+    } else if (Entity* reader = liveEntity(userHandle); reader != nullptr && !reader->hasItem(ownHandle)) {
+        // The reader's use took the book out of its things: an unread book goes back.
+        reader->addToInventory(ownHandle, count, 0);
+    }
     return result;
 }
 

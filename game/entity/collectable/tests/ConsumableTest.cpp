@@ -20,6 +20,8 @@ constexpr int kPerkAddictionResistance = 34;
 constexpr int kTraitChemReliant = 11;
 constexpr int kTraitChemResistant = 12;
 constexpr int kTraitWastesChems = 22;
+constexpr int kPerkChemBoost = 91;
+constexpr int kPerkFruitLore = 97;
 
 class ConsumableTest : public ItemTest {
 protected:
@@ -175,6 +177,72 @@ TEST_F(ConsumableTest, anAddictedUseRunsTheAddictionStageOnlyWhenItIsEnabled) {
         EXPECT_TRUE(gone(handle));
         EXPECT_EQ(firstAid(*user), before);
     }
+}
+
+TEST_F(ConsumableTest, anOverdosingDoseIsSpentAndNothingElseOfItActs) {
+    Wearer* user = character();
+    Consumable* item = dose(*user);
+    item->effectedAttribute = "radPoints";
+    item->minimum = item->maximum = 3;
+    item->overdosePoints = 1000000;
+    item->stages[0].enabled = true;
+    item->stages[0].duration = 5;
+    const EntityHandle handle = item->getHandle();
+    const ActionResult r = user->useEntity(handle, user->getHandle());
+    EXPECT_EQ(r.code, 0);
+    flush();
+    EXPECT_TRUE(gone(handle));
+    EXPECT_EQ(user->status.radPoints, 0);
+    EXPECT_TRUE(user->effectLinks.empty());
+}
+
+TEST_F(ConsumableTest, theChemBoostPerkStrengthensTheFirstStageAndWeakensTheOthers) {
+    Wearer* user = character();
+    givePerk(*user, kPerkChemBoost);
+    Consumable* item = dose(*user);
+    item->stages[3].modifiers.chems[3] = 1;
+    item->stages[1].enabled = true;
+    item->stages[1].duration = 1;
+    ASSERT_EQ(user->useEntity(item->getHandle(), user->getHandle()).code, 0);
+    EXPECT_EQ(item->state, 1);
+    EXPECT_EQ(item->stages[0].multiplier, 2.0f);
+    EXPECT_EQ(item->stages[1].multiplier, 0.5f);
+    EXPECT_EQ(item->stages[2].multiplier, 1.0f) << "no stage after the one started is looked at";
+}
+
+TEST_F(ConsumableTest, fruitEitherGivesTheGoodFruitEffectOrEndsIt) {
+    bool sawGood = false;
+    bool sawBad = false;
+    for (std::int32_t seed = 0; seed < 64 && !(sawGood && sawBad); ++seed) {
+        Wearer* user = character();
+        givePerk(*user, kPerkFruitLore);
+        user->seed = seed * 7919;
+        // An earlier good fruit still acting.
+        Consumable* earlier = Consumable::createRegistered();
+        earlier->setTagName(String("bramblewise"));
+        earlier->setAttached(user->getHandle());
+        user->addEffectLink(earlier->getHandle());
+        const EntityHandle earlierHandle = earlier->getHandle();
+        Consumable* fruit = dose(*user, "food");
+        fruit->spritePath = "sprites/items/Fruit.spr";
+        // A running stage keeps the fruit to look at.
+        fruit->stages[0].enabled = true;
+        ASSERT_EQ(user->useEntity(fruit->getHandle(), user->getHandle()).code, 0);
+        flush();
+        if (fruit->getTagName() == "bramblewise") {
+            sawGood = true;
+            std::int32_t raised = 0;
+            for (int i = 0; i < Stats::kCount; ++i) raised += fruit->stages[0].modifiers.stats[i];
+            EXPECT_EQ(raised, 1);
+            EXPECT_EQ(fruit->stages[0].duration, 15);
+            EXPECT_FALSE(gone(earlierHandle)) << "a good fruit leaves the earlier one";
+        } else {
+            sawBad = true;
+            EXPECT_TRUE(gone(earlierHandle)) << "a bad fruit ends the good fruit's effect";
+        }
+    }
+    EXPECT_TRUE(sawGood);
+    EXPECT_TRUE(sawBad);
 }
 
 TEST_F(ConsumableTest, refusingRacesGetCodeSixtyFourAndTheDoseStaysWithTheUser) {
