@@ -72,7 +72,7 @@ protected:
 TEST_F(KitTest, theNewClassesFollowBreakableInTheRegistry) {
     const std::int32_t breakable = findEntityClassIndex(String("Breakable"));
     ASSERT_GE(breakable, 0);
-    const char* const names[] = {"Consumable", "Lockpick", "RepairObject", "SkillConsumable",
+    const char* const names[] = {"Consumable", "Lockpick",  "RepairObject", "SkillConsumable",
                                  "Book",       "Datashard", "Geiger"};
     for (std::int32_t i = 0; i < 7; ++i) {
         EXPECT_EQ(findEntityClassIndex(String(names[i])), breakable + 1 + i) << names[i];
@@ -157,7 +157,7 @@ TEST_F(KitTest, aKitIsTheToolOfItsOwnSkillOnly) {
         Entity* kit;
         const char* skill;
         bool tool;
-    } cases[] = {{pick, "lockpick", true},    {pick, "repair", false},     {wrench, "repair", true},
+    } cases[] = {{pick, "lockpick", true},    {pick, "repair", false},    {wrench, "repair", true},
                  {wrench, "lockpick", false}, {medkit, "firstAid", true}, {medkit, "doctor", false},
                  {medkit, "None", false}};
     for (const auto& c : cases) {
