@@ -44,6 +44,9 @@ public:
     static constexpr const char* kBadWordsFile = "game/badwords.txt";
     /// The error texts, read on every errorText call; any may be missing.
     static constexpr const char* kErrorFiles[] = {"errors/generic.txt", "errors/network.txt", "errors/game.txt"};
+    /// The texts every mission shares (the World's mission text table and the
+    /// campaign's mission names); may be missing.
+    static constexpr const char* kMissionTextFile = "game/generic_mission.txt";
 
     static Dictionary interfaceTexts;
     static Dictionary reasonTexts;

@@ -4,7 +4,8 @@
 // effect, armour, a key, a capture object carried by an actor, whose
 // carried item lies in the actor's inventory, a weapon with two modes and
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
-// laid and a trap trigger.
+// laid and a trap trigger, a dose with every stage filled, the three skill
+// kits, a book, a data disk and a switched-on Geiger counter.
 
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
+#include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/ReadableItem.h"
+#include "game/entity/collectable/SkillKit.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
@@ -113,6 +117,55 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         generator->etherealOnDeath = false;
         generator->isMetal = true;
         items.push_back(generator);
+    }
+    if (Consumable* dose = Consumable::createRegistered()) {
+        dose->effectedAttribute = "poisonPoints";
+        dose->minimum = 2;
+        dose->maximum = 8;
+        dose->category = "food";
+        dose->overdosePoints = 5;
+        dose->chanceOfAddiction = 20;
+        dose->addicted = true;
+        dose->state = 1;
+        dose->nextGameThink = 90000;
+        for (int i = 0; i < Consumable::kStageCount; ++i) {
+            Consumable::Stage& stage = dose->stages[static_cast<std::size_t>(i)];
+            stage.duration = 5 + i;
+            stage.durationUnit = i == 3 ? "Hours" : "Minutes";
+            stage.multiplier = 0.5f * static_cast<float>(i + 1);
+            stage.modifiers.stats[Stats::Agility] = i + 1;
+            stage.modifiers.chems[3] = 1;
+            stage.statusChange.hitPoints = 4;
+            stage.statusChange.radPoints = -3;
+        }
+        dose->stages[2].enabled = false;
+        items.push_back(dose);
+    }
+    if (Lockpick* pick = Lockpick::createRegistered()) {
+        pick->electronic = true;
+        items.push_back(pick);
+    }
+    if (RepairObject* part = RepairObject::createRegistered()) {
+        part->difficulty = 15;
+        items.push_back(part);
+    }
+    if (SkillConsumable* kit = SkillConsumable::createRegistered()) {
+        kit->itemType = "firstAid";
+        kit->numberOfUses = 3;
+        kit->remainingUses = 2;
+        items.push_back(kit);
+    }
+    if (Book* book = Book::createRegistered()) {
+        book->skill = "science";
+        items.push_back(book);
+    }
+    if (Datashard* disk = Datashard::createRegistered()) {
+        disk->textLabel = "starter_disk";
+        items.push_back(disk);
+    }
+    if (Geiger* counter = Geiger::createRegistered()) {
+        counter->switchedOn = true;
+        items.push_back(counter);
     }
     return items;
 }

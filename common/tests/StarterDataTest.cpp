@@ -65,6 +65,7 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     known.insert(std::begin(Language::kGameTextFiles), std::end(Language::kGameTextFiles));
     known.insert(std::begin(Language::kErrorFiles), std::end(Language::kErrorFiles));
     known.insert(Language::kBadWordsFile);
+    known.insert(Language::kMissionTextFile);
 
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(kLocale)) {

@@ -378,7 +378,7 @@ public:
     virtual void applyConsumableEffect();
     virtual float rateHealing(EntityHandle);
     virtual float ratePoisonCure(EntityHandle);
-    virtual float rateAddictionCure(EntityHandle);
+    virtual float rateStatBoost(EntityHandle);
     virtual float rateRadiationCure(EntityHandle);
     virtual bool isHuman();
     virtual String getRankName();
@@ -578,13 +578,12 @@ public:
     virtual std::int32_t getExperienceReward();
     virtual void applyRadiation(std::int32_t amount);
     virtual void addRadiation(std::int32_t amount);
-    virtual void applyOverdose(std::int32_t);
+    /// Adds or removes overdose points.
+    virtual void applyOverdose(float amount);
     virtual void healOverTime(float periods);
     virtual bool isAlwaysFriend();
     /// A consumable's effect: an ActorStatus whose entries are the amounts.
     virtual void applyConsumable(const ActorStatus& effect, float factor);
-    /// Adds or removes overdose points.
-    virtual void addOverdose(float amount);
     virtual std::int32_t getHitPoints();
     virtual bool isAddicted();
     virtual bool isOverdosed();
@@ -772,6 +771,10 @@ public:
     virtual void removeEffectLink(EntityHandle effect);
     /// Ends, removes and erases every linked effect whose "Tag Name" is the tag.
     virtual void removeEffectLinksByName(const String& tag);
+
+    // ---- Repair objects --------------------------------------------------------
+    /// What a vehicle that needs this object for its repair takes off the repairer's chance.
+    virtual std::int32_t getDifficulty();
 
     // ---- Drawing, light, sight and attitude (EntitySight.cpp) -------------------
     /// The raw line of sight to another entity; the base asks the World's

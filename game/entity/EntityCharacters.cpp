@@ -22,7 +22,7 @@ void Entity::setPoisonLevel(std::int32_t, std::int32_t) {}
 void Entity::applyConsumableEffect() {}
 float Entity::rateHealing(EntityHandle) { return 0.0f; }
 float Entity::ratePoisonCure(EntityHandle) { return 0.0f; }
-float Entity::rateAddictionCure(EntityHandle) { return 0.0f; }
+float Entity::rateStatBoost(EntityHandle) { return 0.0f; }
 float Entity::rateRadiationCure(EntityHandle) { return 0.0f; }
 bool Entity::isHuman() { return false; }
 String Entity::getRankName() { return String(); }

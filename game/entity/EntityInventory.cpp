@@ -69,11 +69,10 @@ std::int32_t Entity::getLevelFromExperience() { return -1; }
 std::int32_t Entity::getExperienceReward() { return 0; }
 void Entity::applyRadiation(std::int32_t) {}
 void Entity::addRadiation(std::int32_t) {}
-void Entity::applyOverdose(std::int32_t) {}
+void Entity::applyOverdose(float) {}
 void Entity::healOverTime(float) {}
 bool Entity::isAlwaysFriend() { return false; }
 void Entity::applyConsumable(const ActorStatus&, float) {}
-void Entity::addOverdose(float) {}
 std::int32_t Entity::getHitPoints() { return 0; }
 bool Entity::isAddicted() { return false; }
 bool Entity::isOverdosed() { return false; }

@@ -41,3 +41,4 @@ bool Entity::repairItem() {
     return true;
 }
 std::int32_t Entity::getPowerLevel() { return 15; }
+std::int32_t Entity::getDifficulty() { return 0; }

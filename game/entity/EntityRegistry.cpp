@@ -16,7 +16,10 @@
 #include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
+#include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/ReadableItem.h"
+#include "game/entity/collectable/SkillKit.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
@@ -123,7 +126,11 @@ void registerEntityClasses() {
                                           &Sneak::classType(), &Weapon::classType(), &Ammo::classType(),
                                           &Trap::classType(), &TrapTrigger::classType(),
                                           // Scenery.
-                                          &Breakable::classType()};
+                                          &Breakable::classType(),
+                                          // Consumables, kits and readable items.
+                                          &Consumable::classType(), &Lockpick::classType(),
+                                          &RepairObject::classType(), &SkillConsumable::classType(), &Book::classType(),
+                                          &Datashard::classType(), &Geiger::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

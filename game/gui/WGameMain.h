@@ -45,4 +45,9 @@ public:
     EntityHandle stealTarget;
     /// The trading partner of the barter window.
     EntityHandle barterPartner;
+
+    /// Plays the file for a human player; nothing without a player.
+    void playPlayerSound(Player* player, const String& path) override;
+    /// Opens the wrist computer (window 11).
+    void openKavdex() override;
 };

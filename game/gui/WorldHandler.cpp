@@ -20,6 +20,7 @@ void WorldHandler::requestItemQuantity(EntityHandle, EntityHandle) {}
 void WorldHandler::openSteal(EntityHandle, EntityHandle) {}
 void WorldHandler::closeGameWindows(Player*) {}
 void WorldHandler::openKavdexCampaign(EntityHandle) {}
+void WorldHandler::openKavdex() {}
 void WorldHandler::openRecruit(EntityHandle) {}
 void WorldHandler::openBarter(EntityHandle) {}
 void WorldHandler::openGamble(EntityHandle) {}

@@ -50,6 +50,8 @@ public:
     virtual void requestItemQuantity(EntityHandle actor, EntityHandle item);
     virtual void openSteal(EntityHandle actor, EntityHandle target);
     virtual void openKavdexCampaign(EntityHandle general);
+    /// Opens the wrist computer on what WKavdex::remembered() holds.
+    virtual void openKavdex();
     virtual void openRecruit(EntityHandle recruiter);
     virtual void openBarter(EntityHandle trader);
     virtual void openGamble(EntityHandle gambler);

@@ -456,6 +456,11 @@ public:
     void removeEffectLinksByName(const String& tag) override;
     void clearNullEffectLinks() { removeEffectLink(EntityHandle()); }
 
+    // ---- Units a use left unused
+    /// Takes back a unit taken out for a refused use that neither used it up,
+    /// laid it nor made it an effect carrier.
+    void keepUnusedUnit(EntityHandle unit);
+
     // ---- Action queue, pick-up, skill completion and the command executor
     // (ActorQueue.cpp, ActorPickUp.cpp, ActorCommands.cpp)
     /// Carries out one order of the lockstep protocol on the command's tick.
@@ -639,7 +644,7 @@ public:
 
     // Consumables, overdose and demeanour (ActorConsumable.cpp)
     void applyConsumable(const ActorStatus& effect, float factor) override;
-    void addOverdose(float amount) override;
+    void applyOverdose(float amount) override;
     // ---- Radiation, poison, natural healing (ActorRadiation.cpp) and stealing (ActorSteal.cpp)
     /// The entity slot takes whole points; the actor works in fractions.
     void applyRadiation(std::int32_t amount) override { applyRadiation(static_cast<float>(amount)); }

@@ -23,14 +23,14 @@ void Actor::applyConsumable(const ActorStatus& effect, float factor) {
     status.actionPoints += factor * effect.actionPoints;
     status.bandageLevel = truncSum(factor * static_cast<float>(effect.bandageLevel), status.bandageLevel);
     status.hitPoints = truncSum(factor * static_cast<float>(effect.hitPoints), status.hitPoints);
-    addOverdose(factor * static_cast<float>(effect.overdosePoints));
+    applyOverdose(factor * static_cast<float>(effect.overdosePoints));
     applyPoison(factor * static_cast<float>(effect.poisonPoints));
     // The entity's radiation slot takes whole points.
     applyRadiation(saturateFloatToInt32(factor * static_cast<float>(effect.radPoints)));
     status.clampToAttributes(sheet.current);
 }
 
-void Actor::addOverdose(float amount) {
+void Actor::applyOverdose(float amount) {
     status.overdosePoints = truncSum(amount, status.overdosePoints);
     if (amount > 0.0f && isOverdosed()) {
         const std::int64_t fatal = (static_cast<std::int64_t>(sheet.current.stats[Stats::Endurance]) + 5) * 20;

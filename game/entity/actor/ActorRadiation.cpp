@@ -178,7 +178,7 @@ void Actor::poisonTick() {
 }
 
 void Actor::overdoseTick() {
-    addOverdose(-1.0f);
+    applyOverdose(-1.0f);
     if (!isOverdosed()) return;
     // The overdose alone never takes the last hit point.
     if (status.hitPoints > 1) applyDamage(EntityHandle(), 0, 1, 0, String("normal"), nullptr);

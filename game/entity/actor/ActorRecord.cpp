@@ -474,7 +474,7 @@ float Actor::useBestItem(float (Entity::*rate)(EntityHandle)) {
 
 float Actor::rateHealingItems() { return useBestItem(&Entity::rateHealing); }
 float Actor::ratePoisonCureItems() { return useBestItem(&Entity::ratePoisonCure); }
-float Actor::rateAddictionCureItems() { return useBestItem(&Entity::rateAddictionCure); }
+float Actor::rateAddictionCureItems() { return useBestItem(&Entity::rateStatBoost); }
 float Actor::rateRadiationCureItems() { return useBestItem(&Entity::rateRadiationCure); }
 
 float Actor::ratePoisonCureInPack() {

@@ -62,7 +62,22 @@ ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
         }
         if (result.code != 0) return result;
     }
-    return acting.resolve()->getDefaultAction(ownHandle, targetOption(target));
+    result = acting.resolve()->getDefaultAction(ownHandle, targetOption(target));
+    // A unit taken out for a use that was refused would otherwise lie
+    // nowhere: it comes back.
+    if (used->isExpendable() && (result.code & ActionResult::kNothing) != 0 && !hasItem(acting)) {
+        keepUnusedUnit(acting);
+    }
+    return result;
+}
+
+void Actor::keepUnusedUnit(EntityHandle unit) {
+    Entity* left = liveEntity(unit);
+    if (left == nullptr || left->isOnMap() || left->isArmed() || liveEntity(left->attached) != nullptr ||
+        static_cast<std::int64_t>(left->nextGameThink) != 0) {
+        return;
+    }
+    addToInventory(unit, left->getCount(), 0);
 }
 
 ActionResult Actor::useItem(EntityHandle item, EntityHandle target, std::int32_t option) {

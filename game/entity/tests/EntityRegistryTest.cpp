@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 19);
+    EXPECT_EQ(entityClassCount(), 26);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -175,6 +175,9 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Ammo")), 15);
     EXPECT_EQ(findEntityClassIndex(String("Trap")), 16);
     EXPECT_EQ(findEntityClassIndex(String("TrapTrigger")), 17);
+    const char* const later[] = {"Consumable", "Lockpick", "RepairObject", "SkillConsumable",
+                                 "Book",       "Datashard", "Geiger"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(later[i])), 19 + i) << later[i];
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(ActorConsumableTest, anOverdoseKnocksOutAboveTheLimitAndKillsFarAboveIt) 
         a->sheet.current.derived[Derived::MaxHitPoints] = 40;
         a->sheet.current.stats[Stats::Endurance] = 6;
         a->status.overdosePoints = c.before;
-        a->addOverdose(c.amount);
+        a->applyOverdose(c.amount);
         EXPECT_EQ(a->status.overdosePoints, c.after) << c.before << " + " << c.amount;
         EXPECT_EQ(a->isUnconscious(), c.unconscious) << c.before << " + " << c.amount;
         EXPECT_EQ(a->isAlive(), c.alive) << c.before << " + " << c.amount;
@@ -105,14 +105,14 @@ TEST_F(ActorConsumableTest, anOverdoseKnocksOutAboveTheLimitAndKillsFarAboveIt) 
 }
 
 TEST_F(ActorConsumableTest, overdosePointsScheduleTheNextTickFiveSecondsOn) {
-    actor->addOverdose(10.0f);
+    actor->applyOverdose(10.0f);
     EXPECT_EQ(actor->nextOverdoseThink, 15000);
     actor->nextOverdoseThink = 30000;
-    actor->addOverdose(1.0f);
+    actor->applyOverdose(1.0f);
     EXPECT_EQ(actor->nextOverdoseThink, 35000) << "from the later of the two";
     actor->status.overdosePoints = 0;
     actor->nextOverdoseThink = 0;
-    actor->addOverdose(-5.0f);
+    actor->applyOverdose(-5.0f);
     EXPECT_EQ(actor->nextOverdoseThink, 0) << "no points, no tick";
 }
 

@@ -238,7 +238,7 @@ TEST_F(ActorRadiationTest, anOverdoseAboveTheEnduranceLimitsKnocksOutOrKills) {
         reportedKeys().clear();
         LimbActor* a = makeActor();
         a->status.overdosePoints = c.before;
-        a->addOverdose(c.amount);
+        a->applyOverdose(c.amount);
         EXPECT_EQ(a->isUnconscious(), c.unconscious) << c.before << " + " << c.amount;
         EXPECT_EQ(a->isAlive(), c.alive) << c.before << " + " << c.amount;
         if (c.key != nullptr) {

@@ -1,0 +1,79 @@
+// Writes the starter data's item templates that the run command's missions
+// and tests use: a book, a data disk whose text is in the starter mission
+// texts, and a Geiger counter. With --check, compares the files already
+// there with what it would write.
+//
+//   make_starter_items <data folder>          writes the files
+//   make_starter_items --check <data folder>  exit 0 when they are current
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EntityGenerator.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/collectable/ReadableItem.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/World.h"
+
+namespace {
+
+std::string templateBytes(World& world, const std::function<Entity*()>& make) {
+    const CurrentWorld current(&world);
+    Entity* item = make();
+    if (item == nullptr) return std::string();
+    Ref<StringFile> file = makeRef<StringFile>();
+    bool written = false;
+    {
+        BOStream out(true, file.get());
+        written = writeEntityFile(out, item->getHandle());
+    }
+    item->remove();
+    world.flushDeletedEntities();
+    if (!written) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+Entity* makeBook() {
+    Book* book = Book::createRegistered();
+    if (book == nullptr) return nullptr;
+    book->displayName = "Field Medicine";
+    book->skill = "firstAid";
+    book->weight = 1.0f;
+    book->valueBase = 60;
+    return book;
+}
+
+Entity* makeDisk() {
+    Datashard* disk = Datashard::createRegistered();
+    if (disk == nullptr) return nullptr;
+    disk->displayName = "Survey Disk";
+    // Its title and text are "title_starter_disk" and "starter_disk" in locale/game/generic_mission.txt.
+    disk->textLabel = "starter_disk";
+    disk->weight = 0.1f;
+    disk->valueBase = 5;
+    return disk;
+}
+
+Entity* makeCounter() {
+    Geiger* counter = Geiger::createRegistered();
+    if (counter == nullptr) return nullptr;
+    counter->displayName = "Geiger Counter";
+    counter->weight = 2.0f;
+    counter->valueBase = 150;
+    return counter;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<entitygenerator::GeneratedFile> files = {
+        {"entities/items/books/fieldMedicine.ent", [](World& world) { return templateBytes(world, makeBook); }},
+        {"entities/items/misc/surveyDisk.ent", [](World& world) { return templateBytes(world, makeDisk); }},
+        {"entities/items/misc/geigerCounter.ent", [](World& world) { return templateBytes(world, makeCounter); }},
+    };
+    return entitygenerator::generateFiles(argc, argv, "make_starter_items", files);
+}

@@ -1,0 +1,6 @@
+#include "game/gui/WKavdex.h"
+
+WKavdex::Memory& WKavdex::remembered() {
+    static Memory memory;
+    return memory;
+}
