@@ -14,6 +14,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/world/Player.h"
@@ -251,6 +252,38 @@ TEST_F(ControllerTest, theBinaryFormKeepsEveryStoredFieldAndAStoredCommunicateOf
     other->serialise(reader);
     EXPECT_TRUE(warnings.contains("incorrect version"));
     EXPECT_EQ(other->getCommunicate(), 10) << "the rest stays as it was";
+}
+
+TEST_F(ControllerTest, theKeyedFormCarriesTheFieldsAndBothRecords) {
+    registerEntityClasses();
+    buildEntityClassNameTable();
+    controller->communicate = 15;
+    controller->moveType = String("Waypoints");
+    controller->moveTargetTag = String("route");
+    controller->randMove = true;
+    controller->workingZone.name = String("Yard");
+    controller->driftDirection = Vector3(0.0f, 0.0f, 2.0f);
+    controller->nextEngineThink = 7.0f;
+    controller->rememberThreat(EntityHandle{9, 4}, 6, false);
+    controller->recentEvents.push_back(
+        GameEvent(String("hearCombat"), EntityHandle{3, 1}, EntityHandle{9, 4}, Vector3(), 1.0f));
+    const std::string bytes =
+        bytesOf([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, controller->getHandle())); });
+    Input input(bytes);
+    auto* back = dynamic_cast<Controller*>(readEntityFromStream(input.in, false).resolve());
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, controller);
+    EXPECT_EQ(back->getCommunicate(), 15);
+    EXPECT_EQ(back->moveType, "Waypoints");
+    EXPECT_EQ(back->moveTargetTag, "route");
+    EXPECT_TRUE(back->randMove);
+    EXPECT_EQ(back->workingZone.name, "Yard");
+    EXPECT_EQ(back->driftDirection, Vector3(0.0f, 0.0f, 2.0f));
+    EXPECT_FLOAT_EQ(static_cast<float>(back->nextEngineThink), world->nextTickTime + 1.5f) << "started roaming";
+    EXPECT_EQ(back->playerIndex, 1);
+    ASSERT_EQ(back->threats.size(), 1u);
+    ASSERT_EQ(back->recentEvents.size(), 1u);
+    EXPECT_EQ(back->recentEvents[0].name, "hearCombat");
 }
 
 TEST_F(ControllerTest, missingRecordsRewindAndKeepWhatTheListsHeld) {
