@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,30 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
     const std::vector<Trigger*> triggers = world.triggers.getTriggers();
     ASSERT_EQ(triggers.size(), 1u);
     EXPECT_TRUE(triggers[0]->isRepeating());
-    ASSERT_EQ(triggers[0]->getActions().size(), 1u);
-    EXPECT_STREQ(triggers[0]->getActions()[0]->getName().c_str(), "Set Timer");
+    missiongen::removeAllEntities(world);
+}
+
+TEST_F(SkirmishMissionTest, itsTriggerDrawsFromTheWorldGeneratorEachTimeItRuns) {
+    World world;
+    ASSERT_TRUE(skirmishgen::fillWorld(world, options));
+    const CurrentWorld current(&world);
+    // Twenty seconds of updates: the trigger runs every two, each run one draw.
+    std::set<std::int64_t> drawn;
+    int runs = 0;
+    for (int update = 1; update <= 40; ++update) {
+        world.nextTickTime = static_cast<float>(update) * 0.5f;
+        const std::uint32_t before = world.getRandom().seed;
+        world.triggers.update();
+        if (world.getRandom().seed == before) continue;
+        ++runs;
+        EXPECT_EQ(world.getRandom().seed, before * 214013u + 2531011u) << "one draw at update " << update;
+        const std::int64_t left = world.timers.getValue(String("reinforcements"));
+        EXPECT_GE(left, 20000);
+        EXPECT_LE(left, 90000);
+        drawn.insert(left);
+    }
+    EXPECT_GE(runs, 8);
+    EXPECT_GT(drawn.size(), 1u) << "the drawn times differ";
     missiongen::removeAllEntities(world);
 }
 
