@@ -55,12 +55,14 @@ void showMission(WWindow* screen) {
 
 /// Runs frames of the simulated clock until the World reaches the end tick
 /// or stops ticking, noting every checksum tick.
-void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissionResult& result) {
+void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissionResult& result,
+              const HeadlessFrameHook& beforeFrame) {
     World& world = *theWorld;
     std::int32_t idle = 0;
     while (world.tickCount < end && !client.isClosing()) {
         const std::int32_t before = world.tickCount;
         now += kFrameMs;
+        if (beforeFrame) beforeFrame(client);
         client.tick();
         for (const ChecksumRecord& record : client.localChecksums) {
             if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
@@ -78,8 +80,8 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
 
 }  // namespace
 
-HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status,
-                                         WWindowManager* input, bool saveReplay) {
+HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status, WWindowManager* input,
+                                         bool saveReplay, const HeadlessFrameHook& beforeFrame) {
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
@@ -96,7 +98,7 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
         World& world = *theWorld;
         result.loaded = true;
         now = world.lastFrameTime;
-        runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result);
+        runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result, beforeFrame);
     });
     try {
         client.playMission(path);
@@ -113,7 +115,8 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
     return result;
 }
 
-HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status) {
+HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status,
+                                        const HeadlessFrameHook& beforeFrame) {
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
@@ -133,7 +136,7 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
     result.loaded = true;
     StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
         now = theWorld->lastFrameTime;
-        runTicks(client, now, ticks > 0 ? ticks : 0, result);
+        runTicks(client, now, ticks > 0 ? ticks : 0, result, beforeFrame);
     });
     client.runGameWindow();
     StandInScreen::dropScript("WGameMain");

@@ -5,11 +5,13 @@
 // game clock and the World's state checksum, and returns.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/string/String.h"
 #include "game/net/Recording.h"
 
+class Client;
 class Status;
 class World;
 class WWindow;
@@ -35,6 +37,10 @@ struct HeadlessMissionResult {
     Recording recording;
 };
 
+/// Called before each frame of a headless run with the run's client: a
+/// script's orders go through it as a player's would.
+using HeadlessFrameHook = std::function<void(Client&)>;
+
 /// Plays the path as a mission started directly (Client::playMission with
 /// its local server: setup strings, spawning, Ready, Start) and runs ticks
 /// ticks in its game window, one per frame of a simulated clock. The World
@@ -44,12 +50,14 @@ struct HeadlessMissionResult {
 /// ("-playInput") tick by tick; with saveReplay the game is written to
 /// "replays" as the client's last replay when the run ends.
 HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status = nullptr,
-                                         WWindowManager* input = nullptr, bool saveReplay = false);
+                                         WWindowManager* input = nullptr, bool saveReplay = false,
+                                         const HeadlessFrameHook& beforeFrame = {});
 
 /// Plays the recording as a replay (Client::playReplay) and runs its game
 /// window until the World reaches ticks ticks from the mission's start or no
 /// tick can run any more, one tick per frame of a simulated clock.
-HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status = nullptr);
+HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status = nullptr,
+                                        const HeadlessFrameHook& beforeFrame = {});
 
 /// The -mission or -save of the start state, when one was given: runs it and
 /// prints the result line, the load behind the wait screen when there is a

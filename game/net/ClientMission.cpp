@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kSource = "game/net/client-mission";
 constexpr std::uint8_t kReadyMadeBlob = 1;
 constexpr std::uint8_t kCharacterFileBlob = 0;
+/// The World generator's seed while a mission of a game loads.
+constexpr std::uint32_t kMissionLoadSeed = 0;
 /// A character file or a blob's path bigger than this is damage.
 constexpr std::uint32_t kMaxBlobBytes = 1u << 20;
 /// The in-game window of the multiplayer player list.
@@ -213,6 +215,11 @@ void Client::enterMission() {
         // The server or a replay file names the mission: another machine's path opens nothing outside the data.
         if ((!localGame || replayMode) && !isSafeMissionPath(missionPath)) throw XRuntime(String("mission_connect"));
         const FlagScope whileLoading(loading);
+        // What the mission's entities draw while they load must be the same on
+        // every machine and in a replay, which knows the start seed earlier
+        // than a live game: the generator starts from one fixed value, not
+        // from whatever this process held before.
+        theWorld->getRandom().seed = kMissionLoadSeed;
         theWorld->loadMission(missionPath, true, loadStatus, this);
     }
     if (theWorld != nullptr) {

@@ -2,30 +2,39 @@
 //   netpeer record <drive> <data> <mission> <ticks>
 //     runs the mission as a local game and writes "replays/last.rep" on the drive;
 //   netpeer play <drive> <data> <replay> <ticks>
-//     plays the replay file (a path on the drive or in the data) in a fresh World.
-// Both print the checksum line of every checksum tick and the final state, so
-// two runs compare as text.
+//     plays the replay file (a path on the drive or in the data) in a fresh World;
+//   netpeer script <drive> <data> <mission> <ticks>
+//     records like record while the scripted orders move the human side's
+//     characters and have them fire on the other side;
+//   netpeer alter <drive> <data> <replay> <tick>
+//     changes the first move order at or after the tick in the replay file.
+// The runs print the checksum line of every checksum tick, what became of the
+// characters and the final state, so two runs compare as text. The data may
+// name several folders, separated by semicolons.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/net/Recording.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/netpeer/ScriptedGame.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: netpeer record|play <drive> <data> <mission|replay> <ticks>\n");
+    std::fprintf(stderr, "usage: netpeer record|play|script|alter <drive> <data> <mission|replay> <ticks|tick>\n");
     return 2;
 }
 
-void print(const HeadlessMissionResult& result) {
+void print(const HeadlessMissionResult& result, const std::string& characters) {
     for (const HeadlessMissionResult::ChecksumLine& line : result.checksumLines)
         std::printf("checksum tick %d: %08X\n", static_cast<int>(line.tick), static_cast<unsigned>(line.value));
+    std::printf("%s\n", characters.c_str());
     std::printf("final tick %d: state checksum %08X%s\n", static_cast<int>(result.tick),
                 static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
 }
@@ -36,7 +45,7 @@ int main(int argc, char** argv) {
     if (argc != 6) return usage();
     const std::string mode = argv[1];
     const int ticks = std::atoi(argv[5]);
-    if ((mode != "record" && mode != "play") || ticks <= 0) return usage();
+    if ((mode != "record" && mode != "play" && mode != "script" && mode != "alter") || ticks <= 0) return usage();
     // The drive comes first: what is written lands there.
     String search(argv[2]);
     search += ";";
@@ -44,13 +53,30 @@ int main(int argc, char** argv) {
     fileManager().setSearchPath(search);
     Dictionary::setFileOpener([](const String& path, std::int32_t m) { return fileManager().open(path, m); });
     registerEntityClasses();
+    // The rule tables, as the program loads them at start-up; a data tree without them plays on.
+    gameData().load();
+    if (mode == "alter") {
+        const std::int32_t altered = netpeer::alterMoveOrder(argv[4], ticks);
+        if (altered < 0)
+            std::fprintf(stderr, "netpeer: no move order at or after tick %d altered\n", ticks);
+        else
+            std::printf("altered a move order of tick %d\n", static_cast<int>(altered));
+        fileManager().resetForTests();
+        return altered < 0 ? 1 : 0;
+    }
     theWorld = new World();
     theWorld->reset();
 
     HeadlessMissionResult result;
     int status = 0;
-    if (mode == "record") {
-        result = runHeadlessMission(String(argv[4]), ticks);
+    netpeer::SkirmishWatch watch;
+    netpeer::ScriptedOrders orders;
+    const bool scripted = mode == "script";
+    if (mode == "record" || scripted) {
+        result = runHeadlessMission(String(argv[4]), ticks, nullptr, nullptr, false, [&](Client& client) {
+            watch(client);
+            if (scripted) orders(client);
+        });
         fileManager().makeFolder(String(Recording::kFolder));
         String path(Recording::kFolder);
         path += "/";
@@ -65,14 +91,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "netpeer: %s is no replay\n", argv[4]);
             status = 1;
         } else {
-            result = runHeadlessReplay(recording, ticks);
+            result = runHeadlessReplay(recording, ticks, nullptr, [&watch](Client& client) { watch(client); });
         }
     }
     if (status == 0 && !result.loaded) {
         std::fprintf(stderr, "netpeer: not loaded: %s\n", result.error.c_str());
         status = 1;
     }
-    if (status == 0) print(result);
+    if (status == 0) print(result, watch.summary(*theWorld));
+    if (status == 0 && scripted && (orders.given() == 0 || !watch.changed(*theWorld))) {
+        std::fprintf(stderr, "netpeer: the scripted game changed nothing (%d orders)\n",
+                     static_cast<int>(orders.given()));
+        status = 1;
+    }
     theWorld->endMission();
     delete theWorld;
     theWorld = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "common/CommandLine.h"
@@ -13,10 +14,10 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
-#include "engine/window/KeyEvent.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/window/KeyEvent.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/Recording.h"
@@ -264,10 +265,19 @@ void press(WWindowManager& manager, std::uint8_t key, std::uint8_t character) {
 }
 
 TEST_F(LastReplayTest, anInterfaceSessionRecordedWithRecordInputPlaysBackWithPlayInput) {
-    const auto session = [](WWindowManager& manager, Client& client, bool typing) {
-        // One step per world tick: input first, then the client's frame.
+    // The kinds of the manager's windows, in order.
+    using Windows = std::vector<std::string>;
+    const auto windowsOf = [](const WWindowManager& manager) {
+        Windows kinds;
+        for (const WWindow* w = manager.firstChild(); w != nullptr; w = w->next()) kinds.push_back(typeid(*w).name());
+        return kinds;
+    };
+    // One step per world tick: input first, then the client's frame; the
+    // windows open after each step are noted.
+    const auto session = [&windowsOf](WWindowManager& manager, Client& client, bool typing) {
         const std::vector<std::vector<std::pair<std::uint8_t, std::uint8_t>>> steps = {
             {}, {{'D', 0}}, {{'H', 'h'}, {'I', 'i'}}, {}, {{10, 0}}, {}};
+        std::vector<Windows> seen;
         for (std::size_t t = 0; t < steps.size(); ++t) {
             theWorld->tickCount = static_cast<std::int32_t>(t);
             if (typing) {
@@ -275,8 +285,11 @@ TEST_F(LastReplayTest, anInterfaceSessionRecordedWithRecordInputPlaysBackWithPla
             }
             client.tick();
             manager.flushDeletes();
+            seen.push_back(windowsOf(manager));
         }
+        return seen;
     };
+    std::vector<Windows> recorded;
     {
         WWindowManager manager(nullptr, nullptr);
         manager.setSize(Point(200, 200));
@@ -284,8 +297,9 @@ TEST_F(LastReplayTest, anInterfaceSessionRecordedWithRecordInputPlaysBackWithPla
         startState().recordInput = true;
         Client client;
         client.windowManager = &manager;
-        session(manager, client, true);
+        recorded = session(manager, client, true);
         EXPECT_EQ(desk->noteText, "hi");
+        ASSERT_EQ(recorded[2].size(), 2u) << "the note was open while it was typed in";
         ASSERT_TRUE(client.saveLastReplay());
         EXPECT_FALSE(drive.exists("replays/last.rep"));
     }
@@ -297,7 +311,7 @@ TEST_F(LastReplayTest, anInterfaceSessionRecordedWithRecordInputPlaysBackWithPla
     Client client;
     client.windowManager = &manager;
     ASSERT_FALSE(client.recordedInput.empty()) << "the constructor loaded the named file";
-    session(manager, client, false);
+    EXPECT_EQ(session(manager, client, false), recorded) << "the same windows open and close on the same steps";
     EXPECT_EQ(desk->opened, 1);
     EXPECT_EQ(desk->noteText, "hi") << "the note was opened, typed in and closed again";
     EXPECT_TRUE(client.recordedInput.empty());

@@ -1,0 +1,47 @@
+#pragma once
+// Makes a skirmish: two hostile sides of armed characters facing each other
+// across an open map, their fighters' sprite, and a repeating trigger that
+// draws from the World's generator each time it runs. Everything is drawn
+// from one seed, so the same options always give the same bytes.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/string/String.h"
+
+class World;
+
+namespace skirmishgen {
+
+struct Options {
+    String name{"Skirmish"};
+    std::uint32_t seed = 1;
+    /// Characters on each side.
+    std::int32_t perSide = 3;
+    /// Map units on each side of the square map (four to a world unit).
+    std::int32_t mapSize = 512;
+    /// Rounds each character carries besides a full magazine.
+    std::int32_t spareRounds = 30;
+    /// The sprite every character is drawn with; written by spriteBytes.
+    String spritePath{"sprites/skirmisher.spr"};
+    /// The mission's speech file; written from speechText.
+    String speechFile{"missions/skirmish_speech.txt"};
+};
+
+/// The mission's speech texts, added to the generic mission texts.
+std::string speechText();
+
+/// The characters' sprite file: every sequence a fighter plays, each frame
+/// of a walk or run moving a little.
+std::string spriteBytes();
+
+/// Fills a World (reset first) with the skirmish: player 1 (human, team 1)
+/// and player 2 (team 2), hostile to each other, each with perSide
+/// characters holding a loaded weapon and spare ammunition. The sprite must
+/// be readable at its path. False when an entity could not be made.
+bool fillWorld(World& world, const Options& options);
+
+/// The skirmish's mission file bytes as World::save writes them; empty on failure.
+std::string missionBytes(World& world, const Options& options);
+
+}  // namespace skirmishgen
