@@ -101,7 +101,7 @@ void runFrontEnd(WWindowManager* windowManager) {
         return;
     }
     // The title menu's first tick acts on -host and -join, then -mission and -save.
-    if (runStartNetworkGame()) return;
+    if (runLobbyLaunchedGame() || runStartNetworkGame()) return;
     if (runStartMission(windowManager != nullptr ? windowManager->root() : nullptr)) return;
     if (windowManager == nullptr) return;
     const String title = Language::interfaceTexts.lookup(String("title"));

@@ -243,3 +243,17 @@ bool runStartNetworkGame() {
                            static_cast<long long>(result.gameClock), static_cast<unsigned>(result.checksum));
     return true;
 }
+
+bool runLobbyLaunchedGame() {
+    const Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
+    // No lobby program starts this one on this system; the path stays for one that will.
+    if (!transport->isLobbyLaunched()) return false;
+    Client client;
+    try {
+        transport->lobbyConnect(nullptr);
+        client.runLobbyLaunch(transport.get());
+    } catch (const XRuntime& error) {
+        getLogStream()->printf("Lobby game: not played: %s\n", error.getMessage().c_str());
+    }
+    return true;
+}

@@ -51,3 +51,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options);
 /// game on -mission (the host) for -ticks ticks and prints its result line.
 /// False when neither was given.
 bool runStartNetworkGame();
+
+/// A game a lobby program launched: hands the lobby's transport to a client
+/// and plays it. False when no lobby launched the program.
+bool runLobbyLaunchedGame();

@@ -323,7 +323,7 @@ bool DPNetwork::passwordMatches(const std::vector<std::uint8_t>& given) const {
 }
 
 void DPNetwork::greet(platform::net::PeerId peer, const std::vector<std::uint8_t>& bytes) {
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), peer), pending_.end());
+    forgetPending(peer);
     Reader reader(bytes.data(), bytes.size());
     const std::uint32_t magic = reader.u32();
     const std::uint32_t version = reader.u32();
@@ -358,7 +358,7 @@ void DPNetwork::greet(platform::net::PeerId peer, const std::vector<std::uint8_t
 }
 
 void DPNetwork::dropPeer(platform::net::PeerId peer, Refusal reason) {
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), peer), pending_.end());
+    forgetPending(peer);
     if (Link* link = linkOfPeer(peer); link != nullptr && !link->gone) {
         link->gone = true;
         queue_.push_back(Item{Item::Left, link->id, {}});
@@ -386,9 +386,29 @@ DPNetwork::Link* DPNetwork::linkOfId(NetworkPlayerId id) {
     return nullptr;
 }
 
+bool DPNetwork::isPending(platform::net::PeerId peer) const {
+    return std::any_of(pending_.begin(), pending_.end(), [peer](const Pending& p) { return p.peer == peer; });
+}
+
+void DPNetwork::forgetPending(platform::net::PeerId peer) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [peer](const Pending& p) { return p.peer == peer; }),
+                   pending_.end());
+}
+
+void DPNetwork::dropSilentPeers() {
+    const std::int64_t now = steadyMs();
+    std::vector<platform::net::PeerId> silent;
+    for (const Pending& p : pending_)
+        if (now - p.since > static_cast<std::int64_t>(settings_.greetingTimeoutMs)) silent.push_back(p.peer);
+    for (platform::net::PeerId peer : silent) dropPeer(peer, RefusedViolation);
+}
+
 void DPNetwork::pump() {
     if (!endpoint_) return;
-    if (hosting_) answerSearches();
+    if (hosting_) {
+        answerSearches();
+        dropSilentPeers();
+    }
     platform::net::Event event;
     // A handful of events per pass: each poll hands out one item anyway.
     for (int taken = 0; taken < 64 && endpoint_ && endpoint_->service(event, 0); ++taken) {
@@ -401,14 +421,14 @@ void DPNetwork::pump() {
 
 void DPNetwork::hostEvent(platform::net::Event& event) {
     using platform::net::Event;
-    const bool waiting = std::find(pending_.begin(), pending_.end(), event.peer) != pending_.end();
+    const bool waiting = isPending(event.peer);
     Link* link = linkOfPeer(event.peer);
     switch (event.kind) {
         case Event::Connected:
-            pending_.push_back(event.peer);
+            pending_.push_back(Pending{event.peer, steadyMs()});
             break;
         case Event::Disconnected:
-            pending_.erase(std::remove(pending_.begin(), pending_.end(), event.peer), pending_.end());
+            forgetPending(event.peer);
             if (link != nullptr && !link->gone) {
                 link->gone = true;
                 queue_.push_back(Item{Item::Left, link->id, {}});

@@ -61,6 +61,8 @@ public:
         std::uint16_t discoveryPort = kDefaultDiscoveryPort;
         /// A peer that answers nothing for this long is lost.
         std::uint32_t timeoutMs = 8000;
+        /// A connected peer that has not greeted after this long is dropped.
+        std::uint32_t greetingTimeoutMs = kJoinTimeoutMs;
     };
 
     /// A session a search found: the common fields, the host's instance and address.
@@ -171,8 +173,16 @@ private:
     std::unique_ptr<platform::net::Endpoint> endpoint_;
     /// The host, on a client.
     platform::net::PeerId server_ = 0;
-    /// Connected peers that have not greeted yet (host).
-    std::vector<platform::net::PeerId> pending_;
+    /// Connected peers that have not greeted yet, with when they connected (host).
+    struct Pending {
+        platform::net::PeerId peer = 0;
+        std::int64_t since = 0;
+    };
+    std::vector<Pending> pending_;
+    bool isPending(platform::net::PeerId peer) const;
+    void forgetPending(platform::net::PeerId peer);
+    /// Drops peers that connected but never greeted: they hold a slot of the host.
+    void dropSilentPeers();
     std::vector<Link> links_;
     std::deque<Item> queue_;
     platform::net::UdpSocket discovery_;

@@ -32,7 +32,7 @@ host_options="" joiner_options=""
 case "$case" in
   sync) ;;
   perturb) host_options="--netcheck" joiner_options="--netcheck --perturb-at 100" ;;
-  leave) host_options="--timeout-ms 1500 --frame-ms 20" joiner_options="--frame-ms 20" ;;
+  leave) host_options="--timeout-ms 3000 --frame-ms 20" joiner_options="--frame-ms 20" ;;
   *) fail "unknown case $case" ;;
 esac
 

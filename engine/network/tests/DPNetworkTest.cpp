@@ -296,6 +296,29 @@ TEST_F(DPNetworkTest, aPeerSendingDataBeforeItsGreetingOrAnOversizedMessageIsDro
     EXPECT_FALSE(client->send(big.data(), static_cast<std::uint32_t>(big.size()), 0, true));
 }
 
+TEST_F(DPNetworkTest, aPeerThatNeverGreetsIsDroppedSoItHoldsNoSlot) {
+    host->settings().greetingTimeoutMs = 100;
+    platform::net::EndpointSettings settings;
+    settings.channels = 2;
+    std::string error;
+    platform::net::PeerId server = 0;
+    auto silent = platform::net::connect(host->hostAddress(), settings, server, error);
+    ASSERT_TRUE(silent);
+    bool connected = false;
+    bool dropped = false;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!dropped && std::chrono::steady_clock::now() < end) {
+        host->poll();
+        platform::net::Event event;
+        if (!silent->service(event, 1)) continue;
+        connected = connected || event.kind == platform::net::Event::Connected;
+        dropped = event.kind == platform::net::Event::Disconnected;
+    }
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(hostCalls.calls.empty());
+}
+
 TEST_F(DPNetworkTest, kickingRemovesOnlyOwnPlayersAndSearchesFindTheHost) {
     Ref<DPNetwork> client = newClient();
     NetworkRecorder clientCalls;
