@@ -80,6 +80,8 @@ const LongOption kLongOptions[] = {
          s.netCheckFull = true;
      }},
     {"-netcheck", false, [](StartState& s, const String&) { s.netCheck = true; }},
+    {"-host", false, [](StartState& s, const String&) { s.hostNetworkGame = true; }},
+    {"-join", true, [](StartState& s, const String& v) { s.joinAddress = v; }},
     {"-nomission", false, [](StartState&, const String&) {}},
     {"-nosave", false, [](StartState&, const String&) {}},
     {"-noendgame", false, [](StartState& s, const String&) { s.noEndGame = true; }},

@@ -44,6 +44,9 @@ struct StartState {
     bool soundWarnings = false;
     bool autoloadDefaultMission = false;
     bool autoloadQuickSave = false;
+    /// A game between machines: -host hosts one, -join <host[:port]> joins one.
+    bool hostNetworkGame = false;
+    String joinAddress;
 
     // -width, -height and -bpp are read but not applied: the screen mode comes
     // from the settings (display.width, display.height, display.bpp).

@@ -15,6 +15,7 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/NetworkGame.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ void runFrontEnd(WWindowManager* windowManager) {
         testRunner()(windowManager);
         return;
     }
-    // The title menu's first tick acts on -mission and -save.
+    // The title menu's first tick acts on -host and -join, then -mission and -save.
+    if (runLobbyLaunchedGame() || runStartNetworkGame()) return;
     if (runStartMission(windowManager != nullptr ? windowManager->root() : nullptr)) return;
     if (windowManager == nullptr) return;
     const String title = Language::interfaceTexts.lookup(String("title"));

@@ -9,6 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libsdl2-mixer-dev
           xvfb xauth libxtst-dev
           libavcodec-dev libavformat-dev libswresample-dev
+          libenet-dev
           zip)
 
 for extra in "$@"; do

@@ -101,6 +101,12 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
              s.netCheckFull = true;
          }},
         {{"-netcheck"}, [](StartState& s) { s.netCheck = true; }},
+        {{"-host", "-mission", "m.mis"},
+         [](StartState& s) {
+             s.hostNetworkGame = true;
+             s.startMissionPath = "m.mis";
+         }},
+        {{"-join", "10.0.0.5:27814"}, [](StartState& s) { s.joinAddress = "10.0.0.5:27814"; }},
         {{"-ailevel", "3"}, [](StartState& s) { s.aiLevelOffset = 3; }},
         {{"-ailevel", "-5"}, [](StartState& s) { s.aiLevelOffset = -5; }},
         {{"-ailevel", "2", "-ailevel", "abc"}, [](StartState& s) { s.aiLevelOffset = 2; }},

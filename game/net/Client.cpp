@@ -5,6 +5,7 @@
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "engine/display/Display.h"
+#include "engine/network/DPNetwork.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/ChecksumFile.h"
 #include "engine/filemanager/FileManager.h"
@@ -35,6 +36,8 @@ ClientWindow::ClientWindow(Client& client) : client_(client) { client_.windows_.
 ClientWindow::~ClientWindow() { std::erase(client_.windows_, this); }
 
 Client::Client() {
+    // Games between machines go over the transport of the local network.
+    directPlayTransport = [] { return Ref<Network>(DPTCPNetwork::create()); };
     const String& playback = startState().playInputPath;
     if (!playback.empty()) recordedInput.load(playback);
 }

@@ -227,6 +227,16 @@ public:
     void prepareDirectPlay();
     /// Attaches a network transport made by directPlayTransport; none without it.
     void connectDirectPlay(const String& connectArgument);
+    // ---- Games between machines (ClientNetworkGame.cpp) -----------------------------
+    /// Hosts a game on a transport made by directPlayTransport beside the
+    /// loopback one of this client, and joins it; the server's remote
+    /// players arrive through the transport. Throws XNetwork when it cannot host.
+    void hostNetworkGame(const String& name, std::int32_t maxPlayers, const String& password);
+    /// Joins the game hosted at the address ("host[:port]") through a
+    /// transport made by directPlayTransport and sends this player's setup.
+    void joinNetworkGame(const String& address, const String& password);
+    /// The transport of the hosted game's remote players, or null.
+    Network* hostedTransport() const { return hostedTransport_.get(); }
     /// Deletes the server held so far and keeps the new one.
     void setServer(std::unique_ptr<Server> hosted);
     /// Drops frames, checksum records and setup data, detaches the transport
@@ -373,6 +383,7 @@ private:
     std::deque<CommandFrame> frames_;
     std::vector<ClientWindow*> windows_;
     std::unique_ptr<Server> hostedServer_;
+    Ref<Network> hostedTransport_;
     /// The in-game main window while it runs.
     GameMainScreen* gameMain_ = nullptr;
     bool closing_ = false;

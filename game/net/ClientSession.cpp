@@ -223,6 +223,7 @@ void Client::shutdownSession() {
     localChecksums.clear();
     detachNetwork();
     hostedServer_.reset();
+    hostedTransport_.reset();
     server = nullptr;
 }
 

@@ -23,6 +23,7 @@
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/netpeer/ScriptedGame.h"
+#include "main_menu/netpeer/NetPeerGame.h"
 
 namespace {
 
@@ -39,9 +40,26 @@ void print(const HeadlessMissionResult& result, const std::string& characters) {
                 static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
 }
 
+/// The data tree alone, for a game between processes.
+void openGameData(const String& data) {
+    fileManager().setSearchPath(data);
+    Dictionary::setFileOpener([](const String& path, std::int32_t m) { return fileManager().open(path, m); });
+    registerEntityClasses();
+    theWorld = new World();
+    theWorld->reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && isNetPeerGame(argv[1])) {
+        const int status = runNetPeerGame(argc, argv, openGameData);
+        if (theWorld != nullptr) theWorld->endMission();
+        delete theWorld;
+        theWorld = nullptr;
+        fileManager().resetForTests();
+        return status;
+    }
     if (argc != 6) return usage();
     const std::string mode = argv[1];
     const int ticks = std::atoi(argv[5]);

@@ -1,0 +1,259 @@
+#include "main_menu/NetworkGame.h"
+
+#include <chrono>
+#include <thread>
+
+#include "common/CommandLine.h"
+#include "engine/exception/Exception.h"
+#include "engine/network/DPNetwork.h"
+#include "engine/file/LogStream.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/gui/WorldHandler.h"
+#include "game/net/Client.h"
+#include "game/net/PlayerInfo.h"
+#include "game/net/SessionScreens.h"
+#include "game/world/World.h"
+
+namespace {
+
+/// The simulated milliseconds between two frames, as in the headless run.
+constexpr std::int64_t kFrameMs = 70;
+
+using Steady = std::chrono::steady_clock;
+
+/// The World's announcements while the game window runs.
+class NoticeHandler : public WorldHandler {
+public:
+    explicit NoticeHandler(const NetworkGameOptions& options) : options_(options) {}
+    void showMessage(const String& text, std::int32_t, bool, const Color&) override {
+        if (options_.onNotice) options_.onNotice(String("announcement: ") + text);
+    }
+
+private:
+    const NetworkGameOptions& options_;
+};
+
+/// Hears of players leaving the running game.
+class DepartureWatch : public ClientWindow {
+public:
+    DepartureWatch(Client& client, const NetworkGameOptions& options) : ClientWindow(client), options_(options) {}
+    void onPlayerLeft(std::int32_t playerId) override {
+        if (!options_.onNotice) return;
+        String line;
+        line.format("player %d left at tick %d", static_cast<int>(playerId),
+                    static_cast<int>(theWorld != nullptr ? theWorld->tickCount : 0));
+        options_.onNotice(line);
+    }
+
+private:
+    const NetworkGameOptions& options_;
+};
+
+void pause(std::int32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+bool pastDeadline(Steady::time_point start, std::int32_t patienceMs) {
+    return Steady::now() - start > std::chrono::milliseconds(patienceMs);
+}
+
+/// Players in the host's lobby who have sent their setup and are ready.
+std::size_t lobbyPlayers(Server& server) {
+    std::size_t count = 0;
+    for (PlayerInfo& entry : server.players)
+        if (playerinfo::isOccupied(entry) && playerinfo::lobbyReady(entry) != 0) ++count;
+    return count;
+}
+
+/// Polls until the start seed arrived; the host first waits for its players and starts.
+bool waitForStart(Client& client, const NetworkGameOptions& options) {
+    const Steady::time_point start = Steady::now();
+    bool startSent = false;
+    while (!client.joined && !client.isClosing() && client.lostSessionKey.empty()) {
+        if (client.server != nullptr) {
+            client.server->poll();
+            if (!startSent && lobbyPlayers(*client.server) >= static_cast<std::size_t>(options.players)) {
+                client.server->missionPath = options.missionPath;
+                client.server->startGame(true);
+                startSent = true;
+            }
+        }
+        client.poll();
+        if (pastDeadline(start, options.patienceMs)) return false;
+        pause(1);
+    }
+    return client.joined;
+}
+
+/// A mission without a place for squads to enter (the starter demo has none)
+/// gets two generic spawn points at the camera's start, the same on every
+/// machine, so the players' squads enter instead of watching.
+void ensureSpawnPoints(World& world, const NetworkGameOptions& options) {
+    for (const EntityTableSlot& slot : world.table()) {
+        const auto* point = dynamic_cast<const SpawnPoint*>(slot.entity);
+        if (point != nullptr && !point->deleted && point->type != String("Single Player")) return;
+    }
+    const Vector3 centre = world.map.getCameraPosition();
+    for (const float offset : {-48.0f, 48.0f}) {
+        SpawnPoint* point = SpawnPoint::createRegistered();
+        if (point == nullptr) return;
+        point->type = String("Generic");
+        point->worldPosition = centre;
+        point->worldPosition.x += offset;
+    }
+    if (options.onNotice) options.onNotice(String("the mission has no spawn points: two generic ones added"));
+}
+
+/// Each player of the session with the size of its squad in the World.
+void showSquads(Client& client, const NetworkGameOptions& options) {
+    if (!options.onNotice) return;
+    for (PlayerInfo& entry : client.players) {
+        const std::int32_t id = playerinfo::playerId(entry);
+        const Player* player = id != 0 ? theWorld->findPlayerByNetworkId(id) : nullptr;
+        String line;
+        line.format("player %d: squad of %d", static_cast<int>(id),
+                    player != nullptr ? static_cast<int>(player->squad.size()) : -1);
+        options.onNotice(line);
+    }
+}
+
+/// Runs frames until the World reaches the end tick or stops ticking for too long.
+void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+    World& world = *theWorld;
+    Steady::time_point lastTick = Steady::now();
+    bool squadsShown = false;
+    while (world.tickCount < options.endTick && !client.isClosing()) {
+        const std::int32_t before = world.tickCount;
+        if (client.started && !squadsShown) {
+            squadsShown = true;
+            showSquads(client, options);
+        }
+        if (options.beforeFrame) options.beforeFrame(world.tickCount);
+        now += kFrameMs;
+        client.tick();
+        for (const ChecksumRecord& record : client.localChecksums) {
+            if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
+            result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
+            if (options.onChecksum) options.onChecksum(result.checksumLines.back());
+        }
+        if (world.tickCount != before) {
+            lastTick = Steady::now();
+        } else if (pastDeadline(lastTick, options.patienceMs)) {
+            break;
+        }
+        pause(world.tickCount != before ? options.frameMs : 1);
+    }
+    result.tick = world.tickCount;
+    result.gameClock = world.gameClock;
+    result.checksum = world.stateChecksum();
+    result.outOfSync = client.outOfSyncReported;
+}
+
+/// The host stays until its remote players have left, so the last frames reach them.
+void waitForDepartures(Client& client, const NetworkGameOptions& options) {
+    Network* transport = client.hostedTransport();
+    const Steady::time_point start = Steady::now();
+    while (transport != nullptr && client.server != nullptr && transport->isInSession() &&
+           !pastDeadline(start, options.patienceMs)) {
+        bool anyRemote = false;
+        for (const PlayerInfo& entry : client.server->players)
+            if (networkPlayerKind(playerinfo::transportId(entry)) == transport->kind()) anyRemote = true;
+        if (!anyRemote) break;
+        client.server->poll();
+        client.poll();
+        pause(2);
+    }
+}
+
+}  // namespace
+
+HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
+    HeadlessMissionResult result;
+    Client client;
+    client.singleStep = true;
+    std::int64_t now = 0;
+    client.clock = [&now] { return now; };
+    client.messageBox = [&options, &client](const String& text) {
+        if (!options.onNotice) return;
+        // The box names the player in its text; the line names it by number as well.
+        String line("box: ");
+        line += text;
+        line += " (out of sync:";
+        for (PlayerInfo& entry : client.players) {
+            if (playerinfo::outOfSync(entry) == 0) continue;
+            String id;
+            id.format(" player %d", static_cast<int>(playerinfo::playerId(entry)));
+            line += id;
+        }
+        line += ")";
+        options.onNotice(line);
+    };
+    if (options.prepare) options.prepare(client);
+    DepartureWatch departures(client, options);
+    NoticeHandler notices(options);
+    StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
+    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+        World& world = *theWorld;
+        WorldHandler* shown = world.handler;
+        world.handler = &notices;
+        result.loaded = true;
+        ensureSpawnPoints(world, options);
+        now = world.lastFrameTime;
+        runFrames(client, now, options, result);
+        world.handler = shown;
+    });
+    try {
+        if (options.host) {
+            client.hostNetworkGame(String("netgame"), options.players, options.password);
+            const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
+            if (transport != nullptr && options.onHosted)
+                options.onHosted(String(platform::net::formatAddress(transport->hostAddress()).c_str()));
+        } else
+            client.joinNetworkGame(options.address, options.password);
+        if (!waitForStart(client, options)) throw XNetwork(String("net_noConnection"));
+        client.runGame();
+        if (options.host) waitForDepartures(client, options);
+    } catch (const XRuntime& error) {
+        result.loaded = false;
+        result.error = error.getMessage();
+    }
+    StandInScreen::dropScript("WMultiRecruit");
+    StandInScreen::dropScript("WGameMain");
+    if (!result.loaded && result.error.empty())
+        result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
+    client.shutdownSession();
+    return result;
+}
+
+bool runStartNetworkGame() {
+    const StartState& start = startState();
+    if (!start.hostNetworkGame && start.joinAddress.empty()) return false;
+    NetworkGameOptions options;
+    options.host = start.hostNetworkGame;
+    options.address = start.joinAddress;
+    options.missionPath = start.startMissionPath.empty() ? String("missions/demo.mis") : start.startMissionPath;
+    options.endTick = start.headlessTicks;
+    options.frameMs = 70;
+    options.onNotice = [](const String& line) { getLogStream()->printf("Network game: %s\n", line.c_str()); };
+    const HeadlessMissionResult result = runNetworkGame(options);
+    if (!result.loaded) {
+        getLogStream()->printf("Network game: not played: %s\n", result.error.c_str());
+        return true;
+    }
+    getLogStream()->printf("Network game %s: tick %d, game clock %lld ms, state checksum %08X\n",
+                           options.missionPath.c_str(), static_cast<int>(result.tick),
+                           static_cast<long long>(result.gameClock), static_cast<unsigned>(result.checksum));
+    return true;
+}
+
+bool runLobbyLaunchedGame() {
+    const Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
+    // No lobby program starts this one on this system; the path stays for one that will.
+    if (!transport->isLobbyLaunched()) return false;
+    Client client;
+    try {
+        transport->lobbyConnect(nullptr);
+        client.runLobbyLaunch(transport.get());
+    } catch (const XRuntime& error) {
+        getLogStream()->printf("Lobby game: not played: %s\n", error.getMessage().c_str());
+    }
+    return true;
+}

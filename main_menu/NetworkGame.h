@@ -1,0 +1,57 @@
+#pragma once
+// A game between machines run without screens: the host hosts a session,
+// waits for its players and starts the mission; a joiner joins the host at
+// an address. Both choose the first ready-made characters offered, enter the
+// mission and run its ticks in lockstep until the World reaches the end tick.
+// What the run wants to show (checksum lines, the World's announcements, the
+// out-of-sync box, players leaving) reaches the caller as it happens.
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/string/String.h"
+#include "main_menu/HeadlessMission.h"
+
+class Client;
+
+struct NetworkGameOptions {
+    /// Host the session; otherwise join the one at address.
+    bool host = false;
+    /// "host[:port]" of the game to join.
+    String address;
+    /// The mission the host starts.
+    String missionPath;
+    String password;
+    /// The host starts once this many players (itself included) are in the lobby.
+    std::int32_t players = 2;
+    /// The World tick the run ends at.
+    std::int32_t endTick = 600;
+    /// Real milliseconds between two frames.
+    std::int32_t frameMs = 5;
+    /// How long the run waits for players, the start or the next tick.
+    std::int32_t patienceMs = 60000;
+    /// Before each frame, with the World's tick.
+    std::function<void(std::int32_t tick)> beforeFrame;
+    /// Every checksum line, as it is recorded.
+    std::function<void(const HeadlessMissionResult::ChecksumLine& line)> onChecksum;
+    /// Every announcement, box and departure, as one line.
+    std::function<void(const String& line)> onNotice;
+    /// Once the host's session is open, with its address.
+    std::function<void(const String& address)> onHosted;
+    /// Once the client exists, before it hosts or joins.
+    std::function<void(Client& client)> prepare;
+};
+
+/// Runs the game on the current World's place (the session replaces the
+/// World); loaded is false with the error key when the session or the
+/// mission could not be entered.
+HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options);
+
+/// The -host or -join of the start state, when one was given: runs that
+/// game on -mission (the host) for -ticks ticks and prints its result line.
+/// False when neither was given.
+bool runStartNetworkGame();
+
+/// A game a lobby program launched: hands the lobby's transport to a client
+/// and plays it. False when no lobby launched the program.
+bool runLobbyLaunchedGame();

@@ -1,0 +1,81 @@
+#!/bin/sh
+# Runs a netpeer host and a joiner on 127.0.0.1 and checks one case:
+#   sync     both reach the end tick with the same checksum lines;
+#   perturb  one entity moved on the joiner gives out of sync on both sides, naming it;
+#   leave    the joiner is killed mid-game; the host runs its departure and reaches the end.
+# NetGame.sh <netpeer> <data> <work folder> <case>
+set -u
+netpeer=$1 data=$2 work=$3 case=$4
+ticks=600
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+export QEL_BACKEND=headless QEL_NET_BIND=127.0.0.1 QEL_NET_PORT=0 QEL_NET_DISCOVERY_PORT=0
+
+fail() {
+  echo "FAILED: $*"
+  for f in host.out joiner.out; do echo "--- $f"; grep -v "warning:" "$f"; done
+  [ -n "${host:-}" ] && kill "$host" 2>/dev/null
+  [ -n "${joiner:-}" ] && kill "$joiner" 2>/dev/null
+  exit 1
+}
+
+# Waits up to 60 s for the text in the file.
+await() {
+  i=0
+  while ! grep -q "$2" "$1" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 600 ] && return 1
+    sleep 0.1
+  done
+}
+
+host_options="" joiner_options=""
+case "$case" in
+  sync) ;;
+  perturb) host_options="--netcheck" joiner_options="--netcheck --perturb-at 100" ;;
+  leave) host_options="--timeout-ms 3000 --frame-ms 20" joiner_options="--frame-ms 20" ;;
+  *) fail "unknown case $case" ;;
+esac
+
+"$netpeer" --host "$data" missions/demo.mis $ticks $host_options > host.out 2>&1 &
+host=$!
+await host.out "^hosting on " || fail "the host did not open its session"
+address=$(sed -n 's/^hosting on //p' host.out | head -n 1)
+"$netpeer" --join "$address" "$data" $ticks $joiner_options > joiner.out 2>&1 &
+joiner=$!
+
+if [ "$case" = leave ]; then
+  await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"
+  kill -9 "$joiner"
+  wait "$joiner" 2>/dev/null
+  joiner=""
+  wait "$host" || fail "the host failed"
+  host=""
+  grep -q "^notice: player 2 left at tick" host.out || fail "the host never ran the joiner's departure"
+  grep -q "^final tick $ticks:" host.out || fail "the host did not reach tick $ticks"
+  grep "^notice: player" host.out
+  exit 0
+fi
+
+wait "$joiner" || fail "the joiner failed"
+joiner=""
+wait "$host" || fail "the host failed"
+host=""
+grep "^checksum tick\|^final tick" host.out > host.lines
+grep "^checksum tick\|^final tick" joiner.out > joiner.lines
+grep -q "^final tick $ticks:" host.lines || fail "the host did not reach tick $ticks"
+grep -q "^final tick $ticks:" joiner.lines || fail "the joiner did not reach tick $ticks"
+if [ "$case" = sync ]; then
+  cmp -s host.lines joiner.lines || fail "the checksum lines differ"
+  grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"
+  tail -n 1 host.lines
+  exit 0
+fi
+# perturb: the joiner names the moved entity; the host's box names the joiner.
+element=$(sed -n 's/^perturbed element \([0-9]*\)(.*/\1/p' joiner.out)
+[ -n "$element" ] || fail "nothing was perturbed"
+grep -q "^notice: announcement: Checksum frame [0-9]*: mismatched checksum for element $element(" joiner.out ||
+  fail "the joiner did not name element $element"
+grep -q "^notice: box: .*(out of sync: player 2)" host.out || fail "the host showed no box for player 2"
+grep -q "(out of sync)$" joiner.lines || fail "the joiner did not report out of sync"
+grep "^perturbed\|mismatched" joiner.out | head -n 2
+exit 0

@@ -1,0 +1,123 @@
+// netpeer's game between two processes:
+//   netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--netcheck]
+//     hosts (QEL_NET_BIND, QEL_NET_PORT), prints "hosting on <address>",
+//     waits for one player and plays the mission to the tick;
+//   netpeer --join <address> <data> <ticks> [--perturb-at T] [--netcheck]
+//     joins it; --perturb-at moves one entity of this side only before tick T.
+// Both print each checksum line as it is recorded, every notice of the game
+// ("notice: ..."), and the final state.
+#include "main_menu/netpeer/NetPeerGame.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/CommandLine.h"
+#include "engine/network/DPNetwork.h"
+#include "game/entity/Entity.h"
+#include "game/net/Client.h"
+#include "game/world/World.h"
+#include "main_menu/NetworkGame.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--netcheck]\n"
+                 "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n");
+    return 2;
+}
+
+void line(const char* format, const char* text) {
+    std::printf(format, text);
+    std::fflush(stdout);
+}
+
+/// Moves the first live entity beyond the null one on this side only.
+void perturbOneEntity() {
+    World& world = *theWorld;
+    const std::vector<EntityTableSlot>& table = world.table();
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        Entity* entity = table[i].entity;
+        if (entity == nullptr || entity == world.getNullEntity()) continue;
+        entity->worldPosition.x += 1.0f;
+        std::printf("perturbed element %d(%s) at tick %d\n", static_cast<int>(i), entity->displayName.c_str(),
+                    static_cast<int>(world.tickCount));
+        std::fflush(stdout);
+        return;
+    }
+}
+
+}  // namespace
+
+bool isNetPeerGame(const char* mode) {
+    const std::string text = mode;
+    return text == "--host" || text == "--join";
+}
+
+int runNetPeerGame(int argc, char** argv, const std::function<void(const String& data)>& openData) {
+    const bool host = std::string(argv[1]) == "--host";
+    if (argc < 5) return usage();
+    NetworkGameOptions options;
+    options.host = host;
+    String data;
+    if (host) {
+        data = String(argv[2]);
+        options.missionPath = String(argv[3]);
+    } else {
+        options.address = String(argv[2]);
+        data = String(argv[3]);
+    }
+    options.endTick = std::atoi(argv[4]);
+    if (options.endTick <= 0) return usage();
+    std::int32_t perturbAt = -1;
+    std::uint32_t timeoutMs = 0;
+    for (int i = 5; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--netcheck") {
+            startState().netCheck = true;
+        } else if (option == "--perturb-at" && hasValue && !host) {
+            perturbAt = std::atoi(argv[++i]);
+        } else if (option == "--timeout-ms" && hasValue && host) {
+            timeoutMs = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        } else if (option == "--frame-ms" && hasValue) {
+            options.frameMs = std::atoi(argv[++i]);
+        } else {
+            return usage();
+        }
+    }
+    openData(data);
+    options.patienceMs = 30000;
+    options.onChecksum = [](const HeadlessMissionResult::ChecksumLine& checksum) {
+        std::printf("checksum tick %d: %08X\n", static_cast<int>(checksum.tick),
+                    static_cast<unsigned>(checksum.value));
+        std::fflush(stdout);
+    };
+    options.onNotice = [](const String& text) { line("notice: %s\n", text.c_str()); };
+    if (perturbAt >= 0) {
+        options.beforeFrame = [perturbAt](std::int32_t tick) {
+            if (tick == perturbAt) perturbOneEntity();
+        };
+    }
+    options.prepare = [timeoutMs](Client& client) {
+        client.directPlayTransport = [timeoutMs] {
+            Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
+            // A host made here is initialised here, so its time-out can be set.
+            if (timeoutMs != 0) {
+                transport->init(String());
+                transport->settings().timeoutMs = timeoutMs;
+            }
+            return Ref<Network>(transport);
+        };
+    };
+    options.onHosted = [](const String& address) { line("hosting on %s\n", address.c_str()); };
+    const HeadlessMissionResult result = runNetworkGame(options);
+    if (!result.loaded) {
+        std::fprintf(stderr, "netpeer: not played: %s\n", result.error.c_str());
+        return 1;
+    }
+    std::printf("final tick %d: state checksum %08X%s\n", static_cast<int>(result.tick),
+                static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
+    return 0;
+}
