@@ -1,0 +1,385 @@
+#include "platform/gfx3d/RasteriserWide.h"
+
+// GCC 12 reports the intrinsics' deliberately undefined pass-through
+// operands as maybe uninitialized once they are inlined at -O2.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "platform/gfx3d/Gfx3d.h"
+#include "platform/gfx3d/Rasteriser.h"
+
+namespace platform::gfx3d::raster::wide {
+namespace {
+
+// Only these functions use AVX2; callers check available() first.
+#define QEL_AVX2 __attribute__((target("avx2")))
+#define QEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+constexpr std::int64_t kOne = std::int64_t{1} << kWeightBits;
+constexpr int kLanes = 8;
+
+struct Quotient {
+    std::int64_t q, r;
+};
+
+Quotient floorDivide(std::int64_t n, std::int64_t d) {
+    Quotient result{n / d, n % d};
+    if (result.r < 0) {
+        result.r += d;
+        --result.q;
+    }
+    return result;
+}
+
+/// mul8 (a × b / 255 rounded) on sixteen 16-bit lanes of 0..255.
+QEL_AVX2_INLINE __m256i mul8(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+/// The low halves of eight 64-bit lanes (pixels 0-3 and 4-7) as 32-bit lanes in pixel order.
+QEL_AVX2_INLINE __m256i narrow(__m256i lo, __m256i hi) {
+    const __m256i mixed = _mm256_blend_epi32(lo, _mm256_slli_epi64(hi, 32), 0xAA);
+    return _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+}
+
+/// A plane whose numerator needs 64 bits (texture coordinates, depth).
+struct WidePlane {
+    __m256i base, d1, d2;
+};
+
+/// Its values: the low 32 bits of the shifted numerator are those of the
+/// arithmetic shift, and the values fit.
+QEL_AVX2_INLINE __m256i value(const WidePlane& p, __m256i k1lo, __m256i k1hi, __m256i k2lo, __m256i k2hi) {
+    const __m256i lo =
+        _mm256_add_epi64(p.base, _mm256_add_epi64(_mm256_mul_epi32(p.d1, k1lo), _mm256_mul_epi32(p.d2, k2lo)));
+    const __m256i hi =
+        _mm256_add_epi64(p.base, _mm256_add_epi64(_mm256_mul_epi32(p.d1, k1hi), _mm256_mul_epi32(p.d2, k2hi)));
+    return narrow(_mm256_srli_epi64(lo, kWeightBits), _mm256_srli_epi64(hi, kWeightBits));
+}
+
+/// A colour plane: numerators below 2^30, so 32-bit lanes hold them.
+struct NarrowPlane {
+    __m256i base, d1, d2;
+};
+
+QEL_AVX2_INLINE __m256i value(const NarrowPlane& p, __m256i k1, __m256i k2) {
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(p.base, _mm256_add_epi32(_mm256_mullo_epi32(p.d1, k1), _mm256_mullo_epi32(p.d2, k2))),
+        kWeightBits);
+}
+
+/// compare() as the masks of its less, equal and greater answers.
+struct Comparison {
+    __m256i less, equal, greater;
+};
+
+QEL_AVX2 Comparison comparisonOf(std::uint32_t func) {
+    // kCmpNever..kCmpAlways minus one spell less, equal and greater in their
+    // low three bits; anything else passes, as compare() does.
+    const std::uint32_t bits = func >= kCmpNever && func <= kCmpAlways ? func - kCmpNever : 7;
+    return {_mm256_set1_epi32((bits & 1) != 0 ? -1 : 0), _mm256_set1_epi32((bits & 2) != 0 ? -1 : 0),
+            _mm256_set1_epi32((bits & 4) != 0 ? -1 : 0)};
+}
+
+QEL_AVX2_INLINE __m256i passes(const Comparison& c, __m256i value, __m256i reference) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(c.less, _mm256_cmpgt_epi32(reference, value)),
+                                           _mm256_and_si256(c.equal, _mm256_cmpeq_epi32(value, reference))),
+                           _mm256_and_si256(c.greater, _mm256_cmpgt_epi32(value, reference)));
+}
+
+/// How one axis finds its texels: clamped, wrapped by a mask on a
+/// power-of-two size, or wrapped by a remainder.
+struct Axis {
+    __m256i last, size;
+    __m256 inverse;
+    int mode;
+};
+enum AxisMode { kClamp, kMask, kRemainder };
+
+QEL_AVX2 Axis axisOf(bool wrap, std::int32_t size) {
+    const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : kRemainder;
+    return {_mm256_set1_epi32(size - 1), _mm256_set1_epi32(size), _mm256_set1_ps(1.0f / static_cast<float>(size)),
+            mode};
+}
+
+/// address() on eight indices. The remainder's quotient comes from floats,
+/// off by at most one for the indices the caller allows (below 2^20), and
+/// is corrected.
+QEL_AVX2_INLINE __m256i address(__m256i i, const Axis& axis) {
+    if (axis.mode == kClamp) return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), axis.last);
+    if (axis.mode == kMask) return _mm256_and_si256(i, axis.last);
+    const __m256i quotient = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(i), axis.inverse)));
+    __m256i m = _mm256_sub_epi32(i, _mm256_mullo_epi32(quotient, axis.size));
+    m = _mm256_add_epi32(m, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), m), axis.size));
+    return _mm256_sub_epi32(m, _mm256_andnot_si256(_mm256_cmpgt_epi32(axis.size, m), axis.size));
+}
+
+/// address(i + 1) from address(i).
+QEL_AVX2_INLINE __m256i nextAddress(__m256i at, __m256i i, const Axis& axis) {
+    if (axis.mode == kClamp) return address(_mm256_add_epi32(i, _mm256_set1_epi32(1)), axis);
+    if (axis.mode == kMask) return _mm256_and_si256(_mm256_add_epi32(at, _mm256_set1_epi32(1)), axis.last);
+    const __m256i next = _mm256_add_epi32(at, _mm256_set1_epi32(1));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi32(next, axis.size), next);
+}
+
+/// Per-pixel 8-bit weights spread over the pixel's four 16-bit channels, for
+/// the pixels an unpack of the low (0, 1, 4, 5) or high (2, 3, 6, 7) halves holds.
+QEL_AVX2_INLINE __m256i spread(__m256i w, bool high) {
+    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    return high ? _mm256_unpackhi_epi32(twice, twice) : _mm256_unpacklo_epi32(twice, twice);
+}
+
+/// (top × (256 - fv) + bottom × fv + 32768) >> 16 in 16-bit lanes: the
+/// 32-bit sums kept as high and low halves, carries found by unsigned maxima.
+QEL_AVX2_INLINE __m256i column(__m256i top, __m256i bottom, __m256i gv, __m256i fv) {
+    const __m256i highA = _mm256_mulhi_epu16(top, gv), lowA = _mm256_mullo_epi16(top, gv);
+    const __m256i highB = _mm256_mulhi_epu16(bottom, fv), lowB = _mm256_mullo_epi16(bottom, fv);
+    const __m256i low = _mm256_add_epi16(lowA, lowB);
+    const __m256i noCarry1 = _mm256_cmpeq_epi16(_mm256_max_epu16(low, lowA), low);
+    const __m256i rounded = _mm256_add_epi16(low, _mm256_set1_epi16(static_cast<short>(0x8000)));
+    const __m256i noCarry2 = _mm256_cmpeq_epi16(_mm256_max_epu16(rounded, low), rounded);
+    // Each carry is 1 + its mask (-1 without a carry, 0 with one).
+    return _mm256_add_epi16(_mm256_add_epi16(highA, highB),
+                            _mm256_add_epi16(_mm256_set1_epi16(2), _mm256_add_epi16(noCarry1, noCarry2)));
+}
+
+QEL_AVX2_INLINE __m256i unpackHalf(bool high, __m256i t) {
+    return high ? _mm256_unpackhi_epi8(t, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(t, _mm256_setzero_si256());
+}
+
+/// Source alpha blend of one unpacked half over the target's.
+QEL_AVX2_INLINE __m256i blendHalf(__m256i current, __m256i dest) {
+    const __m256i alpha =
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(current, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_add_epi16(mul8(current, alpha), mul8(dest, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)));
+}
+
+/// The bilinear sum of sample() for the pixels of one unpacked half.
+QEL_AVX2_INLINE __m256i bilinearHalf(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fu, __m256i fv,
+                                     bool high) {
+    const __m256i whole = _mm256_set1_epi16(256);
+    const __m256i across = spread(fu, high), down = spread(fv, high);
+    const __m256i back = _mm256_sub_epi16(whole, across), up = _mm256_sub_epi16(whole, down);
+    // Each row sum is at most 255 × 256: exact in unsigned 16 bits.
+    const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(unpackHalf(high, t00), back),
+                                         _mm256_mullo_epi16(unpackHalf(high, t10), across));
+    const __m256i bottom = _mm256_add_epi16(_mm256_mullo_epi16(unpackHalf(high, t01), back),
+                                            _mm256_mullo_epi16(unpackHalf(high, t11), across));
+    return column(top, bottom, up, down);
+}
+
+/// i steps of a weight for lanes i = 0..7 (0-3 and 4-7): quotients and remainders.
+struct LaneSteps {
+    __m256i q[2], r[2];
+};
+
+QEL_AVX2 LaneSteps laneSteps(std::int64_t stepX, std::int64_t area2) {
+    alignas(32) std::int64_t q[kLanes], r[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+        const Quotient d = floorDivide(i * stepX * kOne, area2);
+        q[i] = d.q;
+        r[i] = d.r;
+    }
+    LaneSteps s;
+    for (int h = 0; h < 2; ++h) {
+        s.q[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 4 * h));
+        s.r[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r + 4 * h));
+    }
+    return s;
+}
+
+QEL_AVX2_INLINE void startLanes(const Quotient& at, const LaneSteps& steps, __m256i area, __m256i areaLess1, __m256i& q,
+                                __m256i& r, bool high) {
+    const __m256i sum = _mm256_add_epi64(_mm256_set1_epi64x(at.r), steps.r[high ? 1 : 0]);
+    const __m256i carry = _mm256_cmpgt_epi64(sum, areaLess1);
+    r = _mm256_sub_epi64(sum, _mm256_and_si256(carry, area));
+    q = _mm256_sub_epi64(_mm256_add_epi64(_mm256_set1_epi64x(at.q), steps.q[high ? 1 : 0]), carry);
+}
+
+template <bool Linear, bool Blend, bool Depth>
+QEL_AVX2 void fillRows(const Fill& f) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    NarrowPlane colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = {_mm256_set1_epi32(static_cast<std::int32_t>(f.planes[i].base)), _mm256_set1_epi32(f.planes[i].d1),
+                     _mm256_set1_epi32(f.planes[i].d2)};
+    }
+    WidePlane coordinate[3];
+    for (int i = 0; i < 3; ++i) {
+        const PlaneTerms& p = f.planes[4 + i];
+        coordinate[i] = {_mm256_set1_epi64x(p.base), _mm256_set1_epi64x(p.d1), _mm256_set1_epi64x(p.d2)};
+    }
+    const Comparison alphaCompare = comparisonOf(f.alphaFunc), depthCompare = comparisonOf(f.zFunc);
+    const bool alphaTest = f.alphaFunc != kCmpAlways;
+    const __m256i alphaRef = _mm256_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
+    const __m256i width = _mm256_set1_epi32(f.width), height = _mm256_set1_epi32(f.height);
+    const Axis axisU = axisOf(f.wrapU, f.width), axisV = axisOf(f.wrapV, f.height);
+    const __m256i pitch = _mm256_set1_epi32(f.texelPitch);
+    const __m256i halfTexel = _mm256_set1_epi32(0x8000), byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
+    const int* texels = reinterpret_cast<const int*>(f.texels);
+    const Quotient eight1 = floorDivide(kLanes * f.e20.stepX * kOne, f.area2),
+                   eight2 = floorDivide(kLanes * f.e01.stepX * kOne, f.area2);
+    const __m256i area = _mm256_set1_epi64x(f.area2), areaLess1 = _mm256_set1_epi64x(f.area2 - 1);
+    const __m256i step1q = _mm256_set1_epi64x(eight1.q), step1r = _mm256_set1_epi64x(eight1.r);
+    const __m256i step2q = _mm256_set1_epi64x(eight2.q), step2r = _mm256_set1_epi64x(eight2.r);
+    const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
+    const LaneSteps lanes1 = laneSteps(f.e20.stepX, f.area2), lanes2 = laneSteps(f.e01.stepX, f.area2);
+
+    for (std::int64_t y = f.y0; y <= f.y1; ++y) {
+        const std::int64_t row = y - f.y0;
+        // A row's covered pixels are an interval: covered needs w >= 1, or
+        // w >= 0 on a top-left edge, and each w is linear along the row.
+        std::int64_t first = f.x0, last = f.x1;
+        std::int64_t w[3];
+        bool empty = false;
+        for (int e = 0; e < 3; ++e) {
+            const EdgeTerms& edge = *edges[e];
+            w[e] = edge.atStart + edge.stepY * row;
+            const std::int64_t least = edge.topLeft ? 0 : 1;
+            if (w[e] >= least) {
+                if (edge.stepX < 0) last = std::min(last, f.x0 + (w[e] - least) / -edge.stepX);
+            } else if (edge.stepX <= 0) {
+                empty = true;
+            } else {
+                first = std::max(first, f.x0 + (least - w[e] + edge.stepX - 1) / edge.stepX);
+            }
+        }
+        if (empty || first > last) continue;
+        // The weights of the first eight pixels from the first's: lane i
+        // adds i steps, carrying at most once.
+        const Quotient k1 = floorDivide((w[1] + f.e20.stepX * (first - f.x0)) * kOne, f.area2);
+        const Quotient k2 = floorDivide((w[2] + f.e01.stepX * (first - f.x0)) * kOne, f.area2);
+        __m256i k1lo, k1hi, rem1lo, rem1hi, k2lo, k2hi, rem2lo, rem2hi;
+        startLanes(k1, lanes1, area, areaLess1, k1lo, rem1lo, false);
+        startLanes(k1, lanes1, area, areaLess1, k1hi, rem1hi, true);
+        startLanes(k2, lanes2, area, areaLess1, k2lo, rem2lo, false);
+        startLanes(k2, lanes2, area, areaLess1, k2hi, rem2hi, true);
+
+        std::uint8_t* at = f.target + static_cast<std::size_t>(y) * f.targetPitch + static_cast<std::size_t>(first) * 4;
+        std::uint8_t* zAt =
+            Depth ? f.depth + static_cast<std::size_t>(y) * f.depthPitch + static_cast<std::size_t>(first) * 4
+                  : nullptr;
+        for (std::int64_t x = first; x <= last; x += kLanes) {
+            const std::int64_t left = last - x + 1;
+            __m256i mask =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(left < kLanes ? left : kLanes)), laneIndex);
+            const __m256i k1 = narrow(k1lo, k1hi), k2 = narrow(k2lo, k2hi);
+            __m256i z = zero;
+            if constexpr (Depth) {
+                z = value(coordinate[2], k1lo, k1hi, k2lo, k2hi);
+                const __m256i stored =
+                    _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(zAt), mask), colourBits);
+                mask = _mm256_and_si256(mask, passes(depthCompare, z, stored));
+            }
+            // Groups the depth test rejects whole skip the texture.
+            if (!Depth || !_mm256_testz_si256(mask, mask)) {
+                const __m256i u = value(coordinate[0], k1lo, k1hi, k2lo, k2hi);
+                const __m256i v = value(coordinate[1], k1lo, k1hi, k2lo, k2hi);
+                __m256i texLo, texHi;
+                if constexpr (Linear) {
+                    const __m256i su = _mm256_sub_epi32(_mm256_mullo_epi32(u, width), halfTexel);
+                    const __m256i sv = _mm256_sub_epi32(_mm256_mullo_epi32(v, height), halfTexel);
+                    const __m256i iu = _mm256_srai_epi32(su, 16), iv = _mm256_srai_epi32(sv, 16);
+                    const __m256i fu = _mm256_and_si256(_mm256_srli_epi32(su, 8), byteMask);
+                    const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(sv, 8), byteMask);
+                    const __m256i x0 = address(iu, axisU), y0 = address(iv, axisV);
+                    const __m256i row0 = _mm256_mullo_epi32(y0, pitch);
+                    const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+                    if (_mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_or_si256(fu, fv))) {
+                        // Every sample on a texel's centre: the sum is that texel.
+                        texLo = _mm256_unpacklo_epi8(t00, zero);
+                        texHi = _mm256_unpackhi_epi8(t00, zero);
+                    } else {
+                        const __m256i x1 = nextAddress(x0, iu, axisU);
+                        const __m256i row1 = _mm256_mullo_epi32(nextAddress(y0, iv, axisV), pitch);
+                        const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
+                        const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
+                        const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
+                        texLo = bilinearHalf(t00, t10, t01, t11, fu, fv, false);
+                        texHi = bilinearHalf(t00, t10, t01, t11, fu, fv, true);
+                    }
+                } else {
+                    const __m256i tx = address(_mm256_srai_epi32(_mm256_mullo_epi32(u, width), 16), axisU);
+                    const __m256i ty = address(_mm256_srai_epi32(_mm256_mullo_epi32(v, height), 16), axisV);
+                    const __m256i t =
+                        _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx), 4);
+                    texLo = _mm256_unpacklo_epi8(t, zero);
+                    texHi = _mm256_unpackhi_epi8(t, zero);
+                }
+                // Diffuse colour in the same layout: b, g, r, a per pixel.
+                const __m256i bg =
+                    _mm256_or_si256(value(colour[0], k1, k2), _mm256_slli_epi32(value(colour[1], k1, k2), 16));
+                const __m256i ra =
+                    _mm256_or_si256(value(colour[2], k1, k2), _mm256_slli_epi32(value(colour[3], k1, k2), 16));
+                const __m256i currentLo = mul8(texLo, _mm256_unpacklo_epi32(bg, ra));
+                const __m256i currentHi = mul8(texHi, _mm256_unpackhi_epi32(bg, ra));
+                if (alphaTest) {
+                    const __m256i mixed =
+                        _mm256_blend_epi32(_mm256_srli_epi64(currentLo, 48),
+                                           _mm256_slli_epi64(_mm256_srli_epi64(currentHi, 48), 32), 0xAA);
+                    const __m256i alpha = _mm256_shuffle_epi32(mixed, _MM_SHUFFLE(3, 1, 2, 0));
+                    mask = _mm256_and_si256(mask, passes(alphaCompare, alpha, alphaRef));
+                }
+                if (!_mm256_testz_si256(mask, mask)) {
+                    __m256i outLo = currentLo, outHi = currentHi;
+                    if constexpr (Blend) {
+                        __m256i dest = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+                        if (!f.targetAlpha) dest = _mm256_or_si256(dest, opaque);
+                        outLo = blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero));
+                        outHi = blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero));
+                    }
+                    __m256i out = _mm256_packus_epi16(outLo, outHi);
+                    if (!f.targetAlpha) out = _mm256_and_si256(out, colourBits);
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
+                    if constexpr (Depth) {
+                        if (f.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(zAt), mask, z);
+                    }
+                }
+            }
+            // Eight pixels on: each remainder carries at most once.
+            at += 4 * kLanes;
+            if constexpr (Depth) zAt += 4 * kLanes;
+            rem1lo = _mm256_add_epi64(rem1lo, step1r);
+            rem1hi = _mm256_add_epi64(rem1hi, step1r);
+            rem2lo = _mm256_add_epi64(rem2lo, step2r);
+            rem2hi = _mm256_add_epi64(rem2hi, step2r);
+            const __m256i c1lo = _mm256_cmpgt_epi64(rem1lo, areaLess1), c1hi = _mm256_cmpgt_epi64(rem1hi, areaLess1);
+            const __m256i c2lo = _mm256_cmpgt_epi64(rem2lo, areaLess1), c2hi = _mm256_cmpgt_epi64(rem2hi, areaLess1);
+            rem1lo = _mm256_sub_epi64(rem1lo, _mm256_and_si256(c1lo, area));
+            rem1hi = _mm256_sub_epi64(rem1hi, _mm256_and_si256(c1hi, area));
+            rem2lo = _mm256_sub_epi64(rem2lo, _mm256_and_si256(c2lo, area));
+            rem2hi = _mm256_sub_epi64(rem2hi, _mm256_and_si256(c2hi, area));
+            k1lo = _mm256_sub_epi64(_mm256_add_epi64(k1lo, step1q), c1lo);
+            k1hi = _mm256_sub_epi64(_mm256_add_epi64(k1hi, step1q), c1hi);
+            k2lo = _mm256_sub_epi64(_mm256_add_epi64(k2lo, step2q), c2lo);
+            k2hi = _mm256_sub_epi64(_mm256_add_epi64(k2hi, step2q), c2hi);
+        }
+    }
+}
+
+template <bool Linear>
+void fillFor(const Fill& f) {
+    const bool depth = f.depth != nullptr;
+    if (f.blend) return depth ? fillRows<Linear, true, true>(f) : fillRows<Linear, true, false>(f);
+    return depth ? fillRows<Linear, false, true>(f) : fillRows<Linear, false, false>(f);
+}
+
+}  // namespace
+
+bool available() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+
+void fill(const Fill& f) { f.linear ? fillFor<true>(f) : fillFor<false>(f); }
+
+}  // namespace platform::gfx3d::raster::wide
