@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::int64_t kOne = std::int64_t{1} << kWeightBits;
 constexpr int kLanes = 8;
+constexpr std::int64_t kAhead = 2;
 
 struct Quotient {
     std::int64_t q, r;
@@ -123,6 +124,16 @@ QEL_AVX2_INLINE __m256i nextAddress(__m256i at, __m256i i, const Axis& axis) {
     if (axis.mode == kMask) return _mm256_and_si256(_mm256_add_epi32(at, _mm256_set1_epi32(1)), axis.last);
     const __m256i next = _mm256_add_epi32(at, _mm256_set1_epi32(1));
     return _mm256_andnot_si256(_mm256_cmpeq_epi32(next, axis.size), next);
+}
+
+/// Eight texels by index: one load where the indices run on one by one
+/// (a tile drawn texel for pixel), else a gather.
+QEL_AVX2_INLINE __m256i fetch(const int* texels, __m256i index) {
+    const __m256i start = _mm256_broadcastd_epi32(_mm256_castsi256_si128(index));
+    const __m256i run = _mm256_add_epi32(start, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    if (_mm256_testc_si256(_mm256_cmpeq_epi32(index, run), _mm256_set1_epi32(-1)))
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + _mm256_cvtsi256_si32(index)));
+    return _mm256_i32gather_epi32(texels, index, 4);
 }
 
 /// Per-pixel 8-bit weights spread over the pixel's four 16-bit channels, for
@@ -265,6 +276,17 @@ QEL_AVX2 void fillRows(const Fill& f) {
         std::uint8_t* zAt =
             Depth ? f.depth + static_cast<std::size_t>(y) * f.depthPitch + static_cast<std::size_t>(first) * 4
                   : nullptr;
+        // A map tile's rows are short and far apart in the target: fetch
+        // the rows two ahead while this one is drawn.
+        if (y + kAhead <= f.y1) {
+            const std::size_t bytes = static_cast<std::size_t>(last - first) * 4;
+            for (std::size_t line = 0; line <= bytes + 63; line += 64) {
+                const std::size_t offset = line < bytes ? line : bytes;
+                _mm_prefetch(reinterpret_cast<const char*>(at + kAhead * f.targetPitch + offset), _MM_HINT_T0);
+                if constexpr (Depth)
+                    _mm_prefetch(reinterpret_cast<const char*>(zAt + kAhead * f.depthPitch + offset), _MM_HINT_T0);
+            }
+        }
         for (std::int64_t x = first; x <= last; x += kLanes) {
             const std::int64_t left = last - x + 1;
             __m256i mask =
@@ -290,7 +312,7 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     const __m256i fv = _mm256_and_si256(_mm256_srli_epi32(sv, 8), byteMask);
                     const __m256i x0 = address(iu, axisU), y0 = address(iv, axisV);
                     const __m256i row0 = _mm256_mullo_epi32(y0, pitch);
-                    const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+                    const __m256i t00 = fetch(texels, _mm256_add_epi32(row0, x0));
                     if (_mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_or_si256(fu, fv))) {
                         // Every sample on a texel's centre: the sum is that texel.
                         texLo = _mm256_unpacklo_epi8(t00, zero);
@@ -298,17 +320,16 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     } else {
                         const __m256i x1 = nextAddress(x0, iu, axisU);
                         const __m256i row1 = _mm256_mullo_epi32(nextAddress(y0, iv, axisV), pitch);
-                        const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
-                        const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
-                        const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
+                        const __m256i t10 = fetch(texels, _mm256_add_epi32(row0, x1));
+                        const __m256i t01 = fetch(texels, _mm256_add_epi32(row1, x0));
+                        const __m256i t11 = fetch(texels, _mm256_add_epi32(row1, x1));
                         texLo = bilinearHalf(t00, t10, t01, t11, fu, fv, false);
                         texHi = bilinearHalf(t00, t10, t01, t11, fu, fv, true);
                     }
                 } else {
                     const __m256i tx = address(_mm256_srai_epi32(_mm256_mullo_epi32(u, width), 16), axisU);
                     const __m256i ty = address(_mm256_srai_epi32(_mm256_mullo_epi32(v, height), 16), axisV);
-                    const __m256i t =
-                        _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx), 4);
+                    const __m256i t = fetch(texels, _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx));
                     texLo = _mm256_unpacklo_epi8(t, zero);
                     texHi = _mm256_unpackhi_epi8(t, zero);
                 }
