@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx3d/Gfx3d.h"
 #include "platform/gfx3d/RasteriserWide.h"
@@ -1002,22 +1003,30 @@ void drawPoint(const State& s, const Vertex& a) {
           interpolate(s, a, a, a, a, kOne, 0, 0));
 }
 
-void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {
-    const std::int32_t bytes = gfx::bytesPerPixel(s.targetKind);
-    const std::uint32_t value = gfx::packPixel(s.targetKind, argb);
+namespace {
+
+/// Fills a rectangle with one pixel value: one row is built, then copied to
+/// every row (a pixel-sized store per pixel cost a library call each).
+void fillRect(std::uint8_t* base, std::int32_t pitch, const gfx::Rect& r, std::int32_t bytes, std::uint32_t value) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    const std::size_t width = static_cast<std::size_t>(r.right - r.left);
+    std::vector<std::uint8_t> line(width * static_cast<std::size_t>(bytes));
+    for (std::size_t x = 0; x < width; ++x) store(line.data() + x * static_cast<std::size_t>(bytes), bytes, value);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = s.target + static_cast<std::size_t>(y) * s.targetPitch;
-        for (std::int32_t x = r.left; x < r.right; ++x) store(row + static_cast<std::size_t>(x) * bytes, bytes, value);
+        std::uint8_t* row = base + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(r.left) * bytes;
+        std::memcpy(row, line.data(), line.size());
     }
 }
 
+}  // namespace
+
+void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {
+    fillRect(s.target, s.targetPitch, r, gfx::bytesPerPixel(s.targetKind), gfx::packPixel(s.targetKind, argb));
+}
+
 void clearDepth(const State& s, const gfx::Rect& r, std::int64_t depth) {
-    const std::int32_t bytes = gfx::bytesPerPixel(s.depthKind);
     const std::uint32_t value = static_cast<std::uint32_t>(s.depthKind == gfx::PixelKind::Z16 ? depth >> 8 : depth);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = s.depth + static_cast<std::size_t>(y) * s.depthPitch;
-        for (std::int32_t x = r.left; x < r.right; ++x) store(row + static_cast<std::size_t>(x) * bytes, bytes, value);
-    }
+    fillRect(s.depth, s.depthPitch, r, gfx::bytesPerPixel(s.depthKind), value);
 }
 
 }  // namespace platform::gfx3d::raster
