@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/gfx3d/Gfx3d.h"
 #include "platform/gfx3d/Rasteriser.h"
@@ -33,6 +34,33 @@ Quotient floorDivide(std::int64_t n, std::int64_t d) {
     }
     return result;
 }
+
+/// Division by a divisor fixed for a triangle: a multiply by its reciprocal
+/// and at most one correction (the estimate is low by less than one for
+/// numerators below 2^63), in place of a division per row.
+class Divider {
+public:
+    explicit Divider(std::int64_t divisor)
+        : d_(static_cast<std::uint64_t>(divisor > 0 ? divisor : 1)), m_(~std::uint64_t{0} / d_) {}
+
+    /// floor(n / d) for 0 <= n < 2^63.
+    std::uint64_t quotient(std::uint64_t n) const {
+        std::uint64_t q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * m_) >> 64);
+        if (n - q * d_ >= d_) ++q;
+        return q;
+    }
+
+    /// floorDivide() for |n| below 2^62.
+    Quotient floor(std::int64_t n) const {
+        const auto d = static_cast<std::int64_t>(d_);
+        const std::int64_t q = n >= 0 ? static_cast<std::int64_t>(quotient(static_cast<std::uint64_t>(n)))
+                                      : -static_cast<std::int64_t>(quotient(static_cast<std::uint64_t>(-n) + d_ - 1));
+        return {q, n - q * d};
+    }
+
+private:
+    std::uint64_t d_, m_;
+};
 
 /// mul8 (a × b / 255 rounded) on sixteen 16-bit lanes of 0..255.
 QEL_AVX2_INLINE __m256i mul8(__m256i a, __m256i b) {
@@ -240,6 +268,9 @@ QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i step1q = _mm256_set1_epi64x(eight1.q), step1r = _mm256_set1_epi64x(eight1.r);
     const __m256i step2q = _mm256_set1_epi64x(eight2.q), step2r = _mm256_set1_epi64x(eight2.r);
     const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
+    const Divider byArea(f.area2);
+    const Divider across[3] = {Divider(std::abs(f.e12.stepX)), Divider(std::abs(f.e20.stepX)),
+                               Divider(std::abs(f.e01.stepX))};
     const LaneSteps lanes1 = laneSteps(f.e20.stepX, f.area2), lanes2 = laneSteps(f.e01.stepX, f.area2);
 
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
@@ -254,18 +285,24 @@ QEL_AVX2 void fillRows(const Fill& f) {
             w[e] = edge.atStart + edge.stepY * row;
             const std::int64_t least = edge.topLeft ? 0 : 1;
             if (w[e] >= least) {
-                if (edge.stepX < 0) last = std::min(last, f.x0 + (w[e] - least) / -edge.stepX);
+                if (edge.stepX < 0) {
+                    const auto steps =
+                        static_cast<std::int64_t>(across[e].quotient(static_cast<std::uint64_t>(w[e] - least)));
+                    last = std::min(last, f.x0 + steps);
+                }
             } else if (edge.stepX <= 0) {
                 empty = true;
             } else {
-                first = std::max(first, f.x0 + (least - w[e] + edge.stepX - 1) / edge.stepX);
+                const auto steps = static_cast<std::int64_t>(
+                    across[e].quotient(static_cast<std::uint64_t>(least - w[e] + edge.stepX - 1)));
+                first = std::max(first, f.x0 + steps);
             }
         }
         if (empty || first > last) continue;
         // The weights of the first eight pixels from the first's: lane i
         // adds i steps, carrying at most once.
-        const Quotient k1 = floorDivide((w[1] + f.e20.stepX * (first - f.x0)) * kOne, f.area2);
-        const Quotient k2 = floorDivide((w[2] + f.e01.stepX * (first - f.x0)) * kOne, f.area2);
+        const Quotient k1 = byArea.floor((w[1] + f.e20.stepX * (first - f.x0)) * kOne);
+        const Quotient k2 = byArea.floor((w[2] + f.e01.stepX * (first - f.x0)) * kOne);
         __m256i k1lo, k1hi, rem1lo, rem1hi, k2lo, k2hi, rem2lo, rem2hi;
         startLanes(k1, lanes1, area, areaLess1, k1lo, rem1lo, false);
         startLanes(k1, lanes1, area, areaLess1, k1hi, rem1hi, true);
