@@ -20,20 +20,10 @@ namespace {
 
 constexpr std::int64_t kOne = std::int64_t{1} << kWeightBits;
 constexpr int kLanes = 8;
-constexpr std::int64_t kAhead = 2;
 
 struct Quotient {
     std::int64_t q, r;
 };
-
-Quotient floorDivide(std::int64_t n, std::int64_t d) {
-    Quotient result{n / d, n % d};
-    if (result.r < 0) {
-        result.r += d;
-        --result.q;
-    }
-    return result;
-}
 
 /// Division by a divisor fixed for a triangle: a multiply by its reciprocal
 /// and at most one correction (the estimate is low by less than one for
@@ -50,7 +40,7 @@ public:
         return q;
     }
 
-    /// floorDivide() for |n| below 2^62.
+    /// floor(n / d) and its remainder (0 <= remainder < d) for |n| below 2^62.
     Quotient floor(std::int64_t n) const {
         const auto d = static_cast<std::int64_t>(d_);
         const std::int64_t q = n >= 0 ? static_cast<std::int64_t>(quotient(static_cast<std::uint64_t>(n)))
@@ -61,6 +51,35 @@ public:
 private:
     std::uint64_t d_, m_;
 };
+
+/// A row's covered pixels, an interval: covered needs w >= 1, or w >= 0 on
+/// a top-left edge, and each w is linear along the row. False when none.
+bool rowSpan(const Fill& f, const Divider (&across)[3], std::int64_t row, std::int64_t& first, std::int64_t& last,
+             std::int64_t (&w)[3]) {
+    const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
+    first = f.x0;
+    last = f.x1;
+    bool empty = false;
+    for (int e = 0; e < 3; ++e) {
+        const EdgeTerms& edge = *edges[e];
+        w[e] = edge.atStart + edge.stepY * row;
+        const std::int64_t least = edge.topLeft ? 0 : 1;
+        if (w[e] >= least) {
+            if (edge.stepX < 0) {
+                const auto steps =
+                    static_cast<std::int64_t>(across[e].quotient(static_cast<std::uint64_t>(w[e] - least)));
+                last = std::min(last, f.x0 + steps);
+            }
+        } else if (edge.stepX <= 0) {
+            empty = true;
+        } else {
+            const auto steps = static_cast<std::int64_t>(
+                across[e].quotient(static_cast<std::uint64_t>(least - w[e] + edge.stepX - 1)));
+            first = std::max(first, f.x0 + steps);
+        }
+    }
+    return !empty && first <= last;
+}
 
 /// mul8 (a × b / 255 rounded) on sixteen 16-bit lanes of 0..255.
 QEL_AVX2_INLINE __m256i mul8(__m256i a, __m256i b) {
@@ -215,10 +234,10 @@ struct LaneSteps {
     __m256i q[2], r[2];
 };
 
-QEL_AVX2 LaneSteps laneSteps(std::int64_t stepX, std::int64_t area2) {
+QEL_AVX2 LaneSteps laneSteps(std::int64_t stepX, const Divider& byArea) {
     alignas(32) std::int64_t q[kLanes], r[kLanes];
     for (int i = 0; i < kLanes; ++i) {
-        const Quotient d = floorDivide(i * stepX * kOne, area2);
+        const Quotient d = byArea.floor(i * stepX * kOne);
         q[i] = d.q;
         r[i] = d.r;
     }
@@ -262,43 +281,22 @@ QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
     const int* texels = reinterpret_cast<const int*>(f.texels);
-    const Quotient eight1 = floorDivide(kLanes * f.e20.stepX * kOne, f.area2),
-                   eight2 = floorDivide(kLanes * f.e01.stepX * kOne, f.area2);
+    const Divider byArea(f.area2);
+    const Quotient eight1 = byArea.floor(kLanes * f.e20.stepX * kOne),
+                   eight2 = byArea.floor(kLanes * f.e01.stepX * kOne);
+    // Copies: the stores through the target could alias the description.
+    const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
     const __m256i area = _mm256_set1_epi64x(f.area2), areaLess1 = _mm256_set1_epi64x(f.area2 - 1);
     const __m256i step1q = _mm256_set1_epi64x(eight1.q), step1r = _mm256_set1_epi64x(eight1.r);
     const __m256i step2q = _mm256_set1_epi64x(eight2.q), step2r = _mm256_set1_epi64x(eight2.r);
-    const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
-    const Divider byArea(f.area2);
     const Divider across[3] = {Divider(std::abs(f.e12.stepX)), Divider(std::abs(f.e20.stepX)),
                                Divider(std::abs(f.e01.stepX))};
-    const LaneSteps lanes1 = laneSteps(f.e20.stepX, f.area2), lanes2 = laneSteps(f.e01.stepX, f.area2);
+    const LaneSteps lanes1 = laneSteps(f.e20.stepX, byArea), lanes2 = laneSteps(f.e01.stepX, byArea);
 
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
         const std::int64_t row = y - f.y0;
-        // A row's covered pixels are an interval: covered needs w >= 1, or
-        // w >= 0 on a top-left edge, and each w is linear along the row.
-        std::int64_t first = f.x0, last = f.x1;
-        std::int64_t w[3];
-        bool empty = false;
-        for (int e = 0; e < 3; ++e) {
-            const EdgeTerms& edge = *edges[e];
-            w[e] = edge.atStart + edge.stepY * row;
-            const std::int64_t least = edge.topLeft ? 0 : 1;
-            if (w[e] >= least) {
-                if (edge.stepX < 0) {
-                    const auto steps =
-                        static_cast<std::int64_t>(across[e].quotient(static_cast<std::uint64_t>(w[e] - least)));
-                    last = std::min(last, f.x0 + steps);
-                }
-            } else if (edge.stepX <= 0) {
-                empty = true;
-            } else {
-                const auto steps = static_cast<std::int64_t>(
-                    across[e].quotient(static_cast<std::uint64_t>(least - w[e] + edge.stepX - 1)));
-                first = std::max(first, f.x0 + steps);
-            }
-        }
-        if (empty || first > last) continue;
+        std::int64_t first, last, w[3];
+        if (!rowSpan(f, across, row, first, last, w)) continue;
         // The weights of the first eight pixels from the first's: lane i
         // adds i steps, carrying at most once.
         const Quotient k1 = byArea.floor((w[1] + f.e20.stepX * (first - f.x0)) * kOne);
@@ -313,17 +311,6 @@ QEL_AVX2 void fillRows(const Fill& f) {
         std::uint8_t* zAt =
             Depth ? f.depth + static_cast<std::size_t>(y) * f.depthPitch + static_cast<std::size_t>(first) * 4
                   : nullptr;
-        // A map tile's rows are short and far apart in the target: fetch
-        // the rows two ahead while this one is drawn.
-        if (y + kAhead <= f.y1) {
-            const std::size_t bytes = static_cast<std::size_t>(last - first) * 4;
-            for (std::size_t line = 0; line <= bytes + 63; line += 64) {
-                const std::size_t offset = line < bytes ? line : bytes;
-                _mm_prefetch(reinterpret_cast<const char*>(at + kAhead * f.targetPitch + offset), _MM_HINT_T0);
-                if constexpr (Depth)
-                    _mm_prefetch(reinterpret_cast<const char*>(zAt + kAhead * f.depthPitch + offset), _MM_HINT_T0);
-            }
-        }
         for (std::int64_t x = first; x <= last; x += kLanes) {
             const std::int64_t left = last - x + 1;
             __m256i mask =
@@ -388,15 +375,15 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     __m256i outLo = currentLo, outHi = currentHi;
                     if constexpr (Blend) {
                         __m256i dest = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-                        if (!f.targetAlpha) dest = _mm256_or_si256(dest, opaque);
+                        if (!targetAlpha) dest = _mm256_or_si256(dest, opaque);
                         outLo = blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero));
                         outHi = blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero));
                     }
                     __m256i out = _mm256_packus_epi16(outLo, outHi);
-                    if (!f.targetAlpha) out = _mm256_and_si256(out, colourBits);
+                    if (!targetAlpha) out = _mm256_and_si256(out, colourBits);
                     _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
                     if constexpr (Depth) {
-                        if (f.zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(zAt), mask, z);
+                        if (zWrite) _mm256_maskstore_epi32(reinterpret_cast<int*>(zAt), mask, z);
                     }
                 }
             }
