@@ -927,6 +927,10 @@ void setWideFill(bool on) { wideEnabled = on; }
 
 bool wideFillAvailable() { return wide::available(); }
 
+void setWidestFill(bool on) { wide::setWidest(on); }
+
+bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
+
 std::int64_t depthFromFloat(float z) {
     const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
     return static_cast<std::int64_t>(std::floor(clamped * 16777215.0 + 0.5));

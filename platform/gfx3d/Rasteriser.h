@@ -70,6 +70,10 @@ void setSpanFill(bool on);
 /// unless switched off); tests compare it with the one-pixel loop.
 void setWideFill(bool on);
 bool wideFillAvailable();
+/// The same loop sixteen pixels at a time where the processor has AVX-512
+/// (on unless switched off; off leaves the eight-pixel loop).
+void setWidestFill(bool on);
+bool widestFillAvailable();
 
 /// 24-bit depth from a float depth (clamped to 0..1).
 std::int64_t depthFromFloat(float z);

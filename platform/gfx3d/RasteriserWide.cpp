@@ -408,12 +408,322 @@ QEL_AVX2 void fillRows(const Fill& f) {
     }
 }
 
+// ---- Sixteen pixels at a time (AVX-512) -------------------------------------------
+
+#define QEL_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define QEL_AVX512_INLINE __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+constexpr int kWideLanes = 16;
+
+QEL_AVX512_INLINE __m512i mul8x32(__m512i a, __m512i b) {
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(128));
+    return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
+}
+
+/// The low halves of sixteen 64-bit lanes (pixels 0-7 and 8-15) in pixel order.
+QEL_AVX512_INLINE __m512i narrow16(__m512i lo, __m512i hi) {
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    return _mm512_permutex2var_epi32(lo, even, hi);
+}
+
+struct WidePlane16 {
+    __m512i base, d1, d2;
+};
+
+QEL_AVX512_INLINE __m512i value16(const WidePlane16& p, __m512i k1lo, __m512i k1hi, __m512i k2lo, __m512i k2hi) {
+    const __m512i lo =
+        _mm512_add_epi64(p.base, _mm512_add_epi64(_mm512_mul_epi32(p.d1, k1lo), _mm512_mul_epi32(p.d2, k2lo)));
+    const __m512i hi =
+        _mm512_add_epi64(p.base, _mm512_add_epi64(_mm512_mul_epi32(p.d1, k1hi), _mm512_mul_epi32(p.d2, k2hi)));
+    return narrow16(_mm512_srli_epi64(lo, kWeightBits), _mm512_srli_epi64(hi, kWeightBits));
+}
+
+struct NarrowPlane16 {
+    __m512i base, d1, d2;
+};
+
+QEL_AVX512_INLINE __m512i value16(const NarrowPlane16& p, __m512i k1, __m512i k2) {
+    return _mm512_srai_epi32(
+        _mm512_add_epi32(p.base, _mm512_add_epi32(_mm512_mullo_epi32(p.d1, k1), _mm512_mullo_epi32(p.d2, k2))),
+        kWeightBits);
+}
+
+/// compare() as which of less, equal and greater pass.
+struct Comparison16 {
+    __mmask16 less, equal, greater;
+};
+
+inline Comparison16 comparison16Of(std::uint32_t func) {
+    const std::uint32_t bits = func >= kCmpNever && func <= kCmpAlways ? func - kCmpNever : 7;
+    const auto all = [bits](std::uint32_t bit) { return static_cast<__mmask16>((bits & bit) != 0 ? 0xFFFF : 0); };
+    return {all(1), all(2), all(4)};
+}
+
+QEL_AVX512_INLINE __mmask16 passes16(const Comparison16& c, __m512i value, __m512i reference) {
+    return static_cast<__mmask16>((c.less & _mm512_cmplt_epi32_mask(value, reference)) |
+                                  (c.equal & _mm512_cmpeq_epi32_mask(value, reference)) |
+                                  (c.greater & _mm512_cmpgt_epi32_mask(value, reference)));
+}
+
+struct Axis16 {
+    __m512i last, size;
+    __m512 inverse;
+    int mode;
+};
+
+QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size) {
+    const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : kRemainder;
+    return {_mm512_set1_epi32(size - 1), _mm512_set1_epi32(size), _mm512_set1_ps(1.0f / static_cast<float>(size)),
+            mode};
+}
+
+QEL_AVX512_INLINE __m512i address16(__m512i i, const Axis16& axis) {
+    if (axis.mode == kClamp) return _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), axis.last);
+    if (axis.mode == kMask) return _mm512_and_si512(i, axis.last);
+    const __m512i quotient = _mm512_cvttps_epi32(_mm512_roundscale_ps(
+        _mm512_mul_ps(_mm512_cvtepi32_ps(i), axis.inverse), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    __m512i m = _mm512_sub_epi32(i, _mm512_mullo_epi32(quotient, axis.size));
+    m = _mm512_mask_add_epi32(m, _mm512_cmplt_epi32_mask(m, _mm512_setzero_si512()), m, axis.size);
+    return _mm512_mask_sub_epi32(m, _mm512_cmpge_epi32_mask(m, axis.size), m, axis.size);
+}
+
+QEL_AVX512_INLINE __m512i nextAddress16(__m512i at, __m512i i, const Axis16& axis) {
+    const __m512i one = _mm512_set1_epi32(1);
+    if (axis.mode == kClamp) return address16(_mm512_add_epi32(i, one), axis);
+    if (axis.mode == kMask) return _mm512_and_si512(_mm512_add_epi32(at, one), axis.last);
+    const __m512i next = _mm512_add_epi32(at, one);
+    return _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(next, axis.size), next);
+}
+
+QEL_AVX512_INLINE __m512i fetch16(const int* texels, __m512i index) {
+    const __m512i start = _mm512_broadcastd_epi32(_mm512_castsi512_si128(index));
+    const __m512i run =
+        _mm512_add_epi32(start, _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    if (_mm512_cmpeq_epi32_mask(index, run) == 0xFFFF)
+        return _mm512_loadu_si512(texels + _mm_cvtsi128_si32(_mm512_castsi512_si128(index)));
+    return _mm512_i32gather_epi32(index, texels, 4);
+}
+
+QEL_AVX512_INLINE __m512i spread16(__m512i w, bool high) {
+    const __m512i twice = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+    return high ? _mm512_unpackhi_epi32(twice, twice) : _mm512_unpacklo_epi32(twice, twice);
+}
+
+QEL_AVX512_INLINE __m512i column16(__m512i top, __m512i bottom, __m512i gv, __m512i fv) {
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i lowA = _mm512_mullo_epi16(top, gv);
+    const __m512i low = _mm512_add_epi16(lowA, _mm512_mullo_epi16(bottom, fv));
+    const __m512i rounded = _mm512_add_epi16(low, _mm512_set1_epi16(static_cast<short>(0x8000)));
+    __m512i high = _mm512_add_epi16(_mm512_mulhi_epu16(top, gv), _mm512_mulhi_epu16(bottom, fv));
+    high = _mm512_mask_add_epi16(high, _mm512_cmplt_epu16_mask(low, lowA), high, one);
+    return _mm512_mask_add_epi16(high, _mm512_cmplt_epu16_mask(rounded, low), high, one);
+}
+
+QEL_AVX512_INLINE __m512i unpackHalf16(bool high, __m512i t) {
+    return high ? _mm512_unpackhi_epi8(t, _mm512_setzero_si512()) : _mm512_unpacklo_epi8(t, _mm512_setzero_si512());
+}
+
+QEL_AVX512_INLINE __m512i blendHalf16(__m512i current, __m512i dest) {
+    const __m512i alpha =
+        _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(current, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm512_add_epi16(mul8x32(current, alpha), mul8x32(dest, _mm512_sub_epi16(_mm512_set1_epi16(255), alpha)));
+}
+
+QEL_AVX512_INLINE __m512i bilinearHalf16(__m512i t00, __m512i t10, __m512i t01, __m512i t11, __m512i fu, __m512i fv,
+                                         bool high) {
+    const __m512i whole = _mm512_set1_epi16(256);
+    const __m512i across = spread16(fu, high), down = spread16(fv, high);
+    const __m512i back = _mm512_sub_epi16(whole, across), up = _mm512_sub_epi16(whole, down);
+    const __m512i top = _mm512_add_epi16(_mm512_mullo_epi16(unpackHalf16(high, t00), back),
+                                         _mm512_mullo_epi16(unpackHalf16(high, t10), across));
+    const __m512i bottom = _mm512_add_epi16(_mm512_mullo_epi16(unpackHalf16(high, t01), back),
+                                            _mm512_mullo_epi16(unpackHalf16(high, t11), across));
+    return column16(top, bottom, up, down);
+}
+
+struct LaneSteps16 {
+    __m512i q[2], r[2];
+};
+
+QEL_AVX512 LaneSteps16 laneSteps16(std::int64_t stepX, const Divider& byArea) {
+    alignas(64) std::int64_t q[kWideLanes], r[kWideLanes];
+    for (int i = 0; i < kWideLanes; ++i) {
+        const Quotient d = byArea.floor(i * stepX * kOne);
+        q[i] = d.q;
+        r[i] = d.r;
+    }
+    LaneSteps16 s;
+    for (int h = 0; h < 2; ++h) {
+        s.q[h] = _mm512_load_si512(q + 8 * h);
+        s.r[h] = _mm512_load_si512(r + 8 * h);
+    }
+    return s;
+}
+
+QEL_AVX512_INLINE void startLanes16(const Quotient& at, const LaneSteps16& steps, __m512i area, __m512i& q, __m512i& r,
+                                    int half) {
+    const __m512i sum = _mm512_add_epi64(_mm512_set1_epi64(at.r), steps.r[half]);
+    const __mmask8 carry = _mm512_cmpge_epi64_mask(sum, area);
+    r = _mm512_mask_sub_epi64(sum, carry, sum, area);
+    q = _mm512_add_epi64(_mm512_set1_epi64(at.q), steps.q[half]);
+    q = _mm512_mask_add_epi64(q, carry, q, _mm512_set1_epi64(1));
+}
+
+/// Steps sixteen pixels on: each remainder carries at most once.
+QEL_AVX512_INLINE void advance16(__m512i& q, __m512i& r, __m512i stepQ, __m512i stepR, __m512i area) {
+    r = _mm512_add_epi64(r, stepR);
+    const __mmask8 carry = _mm512_cmpge_epi64_mask(r, area);
+    r = _mm512_mask_sub_epi64(r, carry, r, area);
+    q = _mm512_add_epi64(q, stepQ);
+    q = _mm512_mask_add_epi64(q, carry, q, _mm512_set1_epi64(1));
+}
+
+template <bool Linear, bool Blend, bool Depth>
+QEL_AVX512 void fillRows16(const Fill& f) {
+    const __m512i zero = _mm512_setzero_si512();
+    NarrowPlane16 colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.planes[i].base)), _mm512_set1_epi32(f.planes[i].d1),
+                     _mm512_set1_epi32(f.planes[i].d2)};
+    }
+    WidePlane16 coordinate[3];
+    for (int i = 0; i < 3; ++i) {
+        const PlaneTerms& p = f.planes[4 + i];
+        coordinate[i] = {_mm512_set1_epi64(p.base), _mm512_set1_epi64(p.d1), _mm512_set1_epi64(p.d2)};
+    }
+    const Comparison16 alphaCompare = comparison16Of(f.alphaFunc), depthCompare = comparison16Of(f.zFunc);
+    const bool alphaTest = f.alphaFunc != kCmpAlways;
+    const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
+    const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
+    const __m512i width = _mm512_set1_epi32(f.width), height = _mm512_set1_epi32(f.height);
+    const Axis16 axisU = axis16Of(f.wrapU, f.width), axisV = axis16Of(f.wrapV, f.height);
+    const __m512i pitch = _mm512_set1_epi32(f.texelPitch);
+    const __m512i halfTexel = _mm512_set1_epi32(0x8000), byteMask = _mm512_set1_epi32(0xFF);
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
+    const int* texels = reinterpret_cast<const int*>(f.texels);
+    const Divider byArea(f.area2);
+    const Divider across[3] = {Divider(std::abs(f.e12.stepX)), Divider(std::abs(f.e20.stepX)),
+                               Divider(std::abs(f.e01.stepX))};
+    const Quotient sixteen1 = byArea.floor(kWideLanes * f.e20.stepX * kOne),
+                   sixteen2 = byArea.floor(kWideLanes * f.e01.stepX * kOne);
+    const __m512i area = _mm512_set1_epi64(f.area2);
+    const __m512i step1q = _mm512_set1_epi64(sixteen1.q), step1r = _mm512_set1_epi64(sixteen1.r);
+    const __m512i step2q = _mm512_set1_epi64(sixteen2.q), step2r = _mm512_set1_epi64(sixteen2.r);
+    const LaneSteps16 lanes1 = laneSteps16(f.e20.stepX, byArea), lanes2 = laneSteps16(f.e01.stepX, byArea);
+
+    for (std::int64_t y = f.y0; y <= f.y1; ++y) {
+        std::int64_t first, last, w[3];
+        if (!rowSpan(f, across, y - f.y0, first, last, w)) continue;
+        const Quotient k1 = byArea.floor((w[1] + f.e20.stepX * (first - f.x0)) * kOne);
+        const Quotient k2 = byArea.floor((w[2] + f.e01.stepX * (first - f.x0)) * kOne);
+        __m512i k1lo, k1hi, rem1lo, rem1hi, k2lo, k2hi, rem2lo, rem2hi;
+        startLanes16(k1, lanes1, area, k1lo, rem1lo, 0);
+        startLanes16(k1, lanes1, area, k1hi, rem1hi, 1);
+        startLanes16(k2, lanes2, area, k2lo, rem2lo, 0);
+        startLanes16(k2, lanes2, area, k2hi, rem2hi, 1);
+        int* at = reinterpret_cast<int*>(f.target + static_cast<std::size_t>(y) * f.targetPitch +
+                                         static_cast<std::size_t>(first) * 4);
+        int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
+                                                  static_cast<std::size_t>(first) * 4)
+                         : nullptr;
+        for (std::int64_t x = first; x <= last; x += kWideLanes) {
+            const std::int64_t left = last - x + 1;
+            __mmask16 mask =
+                left >= kWideLanes ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+            __m512i z = zero;
+            if constexpr (Depth) {
+                z = value16(coordinate[2], k1lo, k1hi, k2lo, k2hi);
+                const __m512i stored = _mm512_and_si512(_mm512_maskz_loadu_epi32(mask, zAt), colourBits);
+                mask = static_cast<__mmask16>(mask & passes16(depthCompare, z, stored));
+            }
+            if (mask != 0) {
+                const __m512i u = value16(coordinate[0], k1lo, k1hi, k2lo, k2hi);
+                const __m512i v = value16(coordinate[1], k1lo, k1hi, k2lo, k2hi);
+                __m512i texLo, texHi;
+                if constexpr (Linear) {
+                    const __m512i su = _mm512_sub_epi32(_mm512_mullo_epi32(u, width), halfTexel);
+                    const __m512i sv = _mm512_sub_epi32(_mm512_mullo_epi32(v, height), halfTexel);
+                    const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
+                    const __m512i fu = _mm512_and_si512(_mm512_srli_epi32(su, 8), byteMask);
+                    const __m512i fv = _mm512_and_si512(_mm512_srli_epi32(sv, 8), byteMask);
+                    const __m512i x0 = address16(iu, axisU), y0 = address16(iv, axisV);
+                    const __m512i row0 = _mm512_mullo_epi32(y0, pitch);
+                    const __m512i t00 = fetch16(texels, _mm512_add_epi32(row0, x0));
+                    if (_mm512_test_epi32_mask(_mm512_or_si512(fu, fv), _mm512_or_si512(fu, fv)) == 0) {
+                        texLo = _mm512_unpacklo_epi8(t00, zero);
+                        texHi = _mm512_unpackhi_epi8(t00, zero);
+                    } else {
+                        const __m512i x1 = nextAddress16(x0, iu, axisU);
+                        const __m512i row1 = _mm512_mullo_epi32(nextAddress16(y0, iv, axisV), pitch);
+                        const __m512i t10 = fetch16(texels, _mm512_add_epi32(row0, x1));
+                        const __m512i t01 = fetch16(texels, _mm512_add_epi32(row1, x0));
+                        const __m512i t11 = fetch16(texels, _mm512_add_epi32(row1, x1));
+                        texLo = bilinearHalf16(t00, t10, t01, t11, fu, fv, false);
+                        texHi = bilinearHalf16(t00, t10, t01, t11, fu, fv, true);
+                    }
+                } else {
+                    const __m512i tx = address16(_mm512_srai_epi32(_mm512_mullo_epi32(u, width), 16), axisU);
+                    const __m512i ty = address16(_mm512_srai_epi32(_mm512_mullo_epi32(v, height), 16), axisV);
+                    const __m512i t = fetch16(texels, _mm512_add_epi32(_mm512_mullo_epi32(ty, pitch), tx));
+                    texLo = _mm512_unpacklo_epi8(t, zero);
+                    texHi = _mm512_unpackhi_epi8(t, zero);
+                }
+                const __m512i k1 = narrow16(k1lo, k1hi), k2 = narrow16(k2lo, k2hi);
+                const __m512i bg =
+                    _mm512_or_si512(value16(colour[0], k1, k2), _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                const __m512i ra =
+                    _mm512_or_si512(value16(colour[2], k1, k2), _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                const __m512i currentLo = mul8x32(texLo, _mm512_unpacklo_epi32(bg, ra));
+                const __m512i currentHi = mul8x32(texHi, _mm512_unpackhi_epi32(bg, ra));
+                if (alphaTest) {
+                    const __m512i mixed =
+                        _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(currentLo, 48),
+                                                _mm512_slli_epi64(_mm512_srli_epi64(currentHi, 48), 32));
+                    const __m512i alpha = _mm512_shuffle_epi32(mixed, _MM_PERM_DBCA);
+                    mask = static_cast<__mmask16>(mask & passes16(alphaCompare, alpha, alphaRef));
+                }
+                if (mask != 0) {
+                    __m512i outLo = currentLo, outHi = currentHi;
+                    if constexpr (Blend) {
+                        __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
+                        if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
+                        outLo = blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero));
+                        outHi = blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero));
+                    }
+                    __m512i out = _mm512_packus_epi16(outLo, outHi);
+                    if (!targetAlpha) out = _mm512_and_si512(out, colourBits);
+                    _mm512_mask_storeu_epi32(at, mask, out);
+                    if constexpr (Depth) {
+                        if (zWrite) _mm512_mask_storeu_epi32(zAt, mask, z);
+                    }
+                }
+            }
+            at += kWideLanes;
+            if constexpr (Depth) zAt += kWideLanes;
+            advance16(k1lo, rem1lo, step1q, step1r, area);
+            advance16(k1hi, rem1hi, step1q, step1r, area);
+            advance16(k2lo, rem2lo, step2q, step2r, area);
+            advance16(k2hi, rem2hi, step2q, step2r, area);
+        }
+    }
+}
+
+template <bool Linear>
+void fill16For(const Fill& f) {
+    const bool depth = f.depth != nullptr;
+    if (f.blend) return depth ? fillRows16<Linear, true, true>(f) : fillRows16<Linear, true, false>(f);
+    return depth ? fillRows16<Linear, false, true>(f) : fillRows16<Linear, false, false>(f);
+}
+
 template <bool Linear>
 void fillFor(const Fill& f) {
     const bool depth = f.depth != nullptr;
     if (f.blend) return depth ? fillRows<Linear, true, true>(f) : fillRows<Linear, true, false>(f);
     return depth ? fillRows<Linear, false, true>(f) : fillRows<Linear, false, false>(f);
 }
+
+bool widest = true;
 
 }  // namespace
 
@@ -425,6 +735,19 @@ bool available() {
     return supported;
 }
 
-void fill(const Fill& f) { f.linear ? fillFor<true>(f) : fillFor<false>(f); }
+bool widestAvailable() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return supported;
+}
+
+void setWidest(bool on) { widest = on; }
+
+void fill(const Fill& f) {
+    if (widest && widestAvailable()) return f.linear ? fill16For<true>(f) : fill16For<false>(f);
+    f.linear ? fillFor<true>(f) : fillFor<false>(f);
+}
 
 }  // namespace platform::gfx3d::raster::wide

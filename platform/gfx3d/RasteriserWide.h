@@ -49,6 +49,10 @@ struct Fill {
 
 /// The processor runs the loop.
 bool available();
+/// It also runs the loop sixteen pixels at a time (AVX-512), which fill()
+/// takes unless switched off.
+bool widestAvailable();
+void setWidest(bool on);
 void fill(const Fill& f);
 
 }  // namespace platform::gfx3d::raster::wide

@@ -246,6 +246,12 @@ TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
     // takes most of the time (32-bit texture, Z24, clamped or power-of-two
     // wrapped) and now and then one it leaves to the one-pixel loop.
     if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
+    struct Loop {
+        const char* name;
+        bool wide, widest;
+    };
+    std::vector<Loop> loops = {{"one pixel", false, false}, {"eight pixels", true, false}};
+    if (raster::widestFillAvailable()) loops.push_back({"sixteen pixels", true, true});
     Random r(5151);
     for (int round = 0; round < 3000; ++round) {
         raster::State s;
@@ -307,25 +313,24 @@ TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
         }
         const bool odd = r.below(2) == 0;
 
-        std::vector<std::uint8_t> plainColour = start, spanColour = start, wideColour = start;
-        std::vector<std::uint8_t> plainDepth = depthStart, spanDepth = depthStart, wideDepth = depthStart;
+        std::vector<std::uint8_t> plainColour = start, plainDepth = depthStart;
         raster::setFastFill(false);
         s.target = plainColour.data();
         s.depth = plainDepth.data();
         raster::drawTriangle(s, v[0], v[1], v[2], odd);
         raster::setFastFill(true);
-        raster::setWideFill(false);
-        s.target = spanColour.data();
-        s.depth = spanDepth.data();
-        raster::drawTriangle(s, v[0], v[1], v[2], odd);
-        raster::setWideFill(true);
-        s.target = wideColour.data();
-        s.depth = wideDepth.data();
-        raster::drawTriangle(s, v[0], v[1], v[2], odd);
-        ASSERT_EQ(spanColour, plainColour) << "round " << round;
-        ASSERT_EQ(spanDepth, plainDepth) << "round " << round;
-        ASSERT_EQ(wideColour, plainColour) << "round " << round;
-        ASSERT_EQ(wideDepth, plainDepth) << "round " << round;
+        // The one-pixel loop, eight pixels at a time, sixteen where the processor can.
+        for (const Loop& loop : loops) {
+            raster::setWideFill(loop.wide);
+            raster::setWidestFill(loop.widest);
+            std::vector<std::uint8_t> colour = start, depth = depthStart;
+            s.target = colour.data();
+            s.depth = depth.data();
+            raster::drawTriangle(s, v[0], v[1], v[2], odd);
+            ASSERT_EQ(colour, plainColour) << loop.name << " round " << round;
+            ASSERT_EQ(depth, plainDepth) << loop.name << " round " << round;
+        }
     }
     raster::setWideFill(true);
+    raster::setWidestFill(true);
 }
