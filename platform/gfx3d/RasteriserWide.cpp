@@ -54,8 +54,8 @@ private:
 
 /// A row's covered pixels, an interval: covered needs w >= 1, or w >= 0 on
 /// a top-left edge, and each w is linear along the row. False when none.
-bool rowSpan(const Fill& f, const Divider (&across)[3], std::int64_t row, std::int64_t& first, std::int64_t& last,
-             std::int64_t (&w)[3]) {
+[[gnu::always_inline]] inline bool rowSpan(const Fill& f, const Divider (&across)[3], std::int64_t row,
+                                           std::int64_t& first, std::int64_t& last, std::int64_t (&w)[3]) {
     const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
     first = f.x0;
     last = f.x1;
@@ -234,12 +234,18 @@ struct LaneSteps {
     __m256i q[2], r[2];
 };
 
-QEL_AVX2 LaneSteps laneSteps(std::int64_t stepX, const Divider& byArea) {
+QEL_AVX2 LaneSteps laneSteps(std::int64_t stepX, std::int64_t area2, const Divider& byArea) {
     alignas(32) std::int64_t q[kLanes], r[kLanes];
-    for (int i = 0; i < kLanes; ++i) {
-        const Quotient d = byArea.floor(i * stepX * kOne);
-        q[i] = d.q;
-        r[i] = d.r;
+    // Lane i is one step on from lane i - 1, carrying at most once.
+    const Quotient one = byArea.floor(stepX * kOne);
+    q[0] = r[0] = 0;
+    for (int i = 1; i < kLanes; ++i) {
+        q[i] = q[i - 1] + one.q;
+        r[i] = r[i - 1] + one.r;
+        if (r[i] >= area2) {
+            r[i] -= area2;
+            ++q[i];
+        }
     }
     LaneSteps s;
     for (int h = 0; h < 2; ++h) {
@@ -291,7 +297,7 @@ QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i step2q = _mm256_set1_epi64x(eight2.q), step2r = _mm256_set1_epi64x(eight2.r);
     const Divider across[3] = {Divider(std::abs(f.e12.stepX)), Divider(std::abs(f.e20.stepX)),
                                Divider(std::abs(f.e01.stepX))};
-    const LaneSteps lanes1 = laneSteps(f.e20.stepX, byArea), lanes2 = laneSteps(f.e01.stepX, byArea);
+    const LaneSteps lanes1 = laneSteps(f.e20.stepX, f.area2, byArea), lanes2 = laneSteps(f.e01.stepX, f.area2, byArea);
 
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
         const std::int64_t row = y - f.y0;
@@ -545,12 +551,18 @@ struct LaneSteps16 {
     __m512i q[2], r[2];
 };
 
-QEL_AVX512 LaneSteps16 laneSteps16(std::int64_t stepX, const Divider& byArea) {
+QEL_AVX512 LaneSteps16 laneSteps16(std::int64_t stepX, std::int64_t area2, const Divider& byArea) {
     alignas(64) std::int64_t q[kWideLanes], r[kWideLanes];
-    for (int i = 0; i < kWideLanes; ++i) {
-        const Quotient d = byArea.floor(i * stepX * kOne);
-        q[i] = d.q;
-        r[i] = d.r;
+    // Lane i is one step on from lane i - 1, carrying at most once.
+    const Quotient one = byArea.floor(stepX * kOne);
+    q[0] = r[0] = 0;
+    for (int i = 1; i < kWideLanes; ++i) {
+        q[i] = q[i - 1] + one.q;
+        r[i] = r[i - 1] + one.r;
+        if (r[i] >= area2) {
+            r[i] -= area2;
+            ++q[i];
+        }
     }
     LaneSteps16 s;
     for (int h = 0; h < 2; ++h) {
@@ -610,7 +622,8 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     const __m512i area = _mm512_set1_epi64(f.area2);
     const __m512i step1q = _mm512_set1_epi64(sixteen1.q), step1r = _mm512_set1_epi64(sixteen1.r);
     const __m512i step2q = _mm512_set1_epi64(sixteen2.q), step2r = _mm512_set1_epi64(sixteen2.r);
-    const LaneSteps16 lanes1 = laneSteps16(f.e20.stepX, byArea), lanes2 = laneSteps16(f.e01.stepX, byArea);
+    const LaneSteps16 lanes1 = laneSteps16(f.e20.stepX, f.area2, byArea),
+                      lanes2 = laneSteps16(f.e01.stepX, f.area2, byArea);
 
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
         std::int64_t first, last, w[3];
