@@ -821,7 +821,8 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
                              Plane(a.z, b.z, c.z)};
     for (int i = 0; i < 7; ++i) {
         if (!fitsInt32(planes[i].d1) || !fitsInt32(planes[i].d2)) return false;
-        f.planes[i] = {planes[i].base, static_cast<std::int32_t>(planes[i].d1), static_cast<std::int32_t>(planes[i].d2)};
+        f.planes[i] = {planes[i].base, static_cast<std::int32_t>(planes[i].d1),
+                       static_cast<std::int32_t>(planes[i].d2)};
     }
     f.target = s.target;
     f.targetPitch = s.targetPitch;

@@ -242,9 +242,9 @@ TEST(RasteriserFillTest, spanFillMatchesTheReferenceOnTheUsualTexturedDraw) {
 }
 
 TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
-    // The usual textured draw again, with the states the eight-pixel loop
-    // takes most of the time (32-bit texture, Z24, clamped or power-of-two
-    // wrapped) and now and then one it leaves to the one-pixel loop.
+    // The usual textured draw again, with the states the eight- and
+    // sixteen-pixel loops take most of the time (32-bit texture, Z24, clamped
+    // or wrapped) and now and then one they leave to the one-pixel loop.
     if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
     struct Loop {
         const char* name;
@@ -278,7 +278,8 @@ TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
         // Alphas of 0 and 255 as often as the rest: the tests and the blend's ends.
         for (std::size_t i = 0; i < texture.bytes.size(); ++i) {
             const std::uint32_t roll = r.next();
-            texture.bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 && roll % 3 != 0 ? (roll % 2 == 0 ? 0 : 255) : roll);
+            texture.bytes[i] =
+                static_cast<std::uint8_t>(i % 4 == 3 && roll % 3 != 0 ? (roll % 2 == 0 ? 0 : 255) : roll);
         }
         st.texture.pixels = texture.bytes.data();
         st.colorOp = st.alphaOp = g3::kTopModulate;
