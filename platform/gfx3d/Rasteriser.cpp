@@ -807,8 +807,12 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
     }
     // Coordinates times the texture's size, and half a texel off, in 32 bits.
     const auto reach = [](std::int64_t p, std::int64_t q, std::int64_t r, std::int32_t size) {
+        constexpr std::int64_t kFar = std::int64_t{1} << 40;
+        for (const std::int64_t c : {p, q, r}) {
+            if (c <= -kFar || c >= kFar) return false;
+        }
         const std::int64_t most = std::max({std::abs(p), std::abs(q), std::abs(r)}) + 1;
-        return most < (std::int64_t{1} << 40) && most * size + 0x10000 <= INT32_MAX;
+        return most * size + 0x10000 <= INT32_MAX;
     };
     if (!reach(a.u[set], b.u[set], c.u[set], tex.width) || !reach(a.v[set], b.v[set], c.v[set], tex.height))
         return false;
