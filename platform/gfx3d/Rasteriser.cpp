@@ -6,10 +6,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx3d/Gfx3d.h"
+#include "platform/gfx3d/RasteriserWide.h"
 
 namespace platform::gfx3d::raster {
 namespace {
@@ -386,6 +389,7 @@ bool isTopLeft(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && 
 
 bool fastFill = true;
 bool spanEnabled = true;
+bool wideEnabled = true;
 
 /// An edge function over the bounding box: its value at the first pixel and its steps.
 struct Edge {
@@ -773,8 +777,94 @@ bool wrapsPowerOfTwo(const Stage& st) {
            (h & (h - 1)) == 0;
 }
 
+bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+/// The eight-pixel loop's description of a span-shadeable triangle, when
+/// its 32-bit lanes hold every value: false leaves it to the one-pixel loop.
+bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::Fill& f) {
+    const Stage& stage = s.stages[0];
+    const Texture& tex = stage.texture;
+    if (tex.width <= 0 || tex.height <= 0 || tex.pitch <= 0 || tex.pitch % 4 != 0 ||
+        std::int64_t{tex.pitch / 4} * tex.height > INT32_MAX)
+        return false;
+    // Clamped or wrapped; mirrors take the other loop.
+    if (stage.addressU == kAddressMirror || stage.addressV == kAddressMirror) return false;
+    f.wrapU = stage.addressU != kAddressClamp;
+    f.wrapV = stage.addressV != kAddressClamp;
+    const bool depth = s.depth != nullptr && s.zEnable;
+    if (depth && s.depthKind != gfx::PixelKind::Z24) return false;
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    const Vertex& cb = s.flat ? a : b;
+    const Vertex& cc = s.flat ? a : c;
+    for (const Vertex* v : {&a, &cb, &cc}) {
+        for (const std::int64_t channel : v->colour) {
+            if (channel < 0 || channel > 255) return false;
+        }
+    }
+    for (const Vertex* v : {&a, &b, &c}) {
+        if (v->z < 0 || v->z > 0xFFFFFF) return false;
+    }
+    // Coordinates times the texture's size, and half a texel off, in 32 bits.
+    const auto reach = [](std::int64_t p, std::int64_t q, std::int64_t r, std::int32_t size) {
+        constexpr std::int64_t kFar = std::int64_t{1} << 40;
+        for (const std::int64_t c : {p, q, r}) {
+            if (c <= -kFar || c >= kFar) return false;
+        }
+        const std::int64_t most = std::max({std::abs(p), std::abs(q), std::abs(r)}) + 1;
+        return most * size + 0x10000 <= INT32_MAX;
+    };
+    if (!reach(a.u[set], b.u[set], c.u[set], tex.width) || !reach(a.v[set], b.v[set], c.v[set], tex.height))
+        return false;
+    const Plane planes[7] = {Plane(a.colour[3], cb.colour[3], cc.colour[3]),
+                             Plane(a.colour[2], cb.colour[2], cc.colour[2]),
+                             Plane(a.colour[1], cb.colour[1], cc.colour[1]),
+                             Plane(a.colour[0], cb.colour[0], cc.colour[0]),
+                             Plane(a.u[set], b.u[set], c.u[set]),
+                             Plane(a.v[set], b.v[set], c.v[set]),
+                             Plane(a.z, b.z, c.z)};
+    for (int i = 0; i < 7; ++i) {
+        if (!fitsInt32(planes[i].d1) || !fitsInt32(planes[i].d2)) return false;
+        f.planes[i] = {planes[i].base, static_cast<std::int32_t>(planes[i].d1),
+                       static_cast<std::int32_t>(planes[i].d2)};
+    }
+    f.target = s.target;
+    f.targetPitch = s.targetPitch;
+    f.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
+    f.depth = depth ? s.depth : nullptr;
+    f.depthPitch = s.depthPitch;
+    f.zWrite = s.zWrite;
+    f.zFunc = s.zFunc;
+    f.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
+    f.alphaRef = s.alphaRef;
+    f.blend = s.blend;
+    f.texels = tex.pixels;
+    f.texelPitch = tex.pitch / 4;
+    f.width = tex.width;
+    f.height = tex.height;
+    f.linear = setup.linear[0];
+    f.area2 = t.area2;
+    f.x0 = t.x0;
+    f.x1 = t.x1;
+    f.y0 = t.y0;
+    f.y1 = t.y1;
+    f.e12 = {t.e12.stepX, t.e12.stepY, t.e12.atStart, t.e12.topLeft};
+    f.e20 = {t.e20.stepX, t.e20.stepY, t.e20.atStart, t.e20.topLeft};
+    f.e01 = {t.e01.stepX, t.e01.stepY, t.e01.atStart, t.e01.topLeft};
+    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
+    f.q1 = step1.q;
+    f.r1 = step1.r;
+    f.q2 = step2.q;
+    f.r2 = step2.r;
+    return true;
+}
+
 template <class K>
 void fillSpansFor(const State& s, const Setup& setup, const Triangle& t) {
+    if (wideEnabled && wide::available()) {
+        wide::Fill fill;
+        if (describeWide(s, setup, t, fill)) return wide::fill(fill);
+    }
     const bool wrap = wrapsPowerOfTwo(s.stages[0]);
     const bool depth = s.depth != nullptr && s.zEnable;
     if (s.blend && !depth) {
@@ -837,6 +927,14 @@ void setFastFill(bool on) { fastFill = on; }
 bool fastFillEnabled() { return fastFill; }
 
 void setSpanFill(bool on) { spanEnabled = on; }
+
+void setWideFill(bool on) { wideEnabled = on; }
+
+bool wideFillAvailable() { return wide::available(); }
+
+void setWidestFill(bool on) { wide::setWidest(on); }
+
+bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 
 std::int64_t depthFromFloat(float z) {
     const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
@@ -914,22 +1012,30 @@ void drawPoint(const State& s, const Vertex& a) {
           interpolate(s, a, a, a, a, kOne, 0, 0));
 }
 
-void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {
-    const std::int32_t bytes = gfx::bytesPerPixel(s.targetKind);
-    const std::uint32_t value = gfx::packPixel(s.targetKind, argb);
+namespace {
+
+/// Fills a rectangle with one pixel value: one row is built, then copied to
+/// every row (a pixel-sized store per pixel cost a library call each).
+void fillRect(std::uint8_t* base, std::int32_t pitch, const gfx::Rect& r, std::int32_t bytes, std::uint32_t value) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    const std::size_t width = static_cast<std::size_t>(r.right - r.left);
+    std::vector<std::uint8_t> line(width * static_cast<std::size_t>(bytes));
+    for (std::size_t x = 0; x < width; ++x) store(line.data() + x * static_cast<std::size_t>(bytes), bytes, value);
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = s.target + static_cast<std::size_t>(y) * s.targetPitch;
-        for (std::int32_t x = r.left; x < r.right; ++x) store(row + static_cast<std::size_t>(x) * bytes, bytes, value);
+        std::uint8_t* row = base + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(r.left) * bytes;
+        std::memcpy(row, line.data(), line.size());
     }
 }
 
+}  // namespace
+
+void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {
+    fillRect(s.target, s.targetPitch, r, gfx::bytesPerPixel(s.targetKind), gfx::packPixel(s.targetKind, argb));
+}
+
 void clearDepth(const State& s, const gfx::Rect& r, std::int64_t depth) {
-    const std::int32_t bytes = gfx::bytesPerPixel(s.depthKind);
     const std::uint32_t value = static_cast<std::uint32_t>(s.depthKind == gfx::PixelKind::Z16 ? depth >> 8 : depth);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = s.depth + static_cast<std::size_t>(y) * s.depthPitch;
-        for (std::int32_t x = r.left; x < r.right; ++x) store(row + static_cast<std::size_t>(x) * bytes, bytes, value);
-    }
+    fillRect(s.depth, s.depthPitch, r, gfx::bytesPerPixel(s.depthKind), value);
 }
 
 }  // namespace platform::gfx3d::raster

@@ -66,6 +66,14 @@ bool fastFillEnabled();
 /// The fast fill's vector span loop for the usual textured draw (on unless
 /// switched off); tests compare it with the per-pixel fast fill too.
 void setSpanFill(bool on);
+/// The span loop eight pixels at a time where the processor has AVX2 (on
+/// unless switched off); tests compare it with the one-pixel loop.
+void setWideFill(bool on);
+bool wideFillAvailable();
+/// The same loop sixteen pixels at a time where the processor has AVX-512
+/// (on unless switched off; off leaves the eight-pixel loop).
+void setWidestFill(bool on);
+bool widestFillAvailable();
 
 /// 24-bit depth from a float depth (clamped to 0..1).
 std::int64_t depthFromFloat(float z);

@@ -2,6 +2,7 @@
 // arrow cursor of the DirectDraw 7 display's Direct3D drawing.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/display/directx7/DD7Display.h"
@@ -88,9 +89,20 @@ V edgePoint(const V& a, const V& b, int axis, float plane) {
     return v;
 }
 
-/// Sutherland-Hodgman against left, top, right and bottom in that order.
+constexpr std::size_t kMaxEdges = 18;
+
+/// A polygon of at most kMaxEdges corners, kept off the heap: a tile clips
+/// several triangles every frame.
 template <class V>
-std::vector<V> clipPolygon(std::vector<V> polygon, const Rect& clip) {
+struct Polygon {
+    std::array<V, kMaxEdges> corners;
+    std::size_t size = 0;
+};
+
+/// Sutherland-Hodgman against left, top, right and bottom in that order;
+/// an empty result when fewer than three corners are left.
+template <class V>
+void clipPolygon(const V* vertices, std::size_t count, const Rect& clip, Polygon<V>& result) {
     struct Side {
         int axis;
         float plane;
@@ -100,35 +112,49 @@ std::vector<V> clipPolygon(std::vector<V> polygon, const Rect& clip) {
                            {1, float(clip.top), true},
                            {0, float(clip.right), false},
                            {1, float(clip.bottom), false}};
-    constexpr std::size_t kMaxEdges = 18;
+    Polygon<V> other;
+    result.size = std::min(count, kMaxEdges);
+    std::copy_n(vertices, result.size, result.corners.begin());
+    Polygon<V>* polygon = &result;
+    Polygon<V>* out = &other;
     for (const Side& side : sides) {
-        if (polygon.size() < 3) return {};
-        std::vector<V> out;
+        if (polygon->size < 3) {
+            result.size = 0;
+            return;
+        }
+        out->size = 0;
         auto inside = [&](const V& v) {
             return side.keepAbove ? axisOf(v, side.axis) >= side.plane : axisOf(v, side.axis) <= side.plane;
         };
-        for (std::size_t i = 0; i < polygon.size() && out.size() < kMaxEdges; ++i) {
-            const V& a = polygon[i];
-            const V& b = polygon[(i + 1) % polygon.size()];
+        for (std::size_t i = 0; i < polygon->size && out->size < kMaxEdges; ++i) {
+            const V& a = polygon->corners[i];
+            const V& b = polygon->corners[(i + 1) % polygon->size];
             const bool ina = inside(a), inb = inside(b);
-            if (ina) out.push_back(a);
-            if (ina != inb && out.size() < kMaxEdges) out.push_back(edgePoint(a, b, side.axis, side.plane));
+            if (ina) out->corners[out->size++] = a;
+            if (ina != inb && out->size < kMaxEdges) out->corners[out->size++] = edgePoint(a, b, side.axis, side.plane);
         }
-        polygon = std::move(out);
+        std::swap(polygon, out);
     }
-    if (polygon.size() < 3) return {};
-    return polygon;
+    if (polygon != &result) {
+        result.size = polygon->size;
+        std::copy_n(polygon->corners.begin(), polygon->size, result.corners.begin());
+    }
+    if (result.size < 3) result.size = 0;
 }
 
 template <class V>
 void clipAndDraw(g3::Device& device, const V* vertices, std::size_t count, const Rect& clip, std::uint32_t fvf) {
+    static constexpr std::array<std::uint16_t, kMaxEdges> kIndices = [] {
+        std::array<std::uint16_t, kMaxEdges> indices{};
+        for (std::size_t i = 0; i < kMaxEdges; ++i) indices[i] = static_cast<std::uint16_t>(i);
+        return indices;
+    }();
+    Polygon<V> piece;
     for (std::size_t k = 0; k + 2 < count; ++k) {
-        const std::vector<V> piece = clipPolygon(std::vector<V>{vertices[k], vertices[k + 1], vertices[k + 2]}, clip);
-        if (piece.empty()) continue;
-        std::vector<std::uint16_t> indices(piece.size());
-        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint16_t>(i);
-        device.drawIndexedPrimitive(g3::kTriangleFan, fvf, piece.data(), static_cast<std::uint32_t>(piece.size()),
-                                    indices.data(), static_cast<std::uint32_t>(indices.size()), 0);
+        clipPolygon(vertices + k, 3, clip, piece);
+        if (piece.size == 0) continue;
+        device.drawIndexedPrimitive(g3::kTriangleFan, fvf, piece.corners.data(), static_cast<std::uint32_t>(piece.size),
+                                    kIndices.data(), static_cast<std::uint32_t>(piece.size), 0);
     }
 }
 
@@ -179,7 +205,11 @@ void clipAndDrawTextured(g3::Device& device, const TexturedVertex* vertices, std
 
 std::vector<TexturedVertex> clipTriangle(const TexturedVertex& a, const TexturedVertex& b, const TexturedVertex& c,
                                          const Rect& clip) {
-    return clipPolygon(std::vector<TexturedVertex>{a, b, c}, clip);
+    const TexturedVertex corners[3] = {a, b, c};
+    Polygon<TexturedVertex> piece;
+    clipPolygon(corners, 3, clip, piece);
+    return std::vector<TexturedVertex>(piece.corners.begin(),
+                                       piece.corners.begin() + static_cast<std::ptrdiff_t>(piece.size));
 }
 
 // ---- Tiles ------------------------------------------------------------------------

@@ -240,3 +240,98 @@ TEST(RasteriserFillTest, spanFillMatchesTheReferenceOnTheUsualTexturedDraw) {
     raster::setFastFill(true);
     raster::setSpanFill(true);
 }
+
+TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
+    // The usual textured draw again, with the states the eight- and
+    // sixteen-pixel loops take most of the time (32-bit texture, Z24, clamped
+    // or wrapped) and now and then one they leave to the one-pixel loop.
+    if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
+    struct Loop {
+        const char* name;
+        bool wide, widest;
+    };
+    std::vector<Loop> loops = {{"one pixel", false, false}, {"eight pixels", true, false}};
+    if (raster::widestFillAvailable()) loops.push_back({"sixteen pixels", true, true});
+    Random r(5151);
+    for (int round = 0; round < 3000; ++round) {
+        raster::State s;
+        s.targetKind = r.below(2) == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
+        s.targetPitch = kSide * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kSide);
+        for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+        s.depthKind = r.below(6) == 0 ? PixelKind::Z16 : PixelKind::Z24;
+        s.depthPitch = kSide * platform::gfx::bytesPerPixel(s.depthKind);
+        std::vector<std::uint8_t> depthStart(static_cast<std::size_t>(s.depthPitch) * kSide);
+        for (std::uint8_t& b : depthStart) b = static_cast<std::uint8_t>(r.next());
+        s.scissor = {static_cast<std::int32_t>(r.below(8)), static_cast<std::int32_t>(r.below(8)),
+                     kSide - static_cast<std::int32_t>(r.below(8)), kSide - static_cast<std::int32_t>(r.below(8))};
+
+        TextureBytes texture;
+        s.activeStages = 1;
+        raster::Stage& st = s.stages[0];
+        st.hasTexture = true;
+        st.texture.kind = PixelKind::Argb8888;
+        st.texture.width = static_cast<std::int32_t>(r.below(2) == 0 ? 1u << r.below(8) : 1 + r.below(70));
+        st.texture.height = static_cast<std::int32_t>(r.below(2) == 0 ? 1u << r.below(8) : 1 + r.below(70));
+        st.texture.pitch = st.texture.width * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        texture.bytes.resize(static_cast<std::size_t>(st.texture.pitch) * static_cast<std::size_t>(st.texture.height));
+        // Alphas of 0 and 255 as often as the rest: the tests and the blend's ends.
+        for (std::size_t i = 0; i < texture.bytes.size(); ++i) {
+            const std::uint32_t roll = r.next();
+            texture.bytes[i] =
+                static_cast<std::uint8_t>(i % 4 == 3 && roll % 3 != 0 ? (roll % 2 == 0 ? 0 : 255) : roll);
+        }
+        st.texture.pixels = texture.bytes.data();
+        st.colorOp = st.alphaOp = g3::kTopModulate;
+        const bool textureFirst = r.below(2) == 0;
+        st.colorArg1 = st.alphaArg1 = textureFirst ? g3::kTaTexture : g3::kTaDiffuse;
+        st.colorArg2 = st.alphaArg2 = textureFirst ? g3::kTaDiffuse : g3::kTaTexture;
+        st.texCoordIndex = r.below(3);
+        st.addressU = pick(r, {g3::kAddressWrap, g3::kAddressClamp, g3::kAddressClamp, g3::kAddressMirror});
+        st.addressV = pick(r, {g3::kAddressWrap, g3::kAddressClamp, g3::kAddressClamp, g3::kAddressMirror});
+        st.magFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear, g3::kFilterLinear});
+        st.minFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear});
+        s.zEnable = r.below(2) == 0;
+        s.zWrite = r.below(2) == 0;
+        s.zFunc = r.below(10) == 0 ? 0 : 1 + r.below(8);
+        s.alphaTest = r.below(2) == 0;
+        s.alphaFunc = r.below(10) == 0 ? 9 : 1 + r.below(8);
+        s.alphaRef = r.below(8) == 0 ? 300 : r.below(256);
+        s.blend = r.below(4) != 0;
+        s.srcBlend = g3::kBlendSrcAlpha;
+        s.destBlend = g3::kBlendInvSrcAlpha;
+        s.flat = r.below(4) == 0;
+        s.cullMode = g3::kCullNone;
+
+        const std::int64_t range = r.below(4) == 0 ? 8 : kSide + 8;
+        raster::Vertex v[3] = {randomVertex(r, range), randomVertex(r, range), randomVertex(r, range)};
+        if (r.below(2) == 0) {
+            // Coordinates near a texel per pixel, as a map tile has them.
+            for (raster::Vertex& p : v) {
+                p.u[0] = p.u[1] = (p.x << 12) / std::max(st.texture.width, 1) + r.between(-4096, 4096);
+                p.v[0] = p.v[1] = (p.y << 12) / std::max(st.texture.height, 1) + r.between(-4096, 4096);
+            }
+        }
+        const bool odd = r.below(2) == 0;
+
+        std::vector<std::uint8_t> plainColour = start, plainDepth = depthStart;
+        raster::setFastFill(false);
+        s.target = plainColour.data();
+        s.depth = plainDepth.data();
+        raster::drawTriangle(s, v[0], v[1], v[2], odd);
+        raster::setFastFill(true);
+        // The one-pixel loop, eight pixels at a time, sixteen where the processor can.
+        for (const Loop& loop : loops) {
+            raster::setWideFill(loop.wide);
+            raster::setWidestFill(loop.widest);
+            std::vector<std::uint8_t> colour = start, depth = depthStart;
+            s.target = colour.data();
+            s.depth = depth.data();
+            raster::drawTriangle(s, v[0], v[1], v[2], odd);
+            ASSERT_EQ(colour, plainColour) << loop.name << " round " << round;
+            ASSERT_EQ(depth, plainDepth) << loop.name << " round " << round;
+        }
+    }
+    raster::setWideFill(true);
+    raster::setWidestFill(true);
+}

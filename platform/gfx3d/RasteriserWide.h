@@ -1,0 +1,58 @@
+#pragma once
+// The span loop for the usual textured draw eight pixels at a time, on
+// machines with AVX2: the same bytes as the one-pixel span loop.
+
+#include <cstdint>
+
+namespace platform::gfx3d::raster::wide {
+
+/// An edge function over the bounding box: its value at the first pixel and its steps.
+struct EdgeTerms {
+    std::int64_t stepX, stepY, atStart;
+    bool topLeft;
+};
+
+/// An attribute over the triangle: (base + d1 × k1 + d2 × k2) >> weight bits.
+struct PlaneTerms {
+    std::int64_t base;
+    std::int32_t d1, d2;
+};
+
+/// Everything one triangle's fill reads, checked by the caller to fit the
+/// loop's 32-bit lanes.
+struct Fill {
+    std::uint8_t* target = nullptr;
+    std::int32_t targetPitch = 0;
+    /// Argb8888 keeps the blended alpha; Xrgb8888 reads it as opaque and stores 0.
+    bool targetAlpha = false;
+    /// A Z24 buffer, or null without the depth test.
+    std::uint8_t* depth = nullptr;
+    std::int32_t depthPitch = 0;
+    bool zWrite = false;
+    std::uint32_t zFunc = 0;
+    /// Comparison function of the alpha test (kCmpAlways when off).
+    std::uint32_t alphaFunc = 0, alphaRef = 0;
+    bool blend = false;
+    /// A 32-bit ARGB texture; its pitch counted in texels.
+    const std::uint8_t* texels = nullptr;
+    std::int32_t texelPitch = 0, width = 0, height = 0;
+    /// Clamped, else wrapped along the axis.
+    bool wrapU = false, wrapV = false;
+    bool linear = false;
+    std::int64_t area2 = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    EdgeTerms e12{}, e20{}, e01{};
+    /// The weights' step per pixel as floor quotient and remainder of area2.
+    std::int64_t q1 = 0, r1 = 0, q2 = 0, r2 = 0;
+    /// b, g, r, a, u, v, z.
+    PlaneTerms planes[7]{};
+};
+
+/// The processor runs the loop.
+bool available();
+/// It also runs the loop sixteen pixels at a time (AVX-512), which fill()
+/// takes unless switched off.
+bool widestAvailable();
+void setWidest(bool on);
+void fill(const Fill& f);
+
+}  // namespace platform::gfx3d::raster::wide
