@@ -21,7 +21,9 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/usable/Usable.h"
 
 namespace {
 
@@ -123,7 +125,9 @@ void registerEntityClasses() {
                                           &Sneak::classType(), &Weapon::classType(), &Ammo::classType(),
                                           &Trap::classType(), &TrapTrigger::classType(),
                                           // Scenery.
-                                          &Breakable::classType()};
+                                          &Breakable::classType(),
+                                          // Usable objects.
+                                          &Usable::classType(), &Door::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
