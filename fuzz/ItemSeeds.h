@@ -4,7 +4,7 @@
 // effect, armour, a key, a capture object carried by an actor, whose
 // carried item lies in the actor's inventory, a weapon with two modes and
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
-// laid and a trap trigger.
+// laid and a trap trigger; scenery: a breakable generator and two doors.
 
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/usable/Door.h"
 
 namespace itemseeds {
 
@@ -113,6 +114,30 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         generator->etherealOnDeath = false;
         generator->isMetal = true;
         items.push_back(generator);
+    }
+    // Doors: a locked sensor door that closes by itself, and a broken trap door.
+    if (Door* gate = Door::createRegistered()) {
+        gate->setTagName(String("gate"));
+        gate->setLocked(true);
+        gate->chanceToUnlock = 35;
+        gate->autoClose = true;
+        gate->timeOpen = 4;
+        gate->sensorOpen = true;
+        gate->sensorRange = 5.5f;
+        gate->openOutwards = true;
+        gate->soundType = String("powerDoor");
+        gate->isReuseable = false;
+        gate->start();
+        items.push_back(gate);
+    }
+    if (Door* hatch = Door::createRegistered()) {
+        hatch->trapDoor = true;
+        hatch->laserDoor = true;
+        hatch->canBreak = true;
+        hatch->open = true;
+        hatch->soundType = Door::soundSets().back();
+        hatch->start();
+        items.push_back(hatch);
     }
     return items;
 }
