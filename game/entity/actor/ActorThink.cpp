@@ -85,7 +85,8 @@ void Actor::think() {
     if (isBrainJar() && isAlive() && !soundManager().isPlaying(entityVoiceKey(getHandle()))) {
         const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
         const float still[3] = {0.0f, 0.0f, 0.0f};
-        soundManager().play3D(entityVoiceKey(getHandle()), String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f, true, 6);
+        soundManager().play3D(entityVoiceKey(getHandle()), String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f,
+                              true, 6);
     }
     if (nextActionTime > 0.0f && nextActionTime < world.nextTickTime) {
         nextActionTime = 0.0f;

@@ -81,8 +81,7 @@ void Trap::think() {
                     still->stopMoving(true);
                 }
                 if (close) {
-                    soundManager().play(entityVoiceKey(self), String("sound/game/mineTrigger.wav"),
-                                        false, 6);
+                    soundManager().play(entityVoiceKey(self), String("sound/game/mineTrigger.wav"), false, 6);
                 }
                 continue;
             }

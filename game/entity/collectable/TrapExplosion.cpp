@@ -116,8 +116,8 @@ void Trap::explodeHere() {
     Trap* still = dynamic_cast<Trap*>(resolve(self));
     if (still == nullptr) return;
     const std::int32_t n = drawExplosionSound();
-    actorSoundOutput().play3D(entityVoiceKey(self),
-                              String("sound/game/mineExplode") + soundNumber(n) + ".wav", centre, false, 2);
+    actorSoundOutput().play3D(entityVoiceKey(self), String("sound/game/mineExplode") + soundNumber(n) + ".wav", centre,
+                              false, 2);
     if (still->reusable) {
         still->updateMapCells();
         still->exploded = false;

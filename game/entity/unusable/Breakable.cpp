@@ -99,8 +99,8 @@ void Breakable::onExpired() {
 void Breakable::hum() {
     const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
-    soundManager().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", at,
-                          still, 7.0f, 20.0f, true, 5);
+    soundManager().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", at, still, 7.0f, 20.0f,
+                          true, 5);
 }
 
 void Breakable::takeDamage(const CombatMessage& hit) {

@@ -50,10 +50,10 @@ const std::vector<String>& Door::soundSets() {
     static const std::vector<String> sets = [] {
         std::vector<String> list;
         for (const char* name :
-             {"doorMetal",     "doorWood",      "doorHeavyMetal", "doorSliding",   "doorBlastShield", "doorGarage",
-              "doorGate",      "doorChainLink", "doorBunker",     "doorVault",     "doorHatch",       "doorTrap",
-              "doorLaser",     "doorForceField", "doorElevator",  "doorPortcullis", "doorRusty",      "doorScreen",
-              "doorStone",     "doorHydraulic", "doorCell"}) {
+             {"doorMetal", "doorWood",       "doorHeavyMetal", "doorSliding",    "doorBlastShield", "doorGarage",
+              "doorGate",  "doorChainLink",  "doorBunker",     "doorVault",      "doorHatch",       "doorTrap",
+              "doorLaser", "doorForceField", "doorElevator",   "doorPortcullis", "doorRusty",       "doorScreen",
+              "doorStone", "doorHydraulic",  "doorCell"}) {
             list.emplace_back(name);
         }
         return list;

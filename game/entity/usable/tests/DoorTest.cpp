@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/map/tests/MapTestScene.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/Messages.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
-#include "engine/map/tests/MapTestScene.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
@@ -142,8 +143,8 @@ protected:
     /// In the doorway of door().
     DoorUser* userInDoorway() { return user(Vector3(10.5f, 0.0f, 10.1f)); }
     static ActionResult use(Door& d, Entity& by, Entity* second = nullptr) {
-        return d.getDefaultAction(by.getHandle(), Entity::handleOption(second != nullptr ? second->getHandle()
-                                                                                          : d.getHandle()));
+        return d.getDefaultAction(by.getHandle(),
+                                  Entity::handleOption(second != nullptr ? second->getHandle() : d.getHandle()));
     }
     /// Rolls until the lock pick's outcome is the one wanted (a failure changes nothing but a sound).
     static ActionResult pickUntil(Door& d, Entity& by, bool success) {
@@ -547,14 +548,10 @@ TEST_F(DoorTest, stateSoundsPlayUnderTheDoorsVoiceAndLockSoundsUnderNobody) {
         std::int32_t event;
         const char* file;
     } cases[] = {
-        {"doorWood", 0, "lockRattle"},
-        {"powerDoor", 0, "electronicLockRattle"},
-        {"doorWood", 1, "lockUnlocked"},
-        {"powerDoor", 1, "electronicLockUnlocked"},
-        {"doorWood", 2, "lockPick"},
-        {"powerDoor", 2, nullptr},
-        {"doorWood", 3, "lockElectronicPick"},
-        {"powerDoor", 3, "electronicLockPick"},
+        {"doorWood", 0, "lockRattle"},         {"powerDoor", 0, "electronicLockRattle"},
+        {"doorWood", 1, "lockUnlocked"},       {"powerDoor", 1, "electronicLockUnlocked"},
+        {"doorWood", 2, "lockPick"},           {"powerDoor", 2, nullptr},
+        {"doorWood", 3, "lockElectronicPick"}, {"powerDoor", 3, "electronicLockPick"},
     };
     for (const auto& c : cases) {
         sounds.played.clear();
@@ -614,6 +611,42 @@ TEST_F(DoorTest, theBinaryFormKeepsEveryFieldAndRefusesAnotherVersion) {
     EXPECT_EQ(untouched->soundType, "doorMetal");
 }
 
+TEST_F(DoorTest, theFieldListForcesTheLockAndASavedGameResumesAMoveUnderWay) {
+    Door* d = door();
+    giveSprite(*d, "sprites/door.spr", {{"OpeningIn", {0, 1, 2}}, {"OpenedIn", {2}}, {"ClosingIn", {2, 1, 0}}});
+    d->locked = true;
+    d->lockable = false;
+    d->soundType = String(Door::kPowerDoorSounds);
+    std::string block = persisttest::written([&](BOStream& out) { d->writeStreamBlock(out); });
+    Door* copy = Door::createRegistered();
+    {
+        BIStream in = persisttest::over(block);
+        ASSERT_TRUE(copy->readStream(in, true));
+    }
+    EXPECT_TRUE(copy->lockable) << "a locked door is lockable";
+    EXPECT_EQ(copy->soundType, "powerDoor") << "stored though never offered";
+
+    d->setLocked(false);
+    d->setActive(true);
+    ASSERT_EQ(d->stateName, "Opening") << "the sequence shows the move";
+    const auto roundTrip = [&](bool savedGame) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), savedGame);
+        block = persisttest::written([&](BOStream& out) { d->writeStreamBlock(out); });
+        Door* loaded = Door::createRegistered();
+        BIStream in = persisttest::over(block);
+        EXPECT_TRUE(loaded->readStream(in, true));
+        loaded->start();
+        return loaded;
+    };
+    Door* continued = roundTrip(true);
+    EXPECT_EQ(continued->stateName, "Opening");
+    EXPECT_TRUE(continued->isActive());
+    EXPECT_FALSE(blocks(*continued));
+    Door* placed = roundTrip(false);
+    EXPECT_EQ(placed->stateName, "Opened") << "a mission starts from the stored flag";
+    EXPECT_FALSE(blocks(*placed));
+}
+
 // ---- In a running World ------------------------------------------------------------------------
 
 /// A floor with a wall across it from edge to edge; the one way through is a
@@ -633,8 +666,11 @@ protected:
         gate->start();
         walker = DoorUser::make();
         giveSprite(*walker, "sprites/walker.spr",
-                   {{"StandWalk", {0, 1}}, {"StandRun", {0, 1}}, {"StandMagichigh", {0, 1}},
-                    {"StandMagiclow", {0, 1}}, {"StandBreathe", {0, 1}}},
+                   {{"StandWalk", {0, 1}},
+                    {"StandRun", {0, 1}},
+                    {"StandMagichigh", {0, 1}},
+                    {"StandMagiclow", {0, 1}},
+                    {"StandBreathe", {0, 1}}},
                    3.0f);
         walker->playerIndex = 1;
         world->players[1].squad.push_back(walker->getHandle());
