@@ -5,7 +5,8 @@
 // carried item lies in the actor's inventory, a weapon with two modes and
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
 // laid and a trap trigger, a dose with every stage filled, the three skill
-// kits, a book, a data disk and a switched-on Geiger counter.
+// kits, a book, a data disk and a switched-on Geiger counter; scenery: a
+// breakable generator and two doors.
 
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/usable/Door.h"
 
 namespace itemseeds {
 
@@ -166,6 +168,30 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     if (Geiger* counter = Geiger::createRegistered()) {
         counter->switchedOn = true;
         items.push_back(counter);
+    }
+    // Doors: a locked sensor door that closes by itself, and a broken trap door.
+    if (Door* gate = Door::createRegistered()) {
+        gate->setTagName(String("gate"));
+        gate->setLocked(true);
+        gate->chanceToUnlock = 35;
+        gate->autoClose = true;
+        gate->timeOpen = 4;
+        gate->sensorOpen = true;
+        gate->sensorRange = 5.5f;
+        gate->openOutwards = true;
+        gate->soundType = String("powerDoor");
+        gate->isReuseable = false;
+        gate->start();
+        items.push_back(gate);
+    }
+    if (Door* hatch = Door::createRegistered()) {
+        hatch->trapDoor = true;
+        hatch->laserDoor = true;
+        hatch->canBreak = true;
+        hatch->open = true;
+        hatch->soundType = Door::soundSets().back();
+        hatch->start();
+        items.push_back(hatch);
     }
     return items;
 }

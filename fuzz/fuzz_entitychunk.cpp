@@ -12,6 +12,7 @@
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzStream.h"
+#include "game/entity/EntityFiles.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool mission : {false, true}) {
         entityfuzz::registerClasses();
         entityfuzz::ScopedWorld world;
+        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), !mission);
         Ref<RamFile> file;
         BIStream in = inputOver(file, data, size);
         const bool read = world->readEntities(in, mission, status);

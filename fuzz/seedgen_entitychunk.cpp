@@ -1,7 +1,7 @@
 // Writes seed inputs for fuzz_entitychunk: chunks of a table with free slots,
 // a template path, attached entities and sprites (one whose frames hold no
 // direction), the table with an actor, the table with items and an actor
-// carrying a capture object, and a cut copy.
+// carrying a capture object (also as a saved game writes it), and a cut copy.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/ItemSeeds.h"
 #include "fuzz/SeedWriter.h"
+#include "game/entity/EntityFiles.h"
 
 namespace {
 
@@ -50,10 +51,19 @@ bool write(const std::string& folder) {
     BOStream itemsOut(true, withItems.get());
     if (!world->writeEntities(itemsOut, status)) return false;
     const std::string items(withItems->text().c_str(), withItems->text().length());
+    // A saved game also carries the fields only a continued game needs (a door's move under way).
+    Ref<StringFile> saved = makeRef<StringFile>();
+    BOStream savedOut(true, saved.get());
+    {
+        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), true);
+        if (!world->writeEntities(savedOut, status)) return false;
+    }
+    const std::string savedItems(saved->text().c_str(), saved->text().length());
     const std::vector<seedwriter::Seed> seeds{
         {"table.chunk", chunk},
         {"actors.chunk", actors},
         {"items.chunk", items},
+        {"saveditems.chunk", savedItems},
         {"cut.chunk", chunk.substr(0, chunk.size() / 3)},
     };
     return seedwriter::writeSeeds(folder, seeds);

@@ -4,6 +4,7 @@
 // files and references nested far past the readers' limit, and entities
 // naming a sprite whose frames hold no direction; the items' entity files
 // and binary forms, an actor carrying a capture object, and a brain.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -77,7 +78,9 @@ bool write(const std::string& folder) {
     // Seed names are kept by pointer until the seeds are written.
     std::deque<std::string> names;
     for (Entity* item : items) {
-        const std::string stem = "item_" + std::string(item->className.c_str());
+        std::string stem = "item_" + std::string(item->className.c_str());
+        // Two items of one class get names of their own.
+        while (std::find(names.begin(), names.end(), stem + ".ent") != names.end()) stem += "_2";
         names.push_back(stem + ".ent");
         seeds.push_back(
             {names.back().c_str(), bytesOf([&](BOStream& out) { writeEntityFile(out, item->getHandle()); })});

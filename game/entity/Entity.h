@@ -682,6 +682,16 @@ public:
     virtual bool canOpenFrom(const Vector3& position);
     virtual bool canCloseFrom(const Vector3& position);
 
+    // ---- Doors worked by a user, and the physics objects a door creates (EntityDoors.cpp)
+    /// Whether the user (0:0 for a script or the sensor) may open the door now.
+    virtual bool canOpenDoor(EntityHandle user);
+    /// Whether the user (0:0 for a script or a timer) may close the door now.
+    virtual bool canCloseDoor(EntityHandle user);
+    /// A physics object's mode flags; entities of other kinds ignore them.
+    virtual void setPhysicsFlags(bool f1, bool f2, bool f3, bool f4, bool f5, bool f6);
+    /// A physics object's start motion; entities of other kinds ignore it.
+    virtual void setPhysicsMotion(const Vector3& velocity, const Vector3& spin, float speed, float spinSpeed);
+
     // ---- Effects and physics
     virtual void launchProjectile(const WeaponMode&, std::int32_t option);
     virtual void startProjectile(std::int32_t option);

@@ -24,7 +24,9 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/usable/Usable.h"
 
 namespace {
 
@@ -130,7 +132,9 @@ void registerEntityClasses() {
                                           // Consumables, kits and readable items.
                                           &Consumable::classType(), &Lockpick::classType(),
                                           &RepairObject::classType(), &SkillConsumable::classType(), &Book::classType(),
-                                          &Datashard::classType(), &Geiger::classType()};
+                                          &Datashard::classType(), &Geiger::classType(),
+                                          // Usable objects.
+                                          &Usable::classType(), &Door::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -15,6 +15,7 @@
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/World.h"
@@ -148,7 +149,7 @@ std::int32_t raceOf(Actor& actor) { return actor.sheet.current.traits[Traits::Ra
 
 /// Plays a name under the sound folder at the actor; owner 0 keeps no voice record.
 void playAt(Actor& actor, const String& name, std::int32_t preset, bool ownKey = true, bool loop = false) {
-    const std::int32_t owner = ownKey ? actor.getHandle().index : 0;
+    const std::int32_t owner = ownKey ? entityVoiceKey(actor.getHandle()) : 0;
     actorSoundOutput().play3D(owner, kFolder + name + ".wav", actor.worldPosition, loop, preset);
 }
 
@@ -221,7 +222,7 @@ void Actor::makeNoise(std::int32_t count) {
 
 void Actor::playSoundEvent(std::int32_t code) {
     using namespace actornames;
-    const std::int32_t own = getHandle().index;
+    const std::int32_t own = entityVoiceKey(getHandle());
     if (code == kStop) {
         actorSoundOutput().freeVoice(own);
     } else if (code == kGetUp || code == kFall) {
@@ -351,9 +352,9 @@ void Actor::playFootstepSound(std::int32_t code) {
         playAt(*this, stance + weight + body + floor + number(drawSoundVariant(SoundVariant::Footstep)), kStepPreset);
     }
     if (sneakLinkLive()) {
-        actorSoundOutput().setVolume(getHandle().index, kSneakVolume);
+        actorSoundOutput().setVolume(entityVoiceKey(getHandle()), kSneakVolume);
     } else if (currentAction == kWalk || isClimbing()) {
-        actorSoundOutput().setVolume(getHandle().index, kWalkVolume);
+        actorSoundOutput().setVolume(entityVoiceKey(getHandle()), kWalkVolume);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
@@ -81,10 +82,11 @@ void Actor::think() {
         playSoundEvent(12);
         --ricochetSounds;
     }
-    if (isBrainJar() && isAlive() && !soundManager().isPlaying(getHandle().index)) {
+    if (isBrainJar() && isAlive() && !soundManager().isPlaying(entityVoiceKey(getHandle()))) {
         const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
         const float still[3] = {0.0f, 0.0f, 0.0f};
-        soundManager().play3D(getHandle().index, String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f, true, 6);
+        soundManager().play3D(entityVoiceKey(getHandle()), String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f,
+                              true, 6);
     }
     if (nextActionTime > 0.0f && nextActionTime < world.nextTickTime) {
         nextActionTime = 0.0f;

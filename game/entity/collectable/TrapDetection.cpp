@@ -9,6 +9,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game/core/ChanceRoll.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/world/SpatialSearch.h"
@@ -80,8 +81,7 @@ void Trap::think() {
                     still->stopMoving(true);
                 }
                 if (close) {
-                    soundManager().play(static_cast<std::int32_t>(self.index), String("sound/game/mineTrigger.wav"),
-                                        false, 6);
+                    soundManager().play(entityVoiceKey(self), String("sound/game/mineTrigger.wav"), false, 6);
                 }
                 continue;
             }

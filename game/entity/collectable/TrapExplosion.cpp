@@ -10,6 +10,7 @@
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityBlast.h"
+#include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/world/World.h"
@@ -115,8 +116,8 @@ void Trap::explodeHere() {
     Trap* still = dynamic_cast<Trap*>(resolve(self));
     if (still == nullptr) return;
     const std::int32_t n = drawExplosionSound();
-    actorSoundOutput().play3D(static_cast<std::int32_t>(self.index),
-                              String("sound/game/mineExplode") + soundNumber(n) + ".wav", centre, false, 2);
+    actorSoundOutput().play3D(entityVoiceKey(self), String("sound/game/mineExplode") + soundNumber(n) + ".wav", centre,
+                              false, 2);
     if (still->reusable) {
         still->updateMapCells();
         still->exploded = false;

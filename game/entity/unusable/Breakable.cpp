@@ -12,6 +12,7 @@
 #include "game/core/Messages.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityBlast.h"
+#include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/world/World.h"
@@ -98,8 +99,8 @@ void Breakable::onExpired() {
 void Breakable::hum() {
     const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
-    soundManager().play3D(static_cast<std::int32_t>(ownHandle.index), String(kFolder) + itemType + "Default.wav", at,
-                          still, 7.0f, 20.0f, true, 5);
+    soundManager().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", at, still, 7.0f, 20.0f,
+                          true, 5);
 }
 
 void Breakable::takeDamage(const CombatMessage& hit) {
@@ -139,7 +140,7 @@ void Breakable::flatten() {
 void Breakable::explodeHere() {
     if (isAlive() || theWorld == nullptr) return;
     const EntityHandle self = ownHandle;
-    const auto key = static_cast<std::int32_t>(self.index);
+    const std::int32_t key = entityVoiceKey(self);
     setSequence(String("Death"));
     ActorSoundOutput& sounds = actorSoundOutput();
     sounds.play3D(key, String(kFolder) + itemType + "Death.wav", worldPosition, false, 4);

@@ -9,6 +9,7 @@
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
+#include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/actor/tests/ActorCombatFixture.h"
@@ -252,7 +253,7 @@ TEST_F(ActorSoundsTest, aWalkingHumansFootstepsNameStanceWeightArmourAndFloor) {
         last = n;
         seen.insert(n);
         EXPECT_EQ(wav(p.name.substr(11, p.name.size() - 15)), p.name);
-        EXPECT_EQ(p.owner, actor->getHandle().index);
+        EXPECT_EQ(p.owner, entityVoiceKey(actor->getHandle()));
         EXPECT_EQ(p.preset, 8);
         EXPECT_FALSE(p.loop);
         EXPECT_EQ(p.at, actor->worldPosition);
@@ -303,7 +304,7 @@ TEST_F(ActorSoundsTest, footstepsNeedTheMapFlagAndMovementAndFallBackToGravel) {
 
 TEST_F(ActorSoundsTest, sneakingStepsPlayAtFortyPercentAndWalkingAtSeventyFive) {
     TestActor* actor = makeBody(kHumanRace);
-    const std::int32_t own = actor->getHandle().index;
+    const std::int32_t own = entityVoiceKey(actor->getHandle());
     const struct {
         const char* action;
         bool sneaking;
@@ -332,9 +333,9 @@ TEST_F(ActorSoundsTest, aCreaturesMoveLoopsOnceAndTheStopCodeSilencesIt) {
     EXPECT_EQ(out.plays[0].name, wav("InsectWalk"));
     EXPECT_TRUE(out.plays[0].loop);
     EXPECT_EQ(out.plays[0].preset, 8);
-    EXPECT_EQ(out.plays[0].owner, actor->getHandle().index);
+    EXPECT_EQ(out.plays[0].owner, entityVoiceKey(actor->getHandle()));
     actor->playSoundEvent(5);
-    EXPECT_EQ(out.freed, std::vector<std::int32_t>{actor->getHandle().index});
+    EXPECT_EQ(out.freed, std::vector<std::int32_t>{entityVoiceKey(actor->getHandle())});
 
     // A walking robot body steps like a humanoid.
     out.plays.clear();
@@ -365,7 +366,7 @@ TEST_F(ActorSoundsTest, aHitVoicePlaysOnTheNextThinkAndADrawnZeroPlaysNothing) {
         ASSERT_EQ(out.plays.size(), 1u);
         EXPECT_EQ(out.plays[0].name, wav(std::string(actor->getVoicePrefix().c_str()) + "Hit2"));
         EXPECT_EQ(out.plays[0].preset, 1);
-        EXPECT_EQ(out.plays[0].owner, actor->getHandle().index);
+        EXPECT_EQ(out.plays[0].owner, entityVoiceKey(actor->getHandle()));
     }
     // The recoil action sets the voice going as the hit code does.
     TestActor* actor = makeBody(kRobotRace, "RobotWalker");
@@ -396,7 +397,7 @@ TEST_F(ActorSoundsTest, aHumanDyingByBigholeSoundsTheBodyThenTheCry) {
     thinkNow(*actor);
     ASSERT_EQ(out.plays.size(), 2u);
     EXPECT_EQ(out.plays[1].name, wav(std::string(actor->getVoicePrefix().c_str()) + "Cutinhalf2"));
-    EXPECT_EQ(out.plays[1].owner, actor->getHandle().index);
+    EXPECT_EQ(out.plays[1].owner, entityVoiceKey(actor->getHandle()));
     EXPECT_EQ(out.plays[1].preset, 1);
     EXPECT_EQ(actor->stateSoundPending, 0);
 }
@@ -633,7 +634,7 @@ TEST_F(ActorSoundsTest, theStarterFootstepVoiceAndDeathPlay) {
     soundManager().setStartsForTests(true);
     ASSERT_TRUE(soundManager().init());
     soundManager().setListenerPosition(10.0f, 1.0f, 10.0f);
-    const std::int32_t own = actor->getHandle().index;
+    const std::int32_t own = entityVoiceKey(actor->getHandle());
     actor->playSoundEvent(-40);
     const Voice* step = soundManager().findVoice(own);
     ASSERT_NE(step, nullptr);
