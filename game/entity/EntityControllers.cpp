@@ -1,6 +1,7 @@
 // Entity defaults: controllers, brains and sentries.
 
 #include "game/entity/Entity.h"
+#include "game/world/Zone.h"
 
 // ---- Controllers
 void Entity::initController() {}
@@ -11,12 +12,12 @@ void Entity::setWorkingZone(const Zone&) {}
 void Entity::setRetreatZone(const Zone&) {}
 void Entity::setMoveTargetTag(const String&) {}
 void Entity::setAggression(std::int32_t) {}
-void Entity::setStartWaypoint(EntityHandle) {}
+void Entity::setCommunicate(std::int32_t) {}
 void Entity::setMobility(std::int32_t) {}
 void Entity::setMoveFlags(bool, bool) {}
 std::int32_t Entity::getMoveTypePriority() { return 0; }
-void Entity::setWorkingZoneName(const String&) {}
-void Entity::setRetreatZoneName(const String&) {}
+Zone Entity::getWorkingZone() { return Zone(); }
+Zone Entity::getRetreatZone() { return Zone(); }
 String Entity::getMoveTargetTag() { return String(); }
 std::int32_t Entity::getAggression() { return 0; }
 std::int32_t Entity::getCommunicate() { return 0; }
@@ -31,25 +32,25 @@ void Entity::movePerimeterZone() {}
 void Entity::moveFollow(EntityHandle) {}
 void Entity::moveFlee() {}
 void Entity::updateMovement() {}
-void Entity::setUnitOrder(const String&, std::int32_t) {}
-String Entity::getWorkingZoneName() { return String(); }
+void Entity::setPriorityTargetTag(const String&) {}
+String Entity::getPriorityTargetTag() { return String(); }
 void Entity::onAlarm(EntityHandle) {}
 void Entity::sayTaunt(EntityHandle, std::int32_t) {}
-float Entity::rateStationaryPosition(EntityHandle) { return 0.0f; }
-String Entity::chooseReaction(EntityHandle, std::int32_t) { return String(); }
-bool Entity::canReachTarget(EntityHandle) { return false; }
-float Entity::rateMoveDestination(EntityHandle, std::int32_t) { return 0.0f; }
-EntityHandle Entity::findCover(EntityHandle, std::int32_t) { return EntityHandle(); }
-EntityHandle Entity::findCorpse(EntityHandle, const String&, std::int32_t) { return EntityHandle(); }
-float Entity::rateTarget(EntityHandle, EntityHandle) { return 0.0f; }
+float Entity::getPauseTime(EntityHandle) { return 0.0f; }
+String Entity::getWaypointAction(EntityHandle) { return String(); }
+bool Entity::getRepeatAction(EntityHandle) { return false; }
+float Entity::chooseMoveTarget(EntityHandle, Vector3&) { return 0.0f; }
+EntityHandle Entity::findNearestThreat(EntityHandle, bool) { return EntityHandle(); }
+EntityHandle Entity::findNearestCorpse(EntityHandle, const String&) { return EntityHandle(); }
+float Entity::getThreatLevel(EntityHandle) { return 0.0f; }
 bool Entity::checkReactions() { return false; }
 float Entity::rateFlank(EntityHandle, EntityHandle) { return 0.0f; }
 float Entity::rateRetreat(EntityHandle, EntityHandle) { return 0.0f; }
-float Entity::rateFlee(EntityHandle, EntityHandle) { return 0.0f; }
+float Entity::findFleePoint(EntityHandle, Vector3&) { return 0.0f; }
 Vector3 Entity::getUnitDirection(EntityHandle unit) { return unit.resolve()->orientation.row(2); }
-std::int64_t Entity::getLastDamageTime(EntityHandle) { return 0; }
-void Entity::issueUnitOrder(EntityHandle, std::int32_t) {}
-bool Entity::isInWorkingZone(EntityHandle, const Vector3&, bool) { return false; }
+std::int64_t Entity::getTimeSinceDamaged(EntityHandle) { return 0; }
+void Entity::settleOnFloor(EntityHandle, Vector3&) {}
+bool Entity::isPositionAllowed(EntityHandle, const Vector3&, bool) { return false; }
 
 // ---- Brains
 bool Entity::isReadyForTurn() { return true; }

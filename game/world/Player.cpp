@@ -11,6 +11,7 @@
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/world/CampaignServices.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "game/world/Zone.h"
@@ -324,13 +325,21 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
 void Player::start() {
     score = 0;
     wins = 0;
+    // A mission may name a computer player without storing its controller;
+    // every computer player commands its squad through one.
+    if (isComputer() && !saveGameMode && liveEntity(controller) == nullptr) {
+        controlType = Uncontrolled;
+        setControlType(Computer);
+    }
     if (liveEntity(controller) != nullptr) {
         std::vector<EntityHandle> sorted(squad.begin(), squad.end());
         std::sort(sorted.begin(), sorted.end(), lessByCharisma);
         squad.assign(sorted.begin(), sorted.end());
     }
     if (isComputer()) {
-        controller.resolve()->initController();
+        // A continued game's controller comes back with its squad taken:
+        // taking it again would reset what the saved game holds.
+        if (!saveGameMode) controller.resolve()->initController();
     } else if (isHuman()) {
         for (EntityHandle& member : squad) {
             Entity* entity = liveEntity(member);

@@ -1,5 +1,5 @@
 // The starter data's reason and combat tables hold a text for every key the
-// reason and combat messages build.
+// reason and combat messages build; its taunts are keyed by racial taunt names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dictionary/Dictionary.h"
+#include "game/core/GameData.h"
 #include "game/core/Messages.h"
 #include "game/core/Reason.h"
 
@@ -67,6 +68,28 @@ TEST(StarterTextsTest, theCombatTableHasEveryBuiltKey) {
     keys.push_back("ExtraHumanoid10");
     keys.push_back("ExtraHumanoidDeath");
     expectKeys(combat, keys);
+}
+
+TEST(StarterTextsTest, everyTauntKeyIsARacialTauntNameAndASituation) {
+    const Dictionary taunts = starterTable("taunts.txt");
+    std::vector<String> keys;
+    taunts.keys(keys);
+    const char* const situations[] = {"_Advance", "_Attack", "_Missed", "_Flee",  "_Damage", "_Torso",
+                                      "_Head",    "_Eyes",   "_Arm",    "_Groin", "_Leg"};
+    int found = 0;
+    for (const String& key : keys) {
+        if (key == "sentinel") continue;
+        bool known = false;
+        for (const GameData::RaceRow& race : GameData::raceTable) {
+            if (std::string(race.taunt) == "None") continue;
+            for (const char* situation : situations) known = known || key == String(race.taunt) + situation;
+        }
+        EXPECT_TRUE(known) << key.c_str();
+        ++found;
+    }
+    EXPECT_GT(found, 0);
+    // The playable humans answer every situation.
+    for (const char* situation : situations) expectKeys(taunts, {std::string("Human") + situation});
 }
 
 }  // namespace

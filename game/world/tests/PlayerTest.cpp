@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ToolBarValues.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/world/Player.h"
@@ -110,11 +111,15 @@ TEST_F(PlayerTest, computerMembersGoToTheControllerAndAnswerFalse) {
     ASSERT_TRUE(entity->isController());
     EXPECT_EQ(entity->playerIndex, 0);
     Member* m = Member::create(0);
+    BaseAI* brain = BaseAI::createRegistered();
+    m->attached = brain->getHandle();
+    brain->attached = m->getHandle();
     EXPECT_FALSE(cpu.addMember(m->getHandle()));
     EXPECT_EQ(cpu.squad.size(), 1u);
-    EXPECT_EQ(entity->units, EntityHandleList{m->getHandle()});
+    EXPECT_EQ(brain->getController(), controller) << "the controller binds the new member's brain";
     cpu.removeMember(m->getHandle());
-    EXPECT_TRUE(entity->units.empty());
+    EXPECT_TRUE(cpu.squad.empty());
+    EXPECT_TRUE(brain->getController().isNull());
     for (int bad : {4, -1}) {
         cpu.setControlType(bad);
         EXPECT_EQ(cpu.controlType, Player::Computer);

@@ -18,7 +18,9 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/entity/ai/Controller.h"
 #include "game/world/MissionFile.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/tests/CampaignScope.h"
 #include "game/world/tests/UnitFixture.h"
@@ -416,6 +418,30 @@ TEST_F(SpawnTest, finishingARunningCampaignRestoresTheSquadsMemberGroups) {
     world->players[1].squad.clear();
     ASSERT_TRUE(world->spawnWorld());
     EXPECT_EQ(world->players[1].groups[2].members, (EntityHandleList{second->getHandle(), first->getHandle()}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpawnTest, aComputerPlayerWithoutAStoredControllerGetsOneThatThinks) {
+    world->players[3].controlType = Player::Computer;
+    ASSERT_TRUE(world->spawnWorld());
+    auto* controller = dynamic_cast<Controller*>(world->lookup(world->players[3].controller));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->playerIndex, 3);
+    EXPECT_TRUE(controller->isOnMap());
+
+    world->tickCount = 30;
+    world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+    const float roamFrom = world->nextTickTime;
+    controller->setMoveFlags(true, false);
+    for (int i = 0; i < 3; ++i) {
+        world->tick();
+        ++world->tickCount;
+        world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+    }
+    EXPECT_FLOAT_EQ(static_cast<float>(controller->nextEngineThink), roamFrom + 3.0f) << "it thought at once";
 }
 
 }  // namespace

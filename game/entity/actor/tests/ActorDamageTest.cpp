@@ -76,7 +76,7 @@ TEST_F(ActorDamageTest, aSequenceOfHitsChangesHitPointsEventsTauntsAndRelations)
         victim->takeDamage(hitOf(attacker, victim, row.damage));
         EXPECT_EQ(victim->status.hitPoints, row.victimHitPoints);
         EXPECT_EQ(controller->eventsReceived, row.events);
-        EXPECT_EQ(controller->tauntsSaid, row.taunts);
+        EXPECT_EQ(controller->tauntsAsked, row.taunts);
         EXPECT_EQ(world->getRelation(kComputer, kHuman), row.relation);
         EXPECT_EQ(handler.hurts.size(), row.hurtReports);
     }
@@ -113,7 +113,7 @@ TEST_F(ActorDamageTest, aTeamMatesHitStirsNothingWhileAnotherTeamsHitStirsEventD
     EXPECT_EQ(controller->eventsReceived, 0);
     EXPECT_EQ(c->attackDirection, Vector3());
     EXPECT_EQ(brainOf(c)->lastHurtTick, -1);
-    EXPECT_EQ(controller->tauntsSaid, 0);
+    EXPECT_EQ(controller->tauntsAsked, 0);
 
     world->tickCount = 17;
     c->takeDamage(hitOf(a, c, 3));

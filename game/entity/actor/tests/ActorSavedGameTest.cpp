@@ -12,9 +12,11 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/ai/Controller.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionGenerator.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
 
@@ -84,6 +86,26 @@ protected:
         worker->reservedActionPoints = 2;
         walkerHandle = walker->getHandle();
         workerHandle = worker->getHandle();
+        makeRoamingController();
+    }
+
+    /// The computer side's controller, roaming, with a threat, an event and a
+    /// recent taunt to remember.
+    void makeRoamingController() {
+        Player& cpu = world->players[2];
+        cpu.controlType = Player::Uncontrolled;
+        cpu.setControlType(Player::Computer);
+        auto* controller = dynamic_cast<Controller*>(cpu.controller.resolve());
+        ASSERT_NE(controller, nullptr);
+        controller->setMoveFlags(true, true);
+        controller->start();
+        controller->rememberThreat(walkerHandle, 6, false);
+        controller->recentEvents.push_back(
+            GameEvent(String("seeTarget"), workerHandle, walkerHandle, Vector3(1.0f, 2.0f, 3.0f), 6.0f));
+        controller->lastTauntTime = world->nextTickTime;
+        controller->lastTaunter = workerHandle;
+        controller->priorityTargetTag = String("walker");
+        controllerHandle = controller->getHandle();
     }
 
     void tickTo(std::int32_t end) {
@@ -133,6 +155,7 @@ protected:
 
     EntityHandle walkerHandle;
     EntityHandle workerHandle;
+    EntityHandle controllerHandle;
 };
 
 TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) {
@@ -152,6 +175,9 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         const std::vector<std::string> slotsAtSave = fieldsOfSlots();
         tickTo(kEnd);
         const std::uint32_t straight = world->stateChecksum();
+        const float controllerThink = static_cast<float>(controllerHandle.resolve()->nextEngineThink);
+        EXPECT_GT(controllerThink, static_cast<float>(kEnd) * world->tickLength - 3.0f)
+            << "the controller kept thinking";
         const Vector3 walkerEnd = actorAt(walkerHandle)->worldPosition;
         const Vector3 workerEnd = actorAt(workerHandle)->worldPosition;
 
@@ -170,8 +196,16 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         }
         ASSERT_NE(actorAt(workerHandle), nullptr);
         EXPECT_EQ(actorAt(workerHandle)->actionQueue.size(), queued);
+        auto* controller = dynamic_cast<Controller*>(controllerHandle.resolve());
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->lastTaunter, workerHandle);
+        EXPECT_EQ(controller->priorityTargetTag, "walker");
+        EXPECT_TRUE(controller->headForMapCentre);
+        EXPECT_EQ(controller->threats.size(), 1u);
+        EXPECT_EQ(controller->recentEvents.size(), 1u);
         tickTo(kEnd);
         EXPECT_EQ(world->stateChecksum(), straight);
+        EXPECT_EQ(static_cast<float>(controllerHandle.resolve()->nextEngineThink), controllerThink);
         EXPECT_EQ(actorAt(walkerHandle)->worldPosition, walkerEnd);
         EXPECT_EQ(actorAt(workerHandle)->worldPosition, workerEnd);
         missiongen::removeAllEntities(*world);

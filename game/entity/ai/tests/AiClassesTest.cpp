@@ -31,18 +31,21 @@ TEST(AiClassesTest, controllerTakesTheSquadOfItsPlayerAndThinksAtOnce) {
     cpu.setControlType(Player::Computer);
     auto* controller = static_cast<Controller*>(world->lookup(cpu.controller));
     auto* unit = worldtest::CountingEntity::create();
+    unit->worldPosition = Vector3(3.0f, 0.0f, 5.0f);
     cpu.squad.push_back(unit->getHandle());
     controller->initController();
     controller->initController();
-    EXPECT_EQ(controller->units, EntityHandleList{unit->getHandle()});
+    EXPECT_EQ(controller->worldPosition, unit->worldPosition) << "the frame comes from the first member";
+    EXPECT_EQ(controller->squadCentre, unit->worldPosition);
     world->nextTickTime = 4.5f;
     controller->setMoveFlags(true, false);
-    EXPECT_TRUE(controller->groupMove);
-    EXPECT_FALSE(controller->isRandMove());
+    EXPECT_FALSE(controller->groupMove);
+    EXPECT_TRUE(controller->isRandMove());
+    EXPECT_FALSE(controller->headForMapCentre);
     EXPECT_EQ(controller->nextEngineThink, 4.5f);
-    EXPECT_FALSE(controller->addUnit(EntityHandle{600, 1}));
+    EXPECT_TRUE(controller->addUnit(EntityHandle{600, 1}));
     EXPECT_TRUE(controller->removeUnit(unit->getHandle()));
-    EXPECT_FALSE(controller->removeUnit(unit->getHandle()));
+    EXPECT_TRUE(controller->removeUnit(unit->getHandle()));
 }
 
 }  // namespace

@@ -335,6 +335,9 @@ TEST_F(BaseAIThinkTest, eventsTravelThroughTheControllerToItsUnitsBrains) {
     gameData().demeanoursVersusNatures = {{10, 10, 10, 10, 10, 10, 10, 10, 10, 10}};
     brain->setCurrentTarget(EntityHandle());
     ASSERT_TRUE(controller->addUnit(actor->getHandle()));
+    // Events reach the members of the commanded player's squad.
+    controller->playerIndex = 0;
+    world->players[0].squad.push_back(actor->getHandle());
     EXPECT_EQ(brain->getController(), controller->getHandle()) << "adding a unit binds its brain";
     brain->buildDemeanourTable();
     world->nextTickTime = 10.0f;
@@ -342,7 +345,7 @@ TEST_F(BaseAIThinkTest, eventsTravelThroughTheControllerToItsUnitsBrains) {
 
     GameEvent unknown(String("tookdamage"), actor->getHandle(), EntityHandle(), Vector3(), 1.0f);
     deliverToBrainController(actor->getHandle(), unknown);
-    EXPECT_EQ(controller->eventsReceived, 1);
+    EXPECT_EQ(controller->recentEvents.size(), 1u);
     EXPECT_EQ(desires(*brain), baseDesires(*brain)) << "an unknown event moves no desire";
     EXPECT_TRUE(warnings.contains("Unknown event created: tookdamage"));
 

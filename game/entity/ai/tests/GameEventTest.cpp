@@ -54,12 +54,12 @@ TEST_F(GameEventTest, aControllerRemembersWhatItIsToldAndSays) {
     GameEvent event(String("seeTarget"), EntityHandle{1, 2}, EntityHandle{1, 3}, Vector3(), 1.0f);
     controller->onGameEvent(event);
     controller->sayTaunt(EntityHandle{1, 2}, 7);
-    EXPECT_EQ(controller->eventsReceived, 1);
-    EXPECT_EQ(controller->lastEventName, "seeTarget");
-    EXPECT_EQ(controller->lastTauntKind, 7);
+    ASSERT_EQ(controller->recentEvents.size(), 1u);
+    EXPECT_EQ(controller->recentEvents.back().name, "seeTarget");
+    EXPECT_TRUE(controller->lastTaunter.isNull()) << "a stale unit says nothing";
     // Nothing without a unit to deliver for.
     deliverToBrainController(EntityHandle{7, 9}, event);
-    EXPECT_EQ(controller->eventsReceived, 1);
+    EXPECT_EQ(controller->recentEvents.size(), 1u);
     EntityHandle handle = controller->getHandle();
     world->queueEntityDeletion(handle);
     world->flushDeletedEntities();
