@@ -12,6 +12,8 @@
 #include "fuzz/SeedWriter.h"
 #include "fuzz/TriggerFuzzProperties.h"
 #include "script/Conditions.h"
+#include "script/EntityActions.h"
+#include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
 #include "script/VariableActions.h"
 
@@ -106,6 +108,73 @@ std::string changedConditions() {
     return records;
 }
 
+/// Every registered action as constructed, one record after another.
+std::string freshActions() {
+    std::string records;
+    for (const auto& prototype : triggerPropertyRegistry()) {
+        if (!prototype->isAction()) continue;
+        std::unique_ptr<TriggerProperty> fresh(prototype->clone());
+        records += recordOf(*fresh);
+    }
+    return records;
+}
+
+/// The controller, entity and team actions, each with every field changed.
+std::string changedControlAndEntityActions() {
+    const PlayerSelection enemies{PlayerSelection::EnemiesOf, 1};
+    ActionCenterView view;
+    view.player = PlayerSelection{PlayerSelection::All, 0};
+    view.unit = "hero";
+    ActionPlayerRetreatZone retreat;
+    retreat.zone = "camp";
+    ActionPlayerMoveStateDeactivate deactivate;
+    ActionPlayerMoveStateStationary stationary;
+    ActionPlayerMoveStatePerimeter perimeter;
+    ActionPlayerMoveStateWander wander;
+    ActionPlayerMoveStateFlee flee;
+    for (PlayerZoneAction* zoned : std::vector<PlayerZoneAction*>{&stationary, &perimeter, &wander, &flee}) {
+        zoned->zone = "yard";
+    }
+    ActionPlayerMoveStateFollow follow;
+    follow.unit = "leader";
+    ActionPlayerMoveStateWayPoint wayPoint;
+    wayPoint.firstPoint = "wp1";
+    ActionPlayerPriorityMoveState moveState;
+    ActionPlayerPriorityAggression aggression;
+    ActionPlayerPriorityCommunication communication;
+    ActionPlayerPriorityMobility mobility;
+    moveState.level = 0;
+    aggression.level = 15;
+    communication.level = -1;
+    mobility.level = 10;
+    ActionPlayerPriorityKillPlayer killPlayer;
+    killPlayer.target = PlayerSelection{PlayerSelection::NeutralTo, 3};
+    killPlayer.urgency = 9;
+    ActionPlayerPriorityKillUnit killUnit;
+    killUnit.unit = "boss";
+    killUnit.urgency = 1;
+    ActionKillEntity kill;
+    kill.unit = "crates";
+    kill.deathType = "Bighole";
+    ActionObjectScriptState state;
+    state.unit = "lamp";
+    state.state = false;
+    ActionSetTeamAlignment alignment;
+    alignment.fromTeam = 1;
+    alignment.towardsTeam = 3;
+    alignment.alignment = -10;
+    std::string records;
+    for (PlayerControlAction* control : std::vector<PlayerControlAction*>{
+             &retreat, &deactivate, &stationary, &perimeter, &wander, &follow, &wayPoint, &flee, &moveState,
+             &aggression, &communication, &mobility, &killPlayer, &killUnit}) {
+        control->player = enemies;
+        control->blocking = true;
+        records += recordOf(*control);
+    }
+    for (TriggerProperty* p : std::vector<TriggerProperty*>{&view, &kill, &state, &alignment}) records += recordOf(*p);
+    return records;
+}
+
 bool write(const std::string& folder) {
     triggerfuzz::registerFuzzProperties();
     EveryKindAction fresh;
@@ -152,6 +221,8 @@ bool write(const std::string& folder) {
         {"actions.trp", recordOf(timer) + recordOf(wait) + recordOf(variable) + recordOf(stop) + recordOf(show)},
         {"conditions.trp", freshConditions()},
         {"conditionschanged.trp", changedConditions()},
+        {"actionsfresh.trp", freshActions()},
+        {"controlactions.trp", changedControlAndEntityActions()},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

@@ -10,6 +10,8 @@
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
+#include "script/EntityActions.h"
+#include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
 #include "script/VariableActions.h"
 
@@ -73,11 +75,29 @@ void registerTriggerProperties() {
     if (classesRegistered) return;
     classesRegistered = true;
     // Actions first, in the editor's order; the others join as they are built.
+    registerTriggerProperty(new ActionCenterView());
+    registerTriggerProperty(new ActionPlayerRetreatZone());
+    registerTriggerProperty(new ActionPlayerMoveStateDeactivate());
+    registerTriggerProperty(new ActionPlayerMoveStateStationary());
+    registerTriggerProperty(new ActionPlayerMoveStatePerimeter());
+    registerTriggerProperty(new ActionPlayerMoveStateWander());
+    registerTriggerProperty(new ActionPlayerMoveStateFollow());
+    registerTriggerProperty(new ActionPlayerMoveStateWayPoint());
+    registerTriggerProperty(new ActionPlayerMoveStateFlee());
+    registerTriggerProperty(new ActionPlayerPriorityMoveState());
+    registerTriggerProperty(new ActionPlayerPriorityAggression());
+    registerTriggerProperty(new ActionPlayerPriorityCommunication());
+    registerTriggerProperty(new ActionPlayerPriorityMobility());
+    registerTriggerProperty(new ActionPlayerPriorityKillPlayer());
+    registerTriggerProperty(new ActionPlayerPriorityKillUnit());
     registerTriggerProperty(new ActionSetVariable());
     registerTriggerProperty(new ActionSetTimer());
     registerTriggerProperty(new ActionStopTimer());
     registerTriggerProperty(new ActionShowTimer());
     registerTriggerProperty(new ActionWait());
+    registerTriggerProperty(new ActionKillEntity());
+    registerTriggerProperty(new ActionObjectScriptState());
+    registerTriggerProperty(new ActionSetTeamAlignment());
     // Conditions, after every action, in the editor's order.
     registerTriggerProperty(new ConditionAlways());
     registerTriggerProperty(new ConditionNever());
