@@ -177,6 +177,9 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("TrapTrigger")), 17);
     EXPECT_EQ(findEntityClassIndex(String("Usable")), 19);
     EXPECT_EQ(findEntityClassIndex(String("Door")), 20);
+    EXPECT_EQ(findEntityClassIndex(String("Switch")), 21);
+    EXPECT_EQ(findEntityClassIndex(String("ScienceSwitch")), 22);
+    EXPECT_EQ(findEntityClassIndex(String("PowerNode")), 23);
 }
 
 }  // namespace
