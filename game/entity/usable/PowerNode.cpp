@@ -182,6 +182,8 @@ void PowerNode::setActive(bool value) {
     hitPoints = maxHitPoints;
     playNodeSound(Sound::Hum);
     setAction(String("default"));
+    // A sprite without the sequence would leave a parked node asleep for good.
+    if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = worldSeconds() + kThinkInterval;
 }
 
 void PowerNode::sanitise() {

@@ -39,9 +39,9 @@ Switch* Switch::createRegistered() { return createOfClass<Switch>(classType(), t
 const std::vector<String>& Switch::soundTypes() {
     static const std::vector<String> types = [] {
         std::vector<String> list;
-        for (const char* name : {"none", "terminalAccess", "switchLever", "switchButton", "consoleBeep",
-                                 "machineHum", "generatorStart", "pumpValve", "relayClick", "computerBank",
-                                 "fanMotor", "hydraulicPress", "elevatorPanel", "alarmPanel", "forceFieldControl"}) {
+        for (const char* name : {"none", "terminalAccess", "switchLever", "switchButton", "consoleBeep", "machineHum",
+                                 "generatorStart", "pumpValve", "relayClick", "computerBank", "fanMotor",
+                                 "hydraulicPress", "elevatorPanel", "alarmPanel", "forceFieldControl"}) {
             list.emplace_back(name);
         }
         return list;
@@ -80,8 +80,8 @@ void Switch::playSoundEvent(std::int32_t event) {
     if (type.empty() || type == "none") return;
     const bool terminal = type == kTerminalAccess;
     const char* suffix = event == kSwitchedOn ? (terminal ? "Granted" : "Open") : (terminal ? "Denied" : "Close");
-    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String("sound/game/") + type + suffix + ".wav",
-                              worldPosition, false, kSoundPreset);
+    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String("sound/game/") + type + suffix + ".wav", worldPosition,
+                              false, kSoundPreset);
 }
 
 ActionResult Switch::getDefaultAction(EntityHandle user, std::int32_t) { return useSwitch(user); }
@@ -222,6 +222,11 @@ void ScienceSwitch::removeOverlay() {
 
 ActionResult ScienceSwitch::getDefaultAction(EntityHandle user, std::int32_t option) {
     ActionResult result = freshResult();
+    if (relaying) {
+        // Passed back while it works its tag: no second roll, no second toggle.
+        result.code = kNothingToDo;
+        return result;
+    }
     Entity* character = liveEntity(user);
     auto* actor = character != nullptr && character->isActor() ? dynamic_cast<Actor*>(character) : nullptr;
     if (actor == nullptr) {
@@ -261,9 +266,10 @@ ActionResult ScienceSwitch::getDefaultAction(EntityHandle user, std::int32_t opt
     result = used;
     result.reason = String("usedScience");
     if (xpflag) {
-        const std::int64_t award = std::max<std::int64_t>(15, std::min<std::int64_t>(150, std::max(25, scienceDifficulty)));
-        result.value = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            std::int64_t{result.value} + award, INT32_MIN, INT32_MAX));
+        const std::int64_t award =
+            std::max<std::int64_t>(15, std::min<std::int64_t>(150, std::max(25, scienceDifficulty)));
+        result.value = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t{result.value} + award, INT32_MIN, INT32_MAX));
     }
     xpflag = true;
     if (on) {
@@ -286,8 +292,8 @@ ActionResult ScienceSwitch::applySkill(EntityHandle user, const String& skill, s
     scienceApplied = true;
     result = getDefaultAction(user, option);
     if (xpflag) {
-        result.value = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(std::int64_t{result.value} + 15, INT32_MIN, INT32_MAX));
+        result.value =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{result.value} + 15, INT32_MIN, INT32_MAX));
     }
     xpflag = true;
     scienceApplied = false;

@@ -90,7 +90,6 @@ protected:
     void serialiseSwitch(EntityBinaryStream& pair);
     void describeSwitchFields(EntityStream& stream);
 
-private:
     /// Set while the switch passes a use on: a switch sharing the tag that
     /// passes it back finds nothing to do, so each toggles once.
     bool relaying = false;

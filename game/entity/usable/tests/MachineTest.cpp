@@ -263,6 +263,22 @@ TEST_F(SwitchTest, twoSwitchesOnOneTagEachToggleOncePerUse) {
     EXPECT_EQ(light->second, b->getHandle()) << "the switch used relays after the one it worked";
 }
 
+TEST_F(SwitchTest, aScienceSwitchAndALeverOnOneTagEachToggleOncePerApplication) {
+    ScienceSwitch* science = terminal("pair", 0);
+    Switch* plain = lever("pair");
+    SwitchUser* u = user();
+    u->sheet.current.skills[Skills::Science] = 300;
+    ActionResult r;
+    for (int i = 0; i < 50 && r.code != Usable::kDone; ++i)
+        r = science->applySkill(u->getHandle(), String("science"), 0);
+    ASSERT_EQ(r.code, Usable::kDone);
+    EXPECT_FALSE(science->isActive()) << "toggled once, from on";
+    EXPECT_TRUE(plain->isActive());
+    EXPECT_EQ(use(*plain, *u).code, Usable::kDone);
+    EXPECT_FALSE(plain->isActive());
+    EXPECT_FALSE(science->isActive()) << "a plain use of a science switch does nothing";
+}
+
 TEST_F(SwitchTest, aBrainExtractorNamesItsUserOnEveryUseThatSucceeds) {
     Switch* s = lever("chair");
     s->brainExtractor = true;
@@ -420,8 +436,11 @@ TEST_F(SwitchTest, aUseOrderOnASwitchOpensTheDoorSharingItsTagThroughWorldTicks)
     gate->start();
     SwitchUser* walker = SwitchUser::make();
     giveSprite(*walker, "sprites/walker.spr",
-               {{"StandWalk", {0, 1}}, {"StandRun", {0, 1}}, {"StandMagichigh", {0, 1}},
-                {"StandMagiclow", {0, 1}}, {"StandBreathe", {0, 1}}},
+               {{"StandWalk", {0, 1}},
+                {"StandRun", {0, 1}},
+                {"StandMagichigh", {0, 1}},
+                {"StandMagiclow", {0, 1}},
+                {"StandBreathe", {0, 1}}},
                3.0f);
     walker->playerIndex = 1;
     world->players[1].squad.push_back(walker->getHandle());
@@ -595,6 +614,13 @@ TEST_F(PowerNodeTest, aScriptParksTheNodeForGoodAndBringsItBackAtOnce) {
     n->setActive(false);
     n->onExpired();
     EXPECT_TRUE(n->isActive()) << "an expiry brings it back";
+
+    // Without sequences nothing ends the park: bringing it back still wakes it.
+    PowerNode* bare = PowerNode::createRegistered();
+    bare->setActive(false);
+    bare->nextEngineThink = 0.0f;
+    bare->setActive(true);
+    EXPECT_GT(static_cast<float>(bare->nextEngineThink), 0.0f);
 }
 
 TEST_F(PowerNodeTest, aSavedGameKeepsTheHitPointsAndAMissionStartResetsThem) {
