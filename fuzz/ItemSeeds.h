@@ -6,7 +6,8 @@
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
 // laid and a trap trigger, a dose with every stage filled, the three skill
 // kits, a book, a data disk and a switched-on Geiger counter; scenery: a
-// breakable generator and two doors.
+// breakable generator, two doors, a keyed switch, a science switch and a
+// damaged power node.
 
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/usable/Door.h"
+#include "game/entity/usable/PowerNode.h"
+#include "game/entity/usable/Switch.h"
 
 namespace itemseeds {
 
@@ -192,6 +195,34 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         hatch->soundType = Door::soundSets().back();
         hatch->start();
         items.push_back(hatch);
+    }
+    // Machines: a keyed brain-extractor lever, a science terminal switched
+    // off, and a power node part way through its repair.
+    if (Switch* lever = Switch::createRegistered()) {
+        lever->setTagName(String("gate"));
+        lever->on = true;
+        lever->keyTagName = String("gateKey");
+        lever->brainExtractor = true;
+        lever->setSoundType(String("switchLever"));
+        lever->isReuseable = false;
+        items.push_back(lever);
+    }
+    if (ScienceSwitch* terminal = ScienceSwitch::createRegistered()) {
+        terminal->setTagName(String("gate"));
+        terminal->on = false;
+        terminal->scienceDifficulty = 45;
+        terminal->setSoundType(String(Switch::kTerminalAccess));
+        items.push_back(terminal);
+    }
+    if (PowerNode* node = PowerNode::createRegistered()) {
+        node->maxHitPoints = 120.0f;
+        node->hitPoints = 35.5f;
+        node->armourClass = 60;
+        node->healRate = 2.5f;
+        node->skillDifficulty = 95;
+        node->lastHealTime = 123456789;
+        node->setAction(String("Repair"));
+        items.push_back(node);
     }
     return items;
 }

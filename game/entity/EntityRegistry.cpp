@@ -26,6 +26,8 @@
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/usable/PowerNode.h"
+#include "game/entity/usable/Switch.h"
 #include "game/entity/usable/Usable.h"
 
 namespace {
@@ -134,7 +136,8 @@ void registerEntityClasses() {
                                           &RepairObject::classType(), &SkillConsumable::classType(), &Book::classType(),
                                           &Datashard::classType(), &Geiger::classType(),
                                           // Usable objects.
-                                          &Usable::classType(), &Door::classType()};
+                                          &Usable::classType(), &Door::classType(), &Switch::classType(),
+                                          &ScienceSwitch::classType(), &PowerNode::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

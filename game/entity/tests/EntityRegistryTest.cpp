@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 28);
+    EXPECT_EQ(entityClassCount(), 31);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -180,6 +180,9 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(later[i])), 19 + i) << later[i];
     EXPECT_EQ(findEntityClassIndex(String("Usable")), 26);
     EXPECT_EQ(findEntityClassIndex(String("Door")), 27);
+    EXPECT_EQ(findEntityClassIndex(String("Switch")), 28);
+    EXPECT_EQ(findEntityClassIndex(String("ScienceSwitch")), 29);
+    EXPECT_EQ(findEntityClassIndex(String("PowerNode")), 30);
 }
 
 }  // namespace
