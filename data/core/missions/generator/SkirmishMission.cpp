@@ -56,6 +56,28 @@ bool layGround(World& world, std::int32_t mapSize) {
     return true;
 }
 
+/// Places a tile of the art on the ground at (x, z) map units; false when the tile is missing.
+bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z) {
+    std::uint16_t id = world.map.findTileFile(String(path));
+    if (id == 0) id = world.map.addLoadedTile(String(path), skirmishart::tileFor(path));
+    MapRegion* region = world.map.getRegionAt(x, z);
+    if (id == 0 || region == nullptr) return false;
+    auto* tile = new MapObjectCore();
+    tile->initTileInstance(id, world.map.getTile(id), Integer3(x, kGround, z), 0, 0, 0);
+    region->addTile(tile);
+    return true;
+}
+
+/// A walled corner with a doorway, away from where the sides meet: the
+/// wall and door pictures on the map.
+bool buildShelter(World& world, std::int32_t x, std::int32_t z) {
+    // Along x: wall, door, wall; then a wall back along z from the far end.
+    return placeTile(world, skirmishart::kWallXTile, x, z) && placeTile(world, skirmishart::kDoorTile, x + 16, z) &&
+           placeTile(world, skirmishart::kWallXTile, x + 24, z) &&
+           placeTile(world, skirmishart::kWallZTile, x + 38, z + 2) &&
+           placeTile(world, skirmishart::kWallZTile, x + 38, z + 18);
+}
+
 /// A rifle of the default ammunition type, its magazine full.
 Weapon* makeRifle(std::int32_t n) {
     Weapon* rifle = Weapon::createRegistered();
@@ -156,6 +178,7 @@ bool fillWorld(World& world, const Options& options) {
     world.map.setPlayArea(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
 
     if (!layGround(world, options.mapSize)) return false;
+    if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2)) return false;
     world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.speechFilePath = options.speechFile;
     world.mplayerHeader.maxPlayers = 2;
