@@ -1,5 +1,8 @@
 #include "main_menu/WatchedMission.h"
 
+#include <memory>
+#include <utility>
+
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/WWindowManager.h"
@@ -34,6 +37,11 @@ WWatchedMission::WWatchedMission(WWindow* parent, std::int32_t viewingPlayer, St
 void WWatchedMission::tick() {
     if (running_ && step_ && !step_()) running_ = false;
     if (const Entity* followed = firstLivingCharacter()) centreOn(followed->worldPosition);
+    if (theWorld == nullptr) return;
+    const Vector3 origin = theWorld->map.projection().origin();
+    if (preparedTick_ == theWorld->tickCount && origin == preparedOrigin_) return;
+    preparedTick_ = theWorld->tickCount;
+    preparedOrigin_ = origin;
     WMissionView::tick();
 }
 
@@ -81,7 +89,11 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         const std::int32_t last = world.tickCount + (ticks > 0 ? ticks : 0);
         std::uint32_t due = platform::tickCount();
         std::int32_t idle = 0;
-        const auto step = [&]() -> bool {
+        // The view may outlive this run (a quit ends the loop before it
+        // closes): past the run its step does nothing.
+        const auto running = std::make_shared<bool>(true);
+        const auto step = [&, running]() -> bool {
+            if (!*running) return false;
             if (world.tickCount >= last || client.isClosing() || idle > kMaxIdleFrames) {
                 end();
                 return false;
@@ -108,6 +120,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         // The window manager deletes the view once it closes; nothing here touches it afterwards.
         auto* view = new WWatchedMission(screen, viewer, step);
         view->execute();
+        *running = false;
         end();
     });
     try {

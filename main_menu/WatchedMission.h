@@ -29,6 +29,10 @@ public:
 private:
     Step step_;
     bool running_ = true;
+    /// The tick and view origin the map was last prepared for: an unchanged
+    /// picture is not prepared again, so a finished or waiting run stays idle.
+    std::int32_t preparedTick_ = -1;
+    Vector3 preparedOrigin_;
 };
 
 /// The first character of the players' squads, in player order, that lives; null when none does.
