@@ -160,8 +160,8 @@ bool runStartMission(WWindow* screen) {
     // A window that stays open watches the mission while it runs; otherwise
     // the run is headless and a window shows where it ended.
     if (input != nullptr && frontEndStaysOpen(input)) {
-        const HeadlessMissionResult result =
-            runWatchedMission(path, start.headlessTicks, screen, waitScreen.get(), [&] { waitScreen.reset(); }, printLine);
+        const HeadlessMissionResult result = runWatchedMission(
+            path, start.headlessTicks, screen, waitScreen.get(), [&] { waitScreen.reset(); }, printLine);
         waitScreen.reset();
         if (!result.loaded) getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
         return true;

@@ -119,6 +119,8 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         getLogStream()->printf("Mission view: follows the first living character, Escape quits\n");
         // The window manager deletes the view once it closes; nothing here touches it afterwards.
         auto* view = new WWatchedMission(screen, viewer, step);
+        // The wait screen's cursor would stay until the mouse moves.
+        if (WWindowManager* manager = screen->windowManager()) manager->requestCursor(view, nullptr, false);
         view->execute();
         *running = false;
         end();

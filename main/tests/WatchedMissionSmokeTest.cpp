@@ -149,8 +149,8 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
         // The followed character is drawn once the run shows the map.
         for (int wait = 0; wait < 1200 && !ended; ++wait) {
             Screenshot shot;
-            if (ordered && platform::xtest::screenImage(shot.pixels, shot.width, shot.height) &&
-                shot.width == kWidth && outlinePixels(shot, kStandLeft, kStandTop, kStandRight, kStandBottom) > 0)
+            if (ordered && platform::xtest::screenImage(shot.pixels, shot.width, shot.height) && shot.width == kWidth &&
+                outlinePixels(shot, kStandLeft, kStandTop, kStandRight, kStandBottom) > 0)
                 break;
             platform::sleepMs(100);
         }
@@ -164,10 +164,10 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
         }
     });
     const std::string search = folder.string() + ";" + QEL_STARTER_DATA;
-    const std::vector<String> arguments = makeArgumentList(
-        8, std::vector<const char*>{"qel", "-path", search.c_str(), "-nosound", "-mission", "missions/skirmish.mis",
-                                    "-ticks", "100000"}
-               .data());
+    const std::vector<String> arguments =
+        makeArgumentList(8, std::vector<const char*>{"qel", "-path", search.c_str(), "-nosound", "-mission",
+                                                     "missions/skirmish.mis", "-ticks", "100000"}
+                                .data());
     programMain(arguments);
     ended = true;
     user.join();

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
             std::ifstream in(file, std::ios::binary);
             const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (have != art.bytes) {
-                std::fprintf(stderr, "make_skirmish_art: %s is not what the generator writes; run make_skirmish_art %s\n",
+                std::fprintf(stderr,
+                             "make_skirmish_art: %s is not what the generator writes; run make_skirmish_art %s\n",
                              file.string().c_str(), argv[argc - 1]);
                 status = 1;
             }

@@ -24,7 +24,9 @@ namespace {
 class Canvas {
 public:
     Canvas(std::int32_t width, std::int32_t height)
-        : width_(width), height_(height), index_(static_cast<std::size_t>(width * height), 0),
+        : width_(width),
+          height_(height),
+          index_(static_cast<std::size_t>(width * height), 0),
           alpha_(static_cast<std::size_t>(width * height), 0) {}
 
     std::int32_t width() const { return width_; }
@@ -136,12 +138,11 @@ Point footOf(const TileSize& s) {
                  static_cast<std::int32_t>(kUp * static_cast<float>(s.x + s.z) + kHeight * static_cast<float>(s.y)));
 }
 
-Point imageSizeOf(const TileSize& s) {
-    return Point(static_cast<std::int32_t>(kAcross) * (s.x + s.z), footOf(s).y);
-}
+Point imageSizeOf(const TileSize& s) { return Point(static_cast<std::int32_t>(kAcross) * (s.x + s.z), footOf(s).y); }
 
 Ref<Tile> makeTile(const TileKindArt& art) {
-    Ref<Tile> tile = makeRef<Tile>(art.size, footOf(art.size), imageSizeOf(art.size), static_cast<std::uint8_t>(art.material));
+    Ref<Tile> tile =
+        makeRef<Tile>(art.size, footOf(art.size), imageSizeOf(art.size), static_cast<std::uint8_t>(art.material));
     tile->kind = static_cast<std::uint8_t>(art.kind);
     std::string name = art.path;
     name = name.substr(name.find('/') + 1);
@@ -179,7 +180,8 @@ Face faceAt(const TileSize& s, const Point& foot, std::int32_t px, std::int32_t 
 }
 
 /// Paints each pixel of a box's picture with the colour the painter gives its face point.
-Canvas paintBox(const TileSize& s, const std::function<std::uint8_t(Face, float, float, std::int32_t, std::int32_t)>& painter) {
+Canvas paintBox(const TileSize& s,
+                const std::function<std::uint8_t(Face, float, float, std::int32_t, std::int32_t)>& painter) {
     const Point size = imageSizeOf(s);
     const Point foot = footOf(s);
     Canvas canvas(size.x, size.y);
@@ -195,8 +197,8 @@ Canvas paintBox(const TileSize& s, const std::function<std::uint8_t(Face, float,
 
 /// Packed earth with speckles of grass and grit; darker sides.
 Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
-    palette = paletteOf({Color(0, 0, 0, 0), rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58),
-                         rgb(132, 124, 92), rgb(72, 62, 44), rgb(58, 50, 36)});
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58), rgb(132, 124, 92),
+                         rgb(72, 62, 44), rgb(58, 50, 36)});
     return paintBox(s, [](Face face, float u, float v, std::int32_t x, std::int32_t y) -> std::uint8_t {
         if (face == Face::Right) return 5;
         if (face == Face::Left) return 6;
@@ -211,8 +213,8 @@ Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
 
 /// Courses of stone blocks on the sides, a flat cap on top.
 Canvas wallPicture(const TileSize& s, Ref<Palette>& palette) {
-    palette = paletteOf({Color(0, 0, 0, 0), rgb(150, 146, 138), rgb(120, 116, 110),
-                         rgb(96, 92, 88), rgb(70, 68, 64), rgb(170, 166, 160)});
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(150, 146, 138), rgb(120, 116, 110), rgb(96, 92, 88), rgb(70, 68, 64),
+                         rgb(170, 166, 160)});
     return paintBox(s, [](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
         if (face == Face::Top) return 5;
         const auto course = static_cast<std::int32_t>(v / 3.0f);
@@ -225,8 +227,8 @@ Canvas wallPicture(const TileSize& s, Ref<Palette>& palette) {
 
 /// Planks in a frame of stone, a handle on the near face.
 Canvas doorPicture(const TileSize& s, Ref<Palette>& palette) {
-    palette = paletteOf({Color(0, 0, 0, 0), rgb(124, 84, 48), rgb(100, 66, 38), rgb(70, 46, 26),
-                         rgb(96, 92, 88), rgb(200, 180, 90), rgb(170, 166, 160)});
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(124, 84, 48), rgb(100, 66, 38), rgb(70, 46, 26), rgb(96, 92, 88),
+                         rgb(200, 180, 90), rgb(170, 166, 160)});
     const float width = s.x;
     const float height = s.y;
     return paintBox(s, [width, height](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
@@ -286,9 +288,8 @@ constexpr std::int16_t kImpactWithData = -43;
 enum Colour : std::uint8_t { Outline = 1, Uniform, UniformDark, Skin, Helmet, Rifle, Boots, Flash, Blood, FlashCore };
 
 Ref<Palette> fighterPalette() {
-    return paletteOf({Color(0, 0, 0, 0), rgb(24, 24, 22), rgb(88, 116, 66), rgb(60, 84, 46),
-                      rgb(222, 182, 140), rgb(70, 92, 58), rgb(44, 44, 48),
-                      rgb(56, 42, 30), rgb(255, 220, 80), rgb(150, 22, 20),
+    return paletteOf({Color(0, 0, 0, 0), rgb(24, 24, 22), rgb(88, 116, 66), rgb(60, 84, 46), rgb(222, 182, 140),
+                      rgb(70, 92, 58), rgb(44, 44, 48), rgb(56, 42, 30), rgb(255, 220, 80), rgb(150, 22, 20),
                       rgb(255, 255, 210)});
 }
 
@@ -469,7 +470,8 @@ Canvas drawFighter(const Pose& pose, std::int32_t direction) {
         part(pose.hip, pose.shoulder, 4.6f, Uniform, 0.5f),
         part(pose.head, pose.head, pose.headRadius, Skin, 0.6f),
         part(Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f},
-             Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f}, pose.headRadius * 0.85f, Helmet, 0.7f),
+             Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f}, pose.headRadius * 0.85f, Helmet,
+             0.7f),
         part(pose.shoulder, pose.handNear, 2.0f, Uniform, 0.2f),
         part(pose.gripBack, pose.muzzle, 1.3f, Rifle, 0.3f),
     };
@@ -489,7 +491,8 @@ Canvas drawFighter(const Pose& pose, std::int32_t direction) {
             float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
             project(p.a, direction, x0, y0);
             project(p.b, direction, x1, y1);
-            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius, outline ? std::uint8_t{Outline} : p.colour);
+            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius,
+                          outline ? std::uint8_t{Outline} : p.colour);
         }
     }
     if (pose.flash) {
@@ -575,8 +578,8 @@ std::string spriteBytes() {
                    return p;
                }),
     };
-    const char* names[] = {"stand", "walk", "crouch", "crouchwalk", "prone", "crawl",
-                           "standfire", "crouchfire", "pronefire", "death"};
+    const char* names[] = {"stand", "walk",      "crouch",     "crouchwalk", "prone",
+                           "crawl", "standfire", "crouchfire", "pronefire",  "death"};
     for (std::size_t a = 0; a < animations.size(); ++a)
         sprite->addAnimation(animationOf(names[a], animations[a]).get());
 
