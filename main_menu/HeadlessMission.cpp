@@ -13,6 +13,7 @@
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMissionView.h"
+#include "main_menu/WatchedMission.h"
 
 namespace {
 
@@ -151,15 +152,27 @@ bool runStartMission(WWindow* screen) {
     std::unique_ptr<WQELStatus> waitScreen;
     if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
     WWindowManager* input = screen != nullptr ? screen->windowManager() : nullptr;
+    const auto printLine = [&path](const HeadlessMissionResult& result) {
+        getLogStream()->printf("Mission %s: tick %d, game clock %lld ms, state checksum %08X\n", path.c_str(),
+                               static_cast<int>(result.tick), static_cast<long long>(result.gameClock),
+                               static_cast<unsigned>(result.checksum));
+    };
+    // A window that stays open watches the mission while it runs; otherwise
+    // the run is headless and a window shows where it ended.
+    if (input != nullptr && frontEndStaysOpen(input)) {
+        const HeadlessMissionResult result = runWatchedMission(
+            path, start.headlessTicks, screen, waitScreen.get(), [&] { waitScreen.reset(); }, printLine);
+        waitScreen.reset();
+        if (!result.loaded) getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
+        return true;
+    }
     const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true);
     waitScreen.reset();
     if (!result.loaded) {
         getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
         return true;
     }
-    getLogStream()->printf("Mission %s: tick %d, game clock %lld ms, state checksum %08X\n", path.c_str(),
-                           static_cast<int>(result.tick), static_cast<long long>(result.gameClock),
-                           static_cast<unsigned>(result.checksum));
+    printLine(result);
     if (screen != nullptr && screen->windowManager() != nullptr) showMission(screen);
     return true;
 }

@@ -81,4 +81,23 @@ bool screenPixel(int x, int y, std::uint32_t& out) {
     return true;
 }
 
+bool screenImage(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    DisplayHandle display = open();
+    if (!display) return false;
+    const int screen = DefaultScreen(display.get());
+    width = DisplayWidth(display.get(), screen);
+    height = DisplayHeight(display.get(), screen);
+    XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFFu;
+    }
+    XDestroyImage(image);
+    return true;
+}
+
 }  // namespace platform::xtest

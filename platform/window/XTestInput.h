@@ -4,6 +4,7 @@
 // own queue, so the program's mapping of server coordinates is exercised.
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::xtest {
 
@@ -21,5 +22,7 @@ bool pressKeyCode(int keyCode);
 bool remapKeyCode(int keyCode, unsigned long keySymbol);
 /// A pixel of the server's screen as 0x00RRGGBB; false when it cannot be read.
 bool screenPixel(int x, int y, std::uint32_t& out);
+/// The server's whole screen, row by row, as 0x00RRGGBB; false when it cannot be read.
+bool screenImage(std::vector<std::uint32_t>& pixels, int& width, int& height);
 
 }  // namespace platform::xtest

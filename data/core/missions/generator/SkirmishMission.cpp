@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/core/art/generator/SkirmishArt.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
@@ -26,13 +27,6 @@ namespace {
 
 constexpr std::int32_t kHuman = 1;
 constexpr std::int32_t kRaiders = 2;
-/// Frames of the one animation, directions of the sprite.
-constexpr int kFrames = 4;
-constexpr int kDirections = 8;
-/// World units a walk or run frame moves.
-constexpr float kStep = 0.5f;
-/// The sprite frame list's code for an impact frame with a hot spot.
-constexpr std::int16_t kImpactWithData = -43;
 
 String numbered(const char* format, std::int32_t n) {
     String text;
@@ -40,27 +34,48 @@ String numbered(const char* format, std::int32_t n) {
     return text;
 }
 
-/// Map units of the ground slab's thickness: the characters stand on its top.
-constexpr std::int32_t kGround = 4;
+/// Map units of the ground's thickness: the characters stand on its top.
+constexpr std::int32_t kGround = skirmishart::kGroundHeight;
 
-/// One ground slab per map region, so the characters have floor to walk on.
+/// Ground tiles over the whole map, so the characters have floor to walk on
+/// and the view has earth to show.
 bool layGround(World& world, std::int32_t mapSize) {
-    for (std::int32_t z = 0; z < mapSize; z += MapRegion::kSize) {
-        for (std::int32_t x = 0; x < mapSize; x += MapRegion::kSize) {
+    Ref<Tile> ground = skirmishart::tileFor(skirmishart::kGroundTile);
+    const std::uint16_t id = world.map.addLoadedTile(String(skirmishart::kGroundTile), ground);
+    if (id == 0) return false;
+    constexpr std::int32_t side = skirmishart::kGroundSide;
+    for (std::int32_t z = 0; z + side <= mapSize; z += side) {
+        for (std::int32_t x = 0; x + side <= mapSize; x += side) {
             MapRegion* region = world.map.getRegionAt(x, z);
             if (region == nullptr) return false;
-            auto* slab = new MapObjectCore();
-            slab->tileId = 1;
-            slab->position = Integer3(x, 0, z);
-            slab->farCorner =
-                Integer3(std::min(x + MapRegion::kSize, mapSize), kGround, std::min(z + MapRegion::kSize, mapSize));
-            slab->state = MapObjectCore::kStateTile;
-            slab->uniqueId = MapObjectCore::newUniqueId();
-            slab->updateScreenExtents();
-            region->addTile(slab);
+            auto* tile = new MapObjectCore();
+            tile->initTileInstance(id, world.map.getTile(id), Integer3(x, 0, z), 0, 0, 0);
+            region->addTile(tile);
         }
     }
     return true;
+}
+
+/// Places a tile of the art on the ground at (x, z) map units; false when the tile is missing.
+bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z) {
+    std::uint16_t id = world.map.findTileFile(String(path));
+    if (id == 0) id = world.map.addLoadedTile(String(path), skirmishart::tileFor(path));
+    MapRegion* region = world.map.getRegionAt(x, z);
+    if (id == 0 || region == nullptr) return false;
+    auto* tile = new MapObjectCore();
+    tile->initTileInstance(id, world.map.getTile(id), Integer3(x, kGround, z), 0, 0, 0);
+    region->addTile(tile);
+    return true;
+}
+
+/// A walled corner with a doorway, away from where the sides meet: the
+/// wall and door pictures on the map.
+bool buildShelter(World& world, std::int32_t x, std::int32_t z) {
+    // Along x: wall, door, wall; then a wall back along z from the far end.
+    return placeTile(world, skirmishart::kWallXTile, x, z) && placeTile(world, skirmishart::kDoorTile, x + 16, z) &&
+           placeTile(world, skirmishart::kWallXTile, x + 24, z) &&
+           placeTile(world, skirmishart::kWallZTile, x + 38, z + 2) &&
+           placeTile(world, skirmishart::kWallZTile, x + 38, z + 18);
 }
 
 /// A rifle of the default ammunition type, its magazine full.
@@ -151,48 +166,7 @@ std::string speechText() {
            "skirmish_greeting = \"They are across the field. Move up and fire at will.\"\n";
 }
 
-std::string spriteBytes() {
-    Ref<Sprite> sprite = makeRef<Sprite>();
-    sprite->setBoundingBox(8, 36, 8);
-    sprite->setFootPosition(Point(5, 18));
-    Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
-    animation->setName(String("fighter"));
-    animation->resize(kFrames, kDirections);
-    for (int f = 0; f < kFrames; ++f) {
-        for (int d = 0; d < kDirections; ++d) animation->cell(f, d)->extents = Rect(f, d, f + 10, d + 20);
-    }
-    sprite->addAnimation(animation.get());
-    const std::vector<std::int16_t> frames = {0, 1, 2, 3};
-    // A shot leaves on the second frame: the frame list's impact code with
-    // the muzzle's hot spot (map units from the feet) after it.
-    const std::vector<std::int16_t> firing = {0, 1, kImpactWithData, 0, 28, 4, 2, 3};
-    const auto add = [&](const String& name, const std::vector<std::int16_t>& list, float step) {
-        SpriteSequence sequence;
-        sequence.name = name;
-        sequence.frames = list;
-        sequence.steps.assign(list.size(), step);
-        sprite->sequences().push_back(sequence);
-    };
-    add(String("default"), frames, 0.0f);
-    add(String("Death"), frames, 0.0f);
-    for (const char* posture : {"Stand", "Crouch", "Prone"}) {
-        for (const char* action : {"Walk", "Run"}) add(String(posture) + action, frames, kStep);
-        for (const char* action : {"Attack", "Single", "Burst"}) add(String(posture) + action, firing, 0.0f);
-        for (const char* action :
-             {"Breathe", "Recoil", "Dodge", "Pickup", "Fallback", "Fallforward", "Fallenback", "Fallenforward",
-              "Getupback", "Getupforward", "Death", "Armed", "Unarmed", "Arming", "Unarming"}) {
-            add(String(posture) + action, frames, 0.0f);
-        }
-    }
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        sprite->write(out);
-        if (!out.good()) return std::string();
-    }
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
-}
+std::string spriteBytes() { return skirmishart::spriteBytes(); }
 
 bool fillWorld(World& world, const Options& options) {
     const CurrentWorld current(&world);
@@ -204,6 +178,7 @@ bool fillWorld(World& world, const Options& options) {
     world.map.setPlayArea(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
 
     if (!layGround(world, options.mapSize)) return false;
+    if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2)) return false;
     world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.speechFilePath = options.speechFile;
     world.mplayerHeader.maxPlayers = 2;

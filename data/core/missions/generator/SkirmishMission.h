@@ -1,8 +1,10 @@
 #pragma once
 // Makes a skirmish: two hostile sides of armed characters facing each other
-// across an open map, their fighters' sprite, and a repeating trigger that
-// draws from the World's generator each time it runs. Everything is drawn
-// from one seed, so the same options always give the same bytes.
+// across an open field of ground tiles with a walled corner off to one side,
+// their fighters' sprite, and a repeating trigger that draws from the World's
+// generator each time it runs. The tiles and the sprite are the starter
+// data's skirmish art. Everything is drawn from one seed, so the same options
+// always give the same bytes.
 
 #include <cstdint>
 #include <string>

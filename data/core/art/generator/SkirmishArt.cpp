@@ -1,0 +1,639 @@
+#include "SkirmishArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "engine/file/StringFile.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/map/TileData.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteAnimation.h"
+#include "engine/stream/BOStream.h"
+
+namespace skirmishart {
+
+namespace {
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+/// An indexed picture with a coverage mask; index 0 is never painted.
+class Canvas {
+public:
+    Canvas(std::int32_t width, std::int32_t height)
+        : width_(width),
+          height_(height),
+          index_(static_cast<std::size_t>(width * height), 0),
+          alpha_(static_cast<std::size_t>(width * height), 0) {}
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+    void set(std::int32_t x, std::int32_t y, std::uint8_t colour) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        const auto at = static_cast<std::size_t>(y * width_ + x);
+        index_[at] = colour;
+        alpha_[at] = 255;
+    }
+
+    /// A filled disc.
+    void disc(float cx, float cy, float radius, std::uint8_t colour) {
+        const auto x0 = static_cast<std::int32_t>(std::floor(cx - radius));
+        const auto y0 = static_cast<std::int32_t>(std::floor(cy - radius));
+        const auto x1 = static_cast<std::int32_t>(std::ceil(cx + radius));
+        const auto y1 = static_cast<std::int32_t>(std::ceil(cy + radius));
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            for (std::int32_t x = x0; x <= x1; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - cx;
+                const float dy = static_cast<float>(y) + 0.5f - cy;
+                if (dx * dx + dy * dy <= radius * radius) set(x, y, colour);
+            }
+        }
+    }
+
+    /// A line as wide as twice the radius, round at both ends.
+    void stroke(float x0, float y0, float x1, float y1, float radius, std::uint8_t colour) {
+        const float length = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
+        const int steps = std::max(1, static_cast<int>(length * 2.0f));
+        for (int i = 0; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, colour);
+        }
+    }
+
+    /// The picture as a ZAR image on the palette.
+    Ref<ImageZAR> image(const Ref<Palette>& palette) const {
+        Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(width_, height_));
+        colour->setPalette(palette);
+        Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(width_, height_));
+        {
+            ImageLock colourLock(*colour);
+            ImageLock alphaLock(*alpha);
+            for (std::int32_t y = 0; y < height_; ++y) {
+                const auto row = static_cast<std::size_t>(y * width_);
+                std::memcpy(colour->row(y), &index_[row], static_cast<std::size_t>(width_));
+                std::memcpy(alpha->row(y), &alpha_[row], static_cast<std::size_t>(width_));
+            }
+        }
+        Ref<ImageZAR> zar = makeRef<ImageZAR>(*colour, *alpha, false);
+        zar->setPalette(palette);
+        return zar;
+    }
+
+private:
+    std::int32_t width_;
+    std::int32_t height_;
+    std::vector<std::uint8_t> index_;
+    std::vector<std::uint8_t> alpha_;
+};
+
+/// A palette entry from red, green and blue (the engine's colours store blue first).
+constexpr Color rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return Color(blue, green, red, 255); }
+
+Ref<Palette> paletteOf(std::initializer_list<Color> colours) {
+    Ref<Palette> palette = makeRef<Palette>();
+    for (const Color& c : colours) palette->colors().push_back(c);
+    return palette;
+}
+
+/// A small fixed hash: the same speckle on every machine.
+std::uint32_t hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+// ---- Tiles ---------------------------------------------------------------------------------
+
+// The projection's pixels: a map unit is 6 across and 3 up on the ground,
+// a unit of height 7.5 up.
+constexpr float kAcross = 6.0f;
+constexpr float kUp = 3.0f;
+constexpr float kHeight = 7.5f;
+
+/// Which face of a box a pixel shows, with the face's own coordinates in map units.
+enum class Face { None, Top, Right, Left };
+
+struct TileKindArt {
+    const char* path;
+    TileSize size;
+    TileKind kind;
+    TileMaterial material;
+};
+
+const TileKindArt kTiles[] = {
+    {kGroundTile, {kGroundSide, kGroundHeight, kGroundSide}, TileKind::Floor, TileMaterial::Gravel},
+    {kWallXTile, {16, 24, 2}, TileKind::Wall, TileMaterial::Stone},
+    {kWallZTile, {2, 24, 16}, TileKind::Wall, TileMaterial::Stone},
+    {kDoorTile, {8, 24, 2}, TileKind::Wall, TileMaterial::Wood},
+};
+
+Point footOf(const TileSize& s) {
+    return Point(static_cast<std::int32_t>(kAcross) * s.z,
+                 static_cast<std::int32_t>(kUp * static_cast<float>(s.x + s.z) + kHeight * static_cast<float>(s.y)));
+}
+
+Point imageSizeOf(const TileSize& s) { return Point(static_cast<std::int32_t>(kAcross) * (s.x + s.z), footOf(s).y); }
+
+Ref<Tile> makeTile(const TileKindArt& art) {
+    Ref<Tile> tile =
+        makeRef<Tile>(art.size, footOf(art.size), imageSizeOf(art.size), static_cast<std::uint8_t>(art.material));
+    tile->kind = static_cast<std::uint8_t>(art.kind);
+    std::string name = art.path;
+    name = name.substr(name.find('/') + 1);
+    name.resize(name.size() - 4);
+    tile->name = name.c_str();
+    return tile;
+}
+
+/// The face under a pixel of the box's picture, and where on it (u across, v up, map units).
+Face faceAt(const TileSize& s, const Point& foot, std::int32_t px, std::int32_t py, float& u, float& v) {
+    const float sx = static_cast<float>(px - foot.x) + 0.5f;
+    const float sy = static_cast<float>(py - foot.y) + 0.5f;
+    const float top = kHeight * static_cast<float>(s.y);
+    // The top face: x - z and x + z from the pixel.
+    const float difference = sx / kAcross;
+    const float sum = -(sy + top) / kUp;
+    const float x = (sum + difference) * 0.5f;
+    const float z = (sum - difference) * 0.5f;
+    if (x >= 0.0f && z >= 0.0f && x <= s.x && z <= s.z) {
+        u = x;
+        v = z;
+        return Face::Top;
+    }
+    if (sx >= 0.0f) {
+        // The face at z = 0, on the right of the near corner.
+        u = sx / kAcross;
+        v = (-sy - kUp * u) / kHeight;
+        if (u <= s.x && v >= 0.0f && v <= s.y) return Face::Right;
+    } else {
+        u = -sx / kAcross;
+        v = (-sy - kUp * u) / kHeight;
+        if (u <= s.z && v >= 0.0f && v <= s.y) return Face::Left;
+    }
+    return Face::None;
+}
+
+/// Paints each pixel of a box's picture with the colour the painter gives its face point.
+Canvas paintBox(const TileSize& s,
+                const std::function<std::uint8_t(Face, float, float, std::int32_t, std::int32_t)>& painter) {
+    const Point size = imageSizeOf(s);
+    const Point foot = footOf(s);
+    Canvas canvas(size.x, size.y);
+    for (std::int32_t y = 0; y < size.y; ++y) {
+        for (std::int32_t x = 0; x < size.x; ++x) {
+            float u = 0.0f, v = 0.0f;
+            const Face face = faceAt(s, foot, x, y, u, v);
+            if (face != Face::None) canvas.set(x, y, painter(face, u, v, x, y));
+        }
+    }
+    return canvas;
+}
+
+/// Packed earth with speckles of grass and grit; darker sides.
+Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58), rgb(132, 124, 92),
+                         rgb(72, 62, 44), rgb(58, 50, 36)});
+    return paintBox(s, [](Face face, float u, float v, std::int32_t x, std::int32_t y) -> std::uint8_t {
+        if (face == Face::Right) return 5;
+        if (face == Face::Left) return 6;
+        // The tile's rim stays plain so neighbours join without a seam of speckles.
+        const std::uint32_t h = hash(static_cast<std::int32_t>(u * 4.0f), static_cast<std::int32_t>(v * 4.0f), 7u);
+        if (u < 0.25f || v < 0.25f) return 2;
+        if (h % 11 == 0) return 3;
+        if (h % 13 == 0) return 4;
+        return (x / 3 + y) % 7 == 0 ? 2 : 1;
+    });
+}
+
+/// Courses of stone blocks on the sides, a flat cap on top.
+Canvas wallPicture(const TileSize& s, Ref<Palette>& palette) {
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(150, 146, 138), rgb(120, 116, 110), rgb(96, 92, 88), rgb(70, 68, 64),
+                         rgb(170, 166, 160)});
+    return paintBox(s, [](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+        if (face == Face::Top) return 5;
+        const auto course = static_cast<std::int32_t>(v / 3.0f);
+        const float shifted = u + (course % 2 == 0 ? 0.0f : 2.0f);
+        const bool joint = std::fmod(v, 3.0f) < 0.35f || std::fmod(shifted, 4.0f) < 0.3f;
+        if (joint) return 4;
+        return face == Face::Right ? 2 : 3;
+    });
+}
+
+/// Planks in a frame of stone, a handle on the near face.
+Canvas doorPicture(const TileSize& s, Ref<Palette>& palette) {
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(124, 84, 48), rgb(100, 66, 38), rgb(70, 46, 26), rgb(96, 92, 88),
+                         rgb(200, 180, 90), rgb(170, 166, 160)});
+    const float width = s.x;
+    const float height = s.y;
+    return paintBox(s, [width, height](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+        if (face == Face::Top) return 6;
+        if (face == Face::Left) return 4;
+        // The frame: a post on each side and a lintel.
+        if (u < 1.0f || u > width - 1.0f || v > height - 4.0f) return 4;
+        const float dx = u - (width - 2.2f);
+        const float dy = v - 9.0f;
+        if (dx * dx + dy * dy < 0.35f) return 5;
+        if (std::fmod(u - 1.0f, 1.5f) < 0.2f) return 3;
+        return static_cast<std::int32_t>((u - 1.0f) / 1.5f) % 2 == 0 ? 1 : 2;
+    });
+}
+
+std::string tileFileBytes(const TileKindArt& art) {
+    Ref<Tile> tile = makeTile(art);
+    Ref<Palette> palette;
+    Canvas canvas(0, 0);
+    if (std::strcmp(art.path, kGroundTile) == 0) {
+        canvas = groundPicture(art.size, palette);
+    } else if (std::strcmp(art.path, kDoorTile) == 0) {
+        canvas = doorPicture(art.size, palette);
+    } else {
+        canvas = wallPicture(art.size, palette);
+    }
+    TileData data;
+    data.addFrame(canvas.image(palette).get(), TileFrameOffset{});
+    data.setPalette(palette.get());
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        tile->write(out);
+        data.write(out);
+        if (!out.good()) return std::string();
+    }
+    const String& text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+// ---- The fighter ---------------------------------------------------------------------------
+
+constexpr std::int32_t kDirections = 8;
+constexpr std::int32_t kCellWidth = 64;
+constexpr std::int32_t kCellHeight = 76;
+/// The feet's pixel in every cell.
+constexpr std::int32_t kFootX = 32;
+constexpr std::int32_t kFootY = 60;
+/// Pixels a unit of the figure's own frame spans across the screen.
+constexpr float kFigureScale = 0.75f;
+constexpr float kTwoPi = 6.28318530718f;
+/// World units a walk frame moves.
+constexpr float kStep = 0.5f;
+/// The sprite frame list's code for an impact frame with a hot spot.
+constexpr std::int16_t kImpactWithData = -43;
+
+enum Colour : std::uint8_t { Outline = 1, Uniform, UniformDark, Skin, Helmet, Rifle, Boots, Flash, Blood, FlashCore };
+
+Ref<Palette> fighterPalette() {
+    return paletteOf({Color(0, 0, 0, 0), rgb(24, 24, 22), rgb(88, 116, 66), rgb(60, 84, 46), rgb(222, 182, 140),
+                      rgb(70, 92, 58), rgb(44, 44, 48), rgb(56, 42, 30), rgb(255, 220, 80), rgb(150, 22, 20),
+                      rgb(255, 255, 210)});
+}
+
+/// A point of the figure's own frame: ahead, to its right and up.
+struct Joint {
+    float ahead = 0.0f;
+    float right = 0.0f;
+    float up = 0.0f;
+};
+
+Joint mix(const Joint& a, const Joint& b, float t) {
+    return Joint{a.ahead + (b.ahead - a.ahead) * t, a.right + (b.right - a.right) * t, a.up + (b.up - a.up) * t};
+}
+
+/// Where the figure's parts are in one frame.
+struct Pose {
+    Joint footLeft, footRight, kneeLeft, kneeRight, hip, shoulder, head;
+    Joint gripBack, handNear, muzzle;
+    float headRadius = 5.0f;
+    bool flash = false;
+    bool blood = false;
+};
+
+Pose mix(const Pose& a, const Pose& b, float t) {
+    Pose p;
+    p.footLeft = mix(a.footLeft, b.footLeft, t);
+    p.footRight = mix(a.footRight, b.footRight, t);
+    p.kneeLeft = mix(a.kneeLeft, b.kneeLeft, t);
+    p.kneeRight = mix(a.kneeRight, b.kneeRight, t);
+    p.hip = mix(a.hip, b.hip, t);
+    p.shoulder = mix(a.shoulder, b.shoulder, t);
+    p.head = mix(a.head, b.head, t);
+    p.gripBack = mix(a.gripBack, b.gripBack, t);
+    p.handNear = mix(a.handNear, b.handNear, t);
+    p.muzzle = mix(a.muzzle, b.muzzle, t);
+    p.headRadius = a.headRadius + (b.headRadius - a.headRadius) * t;
+    return p;
+}
+
+Pose standing() {
+    Pose p;
+    p.footLeft = {0, -3, 0};
+    p.footRight = {0, 3, 0};
+    p.kneeLeft = {1, -3, 12};
+    p.kneeRight = {1, 3, 12};
+    p.hip = {0, 0, 22};
+    p.shoulder = {0, 0, 36};
+    p.head = {1, 0, 43};
+    p.gripBack = {2, 3, 32};
+    p.handNear = {10, 2, 33};
+    p.muzzle = {22, 2, 34};
+    return p;
+}
+
+Pose crouching() {
+    Pose p;
+    p.footLeft = {4, -3, 0};
+    p.footRight = {-4, 3, 0};
+    p.kneeLeft = {9, -3, 9};
+    p.kneeRight = {1, 3, 3};
+    p.hip = {-3, 0, 13};
+    p.shoulder = {1, 0, 26};
+    p.head = {3, 0, 33};
+    p.gripBack = {3, 3, 23};
+    p.handNear = {11, 2, 24};
+    p.muzzle = {23, 2, 25};
+    return p;
+}
+
+Pose lyingProne() {
+    Pose p;
+    p.footLeft = {-24, -4, 1};
+    p.footRight = {-24, 4, 1};
+    p.kneeLeft = {-15, -3, 1};
+    p.kneeRight = {-15, 3, 1};
+    p.hip = {-8, 0, 2};
+    p.shoulder = {6, 0, 3};
+    p.head = {12, 0, 5};
+    p.headRadius = 4.5f;
+    p.gripBack = {8, 3, 3};
+    p.handNear = {14, 2, 3};
+    p.muzzle = {28, 2, 3};
+    return p;
+}
+
+/// Dead on the back, the rifle dropped beside.
+Pose lyingDead() {
+    Pose p;
+    p.footLeft = {4, -4, 0};
+    p.footRight = {4, 5, 0};
+    p.kneeLeft = {-3, -3, 2};
+    p.kneeRight = {-3, 4, 2};
+    p.hip = {-9, 0, 2};
+    p.shoulder = {-22, 0, 3};
+    p.head = {-28, 1, 4};
+    p.headRadius = 4.5f;
+    p.gripBack = {0, 10, 1};
+    p.handNear = {4, 10, 1};
+    p.muzzle = {16, 11, 1};
+    return p;
+}
+
+/// A walk frame of a pose: the feet and knees swing, the body bobs.
+Pose stepping(Pose p, std::int32_t frame, float swing) {
+    const float s = std::sin(static_cast<float>(frame) * kTwoPi / 4.0f) * swing;
+    p.footLeft.ahead += s;
+    p.footRight.ahead -= s;
+    p.kneeLeft.ahead += s * 0.6f;
+    p.kneeRight.ahead -= s * 0.6f;
+    const float bob = frame % 2 == 1 ? -1.0f : 0.0f;
+    for (Joint* j : {&p.hip, &p.shoulder, &p.head, &p.gripBack, &p.handNear, &p.muzzle}) j->up += bob;
+    return p;
+}
+
+/// A crawl frame: the knees and elbows take turns.
+Pose crawling(Pose p, std::int32_t frame) {
+    const float s = std::sin(static_cast<float>(frame) * kTwoPi / 4.0f) * 3.0f;
+    p.kneeLeft.ahead += s;
+    p.kneeRight.ahead -= s;
+    p.footLeft.ahead += s * 0.5f;
+    p.footRight.ahead -= s * 0.5f;
+    p.handNear.ahead += s * 0.5f;
+    return p;
+}
+
+/// An attack frame: aim, fire (the muzzle flash), recoil.
+Pose firing(Pose p, std::int32_t frame) {
+    if (frame == 1) p.flash = true;
+    if (frame == 2) {
+        for (Joint* j : {&p.gripBack, &p.handNear, &p.muzzle}) {
+            j->ahead -= 2.0f;
+            j->up += 1.0f;
+        }
+        p.shoulder.ahead -= 1.0f;
+        p.head.ahead -= 1.0f;
+    }
+    return p;
+}
+
+/// Screen pixels of a joint for a figure whose heading is direction
+/// eighths of a turn: ahead is (sin, cos) on the map's x and z.
+void project(const Joint& j, std::int32_t direction, float& sx, float& sy) {
+    const float heading = static_cast<float>(direction) * kTwoPi / static_cast<float>(kDirections);
+    const float s = std::sin(heading);
+    const float c = std::cos(heading);
+    const float x = j.ahead * s + j.right * c;
+    const float z = j.ahead * c - j.right * s;
+    sx = static_cast<float>(kFootX) + (x - z) * kFigureScale;
+    sy = static_cast<float>(kFootY) - (x + z) * kFigureScale * 0.5f - j.up;
+}
+
+/// How near the viewer a joint is: nearer ones are drawn later.
+float nearness(const Joint& j, std::int32_t direction) {
+    const float heading = static_cast<float>(direction) * kTwoPi / static_cast<float>(kDirections);
+    const float s = std::sin(heading);
+    const float c = std::cos(heading);
+    return -((j.ahead * s + j.right * c) + (j.ahead * c - j.right * s));
+}
+
+Canvas drawFighter(const Pose& pose, std::int32_t direction) {
+    Canvas canvas(kCellWidth, kCellHeight);
+    struct Part {
+        Joint a, b;
+        float radius;
+        std::uint8_t colour;
+        float depth;
+    };
+    const auto part = [&](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
+        return Part{a, b, radius, colour, (nearness(a, direction) + nearness(b, direction)) * 0.5f + bias};
+    };
+    std::vector<Part> parts = {
+        part(pose.footLeft, pose.kneeLeft, 2.4f, UniformDark, 0.0f),
+        part(pose.kneeLeft, pose.hip, 2.6f, UniformDark, 0.0f),
+        part(pose.footRight, pose.kneeRight, 2.4f, UniformDark, 0.0f),
+        part(pose.kneeRight, pose.hip, 2.6f, UniformDark, 0.0f),
+        part(pose.footLeft, pose.footLeft, 2.6f, Boots, 0.1f),
+        part(pose.footRight, pose.footRight, 2.6f, Boots, 0.1f),
+        part(pose.hip, pose.shoulder, 4.6f, Uniform, 0.5f),
+        part(pose.head, pose.head, pose.headRadius, Skin, 0.6f),
+        part(Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f},
+             Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f}, pose.headRadius * 0.85f, Helmet,
+             0.7f),
+        part(pose.shoulder, pose.handNear, 2.0f, Uniform, 0.2f),
+        part(pose.gripBack, pose.muzzle, 1.3f, Rifle, 0.3f),
+    };
+    if (pose.blood) {
+        for (const Joint& at : {pose.shoulder, pose.hip, mix(pose.shoulder, pose.hip, 0.5f)}) {
+            const Joint ground{at.ahead, at.right + 2.0f, 0.0f};
+            float x = 0.0f, y = 0.0f;
+            project(ground, direction, x, y);
+            canvas.disc(x, y, 4.5f, Blood);
+            canvas.disc(x + 3.0f, y + 1.0f, 3.5f, Blood);
+        }
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& l, const Part& r) { return l.depth < r.depth; });
+    // The silhouette's outline first, then every part over it.
+    for (const bool outline : {true, false}) {
+        for (const Part& p : parts) {
+            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+            project(p.a, direction, x0, y0);
+            project(p.b, direction, x1, y1);
+            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius,
+                          outline ? std::uint8_t{Outline} : p.colour);
+        }
+    }
+    if (pose.flash) {
+        float x = 0.0f, y = 0.0f;
+        project(pose.muzzle, direction, x, y);
+        canvas.disc(x, y, 4.0f, Flash);
+        canvas.disc(x, y, 2.0f, FlashCore);
+    }
+    return canvas;
+}
+
+/// An animation of 8 directions whose frames are the poses.
+Ref<SpriteAnimation> animationOf(const char* name, const std::vector<Pose>& poses) {
+    Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
+    animation->setName(String(name));
+    animation->resize(static_cast<std::int32_t>(poses.size()), kDirections);
+    animation->palette(0).colors() = fighterPalette()->colors();
+    for (std::int32_t f = 0; f < animation->frameCount(); ++f) {
+        for (std::int32_t d = 0; d < kDirections; ++d) {
+            SpriteCell* cell = animation->cell(f, d);
+            cell->extents = Rect(0, 0, kCellWidth, kCellHeight);
+            cell->parts[0].image = drawFighter(poses[static_cast<std::size_t>(f)], d).image(animation->paletteRef(0));
+        }
+    }
+    return animation;
+}
+
+template <typename Make>
+std::vector<Pose> frames(std::int32_t count, Make make) {
+    std::vector<Pose> poses;
+    for (std::int32_t f = 0; f < count; ++f) poses.push_back(make(f));
+    return poses;
+}
+
+// The animations, in the sprite's order.
+enum Animation : std::uint16_t {
+    Stand,
+    Walk,
+    Crouch,
+    CrouchWalk,
+    Prone,
+    Crawl,
+    StandFire,
+    CrouchFire,
+    ProneFire,
+    Dying
+};
+
+}  // namespace
+
+Ref<Tile> tileFor(const char* path) {
+    for (const TileKindArt& art : kTiles) {
+        if (std::strcmp(art.path, path) == 0) return makeTile(art);
+    }
+    return nullptr;
+}
+
+std::string spriteBytes() {
+    Ref<Sprite> sprite = makeRef<Sprite>();
+    sprite->setBoundingBox(8, 36, 8);
+    sprite->setFootPosition(Point(kFootX, kFootY));
+    const Pose stand = standing();
+    Pose breathing = stand;
+    breathing.shoulder.up += 1.0f;
+    breathing.head.up += 1.0f;
+    const Pose crouch = crouching();
+    const Pose prone = lyingProne();
+    const Pose dead = lyingDead();
+    const std::vector<std::vector<Pose>> animations = {
+        {stand, breathing},
+        frames(4, [&](std::int32_t f) { return stepping(stand, f, 7.0f); }),
+        {crouch},
+        frames(4, [&](std::int32_t f) { return stepping(crouch, f, 4.0f); }),
+        {prone},
+        frames(4, [&](std::int32_t f) { return crawling(prone, f); }),
+        frames(3, [&](std::int32_t f) { return firing(stand, f); }),
+        frames(3, [&](std::int32_t f) { return firing(crouch, f); }),
+        frames(3, [&](std::int32_t f) { return firing(prone, f); }),
+        frames(4,
+               [&](std::int32_t f) {
+                   Pose p = mix(stand, dead, static_cast<float>(f) / 3.0f);
+                   p.blood = f == 3;
+                   return p;
+               }),
+    };
+    const char* names[] = {"stand", "walk",      "crouch",     "crouchwalk", "prone",
+                           "crawl", "standfire", "crouchfire", "pronefire",  "death"};
+    for (std::size_t a = 0; a < animations.size(); ++a)
+        sprite->addAnimation(animationOf(names[a], animations[a]).get());
+
+    const auto add = [&](const String& name, std::uint16_t animation, const std::vector<std::int16_t>& list,
+                         float step) {
+        SpriteSequence sequence;
+        sequence.name = name;
+        sequence.animation = animation;
+        sequence.frames = list;
+        sequence.steps.assign(list.size(), step);
+        sprite->sequences().push_back(sequence);
+    };
+    const std::vector<std::int16_t> still = {0, 0, 0, 0};
+    const std::vector<std::int16_t> walking = {0, 1, 2, 3};
+    // A shot leaves with the flash: the frame list's impact code with the
+    // muzzle's hot spot (map units from the feet) after it.
+    const std::vector<std::int16_t> shooting = {0, 1, kImpactWithData, 0, 28, 4, 1, 2};
+    add(String("default"), Stand, still, 0.0f);
+    add(String("Death"), Dying, walking, 0.0f);
+    struct Posture {
+        const char* name;
+        Animation idle, move, fire;
+    };
+    const Posture postures[] = {{"Stand", Stand, Walk, StandFire},
+                                {"Crouch", Crouch, CrouchWalk, CrouchFire},
+                                {"Prone", Prone, Crawl, ProneFire}};
+    for (const Posture& posture : postures) {
+        const String name(posture.name);
+        for (const char* action : {"Walk", "Run"}) add(name + action, posture.move, walking, kStep);
+        for (const char* action : {"Attack", "Single", "Burst"}) add(name + action, posture.fire, shooting, 0.0f);
+        add(name + "Breathe", posture.idle, posture.idle == Stand ? std::vector<std::int16_t>{0, 0, 1, 1} : still,
+            0.0f);
+        for (const char* action : {"Recoil", "Dodge", "Pickup", "Armed", "Unarmed", "Arming", "Unarming"})
+            add(name + action, posture.idle, still, 0.0f);
+        for (const char* action : {"Fallback", "Fallforward"}) add(name + action, Dying, {0, 1, 2, 3}, 0.0f);
+        for (const char* action : {"Fallenback", "Fallenforward"}) add(name + action, Dying, {3, 3, 3, 3}, 0.0f);
+        for (const char* action : {"Getupback", "Getupforward"}) add(name + action, Dying, {3, 2, 1, 0}, 0.0f);
+        add(name + "Death", Dying, walking, 0.0f);
+    }
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        sprite->write(out);
+        if (!out.good()) return std::string();
+    }
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+std::vector<ArtFile> artFiles() {
+    std::vector<ArtFile> files;
+    for (const TileKindArt& art : kTiles) files.push_back({art.path, tileFileBytes(art)});
+    files.push_back({kFighterSprite, spriteBytes()});
+    return files;
+}
+
+}  // namespace skirmishart

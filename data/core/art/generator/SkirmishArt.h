@@ -1,0 +1,44 @@
+#pragma once
+// The skirmish's pictures, drawn by code: ground, wall and door tiles and the
+// fighters' sprite (eight directions; stand, walk, crouch, prone, attack and
+// death). The same code always gives the same bytes, so the starter data's
+// copies can be checked against it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/map/Tile.h"
+#include "engine/object/Ref.h"
+
+namespace skirmishart {
+
+/// Where each picture lives under a data folder.
+inline constexpr const char* kGroundTile = "tiles/skirmish_ground.til";
+inline constexpr const char* kWallXTile = "tiles/skirmish_wall_x.til";
+inline constexpr const char* kWallZTile = "tiles/skirmish_wall_z.til";
+inline constexpr const char* kDoorTile = "tiles/skirmish_door.til";
+inline constexpr const char* kFighterSprite = "sprites/skirmisher.spr";
+
+/// Map units of the ground tile's thickness: characters stand on its top.
+inline constexpr std::int32_t kGroundHeight = 4;
+/// Map units of a ground tile's side.
+inline constexpr std::int32_t kGroundSide = 16;
+
+/// The metrics of one of the tile paths above (as its file's "<tile>"
+/// record holds them); null for another path.
+Ref<Tile> tileFor(const char* path);
+
+/// One file of the art: its path under the data folder and its bytes.
+struct ArtFile {
+    std::string path;
+    std::string bytes;
+};
+
+/// Every file of the art, tiles first; a file whose bytes could not be made is empty.
+std::vector<ArtFile> artFiles();
+
+/// The fighters' sprite file.
+std::string spriteBytes();
+
+}  // namespace skirmishart
