@@ -310,6 +310,8 @@ void BaseAI::think() {
         if (actor->isMoving() && actor->hasPath()) actor->onSequenceFinished();
         hasActed = true;
         needsNewPosition = true;
+    } else if (!isInCombat()) {
+        followMoveType(*actor);
     }
     if (turnBased()) {
         nextEngineThink = hasActed ? gameTime() + 0.33f : gameTime();

@@ -98,6 +98,12 @@ public:
     /// when all ten were built.
     bool buildDemeanourTable();
 
+    // Acting through the character
+    /// Orders the character to move unless the same order was just given; true when the order is new.
+    bool orderMove(const Vector3& destination, bool run, float p1, float p2);
+    /// Out of combat and idle, the character goes where its controller's move type sends it.
+    void followMoveType(Entity& actor);
+
     std::vector<Demeanour> demeanours;
     /// Indices into demeanours, highest desire first at every decision.
     std::vector<std::size_t> rankedDemeanours;
