@@ -127,6 +127,10 @@ public:
     EntityHandle findSquadmateNear(const Vector3& point);
     /// A scurrying robot on soft ground burrows in.
     bool tryBurrow();
+    /// One posture step up before a move of distance d (0: none) when standing helps; true when ordered.
+    bool standUpIfNeeded(float distance);
+    /// A sneaking character runs only with the sneak-running perk.
+    bool canRun();
     bool onPathBlocked(MapObjectCore* object) override;
     void onObjectContact(MapObjectCore*) override {}
     /// Steps aside from a vehicle coming at the character.

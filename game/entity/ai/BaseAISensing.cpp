@@ -294,6 +294,32 @@ bool BaseAI::tryBurrow() {
     return true;
 }
 
+bool BaseAI::standUpIfNeeded(float distance) {
+    Entity* actor = attached.resolve();
+    if (actor->isStanding() || suppressed) return false;
+    Entity* target = currentTarget.resolve();
+    const float range = actor->getActiveHandItem().resolve()->getRange(attached);
+    bool standUp = false;
+    if ((actor->getActionPointFraction() >= 0.8f && range < 5.0f) || !target->isAlive() ||
+        gapBetween(actor, target) <= 5.0f) {
+        standUp = true;
+    } else if (distance > 0.0f) {
+        standUp = distance > 5.0f;
+    } else {
+        standUp = !actor->canSee(currentTarget) && actor->getActionPointFraction() >= 1.0f;
+    }
+    if (!standUp) return false;
+    if (auto* walker = dynamic_cast<Actor*>(actor)) walker->raisePosture(true);
+    return true;
+}
+
+bool BaseAI::canRun() {
+    Entity* actor = attached.resolve();
+    if (!actor->isSneaking()) return true;
+    constexpr std::size_t kSneakRunning = 13;
+    return actor->getAttributes().perks.ranks[kSneakRunning] != 0;
+}
+
 bool BaseAI::onPathBlocked(MapObjectCore* object) {
     if (object == nullptr) return false;
     Entity* blocker = entityOfMapObject(object);

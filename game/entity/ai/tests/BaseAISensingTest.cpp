@@ -51,6 +51,9 @@ public:
     String getSizeClass() override { return size; }
     std::int32_t getCurrentHand() override { return handIndex; }
     bool isIdle() override { return idle; }
+    float getActionPointFraction() override { return points / 10.0f; }
+    bool isSneaking() override { return sneaking; }
+    bool sneaking = false;
     bool alive = true;
     bool idle = true;
     bool hidden = false;
@@ -274,6 +277,47 @@ TEST_F(BaseAISensingTest, waypointActionsWithoutADoorLogOnceAndUnknownActionsAre
     testsupport::WarningCapture busy;
     brain->performWaypointAction(true);
     EXPECT_EQ(busy.count(), 0u) << "a busy character does nothing";
+}
+
+TEST_F(BaseAISensingTest, standingUpBeforeAMoveAndRunningWhileSneaking) {
+    Creature* foe = Creature::create(2, Vector3(50, 0, 70.25f));
+    Creature* gun = Creature::create(0, Vector3());
+    gun->range = 20.0f;
+    actor->hand = gun->getHandle();
+    const struct {
+        const char* name;
+        bool standing, suppressed, targetAlive, seen;
+        float targetAt, points, range, distance;
+        bool expected;
+    } cases[] = {
+        {"already standing", true, false, true, true, 20, 5, 20, 6, false},
+        {"suppressed", false, true, true, true, 20, 5, 20, 6, false},
+        {"no live target", false, false, false, true, 20, 5, 20, 4, true},
+        {"target within 5", false, false, true, true, 4.5f, 5, 20, 4, true},
+        {"fresh and close-range", false, false, true, true, 20, 8, 3, 4, true},
+        {"a long move", false, false, true, true, 20, 5, 20, 6, true},
+        {"a short move", false, false, true, true, 20, 5, 20, 4, false},
+        {"no move, target seen", false, false, true, true, 20, 10, 20, 0, false},
+        {"no move, unseen, full points", false, false, true, false, 20, 10, 20, 0, true},
+        {"no move, unseen, spent", false, false, true, false, 20, 9, 20, 0, false},
+    };
+    for (const auto& c : cases) {
+        actor->standing = c.standing;
+        brain->suppressed = c.suppressed;
+        foe->alive = c.targetAlive;
+        foe->worldPosition = Vector3(50, 0, 50 + c.targetAt + 0.25f);
+        actor->unseen = c.seen ? EntityHandle() : foe->getHandle();
+        actor->points = c.points;
+        gun->range = c.range;
+        brain->currentTarget = foe->getHandle();
+        EXPECT_EQ(brain->standUpIfNeeded(c.distance), c.expected) << c.name;
+    }
+
+    EXPECT_TRUE(brain->canRun());
+    actor->sneaking = true;
+    EXPECT_FALSE(brain->canRun());
+    actor->sheet.perks[13] = 1;
+    EXPECT_TRUE(brain->canRun()) << "the sneak-running perk";
 }
 
 TEST_F(BaseAISensingTest, vehiclesAreIgnoredByDummiesAndLargeCreatures) {
