@@ -131,6 +131,8 @@ public:
     bool standUpIfNeeded(float distance);
     /// A sneaking character runs only with the sneak-running perk.
     bool canRun();
+    /// A brain that may sneak has its character use the sneak skill; true when it is hidden afterwards.
+    bool trySneak();
     bool onPathBlocked(MapObjectCore* object) override;
     void onObjectContact(MapObjectCore*) override {}
     /// Steps aside from a vehicle coming at the character.

@@ -15,6 +15,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/net/NetCommand.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -318,6 +319,21 @@ bool BaseAI::canRun() {
     if (!actor->isSneaking()) return true;
     constexpr std::size_t kSneakRunning = 13;
     return actor->getAttributes().perks.ranks[kSneakRunning] != 0;
+}
+
+bool BaseAI::trySneak() {
+    if (!useSneak) return false;
+    Entity* actor = attached.resolve();
+    if (actor->isHidden()) return true;
+    const int sneak = Skills::findIndex(String("sneak"));
+    if (sneak < 0) return false;
+    NetCommand command;
+    command.opcode = NetCommand::UseSkillOn;
+    command.actor = attached.index;
+    command.target = attached;
+    command.setFlagsValue(static_cast<std::uint32_t>(sneak));
+    actor->executeCommand(command);
+    return actor->isHidden();
 }
 
 bool BaseAI::onPathBlocked(MapObjectCore* object) {

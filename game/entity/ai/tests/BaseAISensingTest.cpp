@@ -9,6 +9,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/net/NetCommand.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -53,6 +54,15 @@ public:
     bool isIdle() override { return idle; }
     float getActionPointFraction() override { return points / 10.0f; }
     bool isSneaking() override { return sneaking; }
+    void executeCommand(const NetCommand& command) override {
+        commands.push_back(command);
+        if (command.opcode == NetCommand::UseSkillOn && command.target == getHandle() &&
+            static_cast<int>(command.value()) == Skills::findIndex(String("sneak"))) {
+            hidden = sneakWorks;
+        }
+    }
+    std::vector<NetCommand> commands;
+    bool sneakWorks = true;
     bool sneaking = false;
     bool alive = true;
     bool idle = true;
@@ -318,6 +328,20 @@ TEST_F(BaseAISensingTest, standingUpBeforeAMoveAndRunningWhileSneaking) {
     EXPECT_FALSE(brain->canRun());
     actor->sheet.perks[13] = 1;
     EXPECT_TRUE(brain->canRun()) << "the sneak-running perk";
+}
+
+TEST_F(BaseAISensingTest, sneakingUsesTheSkillOnTheCharacterItself) {
+    EXPECT_FALSE(brain->trySneak()) << "a brain that may not sneak";
+    EXPECT_TRUE(actor->commands.empty());
+    brain->useSneak = true;
+    actor->sneakWorks = false;
+    EXPECT_FALSE(brain->trySneak()) << "noticed";
+    ASSERT_EQ(actor->commands.size(), 1u);
+    EXPECT_EQ(actor->commands[0].opcode, NetCommand::UseSkillOn);
+    actor->sneakWorks = true;
+    EXPECT_TRUE(brain->trySneak());
+    EXPECT_TRUE(brain->trySneak()) << "already hidden";
+    EXPECT_EQ(actor->commands.size(), 2u);
 }
 
 TEST_F(BaseAISensingTest, vehiclesAreIgnoredByDummiesAndLargeCreatures) {
