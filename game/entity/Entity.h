@@ -607,6 +607,21 @@ public:
     virtual void setSquadPosition(std::int32_t);
     virtual std::int32_t getSquadPosition();
 
+    // ---- Controller route state: a unit's move goal and whether it is on the map
+    /// The goal of the unit's AI movement; (0, 0, 0) none.
+    virtual Vector3 getMoveGoal();
+    virtual void setMoveGoal(const Vector3& goal);
+    /// Puts a withdrawn unit back into the map cells.
+    virtual void deploy();
+    /// Takes the unit out of the map cells until it is deployed again.
+    virtual void withdraw();
+    virtual bool isDeployed();
+    /// The brain's answer to the actor's path running into an object; false ignores it.
+    virtual bool onPathBlocked(MapObjectCore* object);
+    virtual void onObjectContact(MapObjectCore* object);
+    /// A vehicle drives towards the entity.
+    virtual void onVehicleApproach(EntityHandle vehicle);
+
     // ---- Held inventories
     virtual EntityHandleList getInventory(bool);
     virtual EntityHandle getInventoryHandle();

@@ -150,6 +150,9 @@ public:
     /// True when something with collision bit 0 and object flag 0x100 shares
     /// the entity's cells (down to 3 cells below).
     bool isEntityObstructed(EntityHandle handle);
+    // ---- Floor for a unit's roaming (WorldFloor.cpp)
+    /// The entity could stand at the position: there is floor and room for it.
+    bool isFloorFree(EntityHandle handle, const Vector3& position);
     /// Every tag name once, compared without regard to case.
     void collectTagNames(std::vector<String>& out) const;
     EntityHandle lookupStreamEntity(std::int32_t number) const;

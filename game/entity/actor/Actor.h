@@ -843,6 +843,19 @@ public:
     CombatMessage currentAttack;
     std::int32_t situationFlags = 0;
 
+    // ---- Route state kept for the controller
+    std::int32_t getWaypointIndex() override { return headedToNode; }
+    void setWaypointIndex(std::int32_t index) override { headedToNode = index; }
+    Vector3 getMoveGoal() override { return moveGoal; }
+    void setMoveGoal(const Vector3& goal) override { moveGoal = goal; }
+    void deploy() override { activate(); }
+    void withdraw() override { deactivate(); }
+    bool isDeployed() override { return deactivated == 0; }
+    /// A decision may be taken while idle, moving or climbing.
+    bool canMove() override { return isIdle() || isMoving() || isClimbing(); }
+    /// The goal of the AI movement (world units); (0, 0, 0) none.
+    Vector3 moveGoal;
+
 private:
     // Taking damage and dying
     ActionResult woundSelf(std::int32_t& extra, bool critical);

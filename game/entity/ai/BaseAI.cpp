@@ -260,13 +260,13 @@ void BaseAI::think() {
         finishTurn();
         return;
     }
-    // 6: perception comes with sensing; only its schedule lives here.
     if (nextPerceptionTime < gameTime() || (turnBased() && actor->canActInTurn())) {
         nextPerceptionTime = gameTime() + 2.0f + theWorld->getRandom().range(0.0f, 1.5f);
+        scanSurroundings();
     }
     if (!actor->canActInTurn()) {
         lastActionPoints = 0.0f;
-        // The overwatch reaction comes with attack choice.
+        reactOnOverwatch();
         return;
     }
     actor->setOverwatch(false);
@@ -310,6 +310,8 @@ void BaseAI::think() {
         if (actor->isMoving() && actor->hasPath()) actor->onSequenceFinished();
         hasActed = true;
         needsNewPosition = true;
+    } else if (!isInCombat()) {
+        followMoveType(*actor);
     }
     if (turnBased()) {
         nextEngineThink = hasActed ? gameTime() + 0.33f : gameTime();

@@ -98,6 +98,46 @@ public:
     /// when all ten were built.
     bool buildDemeanourTable();
 
+    // Acting through the character
+    /// Orders the character to move unless the same order was just given; true when the order is new.
+    bool orderMove(const Vector3& destination, bool run, float p1, float p2);
+    /// Out of combat and idle, the character goes where its controller's move type sends it.
+    void followMoveType(Entity& actor);
+
+    // Sensing and target choice
+    /// Lists the hostiles the character hears and sees, reports them and the
+    /// corpses around it to the controller and chooses the target.
+    void scanSurroundings();
+    /// 1 at the character, 0 at 30 units, negative beyond.
+    float proximity(EntityHandle entity);
+    /// 0: not a target.
+    float rateTarget(EntityHandle entity);
+    /// Takes the entity as the target when it rates strictly higher; always true.
+    bool considerTarget(EntityHandle entity);
+    bool chooseTarget();
+    /// The body location of an aimed shot; "" for none.
+    String chooseAimedLocation(std::int32_t chance);
+    /// Out of turn: a character on overwatch shoots at a visible target.
+    void reactOnOverwatch();
+    /// The first door within 3 units.
+    EntityHandle findDoorNearby();
+    /// Turns to the waypoint's facing and carries out its action.
+    void performWaypointAction(bool faceFirst);
+    /// The nearest of the character's own squad within 5 units of the point, never the character.
+    EntityHandle findSquadmateNear(const Vector3& point);
+    /// A scurrying robot on soft ground burrows in.
+    bool tryBurrow();
+    /// One posture step up before a move of distance d (0: none) when standing helps; true when ordered.
+    bool standUpIfNeeded(float distance);
+    /// A sneaking character runs only with the sneak-running perk.
+    bool canRun();
+    /// A brain that may sneak has its character use the sneak skill; true when it is hidden afterwards.
+    bool trySneak();
+    bool onPathBlocked(MapObjectCore* object) override;
+    void onObjectContact(MapObjectCore*) override {}
+    /// Steps aside from a vehicle coming at the character.
+    void onVehicleApproach(EntityHandle vehicle) override;
+
     std::vector<Demeanour> demeanours;
     /// Indices into demeanours, highest desire first at every decision.
     std::vector<std::size_t> rankedDemeanours;

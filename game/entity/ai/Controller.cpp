@@ -207,17 +207,8 @@ void Controller::initController() {
     }
 }
 
-bool Controller::addUnit(EntityHandle unit) {
-    // The unit's brain takes its orders and passes its events here.
-    if (Entity* member = liveEntity(unit)) {
-        if (Entity* brain = liveEntity(member->attached); brain != nullptr && brain->isBaseAI()) {
-            brain->setCurrentTarget(getHandle());
-        }
-    }
-    return true;
-}
-
 bool Controller::removeUnit(EntityHandle unit) {
+    resetUnit(unit);
     if (Entity* member = liveEntity(unit)) {
         if (Entity* brain = liveEntity(member->attached); brain != nullptr && brain->isBaseAI()) {
             brain->setCurrentTarget(EntityHandle());
@@ -236,8 +227,6 @@ bool Controller::wakeUnit(EntityHandle unit) {
     }
     return true;
 }
-
-void Controller::updateMovement() {}
 
 // ---- Settings and move types ---------------------------------------------------------------
 
@@ -283,22 +272,6 @@ void Controller::movePerimeterZone() { setControllerType(String("PerimeterZone")
 void Controller::moveFollow(EntityHandle) { setControllerType(String("Follow")); }
 
 void Controller::moveFlee() { setControllerType(String("Flee")); }
-
-void Controller::applyMoveType() {
-    if (theWorld == nullptr || commandedPlayer() == nullptr) return;
-    if (workingZone.x0 == 0.0f && workingZone.y0 == 0.0f && workingZone.z0 == 0.0f && workingZone.x1 == 0.0f &&
-        workingZone.y1 == 0.0f && workingZone.z1 == 0.0f) {
-        workingZone = theWorld->findZone(String("Anywhere"));
-    }
-    const std::vector<EntityHandle> squad = squadHandles();
-    Vector3 sum;
-    for (EntityHandle member : squad) sum = sum + resolved(member)->worldPosition;
-    squadCentre = squad.empty() ? Vector3() : sum * (1.0f / static_cast<float>(squad.size()));
-    nodes.clear();
-    if (std::find(moveTypeNames().begin(), moveTypeNames().end(), moveType) == moveTypeNames().end()) {
-        print("Uknown moveType: %s", moveType.c_str());
-    }
-}
 
 // ---- Stored forms -----------------------------------------------------------------------------
 

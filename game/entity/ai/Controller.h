@@ -132,9 +132,37 @@ public:
     /// Follows the entity carrying the move target tag; the handle is not used.
     void moveFollow(EntityHandle ignored) override;
     void moveFlee() override;
-    /// Resolves the zones and empties the route for the squad; the move types
-    /// themselves build on this.
+    /// Rebuilds the route and the squad's route state for the move type.
     void applyMoveType();
+
+    // Route and unit movement
+    /// The unit's goal is its position, it has no node, its brain thinks soon
+    /// and it is back on the map unless the squad is deactivated.
+    bool resetUnit(EntityHandle unit);
+    /// Moves the unit to its next node; whether the node changed.
+    bool advanceNode(EntityHandle unit);
+    bool setGoalFromNode(EntityHandle unit);
+    std::int32_t findNearestNode(EntityHandle unit);
+    float getArrivalRadius(EntityHandle unit);
+    float getSegmentLength(std::int32_t index);
+    Vector3 getFormationPosition(EntityHandle unit, EntityHandle leader);
+    /// A single node at the unit's formation place; whether the follow target lives.
+    bool makeFollowNode(EntityHandle unit);
+    /// A node at the unit's own spot (live actors only).
+    bool holdUnit(EntityHandle unit);
+    void withdrawUnit(EntityHandle unit);
+    void driftUnit(EntityHandle unit);
+    void computeSquadCentre();
+    /// Desirability of the move: 0 stay, 1 ordinary, 10 urgent, or mobility x 0.1.
+    float chooseMoveTarget(EntityHandle unit, Vector3& target) override;
+    float findFleePoint(EntityHandle unit, Vector3& point) override;
+    float getPauseTime(EntityHandle unit) override;
+    String getWaypointAction(EntityHandle unit) override;
+    bool getRepeatAction(EntityHandle unit) override;
+    Vector3 getFacing(EntityHandle unit);
+    Vector3 getUnitDirection(EntityHandle unit) override { return getFacing(unit); }
+    void settleOnFloor(EntityHandle unit, Vector3& point) override;
+    bool isPositionAllowed(EntityHandle unit, const Vector3& point, bool ignoreZone) override;
     float rateFlank(EntityHandle, EntityHandle) override { return 0.0f; }
     float rateRetreat(EntityHandle, EntityHandle) override { return 0.0f; }
 

@@ -1,0 +1,12 @@
+// Entity defaults: a unit's route state and the brain's movement reactions.
+
+#include "game/entity/Entity.h"
+
+Vector3 Entity::getMoveGoal() { return Vector3(); }
+void Entity::setMoveGoal(const Vector3&) {}
+void Entity::deploy() {}
+void Entity::withdraw() {}
+bool Entity::isDeployed() { return true; }
+bool Entity::onPathBlocked(MapObjectCore*) { return false; }
+void Entity::onObjectContact(MapObjectCore*) {}
+void Entity::onVehicleApproach(EntityHandle) {}
