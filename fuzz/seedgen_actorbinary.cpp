@@ -7,6 +7,7 @@
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/SeedWriter.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/collectable/Collectable.h"
 
 namespace {
 
@@ -17,9 +18,14 @@ bool write(const std::string& folder) {
     entityfuzz::ScopedWorld world;
     Actor* actor = actorseeds::makeSeedActor();
     if (actor == nullptr) return false;
-    Entity* item = entityfuzz::PlainEntity::type().create(true);
-    item->displayName = "item";
-    actor->addToInventory(item->getHandle(), 1, 0);
+    // Two stacks that do not merge: a reload lists them the other way round.
+    for (const char* name : {"item", "other item"}) {
+        Collectable* item = Collectable::createRegistered();
+        if (item == nullptr) return false;
+        item->displayName = name;
+        item->setCount(2);
+        actor->addToInventory(item->getHandle(), 2, 0);
+    }
     const std::string block = bytesOf([&](BOStream& out) { actor->writeBinary(out, true); });
     // A saved game's own entities write the form that adds the running state.
     const std::string saved = [&] {

@@ -227,7 +227,7 @@ void Actor::start() {
 }
 
 void Actor::releaseChildren() {
-    if (auto* holder = dynamic_cast<Inventory*>(liveEntity(inventory))) holder->destroyContents();
+    if (auto* holder = dynamic_cast<Inventory*>(liveEntity(inventory))) holder->clearInventory();
     removeEquipmentOverrides();
 }
 

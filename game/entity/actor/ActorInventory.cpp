@@ -370,12 +370,12 @@ bool Actor::isEquippedByName(const String& tag) {
 
 bool Actor::inventoryHas(EntityHandle item) {
     Entity* holder = inventoryEntity();
-    return holder != nullptr && holder->hasItem(item);
+    return holder != nullptr && holder->holdsItem(item);
 }
 
 bool Actor::inventoryHasByName(const String& tag) {
     Entity* holder = inventoryEntity();
-    return holder != nullptr && holder->hasItemNamed(tag);
+    return holder != nullptr && holder->findItemNamed(tag);
 }
 
 std::int32_t Actor::countOf(EntityHandle kind) {
@@ -481,12 +481,17 @@ void moveWholeInventory(Actor& heir, EntityHandle other) {
     Entity* source = liveEntity(other);
     if (source == nullptr || other == heir.getHandle()) return;
     for (EntityHandle handle : source->getInventory(false)) {
-        ActionResult out = source->removeFromInventory(handle, 0, 0);
+        Entity* item = liveEntity(handle);
+        if (item == nullptr) continue;
+        ActionResult out = source->removeFromInventory(handle, item->getCount(), 0);
         if (out.code != 0) continue;
         const EntityHandle part = out.subject;
+        Entity* moved = liveEntity(part);
+        if (moved == nullptr) continue;
+        const std::int32_t units = moved->getCount();
         EntityHandle added;
         // Refused here, the item stays with its old holder.
-        if (heir.addToInventory(part, added, 0, true).code != 0) source->addToInventory(part, 0, 1);
+        if (heir.addToInventory(part, added, units, true).code != 0) source->addToInventory(part, units, 1);
     }
 }
 
@@ -498,7 +503,7 @@ void Actor::takeOverEquipment(EntityHandle other) {
         removeFromSlot(slot, removed);
         if (Entity* entity = liveEntity(removed)) entity->remove();
     }
-    if (auto* holder = dynamic_cast<Inventory*>(inventoryEntity())) holder->destroyContents();
+    if (auto* holder = dynamic_cast<Inventory*>(inventoryEntity())) holder->clearInventory();
     moveWholeInventory(*this, other);
     Entity* source = liveEntity(other);
     if (source == nullptr) return;

@@ -84,6 +84,9 @@ public:
     }
     bool isActor() override { return actor; }
     bool isCollectable() override { return &type_ == &itemType(); }
+    // An item is one unique piece, so an inventory keeps it as it is.
+    bool isUnique() override { return &type_ == &itemType(); }
+    std::int32_t getCount() override { return &type_ == &itemType() ? 1 : 0; }
     /// A brain is attached to its actor and the actor to the brain.
     void collectAttached(EntityHandleList& list) override { Entity::collectAttached(list); }
 

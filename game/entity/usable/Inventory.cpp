@@ -1,7 +1,9 @@
 #include "game/entity/usable/Inventory.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamLimits.h"
@@ -12,11 +14,17 @@
 
 namespace {
 
-ActionResult done(EntityHandle subject, std::int32_t amount) {
+ActionResult started() {
     ActionResult result;
     result.code = 0;
-    result.subject = subject;
-    result.amount = amount;
+    result.location = -1;
+    return result;
+}
+
+ActionResult failed(std::int32_t code, const char* reason = nullptr) {
+    ActionResult result = started();
+    result.code = code;
+    if (reason != nullptr) result.reason = String(reason);
     return result;
 }
 
@@ -37,16 +45,34 @@ Inventory* Inventory::createUnregistered() { return createOfClass<Inventory>(cla
 
 Inventory* Inventory::createRegistered() { return createOfClass<Inventory>(classType(), true); }
 
+void Inventory::initDefaults() {
+    ++revision;
+    Entity::initDefaults();
+}
+
+void Inventory::remove() {
+    Entity::remove();
+    clearInventory();
+}
+
 void Inventory::describeFields(EntityStream& stream) {
     Entity::describeFields(stream);
     stream.transferEntityList("Items", items, EntityHandleList(), 0);
 }
 
 void Inventory::serialise(EntityBinaryStream& pair) {
-    Entity::serialise(pair);
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
         if (in.failed()) return;
+        std::int32_t version = 0;
+        in.readInt(version);
+        if (in.failed()) return;
+        if (version != kBinaryVersion) {
+            reportWarning("game/entity/usable/inventory", 340, "incorrect version");
+            // The rest is another layout: nothing after it can be read.
+            in.setState(Stream::kFail);
+            return;
+        }
         std::uint32_t count = 0;
         in.readUInt(count);
         // Every reference takes at least one byte.
@@ -54,19 +80,24 @@ void Inventory::serialise(EntityBinaryStream& pair) {
             in.setState(Stream::kFail);
             return;
         }
-        for (EntityHandle handle : items) {
-            if (Entity* item = liveEntity(handle)) item->remove();
-        }
-        items.assign(count, EntityHandle());
-        for (EntityHandle& handle : items) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            EntityHandle handle;
             streamOwnedEntity(pair, handle);
             if (in.failed()) return;
+            Entity* item = liveEntity(handle);
+            if (item == nullptr) continue;
+            if (addToInventory(handle, item->getCount(), 1).code != 0) {
+                reportWarning("game/entity/usable/inventory", 382, "failed to add stream item to inventory");
+                // The add may have left the item anywhere; it belongs to nobody now.
+                if (Entity* orphan = liveEntity(handle)) orphan->remove();
+            }
         }
         return;
     }
     if (pair.output == nullptr) return;
+    pair.output->writeInt(kBinaryVersion);
     pair.output->writeUInt(static_cast<std::uint32_t>(items.size()));
-    for (EntityHandle& handle : items) streamOwnedEntity(pair, handle);
+    for (EntityHandle handle : items) streamOwnedEntity(pair, handle);
 }
 
 void Inventory::collectAttached(EntityHandleList& list) {
@@ -78,76 +109,158 @@ void Inventory::collectAttached(EntityHandleList& list) {
     }
 }
 
-EntityHandleList Inventory::getInventory(bool) {
-    EntityHandleList live;
-    for (EntityHandle handle : items) {
-        if (liveEntity(handle) != nullptr) live.push_back(handle);
+void Inventory::validate() {
+    // Removing an item may remove others; work on a copy of the list.
+    const EntityHandleList listed = items;
+    for (EntityHandle handle : listed) {
+        Entity* item = liveEntity(handle);
+        if (item != nullptr && item->getCount() < 1) {
+            print("inventory list item was invalid");
+            item->remove();
+        }
     }
-    return live;
+    for (auto at = items.begin(); at != items.end();) {
+        if (liveEntity(*at) == nullptr) {
+            at = items.erase(at);
+            ++revision;
+        } else {
+            ++at;
+        }
+    }
+}
+
+EntityHandleList Inventory::getInventory(bool) {
+    validate();
+    return items;
 }
 
 ActionResult Inventory::addToInventory(EntityHandle item, std::int32_t count, std::int32_t) {
     Entity* entity = liveEntity(item);
-    if (entity == nullptr || item == ownHandle || std::find(items.begin(), items.end(), item) != items.end()) {
-        return ActionResult();
+    if (entity == nullptr) return failed(4);
+    if (count < 1) {
+        print("trying to add less than 1 item to inventory");
+        return failed(1, "badCount");
     }
-    const std::int32_t held = entity->getCount();
-    if (count > 0 && count < held) {
-        const EntityHandle part = entity->splitStack(count);
-        if (liveEntity(part) == nullptr) return ActionResult();
-        items.push_back(part);
-        return done(part, count);
+    if (!entity->isCollectable()) {
+        print("trying to add non-collectable to inventory");
+        return failed(4);
     }
-    items.push_back(item);
-    return done(item, held);
+    // Listing a held item a second time would hand it out twice.
+    if (containsItem(item)) return failed(4);
+    ActionResult result = started();
+    if (!entity->isUnique()) {
+        validate();
+        for (EntityHandle stack : EntityHandleList(items)) {
+            Entity* listed = liveEntity(stack);
+            if (listed != nullptr && listed->mergeStack(item, count)) {
+                result.subject = stack;
+                ++revision;
+                return result;
+            }
+        }
+    }
+    // A whole stack is listed as it is: a copy would only change its handle.
+    const EntityHandle made = count >= entity->getCount() ? item : entity->splitStack(count);
+    if (liveEntity(made) == nullptr) return failed(4);
+    items.insert(items.begin(), made);
+    ++revision;
+    result.subject = made;
+    return result;
 }
 
 ActionResult Inventory::removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t) {
-    const auto at = std::find(items.begin(), items.end(), item);
+    if (count == 0) return failed(1, "badCount");
     Entity* entity = liveEntity(item);
-    if (at == items.end() || entity == nullptr) return ActionResult();
-    const std::int32_t held = entity->getCount();
-    if (count > 0 && count < held) {
-        const EntityHandle part = entity->splitStack(count);
-        if (liveEntity(part) == nullptr) return ActionResult();
-        return done(part, count);
+    if (entity == nullptr || !ownsItem(item)) {
+        print("trying to remove non-existant item from inventory");
+        return failed(4);
     }
-    items.erase(at);
-    return done(item, held);
+    const std::int32_t held = entity->getCount();
+    if (count > held || count < 1) {
+        print("remove count was not consistent with item count");
+        count = held;
+    }
+    const EntityHandle part = count == held ? item : entity->splitStack(count);
+    Entity* split = liveEntity(part);
+    if (split == nullptr) return failed(4);
+    split->setNLCount(0);
+    if (part == item) {
+        const auto at = std::find(items.begin(), items.end(), part);
+        if (at != items.end()) items.erase(at);
+    }
+    ++revision;
+    ActionResult result = started();
+    result.subject = part;
+    return result;
 }
 
-void Inventory::destroyContents() {
-    const EntityHandleList held = items;
-    items.clear();
-    for (EntityHandle handle : held) {
+void Inventory::clearInventory() {
+    for (EntityHandle handle : EntityHandleList(items)) {
         if (Entity* item = liveEntity(handle)) item->remove();
     }
+    validate();
 }
 
 std::int32_t Inventory::countOf(EntityHandle kind) {
     Entity* sample = liveEntity(kind);
     if (sample == nullptr) return 0;
-    std::int32_t total = 0;
-    for (EntityHandle handle : getInventory(false)) {
-        if (sample->canMergeWith(handle)) total += handle.resolve()->getCount();
+    std::int64_t total = 0;
+    for (EntityHandle handle : items) {
+        Entity* item = liveEntity(handle);
+        if (item != nullptr && sample->canMergeWith(handle)) total += item->getCount();
     }
-    return total;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 
-bool Inventory::hasItem(EntityHandle item) {
-    return liveEntity(item) != nullptr && std::find(items.begin(), items.end(), item) != items.end();
+bool Inventory::holdsItem(EntityHandle item) {
+    validate();
+    return containsItem(item);
 }
 
-bool Inventory::hasItemNamed(const String& tag) {
+bool Inventory::containsItem(EntityHandle item) {
+    return !item.isNull() && std::find(items.begin(), items.end(), item) != items.end();
+}
+
+bool Inventory::findItemNamed(const String& tag) {
     if (tag.empty()) return false;
-    for (EntityHandle handle : getInventory(false)) {
-        if (handle.resolve()->getTagName() == tag) return true;
+    validate();
+    for (EntityHandle handle : items) {
+        if (Entity* item = liveEntity(handle); item != nullptr && item->getTagName() == tag) return true;
     }
     return false;
 }
 
 float Inventory::getWeight() {
+    validate();
     float total = 0.0f;
-    for (EntityHandle handle : getInventory(false)) total += handle.resolve()->getWeight();
+    for (EntityHandle handle : items) {
+        if (Entity* item = liveEntity(handle)) total += item->getWeight();
+    }
     return total;
+}
+
+std::int32_t Inventory::getValueBase() {
+    std::int64_t total = 0;
+    for (EntityHandle handle : items) {
+        if (Entity* item = liveEntity(handle)) {
+            total += static_cast<std::int64_t>(item->getCount()) * item->getValueBase();
+        }
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(total, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::vector<InventoryListEntry> Inventory::buildListEntries() {
+    validate();
+    std::vector<InventoryListEntry> entries;
+    for (EntityHandle handle : items) {
+        Entity* item = liveEntity(handle);
+        if (item == nullptr) continue;
+        InventoryListEntry entry;
+        entry.path = item->entPath;
+        entry.count = item->getCount();
+        entry.secondCount = item->getNLCount();
+        entries.push_back(entry);
+    }
+    return entries;
 }

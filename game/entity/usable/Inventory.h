@@ -1,11 +1,14 @@
 #pragma once
-// The container a character carries: a child entity that lists the items it
-// holds. What lives here so far is the list with adding and removing by
-// count and the clean-up when its owner goes; weight, categories and trading
-// come with the inventory rules.
+// An entity whose only job is to hold items for an owner. Items stay in the
+// World's entity table; the inventory lists their handles, newest stack
+// first, and answers the inventory operations on that list. Weight, slot and
+// ownership rules belong to the owners.
 
 #include <cstdint>
 
+#include <vector>
+
+#include "common/ToolBarValues.h"
 #include "game/entity/Entity.h"
 
 class Inventory : public Entity {
@@ -18,7 +21,9 @@ public:
     };
 
     /// An inventory listing more items than this in a file is damage.
-    static constexpr std::uint32_t kMaxItems = 65536;
+    static constexpr std::uint32_t kMaxItems = 10000;
+    /// The binary form's own version.
+    static constexpr std::int32_t kBinaryVersion = 1;
 
     static ClassTypeInventory& classType();
     static Inventory* createUnregistered();
@@ -27,29 +32,46 @@ public:
 
     ClassType& getClassType() override { return classType(); }
     bool isContainer() override { return true; }
+    void initDefaults() override;
+    /// Removing the inventory disposes of what it holds.
+    void remove() override;
+    /// An inventory lasts as long as its owner.
+    void onExpired() override {}
     void describeFields(EntityStream& stream) override;
     void serialise(EntityBinaryStream& pair) override;
     void collectAttached(EntityHandleList& list) override;
 
-    /// The live items, in the order they were added.
+    /// The live items, front to back.
     EntityHandleList getInventory(bool all) override;
-    /// Adds a live item not yet held; a count below the item's own splits
-    /// that many off and adds the part.
+    EntityHandle getInventoryHandle() override { return ownHandle; }
+    /// Merges into the first listed stack that takes the item, else lists a
+    /// new stack of count at the front; the result's subject is that stack.
     ActionResult addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
-    /// Takes a held item out; a count below the item's own splits that many
-    /// off, which the result names, and the rest stays.
+    /// Splits count off a held item (all of it when count is out of range);
+    /// the result's subject is the split stack, placed nowhere.
     ActionResult removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
-    /// Removes every item from the World and empties the list.
-    void destroyContents();
+    /// Removes every held item from the World and empties the list.
+    void clearInventory() override;
 
     // Held items
-    /// Units of the held items the kind merges with.
+    /// Units of the listed items that stack with the kind.
     std::int32_t countOf(EntityHandle kind) override;
-    bool hasItem(EntityHandle item) override;
+    /// The exact handle is listed (after dropping invalid entries).
+    bool holdsItem(EntityHandle item) override;
+    /// The exact handle is listed, as it stands.
+    bool containsItem(EntityHandle item) override;
     /// A held item has the "Tag Name"; an empty name matches nothing.
-    bool hasItemNamed(const String& tag) override;
-    /// The sum of the held items' weights.
+    bool findItemNamed(const String& tag) override;
     float getWeight() override;
+    /// Count times value of every listed item; stale entries count nothing.
+    std::int32_t getValueBase() override;
+
+    /// Drops entries whose item is gone and removes items whose count fell below 1.
+    void validate();
+    /// The editor form of the list, front to back.
+    std::vector<InventoryListEntry> buildListEntries();
 
     EntityHandleList items;
+    /// Changes with every change of the list; windows redraw when it differs.
+    std::uint32_t revision = 0;
 };

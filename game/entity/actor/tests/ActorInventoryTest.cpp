@@ -445,8 +445,8 @@ TEST_F(ActorItemsTest, aRefillTheHandCannotTakeIsStowedNotLost) {
     EntityHandle spent;
     EXPECT_EQ(actor->releaseHandItem(1, spent).reason, "cannotRemove");
     EXPECT_EQ(actor->getHandItem(1), grenade->getHandle());
-    EXPECT_EQ(stack->count, 2);
-    EXPECT_EQ(actor->getInventory(false).size(), 2u) << "the copy went into the inventory";
+    EXPECT_EQ(stack->count, 3) << "the copy merged back into its stack";
+    EXPECT_EQ(actor->getInventory(false).size(), 1u);
     EXPECT_EQ(actor->countOf(stack->getHandle()), 4);
 
     // A dead hand answers code 4.

@@ -465,6 +465,9 @@ TEST_F(ActorRecordTest, statRollsDrawOnceAndNeedTheMinimum) {
 class RatedItem : public Entity {
 public:
     float value = 0.0f;
+    bool isCollectable() override { return true; }
+    bool isUnique() override { return true; }
+    std::int32_t getCount() override { return 1; }
     float rateHealing(EntityHandle) override { return value; }
     float ratePoisonCure(EntityHandle) override { return value; }
     float rateRadiationCure(EntityHandle) override { return value; }
@@ -580,7 +583,8 @@ TEST_F(ActorRecordTest, theFirstOfEqualBestItemsIsUsed) {
     RatedItem* first = rated(5.0f);
     RatedItem* second = rated(5.0f);
     RatedItem* hand = rated(5.0f);
-    for (RatedItem* item : {low, first, second}) user->addToInventory(item->getHandle(), 1, 0);
+    // Each addition goes to the front: first ends up ahead of second.
+    for (RatedItem* item : {low, second, first}) user->addToInventory(item->getHandle(), 1, 0);
     user->equipItem(hand->getHandle(), 0, 0);
     EXPECT_EQ(user->rateHealingItems(), 5.0f);
     ASSERT_EQ(user->used.size(), 1u);

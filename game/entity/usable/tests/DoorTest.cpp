@@ -64,6 +64,10 @@ public:
     ClassType& getClassType() override { return type(); }
     bool isSwitch() override { return switchTool; }
     bool isKey() override { return !switchTool; }
+    // A key is an item a character can carry.
+    bool isCollectable() override { return !switchTool; }
+    bool isUnique() override { return true; }
+    std::int32_t getCount() override { return 1; }
     bool switchTool = false;
 };
 
