@@ -4,7 +4,8 @@
 // effect, armour, a key, a capture object carried by an actor, whose
 // carried item lies in the actor's inventory, a weapon with two modes and
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
-// laid and a trap trigger; scenery: a breakable generator and two doors.
+// laid and a trap trigger; scenery: a breakable generator, two doors and a
+// rotating door.
 
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/usable/Door.h"
+#include "game/entity/usable/RotatingDoor.h"
 
 namespace itemseeds {
 
@@ -138,6 +140,15 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         hatch->soundType = Door::soundSets().back();
         hatch->start();
         items.push_back(hatch);
+    }
+    if (RotatingDoor* leaf = RotatingDoor::createRegistered()) {
+        leaf->openOutwards = true;
+        leaf->open = true;
+        leaf->laserDoor = true;
+        leaf->setTagName(String("leaf"));
+        leaf->animationRotation = 3;
+        leaf->start();
+        items.push_back(leaf);
     }
     return items;
 }

@@ -22,6 +22,7 @@
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Door.h"
+#include "game/entity/usable/RotatingDoor.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/entity/usable/Usable.h"
 
@@ -127,7 +128,8 @@ void registerEntityClasses() {
                                           // Scenery.
                                           &Breakable::classType(),
                                           // Usable objects.
-                                          &Usable::classType(), &Door::classType()};
+                                          &Usable::classType(), &Door::classType(),
+                                          &RotatingDoor::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
