@@ -5,7 +5,7 @@
 // carried item lies in the actor's inventory, a weapon with two modes and
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
 // laid and a trap trigger; scenery: a breakable generator, two doors and a
-// rotating door.
+// rotating door; a projectile in flight and a looping effect.
 
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/RotatingDoor.h"
 
@@ -149,6 +150,17 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         leaf->animationRotation = 3;
         leaf->start();
         items.push_back(leaf);
+    }
+    // Things in flight: a colliding projectile under way, owned by the carrier, and a looping effect.
+    if (Unusable* shot = Unusable::createRegistered()) {
+        shot->setTargetHandle(carrier.getHandle());
+        shot->startProjectile(Transform(Vector3(2.0f, 1.0f, 2.0f)), String("sprites/none.spr"),
+                              Vector3(9.0f, 1.0f, 5.0f), true, 1.5f, false);
+        items.push_back(shot);
+    }
+    if (Unusable* smoke = Unusable::createRegistered()) {
+        smoke->startEffect(Transform(Vector3(4.0f, 0.0f, 4.0f)), String("sprites/none.spr"), String("Smoke"), 0);
+        items.push_back(smoke);
     }
     return items;
 }

@@ -20,6 +20,7 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Unusable.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/RotatingDoor.h"
@@ -129,7 +130,9 @@ void registerEntityClasses() {
                                           &Breakable::classType(),
                                           // Usable objects.
                                           &Usable::classType(), &Door::classType(),
-                                          &RotatingDoor::classType()};
+                                          &RotatingDoor::classType(),
+                                          // Projectiles and effects.
+                                          &Unusable::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 22);
+    EXPECT_EQ(entityClassCount(), 23);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -178,6 +178,7 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Usable")), 19);
     EXPECT_EQ(findEntityClassIndex(String("Door")), 20);
     EXPECT_EQ(findEntityClassIndex(String("RotatingDoor")), 21);
+    EXPECT_EQ(findEntityClassIndex(String("Unusable")), 22);
 }
 
 }  // namespace
