@@ -20,11 +20,11 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
-#include "game/entity/unusable/Unusable.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Door.h"
-#include "game/entity/usable/RotatingDoor.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/usable/RotatingDoor.h"
 #include "game/entity/usable/Usable.h"
 
 namespace {

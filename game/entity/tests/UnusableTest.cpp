@@ -62,8 +62,7 @@ protected:
     void SetUp() override {
         persisttest::PersistTest::SetUp();
         // A loop that moves, a blast that sounds once per play.
-        writeSprite("sprites/shot.spr", {{"default", {0, 1, 2, kRestart}}, {"Blast", {0, kSound, 1, 2}}}, 3, 8,
-                    0.5f);
+        writeSprite("sprites/shot.spr", {{"default", {0, 1, 2, kRestart}}, {"Blast", {0, kSound, 1, 2}}}, 3, 8, 0.5f);
         owner = static_cast<Owner*>(Owner::type().create(true));
     }
     void ticks(int count) {
@@ -79,7 +78,8 @@ protected:
         owner->projectile = u->getHandle();
         return u;
     }
-    Unusable* shoot(const Vector3& from, const Vector3& to, bool collide, bool endAtDestination, float modifier = 1.0f) {
+    Unusable* shoot(const Vector3& from, const Vector3& to, bool collide, bool endAtDestination,
+                    float modifier = 1.0f) {
         Unusable* u = mover();
         u->startProjectile(Transform(from), String("sprites/shot.spr"), to, collide, modifier, endAtDestination);
         return u;
@@ -101,8 +101,7 @@ TEST_F(UnusableTest, aCountedEffectPlaysItsCountAndReportsOnceAndALoopNeverEnds)
         owner->finished = 0;
         Unusable* effect = mover();
         const EntityHandle handle = effect->getHandle();
-        effect->startEffect(Transform(Vector3(8.0f, 1.0f, 8.0f)), String("sprites/shot.spr"), String("Blast"),
-                            c.count);
+        effect->startEffect(Transform(Vector3(8.0f, 1.0f, 8.0f)), String("sprites/shot.spr"), String("Blast"), c.count);
         EXPECT_TRUE(effect->isEffect());
         EXPECT_EQ(effect->displayName, "Effect sprites/shot.spr");
         EXPECT_EQ(effect->type, c.count != 0 ? Unusable::kCountedEffect : Unusable::kLoopingEffect);

@@ -114,8 +114,8 @@ void Unusable::restartSequence() {
     if (restarting_) {
         // The sequence ended again without showing a frame: it starts over at the next think.
         BaseEntity::setSequence(sequenceName);
-        nextEngineThink = (theWorld != nullptr ? theWorld->nextTickTime : 0.0f) +
-                          static_cast<float>(sequenceDelay) * 0.001f;
+        nextEngineThink =
+            (theWorld != nullptr ? theWorld->nextTickTime : 0.0f) + static_cast<float>(sequenceDelay) * 0.001f;
         return;
     }
     restarting_ = true;

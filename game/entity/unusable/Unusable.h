@@ -46,8 +46,7 @@ public:
     void stepAlongPath() override;
     void startProjectile(const Transform& start, const String& sprite, const Vector3& destination, bool collide,
                          float modifier, bool endAnimAtDest) override;
-    void startEffect(const Transform& start, const String& sprite, const String& sequence,
-                     std::int32_t count) override;
+    void startEffect(const Transform& start, const String& sprite, const String& sequence, std::int32_t count) override;
     void serialise(EntityBinaryStream& pair) override;
     void describeFields(EntityStream& stream) override;
     /// The owner is not the effect's to remove.

@@ -150,9 +150,7 @@ bool RotatingDoor::swingAreaFree(const Box3& box, EntityHandle user) {
     return others == 0 || (others == 1 && onlyUser);
 }
 
-bool RotatingDoor::canOpenDoor(EntityHandle user) {
-    return swingAreaFree(openOutwards ? openOutBox : openInBox, user);
-}
+bool RotatingDoor::canOpenDoor(EntityHandle user) { return swingAreaFree(openOutwards ? openOutBox : openInBox, user); }
 
 // The leaf swings clear of the doorway: a laser door cuts nothing either.
 bool RotatingDoor::canCloseDoor(EntityHandle user) { return swingAreaFree(closedBox, user); }
