@@ -6,8 +6,9 @@
 // rounds in its magazine, a stack of rounds, an armed timer mine the actor
 // laid and a trap trigger, a dose with every stage filled, the three skill
 // kits, a book, a data disk and a switched-on Geiger counter; scenery: a
-// breakable generator, two doors, a keyed switch, a science switch and a
-// damaged power node.
+// breakable generator, two doors, a keyed switch, a science switch, a
+// damaged power node and a rotating door; a projectile in flight and a
+// looping effect.
 
 #include <vector>
 
@@ -22,9 +23,11 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
+#include "game/entity/usable/RotatingDoor.h"
 
 namespace itemseeds {
 
@@ -223,6 +226,26 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         node->lastHealTime = 123456789;
         node->setAction(String("Repair"));
         items.push_back(node);
+    }
+    if (RotatingDoor* leaf = RotatingDoor::createRegistered()) {
+        leaf->openOutwards = true;
+        leaf->open = true;
+        leaf->laserDoor = true;
+        leaf->setTagName(String("leaf"));
+        leaf->animationRotation = 3;
+        leaf->start();
+        items.push_back(leaf);
+    }
+    // Things in flight: a colliding projectile under way, owned by the carrier, and a looping effect.
+    if (Unusable* shot = Unusable::createRegistered()) {
+        shot->setTargetHandle(carrier.getHandle());
+        shot->startProjectile(Transform(Vector3(2.0f, 1.0f, 2.0f)), String("sprites/none.spr"),
+                              Vector3(9.0f, 1.0f, 5.0f), true, 1.5f, false);
+        items.push_back(shot);
+    }
+    if (Unusable* smoke = Unusable::createRegistered()) {
+        smoke->startEffect(Transform(Vector3(4.0f, 0.0f, 4.0f)), String("sprites/none.spr"), String("Smoke"), 0);
+        items.push_back(smoke);
     }
     return items;
 }

@@ -727,6 +727,17 @@ public:
     virtual bool isCurrentOverlay();
     virtual void spawnOverlay(const String& sprite, const String& sequence, const Transform& frame);
 
+    // ---- Projectiles and effects in flight: the mover and its owner (EntityProjectiles.cpp)
+    /// Starts the mover as a projectile from the start toward the destination.
+    virtual void startProjectile(const Transform& start, const String& sprite, const Vector3& destination, bool collide,
+                                 float modifier, bool endAnimAtDest);
+    /// Starts the mover as an effect playing the sequence count times (0: until removed).
+    virtual void startEffect(const Transform& start, const String& sprite, const String& sequence, std::int32_t count);
+    /// The owner's notice before every step of its projectile (world units).
+    virtual void onProjectileStep(const Vector3& position);
+    /// The owner's notice that its projectile arrived, and where.
+    virtual void onProjectileArrived(const Vector3& position);
+
     // ---- Vehicles
     virtual bool hasDriver();
     virtual bool isDriver(EntityHandle);

@@ -24,10 +24,12 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
+#include "game/entity/usable/RotatingDoor.h"
 #include "game/entity/usable/Usable.h"
 
 namespace {
@@ -137,7 +139,10 @@ void registerEntityClasses() {
                                           &Datashard::classType(), &Geiger::classType(),
                                           // Usable objects.
                                           &Usable::classType(), &Door::classType(), &Switch::classType(),
-                                          &ScienceSwitch::classType(), &PowerNode::classType()};
+                                          &ScienceSwitch::classType(), &PowerNode::classType(),
+                                          &RotatingDoor::classType(),
+                                          // Projectiles and effects.
+                                          &Unusable::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 31);
+    EXPECT_EQ(entityClassCount(), 33);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -183,6 +183,8 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Switch")), 28);
     EXPECT_EQ(findEntityClassIndex(String("ScienceSwitch")), 29);
     EXPECT_EQ(findEntityClassIndex(String("PowerNode")), 30);
+    EXPECT_EQ(findEntityClassIndex(String("RotatingDoor")), 31);
+    EXPECT_EQ(findEntityClassIndex(String("Unusable")), 32);
 }
 
 }  // namespace
