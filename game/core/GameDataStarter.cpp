@@ -6,7 +6,8 @@
 const char* starterAiTableText() {
     return "// Natures, events and demeanours of the computer-controlled characters.\r\n"
            "natures = {Aggressive Guard Coward Wanderer Animal RepairBot}\r\n"
-           "events = {seeTarget hearCombat tookDamage allyHurt allyDied seeCorpse alarm caughtThief lowHealth}\r\n"
+           "events = {seeTarget hearCombat tookDamage allyHurt allyDied seeCorpse alarm caughtThief lowHealth seeTrap\r\n"
+           "          overrideFlee}\r\n"
            "demeanours = {Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap\r\n"
            "              MiscDisarmTrap MiscTriggerAlarm MiscInvestigate}\r\n"
            "starting_demeanours = {2 0 1 3 0 0 0 0 0 1}\r\n"
@@ -21,6 +22,8 @@ const char* starterAiTableText() {
            "    {4 2 3 0 0 0 0 0 0 7}\r\n"
            "    {6 0 0 0 0 0 0 0 5 3}\r\n"
            "    {0 9 6 0 3 0 0 0 0 0}\r\n"
+           "    {0 1 1 0 0 0 0 7 0 2}\r\n"
+           "    {0 10 3 0 0 0 0 0 0 0}\r\n"
            "}\r\n"
            "// One row per nature, one column per demeanour.\r\n"
            "demeanours_versus_natures = {\r\n"

@@ -14,6 +14,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/actor/Actor.h"
+#include "game/core/GameData.h"
 #include "game/entity/ai/Controller.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/Player.h"
@@ -65,6 +66,10 @@ class ControlAndEntityActionsTest : public testing::Test {
 protected:
     ControlAndEntityActionsTest() {
         registerTriggerProperties();
+        // The rule tables' events: a flee order tells the squad by one of them.
+        gameData().resetForTests();
+        gameData().events = {String("seeTarget"), String("seeCorpse"), String("tookDamage"), String("hearCombat"),
+                             String("seeTrap"), String("overrideFlee")};
         world->resizePlayers(4);
         for (std::int32_t i = 0; i < 4; ++i) world->players[static_cast<std::size_t>(i)].index = i;
         world->players[kComputer].setComputer();
@@ -265,7 +270,9 @@ TEST_F(ControlAndEntityActionsTest, eachActionSetsTheSelectedControllerOnly) {
         EXPECT_EQ(other->getCommunicate(), 10);
         EXPECT_EQ(other->getMobility(), 10);
         EXPECT_TRUE(other->getPriorityTargetTag().empty());
-        EXPECT_TRUE(warnings.lines().empty());
+        // The way-point move type says so when the squad has no way points; nothing else may warn.
+        for (const std::string& line : warnings.lines())
+            EXPECT_NE(line.find("has no waypoints"), std::string::npos) << line;
     }
 }
 
