@@ -13,6 +13,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/ai/BinaryTransfer.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
@@ -38,28 +39,8 @@ Entity* live(EntityHandle handle) {
     return e == theWorld->getNullEntity() || e->deleted ? nullptr : e;
 }
 
-template <class T>
-void transfer(EntityBinaryStream& pair, T& value) {
-    if (pair.input != nullptr) {
-        if constexpr (std::is_same_v<T, std::int32_t>) pair.input->readInt(value);
-        if constexpr (std::is_same_v<T, float>) pair.input->readFloat(value);
-        if constexpr (std::is_same_v<T, String>) pair.input->readString(value);
-    } else {
-        if constexpr (std::is_same_v<T, std::int32_t>) pair.output->writeInt(value);
-        if constexpr (std::is_same_v<T, float>) pair.output->writeFloat(value);
-        if constexpr (std::is_same_v<T, String>) pair.output->writeString(value);
-    }
-}
-
-void transferFlag(EntityBinaryStream& pair, bool& value) {
-    if (pair.input != nullptr) {
-        std::uint8_t b = 0;
-        pair.input->readByte(b);
-        if (!pair.input->failed()) value = b != 0;
-    } else {
-        pair.output->writeByte(value ? 1 : 0);
-    }
-}
+using aibinary::transfer;
+using aibinary::transferFlag;
 
 /// References the brain does not own (targets, controller) are never removed
 /// when a read replaces them; only its attached character is.

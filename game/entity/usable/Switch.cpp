@@ -86,27 +86,34 @@ void Switch::playSoundEvent(std::int32_t event) {
 
 ActionResult Switch::getDefaultAction(EntityHandle user, std::int32_t) { return useSwitch(user); }
 
-ActionResult Switch::useSwitch(EntityHandle user) {
-    ActionResult result = freshResult();
+Actor* Switch::admitUser(EntityHandle user, ActionResult& result) {
     if (relaying) {
-        // Passed back by a switch this one is working: it toggles once per use.
+        // Passed back by a switch this one is working: it toggles once per
+        // use, and a science switch makes no second roll.
         result.code = kNothingToDo;
-        return result;
+        return nullptr;
     }
     Entity* character = liveEntity(user);
     auto* actor = character != nullptr && character->isActor() ? dynamic_cast<Actor*>(character) : nullptr;
     if (actor == nullptr) {
         result.code = kNotACharacter;
-        return result;
+        return nullptr;
     }
     if (!actor->isWithinReach(ownHandle)) {
         result.code = kOutOfReach;
-        return result;
+        return nullptr;
     }
     if (tagName.empty()) {
         result.code = kNothingToDo;
-        return result;
+        return nullptr;
     }
+    return actor;
+}
+
+ActionResult Switch::useSwitch(EntityHandle user) {
+    ActionResult result = freshResult();
+    Actor* actor = admitUser(user, result);
+    if (actor == nullptr) return result;
     if (!keyTagName.empty() && !actor->hasItemNamed(keyTagName)) {
         result.reason = String("needKey");
         result.code = kRefused;
@@ -222,25 +229,8 @@ void ScienceSwitch::removeOverlay() {
 
 ActionResult ScienceSwitch::getDefaultAction(EntityHandle user, std::int32_t option) {
     ActionResult result = freshResult();
-    if (relaying) {
-        // Passed back while it works its tag: no second roll, no second toggle.
-        result.code = kNothingToDo;
-        return result;
-    }
-    Entity* character = liveEntity(user);
-    auto* actor = character != nullptr && character->isActor() ? dynamic_cast<Actor*>(character) : nullptr;
-    if (actor == nullptr) {
-        result.code = kNotACharacter;
-        return result;
-    }
-    if (!actor->isWithinReach(ownHandle)) {
-        result.code = kOutOfReach;
-        return result;
-    }
-    if (tagName.empty()) {
-        result.code = kNothingToDo;
-        return result;
-    }
+    Actor* actor = admitUser(user, result);
+    if (actor == nullptr) return result;
     if (!isAlive()) {
         result.reason = String("brokenScience");
         result.code = kRefused;

@@ -36,6 +36,8 @@
 
 #include "game/entity/usable/Usable.h"
 
+class Actor;
+
 class Switch : public Usable {
 public:
     class ClassTypeSwitch : public Entity::ClassType {
@@ -84,6 +86,9 @@ public:
 protected:
     /// The switch use proper, without the science switch's own steps.
     ActionResult useSwitch(EntityHandle user);
+    /// The refusals every switch use starts with (passed back, no character,
+    /// out of reach, no tag): the character, or null with the code set.
+    Actor* admitUser(EntityHandle user, ActionResult& result);
     /// The sequence a transfer leaves the switch in.
     virtual void showState();
     /// Reads or writes the switch record (the version and the usable record first).
