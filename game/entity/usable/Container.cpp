@@ -361,8 +361,11 @@ void Container::describeFields(EntityStream& s) {
     s.transferEntity("Inventory", inventory, true);
     // A shallow read names table slots that may not be filled yet: start checks those.
     if (s.mode == EntityStream::Read && s.deep) ensureInventory();
-    if (locked) lockable = true;
-    applyOpen();
+    // Writing or listing the fields changes nothing.
+    if (s.mode == EntityStream::Read || s.mode == EntityStream::Apply) {
+        if (locked) lockable = true;
+        applyOpen();
+    }
     Usable::describeFields(s);
 }
 
@@ -409,6 +412,7 @@ void Container::serialise(EntityBinaryStream& pair) {
         out.writeByte(lockable ? 1 : 0);
         out.writeString(soundType);
         streamOwnedEntity(pair, inventory);
+        return;
     }
     if (locked) lockable = true;
     applyOpen();

@@ -297,6 +297,7 @@ TEST_F(ContainerTest, theBinaryFormRoundTripsReplacesTheInventoryAndDerivesTheSt
         pair.output = &out;
         c->serialise(pair);
     });
+    EXPECT_EQ(c->stateName, "Opening") << "writing changes nothing";
 
     Container* copy = chest();
     const EntityHandle old = copy->getInventoryHandle();
@@ -345,6 +346,7 @@ TEST_F(ContainerTest, theFieldStreamCarriesTheInventoryInlineAndDerivesTheState)
     TestItem* item = weighing(1.0f, 2, 5);
     ASSERT_EQ(c->addToInventory(item->getHandle(), 2, 0).code, 0);
     const std::string file = persisttest::written([&](BOStream& out) { writeEntityFile(out, c->getHandle()); });
+    EXPECT_EQ(c->stateName, "Opening") << "writing changes nothing";
 
     BIStream in = persisttest::over(file);
     auto* copy = dynamic_cast<Container*>(liveEntity(readEntityFromStream(in, false)));
@@ -357,6 +359,21 @@ TEST_F(ContainerTest, theFieldStreamCarriesTheInventoryInlineAndDerivesTheState)
     const EntityHandleList held = copy->getInventory(false);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(dynamic_cast<TestItem*>(liveEntity(held[0]))->kind, 5);
+
+    // A file without an inventory gives an empty one, never none.
+    Container* bare = chest();
+    liveEntity(bare->getInventoryHandle())->remove();
+    bare->inventory = EntityHandle();
+    const std::string bareFile =
+        persisttest::written([&](BOStream& out) { writeEntityFile(out, bare->getHandle()); });
+    BIStream bareIn = persisttest::over(bareFile);
+    auto* rebuilt = dynamic_cast<Container*>(liveEntity(readEntityFromStream(bareIn, false)));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(dynamic_cast<Inventory*>(liveEntity(rebuilt->getInventoryHandle())), nullptr);
+    EXPECT_TRUE(rebuilt->getInventory(false).empty());
+    rebuilt->inventory = EntityHandle();
+    rebuilt->start();
+    EXPECT_NE(dynamic_cast<Inventory*>(liveEntity(rebuilt->getInventoryHandle())), nullptr) << "start mends it too";
 }
 
 // ---- In a running World ------------------------------------------------------------------------
