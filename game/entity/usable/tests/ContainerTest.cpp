@@ -251,8 +251,8 @@ TEST_F(ContainerTest, lockPickingUnlocksAndLocksWithTheirSounds) {
 TEST_F(ContainerTest, soundMaterialsFollowTheRustleSets) {
     Container* c = chest();
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Rustle_Wood", "Wood"}, {"Rustle_Pot", "Pot"}, {"Rustle_Tool", "Tool"},
-        {"Rustle_Locker", "Locker"}, {"Safe", ""}, {"Chest", ""}};
+        {"Rustle_Wood", "Wood"},     {"Rustle_Pot", "Pot"}, {"Rustle_Tool", "Tool"},
+        {"Rustle_Locker", "Locker"}, {"Safe", ""},          {"Chest", ""}};
     for (const auto& [set, material] : cases) {
         c->soundType = String(set);
         EXPECT_EQ(c->getSoundMaterial(), material) << set;
@@ -364,8 +364,7 @@ TEST_F(ContainerTest, theFieldStreamCarriesTheInventoryInlineAndDerivesTheState)
     Container* bare = chest();
     liveEntity(bare->getInventoryHandle())->remove();
     bare->inventory = EntityHandle();
-    const std::string bareFile =
-        persisttest::written([&](BOStream& out) { writeEntityFile(out, bare->getHandle()); });
+    const std::string bareFile = persisttest::written([&](BOStream& out) { writeEntityFile(out, bare->getHandle()); });
     BIStream bareIn = persisttest::over(bareFile);
     auto* rebuilt = dynamic_cast<Container*>(liveEntity(readEntityFromStream(bareIn, false)));
     ASSERT_NE(rebuilt, nullptr);
