@@ -27,6 +27,7 @@
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
+#include "game/entity/usable/Container.h"
 #include "game/entity/usable/RotatingDoor.h"
 
 namespace itemseeds {
@@ -246,6 +247,25 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     if (Unusable* smoke = Unusable::createRegistered()) {
         smoke->startEffect(Transform(Vector3(4.0f, 0.0f, 4.0f)), String("sprites/none.spr"), String("Smoke"), 0);
         items.push_back(smoke);
+    }
+    // Containers: a locked safe holding a stack, and an open pile.
+    if (Container* safe = Container::createRegistered()) {
+        safe->setTagName(String("safeKey"));
+        safe->setLocked(true);
+        safe->chanceToUnlock = 40;
+        safe->maximumWeight = 50;
+        safe->soundType = String("Rustle_Tool");
+        if (Entity* kept = Collectable::createRegistered()) {
+            kept->setCount(3);
+            safe->addToInventory(kept->getHandle(), 3, 1);
+        }
+        items.push_back(safe);
+    }
+    if (Container* pile = Container::createRegistered()) {
+        pile->alwaysOpen = true;
+        pile->open = true;
+        pile->soundType = Container::soundSets().back();
+        items.push_back(pile);
     }
     return items;
 }

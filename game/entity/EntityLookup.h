@@ -14,7 +14,8 @@
 inline Entity* liveEntity(EntityHandle handle) {
     if (handle.index == 0 || theWorld == nullptr) return nullptr;
     Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
+    // A slot reserved while a table is read holds no entity yet.
+    return entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
 }
 
 /// The player the entity belongs to; null without one.

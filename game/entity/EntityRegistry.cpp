@@ -25,6 +25,7 @@
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Unusable.h"
+#include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/entity/usable/PowerNode.h"
@@ -142,7 +143,9 @@ void registerEntityClasses() {
                                           &ScienceSwitch::classType(), &PowerNode::classType(),
                                           &RotatingDoor::classType(),
                                           // Projectiles and effects.
-                                          &Unusable::classType()};
+                                          &Unusable::classType(),
+                                          // Item holders placed on the map.
+                                          &Container::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
