@@ -622,6 +622,12 @@ public:
     /// A vehicle drives towards the entity.
     virtual void onVehicleApproach(EntityHandle vehicle);
 
+    // ---- Using an entity by hand (brains open doors in their way)
+    /// Uses the item (0:0 for empty hands) on the target at once; the default uses nothing.
+    virtual ActionResult useEntity(EntityHandle item, EntityHandle target);
+    /// Of the cyborg kind: such characters change firing modes by the ammunition they use.
+    virtual bool isCyborg();
+
     // ---- Held inventories
     virtual EntityHandleList getInventory(bool);
     virtual EntityHandle getInventoryHandle();

@@ -1,4 +1,4 @@
-// Entity defaults: a unit's route state and the brain's movement reactions.
+// Entity defaults: a unit's route state, the brain's movement reactions and what it asks of its character.
 
 #include "game/entity/Entity.h"
 
@@ -10,3 +10,5 @@ bool Entity::isDeployed() { return true; }
 bool Entity::onPathBlocked(MapObjectCore*) { return false; }
 void Entity::onObjectContact(MapObjectCore*) {}
 void Entity::onVehicleApproach(EntityHandle) {}
+ActionResult Entity::useEntity(EntityHandle, EntityHandle) { return ActionResult(); }
+bool Entity::isCyborg() { return false; }

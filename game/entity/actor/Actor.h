@@ -446,7 +446,7 @@ public:
 
     // ---- Using items and effect links (ActorUseItem.cpp)
     /// Completes a use with the item (0:0 for empty hands) on the target.
-    ActionResult useEntity(EntityHandle item, EntityHandle target);
+    ActionResult useEntity(EntityHandle item, EntityHandle target) override;
     /// Queues the use at once; an actor with a brain starts it.
     ActionResult useItem(EntityHandle item, EntityHandle target, std::int32_t option) override;
     /// Queues a use command.

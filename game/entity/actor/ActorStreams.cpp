@@ -195,8 +195,11 @@ void transferValue(EntityBinaryStream& pair, String& v) {
 // A saved game keeps every slot of the entity table, so the handles of what an
 // actor is busy with are stored as they stand; missions and templates keep
 // the older forms.
-constexpr std::int32_t kSavedTaggedVersion = 5;
-constexpr std::int32_t kSavedBinaryVersion = 2;
+constexpr std::int32_t kSavedTaggedVersion = 6;
+constexpr std::int32_t kSavedBinaryVersion = 3;
+// Saved games of these versions came before the AI move goal was kept.
+constexpr std::int32_t kGoallessTaggedVersion = 5;
+constexpr std::int32_t kGoallessBinaryVersion = 2;
 constexpr std::uint32_t kMaxQueuedCommands = 4096;
 constexpr std::uint32_t kQueuedCommandBytes = NetCommand::kSize + 4;
 
@@ -244,6 +247,7 @@ struct RunningState {
     std::int64_t respawnTime = -1;
     /// The keyed read makes it again from the stored rotation; a walk faces its exact way.
     Matrix3 orientation;
+    Vector3 moveGoal;
 
     explicit RunningState(const Actor& a)
         : queue(a.actionQueue),
@@ -274,7 +278,8 @@ struct RunningState {
           ricochetSounds(a.ricochetSounds),
           ricochetDelay(a.ricochetDelay),
           respawnTime(a.respawnTime),
-          orientation(a.orientation) {}
+          orientation(a.orientation),
+          moveGoal(a.moveGoal) {}
 
     void applyTo(Actor& a) const {
         a.actionQueue = queue;
@@ -306,6 +311,7 @@ struct RunningState {
         a.ricochetDelay = ricochetDelay;
         a.respawnTime = respawnTime;
         a.orientation = orientation;
+        a.moveGoal = moveGoal;
     }
 
     void write(BOStream& out) const {
@@ -343,9 +349,12 @@ struct RunningState {
         for (const auto& row : orientation.m) {
             for (float v : row) out.writeFloat(v);
         }
+        out.writeFloat(moveGoal.x);
+        out.writeFloat(moveGoal.y);
+        out.writeFloat(moveGoal.z);
     }
 
-    bool read(BIStream& in) {
+    bool read(BIStream& in, bool withGoal) {
         std::uint32_t n = 0;
         in.readUInt(n);
         if (in.failed() || !streamlimits::countFits(in, n, kQueuedCommandBytes, kMaxQueuedCommands)) return false;
@@ -383,6 +392,11 @@ struct RunningState {
         in.readInt64(respawnTime);
         for (auto& row : orientation.m) {
             for (float& v : row) in.readFloat(v);
+        }
+        if (withGoal) {
+            in.readFloat(moveGoal.x);
+            in.readFloat(moveGoal.y);
+            in.readFloat(moveGoal.z);
         }
         return !in.failed();
     }
@@ -590,7 +604,8 @@ void Actor::readTagged(BIStream& in) {
     if (good && head.version >= 2) good = readPositions(in, positions) && readCounts(in, counts);
     if (good && head.version >= 3) good = hit.read(in) && attack.read(in);
     if (good && head.version >= 4) good = delta.read(in);
-    if (good && head.version >= kSavedTaggedVersion) good = state.read(in);
+    const bool hasState = head.version >= kGoallessTaggedVersion;
+    if (good && hasState) good = state.read(in, head.version >= kSavedTaggedVersion);
     if (!good) {
         reportWarning(kSource, __LINE__, "actor: damaged \"%s\" block", kTag);
         in.setState(Stream::kFail);
@@ -601,7 +616,7 @@ void Actor::readTagged(BIStream& in) {
     lastHit = hit;
     currentAttack = attack;
     characterDelta = delta;
-    if (head.version >= kSavedTaggedVersion) state.applyTo(*this);
+    if (hasState) state.applyTo(*this);
     if (planner != nullptr) pathPlanner = std::move(planner);
 }
 
@@ -614,7 +629,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
     transferValue(pair, version);
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
-        if (version != kBinaryVersion && version != kSavedBinaryVersion) {
+        if (version != kBinaryVersion && version != kGoallessBinaryVersion && version != kSavedBinaryVersion) {
             reportWarning(kSource, 328, "incorrect version");
             // Another layout follows: nothing after it can be read.
             pair.input->setState(Stream::kFail);
@@ -720,11 +735,11 @@ void Actor::serialise(EntityBinaryStream& pair) {
         std::unique_ptr<PathPlanner> planner;
         RunningState state(*this);
         if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) || !readPlanner(in, *this, planner) ||
-            !characterDelta.read(in) || (version == kSavedBinaryVersion && !state.read(in))) {
+            !characterDelta.read(in) || (version != kBinaryVersion && !state.read(in, version == kSavedBinaryVersion))) {
             in.setState(Stream::kFail);
             return;
         }
-        if (version == kSavedBinaryVersion) state.applyTo(*this);
+        if (version != kBinaryVersion) state.applyTo(*this);
         if (planner != nullptr) pathPlanner = std::move(planner);
         return;
     }

@@ -119,6 +119,18 @@ public:
     String chooseAimedLocation(std::int32_t chance);
     /// Out of turn: a character on overwatch shoots at a visible target.
     void reactOnOverwatch();
+
+    // Weapon choice
+    /// A weapon's chance against the current target; unusable when the character cannot fire it.
+    struct WeaponRating {
+        HitChance hit;
+        bool unusable = true;
+    };
+    /// Readies the best hand weapon and its mode for the current target; the active hand's item.
+    EntityHandle prepareWeapon();
+    WeaponRating evaluateWeapon(EntityHandle weapon, const Vector3& aim, const EntityHandleList& items);
+    /// The best weapon carried or lying close by (picked up when it lies); none when nothing is usable.
+    EntityHandle findBestWeapon(const EntityHandleList& items);
     /// The first door within 3 units.
     EntityHandle findDoorNearby();
     /// Turns to the waypoint's facing and carries out its action.

@@ -8,6 +8,7 @@
 
 #include "engine/map/MapSearch.h"
 #include "engine/report/ErrorReporter.h"
+#include "game/core/Appearance.h"
 #include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
@@ -270,10 +271,12 @@ void BaseAI::performWaypointAction(bool faceFirst) {
         }
     } else if (action == "Open Door" || action == "Close Door") {
         const bool open = action == "Open Door";
-        if (!liveEntity(findDoorNearby())) {
+        Entity* door = liveEntity(findDoorNearby());
+        if (door == nullptr) {
             reportWarning(kSource, open ? 776 : 787, open ? "AI Couldnt find door to open" : "AI Couldnt find door to close");
+        } else if (open ? !door->isOpen() && !door->isLocked() : !door->isClosed()) {
+            actor->useEntity(EntityHandle(), door->getHandle());
         }
-        // Working the door waits for the doors' use operation.
     } else if (!(action == "None")) {
         reportWarning(kSource, 796, "Could not find AI Action: %s", action.c_str());
     }
@@ -340,8 +343,11 @@ bool BaseAI::onPathBlocked(MapObjectCore* object) {
     if (object == nullptr) return false;
     Entity* blocker = entityOfMapObject(object);
     blockObject = blocker != nullptr ? blocker->getHandle() : EntityHandle();
-    // Opening the door in the way waits for the doors' use operation.
-    return false;
+    if (blocker == nullptr || !blocker->isDoor() || !blocker->isClosed() || blocker->isLocked()) return false;
+    Entity* actor = attached.resolve();
+    if (gapBetween(actor, blocker) > 1.0f || !appearanceSupportsPosture(actor->getRaceType(), String("Magic"))) return false;
+    if (actor->useEntity(EntityHandle(), blocker->getHandle()).code == 0) actor->stopMoving(true);
+    return true;
 }
 
 void BaseAI::onVehicleApproach(EntityHandle vehicle) {

@@ -68,6 +68,7 @@ protected:
     void makeBusyActors() {
         Actor* walker = place(Vector3(25.0f, 2.0f, 25.0f), 2);
         walker->moveTo(Vector3(30.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
+        walker->setMoveGoal(Vector3(30.0f, 2.0f, 25.0f));
         Actor* worker = place(Vector3(25.0f, 2.0f, 40.0f), 2);
         Actor* item = place(Vector3(40.0f, 2.0f, 50.0f), 0);
         for (const Vector3& to : {Vector3(35.0f, 2.0f, 40.0f), Vector3(35.0f, 2.0f, 50.0f)}) {
@@ -168,6 +169,9 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         tickTo(saveAt);
         ASSERT_NE(actorAt(workerHandle), nullptr);
         const std::size_t queued = actorAt(workerHandle)->actionQueue.size();
+        const Vector3 walkerGoal = actorAt(walkerHandle)->getMoveGoal();
+        const Vector3 workerGoal = actorAt(workerHandle)->getMoveGoal();
+        EXPECT_FALSE(walkerGoal == Vector3()) << "the walker is headed somewhere";
         const std::string bytes = saveGame();
         const Random random = world->getRandom();
         const std::int64_t clock = world->gameClock;
@@ -196,6 +200,8 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         }
         ASSERT_NE(actorAt(workerHandle), nullptr);
         EXPECT_EQ(actorAt(workerHandle)->actionQueue.size(), queued);
+        EXPECT_EQ(actorAt(walkerHandle)->getMoveGoal(), walkerGoal);
+        EXPECT_EQ(actorAt(workerHandle)->getMoveGoal(), workerGoal);
         auto* controller = dynamic_cast<Controller*>(controllerHandle.resolve());
         ASSERT_NE(controller, nullptr);
         EXPECT_EQ(controller->lastTaunter, workerHandle);

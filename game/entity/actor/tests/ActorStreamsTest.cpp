@@ -253,8 +253,8 @@ TEST_F(ActorStreamsTest, anotherBinaryVersionLeavesTheActorUnchangedAndFailsTheS
     Actor* a = actor();
     a->level = 5;
     std::string bytes = binary(a);
-    // 1 is a mission's form and 2 a saved game's.
-    bytes[0] = 3;
+    // 1 is a mission's form, 2 and 3 a saved game's.
+    bytes[0] = 4;
     Actor* back = actor();
     back->level = 9;
     const std::string before = binary(back);
@@ -315,6 +315,7 @@ void makeBusy(Actor& a, EntityHandle other) {
     a.running = 0;
     a.lastSoundName = String("step");
     a.orientation.setLookAlong(Vector3(0.6f, 0.0f, 0.8f));
+    a.setMoveGoal(Vector3(12.5f, 2.0f, -3.25f));
 }
 
 void expectBusy(Actor& a, EntityHandle other, const char* form) {
@@ -335,6 +336,7 @@ void expectBusy(Actor& a, EntityHandle other, const char* form) {
     EXPECT_EQ(a.wayPointPosition, Integer3(5, 6, 7)) << form;
     EXPECT_EQ(a.running, 0) << form;
     EXPECT_EQ(a.lastSoundName, "step") << form;
+    EXPECT_EQ(a.getMoveGoal(), Vector3(12.5f, 2.0f, -3.25f)) << form;
     Matrix3 facing;
     facing.setLookAlong(Vector3(0.6f, 0.0f, 0.8f));
     for (int r = 0; r < 3; ++r) {
@@ -374,7 +376,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
     const std::string taggedBytes = tagged(a);
-    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0005\0", 10));
+    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0006\0", 10));
     Actor* fromTagged = actor();
     BIStream in = over(taggedBytes);
     fromTagged->readTagged(in);
@@ -384,7 +386,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     // The binary form of a saved game's own entities; copies sent away stay unnumbered and old.
     const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
-    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\2\0\0\0", 4));
+    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\3\0\0\0", 4));
     EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
     Actor* fromBinary = actor();
     BIStream binIn = over(binaryBytes);
@@ -396,6 +398,24 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
     BIStream keyedIn = over(keyedBytes);
     ASSERT_TRUE(fromKeyed->readStream(keyedIn, false));
     expectBusy(*fromKeyed, other->getHandle(), "keyed");
+
+    // Saved games from before the move goal was kept: the goal trails the block, so
+    // dropping it and stepping the version back gives the older form exactly.
+    std::string older = taggedBytes.substr(0, taggedBytes.size() - 12);
+    older[8] = '5';
+    Actor* fromOlder = actor();
+    fromOlder->setMoveGoal(Vector3(1.0f, 2.0f, 3.0f));
+    BIStream olderIn = over(older);
+    fromOlder->readTagged(olderIn);
+    ASSERT_FALSE(olderIn.failed());
+    EXPECT_EQ(fromOlder->pendingPickUpAmount, 4);
+    EXPECT_EQ(fromOlder->getMoveGoal(), Vector3(1.0f, 2.0f, 3.0f)) << "an older block leaves the goal alone";
+    std::string olderBinary = binaryBytes.substr(0, binaryBytes.size() - 12);
+    olderBinary[0] = '\2';
+    Actor* fromOlderBinary = actor();
+    BIStream olderBinIn = over(olderBinary);
+    ASSERT_TRUE(fromOlderBinary->readBinary(olderBinIn));
+    EXPECT_EQ(fromOlderBinary->pendingPickUpAmount, 4);
 }
 
 TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) {

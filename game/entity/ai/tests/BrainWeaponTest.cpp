@@ -1,0 +1,152 @@
+// The brain's firing mode: a blast that would catch a friend makes it fall back
+// to the cheapest mode; neutrals do not count, and the check waits two seconds.
+
+#include <gtest/gtest.h>
+
+#include "game/core/WeaponMode.h"
+#include "game/core/attribs/Attributes.h"
+#include "game/entity/actor/tests/ActorItemsFixture.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/world/tests/UnitFixture.h"
+
+namespace {
+
+/// A body that stands on the map for the blast search.
+class Body : public Entity {
+public:
+    static Body* make(std::int32_t player) {
+        auto* b = static_cast<Body*>(Entity::setUpNewEntity(new Body(), Entity::classType(), true));
+        b->playerIndex = player;
+        return b;
+    }
+    bool isAlive() override { return true; }
+    bool isIdle() override { return true; }
+    const Attributes& getAttributes() override { return sheet; }
+    ActionResult checkItemAllowed(EntityHandle, std::int32_t) override {
+        ActionResult ok;
+        ok.code = 0;
+        return ok;
+    }
+    EntityHandle getActiveHandItem() override { return hand; }
+    EntityHandleList getInventory(bool) override { return pack; }
+    Attributes sheet;
+    EntityHandle hand;
+    EntityHandleList pack;
+};
+
+class Grenades : public Entity {
+public:
+    std::int32_t getCount() override { return count; }
+    std::int32_t count = 40;
+};
+
+/// A launcher with a blast radius; its mode choices are recorded.
+class Launcher : public Entity {
+public:
+    bool isWeapon() override { return true; }
+    WeaponMode& getCurrentWeaponMode() override { return mode; }
+    bool canFire() override { return true; }
+    float getRange(EntityHandle) override { return 30.0f; }
+    float getDamageRadius() override { return 3.0f; }
+    bool selectBestMode() override {
+        ++best;
+        return true;
+    }
+    bool selectCheapestMode() override {
+        ++cheapest;
+        return true;
+    }
+    EntityHandle findAmmo(const EntityHandleList& items) override { return items.empty() ? EntityHandle() : items[0]; }
+    WeaponMode mode;
+    int best = 0;
+    int cheapest = 0;
+};
+
+template <class T>
+T* makeEntity() {
+    return static_cast<T*>(Entity::setUpNewEntity(new T(), Entity::classType(), true));
+}
+
+class BrainWeaponTest : public itemtest::ActorItemsTest {
+protected:
+    void SetUp() override {
+        ActorItemsTest::SetUp();
+        worldtest::makePlayers(*world, 5, {1});
+        // A side of its own each, so each pair's relation is its own.
+        for (std::int32_t i = 1; i < 5; ++i) world->players[static_cast<std::size_t>(i)].info.team = i;
+        world->setRelation(-10, 1, 2);
+        world->setRelation(10, 1, 3);
+        world->setRelation(0, 1, 4);
+        world->nextTickTime = 10.0f;
+        gun = makeEntity<Launcher>();
+        gun->mode.enabled = 1;
+        ammo = makeEntity<Grenades>();
+        shooter = Body::make(1);
+        shooter->sheet.skills[Skills::SmallGuns] = 90;
+        shooter->sheet.stats[Stats::Perception] = 10;
+        shooter->hand = gun->getHandle();
+        shooter->pack = {ammo->getHandle()};
+        lay(shooter, Vector3(10.0f, 0.0f, 10.0f));
+        foe = Body::make(2);
+        lay(foe, Vector3(15.0f, 0.0f, 10.0f));
+        brain = BaseAI::createRegistered();
+        brain->attached = shooter->getHandle();
+        shooter->attached = brain->getHandle();
+        brain->currentTarget = foe->getHandle();
+    }
+
+    Launcher* gun = nullptr;
+    Grenades* ammo = nullptr;
+    Body* shooter = nullptr;
+    Body* foe = nullptr;
+    BaseAI* brain = nullptr;
+};
+
+TEST_F(BrainWeaponTest, aFriendInTheBlastGivesTheCheapestModeAndANeutralIsIgnored) {
+    const struct {
+        const char* name;
+        std::int32_t bystander;  // player; 0 none
+        std::int32_t ammoLeft;
+        int cheapest;
+    } cases[] = {
+        {"only the foe in the blast", 0, 40, 0},
+        {"a friend beside the foe", 3, 40, 1},
+        {"a neutral beside the foe", 4, 40, 0},
+        {"a second foe beside the foe", 2, 40, 0},
+        {"few rounds left", 0, 9, 1},
+    };
+    for (const auto& c : cases) {
+        Body* other = nullptr;
+        if (c.bystander != 0) {
+            other = Body::make(c.bystander);
+            // On the line of fire, short of the target, inside the blast.
+            lay(other, Vector3(13.0f, 0.0f, 10.0f));
+        }
+        ammo->count = c.ammoLeft;
+        gun->best = gun->cheapest = 0;
+        brain->lastWeaponCheck = 0.0f;
+        EXPECT_EQ(brain->prepareWeapon(), gun->getHandle()) << c.name;
+        EXPECT_EQ(gun->best, 1) << c.name;
+        EXPECT_EQ(gun->cheapest, c.cheapest) << c.name;
+        EXPECT_EQ(brain->lastWeaponCheck, 10.0f) << c.name;
+        if (other != nullptr) other->remove();
+    }
+}
+
+TEST_F(BrainWeaponTest, theWeaponIsCheckedAtMostEveryTwoSeconds) {
+    brain->lastWeaponCheck = 8.5f;
+    EXPECT_EQ(brain->prepareWeapon(), gun->getHandle());
+    EXPECT_EQ(gun->best, 0) << "1.5 s after the last check";
+    brain->lastWeaponCheck = 8.0f;
+    brain->prepareWeapon();
+    EXPECT_EQ(gun->best, 1);
+}
+
+TEST_F(BrainWeaponTest, aWeaponTheCharacterMayNotUseOrCannotFeedIsUnusable) {
+    const EntityHandleList none;
+    EXPECT_FALSE(brain->evaluateWeapon(gun->getHandle(), foe->worldPosition, none).unusable);
+    EXPECT_TRUE(brain->evaluateWeapon(ammo->getHandle(), foe->worldPosition, none).unusable) << "not a weapon";
+    EXPECT_TRUE(brain->evaluateWeapon(EntityHandle(), foe->worldPosition, none).unusable);
+}
+
+}  // namespace
