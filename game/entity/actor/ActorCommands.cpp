@@ -286,7 +286,11 @@ void Actor::finishCommand(const NetCommand& command, ActionResult& result, const
 bool Actor::mayLootFrom(EntityHandle source) {
     Entity* entity = liveEntity(source);
     if (entity == nullptr || source == ownHandle) return false;
-    if (isWreck(*entity) || entity->isContainer()) return true;
+    if (isWreck(*entity)) return true;
+    // A container is looted through itself and only while unlocked: a peer
+    // naming a locked one, or the bare inventory entity some holder owns,
+    // would take past the lock or the steal roll.
+    if (entity->isContainer()) return entity->getInventoryHandle() != source && !entity->isLocked();
     return entity->isActor() && entity->playerIndex == playerIndex;
 }
 

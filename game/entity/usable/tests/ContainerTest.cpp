@@ -453,4 +453,31 @@ TEST_F(ContainerWorldTest, aUseOrderOpensTheContainerAndTheTakeCommandsMoveItsIt
     EXPECT_EQ(looter->countOf(weighing(0.0f, 1, 3)->getHandle()), 5);
 }
 
+TEST_F(ContainerWorldTest, takeOrdersPastALockOrThroughTheBareInventoryTakeNothing) {
+    TestItem* rations = weighing(0.0f, 5, 3);
+    const EntityHandle kept = rations->getHandle();
+    ASSERT_EQ(box->addToInventory(kept, 5, 1).code, 0);
+    box->setLocked(true);
+    looter->executeCommand(order(NetCommand::TakeItem, box->getHandle(), kept, 2));
+    ticks(2);
+    looter->executeCommand(order(NetCommand::TakeAll, box->getHandle()));
+    ticks(2);
+    // Taken rations would merge into a new stack and end: ask by handle first.
+    ASSERT_TRUE(box->containsItem(kept)) << "a locked container keeps its items";
+    EXPECT_EQ(rations->getCount(), 5);
+    EXPECT_TRUE(looter->getInventory(true).empty());
+
+    // The container's own inventory entity is not a way round the lock, open or not.
+    for (const bool locked : {true, false}) {
+        box->setLocked(locked);
+        looter->executeCommand(order(NetCommand::TakeAll, box->getInventoryHandle()));
+        ticks(2);
+        ASSERT_TRUE(box->containsItem(kept)) << "locked " << locked;
+    }
+    box->setLocked(false);
+    looter->executeCommand(order(NetCommand::TakeAll, box->getHandle()));
+    ticks(2);
+    EXPECT_TRUE(box->getInventory(false).empty()) << "unlocked, it gives its items";
+}
+
 }  // namespace
