@@ -16,6 +16,7 @@
 #include "game/core/Appearance.h"
 #include "game/core/Reason.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/SpatialSearch.h"
@@ -451,8 +452,11 @@ void Actor::takeStep() {
 void Actor::goRoundBlocker(MapObjectCore* touching, const Vector3& next, const Vector3& reached) {
     PathPlanner& plan = *pathPlanner;
     plan.blockedPosition = next;
-    // The brain's own handling of a blocked move comes with the brains; until
-    // then it never takes over.
+    // A brain may deal with what is in the way (a door it opens) and end the step.
+    if (hasBrain()) {
+        Entity* mind = liveEntity(attached);
+        if (mind != nullptr && mind->onPathBlocked(touching)) return;
+    }
     ++blockedTicks;
     Entity* entity = entityOfMapObject(touching);
     blocker = entity != nullptr ? entity->getHandle() : EntityHandle();

@@ -18,9 +18,12 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/Controller.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Usable.h"
+#include "game/world/Player.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 
@@ -718,6 +721,30 @@ TEST_F(DoorWorldTest, aClosedDoorBarsTheWayAndAUseOrderOpensItForTheWalk) {
 
     walkEast();
     EXPECT_GT(walker->worldPosition.x, 29.0f) << "through the open door";
+}
+
+TEST_F(DoorWorldTest, aBrainBlockedByTheClosedDoorOpensItAndWalksOn) {
+    // Short steps: a step is tested where it ends, and the door is half a unit thick.
+    giveSprite(*walker, "sprites/stroller.spr",
+               {{"StandWalk", {0, 1}},
+                {"StandRun", {0, 1}},
+                {"StandMagichigh", {0, 1}},
+                {"StandMagiclow", {0, 1}},
+                {"StandBreathe", {0, 1}}},
+               0.25f);
+    world->players[1].setControlType(Player::Computer);
+    auto* controller = dynamic_cast<Controller*>(world->players[1].controller.resolve());
+    ASSERT_NE(controller, nullptr);
+    auto* brain = dynamic_cast<BaseAI*>(liveEntity(walker->attached));
+    ASSERT_NE(brain, nullptr);
+    brain->controller = controller->getHandle();
+    walker->brain = true;
+
+    walkEast();
+    EXPECT_EQ(brain->blockObject, gate->getHandle()) << "the door was in its way";
+    EXPECT_TRUE(gate->isOpen()) << "the brain opened it";
+    walkEast();
+    EXPECT_GT(walker->worldPosition.x, 29.0f) << "through the door it opened";
 }
 
 }  // namespace
