@@ -15,7 +15,8 @@
 // order they were last filed, which searches follow, and the lists are in the
 // order entities registered (light sums, the first entity of a tag, the order
 // traps go off), not in table order as a reload would rebuild them. Version 1
-// blocks still read, without them.
+// blocks still read, without them. Version 3 adds the brain extraction's
+// subject and whether it is done, which a switch sets while a game runs.
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +42,11 @@ constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 2;
+constexpr std::int32_t kContinuationVersion = 3;
 /// The first version with the entities' map presence.
 constexpr std::int32_t kPresenceVersion = 2;
+/// The first version with the brain extraction.
+constexpr std::int32_t kExtractionVersion = 3;
 /// Slot, box corners, drawing offset and footprint.
 constexpr std::uint64_t kPresenceBytes = 2 + 12 + 12 + 12 + 16;
 /// A footprint wider than any sprite's box (255 map units) is damage; the
@@ -155,6 +158,9 @@ void World::writeContinuation(BOStream& out) {
         out.writeUShort(handle.serial);
     }
     writeHandles(out, armedTraps);
+    out.writeUShort(brainExtractionSubject.index);
+    out.writeUShort(brainExtractionSubject.serial);
+    out.writeByte(brainExtractionComplete);
 }
 
 std::vector<Entity*> World::entitiesInFilingOrder() {
@@ -315,6 +321,19 @@ bool World::readContinuation(BIStream& in) {
     if (in.failed() || !readHandles(in, traps)) {
         savedPresence_.clear();
         return false;
+    }
+    if (header.version >= kExtractionVersion) {
+        EntityHandle subject;
+        std::uint8_t complete = 0;
+        in.readUShort(subject.index);
+        in.readUShort(subject.serial);
+        in.readByte(complete);
+        if (in.failed()) {
+            savedPresence_.clear();
+            return false;
+        }
+        brainExtractionSubject = subject;
+        brainExtractionComplete = complete != 0 ? 1 : 0;
     }
     savedLights_ = std::move(lightOrder);
     savedTags_ = std::move(tags);

@@ -649,6 +649,32 @@ TEST_F(SavedGameTest, theTagIndexAndTheArmedTrapsKeepTheirOrderThroughAReload) {
     EXPECT_EQ(world->variables.get(String("blasts")), straight.blasts) << "the traps went off in arming order";
 }
 
+TEST_F(SavedGameTest, theBrainExtractionSubjectAndItsEndSurviveAReload) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 2;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    ASSERT_TRUE(world->save(String("brain.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    start("brain.mis");
+    runTo(*world, client, server, 5);
+    EntityHandle subject;
+    for (const EntityTableSlot& slot : world->table()) {
+        if (slot.entity != nullptr && slot.entity != world->getNullEntity()) subject = slot.entity->getHandle();
+    }
+    ASSERT_NE(subject.index, 0);
+    world->brainExtractionSubject = subject;
+    world->brainExtractionComplete = 1;
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("brain.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    ASSERT_EQ(world->brainExtractionComplete, 0);
+    start("brain.sav");
+    EXPECT_EQ(world->brainExtractionSubject, subject);
+    EXPECT_EQ(world->brainExtractionComplete, 1);
+}
+
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
     constexpr std::int32_t kEnd = 300;
@@ -697,7 +723,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "2\0",
+                                    "3\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
