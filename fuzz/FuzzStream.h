@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/file/CompressFile.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
@@ -29,6 +31,22 @@ std::string bytesOf(Write&& write) {
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream out(true, file.get());
     write(out);
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+/// A file head followed by a compressed body of the given bytes, as the
+/// replay and recorded-input files are written.
+inline std::string headedPackedBody(const char* head, std::int32_t headBytes, const std::vector<std::uint8_t>& body) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        out.write(head, headBytes);
+    }
+    Ref<CompressFile> packed = makeRef<CompressFile>();
+    if (packed->open(file.get())) {
+        packed->write(body.data(), static_cast<std::int32_t>(body.size()));
+        packed->close();
+    }
     return std::string(file->text().c_str(), file->text().length());
 }
 

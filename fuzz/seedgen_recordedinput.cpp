@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/CompressFile.h"
-#include "engine/file/StringFile.h"
-#include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzStream.h"
 #include "fuzz/SeedWriter.h"
 #include "game/net/RecordedInput.h"
 
@@ -31,30 +29,12 @@ InputRecord record(std::int32_t kind, std::uint8_t key, std::int32_t x, std::int
 }
 
 std::string bytesOf(const RecordedInput& input) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        input.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return fuzzinput::bytesOf([&](BOStream& out) { input.write(out); });
 }
 
 /// The header and a compressed body of the given bytes.
 std::string withBody(const std::vector<std::uint8_t>& body) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        out.write(
-            "inprec\0"
-            "1",
-            9);
-    }
-    Ref<CompressFile> packed = makeRef<CompressFile>();
-    if (packed->open(file.get())) {
-        packed->write(body.data(), static_cast<std::int32_t>(body.size()));
-        packed->close();
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return fuzzinput::headedPackedBody("inprec\0" "1", 9, body);
 }
 
 bool writeAll(const std::string& folder) {

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/CompressFile.h"
-#include "engine/file/StringFile.h"
-#include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "fuzz/FuzzStream.h"
 #include "fuzz/SeedWriter.h"
 #include "game/net/Recording.h"
 
@@ -18,30 +16,12 @@ using seedwriter::Seed;
 namespace {
 
 std::string bytesOf(const Recording& recording) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        recording.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return fuzzinput::bytesOf([&](BOStream& out) { recording.write(out); });
 }
 
 /// The header and a compressed body of the given bytes.
 std::string withBody(const std::vector<std::uint8_t>& body) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        out.write(
-            "<recording>\0"
-            "2",
-            14);
-    }
-    Ref<CompressFile> packed = makeRef<CompressFile>();
-    if (packed->open(file.get())) {
-        packed->write(body.data(), static_cast<std::int32_t>(body.size()));
-        packed->close();
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return fuzzinput::headedPackedBody("<recording>\0" "2", 14, body);
 }
 
 bool writeAll(const std::string& folder) {
