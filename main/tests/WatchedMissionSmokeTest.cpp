@@ -29,33 +29,12 @@
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
 #include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
 
-/// Sets an environment variable (or removes it) and puts the old value back.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvironmentScope() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::EnvironmentScope;
 
 /// The virtual screen's size and the box around its centre where the followed character stands.
 constexpr int kWidth = 1024, kHeight = 768;
