@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again->readBinary(back)) __builtin_trap();
     const std::string second = binaryBytes(*again);
     if (second == first) return 0;
-    // An inventory reloads its unmerged stacks in reverse order: a second
-    // round trip must restore the first form.
+    // Whatever a reload still changes, a second round trip must restore the
+    // first form.
     Actor* third = Actor::createRegistered();
     if (third == nullptr) return 0;
     Ref<RamFile> thirdFile;

@@ -80,10 +80,23 @@ void Inventory::serialise(EntityBinaryStream& pair) {
             in.setState(Stream::kFail);
             return;
         }
+        EntityHandleList read;
         for (std::uint32_t i = 0; i < count; ++i) {
             EntityHandle handle;
             streamOwnedEntity(pair, handle);
-            if (in.failed()) return;
+            if (in.failed()) {
+                // What was read belongs to nobody.
+                for (EntityHandle made : read) {
+                    if (Entity* orphan = liveEntity(made)) orphan->remove();
+                }
+                return;
+            }
+            read.push_back(handle);
+        }
+        // Adding puts each new stack at the front: adding the last first
+        // gives back the written order, so a reload changes nothing.
+        for (auto at = read.rbegin(); at != read.rend(); ++at) {
+            const EntityHandle handle = *at;
             Entity* item = liveEntity(handle);
             if (item == nullptr) continue;
             if (addToInventory(handle, item->getCount(), 1).code != 0) {

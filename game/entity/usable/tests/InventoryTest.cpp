@@ -156,7 +156,7 @@ TEST_F(InventoryTest, validationDropsGoneAndEmptiedItemsAndStaleEntriesAreWorthN
     EXPECT_EQ(liveEntity(kept->getHandle()), nullptr);
 }
 
-TEST_F(InventoryTest, theBinaryFormReloadsUnmergeableStacksReversedAndRefusesDamage) {
+TEST_F(InventoryTest, theBinaryFormReloadsUnmergeableStacksInTheirOrderAndRefusesDamage) {
     Inventory* source = fresh();
     for (const char* kind : {"one", "two", "three"}) {
         ASSERT_EQ(source->addToInventory(stack(1, kind)->getHandle(), 1, 0).code, 0);
@@ -166,7 +166,9 @@ TEST_F(InventoryTest, theBinaryFormReloadsUnmergeableStacksReversedAndRefusesDam
     ASSERT_TRUE(readInto(*target, bytes));
     std::vector<std::string> kinds;
     for (EntityHandle handle : target->getInventory(false)) kinds.push_back(liveEntity(handle)->displayName.c_str());
-    EXPECT_EQ(kinds, (std::vector<std::string>{"one", "two", "three"}));
+    // Each add puts its stack first; a reload keeps the order it was saved in.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"three", "two", "one"}));
+    EXPECT_EQ(written(*target), bytes) << "saving again writes the same bytes";
 
     struct Case {
         const char* what;
