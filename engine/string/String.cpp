@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -39,7 +40,9 @@ char* String::newRep(std::uint32_t capacity, std::uint32_t length) {
     }
     capacity = std::max(capacity, length);
     checkLength(capacity);
-    void* block = ::operator new (sizeof(Rep) + std::size_t{capacity} + 1);
+    // malloc rather than new: grow() hands a private block to realloc.
+    void* block = std::malloc(sizeof(Rep) + std::size_t{capacity} + 1);
+    if (block == nullptr) throw std::bad_alloc();
     Rep* rep = ::new (block) Rep{1, capacity, length};
     char* text = reinterpret_cast<char*>(rep + 1);
     text[length] = '\0';
@@ -62,7 +65,7 @@ void String::release(char* text) noexcept {
     Rep* rep = repOf(text);
     if (--rep->refCount == 0) {
         assert(text != emptyRep.text);
-        ::operator delete(rep);
+        std::free(rep);
     }
 }
 
@@ -254,6 +257,17 @@ char& String::terminatorAt(std::uint32_t index) {
 
 void String::grow(std::uint32_t newCapacity) {
     const std::uint32_t len = length();
+    if (text_ != emptyRep.text && rep()->refCount == 1 && newCapacity > rep()->capacity) {
+        // A text built a few bytes at a time grows often: realloc can extend
+        // the block in place, or move a large one without copying its pages.
+        checkLength(newCapacity);
+        void* block = std::realloc(rep(), sizeof(Rep) + std::size_t{newCapacity} + 1);
+        if (block == nullptr) throw std::bad_alloc();
+        auto* moved = static_cast<Rep*>(block);
+        moved->capacity = newCapacity;
+        text_ = reinterpret_cast<char*>(moved + 1);
+        return;
+    }
     char* fresh = copyRep(newCapacity, len, text_);
     release(text_);
     text_ = fresh;

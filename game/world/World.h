@@ -73,18 +73,31 @@ struct EntityTableSlot {
 /// Entities by tag name; tags compare exactly.
 class EntityTagIndex {
 public:
+    using Entries = std::multimap<String, EntityHandle>;
+
+    EntityTagIndex() = default;
+    // The position index holds iterators into entries_, which a copy would not carry over.
+    EntityTagIndex(const EntityTagIndex&) = delete;
+    EntityTagIndex& operator=(const EntityTagIndex&) = delete;
+
     /// Appends the pair after any with the same tag; an empty tag is ignored.
     void add(const String& tag, EntityHandle handle);
     /// Erases every pair of that tag and handle; an empty tag is ignored.
     void remove(const String& tag, EntityHandle handle);
     /// The handles under the tag, as stored (stale ones included).
     void findAll(const String& tag, EntityHandleList& out) const;
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        positions_.clear();
+    }
     /// Every pair: by tag, and within a tag in the order added.
-    const std::multimap<String, EntityHandle>& entries() const { return entries_; }
+    const Entries& entries() const { return entries_; }
 
 private:
-    std::multimap<String, EntityHandle> entries_;
+    Entries entries_;
+    // Where each (tag, raw handle) pair sits in entries_, so that removing an
+    // entity's tag does not walk every other entity of the tag.
+    std::map<std::pair<String, std::uint32_t>, std::vector<Entries::iterator>> positions_;
 };
 
 class World : public MapLightManager {

@@ -226,13 +226,16 @@ EntityHandle World::lookupStreamEntity(std::int32_t number) const {
 
 void EntityTagIndex::add(const String& tag, EntityHandle handle) {
     if (tag.empty()) return;
-    entries_.emplace(tag, handle);
+    const Entries::iterator added = entries_.emplace(tag, handle);
+    positions_[{tag, handle.raw()}].push_back(added);
 }
 
 void EntityTagIndex::remove(const String& tag, EntityHandle handle) {
     if (tag.empty()) return;
-    auto [first, last] = entries_.equal_range(tag);
-    while (first != last) first = first->second == handle ? entries_.erase(first) : std::next(first);
+    const auto found = positions_.find({tag, handle.raw()});
+    if (found == positions_.end()) return;
+    for (const Entries::iterator& at : found->second) entries_.erase(at);
+    positions_.erase(found);
 }
 
 void EntityTagIndex::findAll(const String& tag, EntityHandleList& out) const {

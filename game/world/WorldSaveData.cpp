@@ -22,6 +22,8 @@
 #include <cmath>
 #include <functional>
 #include <queue>
+#include <set>
+#include <unordered_set>
 
 #include "engine/map/MapRegion.h"
 #include "engine/report/ErrorReporter.h"
@@ -33,6 +35,7 @@
 #include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
+#include "game/world/HandleMerge.h"
 #include "game/world/VariableSet.h"
 #include "game/world/World.h"
 
@@ -103,17 +106,21 @@ bool readHandles(BIStream& in, EntityHandleList& handles) {
     return !in.failed();
 }
 
-/// The saved list, then whatever registered while the game was read and is
-/// not in it (a damaged file), so nothing registered is lost.
+}  // namespace
+
+namespace worldsave {
+
 EntityHandleList mergedAfter(const EntityHandleList& saved, const EntityHandleList& registered) {
     EntityHandleList order = saved;
+    std::unordered_set<std::uint32_t> listed;
+    for (const EntityHandle& handle : saved) listed.insert(handle.raw());
     for (const EntityHandle& handle : registered) {
-        if (std::find(order.begin(), order.end(), handle) == order.end()) order.push_back(handle);
+        if (listed.insert(handle.raw()).second) order.push_back(handle);
     }
     return order;
 }
 
-}  // namespace
+}  // namespace worldsave
 
 void World::writeContinuation(BOStream& out) {
     StreamHeader(String(kContinuationTag), kContinuationVersion).write(out);
@@ -373,19 +380,23 @@ void World::restoreMapPresence() {
 void World::finishContinuation() {
     restoreMapPresence();
     if (savedLights_) {
-        lights = mergedAfter(*savedLights_, lights);
+        lights = worldsave::mergedAfter(*savedLights_, lights);
         lightCount = static_cast<std::int32_t>(lights.size());
     }
-    if (savedTraps_) armedTraps = mergedAfter(*savedTraps_, armedTraps);
+    if (savedTraps_) armedTraps = worldsave::mergedAfter(*savedTraps_, armedTraps);
     if (savedTags_) {
         const std::vector<std::pair<String, EntityHandle>> registered(tagIndex.entries().begin(),
                                                                       tagIndex.entries().end());
         tagIndex.clear();
-        for (const auto& [tag, handle] : *savedTags_) tagIndex.add(tag, handle);
-        for (const auto& entry : registered) {
-            if (std::find(savedTags_->begin(), savedTags_->end(), entry) == savedTags_->end()) {
-                tagIndex.add(entry.first, entry.second);
-            }
+        // A set of the saved pairs: a search of the list for every registered
+        // pair took the product of their counts.
+        std::set<std::pair<String, std::uint32_t>> saved;
+        for (const auto& [tag, handle] : *savedTags_) {
+            tagIndex.add(tag, handle);
+            saved.emplace(tag, handle.raw());
+        }
+        for (const auto& [tag, handle] : registered) {
+            if (saved.count({tag, handle.raw()}) == 0) tagIndex.add(tag, handle);
         }
     }
     savedLights_.reset();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/string/String.h"
 
@@ -240,6 +243,36 @@ TEST(StringRepTest, detachMakesAPrivateCopyAsLongAsTheText) {
     EXPECT_EQ(s.capacity(), 3u);
     EXPECT_EQ(other.referenceCount(), 1);
     EXPECT_STREQ(s.c_str(), "abc");
+}
+
+TEST(StringRepTest, growingInPlaceOrByCopyKeepsTheTextAndEveryEarlierCopy) {
+    // A private block grows in place; a shared one is copied and the copies keep the old text.
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        std::mt19937 random(seed);
+        String s;
+        std::string plain;
+        std::vector<std::pair<String, std::string>> copies;
+        for (int step = 0; step < 300; ++step) {
+            const auto n = static_cast<std::uint32_t>(random() % 40);
+            const char c = static_cast<char>('a' + random() % 26);
+            switch (random() % 4) {
+                case 0:
+                    s.reserve(s.capacity() + 1 + static_cast<std::uint32_t>(random() % 5000));
+                    break;
+                case 1:
+                    copies.emplace_back(s, plain);
+                    break;
+                default:
+                    break;
+            }
+            s.append(n, c);
+            plain.append(n, c);
+            ASSERT_EQ(std::string(s.c_str(), s.length()), plain) << "seed " << seed << " step " << step;
+            ASSERT_GE(s.capacity(), s.length());
+            ASSERT_EQ(s.c_str()[s.length()], '\0');
+        }
+        for (const auto& [copy, text] : copies) EXPECT_EQ(std::string(copy.c_str(), copy.length()), text);
+    }
 }
 
 }  // namespace
