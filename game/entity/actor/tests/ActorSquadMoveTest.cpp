@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/map/tests/MapTestScene.h"
+#include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
-#include "game/entity/WayPoint.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/Player.h"
