@@ -8,10 +8,13 @@
 // kits, a book, a data disk and a switched-on Geiger counter; scenery: a
 // breakable generator, two doors, a keyed switch, a science switch, a
 // damaged power node and a rotating door; a projectile in flight and a
-// looping effect.
+// looping effect; a way point, a spawn point, a ringing alarm, a radiation
+// zone and the sneak watcher of the carrier.
 
 #include <vector>
 
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
@@ -23,7 +26,10 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Radiation.h"
+#include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Unusable.h"
+#include "game/entity/usable/Alarm.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
@@ -266,6 +272,42 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         pile->open = true;
         pile->soundType = Container::soundSets().back();
         items.push_back(pile);
+    }
+    // Route points, an alarm, a radiation zone and a sneak watcher.
+    if (WayPoint* point = WayPoint::createRegistered()) {
+        point->setTagName(String("patrol"));
+        point->waypointIndex = 2;
+        point->nextWaypointList = String("0 3");
+        point->pauseTime = 1.5f;
+        point->action = String("Look Around");
+        point->repeatAction = true;
+        point->useDirection = true;
+        items.push_back(point);
+    }
+    if (SpawnPoint* spawn = SpawnPoint::createRegistered()) {
+        spawn->type = String("Specific Team");
+        spawn->desiredTeam = 2;
+        spawn->spawnCounter = 1;
+        spawn->mainDudeOnly = true;
+        items.push_back(spawn);
+    }
+    if (Alarm* siren = Alarm::createRegistered()) {
+        siren->playerIndex = 1;
+        siren->activated = true;
+        siren->isReuseable = false;
+        items.push_back(siren);
+    }
+    if (Radiation* zone = Radiation::createRegistered()) {
+        zone->radius = 6.5f;
+        zone->radiationLevel = 4.0f;
+        zone->worldPosition = Vector3(8.0f, 0.0f, 8.0f);
+        zone->start();
+        items.push_back(zone);
+    }
+    if (Sneak* watcher = Sneak::createRegistered()) {
+        watcher->setTargetHandle(carrier.getHandle());
+        watcher->start();
+        items.push_back(watcher);
     }
     return items;
 }

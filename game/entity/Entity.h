@@ -696,7 +696,7 @@ public:
     virtual void arm(EntityHandle owner, EntityHandle target, bool hide);
 
     // ---- Alarms and doors
-    virtual bool triggerAlarm(EntityHandle);
+    virtual bool canRaiseAlarm(EntityHandle);
     virtual bool isOpen();
     virtual bool isClosed();
     virtual bool isLocked();

@@ -9,6 +9,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/LinkHack.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
@@ -23,8 +24,10 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Unusable.h"
+#include "game/entity/usable/Alarm.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
@@ -145,7 +148,9 @@ void registerEntityClasses() {
                                           // Projectiles and effects.
                                           &Unusable::classType(),
                                           // Item holders placed on the map.
-                                          &Container::classType()};
+                                          &Container::classType(),
+                                          // Route points, alarms and radiation zones.
+                                          &WayPoint::classType(), &Alarm::classType(), &Radiation::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -63,7 +63,7 @@ void Entity::linkTrigger(EntityHandle, EntityHandle, std::int32_t) {}
 void Entity::disarm() {}
 
 // ---- Alarms and doors
-bool Entity::triggerAlarm(EntityHandle) { return false; }
+bool Entity::canRaiseAlarm(EntityHandle) { return false; }
 bool Entity::isOpen() { return false; }
 bool Entity::isClosed() { return false; }
 bool Entity::isLocked() { return false; }

@@ -1,5 +1,7 @@
 #include "game/entity/SpawnPoint.h"
 
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
 #include "game/world/World.h"
 
 Entity* SpawnPoint::ClassTypeSpawnPoint::create(bool registered) {
@@ -23,18 +25,65 @@ const std::vector<String>& SpawnPoint::typeChoices() {
     return list;
 }
 
+SpawnPoint::SpawnPoint() { className = String("SpawnPoint"); }
+
 void SpawnPoint::initDefaults() {
     Entity::initDefaults();
+    setPassThrough();
+    hidden = 1;
     type = "Single Player";
     desiredTeam = 0;
     spawnCounter = 0;
     mainDudeOnly = false;
 }
 
-void SpawnPoint::describeFields(EntityStream& stream) {
-    Entity::describeFields(stream);
-    stream.transferChoice("Type", type, "Generic", typeChoices(), 0, 3);
-    stream.transferInt("desiredTeam", desiredTeam, 0, KindInt, 3);
-    stream.transferInt("spawnCounter", spawnCounter, 0, KindInt, 0);
-    stream.transferBool("Main Dude Only", mainDudeOnly, false, KindBool, 3);
+void SpawnPoint::describeFields(EntityStream& s) {
+    s.beginGroup("Spawn Point");
+    Entity::describeFields(s);
+    s.beginSection("SpawnPoint");
+    s.transferInt("spawnCounter", spawnCounter, 0, KindInt, 0);
+    s.transferInt("desiredTeam", desiredTeam, 0, KindInt, 1);
+    const std::vector<String>& choices = typeChoices();
+    s.transferChoice("Type", type, "Generic", choices, 18 * static_cast<std::int32_t>(choices.size()) + 5, 2);
+    s.transferBool("Main Dude Only", mainDudeOnly, false, KindBool, 3);
+    setPassThrough();
+}
+
+void SpawnPoint::serialise(EntityBinaryStream& pair) {
+    if (pair.input != nullptr) {
+        BIStream& in = *pair.input;
+        std::int32_t version = 0;
+        in.readInt(version);
+        if (in.failed()) return;
+        if (version != kBinaryVersion) {
+            reportWarning("game/entity/estream", 328, "incorrect version");
+            in.setState(Stream::kFail);
+            return;
+        }
+        Entity::serialise(pair);
+        if (in.failed()) return;
+        std::int32_t counter = 0, team = 0;
+        String kind;
+        std::uint8_t mainDude = 0;
+        in.readInt(counter);
+        in.readInt(team);
+        in.readString(kind);
+        in.readByte(mainDude);
+        // A record cut short leaves the point as it was.
+        if (!in.failed()) {
+            spawnCounter = counter;
+            desiredTeam = team;
+            type = kind;
+            mainDudeOnly = mainDude != 0;
+        }
+    } else if (pair.output != nullptr) {
+        BOStream& out = *pair.output;
+        out.writeInt(kBinaryVersion);
+        Entity::serialise(pair);
+        out.writeInt(spawnCounter);
+        out.writeInt(desiredTeam);
+        out.writeString(type);
+        out.writeByte(mainDudeOnly ? 1 : 0);
+    }
+    setPassThrough();
 }

@@ -18,6 +18,8 @@ public:
         std::int32_t getClassFlags() override;
     };
 
+    static constexpr std::int32_t kBinaryVersion = 1;
+
     static ClassTypeSpawnPoint& classType();
     static SpawnPoint* createUnregistered();
     /// Null when the World's table refuses it.
@@ -25,8 +27,11 @@ public:
     /// "Generic", "Specific Player", "Specific Team", "Flag", "Revisit".
     static const std::vector<String>& typeChoices();
 
+    SpawnPoint();
+
     void initDefaults() override;
     void describeFields(EntityStream& stream) override;
+    void serialise(EntityBinaryStream& pair) override;
     ClassType& getClassType() override { return classType(); }
     bool isSpawnPoint() override { return true; }
     /// The rotation starts again at this point.
@@ -40,4 +45,7 @@ public:
     std::int32_t spawnCounter = 0;
     /// "Main Dude Only": only the first squad member enters here.
     bool mainDudeOnly = false;
+
+private:
+    void setPassThrough() { flags = static_cast<std::uint16_t>(flags | TileFlag::kEthereal); }
 };

@@ -47,7 +47,11 @@ void Actor::setSneaking(bool on) {
     if (on) {
         Sneak* marker = Sneak::createRegistered();
         sneakLink = EntityHandle::of(marker);
-        if (marker != nullptr) marker->setTargetHandle(ownHandle);
+        if (marker != nullptr) {
+            marker->setTargetHandle(ownHandle);
+            // The watcher's first check is due a moment after it starts.
+            marker->start();
+        }
         return;
     }
     // The renderer keeps the sneaking style and fades the actor back in, clearing the bit.

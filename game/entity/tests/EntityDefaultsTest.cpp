@@ -342,7 +342,7 @@ const DefaultAnswer kDefaultAnswers[] = {
     {"getFrequency", [](Entity& e) { return e.getFrequency() == 0; }},
     {"getTimeLeft", [](Entity& e) { return e.getTimeLeft() == -1.0f; }},
     {"canDisarm", [](Entity& e) { return e.canDisarm(EntityHandle()) == false; }},
-    {"triggerAlarm", [](Entity& e) { return e.triggerAlarm(EntityHandle()) == false; }},
+    {"canRaiseAlarm", [](Entity& e) { return e.canRaiseAlarm(EntityHandle()) == false; }},
     {"isOpen", [](Entity& e) { return e.isOpen() == false; }},
     {"isClosed", [](Entity& e) { return e.isClosed() == false; }},
     {"isLocked", [](Entity& e) { return e.isLocked() == false; }},

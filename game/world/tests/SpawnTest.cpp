@@ -267,6 +267,25 @@ TEST_F(SpawnTest, theNearestPointWinsAndTheEarlierOfEqualDistances) {
     EXPECT_TRUE(world->findSpawnPointNear(out, 1, 3, Vector3()).isNull()) << "no point serves team 3";
 }
 
+TEST_F(SpawnTest, anUntypedEditorPointAndATeamPointThatNamesAPlayerAreNeverChosen) {
+    // Placed in the editor and never given a type.
+    SpawnPoint* untyped = SpawnPoint::createRegistered();
+    untyped->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+    ASSERT_EQ(untyped->type, "Single Player");
+    point(Vector3(20.0f, 0.0f, 10.0f), "Specific Team", 2, 2);
+    world->collectSpawnPoints();
+    EntityHandle out;
+    for (int draw = 0; draw < 8; ++draw) {
+        EXPECT_TRUE(world->findSpawnPoint(out, 1, 2, false).isNull()) << draw;
+        EXPECT_TRUE(world->findSpawnPointNear(out, 1, 2, Vector3(20.0f, 0.0f, 10.0f)).isNull()) << draw;
+    }
+    SpawnPoint* generic = point(Vector3(30.0f, 0.0f, 10.0f), "Generic");
+    world->collectSpawnPoints();
+    // Each fruitless search advanced the pass; the new point serves pass 0.
+    world->spawnCycle = 0;
+    for (int draw = 0; draw < 8; ++draw) EXPECT_EQ(world->findSpawnPoint(out, 1, 2, false), generic->getHandle());
+}
+
 TEST_F(SpawnTest, finishingHandsUnitsToTheirPlayersAndDropsThoseOfEmptyHumanSlots) {
     world->multiplayer = 1;
     world->mplayerHeader.gameType = MPlayerHeader::Skirmish;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/map/tests/MapTestScene.h"
+#include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
@@ -81,6 +82,43 @@ TEST_F(ActorSquadMoveTest, aPatrollingSquadWalksItsPerimeterRouteThroughTheTicks
     EXPECT_NE(actor->worldPosition, start) << "it walked";
     EXPECT_TRUE(reachedFirst) << "it arrived at its corner and took the next node";
     EXPECT_EQ(actor->getWaypointIndex(), 7);
+}
+
+TEST_F(ActorSquadMoveTest, aSquadOnWaypointsWalksTheRoutesOfThePlacedWayPoints) {
+    // Three points of the route "beat", numbered out of placement order; 2 loops back to 0.
+    const struct {
+        std::int32_t index;
+        const char* next;
+        Vector3 at;
+    } points[] = {{1, "2", Vector3(35.0f, 2.0f, 35.0f)},
+                  {0, "1", Vector3(35.0f, 2.0f, 25.0f)},
+                  {2, "0", Vector3(25.0f, 2.0f, 35.0f)}};
+    for (const auto& p : points) {
+        WayPoint* point = WayPoint::createRegistered();
+        point->waypointIndex = p.index;
+        point->nextWaypointList = String(p.next);
+        point->worldPosition = p.at;
+        point->position = Integer3(static_cast<std::int32_t>(p.at.x * 4), static_cast<std::int32_t>(p.at.y * 4),
+                                   static_cast<std::int32_t>(p.at.z * 4));
+        point->farCorner = point->position + Integer3(1, 1, 1);
+        point->updateMapCells();
+        point->setTagName(String("beat"));
+        point->start();
+    }
+    controller->moveType = String("Waypoints");
+    controller->moveTargetTag = String("beat");
+    controller->initController();
+    ASSERT_EQ(controller->nodes.size(), 3u);
+    EXPECT_EQ(controller->nodes[0].position, Vector3(35.0f, 2.0f, 25.0f)) << "sorted by the points' indices";
+    EXPECT_EQ(controller->nodes[2].next, std::vector<std::int32_t>{0});
+
+    bool reachedSecond = false;
+    for (int i = 0; i < 600 && !(reachedSecond && actor->getWaypointIndex() == 2); ++i) {
+        runTicks(10);
+        reachedSecond = reachedSecond || actor->getWaypointIndex() == 1;
+    }
+    EXPECT_TRUE(reachedSecond) << "it walked to the first point and took its successor";
+    EXPECT_EQ(actor->getWaypointIndex(), 2) << "then the successor of that";
 }
 
 TEST_F(ActorSquadMoveTest, aStationarySquadStaysWhereItStands) {
