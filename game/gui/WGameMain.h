@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/time/TimeManager.h"
+#include "game/gui/WMinimap.h"
 #include "game/gui/WorldHandler.h"
 
 class WGameMain : public WorldHandler {
@@ -37,6 +38,8 @@ public:
     bool textPopupOpen = false;
     /// Once a second while it runs (period 0 while it does not).
     RepeatTimer exitCheckTimer;
+    /// The game bar's minimap.
+    WMinimap minimap;
 
     // The other party of the loot, steal and barter windows
     /// The entity whose things the loot window shows.
