@@ -2,9 +2,10 @@
 // The in-game main window as far as the triggers and the map view ask it: it
 // is the World's game window (so it exists exactly when the World has a
 // handler), it says whether the player is reading a dialogue or a text
-// pop-up or has an in-game window over the view, and it owns the exit-check
-// timer that the trigger manager starts once every trigger has finished. The
-// screens themselves come with the in-game interface.
+// pop-up or has an in-game window over the view, it owns the exit-check
+// timer that the trigger manager starts once every trigger has finished, and
+// the game bar's minimap that triggers jam and ping. The screens themselves
+// come with the in-game interface.
 
 #include <cstdint>
 

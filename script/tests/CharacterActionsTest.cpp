@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/ToolBarParam.h"
+#include "engine/map/tests/MapTestScene.h"
+#include "game/entity/actor/Actor.h"
 #include "game/world/SpeechNode.h"
 #include "script/CharacterActions.h"
 #include "script/tests/ActionFixture.h"
@@ -368,6 +370,33 @@ TEST_F(CharacterActionsTest, aUnitWithoutRoomStaysAndMissingTagsWarn) {
         EXPECT_TRUE(warnings.contains(c.warning)) << c.warning;
     }
     EXPECT_EQ(free->worldPosition, Vector3(20.0f, 0.0f, 20.0f));
+}
+
+TEST_F(CharacterActionsTest, aCharacterIsPlacedOnlyWhereItsBodyFitsOnAFloor) {
+    auto* actor = Entity::createOfClass<Actor>(Actor::classType(), true);
+    actor->setTagName(String("runner"));
+    actor->status.hitPoints = 10;
+    actor->position = Integer3(0, 0, 0);
+    actor->farCorner = Integer3(2, 9, 2);
+    actor->standHeight = 9;
+    const Vector3 start = actor->worldPosition;
+    // Cells 199..201 under (50, 1, 50) carry a floor; nothing lies under (80, 1, 80).
+    ASSERT_NE(maptest::placeTile(world->map, 1, {199, 3, 199}, {201, 4, 201}), nullptr);
+    Figure* air = Figure::create("air", Vector3(80.0f, 1.0f, 80.0f), false);
+    ActionMoveUnit nowhere;
+    nowhere.unit = "runner";
+    nowhere.location = "air";
+    EXPECT_GE(secondsToFinish(nowhere), 0);
+    EXPECT_EQ(actor->worldPosition, start);
+    EXPECT_FALSE(world->placeEntityAt(actor->getHandle(), air->worldPosition));
+
+    Figure::create("floor", Vector3(50.0f, 1.0f, 50.0f), false);
+    ActionMoveUnit onto;
+    onto.unit = "runner";
+    onto.location = "floor";
+    EXPECT_GE(secondsToFinish(onto), 0);
+    EXPECT_EQ(actor->worldPosition, Vector3(50.0f, 1.0f, 50.0f)) << "exactly there, not near it";
+    EXPECT_EQ(warnings.count(), 0u);
 }
 
 // ---- Combat -----------------------------------------------------------------------------------------------
