@@ -108,9 +108,7 @@ void ActionForceSpeech::describeFields(EntityStream& stream) {
                           kShown);
 }
 
-String ActionForceSpeech::getDescription() {
-    return "Entity '" + unit + "' will use speech node '" + node + "'";
-}
+String ActionForceSpeech::getDescription() { return "Entity '" + unit + "' will use speech node '" + node + "'"; }
 
 void ActionForceSpeech::start() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;

@@ -132,8 +132,8 @@ void ActionGiveItemToHuman::start() {
     const EntityHandle released = release(*holder, thing);
     if (released.isNull()) return;
     if (theWorld->players.size() <= kHumanPlayer || theWorld->players[kHumanPlayer].squad.empty()) return;
-    const NearbyEntityQuery nearest(theWorld->players[kHumanPlayer].getActorMemberHandle(0), from, kReceiverRadius,
-                                    1, kOwnPlayer);
+    const NearbyEntityQuery nearest(theWorld->players[kHumanPlayer].getActorMemberHandle(0), from, kReceiverRadius, 1,
+                                    kOwnPlayer);
     Entity* receiver = liveEntity(nearest.nearest);
     if (receiver == nullptr) {
         reportWarning(kSource, __LINE__, "no human actor is Alive");

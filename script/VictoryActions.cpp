@@ -92,7 +92,8 @@ std::vector<std::int32_t> valuesOf(const QuantityType& quantity, const Zone& zon
 void ActionTheMost::start() {
     if (theWorld == nullptr) return;
     const std::vector<std::int32_t> values = valuesOf(quantity, countingZone());
-    theWorld->declareVictory(leadingSide(0, values, [](std::int32_t value, std::int32_t best) { return value > best; }));
+    theWorld->declareVictory(
+        leadingSide(0, values, [](std::int32_t value, std::int32_t best) { return value > best; }));
 }
 
 void ActionTheLeast::start() {

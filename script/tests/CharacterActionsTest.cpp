@@ -73,7 +73,7 @@ TEST_F(CharacterActionsTest, descriptionsNameTheFieldsAndTheStoredFormsKeepThem)
     ActionStartCombatMode combat;
     EXPECT_STREQ(combat.getDescription().c_str(), "Start Combat Mode");
     for (TriggerAction* action : std::vector<TriggerAction*>{&reputation, &experience, &playerExperience, &speech,
-                                                              &team, &change, &move, &combat}) {
+                                                             &team, &change, &move, &combat}) {
         EXPECT_EQ(action->pollInterval(), 0.0f) << action->getName().c_str();
         EXPECT_TRUE(action->isFinished()) << action->getName().c_str();
         std::unique_ptr<TriggerProperty> fresh(action->clone());
@@ -295,8 +295,9 @@ TEST_F(CharacterActionsTest, changePlayerMovesTheFirstTaggedUnitToTheFirstSelect
         PlayerSelection player;
         const char* warning;
     };
-    for (const Case& c : {Case{"nobody", PlayerSelection{PlayerSelection::One, kHuman}, "change player - no unit found"},
-                          Case{"stray", PlayerSelection{PlayerSelection::One, 30}, "change player - no player specified"}}) {
+    for (const Case& c :
+         {Case{"nobody", PlayerSelection{PlayerSelection::One, kHuman}, "change player - no unit found"},
+          Case{"stray", PlayerSelection{PlayerSelection::One, 30}, "change player - no player specified"}}) {
         warnings.clear();
         ActionChangePlayer failing;
         failing.unit = c.unit;
@@ -325,7 +326,8 @@ TEST_F(CharacterActionsTest, unitsGoToTheirOwnLocationOrElseToTheFirst) {
             units.push_back(unit);
         }
         std::vector<Figure*> marks;
-        for (int i = 0; i < c.locations; ++i) marks.push_back(Figure::create("posts", posts[static_cast<std::size_t>(i)], false));
+        for (int i = 0; i < c.locations; ++i)
+            marks.push_back(Figure::create("posts", posts[static_cast<std::size_t>(i)], false));
         ActionMoveUnit action;
         action.unit = "squad";
         action.location = "posts";

@@ -142,7 +142,8 @@ TEST_F(VictoryActionsTest, aTieIsAFailureForTheLocalPlayerAndATeamlessWinnerIsIt
     window.viewer = &world->players[1];
     ActionTheMost tie;
     EXPECT_GE(secondsToFinish(tie), 0);
-    EXPECT_EQ(window.messages, std::vector<std::string>{Language::interfaceTexts.lookup(String("misc_failure")).c_str()});
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{Language::interfaceTexts.lookup(String("misc_failure")).c_str()});
     EXPECT_TRUE(winners().empty());
 
     setUpPlayers({{1, 5}, {0, 7}});
@@ -151,7 +152,8 @@ TEST_F(VictoryActionsTest, aTieIsAFailureForTheLocalPlayerAndATeamlessWinnerIsIt
     ActionTheMost most;
     EXPECT_GE(secondsToFinish(most), 0);
     EXPECT_EQ(winners(), std::vector<int>{2}) << "side 2 + 9";
-    EXPECT_EQ(window.messages, std::vector<std::string>{Language::interfaceTexts.lookup(String("misc_victory")).c_str()});
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{Language::interfaceTexts.lookup(String("misc_victory")).c_str()});
     world->handler = nullptr;
 }
 

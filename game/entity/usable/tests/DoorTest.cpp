@@ -209,7 +209,8 @@ TEST_F(DoorTest, aUserThatIsNoCharacterGets128WhateverTheState) {
         void (*set)(Door&);
     } cases[] = {
         {"closed", [](Door&) {}},
-        {"locked", [](Door& d) {
+        {"locked",
+         [](Door& d) {
              d.lockable = true;
              d.setLocked(true);
          }},
