@@ -11,11 +11,14 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/SeedWriter.h"
 #include "fuzz/TriggerFuzzProperties.h"
+#include "script/CharacterActions.h"
 #include "script/Conditions.h"
 #include "script/EntityActions.h"
+#include "script/ItemActions.h"
 #include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
 #include "script/VariableActions.h"
+#include "script/VictoryActions.h"
 
 namespace {
 
@@ -175,6 +178,70 @@ std::string changedControlAndEntityActions() {
     return records;
 }
 
+/// The character, item and victory actions, each with every field changed.
+std::string changedCharacterItemAndVictoryActions() {
+    ActionStartCombatMode combat;
+    combat.blocking = true;
+    ActionAddReputation reputation;
+    reputation.amount = -250;
+    ActionAddExperience experience;
+    experience.unit = "scouts";
+    experience.amount = 1000;
+    ActionPlayerAddExperience playerExperience;
+    playerExperience.player = PlayerSelection{PlayerSelection::AlliesOf, 1};
+    playerExperience.amount = 75;
+    ActionForceSpeech speech;
+    speech.unit = "mayor";
+    speech.node = "greeting";
+    ActionChangeTeam team;
+    team.player = PlayerSelection{PlayerSelection::All, 0};
+    team.team = "Rebels";
+    ActionChangePlayer change;
+    change.unit = "deserter";
+    change.player = PlayerSelection{PlayerSelection::One, 3};
+    ActionMoveUnit move;
+    move.unit = "guards";
+    move.location = "posts";
+    ActionGiveItemToNPC toNpc;
+    toNpc.unit = "trader";
+    toNpc.item = "map";
+    ActionGiveItemToHuman toHuman;
+    toHuman.unit = "warden";
+    toHuman.item = "cellkey";
+    ActionLockDoor lock;
+    lock.door = "gate";
+    lock.lock = false;
+    ActionJamMinimap jam;
+    jam.jam = false;
+    ActionPingMinimap ping;
+    ping.unit = "beacon";
+    ping.colour = ColorVector(1.0f, 0.0f, 0.5f);
+    ActionZoneOfDeath zone;
+    zone.location = "pit";
+    zone.outside = true;
+    zone.deathType = "Melt";
+    ActionBrainExtraction brain;
+    brain.started = true;
+    ActionTheMost most;
+    most.quantity = QuantityType{"Deaths", ""};
+    most.location = "bridge";
+    most.inLocation = false;
+    ActionTheLeast least;
+    least.quantity = QuantityType{"Attribute", "hitPoints"};
+    ActionConditional conditional;
+    conditional.quantity = QuantityType{"Alive", ""};
+    conditional.location = "flag";
+    ActionMultiplayerTeamVictory victory;
+    victory.team = "Blue";
+    std::string records;
+    for (TriggerProperty* p : std::vector<TriggerProperty*>{
+             &combat, &reputation, &experience, &playerExperience, &speech, &team, &change, &move, &toNpc, &toHuman,
+             &lock, &jam, &ping, &zone, &brain, &most, &least, &conditional, &victory}) {
+        records += recordOf(*p);
+    }
+    return records;
+}
+
 bool write(const std::string& folder) {
     triggerfuzz::registerFuzzProperties();
     EveryKindAction fresh;
@@ -223,6 +290,7 @@ bool write(const std::string& folder) {
         {"conditionschanged.trp", changedConditions()},
         {"actionsfresh.trp", freshActions()},
         {"controlactions.trp", changedControlAndEntityActions()},
+        {"characteritemvictory.trp", changedCharacterItemAndVictoryActions()},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

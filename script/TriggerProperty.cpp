@@ -9,11 +9,14 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
+#include "script/CharacterActions.h"
 #include "script/Conditions.h"
 #include "script/EntityActions.h"
+#include "script/ItemActions.h"
 #include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
 #include "script/VariableActions.h"
+#include "script/VictoryActions.h"
 
 namespace {
 
@@ -98,6 +101,25 @@ void registerTriggerProperties() {
     registerTriggerProperty(new ActionKillEntity());
     registerTriggerProperty(new ActionObjectScriptState());
     registerTriggerProperty(new ActionSetTeamAlignment());
+    registerTriggerProperty(new ActionStartCombatMode());
+    registerTriggerProperty(new ActionAddReputation());
+    registerTriggerProperty(new ActionAddExperience());
+    registerTriggerProperty(new ActionPlayerAddExperience());
+    registerTriggerProperty(new ActionForceSpeech());
+    registerTriggerProperty(new ActionChangeTeam());
+    registerTriggerProperty(new ActionChangePlayer());
+    registerTriggerProperty(new ActionMoveUnit());
+    registerTriggerProperty(new ActionGiveItemToNPC());
+    registerTriggerProperty(new ActionGiveItemToHuman());
+    registerTriggerProperty(new ActionLockDoor());
+    registerTriggerProperty(new ActionJamMinimap());
+    registerTriggerProperty(new ActionPingMinimap());
+    registerTriggerProperty(new ActionZoneOfDeath());
+    registerTriggerProperty(new ActionBrainExtraction());
+    registerTriggerProperty(new ActionTheMost());
+    registerTriggerProperty(new ActionTheLeast());
+    registerTriggerProperty(new ActionConditional());
+    registerTriggerProperty(new ActionMultiplayerTeamVictory());
     // Conditions, after every action, in the editor's order.
     registerTriggerProperty(new ConditionAlways());
     registerTriggerProperty(new ConditionNever());

@@ -2,13 +2,15 @@
 // The in-game main window as far as the triggers and the map view ask it: it
 // is the World's game window (so it exists exactly when the World has a
 // handler), it says whether the player is reading a dialogue or a text
-// pop-up or has an in-game window over the view, and it owns the exit-check
-// timer that the trigger manager starts once every trigger has finished. The
-// screens themselves come with the in-game interface.
+// pop-up or has an in-game window over the view, it owns the exit-check
+// timer that the trigger manager starts once every trigger has finished, and
+// the game bar's minimap that triggers jam and ping. The screens themselves
+// come with the in-game interface.
 
 #include <cstdint>
 
 #include "engine/time/TimeManager.h"
+#include "game/gui/WMinimap.h"
 #include "game/gui/WorldHandler.h"
 
 class WGameMain : public WorldHandler {
@@ -37,6 +39,8 @@ public:
     bool textPopupOpen = false;
     /// Once a second while it runs (period 0 while it does not).
     RepeatTimer exitCheckTimer;
+    /// The game bar's minimap.
+    WMinimap minimap;
 
     // The other party of the loot, steal and barter windows
     /// The entity whose things the loot window shows.

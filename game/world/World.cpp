@@ -93,6 +93,7 @@ void World::reset() {
     turnFastForward = 0;
     brainExtractionSubject.clear();
     brainExtractionComplete = 0;
+    minimapJammed = 0;
     resetRecords();
     resetSpawningAndTurns();
     continuationRestored_ = false;

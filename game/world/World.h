@@ -236,6 +236,13 @@ public:
                                    bool requireLiving);
     void collectTeamSightSources(Player* player, std::vector<Entity*>& out);
 
+    // ---- Trigger actions on units and the minimap (WorldSpace.cpp) -------------
+    /// Moves the entity to exactly pos when it can stand there (room and
+    /// floor) and refiles it in the map; false changes nothing.
+    bool placeEntityAt(EntityHandle entity, const Vector3& pos);
+    /// Written only by the game window's minimap; outlives the minimap window.
+    std::uint8_t minimapJammed = 0;
+
     // ---- Spawning (WorldSpawn.cpp) --------------------------------------------
     using SquadList = std::vector<File*>;
     bool setGameSettings(const GameSettings& settings, bool multiplayerGame);

@@ -209,6 +209,13 @@ bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
     return true;
 }
 
+bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
+    Entity* entity = liveEntity(handle);
+    if (entity == nullptr || entity->deleted || !entity->canStandAt(pos, 1)) return false;
+    moveEntityTo(entity, pos);
+    return true;
+}
+
 // ---- Items on the map -------------------------------------------------------------------
 
 EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vector3& pos) {

@@ -136,7 +136,26 @@ TEST_F(ControlAndEntityActionsTest, theActionsRegisterInTheEditorsOrder) {
                                             "Wait",
                                             "Kill Entity",
                                             "Set object script state",
-                                            "Set Team Alignment Matrix"};
+                                            "Set Team Alignment Matrix",
+                                            "Start Combat Mode",
+                                            "Add Reputation",
+                                            "Add Experience",
+                                            "Add Experience To Player",
+                                            "Force Speech",
+                                            "Change Team",
+                                            "Change Player",
+                                            "Move Unit",
+                                            "Give Item to NPC",
+                                            "Give Item from NPC to Human",
+                                            "Lock/Unlock Door",
+                                            "Jam/Unjam Minimap",
+                                            "Ping Minimap",
+                                            "Zone of death",
+                                            "Brain Extraction",
+                                            "MP - Team with The Most Wins",
+                                            "MP - Team with The Least Wins",
+                                            "MP - Team Meeting Condition Wins",
+                                            "MP - Team Victory"};
     std::vector<std::string> actions;
     for (const auto& prototype : triggerPropertyRegistry()) {
         if (prototype->isAction()) actions.emplace_back(prototype->getName().c_str());

@@ -173,8 +173,8 @@ void Door::setActive(bool on) {
 }
 
 void Door::setLocked(bool on) {
-    locked = on;
-    if (on) lockable = true;
+    // Scripts lock only doors the level made lockable; unlocking always works.
+    locked = on && lockable;
 }
 
 void Door::onTimer() {

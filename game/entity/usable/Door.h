@@ -73,6 +73,7 @@ public:
     bool canCloseDoor(EntityHandle user) override;
     void setActive(bool on) override;
     bool isActive() override { return passable; }
+    /// Locks only when "Is Lockable" is set; false always unlocks.
     void setLocked(bool on) override;
     void serialise(EntityBinaryStream& pair) override;
     void describeFields(EntityStream& stream) override;

@@ -89,6 +89,7 @@ TEST_F(BrainDoorTest, aBlockedPathOpensOnlyAClosedUnlockedDoorInReach) {
     };
     for (const auto& c : cases) {
         Door* d = door();
+        d->lockable = true;
         d->setLocked(c.locked);
         if (c.opened) d->setActive(true);
         const bool wasOpen = d->isOpen();
@@ -121,6 +122,7 @@ TEST_F(BrainDoorTest, aWaypointActionOpensOrClosesTheDoorNearby) {
     for (const auto& c : cases) {
         Door* d = door();
         if (c.opened) d->setActive(true);
+        d->lockable = true;
         d->setLocked(c.locked);
         Walker* w = walker(Vector3(10.0f, 0.0f, 9.5f));
         w->setWaypointIndex(0);

@@ -209,7 +209,11 @@ TEST_F(DoorTest, aUserThatIsNoCharacterGets128WhateverTheState) {
         void (*set)(Door&);
     } cases[] = {
         {"closed", [](Door&) {}},
-        {"locked", [](Door& d) { d.setLocked(true); }},
+        {"locked",
+         [](Door& d) {
+             d.lockable = true;
+             d.setLocked(true);
+         }},
         {"opened", [](Door& d) { d.setActive(true); }},
         {"laser", [](Door& d) { d.laserDoor = true; }},
         {"trap", [](Door& d) { d.trapDoor = true; }},
@@ -255,8 +259,24 @@ TEST_F(DoorTest, aUseOpensAndClosesAtOnceAndAClosedDoorBlocks) {
     EXPECT_EQ(r.reason, "badReachRange");
 }
 
+TEST_F(DoorTest, aScriptLocksOnlyALockableDoorAndAlwaysUnlocks) {
+    Door* plain = door();
+    ASSERT_FALSE(plain->lockable);
+    plain->setLocked(true);
+    EXPECT_FALSE(plain->isLocked());
+    EXPECT_FALSE(plain->lockable) << "locking does not make it lockable";
+    Door* lockable = door(Vector3(20.0f, 0.0f, 10.0f));
+    lockable->lockable = true;
+    lockable->setLocked(true);
+    EXPECT_TRUE(lockable->isLocked());
+    lockable->setLocked(false);
+    EXPECT_FALSE(lockable->isLocked());
+    EXPECT_TRUE(lockable->lockable);
+}
+
 TEST_F(DoorTest, aLockedDoorWithoutATagOpensOnlyByPickOrScript) {
     Door* d = door();
+    d->lockable = true;
     d->setLocked(true);
     d->chanceToUnlock = 20;
     DoorUser* u = user(Vector3(10.0f, 0.0f, 9.5f));
@@ -277,6 +297,7 @@ TEST_F(DoorTest, aLockedDoorWithoutATagOpensOnlyByPickOrScript) {
 
     // A script opens a locked door as it stands.
     Door* scripted = door(Vector3(20.0f, 0.0f, 10.0f));
+    scripted->lockable = true;
     scripted->setLocked(true);
     scripted->setActive(true);
     EXPECT_EQ(scripted->stateName, "Opened");
@@ -285,6 +306,7 @@ TEST_F(DoorTest, aLockedDoorWithoutATagOpensOnlyByPickOrScript) {
 TEST_F(DoorTest, aSwitchUnlocksAndOpensATaggedDoorInOneUseAndWorksALaserDoor) {
     Door* d = door();
     d->setTagName(String("gate"));
+    d->lockable = true;
     d->setLocked(true);
     DoorUser* far = user(Vector3(30.0f, 0.0f, 30.0f));
     Tool* button = Tool::make(true, "gate");
@@ -331,6 +353,7 @@ TEST_F(DoorTest, aMatchingKeyLocksAClosedDoorAndAnotherKeyOpensIt) {
 
     // The key carried unlocks; unlocking by hand is a use of its own.
     d->setActive(false);
+    d->lockable = true;
     d->setLocked(true);
     Tool* carried = Tool::make(false, "gate");
     ASSERT_EQ(u->addToInventory(carried->getHandle(), 1, 0).code, 0);
@@ -398,12 +421,14 @@ TEST_F(DoorTest, aFailedPickNamesTheChanceAndAnUnpickableDoorRollsNothing) {
     DoorUser* u = user(Vector3(10.0f, 0.0f, 9.5f));
     for (const auto& [chance, reason] : {std::pair<int, const char*>{9, "lockpickImpossible"}, {10, "lockpickFail"}}) {
         Door* d = door();
+        d->lockable = true;
         d->setLocked(true);
         d->chanceToUnlock = 30;
         u->sheet.current.skills[Skills::Lockpick] = 30 + chance;
         ActionResult r;
         for (int i = 0; i < 200 && (r.code & Usable::kRefused) == 0; ++i) {
             // A lucky roll would open the lock: it is locked again for the next try.
+            d->lockable = true;
             d->setLocked(true);
             d->chanceToUnlock = 30;
             r = d->applySkill(u->getHandle(), String("lockpick"), 0);
@@ -413,6 +438,7 @@ TEST_F(DoorTest, aFailedPickNamesTheChanceAndAnUnpickableDoorRollsNothing) {
         EXPECT_TRUE(d->isLocked());
     }
     Door* unpickable = door();
+    unpickable->lockable = true;
     unpickable->setLocked(true);
     sounds.played.clear();
     const std::uint32_t seed = world->getRandom().seed;
@@ -432,6 +458,7 @@ TEST_F(DoorTest, aFailedPickNamesTheChanceAndAnUnpickableDoorRollsNothing) {
 
 TEST_F(DoorTest, theFirstSuccessfulPickGrantsNothingAndSetsTheFlagTheNextGrants) {
     Door* d = door();
+    d->lockable = true;
     d->setLocked(true);
     d->chanceToUnlock = 30;
     DoorUser* u = user(Vector3(10.0f, 0.0f, 9.5f));
@@ -500,6 +527,7 @@ TEST_F(DoorTest, aSensorDoorOpensForPassersByAndALockedOneLooksAgainEvery2_5Seco
     EXPECT_EQ(d->stateName, "Closed");
 
     passer->worldPosition = Vector3(11.0f, 0.0f, 9.0f);
+    d->lockable = true;
     d->setLocked(true);
     thinkAt(30.0f);
     EXPECT_EQ(d->stateName, "Closed");

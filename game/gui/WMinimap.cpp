@@ -1,0 +1,32 @@
+#include "game/gui/WMinimap.h"
+
+#include "game/world/World.h"
+
+WMinimap::WMinimap() {
+    noiseTimer.callback = EventCallback(this, &WMinimap::onNoiseTimer);
+    if (theWorld != nullptr && theWorld->minimapJammed != 0) setJammed(true);
+}
+
+void WMinimap::setJammed(bool on) {
+    if (theWorld != nullptr) theWorld->minimapJammed = on ? 1 : 0;
+    zoomButtonsShown = !on;
+    // Started once only: every start enters the timer in the list again.
+    noiseTimer.stop();
+    if (on) {
+        noiseTimer.start(kNoisePeriodMs, true);
+    } else {
+        noiseTimer.repeat = 0;
+        noiseTimer.period = 0;
+        noiseTimer.due = 0;
+    }
+}
+
+void WMinimap::addBlip(const Integer3& position, const ColorVector& colour) {
+    MinimapBlip blip;
+    blip.position = position;
+    blip.time = theWorld != nullptr ? theWorld->nextTickTime : 0.0f;
+    blip.colour = colour;
+    blips.push_back(blip);
+}
+
+void WMinimap::onNoiseTimer(TimerTickEvent*) { noiseFrame = (noiseFrame + 1) % kNoiseFrames; }

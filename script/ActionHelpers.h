@@ -1,0 +1,36 @@
+#pragma once
+// Small pieces the actions on characters, items and sides share: their
+// choice lists, texts of numbers and the warning of an empty tag.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/string/String.h"
+#include "game/entity/EntityStream.h"
+#include "game/world/EntityHandle.h"
+
+namespace actionhelpers {
+
+/// Every own field of an action is a row of the trigger editor.
+inline constexpr std::int32_t kShown = 2;
+
+/// Choice lists are built only for the editor's passes.
+inline bool listsChoices(const EntityStream& stream) {
+    return stream.mode == EntityStream::Describe || stream.mode == EntityStream::Apply;
+}
+
+/// The room an open list takes below its row: 18 pixels a choice and 5.
+inline std::int32_t listHeight(const std::vector<String>& choices) {
+    return static_cast<std::int32_t>(choices.size()) * 18 + 5;
+}
+
+inline String number(std::int32_t value) { return String(std::to_string(value).c_str()); }
+
+/// The names of the World's teams in use, in record order.
+std::vector<String> teamsInUse();
+
+/// The handles under the tag; none reports the warning given.
+EntityHandleList taggedOrWarn(const char* source, const String& tag, const char* warning);
+
+}  // namespace actionhelpers
