@@ -225,6 +225,26 @@ TEST_F(InventoryFieldsTest, countsTheBlockCannotHoldFailTheReadAndMakeNothing) {
     }
 }
 
+TEST_F(InventoryFieldsTest, aTableBlockListsEachNamedItemOnceAndNeverTheInventoryItself) {
+    Inventory* inventory = fresh();
+    Collectable* item = stack(2, "flask");
+    const auto handleRecord = [](const std::string& key, EntityHandle h) {
+        return ByteBuilder().raw(text(key)).i32(KindEntity).u32(4).u16(h.index).u16(h.serial).str();
+    };
+    const std::vector<std::string> records{
+        intRecord("IListSz", 4),
+        handleRecord("ILink0", item->getHandle()),
+        handleRecord("ILink1", item->getHandle()),
+        handleRecord("ILink2", inventory->getHandle()),
+        handleRecord("ILink3", EntityHandle()),
+    };
+    std::string block = ByteBuilder().cstr("<esh>").cstr("1").u32(static_cast<std::uint32_t>(records.size())).str();
+    for (const std::string& r : records) block += r;
+    BIStream in = persisttest::over(block);
+    ASSERT_TRUE(inventory->readStream(in, false));
+    EXPECT_EQ(inventory->items, EntityHandleList{item->getHandle()});
+}
+
 TEST_F(InventoryFieldsTest, aTemplateReadOverAnInventoryAddsItsItemsOnlyInALocalGameOutsideTheEditor) {
     // The template: a ration stack of 3 and a flask. The held items' own
     // template renames them, so a reload shows.
