@@ -225,7 +225,7 @@ TEST_F(InventoryFieldsTest, countsTheBlockCannotHoldFailTheReadAndMakeNothing) {
     }
 }
 
-TEST_F(InventoryFieldsTest, aTableBlockListsEachNamedItemOnceAndNeverTheInventoryItself) {
+TEST_F(InventoryFieldsTest, linksListEachItemOnceAndNeverTheInventoryOrTheEntityReadAroundIt) {
     Inventory* inventory = fresh();
     Collectable* item = stack(2, "flask");
     const auto handleRecord = [](const std::string& key, EntityHandle h) {
@@ -243,6 +243,19 @@ TEST_F(InventoryFieldsTest, aTableBlockListsEachNamedItemOnceAndNeverTheInventor
     BIStream in = persisttest::over(block);
     ASSERT_TRUE(inventory->readStream(in, false));
     EXPECT_EQ(inventory->items, EntityHandleList{item->getHandle()});
+
+    // In a file, a link back to the entity read around the inventory (its
+    // owner) is no item: the owner must not end up holding itself.
+    Container* owner = Container::createRegistered();
+    const std::string backLink = ByteBuilder().cstr("<esh>").cstr("1").u32(2).str() + intRecord("IListSz", 1) +
+                                 handleRecord("ILink0", EntityHandle{0, 1});
+    Inventory* read = fresh();
+    {
+        const entityfiles::ChainScope<EntityHandle> reading(entityfiles::readChain(), owner->getHandle());
+        BIStream deepIn = persisttest::over(backLink);
+        EXPECT_TRUE(read->readStream(deepIn, true));
+    }
+    EXPECT_TRUE(read->items.empty());
 }
 
 TEST_F(InventoryFieldsTest, aTemplateReadOverAnInventoryAddsItsItemsOnlyInALocalGameOutsideTheEditor) {
