@@ -8,7 +8,7 @@
 // kits, a book, a data disk and a switched-on Geiger counter; scenery: a
 // breakable generator, two doors, a keyed switch, a science switch, a
 // damaged power node and a rotating door; a projectile in flight and a
-// looping effect.
+// looping effect; a flickering attached light and a switched-on death trap.
 
 #include <vector>
 
@@ -23,6 +23,8 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Deathtrap.h"
+#include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
@@ -266,6 +268,37 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         pile->open = true;
         pile->soundType = Container::soundSets().back();
         items.push_back(pile);
+    }
+    // A flickering fog light shading to a second colour in a cone, attached
+    // to the carrier, and a switched-on animated death trap.
+    if (Light* lamp = Light::createRegistered()) {
+        lamp->radius = 3.5f;
+        lamp->rate = 120;
+        lamp->intensityString = "mmazq";
+        lamp->intensityPosition = 2;
+        lamp->repeating = false;
+        lamp->useColour2 = true;
+        lamp->colour2 = ColorVector(0.2f, 0.1f, 0.9f);
+        lamp->useArc = true;
+        lamp->arc = 75;
+        lamp->highBound = 1.5f;
+        lamp->lowBound = 0.5f;
+        lamp->useFog = true;
+        lamp->fogAlpha = 0.4f;
+        lamp->nightOnly = true;
+        lamp->setLocalTransform(Transform(Vector3(0.0f, 1.0f, 0.0f)));
+        lamp->setAttached(carrier.getHandle());
+        items.push_back(lamp);
+    }
+    if (Deathtrap* crusher = Deathtrap::createRegistered()) {
+        crusher->animated = true;
+        crusher->damageType = "electrical";
+        crusher->damage = 25;
+        crusher->repeatInterval = 1.5f;
+        crusher->itemType = "hydraulicPress";
+        crusher->scriptState = true;
+        crusher->nextActivateTime = 4500.0f;
+        items.push_back(crusher);
     }
     return items;
 }

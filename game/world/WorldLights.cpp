@@ -80,8 +80,10 @@ void World::collectLights(Render* render, std::vector<MapEntity*>& pointLights, 
                           std::int32_t) {
     pointLights.clear();
     tintLights.clear();
+    // The view is in the map's screen coordinates moved by the view's centre,
+    // as the map's own culling compares them; the offset is the target's.
     const Rect view = render != nullptr ? render->view() : Rect();
-    const Point offset = render != nullptr ? render->viewOffset() : Point();
+    const Point offset = render != nullptr ? render->viewCentre() : Point();
     const MapProjection& projection = map.projection();
     for (std::size_t i = 0; i < lights.size();) {
         Light* light = asLight(lights[i].resolve());

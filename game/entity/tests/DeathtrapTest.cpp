@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,6 +303,19 @@ TEST_F(DeathtrapTest, theStoredFormsKeepEveryFieldAndSetTheSequence) {
     EXPECT_TRUE(warnings.contains("incorrect version"));
     EXPECT_EQ(untouched->damage, 10);
     EXPECT_EQ(untouched->damageType, "normal");
+
+    // A repeat time that is no number would stop the repeats without a word.
+    t->repeatInterval = std::nanf("");
+    t->nextActivateTime = std::nanf("");
+    const std::string odd = persisttest::written([&](BOStream& out) {
+        EntityBinaryStream pair;
+        pair.output = &out;
+        t->serialise(pair);
+    });
+    Deathtrap* sane = Deathtrap::createRegistered();
+    ASSERT_TRUE(readInto(*sane, odd));
+    EXPECT_EQ(sane->repeatInterval, 3.0f);
+    EXPECT_EQ(sane->nextActivateTime, 0.0f);
 }
 
 }  // namespace

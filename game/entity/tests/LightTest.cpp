@@ -410,6 +410,19 @@ TEST_F(LightTest, theStoredFormsKeepEveryFieldAndRefuseAnotherVersion) {
     EXPECT_EQ(untouched->radius, 2.0f);
     EXPECT_FALSE(readInto(*untouched, bytes.substr(0, bytes.size() - 3))) << "cut short";
     EXPECT_TRUE(untouched->on) << "a record cut short leaves the light as it was";
+
+    // Numbers that are none never reach the map's colour sums.
+    light->fogAlpha = std::nanf("");
+    light->highBound = INFINITY;
+    light->colour1 = ColorVector(std::nanf(""), 0.5f, 0.5f);
+    light->radius = std::nanf("");
+    Light* sane = Light::createRegistered();
+    ASSERT_TRUE(readInto(*sane, binary()));
+    EXPECT_EQ(sane->fogAlpha, 0.0f);
+    EXPECT_EQ(sane->highBound, 0.0f);
+    EXPECT_EQ(sane->colour1, ColorVector(1.0f, 0.5f, 0.5f));
+    EXPECT_EQ(sane->reachSquared(), 0.0f);
+    EXPECT_EQ(sane->emittedLight(sane->worldPosition, 0.0f), ColorVector());
 }
 
 }  // namespace

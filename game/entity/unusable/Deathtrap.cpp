@@ -171,6 +171,9 @@ void Deathtrap::onSequenceFinished() {
 
 void Deathtrap::afterTransfers(bool reading) {
     flags = static_cast<std::uint16_t>(flags | 1);
+    // Times that are no numbers would stop the repeats without a word.
+    if (reading && !std::isfinite(repeatInterval)) repeatInterval = 3.0f;
+    if (reading && !std::isfinite(nextActivateTime)) nextActivateTime = 0.0f;
     // Writing must not restart the animation, and a saved game brings the
     // sequence back where it was.
     if (reading && !entityfiles::savedGameStreaming()) {

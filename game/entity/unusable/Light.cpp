@@ -20,6 +20,17 @@ ColorVector times(const ColorVector& c, float k) { return ColorVector(c.r * k, c
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+/// No number from a file reaches the map's colour sums.
+void keepFinite(float& value, float fallback) {
+    if (!std::isfinite(value)) value = fallback;
+}
+
+void keepFinite(ColorVector& c) {
+    keepFinite(c.r, 1.0f);
+    keepFinite(c.g, 1.0f);
+    keepFinite(c.b, 1.0f);
+}
+
 void writeColour(BOStream& out, const ColorVector& c) {
     out.writeFloat(c.r);
     out.writeFloat(c.g);
@@ -81,9 +92,7 @@ bool Light::reaches(const Vector3& point, float squaredDistance) const {
     if (highBound > 0.0f && point.y > worldPosition.y + highBound) return false;
     if (lowBound > 0.0f && point.y < worldPosition.y - lowBound) return false;
     if (useArc) {
-        const Vector3 offset = point - worldPosition;
-        const float length = offset.length();
-        const Vector3 v = length > 0.0f ? offset * (1.0f / length) : Vector3();
+        const Vector3 v = (point - worldPosition).normalised();
         const Vector3 axis = orientation.row(2);
         const float q = v.dot(axis) / (axis.length() * v.length());
         const float angle = q >= -1.0f && q <= 1.0f ? std::acos(q) * kRadiansToDegrees : 0.0f;
@@ -265,6 +274,11 @@ void Light::afterTransfers(bool reading) {
     // Writing a light (a save, the checksum's field values) must not change
     // it; a saved game brings back the light as it was, pose and rate included.
     if (reading) {
+        keepFinite(colour1);
+        keepFinite(colour2);
+        keepFinite(highBound, 0.0f);
+        keepFinite(lowBound, 0.0f);
+        keepFinite(fogAlpha, 0.0f);
         keepAlive = true;
         if (!entityfiles::savedGameStreaming()) {
             localTransform = Transform();
