@@ -186,6 +186,23 @@ TEST_F(MapLightingTest, aLightPlacedInTheMissionLightsTheMapAroundIt) {
     liveEntity(lamp)->remove();
 }
 
+TEST_F(MapLightingTest, theWorldHandsTheMapTheLitLightsInViewWithFogLightsAmongTheTints) {
+    render->setViewAtOrigin(view);
+    Light* near = placeLight(kLights[0]);
+    Light* fog = placeLight(kLights[1]);
+    fog->useFog = true;
+    Light* far = placeLight({{300.0f, 0.0f, 300.0f}, 5.0f, {1.0f, 1.0f, 1.0f}, 0, 0});
+    Light* off = placeLight(kLights[2]);
+    off->setActive(false);
+    std::vector<MapEntity*> points{far};
+    std::vector<MapEntity*> tints{far};
+    world->collectLights(render.get(), points, tints, 0);
+    EXPECT_EQ(points, std::vector<MapEntity*>{near});
+    EXPECT_EQ(tints, std::vector<MapEntity*>{fog});
+    EXPECT_EQ(world->lightCount, 4);
+    for (Light* light : {near, fog, far, off}) light->remove();
+}
+
 TEST_F(MapLightingTest, threeLightsOfTheWorldDrawTheSameAsLightsWrittenFromTheRules) {
     const std::vector<Color> dark = draw(&*world);
     ReferenceLights reference;
