@@ -24,7 +24,9 @@ namespace {
 /// A light with a fixed colour and tint within its reach.
 class TestLight : public MapEntity, public LightSource {
 public:
-    TestLight(Vector3 at, float reach2, ColorVector emitted) : reach2_(reach2), emitted_(emitted) { worldPosition = at; }
+    TestLight(Vector3 at, float reach2, ColorVector emitted) : reach2_(reach2), emitted_(emitted) {
+        worldPosition = at;
+    }
     float reachSquared() const override { return reach2_; }
     ColorVector emittedLight(const Vector3&, float) const override { return emitted_; }
     bool getFogColour(const Vector3&, float, ColorVector& color, float& amount) const override {

@@ -287,9 +287,9 @@ TEST_F(LightTest, nightOnlyLightsShineInTheNightPeriodsAndSwitchedOnOnesAlways) 
         bool shines;
     };
     const Case cases[] = {
-        {false, true, 0, false},       {false, true, 1u << 0, true},  {false, true, 1u << 5, true},
-        {false, true, 1u << 6, true},  {false, true, 1u << 7, false}, {true, false, 0, true},
-        {true, true, 0, true},         {true, true, 1u << 0, true},   {false, false, 1u << 0, false},
+        {false, true, 0, false},      {false, true, 1u << 0, true},  {false, true, 1u << 5, true},
+        {false, true, 1u << 6, true}, {false, true, 1u << 7, false}, {true, false, 0, true},
+        {true, true, 0, true},        {true, true, 1u << 0, true},   {false, false, 1u << 0, false},
         {false, true, 0x1E, false},  // moon bits only
     };
     Light* light = lightAt(Vector3(10.0f, 1.0f, 10.0f));

@@ -189,8 +189,8 @@ void Deathtrap::describeFields(EntityStream& s) {
     Entity::describeFields(s);
     s.beginSection("Trap");
     s.transferBool("Animated", animated, false, KindBool, 2);
-    s.transferChoice("Damage Type", damageType, "normal", types,
-                     10 * static_cast<std::int32_t>(damageTypes().size()), 3);
+    s.transferChoice("Damage Type", damageType, "normal", types, 10 * static_cast<std::int32_t>(damageTypes().size()),
+                     3);
     s.transferInt("Damage", damage, 10, KindInt, 3);
     s.transferBool("Repeat Damage", repeatDamage, true, KindBool, 3);
     s.transferFloat("Repeat Interval", repeatInterval, 3.0f, KindFloat, 3);
