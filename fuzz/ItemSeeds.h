@@ -9,7 +9,8 @@
 // breakable generator, two doors, a keyed switch, a science switch, a
 // damaged power node and a rotating door; a projectile in flight and a
 // looping effect; a way point, a spawn point, a ringing alarm, a radiation
-// zone and the sneak watcher of the carrier.
+// zone and the sneak watcher of the carrier; a flickering attached light and
+// a switched-on death trap.
 
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/unusable/Deathtrap.h"
+#include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Alarm.h"
 #include "game/entity/usable/Door.h"
@@ -308,6 +311,37 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         watcher->setTargetHandle(carrier.getHandle());
         watcher->start();
         items.push_back(watcher);
+    }
+    // A flickering fog light shading to a second colour in a cone, attached
+    // to the carrier, and a switched-on animated death trap.
+    if (Light* lamp = Light::createRegistered()) {
+        lamp->radius = 3.5f;
+        lamp->rate = 120;
+        lamp->intensityString = "mmazq";
+        lamp->intensityPosition = 2;
+        lamp->repeating = false;
+        lamp->useColour2 = true;
+        lamp->colour2 = ColorVector(0.2f, 0.1f, 0.9f);
+        lamp->useArc = true;
+        lamp->arc = 75;
+        lamp->highBound = 1.5f;
+        lamp->lowBound = 0.5f;
+        lamp->useFog = true;
+        lamp->fogAlpha = 0.4f;
+        lamp->nightOnly = true;
+        lamp->setLocalTransform(Transform(Vector3(0.0f, 1.0f, 0.0f)));
+        lamp->setAttached(carrier.getHandle());
+        items.push_back(lamp);
+    }
+    if (Deathtrap* crusher = Deathtrap::createRegistered()) {
+        crusher->animated = true;
+        crusher->damageType = "electrical";
+        crusher->damage = 25;
+        crusher->repeatInterval = 1.5f;
+        crusher->itemType = "hydraulicPress";
+        crusher->scriptState = true;
+        crusher->nextActivateTime = 4500.0f;
+        items.push_back(crusher);
     }
     return items;
 }

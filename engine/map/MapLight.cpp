@@ -18,7 +18,8 @@
 #include "engine/map/MapRenderState.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
-#include "game/entity/unusable/Light.h"
+#include "game/entity/MapEntity.h"
+#include "game/entity/unusable/LightSource.h"
 
 namespace {
 
@@ -50,22 +51,30 @@ bool greaterXzy(const Integer3& a, const Integer3& b) {
     return a.y > b.y;
 }
 
-/// The point lists' lights, resolved once per lit object rather than per corner.
-const std::vector<const Light*>& resolvePointLights(const MapRenderState& state) {
+/// A light of the point list with what the corners need of it.
+struct PointLight {
+    const MapEntity* entity;
+    float reachSquared;
+};
+
+/// The point list's lights, resolved once per lit object rather than per corner.
+const std::vector<PointLight>& resolvePointLights(const MapRenderState& state) {
     // One list reused by every call: the passes run on one thread.
-    static std::vector<const Light*> lights;
+    static std::vector<PointLight> lights;
     lights.clear();
     for (const MapEntity* entity : state.pointLights) {
-        if (const auto* light = dynamic_cast<const Light*>(entity)) lights.push_back(light);
+        if (const auto* source = dynamic_cast<const LightSource*>(entity)) {
+            lights.push_back(PointLight{entity, source->reachSquared()});
+        }
     }
     return lights;
 }
 
-ColorVector pointLightAt(const std::vector<const Light*>& lights, const Vector3& p) {
+ColorVector pointLightAt(const std::vector<PointLight>& lights, const Vector3& p) {
     ColorVector sum;
-    for (const Light* light : lights) {
-        const float d2 = distanceSquared(p, light->worldPosition);
-        if (d2 <= light->squaredReach) sum = sum + light->emittedLight(p, d2);
+    for (const PointLight& light : lights) {
+        const float d2 = distanceSquared(p, light.entity->worldPosition);
+        if (d2 <= light.reachSquared) sum = sum + light.entity->emittedLight(p, d2);
     }
     return sum;
 }
@@ -106,7 +115,7 @@ std::uint8_t keptOrCast(MapManager& map, MapRenderState& state, MapObjectCore& o
     return castAndKeep(map, state, object, corner, p);
 }
 
-ColorVector lightCorner(MapManager& map, MapRenderState& state, const std::vector<const Light*>& pointLights,
+ColorVector lightCorner(MapManager& map, MapRenderState& state, const std::vector<PointLight>& pointLights,
                         MapRenderRecord& record, int corner) {
     const Vector3& p = record.corners[static_cast<std::size_t>(corner)];
     if (record.selfLit != 0) return ColorVector::white;
@@ -137,7 +146,7 @@ ColorVector lightCorner(MapManager& map, MapRenderState& state, const std::vecto
 }
 
 void lightCorners(MapManager& map, MapRenderState& state, MapRenderRecord& record) {
-    const std::vector<const Light*>& pointLights = resolvePointLights(state);
+    const std::vector<PointLight>& pointLights = resolvePointLights(state);
     for (int i = 0; i < 4; ++i) {
         const auto c = static_cast<std::size_t>(i);
         const Color packed =
@@ -156,13 +165,13 @@ void tint(const MapRenderState& state, MapRenderRecord& record) {
     float total = state.lightingWeight;
     float alpha = state.lightingWeight;
     for (const MapEntity* entity : state.tintLights) {
-        const auto* light = dynamic_cast<const Light*>(entity);
+        const auto* light = dynamic_cast<const LightSource*>(entity);
         if (light == nullptr) continue;
-        const float d2 = distanceSquared(p, light->worldPosition);
-        if (!(d2 <= light->squaredReach)) continue;
+        const float d2 = distanceSquared(p, entity->worldPosition);
+        if (!(d2 <= light->reachSquared())) continue;
         ColorVector color;
         float amount = 0.0f;
-        if (!light->tintAt(p, d2, color, amount)) continue;
+        if (!light->getFogColour(p, d2, color, amount)) continue;
         sum = sum + color * amount;
         total += amount;
         alpha = alpha + amount - amount * alpha;

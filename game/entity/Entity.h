@@ -180,7 +180,7 @@ public:
     virtual String getSoundMaterial();
     virtual void makeNoise(std::int32_t loudness);
     virtual Integer3 getAimOffset();
-    virtual void setLightColour(const ColorVector& c);
+    virtual void setLocalTransform(const Transform& t);
     virtual void setAttached(EntityHandle h);
     virtual void setCustomName(const String& name);
     virtual String getCustomName();

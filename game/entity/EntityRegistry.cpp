@@ -25,6 +25,8 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Radiation.h"
+#include "game/entity/unusable/Deathtrap.h"
+#include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Alarm.h"
@@ -150,7 +152,9 @@ void registerEntityClasses() {
                                           // Item holders placed on the map.
                                           &Container::classType(),
                                           // Route points, alarms and radiation zones.
-                                          &WayPoint::classType(), &Alarm::classType(), &Radiation::classType()};
+                                          &WayPoint::classType(), &Alarm::classType(), &Radiation::classType(),
+                                          // Lights and death traps.
+                                          &Light::classType(), &Deathtrap::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

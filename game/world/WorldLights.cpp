@@ -11,7 +11,7 @@
 #include "engine/map/MapSearch.h"
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
-#include "game/entity/unusable/LightEntity.h"
+#include "game/entity/unusable/Light.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
@@ -32,8 +32,10 @@ ColorVector skyColour(int red, int green, int blue) {
 
 ColorVector scaled(const ColorVector& c, float k) { return ColorVector(c.r * k, c.g * k, c.b * k); }
 
-/// The light entity behind a list entry, or null when the entity is none.
-LightEntity* asLight(Entity* entity) { return entity->isLight() ? dynamic_cast<LightEntity*>(entity) : nullptr; }
+/// The light behind a list entry, or null when the entity is none.
+Light* asLight(Entity* entity) {
+    return entity != nullptr && !entity->deleted && entity->isLight() ? dynamic_cast<Light*>(entity) : nullptr;
+}
 
 /// One step of a colour toward its target.
 ColorVector easeToward(const ColorVector& current, const ColorVector& target) {
@@ -57,6 +59,8 @@ GameTime calendarOf(std::int64_t clock) {
 }  // namespace
 
 void World::addLight(EntityHandle handle) {
+    // A light joins when made, read and started: listed twice it would light twice.
+    if (handle.index == 0 || std::find(lights.begin(), lights.end(), handle) != lights.end()) return;
     lights.push_back(handle);
     ++lightCount;
 }
@@ -68,21 +72,22 @@ void World::removeLight(EntityHandle handle) {
 }
 
 bool World::lightShines(Entity* entity) const {
-    const LightEntity* light = asLight(entity);
-    if (light == nullptr || light->registered == 0) return false;
-    return light->onOffSwitch != 0 || (light->nightOnly != 0 && (skyState & (kNight | kDawn | kDusk)) != 0);
+    const Light* light = asLight(entity);
+    return light != nullptr && light->shinesIn(skyState);
 }
 
 void World::collectLights(Render* render, std::vector<MapEntity*>& pointLights, std::vector<MapEntity*>& tintLights,
                           std::int32_t) {
     pointLights.clear();
     tintLights.clear();
+    // The view is in the map's screen coordinates moved by the view's centre,
+    // as the map's own culling compares them; the offset is the target's.
     const Rect view = render != nullptr ? render->view() : Rect();
-    const Point offset = render != nullptr ? render->viewOffset() : Point();
+    const Point offset = render != nullptr ? render->viewCentre() : Point();
     const MapProjection& projection = map.projection();
     for (std::size_t i = 0; i < lights.size();) {
-        LightEntity* light = asLight(lights[i].resolve());
-        if (light == nullptr || light->registered == 0) {
+        Light* light = asLight(lights[i].resolve());
+        if (light == nullptr) {
             lights.erase(lights.begin() + static_cast<std::ptrdiff_t>(i));
             --lightCount;
             continue;
@@ -101,7 +106,7 @@ void World::collectLights(Render* render, std::vector<MapEntity*>& pointLights, 
         const std::int64_t t = std::int64_t{top.y} + offset.y;
         const std::int64_t b = std::int64_t{bottom.y} + offset.y;
         if (r > view.left && l < view.right && b > view.top && t < view.bottom) {
-            (light->useFog != 0 ? tintLights : pointLights).push_back(light);
+            (light->useFog ? tintLights : pointLights).push_back(light);
         }
     }
 }
@@ -109,7 +114,7 @@ void World::collectLights(Render* render, std::vector<MapEntity*>& pointLights, 
 ColorVector World::lightAt(const Vector3& point) {
     ColorVector sum;
     for (std::size_t i = 0; i < lights.size();) {
-        LightEntity* light = asLight(lights[i].resolve());
+        Light* light = asLight(lights[i].resolve());
         if (light == nullptr) {
             lights.erase(lights.begin() + static_cast<std::ptrdiff_t>(i));
             --lightCount;

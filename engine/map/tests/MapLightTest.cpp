@@ -15,21 +15,21 @@
 #include "engine/map/MapRenderState.h"
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
-#include "game/entity/unusable/Light.h"
+#include "game/entity/unusable/LightSource.h"
 
 using maptest::placeTile;
 
 namespace {
 
 /// A light with a fixed colour and tint within its reach.
-class TestLight : public Light {
+class TestLight : public MapEntity, public LightSource {
 public:
-    TestLight(Vector3 at, float reach2, ColorVector emitted) : emitted_(emitted) {
+    TestLight(Vector3 at, float reach2, ColorVector emitted) : reach2_(reach2), emitted_(emitted) {
         worldPosition = at;
-        squaredReach = reach2;
     }
+    float reachSquared() const override { return reach2_; }
     ColorVector emittedLight(const Vector3&, float) const override { return emitted_; }
-    bool tintAt(const Vector3&, float, ColorVector& color, float& amount) const override {
+    bool getFogColour(const Vector3&, float, ColorVector& color, float& amount) const override {
         if (!tints) return false;
         color = tintColor;
         amount = tintAmount;
@@ -41,6 +41,7 @@ public:
     float tintAmount = 0.0f;
 
 private:
+    float reach2_;
     ColorVector emitted_;
 };
 

@@ -392,7 +392,7 @@ const Operation kOperationsThatDoNothing[] = {
     {"onAnimationMarker", [](Entity& e) { e.onAnimationMarker(0); }},
     {"playSoundEvent", [](Entity& e) { e.playSoundEvent(0); }},
     {"makeNoise", [](Entity& e) { e.makeNoise(0); }},
-    {"setLightColour", [](Entity& e) { e.setLightColour(ColorVector()); }},
+    {"setLocalTransform", [](Entity& e) { e.setLocalTransform(Transform()); }},
     {"setCanBeRemoved", [](Entity& e) { e.setCanBeRemoved(false); }},
     {"setBeenApplied", [](Entity& e) { e.setBeenApplied(false); }},
     {"setUnique", [](Entity& e) { e.setUnique(false); }},

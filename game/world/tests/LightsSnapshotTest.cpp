@@ -5,7 +5,7 @@
 
 #include "campaign/GameTime.h"
 #include "engine/render/Render.h"
-#include "game/entity/unusable/LightEntity.h"
+#include "game/entity/unusable/Light.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/tests/WorldFixture.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-class Lamp : public LightEntity {
+class Lamp : public Light {
 public:
     static Lamp* create() {
         auto* lamp = new Lamp();
@@ -22,6 +22,8 @@ public:
             delete lamp;
             return nullptr;
         }
+        lamp->radius = 4.0f;
+        lamp->deriveReach();
         return lamp;
     }
     ColorVector emittedLight(const Vector3&, float) const override { return ColorVector(0.1f, 0.2f, 0.3f); }
@@ -128,13 +130,13 @@ TEST(WorldSkyTest, theEarlyCampaignLastsThreeDaysOfTheGamesCalendar) {
     }
 }
 
-TEST(WorldLightsTest, nightOnlyLightsShineAtNightAndRemovedOnesLeaveAtTheNextCollection) {
+TEST(WorldLightsTest, nightOnlyLightsShineAtNightAndHandlesOfNoLightLeaveAtTheNextCollection) {
     worldtest::ScopedWorld world;
     testsupport::WarningCapture warnings;
     Lamp* always = Lamp::create();
     Lamp* nightOnly = Lamp::create();
-    nightOnly->onOffSwitch = 0;
-    nightOnly->nightOnly = 1;
+    nightOnly->on = false;
+    nightOnly->nightOnly = true;
     always->start();
     nightOnly->start();
     ASSERT_EQ(world->lightCount, 2);
@@ -150,14 +152,22 @@ TEST(WorldLightsTest, nightOnlyLightsShineAtNightAndRemovedOnesLeaveAtTheNextCol
     always->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
     const ColorVector lit = world->lightAt(Vector3(11.0f, 1.0f, 10.0f));
     EXPECT_FLOAT_EQ(lit.b, 0.3f);
-    always->registered = 0;
-    EXPECT_EQ(world->lightAt(Vector3(11.0f, 1.0f, 10.0f)), ColorVector()) << "skipped";
-    EXPECT_EQ(world->lightCount, 2) << "but kept by lightAt";
+    always->keepAlive = false;
+    EXPECT_EQ(world->lightAt(Vector3(11.0f, 1.0f, 10.0f)), ColorVector()) << "a dying light is not lit";
+    EXPECT_EQ(world->lightCount, 2) << "but stays listed until it goes";
+    always->keepAlive = true;
+    // A handle that names no light (here a plain entity) is dropped.
+    Entity* plain = Entity::createRegistered();
+    world->addLight(plain->getHandle());
+    world->addLight(always->getHandle());
+    EXPECT_EQ(world->lightCount, 3) << "a light is listed once";
     std::vector<MapEntity*> points;
     std::vector<MapEntity*> tints;
     world->collectLights(nullptr, points, tints, 0);
-    EXPECT_EQ(world->lightCount, 1) << "dropped by the collection";
-    EXPECT_EQ(world->lights.size(), 1u);
+    EXPECT_EQ(world->lightCount, 2) << "dropped by the collection";
+    EXPECT_EQ(world->lights.size(), 2u);
+    always->remove();
+    EXPECT_EQ(world->lightCount, 1) << "a removed light leaves at once";
     missiongen::removeAllEntities(*world);
 }
 

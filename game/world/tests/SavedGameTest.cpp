@@ -6,7 +6,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
 #include "game/entity/EntityStream.h"
-#include "game/entity/unusable/LightEntity.h"
+#include "game/entity/unusable/Light.h"
 #include "game/net/LocalServer.h"
 #include "game/world/tests/MissionFixture.h"
 #include "main_menu/save_header/SaveHeader.h"
@@ -180,7 +180,7 @@ public:
 };
 
 /// A light that adds its own red to whatever stands within its reach.
-class Lamp : public LightEntity {
+class Lamp : public Light {
 public:
     static ProbeType<Lamp>& type() {
         static ProbeType<Lamp> t("Lamp");
@@ -188,7 +188,7 @@ public:
     }
     ClassType& getClassType() override { return type(); }
     void describeFields(EntityStream& stream) override {
-        Entity::describeFields(stream);
+        Light::describeFields(stream);
         stream.transferFloat("red", red, 0.0f, KindFloat, 3);
     }
     ColorVector emittedLight(const Vector3&, float) const override { return ColorVector(red, 0.0f, 0.0f); }

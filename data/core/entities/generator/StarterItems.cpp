@@ -1,7 +1,8 @@
 // Writes the starter data's item templates that the run command's missions
 // and tests use: a book, a data disk whose text is in the starter mission
-// texts, and a Geiger counter. With --check, compares the files already
-// there with what it would write.
+// texts, a Geiger counter, and a warm lamp that flickers now and then for
+// the editors to place. With --check, compares the files already there with
+// what it would write.
 //
 //   make_starter_items <data folder>          writes the files
 //   make_starter_items --check <data folder>  exit 0 when they are current
@@ -15,6 +16,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/collectable/ReadableItem.h"
+#include "game/entity/unusable/Light.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
@@ -67,6 +69,18 @@ Entity* makeCounter() {
     return counter;
 }
 
+Entity* makeLamp() {
+    Light* lamp = Light::createRegistered();
+    if (lamp == nullptr) return nullptr;
+    lamp->displayName = "Lamp";
+    lamp->radius = 6.0f;
+    lamp->colour1 = ColorVector(1.0f, 0.85f, 0.6f);
+    lamp->intensityString = "aaaaaaaaaaaaaaaaaaaaaacfa";
+    lamp->rate = 100;
+    lamp->deriveReach();
+    return lamp;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +88,7 @@ int main(int argc, char** argv) {
         {"entities/items/books/fieldMedicine.ent", [](World& world) { return templateBytes(world, makeBook); }},
         {"entities/items/misc/surveyDisk.ent", [](World& world) { return templateBytes(world, makeDisk); }},
         {"entities/items/misc/geigerCounter.ent", [](World& world) { return templateBytes(world, makeCounter); }},
+        {"entities/lights/lamp.ent", [](World& world) { return templateBytes(world, makeLamp); }},
     };
     return entitygenerator::generateFiles(argc, argv, "make_starter_items", files);
 }
