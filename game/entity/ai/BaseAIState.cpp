@@ -52,6 +52,8 @@ void BaseAI::writeDecisionState(BOStream& out) {
     out.writeFloat(lastWeaponCheck);
     out.writeUShort(secondaryTarget.index);
     out.writeUShort(secondaryTarget.serial);
+    // The idle-speech timer: the brain's other forms do not carry the entity's timer.
+    out.writeInt64(nextGameThink);
     const std::size_t moves = std::min<std::size_t>(recentMoves.size(), kMaxStoredMoves);
     out.writeUInt(static_cast<std::uint32_t>(moves));
     for (std::size_t i = recentMoves.size() - moves; i < recentMoves.size(); ++i) {
@@ -95,6 +97,8 @@ bool BaseAI::readDecisionState(BIStream& in) {
     in.readFloat(weaponCheck);
     in.readUShort(second.index);
     in.readUShort(second.serial);
+    std::int64_t timer = 0;
+    in.readInt64(timer);
     std::uint32_t moves = 0;
     in.readUInt(moves);
     if (in.failed() || moves > kMaxStoredMoves || !streamlimits::countFits(in, moves, kMoveBytes, kMaxStoredMoves)) {
@@ -127,6 +131,7 @@ bool BaseAI::readDecisionState(BIStream& in) {
     wanderTime = wander;
     lastWeaponCheck = weaponCheck;
     secondaryTarget = second;
+    nextGameThink = timer;
     recentMoves = std::move(records);
     return true;
 }
