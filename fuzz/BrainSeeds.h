@@ -1,6 +1,8 @@
 #pragma once
 // The brain of the brain fuzz targets and their seeds: a ten-line demeanour
 // table, so stored desires are read, and a brain with every stored field set.
+#include <utility>
+
 #include "game/core/GameData.h"
 #include "game/entity/ai/BaseAI.h"
 
@@ -29,6 +31,14 @@ inline BaseAI* makeSeedBrain() {
     for (std::size_t i = 0; i < brain->demeanours.size(); ++i) {
         brain->demeanours[i].desire = 0.05f * static_cast<float>(i + 1);
     }
+    // A brain in mid-fight: the decision state a saved game keeps.
+    brain->currentDemeanour = String("Attack");
+    if (!brain->rankedDemeanours.empty()) std::swap(brain->rankedDemeanours.front(), brain->rankedDemeanours.back());
+    brain->demeanourGoal = Vector3(3.0f, 0.0f, 4.0f);
+    brain->mayRelocate = false;
+    brain->repeatedMoves = 2;
+    brain->nextGameThink = 12345;
+    brain->recentMoves.push_back(BaseAI::MoveRecord{Vector3(1.0f, 0.0f, 1.0f), Vector3(5.0f, 0.0f, 9.0f), 0.5f});
     return brain;
 }
 

@@ -818,6 +818,19 @@ public:
     /// What a vehicle that needs this object for its repair takes off the repairer's chance.
     virtual std::int32_t getDifficulty();
 
+    // ---- Brain services: what the demeanours ask of a character (EntityBrainServices.cpp)
+    /// One posture step down (or up) when the body fits where it stands.
+    virtual void lowerPosture(bool setStance);
+    virtual void raisePosture(bool setStance);
+    /// The item in the active hand can fire now.
+    virtual bool canFireActiveWeapon();
+    /// The worth of the best healing item carried or held; nothing is used.
+    virtual float getBestHealing();
+    /// Uses the best healing item on the character; its worth, 0 when none.
+    virtual float useBestHealing();
+    /// The character sees to its wounds with what it carries; the worth used, 0 nothing.
+    virtual float tendWounds();
+
     // ---- Drawing, light, sight and attitude (EntitySight.cpp) -------------------
     /// The raw line of sight to another entity; the base asks the World's
     /// line-of-sight search (an actor may narrow it).

@@ -139,9 +139,12 @@ void Entity::describeFields(EntityStream& s) {
         const std::uint16_t storedFrame = sequenceFrame;
         const std::uint16_t storedAnimationFrame = animationFrame;
         const std::int8_t storedRotation = animationRotation;
+        const std::uint16_t storedDelay = sequenceDelay;
         setSpriteKeepingSchedule(*this, spritePath);
         setSequenceIndex(storedIndex);
         sequenceFrame = storedFrame;
+        // A continued game goes on with the frame's time left, as it was saved.
+        if (entityfiles::savedGameStreaming()) sequenceDelay = storedDelay;
         animationFrame = storedAnimationFrame;
         animationRotation = storedRotation;
         if (Sprite* sprite = currentSprite(); sprite != nullptr) {

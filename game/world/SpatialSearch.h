@@ -61,6 +61,17 @@ public:
     std::int32_t passed = 0;
 };
 
+/// Walks the whole line and counts the objects that would stop sight there
+/// (what BlockSearch stops at); see-through objects, actors and vehicles are
+/// not counted. For the brains' choice of a way round obstacles.
+class BlockCountSearch : public MapSearch {
+public:
+    BlockCountSearch() = default;
+    void test(MapObjectCore* object) override;
+
+    std::int32_t blockers = 0;
+};
+
 /// The path planner's search around one node: which of the eight level
 /// neighbours, the step down and the step up are open, in one pass.
 class DirSearch : public MapSearch {

@@ -205,6 +205,11 @@ public:
     float ratePoisonCureInPack() override;
     /// Asks the inventory, then both hands; the first of equal best values is used.
     float useBestItem(float (Entity::*rate)(EntityHandle));
+    // Healing the brains ask for (ActorBrainServices.cpp)
+    float getBestHealing() override;
+    float useBestHealing() override;
+    /// Uses the best healing item while the actor is hurt.
+    float tendWounds() override;
 
     /// Appends the delta's accepted words to the actor's record (bit 0 of
     /// option: refuse experience and pass the words to the player's record;
@@ -257,8 +262,8 @@ public:
     /// Starts the change towards a posture, one step at a time.
     void setPosture(const String& name);
     /// One step down or up when the body fits; setStance sets both stance codes.
-    void lowerPosture(bool setStance);
-    void raisePosture(bool setStance);
+    void lowerPosture(bool setStance) override;
+    void raisePosture(bool setStance) override;
     /// One step between neighbouring postures: the new one must fit here; its modifier set replaces the old one's.
     void stepPostureTo(const String& to, bool setStance);
     /// Switches at once, with the modifiers but without resizing the box.
@@ -634,7 +639,7 @@ public:
     ActionResult reloadWeapon(std::uint8_t hand, EntityHandle ammo);
     /// The entity slot: option is the hand.
     ActionResult reloadWith(EntityHandle ammo, std::int32_t hand) override;
-    bool canFireActiveWeapon();
+    bool canFireActiveWeapon() override;
     /// Less than 10 s of world time since the actor last ran.
     bool ranRecently();
     bool hasRunRecently() override { return ranRecently(); }

@@ -12,6 +12,7 @@
 #include "engine/stream/StreamLimits.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/ai/BinaryTransfer.h"
 #include "game/entity/ai/GameEvent.h"
@@ -159,52 +160,11 @@ void BaseAI::onRevealed() {
     if (Entity* actor = live(attached)) actor->stopMoving(true);
 }
 
-void BaseAI::onGameEvent(GameEvent& event) {
-    // A brain under fire has no attention to spare.
-    if (suppressed) return;
-    if (demeanours.empty()) buildDemeanourTable();
-    float best = 0.0f;
-    if (event.eventIndex >= 0) {
-        const GameData& data = gameData();
-        for (std::size_t i = 0; i < demeanours.size(); ++i) {
-            const float weight = static_cast<float>(data.demeanourVersusEvent(static_cast<int>(i), event.eventIndex));
-            if (!(weight > 0.0f)) continue;
-            Demeanour& d = demeanours[i];
-            const float stimulus = weight * event.value * 0.1f;
-            d.desire = d.desire + stimulus * d.natureWeight * (1.0f - d.desire);
-            best = std::max(best, d.desire);
-            // Who the source is worth watching comes with target rating.
-        }
-    }
-    highestDesire = best;
-    const float now = gameTime();
-    nextEngineThink = now + (static_cast<float>(nextEngineThink) - now) * (1.0f - best);
-}
-
 void BaseAI::stampWanderTime() { setWanderTime(gameTime()); }
 
 void BaseAI::listDesires(std::vector<std::pair<String, float>>& out) {
     out.clear();
     for (const Demeanour& d : demeanours) out.emplace_back(d.name, d.desire);
-}
-
-bool BaseAI::buildDemeanourTable() {
-    demeanours.clear();
-    rankedDemeanours.clear();
-    const GameData& data = gameData();
-    natureIndex = data.findNatureIndex(nature);
-    for (std::size_t i = 0; i < data.demeanours.size(); ++i) {
-        Demeanour d;
-        d.name = data.demeanours[i];
-        const int column = static_cast<int>(i);
-        if (i < data.startingDemeanours.size()) d.baseDesire = static_cast<float>(data.startingDemeanours[i]) * 0.1f;
-        if (d.name == "MiscAssistHeal" && nature == "RepairBot") d.baseDesire = 1.0f;
-        if (natureIndex >= 0)
-            d.natureWeight = static_cast<float>(data.demeanourVersusNature(column, natureIndex)) * 0.1f;
-        d.desire = d.baseDesire;
-        demeanours.push_back(d);
-    }
-    return demeanours.size() == 10;
 }
 
 bool BaseAI::finishTurn() {
@@ -272,8 +232,7 @@ void BaseAI::think() {
     }
     lastActionPoints = points;
     hasActed = false;
-    // 14: the controller's move-type priority comes with its move types; none reaches 6 yet.
-    if (!isInCombat() && finishTurn()) return;
+    if (!isInCombat() && controller.resolve()->getMoveTypePriority() < 6 && finishTurn()) return;
     if (sleeping) {
         if (isInCombat()) {
             sleeping = false;
@@ -285,14 +244,21 @@ void BaseAI::think() {
         hasActed = true;
         return;
     }
-    // 17: the decision comes with the demeanour table.
+    if (demeanours.empty() && !demeanourTableTried) {
+        // An unknown nature says so once and leaves the brain without demeanours.
+        demeanourTableTried = true;
+        buildDemeanourTable();
+    }
+    relaxDesires(gameTime() - lastThink);
     lastThink = gameTime();
+    chooseDemeanour();
+    // The decision may have ended the character.
+    actor = liveEntity(attached);
+    if (actor == nullptr) return;
     if (actor->hasPath() || !actor->isIdle()) {
         if (actor->isMoving() && actor->hasPath()) actor->onSequenceFinished();
         hasActed = true;
         needsNewPosition = true;
-    } else if (!isInCombat()) {
-        followMoveType(*actor);
     }
     if (turnBased()) {
         nextEngineThink = hasActed ? gameTime() + 0.33f : gameTime();
@@ -365,11 +331,13 @@ void BaseAI::describeFields(EntityStream& stream) {
 
 void BaseAI::writeTagged(BOStream& out) {
     if (!entityfiles::savedGameStreaming()) return;
-    StreamHeader(String(kTaggedTag), 1).write(out);
+    StreamHeader(String(kTaggedTag), 2).write(out);
     out.writeUInt(static_cast<std::uint32_t>(demeanours.size()));
     for (const Demeanour& d : demeanours) out.writeFloat(d.desire);
     // Version 1: the perception time, which a continued game needs.
     out.writeFloat(nextPerceptionTime);
+    // Version 2: the state of the decisions.
+    writeDecisionState(out);
 }
 
 bool BaseAI::readDesires(BIStream& in) {
@@ -407,6 +375,7 @@ void BaseAI::readTagged(BIStream& in) {
     float perception = nextPerceptionTime;
     in.readFloat(perception);
     if (!in.failed()) nextPerceptionTime = perception;
+    if (!in.failed() && head.version >= 2) readDecisionState(in);
 }
 
 void BaseAI::serialise(EntityBinaryStream& pair) {

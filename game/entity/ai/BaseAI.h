@@ -16,13 +16,27 @@
 class BOStream;
 class BIStream;
 
-/// One line of the brain's demeanour table. The choice and its arithmetic
-/// come with the demeanour table; the brain keeps and stores the desires.
+class BaseAI;
+struct HitChance;
+
+/// One line of the brain's demeanour table: a desire between its base and 1,
+/// and the brain's two operations that carry the demeanour out.
 struct Demeanour {
+    /// A begin or act operation of the brain: factor in, 0 for nothing (more) to do.
+    using Operation = float (BaseAI::*)(float);
+
     String name;
     float baseDesire = 0.0f;
     float natureWeight = 0.0f;
     float desire = 0.0f;
+    Operation begin = nullptr;
+    Operation act = nullptr;
+
+    /// Moves the desire towards 1 by the stimulus times the nature's weight; the new desire.
+    float raise(float stimulus);
+    /// Eases the desire towards its base by the amount (scaled by the
+    /// controller's move-type priority), then keeps factor of what is left.
+    void relax(float amount, EntityHandle controller, float factor);
 };
 
 class BaseAI : public Entity {
@@ -98,11 +112,65 @@ public:
     /// when all ten were built.
     bool buildDemeanourTable();
 
+    // ---- Demeanours, the attack and AI movement (Demeanours.cpp, AttackDemeanour.cpp, AIMovement.cpp)
+    /// Relaxes every desire for the seconds passed since the last decision.
+    void relaxDesires(float elapsed);
+    /// Ranks the demeanours, begins a new top one and acts on the top one.
+    void chooseDemeanour();
+    /// Raises the first demeanour of the name with stimulus 1; nothing when none has it.
+    void raiseDemeanour(const String& name);
+    /// The demeanour of the name; null when the table has none.
+    Demeanour* findDemeanour(const String& name);
+    float beginAttack(float x);
+    float actAttack(float x);
+    float beginFlee(float x);
+    float actFlee(float x);
+    float beginCover(float x);
+    float actCover(float x);
+    float beginWander(float x);
+    float actWander(float x);
+    float beginAssistHeal(float x);
+    float actAssistHeal(float x);
+    float beginEatCorpse(float x);
+    float actEatCorpse(float x);
+    /// Laying and disarming traps: the character stops and the demeanour gives way.
+    float beginIdle(float x);
+    float actIdle(float x);
+    float beginTriggerAlarm(float x);
+    float actTriggerAlarm(float x);
+    float beginInvestigate(float x);
+    float actInvestigate(float x);
+    /// The hit estimate of the active hand against the current target.
+    virtual HitChance estimateShot();
+    /// The answer to a shot or to incoming fire: 0 when the brain must flee.
+    float reactToFire(const HitChance& shot);
+    /// Approaches the target, takes a firing position or heals; the target rating.
+    float moveForAttack(std::int32_t attackClass);
+    /// The unit direction of the next move for the attack class; v comes in
+    /// as the unit vector to the target times the gap.
+    void findFiringDirection(std::int32_t attackClass, Vector3& v);
+    /// The named entity has cover from the other party (the actor, or the
+    /// target when the handle names the actor).
+    bool isInCover(EntityHandle handle);
+    /// A position behind cover within the box (world units); (0, 0, 0) none.
+    Vector3 findCover(const Vector3& low, const Vector3& high, std::int32_t attackClass);
+    /// One random step to the side or back.
+    void sidestep();
+    bool wantsToFlee();
+    /// One posture step down to shoot from; true when ordered.
+    bool lowerPostureToShoot();
+    /// The nearest alarm within 50 units the character may raise; none without one.
+    EntityHandle findUsableAlarm();
+    /// Saved games: the decision state a continued game needs (BaseAIState.cpp).
+    void writeDecisionState(BOStream& out);
+    /// False (the stream failed) when the record is damaged; nothing is changed then.
+    bool readDecisionState(BIStream& in);
+    /// Stored move records above this are refused before anything is read.
+    static constexpr std::uint32_t kMaxStoredMoves = 64;
+
     // Acting through the character
     /// Orders the character to move unless the same order was just given; true when the order is new.
     bool orderMove(const Vector3& destination, bool run, float p1, float p2);
-    /// Out of combat and idle, the character goes where its controller's move type sends it.
-    void followMoveType(Entity& actor);
 
     // Sensing and target choice
     /// Lists the hostiles the character hears and sees, reports them and the
@@ -196,6 +264,8 @@ public:
     float lastThink = 0.0f;
     /// The World's tick of the character's last hurt; -1 never. Not stored.
     std::int32_t lastHurtTick = -1;
+    /// The table was built once (a failure is reported once). Not stored: it changes no result.
+    bool demeanourTableTried = false;
 
 private:
     /// A fresh perception time after a read or edit, so the brain perceives at

@@ -45,12 +45,3 @@ bool BaseAI::orderMove(const Vector3& destination, bool run, float p1, float p2)
     }
     return repeatedMoves == 0;
 }
-
-void BaseAI::followMoveType(Entity& actor) {
-    Entity* boss = liveEntity(controller);
-    if (boss == nullptr) return;
-    Vector3 target;
-    const float want = boss->chooseMoveTarget(attached, target);
-    if (want <= 0.0f || target == actor.worldPosition) return;
-    orderMove(target, want >= 10.0f, 0.0f, 1.0f);
-}

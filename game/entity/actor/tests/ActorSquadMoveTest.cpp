@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/map/tests/MapTestScene.h"
+#include "game/core/GameData.h"
 #include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
@@ -19,6 +20,14 @@ class ActorSquadMoveTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {
         PersistTest::SetUp();
+        // The brain walks where its controller sends it when wandering is its strongest demeanour.
+        GameData& data = gameData();
+        data.natures = {String("Default")};
+        data.demeanours = {String("Attack"),         String("MoveFlee"),       String("MoveCover"),
+                           String("MoveWander"),     String("MiscAssistHeal"), String("MiscEatCorpse"),
+                           String("MiscLayTrap"),    String("MiscDisarmTrap"), String("MiscTriggerAlarm"),
+                           String("MiscInvestigate")};
+        data.startingDemeanours = {0, 0, 0, 3, 0, 0, 0, 0, 0, 0};
         ASSERT_NE(maptest::placeTile(world->map, 1, {0, 6, 0}, {256, 8, 256}), nullptr);
         world->map.setPlayArea(Box3(0, 0, 0, 256, 0, 256));
         worldtest::makePlayers(*world, 3, {1});
@@ -47,6 +56,11 @@ protected:
         controller = Controller::createRegistered();
         controller->playerIndex = 2;
         world->players[2].controller = controller->getHandle();
+    }
+
+    void TearDown() override {
+        gameData().resetForTests();
+        PersistTest::TearDown();
     }
 
     void runTicks(int count) {

@@ -382,6 +382,8 @@ TEST_F(BaseAIThinkTest, realTimeNeverEndsATurn) {
 
 TEST_F(BaseAIThinkTest, elevenStillThinksAfterActingEndTheTurnAndAChangeResetsTheCount) {
     world->turnMode = 1;
+    // Every decision sets the highest desire: a resting desire of 0.6 keeps the brain in combat.
+    gameData().startingDemeanours[9] = 6;
     brain->highestDesire = 0.6f;
     actor->idle = false;
     thinkAt(1.0f);  // takes the points

@@ -1,0 +1,49 @@
+#pragma once
+// Small shared pieces of the brain's decisions: game time, the World's draws
+// and the gap between two bodies, as the demeanours and the movement use them.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/math/Random.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/world/World.h"
+
+namespace brainsupport {
+
+inline float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+
+inline bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+
+/// One draw of the World's generator as a fraction of 1.
+inline float draw() { return theWorld->getRandom().unit(); }
+
+/// Width plus depth of the entity's box, in cells.
+inline float sizeOf(Entity* e) {
+    return static_cast<float>((e->farCorner.x - e->position.x) + (e->farCorner.z - e->position.z));
+}
+
+/// The distance between two bodies less their sizes, at least 0.001.
+inline float gapBetween(Entity* a, Entity* b) {
+    const float gap = (a->worldPosition - b->worldPosition).length() - (sizeOf(a) + sizeOf(b)) * 0.25f * 0.25f;
+    return std::max(gap, 0.001f);
+}
+
+/// A float in world units as a cell coordinate, truncated and kept in range.
+inline std::int32_t cellOf(float v) {
+    const float scaled = v * 4.0f;
+    if (!(scaled > -2.0e9f)) return -2000000000;
+    if (!(scaled < 2.0e9f)) return 2000000000;
+    return static_cast<std::int32_t>(scaled);
+}
+
+/// As cellOf, rounded to the nearest cell.
+inline std::int32_t roundedCellOf(float v) {
+    const float scaled = std::round(v * 4.0f);
+    if (!(scaled > -2.0e9f)) return -2000000000;
+    if (!(scaled < 2.0e9f)) return 2000000000;
+    return static_cast<std::int32_t>(scaled);
+}
+
+}  // namespace brainsupport

@@ -1,0 +1,250 @@
+// Two computer sides of the generated skirmish, brains of an attacking
+// nature: they find each other, fire and hurt, and a game saved mid-fight
+// goes on exactly as the game never saved.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data/core/missions/generator/SkirmishMission.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "engine/filemanager/FileManager.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/net/LocalServer.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/Player.h"
+#include "game/world/World.h"
+#include "main_menu/HeadlessMission.h"
+#include "main_menu/save_header/SaveHeader.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+/// The current World for a run that replaces it; the last one is deleted.
+class RunWorld {
+public:
+    RunWorld() : previous_(theWorld) {
+        theWorld = new World();
+        theWorld->reset();
+    }
+    ~RunWorld() {
+        theWorld->endMission();
+        delete theWorld;
+        theWorld = previous_;
+    }
+    RunWorld(const RunWorld&) = delete;
+    RunWorld& operator=(const RunWorld&) = delete;
+
+private:
+    World* previous_;
+};
+
+/// What a fight left of the fighters: hit points and where they stand, in table order.
+struct Fighters {
+    std::vector<std::int32_t> hitPoints;
+    std::vector<float> x;
+    std::vector<float> z;
+    std::vector<std::string> demeanours;
+    friend bool operator==(const Fighters&, const Fighters&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Fighters& f) {
+        for (std::size_t i = 0; i < f.hitPoints.size(); ++i) {
+            out << "[" << f.hitPoints[i] << " hp at " << f.x[i] << "," << f.z[i] << " " << f.demeanours[i] << "] ";
+        }
+        return out;
+    }
+};
+
+Fighters fightersOf(World& world) {
+    Fighters out;
+    for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+        auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(slot)));
+        if (actor == nullptr) continue;
+        out.hitPoints.push_back(actor->status.hitPoints);
+        out.x.push_back(actor->worldPosition.x);
+        out.z.push_back(actor->worldPosition.z);
+        auto* brain = dynamic_cast<BaseAI*>(world.lookup(actor->attached));
+        out.demeanours.emplace_back(brain != nullptr ? brain->currentDemeanour.c_str() : "-");
+    }
+    return out;
+}
+
+class SkirmishFightTest : public testing::Test {
+protected:
+    SkirmishFightTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        data.write(options.spritePath.c_str(), skirmishgen::spriteBytes());
+        data.write(options.speechFile.c_str(), skirmishgen::speechText());
+        fileManager().resetForTests();
+        String search(data.path().string().c_str());
+        search += ";";
+        search += QEL_STARTER_DATA;
+        fileManager().setSearchPath(search);
+        registerEntityClasses();
+        gameData().load();
+        options.perSide = 1;
+        options.mapSize = 256;
+        data.write("missions/fight.mis", fightBytes());
+    }
+    ~SkirmishFightTest() override {
+        gameData().resetForTests();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+    /// The skirmish with brains of the "Aggressive" nature.
+    std::string fightBytes() {
+        World world;
+        const CurrentWorld current(&world);
+        EXPECT_TRUE(skirmishgen::fillWorld(world, options));
+        for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+            if (auto* brain = dynamic_cast<BaseAI*>(world.lookup(world.handleOfSlot(slot)))) {
+                brain->nature = String("Aggressive");
+            }
+        }
+        Ref<StringFile> file = makeRef<StringFile>();
+        EXPECT_TRUE(world.writeWorldFile(file.get(), nullptr, nullptr, nullptr));
+        const String text = file->text();
+        missiongen::removeAllEntities(world);
+        return std::string(text.c_str(), text.length());
+    }
+
+    /// The fighters join their players' squads, as the game's spawning does.
+    static void joinSquads() {
+        for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
+            auto* actor = dynamic_cast<Actor*>(theWorld->lookup(theWorld->handleOfSlot(slot)));
+            if (actor == nullptr) continue;
+            theWorld->players[static_cast<std::size_t>(actor->playerIndex)].addMember(actor->getHandle());
+        }
+    }
+
+    /// Both sides are the computer's, as the run starts: the game makes player 1 the local human.
+    static void bothSidesComputer() {
+        for (std::size_t i = 1; i <= 2; ++i) {
+            Player& player = theWorld->players[i];
+            player.setComputer();
+            if (Entity* boss = theWorld->lookup(player.controller)) boss->initController();
+        }
+    }
+
+    skirmishgen::Options options;
+    testsupport::TempDir data;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+};
+
+constexpr std::int32_t kFightTicks = 1200;
+
+TEST_F(SkirmishFightTest, twoArmedComputerSidesFindEachOtherFireAndOneIsHurt) {
+    const RunWorld run;
+    bool prepared = false;
+    const HeadlessMissionResult result = runHeadlessMission(String("missions/fight.mis"), kFightTicks, nullptr, nullptr,
+                                                            false, [&](Client&) {
+                                                                if (prepared) return;
+                                                                prepared = true;
+                                                                bothSidesComputer();
+                                                            });
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    EXPECT_EQ(result.tick, kFightTicks);
+    const Fighters after = fightersOf(*theWorld);
+    ASSERT_EQ(after.hitPoints.size(), 2u);
+    EXPECT_TRUE(after.hitPoints[0] < 40 || after.hitPoints[1] < 40) << after.hitPoints[0] << " " << after.hitPoints[1];
+    EXPECT_TRUE(after.demeanours[0] == "Attack" || after.demeanours[1] == "Attack");
+}
+
+/// A game loaded and run as a saved game is: straight from the file with a
+/// local server, one tick per frame.
+class SavedFight {
+public:
+    SavedFight() {
+        client.started = true;
+        client.singleStep = true;
+        client.ownPlayerId = 0;
+    }
+    bool start(const char* path) {
+        client.resetSession();
+        theWorld->playing = 1;
+        // A game's start loads with a fixed seed (a new World's comes from the clock).
+        theWorld->getRandom().seed = 1;
+        theWorld->loadMission(String(path), true, nullptr, &client);
+        theWorld->initTimeOfDay();
+        return theWorld->tickCount >= 0;
+    }
+    void runTo(std::int32_t tick) {
+        std::int64_t now = theWorld->lastFrameTime;
+        while (theWorld->tickCount < tick) {
+            const std::int32_t before = theWorld->tickCount;
+            now += 70;
+            theWorld->frame(now, client, &server);
+            ASSERT_NE(theWorld->tickCount, before) << "the world stalled";
+        }
+    }
+    Client client;
+    LocalServer server{client};
+};
+
+/// Everything a brain decides with, as text: a saved game must bring all of it back.
+std::vector<std::string> decisionStates(World& world) {
+    std::vector<std::string> out;
+    for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+        auto* b = dynamic_cast<BaseAI*>(world.lookup(world.handleOfSlot(slot)));
+        if (b == nullptr) continue;
+        std::string s = std::string(b->currentDemeanour.c_str()) + " ranked";
+        for (std::size_t i : b->rankedDemeanours) s += " " + std::to_string(i);
+        s += " desires";
+        for (const Demeanour& d : b->demeanours) s += " " + std::to_string(d.desire);
+        s += " goal " + std::to_string(b->demeanourGoal.x) + "," + std::to_string(b->demeanourGoal.z);
+        s += " flags " + std::to_string(b->mayRelocate) + std::to_string(b->needsNewPosition) +
+             std::to_string(b->investigating) + std::to_string(b->hasActed) + std::to_string(b->suppressed) +
+             std::to_string(b->attemptSuppressed);
+        s += " tactic " + std::to_string(b->tacticIndex) + " repeats " + std::to_string(b->repeatedMoves) +
+             " still " + std::to_string(b->stillCount) + " points " + std::to_string(b->lastActionPoints) +
+             " wander " + std::to_string(b->wanderTime) + " weapon " + std::to_string(b->lastWeaponCheck) +
+             " think " + std::to_string(static_cast<float>(b->nextEngineThink)) + " timer " +
+             std::to_string(b->nextGameThink) + " target " + std::to_string(b->currentTarget.index) + " second " +
+             std::to_string(b->secondaryTarget.index) + " seen " + std::to_string(b->visList.size()) +
+             " highest " + std::to_string(b->highestDesire) + " moves";
+        for (const BaseAI::MoveRecord& m : b->recentMoves) {
+            s += " " + std::to_string(m.to.x) + "," + std::to_string(m.to.z) + "," + std::to_string(m.firstMove);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(SkirmishFightTest, aGameSavedMidFightBringsBackEveryBrainsDecisionState) {
+    constexpr std::int32_t kSaveAt = 150;
+    SavedFight game;
+    std::vector<std::string> saved;
+    {
+        const RunWorld run;
+        ASSERT_TRUE(game.start("missions/fight.mis"));
+        joinSquads();
+        bothSidesComputer();
+        game.runTo(kSaveAt);
+        const Fighters now = fightersOf(*theWorld);
+        ASSERT_EQ(now.hitPoints.size(), 2u);
+        ASSERT_TRUE(now.hitPoints[0] < 40 || now.hitPoints[1] < 40) << "the fight is on: " << now;
+        ASSERT_TRUE(now.hitPoints[0] > 0 && now.hitPoints[1] > 0) << "and not over: " << now;
+        saved = decisionStates(*theWorld);
+        SaveHeader header;
+        ASSERT_TRUE(theWorld->save(String("fight.sav"), nullptr, &header, &game.client));
+        missiongen::removeAllEntities(*theWorld);
+    }
+    const RunWorld run;
+    ASSERT_TRUE(game.start("fight.sav"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(decisionStates(*theWorld), saved);
+    missiongen::removeAllEntities(*theWorld);
+}
+
+}  // namespace
