@@ -439,8 +439,8 @@ EntityHandle BaseAI::findUsableAlarm() {
             bestGap = gap;
         }
     }
-    // Only the nearest counts; an alarm of another side is not raised.
-    if (best == nullptr || !(best->getAttitude(attached) > 0)) return EntityHandle();
+    // Only the nearest counts; the alarm decides whether this actor may raise it.
+    if (best == nullptr || !best->canRaiseAlarm(attached)) return EntityHandle();
     return best->getHandle();
 }
 
