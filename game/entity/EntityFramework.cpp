@@ -24,7 +24,7 @@ void Entity::playSoundEvent(std::int32_t) {}
 String Entity::getSoundMaterial() { return String(); }
 void Entity::makeNoise(std::int32_t) {}
 Integer3 Entity::getAimOffset() { return Integer3(); }
-void Entity::setLightColour(const ColorVector&) {}
+void Entity::setLocalTransform(const Transform&) {}
 void Entity::setAttached(EntityHandle h) { attached = h; }
 void Entity::setCustomName(const String& name) { customName = name; }
 String Entity::getCustomName() { return customName; }

@@ -23,6 +23,8 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/CombatFX.h"
+#include "game/entity/unusable/Physics.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Container.h"
@@ -145,11 +147,14 @@ void registerEntityClasses() {
                                           // Projectiles and effects.
                                           &Unusable::classType(),
                                           // Item holders placed on the map.
-                                          &Container::classType()};
+                                          &Container::classType(),
+                                          // Bodies thrown through the air, and what attacks show.
+                                          &Physics::classType(), &CombatFX::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
+    installCombatEffects();
 }
 
 void resetEntityRegistryForTests() {

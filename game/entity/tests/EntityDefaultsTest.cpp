@@ -9,6 +9,7 @@
 
 #include "common/ToolBarValues.h"
 #include "game/core/ActorStatus.h"
+#include "game/core/Messages.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
@@ -392,7 +393,7 @@ const Operation kOperationsThatDoNothing[] = {
     {"onAnimationMarker", [](Entity& e) { e.onAnimationMarker(0); }},
     {"playSoundEvent", [](Entity& e) { e.playSoundEvent(0); }},
     {"makeNoise", [](Entity& e) { e.makeNoise(0); }},
-    {"setLightColour", [](Entity& e) { e.setLightColour(ColorVector()); }},
+    {"setLocalTransform", [](Entity& e) { e.setLocalTransform(Transform()); }},
     {"setCanBeRemoved", [](Entity& e) { e.setCanBeRemoved(false); }},
     {"setBeenApplied", [](Entity& e) { e.setBeenApplied(false); }},
     {"setUnique", [](Entity& e) { e.setUnique(false); }},
@@ -493,7 +494,7 @@ const Operation kOperationsThatDoNothing[] = {
     {"detonate", [](Entity& e) { e.detonate(); }},
     {"linkTrigger", [](Entity& e) { e.linkTrigger(EntityHandle(), EntityHandle(), 0); }},
     {"disarm", [](Entity& e) { e.disarm(); }},
-    {"launchProjectile", [](Entity& e) { e.launchProjectile(WeaponMode(), 0); }},
+    {"launchProjectile", [](Entity& e) { e.launchProjectile(CombatMessage(), true); }},
     {"startProjectile", [](Entity& e) { e.startProjectile(0); }},
     {"spawnImpact", [](Entity& e) { e.spawnImpact(WeaponMode()); }},
     {"startEffect", [](Entity& e) { e.startEffect(0); }},
@@ -505,12 +506,12 @@ const Operation kOperationsThatDoNothing[] = {
     {"onProjectileStep", [](Entity& e) { e.onProjectileStep(Vector3()); }},
     {"onProjectileArrived", [](Entity& e) { e.onProjectileArrived(Vector3()); }},
     {"startEffectAt", [](Entity& e) { e.startEffectAt(0); }},
-    {"spawnBloodSpurt", [](Entity& e) { e.spawnBloodSpurt(0); }},
-    {"spawnBloodTrail", [](Entity& e) { e.spawnBloodTrail(0); }},
-    {"spawnBloodPool", [](Entity& e) { e.spawnBloodPool(0); }},
+    {"spawnBloodSpurt", [](Entity& e) { e.spawnBloodSpurt(CombatMessage()); }},
+    {"spawnBloodTrail", [](Entity& e) { e.spawnBloodTrail(CombatMessage(), true); }},
+    {"spawnBloodPool", [](Entity& e) { e.spawnBloodPool(EntityHandle()); }},
     {"moveAlong", [](Entity& e) { e.moveAlong(0); }},
-    {"applyImpulse", [](Entity& e) { e.applyImpulse(0); }},
-    {"applyForce", [](Entity& e) { e.applyForce(0); }},
+    {"setFlags", [](Entity& e) { e.setFlags(true, true, true, true, true, true); }},
+    {"setMotion", [](Entity& e) { e.setMotion(Vector3(1.0f, 2.0f, 3.0f), Vector3(), 0.0f, Vector3()); }},
     {"onKnockBackEnd", [](Entity& e) { e.onKnockBackEnd(); }},
     {"ejectOccupants", [](Entity& e) { e.ejectOccupants(0); }},
     {"setExitPoint", [](Entity& e) { e.setExitPoint(Vector3()); }},

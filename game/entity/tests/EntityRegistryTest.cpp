@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 34);
+    EXPECT_EQ(entityClassCount(), 36);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -186,6 +186,8 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("RotatingDoor")), 31);
     EXPECT_EQ(findEntityClassIndex(String("Unusable")), 32);
     EXPECT_EQ(findEntityClassIndex(String("Container")), 33);
+    EXPECT_EQ(findEntityClassIndex(String("Physics")), 34);
+    EXPECT_EQ(findEntityClassIndex(String("CombatFX")), 35);
 }
 
 }  // namespace
