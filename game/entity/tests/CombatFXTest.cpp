@@ -233,6 +233,29 @@ TEST_F(CombatFXTest, aFlameAddsExactlyFourFlamesAndResolvesAConeOnArrival) {
     EXPECT_NE(world->getRandom().seed, seed) << "the cone is rolled on arrival, and only then";
 }
 
+TEST_F(CombatFXTest, aGaussSlugFliesInvisibleLeavesATrailAndStillArrives) {
+    writeSprite("sprites/GuassSlug.spr", {{"default", {0, 1}}}, 2, 8, 0.0f);
+    writeSprite("sprites/impactfx/Projectile Invisi.spr", {{"default", {0, 1, 2, -4}}}, 3, 8, 0.5f);
+    weapon->ammoType = "9mm";
+    weapon->projectileSprite = "sprites/GuassSlug.spr";
+    CombatFX* fx = CombatFX::createRegistered();
+    const EntityHandle handle = fx->getHandle();
+    fx->launchProjectile(shot(1), false);
+    EXPECT_EQ(fx->type, CombatFX::kGauss);
+    ASSERT_EQ(live<Unusable>().size(), 1u);
+    EXPECT_EQ(live<Unusable>()[0]->spritePath, "sprites/impactfx/Projectile Invisi.spr");
+    std::size_t trails = 0;
+    for (int i = 0; i < 600 && liveEntity(handle) != nullptr; ++i) {
+        for (Unusable* u : live<Unusable>()) {
+            if (u->spritePath == "sprites/GuassSlug.spr") ++trails;
+        }
+        tick();
+    }
+    EXPECT_GT(trails, 2u) << "the slug's sprite plays where it passed";
+    EXPECT_EQ(liveEntity(handle), nullptr);
+    EXPECT_EQ(target->taken.size(), 1u) << "the trails' ends do not end the slug: it arrives and hits";
+}
+
 TEST_F(CombatFXTest, aMissedBulletPlaysFloorAtTheFeetAndReportsTheMiss) {
     weapon->ammoType = "9mm";
     weapon->impactFx = "sprites/impactfx/hit.spr";

@@ -220,8 +220,10 @@ void CombatFX::onProjectileStep(const Vector3& position) {
     if (type == kGauss) {
         if (!placeable(position)) return;
         worldPosition = position;
-        // The trail: the slug's own sprite played once where it passed.
+        // The trail: the slug's own sprite played once where it passed. It
+        // reports to no one: its end would end the slug still in flight.
         if (Unusable* trail = makeCarrier(message.target)) {
+            trail->setTargetHandle(EntityHandle());
             trail->startEffect(Transform(orientation, position), spritePath, String("default"), 1);
         }
     }
