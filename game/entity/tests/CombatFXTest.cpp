@@ -277,6 +277,17 @@ TEST_F(CombatFXTest, aMissedBulletPlaysFloorAtTheFeetAndReportsTheMiss) {
     EXPECT_EQ(liveEntity(handle), nullptr) << "it lives until its impact has played";
 }
 
+TEST_F(CombatFXTest, anImpactSpriteThatCannotBeOpenedStillEndsTheEffect) {
+    weapon->ammoType = "9mm";
+    weapon->impactFx = "sprites/impactfx/missing.spr";
+    CombatFX* fx = CombatFX::createRegistered();
+    const EntityHandle handle = fx->getHandle();
+    fx->launchProjectile(shot(1), false);
+    tickUntilGone(handle);
+    EXPECT_EQ(liveEntity(handle), nullptr);
+    EXPECT_TRUE(live<Unusable>().empty());
+}
+
 TEST_F(CombatFXTest, twoExplosionsNeverPlayTheSameVariantTwice) {
     weapon->impactSound = "grenadeExplode";
     sounds.draws = {0, 0, 0, 1, 1, 0};

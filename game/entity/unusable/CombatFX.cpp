@@ -335,6 +335,13 @@ void CombatFX::playImpact(const CombatMessage& attack) {
         sequenceToPlay = String("default");
     }
     carrier->startEffect(placement, impact, sequenceToPlay, 1);
+    // A carrier without a sprite never plays to its end: nothing would end the effect.
+    if (carrier->currentSprite() == nullptr) {
+        carrier->setTargetHandle(EntityHandle());
+        carrier->remove();
+        remove();
+        return;
+    }
     if (const WeaponLight* row = lightRow(*weapon)) attachLight(row->impact, *carrier, Transform());
 }
 
