@@ -134,6 +134,43 @@ TEST_F(PhysicsTest, withoutCollideABodyPassesThroughAndAGoneBodyEndsTheObject) {
     EXPECT_EQ(liveEntity(lonelyHandle), nullptr);
 }
 
+TEST_F(PhysicsTest, ofTwoObjectsMetAtTheSameTimeTheLaterGatheredGivesTheContact) {
+    // A floor whose top is at y 1.75 up to x 10.5, and a wall from x 10.5: a
+    // body moving (5, -5) from x 10, y 2 meets the floor's top and the wall's
+    // face both after 0.05 s.
+    maptest::placeTile(world->map, 3, {32, 0, 40}, {42, 7, 56});
+    maptest::placeTile(world->map, 4, {42, 7, 40}, {46, 20, 56});
+    Recorder* b = body(Vector3(10.0f, 2.0f, 12.0f));
+    Physics* p = Physics::createRegistered();
+    p->velocity = Vector3(5.0f, -5.0f, 0.0f);
+    const Vector3 d = p->velocity * 0.07f;
+    const Physics::WorldBox moving = Physics::bodyBox(*b, b->worldPosition);
+    const Physics::Contact c = p->sweep(*b, b->worldPosition, moving, d, 0.07f);
+    ASSERT_TRUE(c.hit);
+    EXPECT_FLOAT_EQ(c.time, 0.05f);
+
+    // The same search, to learn which of the two it gathers last.
+    ListCollision search;
+    search.setBox(Box3(38, 5, 46, 44, 18, 51));
+    b->searchStamp = search.stamp;
+    world->map.runSearch(search);
+    int floorAt = -1, wallAt = -1;
+    for (std::size_t i = 0; i < search.results.size(); ++i) {
+        if (search.results[i]->tileId == 3) floorAt = static_cast<int>(i);
+        if (search.results[i]->tileId == 4) wallAt = static_cast<int>(i);
+    }
+    ASSERT_GE(floorAt, 0);
+    ASSERT_GE(wallAt, 0);
+    if (floorAt > wallAt) {
+        EXPECT_EQ(c.normal, Vector3(0.0f, 1.0f, 0.0f));
+        EXPECT_FLOAT_EQ(c.position.y, 1.75f);
+    } else {
+        EXPECT_EQ(c.normal, Vector3(-1.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(c.position.x, 10.25f);
+    }
+    p->remove();
+}
+
 TEST_F(PhysicsTest, theSweptBoxMeetsAFaceOnlyWithStrictOverlapOnTheOtherAxes) {
     const Physics::WorldBox moving{Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f)};
     const struct {
