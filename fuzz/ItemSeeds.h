@@ -33,6 +33,8 @@
 #include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Alarm.h"
+#include "game/entity/unusable/CombatFX.h"
+#include "game/entity/unusable/Physics.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
@@ -256,6 +258,26 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     if (Unusable* smoke = Unusable::createRegistered()) {
         smoke->startEffect(Transform(Vector3(4.0f, 0.0f, 4.0f)), String("sprites/none.spr"), String("Smoke"), 0);
         items.push_back(smoke);
+    }
+    // A body in motion: a physics object carrying the carrier.
+    if (Physics* fall = Physics::createRegistered()) {
+        fall->setFlags(true, true, false, true, true, true);
+        fall->setMotion(Vector3(1.0f, 2.0f, 0.5f), Vector3(0.0f, -1.0f, 0.0f), 0.0f, Vector3());
+        fall->setAttached(carrier.getHandle());
+        items.push_back(fall);
+    }
+    // A combat effect carrying a hit, as a pool that stays.
+    if (CombatFX* pool = CombatFX::createRegistered()) {
+        pool->type = CombatFX::kBloodPool;
+        pool->aim = Vector3(3.0f, 0.0f, 3.0f);
+        pool->lastFrame = 6;
+        pool->numFlames = 2;
+        pool->message.attacker = carrier.getHandle();
+        pool->message.target = carrier.getHandle();
+        pool->message.damage = 31;
+        pool->message.bodyLocation = 3;
+        pool->message.entries = {1, 2};
+        items.push_back(pool);
     }
     // Containers: a locked safe holding a stack, and an open pile.
     if (Container* safe = Container::createRegistered()) {

@@ -10,6 +10,7 @@
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityRegistry.h"
 #include "game/entity/ai/CollectEntities.h"
 #include "game/world/World.h"
 
@@ -152,9 +153,18 @@ void resolveEveryRound(CombatMessage& m, bool radial) {
     if (!damaged) m.rounds = 0;
 }
 
-/// A projectile arrives at once where it was sent: the message is applied
-/// at its aim point. One that something blocks on its way lands nowhere.
+/// The round flies as a combat effect, which resolves it on arrival; collide
+/// when something stands in the line of fire. Without the effect class the
+/// round lands at once at its aim point, and a blocked one nowhere.
 void landProjectile(CombatMessage& copy, bool blocked) {
+    if (Entity::ClassType* type = entityClassAt(findEntityClassIndex(String("CombatFX")))) {
+        if (Entity* effect = type->create(true)) {
+            effect->launchProjectile(copy, blocked);
+            return;
+        }
+        // No effect in the level editor: nothing flies.
+        return;
+    }
     if (blocked) return;
     copy.origin = copy.aimPoint;
     applyAttackHit(copy, 1.0f);

@@ -703,30 +703,35 @@ public:
     virtual bool canOpenFrom(const Vector3& position);
     virtual bool canCloseFrom(const Vector3& position);
 
-    // ---- Doors worked by a user, and the physics objects a door creates (EntityDoors.cpp)
+    // ---- Doors worked by a user (EntityDoors.cpp)
     /// Whether the user (0:0 for a script or the sensor) may open the door now.
     virtual bool canOpenDoor(EntityHandle user);
     /// Whether the user (0:0 for a script or a timer) may close the door now.
     virtual bool canCloseDoor(EntityHandle user);
-    /// A physics object's mode flags; entities of other kinds ignore them.
-    virtual void setPhysicsFlags(bool f1, bool f2, bool f3, bool f4, bool f5, bool f6);
-    /// A physics object's start motion; entities of other kinds ignore it.
-    virtual void setPhysicsMotion(const Vector3& velocity, const Vector3& spin, float speed, float spinSpeed);
 
     // ---- Effects and physics
-    virtual void launchProjectile(const WeaponMode&, std::int32_t option);
+    /// Flies one projectile round of the attack; collide when something stands in the line of fire.
+    virtual void launchProjectile(const CombatMessage& message, bool collide);
     virtual void startProjectile(std::int32_t option);
     virtual void spawnImpact(const WeaponMode&);
     virtual void startEffect(std::int32_t option);
     virtual void spawnConeEffect(std::int32_t option);
     virtual void onEffectFinished();
     virtual void startEffectAt(std::int32_t option);
-    virtual void spawnBloodSpurt(std::int32_t option);
-    virtual void spawnBloodTrail(std::int32_t option);
-    virtual void spawnBloodPool(std::int32_t option);
+    /// Blood (or sparks) where the message's hit struck its target.
+    virtual void spawnBloodSpurt(const CombatMessage& message);
+    /// A fading blood trail of the message's target; followTarget: under it, else splashed away from the attacker.
+    virtual void spawnBloodTrail(const CombatMessage& message, bool followTarget);
+    /// A pool under the dead entity.
+    virtual void spawnBloodPool(EntityHandle entity);
     virtual void moveAlong(std::int32_t option);
-    virtual void applyImpulse(std::int32_t option);
-    virtual void applyForce(std::int32_t option);
+    /// A physics object's flags (collide, gravity, stop on contact, an unused
+    /// word, two caller bits); entities of other kinds ignore them.
+    virtual void setFlags(bool collide, bool gravity, bool stopOnContact, bool unused, bool bit3, bool bit4);
+    /// A physics object's motion (world units per second and per second
+    /// squared); entities of other kinds ignore it.
+    virtual void setMotion(const Vector3& velocity, const Vector3& acceleration, float restitution,
+                           const Vector3& spin);
     virtual float getMass(std::int32_t option);
     virtual float applyKnockBack(std::int32_t option);
     virtual void onKnockBackEnd();

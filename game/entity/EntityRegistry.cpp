@@ -27,6 +27,8 @@
 #include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Deathtrap.h"
 #include "game/entity/unusable/Light.h"
+#include "game/entity/unusable/CombatFX.h"
+#include "game/entity/unusable/Physics.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Alarm.h"
@@ -154,11 +156,14 @@ void registerEntityClasses() {
                                           // Route points, alarms and radiation zones.
                                           &WayPoint::classType(), &Alarm::classType(), &Radiation::classType(),
                                           // Lights and death traps.
-                                          &Light::classType(), &Deathtrap::classType()};
+                                          &Light::classType(), &Deathtrap::classType(),
+                                          // Bodies thrown through the air, and what attacks show.
+                                          &Physics::classType(), &CombatFX::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
+    installCombatEffects();
 }
 
 void resetEntityRegistryForTests() {

@@ -71,19 +71,19 @@ bool Entity::canOpenFrom(const Vector3&) { return false; }
 bool Entity::canCloseFrom(const Vector3&) { return false; }
 
 // ---- Effects and physics
-void Entity::launchProjectile(const WeaponMode&, std::int32_t) {}
+void Entity::launchProjectile(const CombatMessage&, bool) {}
 void Entity::startProjectile(std::int32_t) {}
 void Entity::spawnImpact(const WeaponMode&) {}
 void Entity::startEffect(std::int32_t) {}
 void Entity::spawnConeEffect(std::int32_t) {}
 void Entity::onEffectFinished() {}
 void Entity::startEffectAt(std::int32_t) {}
-void Entity::spawnBloodSpurt(std::int32_t) {}
-void Entity::spawnBloodTrail(std::int32_t) {}
-void Entity::spawnBloodPool(std::int32_t) {}
+void Entity::spawnBloodSpurt(const CombatMessage&) {}
+void Entity::spawnBloodTrail(const CombatMessage&, bool) {}
+void Entity::spawnBloodPool(EntityHandle) {}
 void Entity::moveAlong(std::int32_t) {}
-void Entity::applyImpulse(std::int32_t) {}
-void Entity::applyForce(std::int32_t) {}
+void Entity::setFlags(bool, bool, bool, bool, bool, bool) {}
+void Entity::setMotion(const Vector3&, const Vector3&, float, const Vector3&) {}
 float Entity::getMass(std::int32_t) { return 0.0f; }
 float Entity::applyKnockBack(std::int32_t) { return 0.0f; }
 void Entity::onKnockBackEnd() {}

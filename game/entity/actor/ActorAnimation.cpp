@@ -7,6 +7,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/unusable/CombatFX.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -194,7 +195,7 @@ void Actor::onSequenceFinished() {
         if (sequenceDone == 0) {
             if (deathType.empty() && itemType != kDummy && theWorld->handler != nullptr && !saveGameMode &&
                 theWorld->gameSettings.violenceLevel > 0) {
-                spawnBloodPool(0);
+                if (CombatFX* pool = CombatFX::createRegistered()) pool->spawnBloodPool(getHandle());
             }
             if (theWorld->brainExtractionSubject == getHandle()) theWorld->brainExtractionComplete = 1;
         }

@@ -19,6 +19,8 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/unusable/CombatFX.h"
+#include "game/entity/unusable/Physics.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -488,9 +490,16 @@ void Actor::goRoundBlocker(MapObjectCore* touching, const Vector3& next, const V
 void Actor::drawBloodTrailChance() {
     if (theWorld->gameSettings.violenceLevel <= 0) return;
     // The draw is made on every step while blood is shown, whatever it decides:
-    // lockstep play needs the same draws on every machine. The trail it may
-    // leave is drawn by the combat effects, which do not exist yet.
-    (void)theWorld->getRandom().next();
+    // lockstep play needs the same draws on every machine.
+    const std::int32_t r = theWorld->getRandom().next() % 100;
+    if (r > 10 || itemType == "UniqueOther") return;
+    const std::int32_t most = sheet.current.derived[Derived::MaxHitPoints];
+    const std::int32_t threshold = most / 10;
+    const bool wounded = status.hitPoints < threshold || (threshold <= 1 && status.hitPoints < most);
+    if (!wounded) return;
+    CombatMessage walking;
+    walking.target = getHandle();
+    if (CombatFX* trail = CombatFX::createRegistered()) trail->spawnBloodTrail(walking, true);
 }
 
 // ---- Falling -----------------------------------------------------------------------------
@@ -512,7 +521,12 @@ float Actor::fallOffLadder(const Vector3& push) {
     }
     applyPostureBox(true);
     unconsciousTime = 1.5f;
-    // The physics entity that carries the fall comes with the physics objects.
+    // It falls until it lands.
+    if (Physics* fall = Physics::createRegistered()) {
+        fall->setFlags(true, true, false, true, true, true);
+        fall->setMotion(Vector3(), Vector3(), 0.0f, Vector3());
+        fall->setAttached(getHandle());
+    }
     return 0.0f;
 }
 

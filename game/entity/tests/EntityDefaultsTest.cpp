@@ -9,6 +9,7 @@
 
 #include "common/ToolBarValues.h"
 #include "game/core/ActorStatus.h"
+#include "game/core/Messages.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
@@ -499,7 +500,7 @@ const Operation kOperationsThatDoNothing[] = {
     {"detonate", [](Entity& e) { e.detonate(); }},
     {"linkTrigger", [](Entity& e) { e.linkTrigger(EntityHandle(), EntityHandle(), 0); }},
     {"disarm", [](Entity& e) { e.disarm(); }},
-    {"launchProjectile", [](Entity& e) { e.launchProjectile(WeaponMode(), 0); }},
+    {"launchProjectile", [](Entity& e) { e.launchProjectile(CombatMessage(), true); }},
     {"startProjectile", [](Entity& e) { e.startProjectile(0); }},
     {"spawnImpact", [](Entity& e) { e.spawnImpact(WeaponMode()); }},
     {"startEffect", [](Entity& e) { e.startEffect(0); }},
@@ -511,12 +512,12 @@ const Operation kOperationsThatDoNothing[] = {
     {"onProjectileStep", [](Entity& e) { e.onProjectileStep(Vector3()); }},
     {"onProjectileArrived", [](Entity& e) { e.onProjectileArrived(Vector3()); }},
     {"startEffectAt", [](Entity& e) { e.startEffectAt(0); }},
-    {"spawnBloodSpurt", [](Entity& e) { e.spawnBloodSpurt(0); }},
-    {"spawnBloodTrail", [](Entity& e) { e.spawnBloodTrail(0); }},
-    {"spawnBloodPool", [](Entity& e) { e.spawnBloodPool(0); }},
+    {"spawnBloodSpurt", [](Entity& e) { e.spawnBloodSpurt(CombatMessage()); }},
+    {"spawnBloodTrail", [](Entity& e) { e.spawnBloodTrail(CombatMessage(), true); }},
+    {"spawnBloodPool", [](Entity& e) { e.spawnBloodPool(EntityHandle()); }},
     {"moveAlong", [](Entity& e) { e.moveAlong(0); }},
-    {"applyImpulse", [](Entity& e) { e.applyImpulse(0); }},
-    {"applyForce", [](Entity& e) { e.applyForce(0); }},
+    {"setFlags", [](Entity& e) { e.setFlags(true, true, true, true, true, true); }},
+    {"setMotion", [](Entity& e) { e.setMotion(Vector3(1.0f, 2.0f, 3.0f), Vector3(), 0.0f, Vector3()); }},
     {"onKnockBackEnd", [](Entity& e) { e.onKnockBackEnd(); }},
     {"ejectOccupants", [](Entity& e) { e.ejectOccupants(0); }},
     {"setExitPoint", [](Entity& e) { e.setExitPoint(Vector3()); }},

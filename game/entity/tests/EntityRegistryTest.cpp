@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 39);
+    EXPECT_EQ(entityClassCount(), 41);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -189,8 +189,10 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("WayPoint")), 34);
     EXPECT_EQ(findEntityClassIndex(String("Alarm")), 35);
     EXPECT_EQ(findEntityClassIndex(String("Radiation")), 36);
-    EXPECT_EQ(findEntityClassIndex(String(\"Light\")), 37);
-    EXPECT_EQ(findEntityClassIndex(String(\"Deathtrap\")), 38);
+    EXPECT_EQ(findEntityClassIndex(String("Light")), 37);
+    EXPECT_EQ(findEntityClassIndex(String("Deathtrap")), 38);
+    EXPECT_EQ(findEntityClassIndex(String("Physics")), 39);
+    EXPECT_EQ(findEntityClassIndex(String("CombatFX")), 40);
 }
 
 }  // namespace

@@ -287,8 +287,8 @@ EntityHandle createFallCarrier(EntityHandle object) {
     if (type == nullptr || liveEntity(object) == nullptr) return EntityHandle();
     Entity* physics = type->create(true);
     if (physics == nullptr) return EntityHandle();
-    physics->setPhysicsFlags(true, true, false, true, true, true);
-    physics->setPhysicsMotion(Vector3(), Vector3(), 0.0f, 0.0f);
+    physics->setFlags(true, true, false, true, true, true);
+    physics->setMotion(Vector3(), Vector3(), 0.0f, Vector3());
     physics->setAttached(object);
     return physics->getHandle();
 }

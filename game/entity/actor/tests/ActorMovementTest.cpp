@@ -6,6 +6,8 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/tests/PersistFixture.h"
+#include "game/entity/unusable/CombatFX.h"
+#include "game/entity/unusable/Physics.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -291,7 +293,48 @@ TEST_F(ActorMovementTest, aFallOffALadderFacesThePushOrAgainstIt) {
         EXPECT_EQ(actor->currentAction, c.action);
         EXPECT_FLOAT_EQ(actor->unconsciousTime, 1.5f);
         EXPECT_EQ(actor->farCorner.y - actor->position.y, 2) << "the lying box";
+        int carriers = 0;
+        for (const auto& slot : theWorld->table()) {
+            auto* fall = dynamic_cast<Physics*>(slot.entity);
+            if (fall == nullptr || fall->deleted || fall->attached != actor->getHandle()) continue;
+            ++carriers;
+            EXPECT_EQ(fall->physicsFlags, 0x1B) << "collide, gravity and the caller bits: it falls until it lands";
+            fall->remove();
+        }
+        EXPECT_EQ(carriers, 1);
         actor->applyPostureBox(false);
+    }
+}
+
+TEST_F(ActorMovementTest, aBadlyWoundedWalkerLeavesBloodTrailsUnderItAndAHealthyOneNone) {
+    testsupport::WarningCapture quiet;
+    writeSprite("sprites/impactfx/BloodTrails.spr", {{"default", {0, 1, 2, 3, 4, 5, 6}}}, 7, 1);
+    world->gameSettings.violenceLevel = 2;
+    actor->sheet.current.derived[Derived::MaxHitPoints] = 50;
+    const auto trails = [&] {
+        int n = 0;
+        for (const auto& slot : theWorld->table()) {
+            auto* fx = dynamic_cast<CombatFX*>(slot.entity);
+            if (fx == nullptr || fx->deleted) continue;
+            EXPECT_EQ(fx->type, CombatFX::kBloodTrail);
+            EXPECT_EQ(fx->worldPosition, actor->worldPosition) << "under the walker";
+            ++n;
+            fx->remove();
+        }
+        return n;
+    };
+    for (std::int32_t hitPoints : {50, 5, 4}) {
+        actor->status.hitPoints = hitPoints;
+        for (int i = 0; i < 200; ++i) actor->drawBloodTrailChance();
+        if (hitPoints >= 5) {
+            EXPECT_EQ(trails(), 0) << "a tenth of its hit points or more: no trail";
+        } else {
+            // About one step in nine.
+            const int n = trails();
+            EXPECT_TRUE(quiet.lines().empty());
+            EXPECT_GT(n, 5);
+            EXPECT_LT(n, 60);
+        }
     }
 }
 

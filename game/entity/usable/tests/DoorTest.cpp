@@ -21,6 +21,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Physics.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Usable.h"
 #include "game/world/Player.h"
@@ -74,31 +75,6 @@ public:
     bool switchTool = false;
 };
 
-/// The physics object a trap door makes, under the class name it looks for.
-class FallCarrier : public Entity {
-public:
-    class Type : public Entity::ClassType {
-    public:
-        Entity* create(bool registered) override {
-            if (refuse) return nullptr;
-            Entity* made = setUpNewEntity(new FallCarrier(), *this, registered);
-            if (made != nullptr) made_.push_back(made->getHandle());
-            return made;
-        }
-        String getClassName() override { return String("Physics"); }
-        std::int32_t getClassFlags() override { return 0; }
-        bool refuse = false;
-        std::vector<EntityHandle> made_;
-    };
-    static Type& type() {
-        static Type t;
-        return t;
-    }
-    ClassType& getClassType() override { return type(); }
-    void setPhysicsFlags(bool a, bool b, bool c, bool d, bool e, bool f) override { modes = {a, b, c, d, e, f}; }
-    std::vector<bool> modes;
-};
-
 class SoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t owner, const String& name, const Vector3&, bool, std::int32_t preset) override {
@@ -122,7 +98,6 @@ protected:
         if (findEntityClassIndex(String("DoorTestTool")) < 0) registerEntityClass(&Tool::type());
         worldtest::makePlayers(*world, 3, {1});
         previous = setActorSoundOutput(&sounds);
-        FallCarrier::type().refuse = false;
     }
     void TearDown() override {
         setActorSoundOutput(previous);
@@ -388,31 +363,27 @@ TEST_F(DoorTest, aTrapDoorIsNotUsableAndDropsWhatStandsOnIt) {
     EXPECT_FALSE(d->isUsable());
     EXPECT_TRUE(d->isTrapDoor());
     DoorUser* onTop = user(Vector3(10.5f, 3.0f, 10.1f));
-    // Without physics objects nothing is made, and the door opens all the same.
+    const auto carriers = [&] {
+        std::vector<Physics*> found;
+        for (const auto& slot : world->table()) {
+            if (auto* p = dynamic_cast<Physics*>(slot.entity); p != nullptr && !p->deleted) found.push_back(p);
+        }
+        return found;
+    };
     d->setActive(true);
     EXPECT_EQ(d->stateName, "Opened");
     EXPECT_EQ(onTop->unconscious, 1);
-
-    if (findEntityClassIndex(String("Physics")) < 0) registerEntityClass(&FallCarrier::type());
-    d->setActive(false);
-    onTop->unconscious = 0;
-    FallCarrier::type().made_.clear();
-    d->setActive(true);
-    std::vector<FallCarrier*> carriers;
-    for (EntityHandle h : FallCarrier::type().made_) carriers.push_back(dynamic_cast<FallCarrier*>(liveEntity(h)));
     // Dropped when the opening starts and again when it ends.
-    ASSERT_EQ(carriers.size(), 2u);
-    ASSERT_NE(carriers[0], nullptr);
-    EXPECT_EQ(carriers[0]->attached, onTop->getHandle());
-    EXPECT_EQ(carriers[0]->modes, (std::vector<bool>{true, true, false, true, true, true}));
-    EXPECT_EQ(onTop->unconscious, 1);
+    const std::vector<Physics*> made = carriers();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->attached, onTop->getHandle());
+    EXPECT_EQ(made[0]->physicsFlags, Physics::kCollide | Physics::kGravity | Physics::kCallerBit3 | Physics::kCallerBit4)
+        << "it falls until it lands";
+    EXPECT_EQ(made[0]->velocity, Vector3());
     EXPECT_TRUE(onTop->currentAction == "Fallback" || onTop->currentAction == "Fallforward" ||
                 onTop->currentAction.empty());
-
-    FallCarrier::type().refuse = true;
-    d->setActive(false);
-    d->setActive(true);
-    EXPECT_EQ(d->stateName, "Opened") << "a refused physics object leaves the door working";
+    for (Physics* p : made) p->remove();
+    EXPECT_TRUE(liveEntity(onTop->getHandle()) != nullptr) << "the fallen one is not the physics object's to remove";
 }
 
 // ---- Lock picking -----------------------------------------------------------------------------
