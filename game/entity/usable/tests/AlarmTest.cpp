@@ -146,6 +146,21 @@ TEST_F(AlarmTest, onlyUnitsTheOwnerRegardsAsFriendsMayRunToAnIdleIntactAlarm) {
     EXPECT_FALSE(b->canRaiseAlarm(character(kGuards)->getHandle())) << "broken";
 }
 
+TEST_F(AlarmTest, aBrainRunsOnlyToTheNearestAlarmThatLetsItRaiseIt) {
+    Alarm* a = alarm();
+    EXPECT_EQ(brain->findUsableAlarm(), a->getHandle()) << "idle, intact, its own side's";
+    a->setActive(true);
+    EXPECT_EQ(brain->findUsableAlarm(), EntityHandle()) << "already ringing";
+    a->setActive(false);
+    a->broken = true;
+    EXPECT_EQ(brain->findUsableAlarm(), EntityHandle()) << "broken";
+    a->remove();
+    Alarm* foreign = alarm(kIntruders);
+    EXPECT_EQ(brain->findUsableAlarm(), EntityHandle()) << "the intruders' alarm";
+    foreign->remove();
+    EXPECT_EQ(brain->findUsableAlarm(), EntityHandle()) << "none left";
+}
+
 TEST_F(AlarmTest, anOwnerIndexNamingNoPlayerRingsButTellsNobody) {
     for (std::int32_t owner : {4, 200, -1}) {
         brain->sleeping = true;
