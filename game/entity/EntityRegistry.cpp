@@ -24,8 +24,13 @@
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Deathtrap.h"
+#include "game/entity/unusable/EffectSpawn.h"
 #include "game/entity/unusable/Light.h"
+#include "game/entity/unusable/Overlay.h"
+#include "game/entity/unusable/Scenary.h"
+#include "game/entity/unusable/ScenaryDrift.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/unusable/StateBreakable.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
@@ -149,7 +154,11 @@ void registerEntityClasses() {
                                           // Item holders placed on the map.
                                           &Container::classType(),
                                           // Lights and death traps.
-                                          &Light::classType(), &Deathtrap::classType()};
+                                          &Light::classType(), &Deathtrap::classType(),
+                                          // Overlays, scenery, switchable breakables, effect spawners, drifting scenery.
+                                          &Overlay::classType(), &Scenary::classType(), &StateScenary::classType(),
+                                          &StateBreakable::classType(), &EffectSpawn::classType(),
+                                          &ScenarySpawn::classType(), &ScenaryMove::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 36);
+    EXPECT_EQ(entityClassCount(), 43);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -188,6 +188,9 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Container")), 33);
     EXPECT_EQ(findEntityClassIndex(String("Light")), 34);
     EXPECT_EQ(findEntityClassIndex(String("Deathtrap")), 35);
+    const char* const scenery[] = {"Overlay",     "Scenary",      "StateScenary", "StateBreakable",
+                                   "EffectSpawn", "ScenarySpawn", "ScenaryMove"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(scenery[i])), 36 + i) << scenery[i];
 }
 
 }  // namespace
