@@ -53,11 +53,15 @@ void StateBreakable::initDefaults() {
 void StateBreakable::start() {
     Entity::start();
     // A machine switched off stays silent.
-    if (isAlive() && on) switchOn();
+    if (isAlive() && on) hum();
 }
 
 void StateBreakable::switchOn() {
     setSequence(String("default"));
+    hum();
+}
+
+void StateBreakable::hum() {
     scenerySoundOutput().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", worldPosition,
                                 7.0f, 20.0f, true, 5);
 }

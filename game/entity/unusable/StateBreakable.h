@@ -51,6 +51,7 @@ private:
     void blastHere();
     void finishKill();
     void switchOn();
+    void hum();
     void switchOff();
     void afterTransfers();
     /// "Death" + suffix, then the numbered and the explosion fall-backs.
