@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/stream/BIStream.h"
 #include "engine/map/TileFlags.h"
+#include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/tests/SceneryFixture.h"

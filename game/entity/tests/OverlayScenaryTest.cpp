@@ -106,7 +106,7 @@ TEST_F(OverlayScenaryTest, aLivingCharactersOverlayKeepsItsOwnAlwaysSeenFlagButM
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->mapFlags & MapObject::kAlwaysVisibleOnceSeen, 0);
     actor->mapFlags = static_cast<std::uint8_t>(actor->mapFlags | MapObject::kVisible | MapObject::kSeenAtLevel2 |
-                                                 MapObject::kAlwaysVisibleOnceSeen);
+                                                MapObject::kAlwaysVisibleOnceSeen);
     overlay->think();
     EXPECT_NE(overlay->mapFlags & MapObject::kVisible, 0);
     EXPECT_NE(overlay->mapFlags & MapObject::kSeenAtLevel2, 0);

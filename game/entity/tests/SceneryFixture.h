@@ -24,8 +24,8 @@ public:
         float minDistance;
         float maxDistance;
     };
-    void play3D(std::int32_t owner, const String& name, const Vector3&, float minDistance, float maxDistance,
-                bool loop, std::int32_t preset) override {
+    void play3D(std::int32_t owner, const String& name, const Vector3&, float minDistance, float maxDistance, bool loop,
+                std::int32_t preset) override {
         played.push_back({owner, name.c_str(), loop, preset, minDistance, maxDistance});
         sounding[owner] = missing.count(name.c_str()) == 0;
     }

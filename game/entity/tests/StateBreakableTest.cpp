@@ -45,10 +45,9 @@ protected:
         blast::resetDeepest();
     }
     /// An intact machine on the map, its sprite holding the sequences.
-    Machine* machine(const char* tag, std::vector<persisttest::SequenceSpec> sequences = {{"off", {0}},
-                                                                                           {"Death", {0, 1}},
-                                                                                           {"DeathExplode", {0, 1}},
-                                                                                           {"DeathShot", {0, 1}}}) {
+    Machine* machine(const char* tag,
+                     std::vector<persisttest::SequenceSpec> sequences = {
+                         {"off", {0}}, {"Death", {0, 1}}, {"DeathExplode", {0, 1}}, {"DeathShot", {0, 1}}}) {
         Machine* m = Machine::make();
         giveSprite(*m, "sprites/generator.spr", sequences);
         m->itemType = String("Generator");

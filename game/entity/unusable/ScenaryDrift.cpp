@@ -269,8 +269,8 @@ void ScenaryMove::stepAlongPath() {
                          here.z + direction.z * step * speed);
     if (!finite(target)) return;
     LineSearch search;
-    search.setSegment(Box3(mapUnits(here.x), mapUnits(here.y), mapUnits(here.z), mapUnits(target.x),
-                           mapUnits(target.y), mapUnits(target.z)));
+    search.setSegment(Box3(mapUnits(here.x), mapUnits(here.y), mapUnits(here.z), mapUnits(target.x), mapUnits(target.y),
+                           mapUnits(target.z)));
     search.stopAtEntities = 1;
     // Already tested by this search: the mover never meets itself.
     searchStamp = search.stamp;
