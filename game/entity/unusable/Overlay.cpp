@@ -34,6 +34,7 @@ void Overlay::markPlaying() {
     flags = static_cast<std::uint16_t>(flags | 1);
     current = 1;
     state = static_cast<std::uint8_t>(state | kStateOverlay);
+    updateMapCells();
 }
 
 void Overlay::onSequenceFinished() {
@@ -55,16 +56,11 @@ void Overlay::spawnOverlay(const String& sprite, const String& sequenceOfOwner, 
     orientation = frame.matrix;
     worldPosition = frame.translation;
     setSprite(sprite);
-    const EntityHandle self = ownHandle;
-    const String name = sequenceOfOwner + "Overlay";
-    const bool found = setSequence(name);
+    const bool found = setSequence(sequenceOfOwner + "Overlay");
     // Starting the sequence may already have run it to its end.
-    if (liveEntity(self) != this && self.index != 0) return;
     if (deleted) return;
-    if (found || sequenceName == name) {
-        if (!current) markPlaying();
-        current = 1;
-        if (isOnMap() || !footprint.isZero() || theWorld != nullptr) updateMapCells();
+    if (found) {
+        markPlaying();
     } else {
         onSequenceFinished();
     }
