@@ -10,7 +10,9 @@
 // damaged power node and a rotating door; a projectile in flight and a
 // looping effect; a way point, a spawn point, a ringing alarm, a radiation
 // zone and the sneak watcher of the carrier; a flickering attached light and
-// a switched-on death trap.
+// a switched-on death trap; an overlay attached to the carrier, plain and
+// switched-off scenery, a switched-off breakable machine, a pending effect
+// spawner, a drifting scenery spawner and one of its movers.
 
 #include <vector>
 
@@ -30,7 +32,12 @@
 #include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/entity/unusable/Deathtrap.h"
+#include "game/entity/unusable/EffectSpawn.h"
 #include "game/entity/unusable/Light.h"
+#include "game/entity/unusable/Overlay.h"
+#include "game/entity/unusable/Scenary.h"
+#include "game/entity/unusable/ScenaryDrift.h"
+#include "game/entity/unusable/StateBreakable.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Alarm.h"
 #include "game/entity/unusable/CombatFX.h"
@@ -364,6 +371,43 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
         crusher->scriptState = true;
         crusher->nextActivateTime = 4500.0f;
         items.push_back(crusher);
+    }
+    if (Overlay* glow = Overlay::createRegistered()) {
+        glow->current = 1;
+        glow->setAttached(carrier.getHandle());
+        items.push_back(glow);
+    }
+    if (Scenary* flag = Scenary::createRegistered()) items.push_back(flag);
+    if (StateScenary* screen = StateScenary::createRegistered()) {
+        screen->on = 0;
+        items.push_back(screen);
+    }
+    if (StateBreakable* reactor = StateBreakable::createRegistered()) {
+        reactor->on = 0;
+        reactor->itemType = "Reactor";
+        reactor->isMetal = true;
+        reactor->setTagName(String("reactors"));
+        items.push_back(reactor);
+    }
+    if (EffectSpawn* sparks = EffectSpawn::createRegistered()) {
+        sparks->sprite = "sprites/fuzz/sparks.spr";
+        sparks->sequenceToShow = "Burst";
+        sparks->light = "entities/lights/lamp.ent";
+        sparks->sound = "sound/game/Zap.wav";
+        sparks->randomDelay = 3;
+        sparks->on = 1;
+        items.push_back(sparks);
+    }
+    if (ScenarySpawn* leaves = ScenarySpawn::createRegistered()) {
+        leaves->sprite = "sprites/fuzz/leaf.spr";
+        leaves->maximum = 0;
+        leaves->speed = 1.25f;
+        leaves->frequency = 7.5f;
+        items.push_back(leaves);
+        if (ScenaryMove* leaf = ScenaryMove::createRegistered()) {
+            leaf->attached = leaves->getHandle();
+            items.push_back(leaf);
+        }
     }
     return items;
 }

@@ -26,10 +26,15 @@
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Deathtrap.h"
+#include "game/entity/unusable/EffectSpawn.h"
 #include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"
+#include "game/entity/unusable/Overlay.h"
+#include "game/entity/unusable/Scenary.h"
+#include "game/entity/unusable/ScenaryDrift.h"
 #include "game/entity/unusable/Sneak.h"
+#include "game/entity/unusable/StateBreakable.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Alarm.h"
 #include "game/entity/usable/Container.h"
@@ -158,7 +163,11 @@ void registerEntityClasses() {
                                           // Lights and death traps.
                                           &Light::classType(), &Deathtrap::classType(),
                                           // Bodies thrown through the air, and what attacks show.
-                                          &Physics::classType(), &CombatFX::classType()};
+                                          &Physics::classType(), &CombatFX::classType(),
+                                          // Overlays, scenery, switchable breakables, effect spawners, drifting scenery.
+                                          &Overlay::classType(), &Scenary::classType(), &StateScenary::classType(),
+                                          &StateBreakable::classType(), &EffectSpawn::classType(),
+                                          &ScenarySpawn::classType(), &ScenaryMove::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

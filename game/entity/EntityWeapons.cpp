@@ -88,8 +88,7 @@ float Entity::getMass(std::int32_t) { return 0.0f; }
 float Entity::applyKnockBack(std::int32_t) { return 0.0f; }
 void Entity::onKnockBackEnd() {}
 bool Entity::isCurrentOverlay() { return false; }
-// Overlays come with the entity's sprite operations.
-void Entity::spawnOverlay(const String&, const String&, const Transform&) {}
+// Entity::spawnOverlay lives with the overlay class (unusable/Overlay.cpp).
 
 // ---- Vehicles
 bool Entity::hasDriver() { return false; }

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 41);
+    EXPECT_EQ(entityClassCount(), 48);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -193,6 +193,9 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Deathtrap")), 38);
     EXPECT_EQ(findEntityClassIndex(String("Physics")), 39);
     EXPECT_EQ(findEntityClassIndex(String("CombatFX")), 40);
+    const char* const scenery[] = {"Overlay",     "Scenary",      "StateScenary", "StateBreakable",
+                                   "EffectSpawn", "ScenarySpawn", "ScenaryMove"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(scenery[i])), 41 + i) << scenery[i];
 }
 
 }  // namespace

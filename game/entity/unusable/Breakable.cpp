@@ -255,6 +255,10 @@ void Breakable::serialise(EntityBinaryStream& pair) {
     } else {
         return;
     }
+    showIntactState();
+}
+
+void Breakable::showIntactState() {
     if (isAlive()) setSequence(String("default"));
 }
 
@@ -280,5 +284,5 @@ void Breakable::describeFields(EntityStream& s) {
     s.beginGroup("Current Attributes");
     s.transferStruct("Current Attributes", &status, true);
     Entity::describeFields(s);
-    if (isAlive()) setSequence(String("default"));
+    showIntactState();
 }

@@ -73,6 +73,10 @@ public:
     float damageRadius = 0.0f;
     bool isMetal = false;
 
+protected:
+    /// After the stored forms: an intact breakable shows "default".
+    virtual void showIntactState();
+
 private:
     void explodeHere();
     void hum();

@@ -81,6 +81,20 @@ Entity* makeLamp() {
     return lamp;
 }
 
+// The flash of a blown-up machine: bright, short, dying out once.
+Entity* makeExplosionLight() {
+    Light* flash = Light::createRegistered();
+    if (flash == nullptr) return nullptr;
+    flash->displayName = "Explosion Flash";
+    flash->radius = 8.0f;
+    flash->colour1 = ColorVector(1.0f, 0.7f, 0.3f);
+    flash->intensityString = "zwspmjgda";
+    flash->rate = 60;
+    flash->repeating = false;
+    flash->deriveReach();
+    return flash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +103,8 @@ int main(int argc, char** argv) {
         {"entities/items/misc/surveyDisk.ent", [](World& world) { return templateBytes(world, makeDisk); }},
         {"entities/items/misc/geigerCounter.ent", [](World& world) { return templateBytes(world, makeCounter); }},
         {"entities/lights/lamp.ent", [](World& world) { return templateBytes(world, makeLamp); }},
+        {"entities/lights/weapons/SmallGrenade.ent",
+         [](World& world) { return templateBytes(world, makeExplosionLight); }},
     };
     return entitygenerator::generateFiles(argc, argv, "make_starter_items", files);
 }
