@@ -323,7 +323,8 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
 // ---- Mission life --------------------------------------------------------------
 
 void Player::start() {
-    score = 0;
+    // A continued game's score came back with it.
+    if (!saveGameMode) score = 0;
     wins = 0;
     // A mission may name a computer player without storing its controller;
     // every computer player commands its squad through one.

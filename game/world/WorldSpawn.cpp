@@ -437,7 +437,13 @@ bool World::spawnWorld() {
                 tint.color.b *= 1.0f + 0.2f * variation;
                 entity->tints[BaseEntity::Team] = tint;
             }
-            player.addMember(handle);
+            if (saveGameMode && player.isComputer()) {
+                // A saved game's controller kept its units' orders and routes:
+                // handing a unit over again would reset them and draw anew.
+                player.squad.push_back(handle);
+            } else {
+                player.addMember(handle);
+            }
             addedToSquad = true;
         } else if (entity->isController() && ownerValid) {
             players[static_cast<std::size_t>(owner)].controller = handle;

@@ -4,21 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
 #include "engine/object/Ref.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/net/Client.h"
 #include "game/net/LocalServer.h"
 #include "game/world/CurrentWorld.h"
+#include "game/world/MissionFile.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -245,6 +255,160 @@ TEST_F(SkirmishFightTest, aGameSavedMidFightBringsBackEveryBrainsDecisionState) 
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(decisionStates(*theWorld), saved);
     missiongen::removeAllEntities(*theWorld);
+}
+
+/// One entity as a saved game stores it: each keyed record's bytes by key.
+using StoredFields = std::map<std::string, std::string>;
+
+StoredFields storedFields(Entity& entity) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        BOStream out(true, file.get());
+        entity.writeStream(out, false);
+    }
+    const String bytes = file->text();
+    Ref<RamFile> image = makeRef<RamFile>();
+    image->openReadOnly(bytes.c_str(), static_cast<std::int32_t>(bytes.length()));
+    BIStream in(true, image.get());
+    in.seek(0);
+    StreamHeader head;
+    head.read(in);
+    std::uint32_t count = 0;
+    in.readUInt(count);
+    StoredFields out;
+    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
+        String key;
+        std::int32_t kind = 0;
+        std::uint32_t size = 0;
+        in.readString(key).readInt(kind).readUInt(size);
+        std::string value(size, '\0');
+        in.read(value.data(), size);
+        out[key.c_str()] = value;
+    }
+    if (in.failed()) out["(damaged)"] = "";
+    return out;
+}
+
+/// The state of a game at one tick: the net checksum, the world's seed and
+/// every entity's stored fields, by table slot.
+struct TickState {
+    std::int32_t checksum = 0;
+    std::uint32_t seed = 0;
+    std::map<std::size_t, std::pair<std::string, StoredFields>> entities;
+};
+
+TickState tickState(World& world) {
+    TickState state;
+    state.checksum = Client::wholeStateValue(Client::makeChecksumRecord(world.tickCount));
+    state.seed = world.getRandom().seed;
+    const CurrentWorld current(&world);
+    for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+        Entity* entity = world.lookup(world.handleOfSlot(slot));
+        if (entity == nullptr || entity == world.getNullEntity()) continue;
+        state.entities[slot] = {std::string(entity->getClassType().getClassName().c_str()) + " " +
+                                    entity->displayName.c_str(),
+                                storedFields(*entity)};
+    }
+    return state;
+}
+
+/// Where two states part, field by field; empty when they agree.
+std::string stateDifference(const TickState& a, const TickState& b) {
+    std::ostringstream out;
+    if (a.checksum != b.checksum) out << "checksum " << a.checksum << " / " << b.checksum << "; ";
+    if (a.seed != b.seed) out << "seed " << a.seed << " / " << b.seed << "; ";
+    for (const auto& [slot, entity] : a.entities) {
+        const auto other = b.entities.find(slot);
+        if (other == b.entities.end()) {
+            out << "slot " << slot << " (" << entity.first << ") only in the first; ";
+            continue;
+        }
+        const StoredFields& x = entity.second;
+        const StoredFields& y = other->second.second;
+        for (const auto& [key, value] : x) {
+            const auto found = y.find(key);
+            if (found == y.end()) {
+                out << "slot " << slot << " (" << entity.first << ") " << key << " only in the first; ";
+            } else if (found->second != value) {
+                std::size_t at = 0;
+                while (at < value.size() && at < found->second.size() && value[at] == found->second[at]) ++at;
+                out << "slot " << slot << " (" << entity.first << ") " << key << " differs from byte " << at << "; ";
+            }
+        }
+        for (const auto& [key, value] : y) {
+            if (x.find(key) == x.end()) out << "slot " << slot << " (" << entity.first << ") " << key << " only in the second; ";
+        }
+    }
+    for (const auto& [slot, entity] : b.entities) {
+        if (a.entities.find(slot) == a.entities.end()) out << "slot " << slot << " (" << entity.first << ") only in the second; ";
+    }
+    return out.str();
+}
+
+/// The game's start of a mission or a saved game, both sides the computer's:
+/// the squads are handed out at spawn.
+void spawnAsTheGame() {
+    if (!saveGameMode) {
+        for (std::size_t i = 1; i <= 2; ++i) theWorld->players[i].setComputer();
+    }
+    ASSERT_TRUE(theWorld->beginSpawning());
+    ASSERT_TRUE(theWorld->spawnWorld());
+}
+
+TEST_F(SkirmishFightTest, aGameSavedAtAnyTickMidFightGoesOnAsTheUnsavedGame) {
+    // The first fighter falls at tick 244: saves while both shoot, on the
+    // last tick of the first one's life and with one lying dead.
+    constexpr std::int32_t kEnd = 330;
+    const std::vector<std::int32_t> saveTicks{60, 130, 200, 243, 250};
+    std::vector<TickState> straight;
+    {
+        SavedFight game;
+        const RunWorld run;
+        ASSERT_TRUE(game.start("missions/fight.mis"));
+        spawnAsTheGame();
+        while (theWorld->tickCount < kEnd) {
+            game.runTo(theWorld->tickCount + 1);
+            straight.push_back(tickState(*theWorld));
+        }
+        const Fighters end = fightersOf(*theWorld);
+        ASSERT_EQ(end.hitPoints.size(), 2u);
+        // One has fallen, below zero: a saved game must bring that back too.
+        EXPECT_TRUE(end.hitPoints[0] < 0 || end.hitPoints[1] < 0) << end;
+        missiongen::removeAllEntities(*theWorld);
+    }
+    const auto runOnComparing = [&](SavedFight& game, std::int32_t until) {
+        while (theWorld->tickCount < until) {
+            game.runTo(theWorld->tickCount + 1);
+            const TickState& expected = straight[static_cast<std::size_t>(theWorld->tickCount - 1)];
+            const std::string difference = stateDifference(expected, tickState(*theWorld));
+            ASSERT_EQ(difference, "") << "at tick " << theWorld->tickCount;
+        }
+    };
+    for (const std::int32_t saveAt : saveTicks) {
+        SCOPED_TRACE("saved at tick " + std::to_string(saveAt));
+        SavedFight game;
+        {
+            const RunWorld run;
+            ASSERT_TRUE(game.start("missions/fight.mis"));
+            spawnAsTheGame();
+            game.runTo(saveAt);
+            SaveHeader header;
+            ASSERT_TRUE(theWorld->save(String("fight.sav"), nullptr, &header, &game.client));
+            // Saving changes nothing in the game that goes on.
+            runOnComparing(game, std::min(saveAt + 20, kEnd));
+            missiongen::removeAllEntities(*theWorld);
+            if (HasFatalFailure()) return;
+        }
+        const RunWorld run;
+        ASSERT_TRUE(game.start("fight.sav"));
+        ASSERT_EQ(theWorld->tickCount, saveAt);
+        ASSERT_TRUE(saveGameMode);
+        spawnAsTheGame();
+        runOnComparing(game, kEnd);
+        missiongen::removeAllEntities(*theWorld);
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

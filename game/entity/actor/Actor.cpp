@@ -177,7 +177,8 @@ void Actor::start() {
     if (isAlive()) {
         canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
         canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;
-    } else {
+    } else if (!saveGameMode) {
+        // A saved game keeps how far below zero the blow went: the checksum and later damage see it.
         status.hitPoints = 0;
     }
     if (saveGameMode && !multiplayer) return;

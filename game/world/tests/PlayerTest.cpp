@@ -4,6 +4,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/tests/RecordBytes.h"
@@ -159,6 +160,17 @@ TEST_F(PlayerTest, startGivesHumanMembersSentryBrains) {
     const EntityHandle sentry = m->attached;
     human().start();
     EXPECT_EQ(m->attached, sentry) << "a sentry brain is kept";
+}
+
+TEST_F(PlayerTest, startClearsTheScoreOfANewGameAndKeepsASavedGames) {
+    for (const bool saved : {false, true}) {
+        const bool previous = saveGameMode;
+        saveGameMode = saved;
+        human().score = 12;
+        human().start();
+        saveGameMode = previous;
+        EXPECT_EQ(human().score, saved ? 12 : 0) << (saved ? "saved game" : "new game");
+    }
 }
 
 TEST_F(PlayerTest, quantities) {
