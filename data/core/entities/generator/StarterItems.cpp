@@ -1,6 +1,7 @@
 // Writes the starter data's item templates that the run command's missions
 // and tests use: a book, a data disk whose text is in the starter mission
-// texts, and a Geiger counter. With --check, compares the files already
+// texts, a Geiger counter, and the fruit a character grows from radiation or
+// poison. With --check, compares the files already
 // there with what it would write.
 //
 //   make_starter_items <data folder>          writes the files
@@ -14,6 +15,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
@@ -67,6 +69,24 @@ Entity* makeCounter() {
     return counter;
 }
 
+Entity* makeFruit() {
+    Consumable* fruit = Consumable::createRegistered();
+    if (fruit == nullptr) return nullptr;
+    fruit->displayName = "Thornberry";
+    // The eating rule knows a fruit by its sprite's name.
+    fruit->spritePath = "sprites/items/Fruit.spr";
+    fruit->category = "food";
+    fruit->effectedAttribute = "hitPoints";
+    fruit->minimum = 1;
+    fruit->maximum = 3;
+    // Only the first stage runs: the one a good fruit fills.
+    for (Consumable::Stage& stage : fruit->stages) stage.enabled = false;
+    fruit->stages[Consumable::Primary].enabled = true;
+    fruit->weight = 0.2f;
+    fruit->valueBase = 2;
+    return fruit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +94,7 @@ int main(int argc, char** argv) {
         {"entities/items/books/fieldMedicine.ent", [](World& world) { return templateBytes(world, makeBook); }},
         {"entities/items/misc/surveyDisk.ent", [](World& world) { return templateBytes(world, makeDisk); }},
         {"entities/items/misc/geigerCounter.ent", [](World& world) { return templateBytes(world, makeCounter); }},
+        {"entities/items/food/fruitFood.ent", [](World& world) { return templateBytes(world, makeFruit); }},
     };
     return entitygenerator::generateFiles(argc, argv, "make_starter_items", files);
 }
