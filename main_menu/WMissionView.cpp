@@ -2,6 +2,8 @@
 
 #include "engine/gui/WWindowManager.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/gui/WGameMain.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/world/World.h"
 
@@ -18,11 +20,32 @@ constexpr std::uint8_t kEntityListKey = 133;
 
 }  // namespace
 
+class WMissionView::WorldViewLink final : public GameWorldView {
+public:
+    explicit WorldViewLink(WMissionView& view) : view_(view) {}
+    Player* viewingPlayer() override { return view_.getPlayer(); }
+    void centreOnEntity(EntityHandle entity) override { view_.centreOnEntity(entity); }
+
+private:
+    WMissionView& view_;
+};
+
 WMissionView::WMissionView(WWindow* parent, std::int32_t viewingPlayer, bool staysOpen, std::int32_t frames)
     : WMapWindow(parent, &ownViewer_, parent->rect()),
       ownViewer_(viewingPlayer),
       staysOpen_(staysOpen),
-      frameLimit_(frames) {}
+      frameLimit_(frames),
+      worldViewLink_(std::make_shared<WorldViewLink>(*this)) {
+    if (theWorld == nullptr) return;
+    if (auto* main = dynamic_cast<WGameMain*>(theWorld->handler)) main->setWorldView(worldViewLink_);
+}
+
+void WMissionView::centreOnEntity(EntityHandle entity) {
+    const Entity* target = liveEntity(entity);
+    if (target == nullptr) return;
+    glideTo(target->worldPosition);
+    if (Player* player = getPlayer()) player->currentEntity = entity;
+}
 
 bool WMissionView::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     switch (key) {

@@ -4,9 +4,11 @@
 // the world view will show it. Arrow keys and the screen edges scroll, the
 // left button selects the human player's units, F5 opens the entity list and
 // Escape closes it; without a window that stays open it closes itself after
-// a few frames.
+// a few frames. While the in-game main window is the World's handler, it is
+// that window's world view: trigger focus calls move it.
 
 #include <cstdint>
+#include <memory>
 
 #include "game/gui/map/WMapWindow.h"
 
@@ -27,10 +29,17 @@ public:
 
     std::int32_t frames() const { return frames_; }
 
+    /// Glides to the entity and makes it the viewing player's current entity; nothing for a stale handle.
+    void centreOnEntity(EntityHandle entity);
+
 private:
+    class WorldViewLink;
+
     /// Set in the constructor's first step: the base keeps a pointer to it.
     FixedMapViewer ownViewer_;
     bool staysOpen_;
     std::int32_t frameLimit_;
     std::int32_t frames_ = 0;
+    /// What the main window holds weakly; it goes with the view.
+    std::shared_ptr<WorldViewLink> worldViewLink_;
 };

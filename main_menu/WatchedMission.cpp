@@ -36,13 +36,24 @@ WWatchedMission::WWatchedMission(WWindow* parent, std::int32_t viewingPlayer, St
 
 void WWatchedMission::tick() {
     if (running_ && step_ && !step_()) running_ = false;
-    if (const Entity* followed = firstLivingCharacter()) centreOn(followed->worldPosition);
+    // A glide (a trigger's Center View) runs its course before the view follows again.
+    if (!isGliding()) {
+        if (const Entity* followed = followedCharacter()) centreOn(followed->worldPosition);
+    }
     if (theWorld == nullptr) return;
     const Vector3 origin = theWorld->map.projection().origin();
-    if (preparedTick_ == theWorld->tickCount && origin == preparedOrigin_) return;
+    if (!isGliding() && preparedTick_ == theWorld->tickCount && origin == preparedOrigin_) return;
     preparedTick_ = theWorld->tickCount;
     preparedOrigin_ = origin;
     WMissionView::tick();
+}
+
+const Entity* WWatchedMission::followedCharacter() {
+    if (Player* player = getPlayer()) {
+        Entity* current = liveEntity(player->currentEntity);
+        if (current != nullptr && current->isAlive()) return current;
+    }
+    return firstLivingCharacter();
 }
 
 Entity* firstLivingCharacter() {
@@ -116,7 +127,8 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         };
         Entity* first = firstLivingCharacter();
         const std::int32_t viewer = first != nullptr && first->playerIndex > 0 ? first->playerIndex : 1;
-        getLogStream()->printf("Mission view: follows the first living character, Escape quits\n");
+        getLogStream()->printf(
+            "Mission view: follows the first living character (or the one made current), Escape quits\n");
         // The window manager deletes the view once it closes; nothing here touches it afterwards.
         auto* view = new WWatchedMission(screen, viewer, step);
         // The wait screen's cursor would stay until the mouse moves.

@@ -2,7 +2,8 @@
 // What -mission shows with a display, until the in-game screens exist: the
 // mission runs through the client as it does headless, one tick per tick
 // interval of real time, while a map window over the whole screen follows
-// the first living character. Escape ends the run. The ticks, the game clock
+// the first living character, or the one a selection or a trigger made
+// current. Escape ends the run. The ticks, the game clock
 // and the state checksum are those of the headless run of the same length.
 
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
     void tick() override;
 
 private:
+    /// The viewing player's current character while it lives, else the first living character.
+    const Entity* followedCharacter();
+
     Step step_;
     bool running_ = true;
     /// The tick and view origin the map was last prepared for: an unchanged

@@ -22,10 +22,11 @@ std::int32_t add32(std::int32_t sum, std::int32_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(value));
 }
 
-bool hasTeam(const Player& player) { return player.info.team >= 1 && player.info.team <= kTeams; }
+bool hasTeam(const Player& player) { return isTeamNumber(player.info.team); }
 
+/// The World's side number, so that the side declared is the side marked.
 std::int32_t sideOf(const Player& player, std::size_t index) {
-    return hasTeam(player) ? player.info.team : static_cast<std::int32_t>(index) + kNoTeamBase;
+    return playerSideId(static_cast<std::int32_t>(index), player.info.team);
 }
 
 /// The leading side of the three counting actions: team sums first (a tie
@@ -50,7 +51,7 @@ std::int32_t leadingSide(std::int32_t best, const std::vector<std::int32_t>& val
     for (std::size_t i = 0; i < players.size(); ++i) {
         if (hasTeam(players[i]) || !beats(values[i], best)) continue;
         best = values[i];
-        winner = static_cast<std::int32_t>(i) + kNoTeamBase;
+        winner = sideOf(players[i], i);
     }
     return winner;
 }

@@ -1,5 +1,6 @@
 #include "game/gui/WGameMain.h"
 
+#include "engine/file/LogStream.h"
 #include "engine/sound/SoundManager.h"
 #include "game/world/Player.h"
 
@@ -17,3 +18,17 @@ void WGameMain::playPlayerSound(Player* player, const String& path) {
 }
 
 void WGameMain::openKavdex() { openWindowId = 11; }
+
+void WGameMain::focusEntity(Player* player, EntityHandle entity) {
+    const std::shared_ptr<GameWorldView> view = worldView();
+    if (view == nullptr) return;
+    if (player != nullptr && player != view->viewingPlayer()) return;
+    view->centreOnEntity(entity);
+}
+
+void WGameMain::onMemberAlert(Player* player, EntityHandle target, EntityHandle member) {
+    const std::shared_ptr<GameWorldView> view = worldView();
+    if (player == nullptr || view == nullptr || player != view->viewingPlayer()) return;
+    getLogStream()->printf("Squad member %d:%d has spotted %d:%d\n", member.index, member.serial, target.index,
+                           target.serial);
+}

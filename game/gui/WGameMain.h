@@ -8,10 +8,22 @@
 // come with the in-game interface.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/time/TimeManager.h"
 #include "game/gui/WMinimap.h"
 #include "game/gui/WorldHandler.h"
+
+/// The world view as the main window reaches it. The view owns the object
+/// and the main window holds it weakly, so a closed view is simply gone.
+class GameWorldView {
+public:
+    virtual ~GameWorldView() = default;
+    /// The player the view shows; null without one.
+    virtual Player* viewingPlayer() = 0;
+    /// Moves the view to the entity and makes it the viewing player's current entity.
+    virtual void centreOnEntity(EntityHandle entity) = 0;
+};
 
 class WGameMain : public WorldHandler {
 public:
@@ -54,4 +66,17 @@ public:
     void playPlayerSound(Player* player, const String& path) override;
     /// Opens the wrist computer (window 11).
     void openKavdex() override;
+
+    // The world view
+    /// The view the main window moves; it replaces an earlier one.
+    void setWorldView(const std::shared_ptr<GameWorldView>& view) { worldView_ = view; }
+    /// The view while it exists; null once it has closed.
+    std::shared_ptr<GameWorldView> worldView() const { return worldView_.lock(); }
+    /// When the player is none or the one the view shows, the view centres on the entity.
+    void focusEntity(Player* player, EntityHandle entity) override;
+    /// Logged until the squad tabs exist to flash.
+    void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
+
+private:
+    std::weak_ptr<GameWorldView> worldView_;
 };

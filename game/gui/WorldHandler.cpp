@@ -14,6 +14,7 @@ void WorldHandler::getListenerPosition(Vector3&) {}
 void WorldHandler::updateThreatLevels() {}
 Player* WorldHandler::getViewingPlayer() { return nullptr; }
 void WorldHandler::onMemberHurt(Player*, EntityHandle, EntityHandle) {}
+void WorldHandler::onMemberAlert(Player*, EntityHandle, EntityHandle) {}
 void WorldHandler::openLoot(EntityHandle, EntityHandle) {}
 
 void WorldHandler::requestItemQuantity(EntityHandle, EntityHandle) {}

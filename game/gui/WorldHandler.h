@@ -42,6 +42,8 @@ public:
     virtual Player* getViewingPlayer();
     /// A squad member of the player was hurt by the attacker.
     virtual void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member);
+    /// A squad member of the player has spotted the hostile target.
+    virtual void onMemberAlert(Player* player, EntityHandle target, EntityHandle member);
     /// Opens the loot window for the actor on the target (a corpse or a squad mate).
     virtual void openLoot(EntityHandle actor, EntityHandle target);
 

@@ -130,7 +130,10 @@ public:
     std::int32_t controlType = Uncontrolled;
 };
 
+/// Teams are 1 to 8; any other number (0, or a bad one from a file or a peer) is no team.
+inline bool isTeamNumber(std::int32_t team) { return team >= 1 && team <= 8; }
+
 /// The side number of the victory checks: the team, or the player index plus 9 without one.
 inline std::int32_t playerSideId(std::int32_t playerIndex, std::int32_t team) {
-    return team != 0 ? team : playerIndex + 9;
+    return isTeamNumber(team) ? team : playerIndex + 9;
 }

@@ -61,7 +61,7 @@ bool World::checkLastTeamConnected() {
             if (firstIndex < 0) {
                 firstTeam = player.info.team;
                 firstIndex = static_cast<std::int32_t>(i);
-            } else if (player.info.team == 0 || player.info.team != firstTeam) {
+            } else if (!isTeamNumber(player.info.team) || player.info.team != firstTeam) {
                 return false;
             }
         } else {

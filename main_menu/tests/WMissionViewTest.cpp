@@ -2,6 +2,7 @@
 
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/window/KeyEvent.h"
+#include "game/gui/WGameMain.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -55,6 +56,53 @@ TEST_F(MissionViewTest, aBandSelectionMakesTheFirstSelectedUnitTheCurrentEntity)
     move(Point(60, 60));
     release(Point(60, 60));
     EXPECT_EQ(world->players[1].currentEntity, unit->getHandle());
+}
+
+TEST_F(MissionViewTest, theMainWindowsFocusMovesTheViewOfItsViewingPlayerOnlyWhileTheViewExists) {
+    worldtest::TestUnit* own = worldtest::TestUnit::create(Vector3(60.0f, 0.0f, 40.0f));
+    worldtest::TestUnit* foreign = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 90.0f));
+    worldtest::give(*world, own, 1);
+    worldtest::give(*world, foreign, 2);
+    WGameMain main;
+    world->handler = &main;
+    auto* linked = new WMissionView(&manager, 1, true, 0);
+    ASSERT_NE(main.worldView(), nullptr) << "a view made while the main window is the handler is its world view";
+    linked->centreOn(Vector3(100.0f, 0.0f, 100.0f));
+    std::uint32_t now = 0;
+    const auto settle = [&] {
+        now += 400;
+        ticks.runTo(now);
+        linked->tick();
+        ticks.runTo(now + 2);
+        flush();
+    };
+
+    main.focusEntity(&world->players[2], own->getHandle());
+    EXPECT_FALSE(linked->isGliding()) << "another player's focus";
+    EXPECT_TRUE(world->players[2].currentEntity.isNull());
+
+    main.focusEntity(&world->players[1], own->getHandle());
+    EXPECT_TRUE(linked->isGliding());
+    settle();
+    EXPECT_EQ(linked->viewCentre(), own->worldPosition);
+    EXPECT_EQ(world->players[1].currentEntity, own->getHandle());
+
+    // No player: the viewer's view moves, to any entity.
+    main.focusEntity(nullptr, foreign->getHandle());
+    settle();
+    EXPECT_EQ(linked->viewCentre(), foreign->worldPosition);
+    EXPECT_EQ(world->players[1].currentEntity, foreign->getHandle());
+
+    const EntityHandle stale{own->getHandle().index, static_cast<std::uint16_t>(own->getHandle().serial + 1)};
+    main.focusEntity(nullptr, stale);
+    EXPECT_FALSE(linked->isGliding()) << "a stale handle";
+    EXPECT_EQ(world->players[1].currentEntity, foreign->getHandle());
+
+    delete linked;
+    EXPECT_EQ(main.worldView(), nullptr);
+    main.focusEntity(nullptr, own->getHandle());
+    main.onMemberAlert(&world->players[1], foreign->getHandle(), own->getHandle());
+    world->handler = nullptr;
 }
 
 TEST_F(MissionViewTest, withoutAWindowThatStaysOpenItClosesAfterItsFrames) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/tests/ControlFixture.h"
+#include "game/gui/WGameMain.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/WatchedMission.h"
@@ -58,6 +59,40 @@ TEST_F(WatchedMissionViewTest, itStepsEachFrameUntilTheRunIsOverAndFollowsTheFir
     manager.tick();
     EXPECT_FALSE(view->hasState(WWindow::kDeletePending));
     delete view;
+}
+
+TEST_F(WatchedMissionViewTest, aFocusedCharacterIsGlidedToAndThenFollowedWhileItLives) {
+    controltest::ManualTicks ticks;
+    worldtest::TestUnit* first = worldtest::TestUnit::create(Vector3(40.0f, 0.0f, 30.0f));
+    worldtest::TestUnit* second = worldtest::TestUnit::create(Vector3(70.0f, 0.0f, 90.0f));
+    worldtest::give(*world, first, 1);
+    worldtest::give(*world, second, 1);
+    WGameMain main;
+    world->handler = &main;
+    auto* view = new WWatchedMission(&manager, 1, [] { return true; });
+    manager.tick();
+    EXPECT_NEAR(view->viewCentre().x, 40.0f, 1e-4f);
+
+    // A trigger's Center View on the second character.
+    main.focusEntity(&world->players[1], second->getHandle());
+    manager.tick();
+    EXPECT_TRUE(view->isGliding()) << "the glide is not cut short by the following";
+    ticks.runTo(400);
+    manager.tick();
+    ticks.runTo(402);
+    manager.tick();
+    EXPECT_NEAR(view->viewCentre().x, 70.0f, 1e-4f);
+    EXPECT_NEAR(view->viewCentre().z, 90.0f, 1e-4f);
+
+    second->worldPosition = Vector3(75.0f, 0.0f, 95.0f);
+    manager.tick();
+    EXPECT_NEAR(view->viewCentre().x, 75.0f, 1e-4f) << "the current character is followed";
+
+    second->alive = false;
+    manager.tick();
+    EXPECT_NEAR(view->viewCentre().x, 40.0f, 1e-4f) << "once dead, the first living character again";
+    delete view;
+    world->handler = nullptr;
 }
 
 }  // namespace

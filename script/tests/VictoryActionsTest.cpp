@@ -121,6 +121,9 @@ TEST_F(VictoryActionsTest, eachCountingActionDeclaresTheSideItsRuleFinds) {
         {"limit: only the side that reached it", limit, {{1, 10}, {2, 9}}, 10, {1}},
         {"limit: every side that reached it", limit, {{1, 12}, {2, 11}}, 10, {1, 2}},
         {"limit: a side's players add up", limit, {{1, 6}, {1, 4}, {0, 9}}, 10, {1, 2}},
+        // Team numbers above 8 are no team: the side declared is the side marked.
+        {"most: a team above 8 wins as a player of its own", most, {{12, 7}, {1, 5}, {2, 3}}, 0, {1}},
+        {"limit: players of a team above 8 do not add up", limit, {{12, 6}, {12, 6}, {1, 10}}, 10, {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

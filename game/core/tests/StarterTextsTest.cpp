@@ -22,6 +22,14 @@ Dictionary starterTable(const char* name) {
     return table;
 }
 
+Dictionary localeTable(const std::string& relative) {
+    std::ifstream in(std::string(QEL_STARTER_DATA) + "/locale/" + relative, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dictionary table;
+    EXPECT_TRUE(table.parse(text.c_str(), String(relative.c_str()))) << relative;
+    return table;
+}
+
 void expectKeys(const Dictionary& table, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) EXPECT_FALSE(table.Find(String(key.c_str())).empty()) << key;
 }
@@ -90,6 +98,118 @@ TEST(StarterTextsTest, everyTauntKeyIsARacialTauntNameAndASituation) {
     EXPECT_GT(found, 0);
     // The playable humans answer every situation.
     for (const char* situation : situations) expectKeys(taunts, {std::string("Human") + situation});
+}
+
+struct LookedUpTexts {
+    const char* table;
+    /// Put before each key: a reason is shown through its "log_" line.
+    const char* prefix;
+    std::vector<std::string> keys;
+};
+
+TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
+    const LookedUpTexts cases[] = {
+        {"gui/gui_text.txt", "", {"out_of_sync",       "my_out_of_sync",    "chatWindow_team",
+                                  "net_playerLeft",    "log_gameSaved",     "log_printScreen",
+                                  "misc_victory",      "misc_failure",      "title",
+                                  "copyright",         "genericGui_yes",    "genericGui_no",
+                                  "genericGui_ok",     "genericGui_accept", "genericGui_cancel",
+                                  "genericGui_close",  "genericGui_retry",  "genericGui_apply",
+                                  "genericGui_ignore", "genericGui_abort",  "genericGui_open",
+                                  "genericGui_save"}},
+        {"game/misc.txt",
+         "",
+         {"default_Player_Name", "mission_Brief", "name_mm_normal", "desc_mm_normal", "name_mm_skirmish",
+          "desc_mm_skirmish", "name_mm_assault", "desc_mm_assault", "name_mm_ctf", "desc_mm_ctf",
+          "name_mm_scavengerHunt", "desc_mm_scavengerHunt"}},
+        {"game/stat.txt",
+         "name_",
+         {"strength", "perception", "endurance", "charisma", "intelligence", "agility", "luck"}},
+        // The reasons the doors, containers, switches, items and characters give.
+        {"game/reason.txt",
+         "log_",
+         {"isLocked",
+          "nowLocked",
+          "nowUnlocked",
+          "doorBlocked",
+          "lockpickUnlocked",
+          "lockpickLocked",
+          "lockpickFail",
+          "lockpickImpossible",
+          "tooHeavy",
+          "badCount",
+          "needsScience",
+          "thingNeedsScience",
+          "brokenScience",
+          "failedScience",
+          "usedScience",
+          "scienceFailed",
+          "powerNodeDisabled",
+          "betaSoftwareFail",
+          "skillOutOfReach",
+          "stealCaught",
+          "sneakRevealed",
+          "brokenItem",
+          "healLocation",
+          "healDoesntNeed",
+          "healBandaged",
+          "healRequiresFirstAid",
+          "healRequiresDoctor",
+          "healCriticalFail",
+          "healFail",
+          "healAllCripples",
+          "tookDamage",
+          "repair",
+          "repairDoesntNeed",
+          "repairFail",
+          "repairRequiresItem",
+          "badLocation",
+          "alreadyDone",
+          "poisonDamage",
+          "trapFound",
+          "trapDisarm",
+          "trapFailDisarm",
+          "trapFailWarning",
+          "trapCritical",
+          "trapAlreadyDisarm",
+          "trapScience",
+          "trapFailScience",
+          "trapCannot",
+          "trapCannotLay",
+          "overwatchEnabled",
+          "overwatchRequiresAP",
+          "ambusher",
+          "radAdded1",
+          "radAdded2",
+          "feelBetter1",
+          "geigerClick1",
+          "geigerClick2",
+          "radDamage0",
+          "radDamage1",
+          "radDamage2",
+          "radDamage3",
+          "radDamage4",
+          "radDamage5",
+          "radiationDeath",
+          "genericHealDeath",
+          "poison",
+          "poisonCured",
+          "poisonDeath",
+          "overdose",
+          "overdoseDamage",
+          "overdoseDeath",
+          "encumbered",
+          "encumberedNot",
+          "gainExperience",
+          "goodFruit",
+          "badFruit"}},
+    };
+    for (const LookedUpTexts& c : cases) {
+        SCOPED_TRACE(c.table);
+        std::vector<std::string> keys;
+        for (const std::string& key : c.keys) keys.push_back(c.prefix + key);
+        expectKeys(localeTable(c.table), keys);
+    }
 }
 
 }  // namespace

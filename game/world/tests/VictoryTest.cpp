@@ -23,9 +23,7 @@ class SeriesUnit : public TestUnit {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override {
-            return setUpNewEntity(new SeriesUnit(), *this, registered);
-        }
+        Entity* create(bool registered) override { return setUpNewEntity(new SeriesUnit(), *this, registered); }
         String getClassName() override { return String("SeriesUnit"); }
         std::int32_t getClassFlags() override { return 0; }
     };
@@ -169,6 +167,17 @@ TEST_F(VictoryTest, theLastSideStandingWinsAndTheOthersAreToldTheyLost) {
     EXPECT_EQ(winners(), (std::vector<int>{2}));
     EXPECT_EQ(handler.shown, std::vector<std::string>{"lost"});
     EXPECT_EQ(world->players[2].wins, 1);
+}
+
+TEST_F(VictoryTest, playersWithATeamNumberAbove8AreSidesOfTheirOwn) {
+    join({12, 12});
+    tick();
+    EXPECT_EQ(world->endTick, -1) << "two players without a real team are two sides";
+    EXPECT_EQ(playerSideId(1, 12), 10);
+    units[1]->alive = false;
+    tick();
+    EXPECT_EQ(winners(), (std::vector<int>{1}));
+    EXPECT_EQ(handler.shown, std::vector<std::string>{"won"});
 }
 
 TEST_F(VictoryTest, thePointsLimitDeclaresEveryPlayerWithTheBestScore) {

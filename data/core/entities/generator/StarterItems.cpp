@@ -1,8 +1,9 @@
 // Writes the starter data's item templates that the run command's missions
 // and tests use: a book, a data disk whose text is in the starter mission
-// texts, a Geiger counter, and a warm lamp that flickers now and then for
-// the editors to place. With --check, compares the files already there with
-// what it would write.
+// texts, a Geiger counter, a warm lamp that flickers now and then for the
+// editors to place, and the fruit a character grows from radiation or
+// poison. With --check, compares the files already there with what it would
+// write.
 //
 //   make_starter_items <data folder>          writes the files
 //   make_starter_items --check <data folder>  exit 0 when they are current
@@ -15,6 +16,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/unusable/Light.h"
 #include "game/world/CurrentWorld.h"
@@ -95,6 +97,24 @@ Entity* makeExplosionLight() {
     return flash;
 }
 
+Entity* makeFruit() {
+    Consumable* fruit = Consumable::createRegistered();
+    if (fruit == nullptr) return nullptr;
+    fruit->displayName = "Thornberry";
+    // The eating rule knows a fruit by its sprite's name.
+    fruit->spritePath = "sprites/items/Fruit.spr";
+    fruit->category = "food";
+    fruit->effectedAttribute = "hitPoints";
+    fruit->minimum = 1;
+    fruit->maximum = 3;
+    // Only the first stage runs: the one a good fruit fills.
+    for (Consumable::Stage& stage : fruit->stages) stage.enabled = false;
+    fruit->stages[Consumable::Primary].enabled = true;
+    fruit->weight = 0.2f;
+    fruit->valueBase = 2;
+    return fruit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +125,7 @@ int main(int argc, char** argv) {
         {"entities/lights/lamp.ent", [](World& world) { return templateBytes(world, makeLamp); }},
         {"entities/lights/weapons/SmallGrenade.ent",
          [](World& world) { return templateBytes(world, makeExplosionLight); }},
+        {"entities/items/food/fruitFood.ent", [](World& world) { return templateBytes(world, makeFruit); }},
     };
     return entitygenerator::generateFiles(argc, argv, "make_starter_items", files);
 }

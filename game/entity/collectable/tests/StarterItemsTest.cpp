@@ -6,6 +6,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
 #include "game/gui/WGameMain.h"
@@ -73,6 +74,25 @@ TEST_F(StarterItemsTest, theStarterBookDiskAndCounterWorkInTheGameWindow) {
 
     EXPECT_EQ(user->useEntity(counter->getHandle(), user->getHandle()).reason, "geigerOn");
     EXPECT_TRUE(counter->isArmed());
+}
+
+TEST_F(StarterItemsTest, aCharacterGrowsTheStarterFruitCarryingRadiationOrPoison) {
+    Wearer* grower = Wearer::make();
+    struct GrowCase {
+        bool radiation;
+        const char* attribute;
+        const char* tag;
+    };
+    for (const GrowCase& c :
+         {GrowCase{true, "radPoints", "Thornel_RadFruit"}, GrowCase{false, "poisonLevel", "Thornel_PoisonFruit"}}) {
+        SCOPED_TRACE(c.tag);
+        auto* fruit = dynamic_cast<Consumable*>(liveEntity(grower->growFruit(c.radiation)));
+        ASSERT_NE(fruit, nullptr) << "the template is in the starter data";
+        EXPECT_EQ(fruit->category, "food");
+        EXPECT_GE(fruit->spritePath.find("Fruit"), 0) << "eaten, it is a fruit";
+        EXPECT_EQ(fruit->effectedAttribute, c.attribute);
+        EXPECT_EQ(fruit->getTagName(), c.tag);
+    }
 }
 
 }  // namespace
