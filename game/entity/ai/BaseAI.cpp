@@ -365,11 +365,23 @@ void BaseAI::describeFields(EntityStream& stream) {
 
 void BaseAI::writeTagged(BOStream& out) {
     if (!entityfiles::savedGameStreaming()) return;
-    StreamHeader(String(kTaggedTag), 1).write(out);
+    StreamHeader(String(kTaggedTag), 2).write(out);
     out.writeUInt(static_cast<std::uint32_t>(demeanours.size()));
     for (const Demeanour& d : demeanours) out.writeFloat(d.desire);
     // Version 1: the perception time, which a continued game needs.
     out.writeFloat(nextPerceptionTime);
+    // Version 2: the last weapon check and the moves just ordered; without
+    // them a continued game orders a repeated move the first one refused.
+    out.writeFloat(lastWeaponCheck);
+    out.writeUInt(static_cast<std::uint32_t>(recentMoves.size()));
+    for (const MoveRecord& move : recentMoves) {
+        for (const Vector3& v : {move.from, move.to}) {
+            out.writeFloat(v.x);
+            out.writeFloat(v.y);
+            out.writeFloat(v.z);
+        }
+        out.writeFloat(move.firstMove);
+    }
 }
 
 bool BaseAI::readDesires(BIStream& in) {
@@ -407,6 +419,27 @@ void BaseAI::readTagged(BIStream& in) {
     float perception = nextPerceptionTime;
     in.readFloat(perception);
     if (!in.failed()) nextPerceptionTime = perception;
+    if (head.version < 2 || in.failed()) return;
+    float weaponCheck = lastWeaponCheck;
+    std::uint32_t count = 0;
+    in.readFloat(weaponCheck);
+    in.readUInt(count);
+    if (in.failed() || !streamlimits::countFits(in, count, 28, kMaxRecentMoves)) {
+        in.setState(Stream::kFail);
+        return;
+    }
+    std::vector<MoveRecord> moves(count);
+    for (MoveRecord& move : moves) {
+        for (Vector3* v : {&move.from, &move.to}) {
+            in.readFloat(v->x);
+            in.readFloat(v->y);
+            in.readFloat(v->z);
+        }
+        in.readFloat(move.firstMove);
+    }
+    if (in.failed()) return;
+    lastWeaponCheck = weaponCheck;
+    recentMoves = std::move(moves);
 }
 
 void BaseAI::serialise(EntityBinaryStream& pair) {

@@ -40,6 +40,8 @@ public:
     static constexpr std::uint32_t kMaxStoredDesires = 4096;
     /// Stored visibility lists above this are refused before anything is read.
     static constexpr std::uint32_t kMaxVisList = 65536;
+    /// The most remembered moves a saved game may hold (a brain keeps a few).
+    static constexpr std::uint32_t kMaxRecentMoves = 64;
     /// The thinks with unchanged action points after which the turn ends.
     static constexpr std::int32_t kStallThinks = 10;
 
