@@ -15,21 +15,21 @@
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
-#include "game/entity/actor/Actor.h"
-#include "game/entity/ai/BaseAI.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/WayPoint.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
-#include "main_menu/save_header/SaveHeader.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/save_header/SaveHeader.h"
 #include "script/Trigger.h"
 #include "script/TriggerProperty.h"
 #include "tests/support/TempDir.h"
@@ -306,8 +306,7 @@ protected:
                                           [&saved](Client& client) {
                                               if (saved || theWorld->tickCount != kSaveAt) return;
                                               SaveHeader header;
-                                              saved = theWorld->save(String("skirmish.sav"), nullptr, &header,
-                                                                     &client);
+                                              saved = theWorld->save(String("skirmish.sav"), nullptr, &header, &client);
                                           });
             ASSERT_TRUE(straight.loaded) << straight.error.c_str();
         }

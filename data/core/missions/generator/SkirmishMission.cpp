@@ -16,14 +16,14 @@
 #include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/Controller.h"
+#include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/collectable/Weapon.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
-#include "game/entity/collectable/Ammo.h"
-#include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
@@ -169,7 +169,6 @@ void addRandomTimerTrigger(World& world) {
     world.triggers.add(trigger);
 }
 
-
 // ---- The starter data's skirmish ---------------------------------------------------------------
 
 /// The players of the starter skirmish: the local human's watching slot and the two sides.
@@ -186,7 +185,8 @@ bool buildRoom(World& world, std::int32_t x, std::int32_t z) {
     for (std::int32_t along = 0; along < 40 && built; along += 16)
         built = placeTile(world, skirmishart::kWallXTile, x + std::min(along, 24), z + 32);
     for (std::int32_t side : {x - 2, x + 38}) {
-        for (std::int32_t along = 2; along < 32 && built; along += 16) built = placeTile(world, skirmishart::kWallZTile, side, z + along);
+        for (std::int32_t along = 2; along < 32 && built; along += 16)
+            built = placeTile(world, skirmishart::kWallZTile, side, z + along);
     }
     return built;
 }
@@ -392,7 +392,8 @@ bool fillStarterWorld(World& world, const Options& options) {
     Door* door = Door::createRegistered();
     if (door == nullptr) return false;
     door->displayName = "store room door";
-    placeAt(door, Vector3(static_cast<float>(rooms[1][0] + 16) * toWorld, ground, static_cast<float>(rooms[1][1]) * toWorld),
+    placeAt(door,
+            Vector3(static_cast<float>(rooms[1][0] + 16) * toWorld, ground, static_cast<float>(rooms[1][1]) * toWorld),
             Integer3(8, 12, 2));
     door->setLocked(true);
     door->chanceToUnlock = 0;
@@ -400,8 +401,10 @@ bool fillStarterWorld(World& world, const Options& options) {
     Container* chest = Container::createRegistered();
     if (chest == nullptr) return false;
     chest->displayName = "chest";
-    placeAt(chest, Vector3(static_cast<float>(rooms[0][0] + 30) * toWorld, ground, static_cast<float>(rooms[0][1] + 26) * toWorld),
-            Integer3(4, 4, 4));
+    placeAt(
+        chest,
+        Vector3(static_cast<float>(rooms[0][0] + 30) * toWorld, ground, static_cast<float>(rooms[0][1] + 26) * toWorld),
+        Integer3(4, 4, 4));
     Keys* key = Keys::createRegistered();
     if (key == nullptr) return false;
     key->displayName = "store room key";
