@@ -60,7 +60,7 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
               const HeadlessFrameHook& beforeFrame) {
     World& world = *theWorld;
     std::int32_t idle = 0;
-    while (world.tickCount < end && !client.isClosing()) {
+    while (world.tickCount < end && !client.isClosing() && missionResult(world) == 0) {
         const std::int32_t before = world.tickCount;
         now += kFrameMs;
         if (beforeFrame) beforeFrame(client);
@@ -77,9 +77,25 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
     result.gameClock = world.gameClock;
     result.checksum = world.stateChecksum();
     result.outOfSync = client.outOfSyncReported;
+    result.result = missionResult(world);
 }
 
 }  // namespace
+
+std::int32_t missionResult(const World& world) {
+    const String value = world.variables.get(String("result"));
+    if (value == "1") return 1;
+    if (value == "2") return 2;
+    if (value == "3") return 3;
+    return 0;
+}
+
+String missionResultText(std::int32_t result) {
+    String text;
+    if (result == 1 || result == 2) text.format(", side %d won", static_cast<int>(result));
+    if (result == 3) text = ", time limit";
+    return text;
+}
 
 HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status, WWindowManager* input,
                                          bool saveReplay, const HeadlessFrameHook& beforeFrame) {
@@ -153,9 +169,9 @@ bool runStartMission(WWindow* screen) {
     if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
     WWindowManager* input = screen != nullptr ? screen->windowManager() : nullptr;
     const auto printLine = [&path](const HeadlessMissionResult& result) {
-        getLogStream()->printf("Mission %s: tick %d, game clock %lld ms, state checksum %08X\n", path.c_str(),
+        getLogStream()->printf("Mission %s: tick %d, game clock %lld ms, state checksum %08X%s\n", path.c_str(),
                                static_cast<int>(result.tick), static_cast<long long>(result.gameClock),
-                               static_cast<unsigned>(result.checksum));
+                               static_cast<unsigned>(result.checksum), missionResultText(result.result).c_str());
     };
     // A window that stays open watches the mission while it runs; otherwise
     // the run is headless and a window shows where it ended.

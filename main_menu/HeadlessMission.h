@@ -35,7 +35,17 @@ struct HeadlessMissionResult {
     bool outOfSync = false;
     /// What the run recorded: its replay.
     Recording recording;
+    /// The mission's "result" when the run stopped on it (see missionResult); 0 when it ran its ticks.
+    std::int32_t result = 0;
 };
+
+/// The World variable "result" the mission's triggers set once it is
+/// decided: 1 or 2 for the side that won, 3 at the time limit. 0 while it is
+/// unset or holds anything else.
+std::int32_t missionResult(const World& world);
+
+/// ", side 1 won" or ", time limit" for a result; "" for 0.
+String missionResultText(std::int32_t result);
 
 /// Called before each frame of a headless run with the run's client: a
 /// script's orders go through it as a player's would.
@@ -43,7 +53,8 @@ using HeadlessFrameHook = std::function<void(Client&)>;
 
 /// Plays the path as a mission started directly (Client::playMission with
 /// its local server: setup strings, spawning, Ready, Start) and runs ticks
-/// ticks in its game window, one per frame of a simulated clock. The World
+/// ticks in its game window, one per frame of a simulated clock, or until the
+/// mission sets its result. The World
 /// is the current one, replaced by the run; the load reports to the status
 /// when given.
 /// With a window manager, its input is recorded ("-recordInput") or played

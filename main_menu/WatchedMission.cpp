@@ -89,6 +89,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         result.gameClock = theWorld->gameClock;
         result.checksum = theWorld->stateChecksum();
         result.outOfSync = client.outOfSyncReported;
+        result.result = missionResult(*theWorld);
         if (onEnd) onEnd(result);
     };
     StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
@@ -105,7 +106,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         const auto running = std::make_shared<bool>(true);
         const auto step = [&, running]() -> bool {
             if (!*running) return false;
-            if (world.tickCount >= last || client.isClosing() || idle > kMaxIdleFrames) {
+            if (world.tickCount >= last || client.isClosing() || idle > kMaxIdleFrames || missionResult(world) != 0) {
                 end();
                 return false;
             }

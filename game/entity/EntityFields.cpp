@@ -87,11 +87,17 @@ void Entity::describeFields(EntityStream& s) {
     transferNarrow(s, "motileflags", flags, 0, 0);
     bool bound = !footprint.isZero();
     s.transferBool("bound", bound, false, KindBool, 0);
+    // A saved game turns each entity back to its exact heading, not only to
+    // its picture's direction: a heading between two pictures turns on later.
+    bool savedHeading = false;
+    Matrix3 heading;
     // A template never moves the entities it is applied over.
     if (!(reading && s.templateRead)) {
         Transform frame(orientation, worldPosition);
         s.transferFrame("frame", frame, Transform(), 0);
         if (reading) {
+            savedHeading = entityfiles::savedGameStreaming();
+            heading = frame.matrix;
             worldPosition = frame.translation;
             placeAfterRead(*this, bound);
         } else if (s.mode == EntityStream::Apply) {
@@ -137,9 +143,9 @@ void Entity::describeFields(EntityStream& s) {
     if (reading || s.mode == EntityStream::Apply) {
         const std::uint16_t storedIndex = sequenceIndex;
         const std::uint16_t storedFrame = sequenceFrame;
+        const std::uint16_t storedDelay = sequenceDelay;
         const std::uint16_t storedAnimationFrame = animationFrame;
         const std::int8_t storedRotation = animationRotation;
-        const std::uint16_t storedDelay = sequenceDelay;
         setSpriteKeepingSchedule(*this, spritePath);
         setSequenceIndex(storedIndex);
         sequenceFrame = storedFrame;
@@ -150,6 +156,7 @@ void Entity::describeFields(EntityStream& s) {
         if (Sprite* sprite = currentSprite(); sprite != nullptr) {
             sequence = sprite->getSequence(sequenceIndex);
             settleRotation(*this);
+            if (savedHeading) orientation = heading;
             updateDirectionFrame();
         }
     }

@@ -80,7 +80,9 @@ bool Player::addMember(EntityHandle h) {
         return true;
     }
     squad.push_back(h);
-    if (isComputer()) controller.resolve()->addUnit(h);
+    // A continued game's controller comes back with its units bound: binding
+    // them again would redraw their schedules and change the game.
+    if (isComputer() && !saveGameMode) controller.resolve()->addUnit(h);
     return false;
 }
 

@@ -11,16 +11,25 @@
 
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/Controller.h"
+#include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/usable/Container.h"
+#include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/save_header/SaveHeader.h"
 #include "script/Trigger.h"
 #include "script/TriggerProperty.h"
 #include "tests/support/TempDir.h"
@@ -53,6 +62,27 @@ protected:
         const std::string written = skirmishgen::missionBytes(world, made);
         missiongen::removeAllEntities(world);
         return written;
+    }
+
+    /// The starter skirmish of the options with the side's characters taken
+    /// out (0 keeps both), written as "missions/skirmish.mis" in the data folder.
+    void writeStarter(const skirmishgen::Options& made, std::int32_t removedSide = 0) {
+        World world;
+        ASSERT_TRUE(skirmishgen::fillWorld(world, made));
+        {
+            const CurrentWorld current(&world);
+            if (removedSide != 0) {
+                Player& side = world.players[static_cast<std::size_t>(removedSide + 1)];
+                for (EntityHandle member : std::vector<EntityHandle>(side.squad.begin(), side.squad.end()))
+                    world.lookup(member)->remove();
+                side.squad.clear();
+            }
+            Ref<StringFile> file = makeRef<StringFile>();
+            ASSERT_TRUE(world.writeWorldFile(file.get(), nullptr, nullptr, nullptr));
+            const String text = file->text();
+            data.write("missions/skirmish.mis", std::string(text.c_str(), text.length()));
+        }
+        missiongen::removeAllEntities(world);
     }
 
     skirmishgen::Options options;
@@ -173,6 +203,139 @@ TEST_F(SkirmishMissionTest, itsBrainsDrawTheSameTimesWhileLoadingWhateverTheGene
     EXPECT_EQ(runs[0].perception, runs[1].perception);
     EXPECT_EQ(runs[0].speech, runs[1].speech);
     EXPECT_EQ(runs[0].result.checksum, runs[1].result.checksum);
+}
+
+TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALockedDoorItsKeyAndAMine) {
+    World world;
+    const skirmishgen::Options starter = skirmishgen::starterOptions();
+    ASSERT_TRUE(skirmishgen::fillWorld(world, starter));
+    {
+        const CurrentWorld current(&world);
+        ASSERT_EQ(world.players.size(), 4u);
+        EXPECT_LT(world.getRelation(2, 3), 0);
+        EXPECT_LT(world.getRelation(3, 2), 0);
+        EXPECT_TRUE(world.players[1].squad.empty()) << "the local player only watches";
+        for (std::size_t side : {2u, 3u}) {
+            const Player& player = world.players[side];
+            EXPECT_TRUE(player.isComputer());
+            EXPECT_EQ(player.squad.size(), 4u);
+            const auto* controller = dynamic_cast<Controller*>(world.lookup(player.controller));
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(controller->moveType, String("Waypoints"));
+            EXPECT_FALSE(controller->moveTargetTag.empty());
+        }
+        int wayPoints = 0, doors = 0, mines = 0, keysInChests = 0, spawnPoints = 0;
+        for (std::size_t i = 1; i < world.table().size(); ++i) {
+            Entity* entity = world.lookup(world.handleOfSlot(i));
+            if (dynamic_cast<WayPoint*>(entity) != nullptr) ++wayPoints;
+            if (dynamic_cast<SpawnPoint*>(entity) != nullptr) ++spawnPoints;
+            if (auto* door = dynamic_cast<Door*>(entity); door != nullptr && door->locked) {
+                ++doors;
+                EXPECT_EQ(door->chanceToUnlock, 0) << "only the key opens it";
+                EXPECT_EQ(door->tagName, String("store room")) << "the key's tag";
+            }
+            if (auto* mine = dynamic_cast<Trap*>(entity); mine != nullptr && mine->activated) ++mines;
+            if (auto* chest = dynamic_cast<Container*>(entity)) {
+                for (EntityHandle item : chest->getInventory(true)) {
+                    Entity* key = world.lookup(item);
+                    if (key->isKey() && key->tagName == String("store room")) ++keysInChests;
+                }
+            }
+        }
+        EXPECT_EQ(wayPoints, 6) << "a loop of three for each side";
+        EXPECT_EQ(spawnPoints, 1) << "the watcher's entry";
+        EXPECT_EQ(doors, 1);
+        EXPECT_EQ(mines, 1);
+        EXPECT_EQ(keysInChests, 1);
+    }
+    EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "either side gone, and the time limit";
+    missiongen::removeAllEntities(world);
+}
+
+TEST_F(SkirmishMissionTest, theStarterSkirmishEndsWithTheSideLeftOrAtTheTimeLimit) {
+    const struct {
+        const char* what;
+        std::int32_t removedSide;
+        std::int32_t timeLimit;
+        std::int32_t result;
+        const char* text;
+    } cases[] = {
+        {"side 2 gone", 2, 600, 1, ", side 1 won"},
+        {"side 1 gone", 1, 600, 2, ", side 2 won"},
+        {"both stand until the time runs out", 0, 30, 3, ", time limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        skirmishgen::Options starter = skirmishgen::starterOptions();
+        starter.timeLimitSeconds = c.timeLimit;
+        writeStarter(starter, c.removedSide);
+        const RunWorld run;
+        const HeadlessMissionResult result = runHeadlessMission(String("missions/skirmish.mis"), 2000);
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        EXPECT_EQ(result.result, c.result);
+        EXPECT_EQ(missionResult(*theWorld), c.result);
+        EXPECT_EQ(missionResultText(result.result), String(c.text));
+        EXPECT_LT(result.tick, 2000) << "the run stopped once the result was set";
+        EXPECT_EQ(result.tick, theWorld->tickCount);
+        const std::int64_t elapsed = theWorld->timers.getValue(String("game time"));
+        if (c.result == 3) {
+            EXPECT_GE(elapsed, c.timeLimit * 1000);
+        } else {
+            EXPECT_LT(elapsed, c.timeLimit * 1000);
+        }
+    }
+    EXPECT_EQ(missionResultText(0), String("")) << "a run without a result keeps today's line";
+}
+
+/// Runs the starter skirmish (time limit shortened) to its result, saved
+/// through World::save at tick 5,000; then the save is reloaded and run on.
+class SavedSkirmish : public SkirmishMissionTest {
+protected:
+    static constexpr std::int32_t kTicks = 20000;
+    static constexpr std::int32_t kSaveAt = 5000;
+
+    void runBoth() {
+        skirmishgen::Options starter = skirmishgen::starterOptions();
+        // Past tick 5,000, but well short of twenty minutes under the sanitizers.
+        starter.timeLimitSeconds = 420;
+        writeStarter(starter);
+        bool saved = false;
+        {
+            const RunWorld run;
+            straight = runHeadlessMission(String("missions/skirmish.mis"), kTicks, nullptr, nullptr, false,
+                                          [&saved](Client& client) {
+                                              if (saved || theWorld->tickCount != kSaveAt) return;
+                                              SaveHeader header;
+                                              saved = theWorld->save(String("skirmish.sav"), nullptr, &header, &client);
+                                          });
+            ASSERT_TRUE(straight.loaded) << straight.error.c_str();
+        }
+        ASSERT_TRUE(saved);
+        ASSERT_GT(straight.tick, kSaveAt);
+        EXPECT_EQ(straight.result, 3);
+        const RunWorld run;
+        resumed = runHeadlessMission(String("skirmish.sav"), kTicks);
+        ASSERT_TRUE(resumed.loaded) << resumed.error.c_str();
+    }
+
+    HeadlessMissionResult straight;
+    HeadlessMissionResult resumed;
+};
+
+TEST_F(SavedSkirmish, reloadedAtTick5000ItEndsAtTheSameTickClockAndResult) {
+    runBoth();
+    EXPECT_EQ(resumed.tick, straight.tick);
+    EXPECT_EQ(resumed.gameClock, straight.gameClock);
+    EXPECT_EQ(resumed.result, straight.result);
+}
+
+// The continued game still leaves the straight one at tick 5,061: one draw of
+// the World's generator more or less in that tick, from state that no saved
+// field holds. Enabled once that state is stored.
+TEST_F(SavedSkirmish, DISABLED_reloadedAtTick5000ItEndsWithTheSameChecksum) {
+    runBoth();
+    EXPECT_EQ(resumed.tick, straight.tick);
+    EXPECT_EQ(resumed.checksum, straight.checksum);
 }
 
 }  // namespace

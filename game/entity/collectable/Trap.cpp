@@ -13,6 +13,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/WorldHandler.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -428,5 +429,16 @@ void Trap::start() {
     if (!isOnMap() && holding != nullptr && !holding->isActor() && !isKind("Item Trap")) {
         print("Trap type %s should not be placed on %s", itemType.c_str(), holding->getDisplayName().c_str());
     }
-    if (activated) arm(owner, holder, false);
+    if (!activated) return;
+    // A saved game brings the armed trap's schedule back: arming again only
+    // registers it, a fresh scan time would change the game.
+    const float engineThink = nextEngineThink;
+    const std::int64_t gameThink = nextGameThink;
+    const std::int64_t detonation = detonationTime;
+    arm(owner, holder, false);
+    if (saveGameMode) {
+        nextEngineThink = engineThink;
+        nextGameThink = gameThink;
+        detonationTime = detonation;
+    }
 }

@@ -1,12 +1,20 @@
 // Writes a generated skirmish mission, its speech texts and its fighters'
 // sprite under a data folder: <folder>/<mission>, <mission> with
 // "_speech.txt" for ".mis", and <folder>/sprites/skirmisher.spr.
+// With --starter, writes the starter data's skirmish, "missions/skirmish.mis"
+// and its speech file (the sprite comes from make_skirmish_art); with
+// --check, compares those two files with what it would write and fails when
+// one differs or is missing.
 //
 //   make_skirmish_mission <data folder> <mission path> [characters per side]
+//   make_skirmish_mission --starter <data folder>
+//   make_skirmish_mission --check <data folder>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "SkirmishMission.h"
@@ -25,11 +33,70 @@ bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+/// The speech file of a mission path: ".mis" becomes "_speech.txt".
+std::string speechPathOf(std::string mission) {
+    if (mission.size() > 4 && mission.compare(mission.size() - 4, 4, ".mis") == 0) mission.resize(mission.size() - 4);
+    return mission + "_speech.txt";
+}
+
+/// The mission's bytes, made with the folder as the search path (the
+/// characters read their sprite from it); empty on failure.
+std::string generate(const std::filesystem::path& root, const skirmishgen::Options& options) {
+    fileManager().setSearchPath(String(root.string().c_str()));
+    Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    registerEntityClasses();
+    std::string bytes;
+    {
+        World world;
+        bytes = skirmishgen::missionBytes(world, options);
+        missiongen::removeAllEntities(world);
+    }
+    fileManager().resetForTests();
+    return bytes;
+}
+
+/// The starter skirmish: written, or with check compared with what is there.
+int starter(const std::filesystem::path& root, bool check) {
+    skirmishgen::Options options = skirmishgen::starterOptions();
+    const std::string mission = "missions/skirmish.mis";
+    const std::string speech = speechPathOf(mission);
+    options.speechFile = speech.c_str();
+    const std::string bytes = generate(root, options);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
+        return 1;
+    }
+    const std::pair<std::string, std::string> files[] = {{mission, bytes}, {speech, skirmishgen::speechText()}};
+    int status = 0;
+    for (const auto& [path, wanted] : files) {
+        const std::filesystem::path file = root / path;
+        if (check) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (have != wanted) {
+                std::fprintf(stderr,
+                             "make_skirmish_mission: %s is not what the generator writes; run "
+                             "make_skirmish_mission --starter %s\n",
+                             file.string().c_str(), root.string().c_str());
+                status = 1;
+            }
+        } else if (!writeFile(file, wanted)) {
+            std::fprintf(stderr, "make_skirmish_mission: %s not written\n", file.string().c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && (std::strcmp(argv[1], "--starter") == 0 || std::strcmp(argv[1], "--check") == 0))
+        return starter(std::filesystem::path(argv[2]), std::strcmp(argv[1], "--check") == 0);
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: make_skirmish_mission <data folder> <mission path> [characters per side]\n");
+        std::fprintf(stderr,
+                     "usage: make_skirmish_mission <data folder> <mission path> [characters per side]\n"
+                     "       make_skirmish_mission --starter|--check <data folder>\n");
         return 2;
     }
     const std::filesystem::path root(argv[1]);
@@ -39,9 +106,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_skirmish_mission: 1 to 16 characters per side\n");
         return 2;
     }
-    std::string speech = argv[2];
-    if (speech.size() > 4 && speech.compare(speech.size() - 4, 4, ".mis") == 0) speech.resize(speech.size() - 4);
-    speech += "_speech.txt";
+    const std::string speech = speechPathOf(argv[2]);
     options.speechFile = speech.c_str();
     if (!writeFile(root / speech, skirmishgen::speechText())) {
         std::fprintf(stderr, "make_skirmish_mission: %s not written\n", speech.c_str());
@@ -53,22 +118,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_skirmish_mission: the sprite was not written\n");
         return 1;
     }
-    fileManager().setSearchPath(String(root.string().c_str()));
-    Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-    registerEntityClasses();
-    int status = 0;
-    {
-        World world;
-        const std::string bytes = skirmishgen::missionBytes(world, options);
-        missiongen::removeAllEntities(world);
-        if (bytes.empty()) {
-            std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
-            status = 1;
-        } else if (!writeFile(root / argv[2], bytes)) {
-            std::fprintf(stderr, "make_skirmish_mission: %s not written\n", argv[2]);
-            status = 1;
-        }
+    const std::string bytes = generate(root, options);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
+        return 1;
     }
-    fileManager().resetForTests();
-    return status;
+    if (!writeFile(root / argv[2], bytes)) {
+        std::fprintf(stderr, "make_skirmish_mission: %s not written\n", argv[2]);
+        return 1;
+    }
+    return 0;
 }

@@ -12,12 +12,22 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/ai/Controller.h"
 #include "game/entity/collectable/Ammo.h"
+#include "game/entity/collectable/Armour.h"
+#include "game/entity/collectable/Consumable.h"
+#include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/usable/Container.h"
+#include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
+#include "script/QuantityConditions.h"
 #include "script/Trigger.h"
 #include "script/VariableActions.h"
 
@@ -159,7 +169,286 @@ void addRandomTimerTrigger(World& world) {
     world.triggers.add(trigger);
 }
 
+// ---- The starter data's skirmish ---------------------------------------------------------------
+
+/// The players of the starter skirmish: the local human's watching slot and the two sides.
+constexpr std::int32_t kWatcher = 1;
+constexpr std::int32_t kSideOne = 2;
+constexpr std::int32_t kSideTwo = 3;
+
+/// A room of wall tiles, its corner at (x, z) map units, 40 across and 32
+/// deep, the doorway in the middle of its south wall (the door tile's picture).
+bool buildRoom(World& world, std::int32_t x, std::int32_t z) {
+    bool built = placeTile(world, skirmishart::kWallXTile, x, z) &&
+                 placeTile(world, skirmishart::kDoorTile, x + 16, z) &&
+                 placeTile(world, skirmishart::kWallXTile, x + 24, z);
+    for (std::int32_t along = 0; along < 40 && built; along += 16)
+        built = placeTile(world, skirmishart::kWallXTile, x + std::min(along, 24), z + 32);
+    for (std::int32_t side : {x - 2, x + 38}) {
+        for (std::int32_t along = 2; along < 32 && built; along += 16)
+            built = placeTile(world, skirmishart::kWallZTile, side, z + along);
+    }
+    return built;
+}
+
+/// Places an entity's box of the size at a point (world units) and files it in the map's cells.
+void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
+    entity->worldPosition = at;
+    entity->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                                static_cast<std::int32_t>(at.z * 4.0f));
+    entity->farCorner = entity->position + size;
+    entity->updateMapCells();
+}
+
+/// Rounds of an ammunition type.
+Ammo* makeRounds(const char* type, std::int32_t count) {
+    Ammo* rounds = Ammo::createRegistered();
+    if (rounds == nullptr) return nullptr;
+    rounds->ammoType = String(type);
+    rounds->count = count;
+    rounds->displayName = String(type) + " rounds";
+    return rounds;
+}
+
+/// A single-shot gun of the ammunition type, its magazine full. The damage
+/// is low against the fighters' hit points so a fight takes many hits.
+Weapon* makeGun(const char* name, const char* ammo, std::int32_t magazine, std::int32_t low, std::int32_t high,
+                const char* range, float reach) {
+    Weapon* gun = Weapon::createRegistered();
+    if (gun == nullptr) return nullptr;
+    gun->displayName = name;
+    gun->ammoType = String(ammo);
+    gun->magazineCapacity = magazine;
+    gun->minimumDamage = low;
+    gun->maximumDamage = high;
+    WeaponMode& mode = gun->modes[0];
+    mode.enabled = 1;
+    mode.displayName = "Single";
+    mode.weaponSkill = "smallGuns";
+    mode.rangeClass = range;
+    mode.maximumRange = reach;
+    mode.spread = "None";
+    mode.ammoUsage = 1;
+    mode.actionCostType = "Ranged Single";
+    Ammo* loaded = makeRounds(ammo, magazine);
+    if (loaded == nullptr) return nullptr;
+    gun->loadedAmmo = loaded->getHandle();
+    return gun;
+}
+
+/// Puts a made item in an inventory; false when it was not made or not taken.
+bool give(Entity* holder, Entity* item) {
+    return item != nullptr && holder->addToInventory(item->getHandle(), item->getCount(), 0).code == 0;
+}
+
+/// A fighter of a side: a rifle in hand; a pistol, both ammunitions, armour
+/// and a medical kit in the pack.
+Actor* makeStarterFighter(World& world, const Options& options, std::int32_t player, std::int32_t n,
+                          const Vector3& at) {
+    Actor* actor = Actor::createRegistered();
+    if (actor == nullptr) return nullptr;
+    actor->displayName = numbered(player == kSideOne ? "ranger %d" : "raider %d", n);
+    actor->itemType = "Human";
+    actor->setSprite(options.spritePath);
+    actor->playerIndex = player;
+    for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
+        for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = 6;
+        sheet->derived[Derived::MaxHitPoints] = 60;
+        sheet->derived[Derived::MaxActionPoints] = 10;
+        sheet->derived[Derived::MaxCarryWeight] = 150;
+        sheet->skills[Skills::SmallGuns] = 55;
+    }
+    actor->status.hitPoints = 60;
+    actor->status.actionPoints = 10.0f;
+    actor->standHeight = 9;
+    actor->worldPosition = at;
+    actor->position = Integer3(static_cast<std::int32_t>((at.x + actor->drawingOffset.x) * 4.0f),
+                               static_cast<std::int32_t>(at.y * 4.0f),
+                               static_cast<std::int32_t>((at.z + actor->drawingOffset.z) * 4.0f));
+    actor->farCorner = actor->position + Integer3(2, 9, 2);
+    actor->nextEngineThink = 0.0f;
+    actor->updateMapCells();
+    Weapon* rifle = makeGun("rifle", ".223", 10, 3, 7, "Long", 60.0f);
+    if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
+    Armour* armour = Armour::createRegistered();
+    if (armour != nullptr) armour->displayName = "padded vest";
+    Consumable* kit = Consumable::createRegistered();
+    if (kit != nullptr) {
+        kit->displayName = "medical kit";
+        kit->effectedAttribute = "hitPoints";
+        kit->minimum = 10;
+    }
+    if (!give(actor, makeRounds(".223", options.spareRounds)) ||
+        !give(actor, makeGun("pistol", "9mm", 8, 2, 5, "Short", 25.0f)) || !give(actor, makeRounds("9mm", 16)) ||
+        !give(actor, armour) || !give(actor, kit))
+        return nullptr;
+    world.players[static_cast<std::size_t>(player)].addMember(actor->getHandle());
+    return actor;
+}
+
+/// A loop of way points under the tag, one at each corner.
+bool layPatrol(const char* tag, const std::vector<Vector3>& corners) {
+    const auto count = static_cast<std::int32_t>(corners.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        WayPoint* point = WayPoint::createRegistered();
+        if (point == nullptr) return false;
+        point->waypointIndex = i;
+        point->nextWaypointList = numbered("%d", (i + 1) % count);
+        point->pauseTime = 2.0f;
+        placeAt(point, corners[static_cast<std::size_t>(i)], Integer3(1, 1, 1));
+        point->setTagName(String(tag));
+    }
+    return true;
+}
+
+/// Makes the player a computer player whose controller walks the patrol.
+bool commandSide(World& world, std::int32_t player, const char* patrol) {
+    Player& side = world.players[static_cast<std::size_t>(player)];
+    side.setControlType(Player::Computer);
+    auto* controller = dynamic_cast<Controller*>(world.lookup(side.controller));
+    if (controller == nullptr) return false;
+    controller->moveType = "Waypoints";
+    controller->moveTargetTag = patrol;
+    return true;
+}
+
+/// Once, while "result" is unset and the condition holds, sets it to the value.
+void addResultTrigger(World& world, const char* name, TriggerCondition* condition, const char* value) {
+    auto* trigger = new Trigger();
+    trigger->name = name;
+    trigger->checkInterval = 1.0f;
+    auto* undecided = new ConditionVariable();
+    undecided->variable = "result";
+    trigger->addProperty(undecided);
+    trigger->addProperty(condition);
+    auto* decide = new ActionSetVariable();
+    decide->variable = "result";
+    decide->value = value;
+    trigger->addProperty(decide);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// No living character of the player is left.
+TriggerCondition* sideGone(std::int32_t player) {
+    auto* gone = new ConditionQuantityCheckPlayer();
+    gone->players = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(player)};
+    gone->check.type = QuantityType{"Alive", ""};
+    gone->check.number = QualifiedNumber{QualifiedNumber::LessThan, 1, 1};
+    return gone;
+}
+
+/// The starter skirmish: two rooms at the west and east ends where the sides
+/// start, a store room between them behind a locked door whose key lies in a
+/// chest of the west room, a pressure mine in the yard, a patrol loop for each
+/// side, and the triggers that decide "result".
+bool fillStarterWorld(World& world, const Options& options) {
+    const float ground = static_cast<float>(kGround) * 0.25f;
+    const std::int32_t m = options.mapSize;
+    const std::int32_t rooms[3][2] = {{m / 8, m / 2 - 16}, {m / 2 - 20, m / 4}, {m * 7 / 8 - 40, m / 2 - 16}};
+    for (const auto& room : rooms) {
+        if (!buildRoom(world, room[0], room[1])) return false;
+    }
+    // A light goes here once lights are entities: one over the store room's door.
+
+    world.mplayerHeader.maxPlayers = 1;
+    world.teams[1].mpEnabled = 1;
+    world.players.resize(4);
+    for (std::int32_t i = 1; i < 4; ++i) {
+        world.players[static_cast<std::size_t>(i)].index = i;
+        world.players[static_cast<std::size_t>(i)].info.team = i;
+    }
+    world.players[kSideOne].name = "Rangers";
+    world.players[kSideTwo].name = "Raiders";
+    world.defaultRelations[kSideOne * 9 + kSideTwo] = -10;
+    world.defaultRelations[kSideTwo * 9 + kSideOne] = -10;
+    world.resetRelations();
+    world.timers.start(String("game time"), 0, false);
+
+    // Each side starts in its room, in a row of four a little apart.
+    const float toWorld = 0.25f;
+    for (std::int32_t player : {kSideOne, kSideTwo}) {
+        const auto* room = rooms[player == kSideOne ? 0 : 2];
+        for (std::int32_t n = 0; n < options.perSide; ++n) {
+            const Vector3 at(static_cast<float>(room[0] + 6 + n * 8) * toWorld, ground,
+                             static_cast<float>(room[1] + 14) * toWorld);
+            if (makeStarterFighter(world, options, player, n, at) == nullptr) return false;
+        }
+    }
+    // The patrols run from each room out through the yard towards the other side.
+    const float yard = static_cast<float>(m / 2 + 40) * toWorld;
+    const float west = static_cast<float>(rooms[0][0] + 20) * toWorld;
+    const float east = static_cast<float>(rooms[2][0] + 20) * toWorld;
+    const float centre = static_cast<float>(m / 2) * toWorld;
+    if (!layPatrol("rangers patrol", {Vector3(west, ground, yard), Vector3(centre, ground, yard + 6.0f),
+                                      Vector3(west + 10.0f, ground, yard + 10.0f)}) ||
+        !layPatrol("raiders patrol", {Vector3(east, ground, yard), Vector3(centre, ground, yard - 6.0f),
+                                      Vector3(east - 10.0f, ground, yard + 10.0f)}))
+        return false;
+    if (!commandSide(world, kSideOne, "rangers patrol") || !commandSide(world, kSideTwo, "raiders patrol"))
+        return false;
+
+    // The store room's door is locked; its key lies in a chest of the west room.
+    Door* door = Door::createRegistered();
+    if (door == nullptr) return false;
+    door->displayName = "store room door";
+    placeAt(door,
+            Vector3(static_cast<float>(rooms[1][0] + 16) * toWorld, ground, static_cast<float>(rooms[1][1]) * toWorld),
+            Integer3(8, 12, 2));
+    door->setLocked(true);
+    door->chanceToUnlock = 0;
+    door->setTagName(String("store room"));
+    Container* chest = Container::createRegistered();
+    if (chest == nullptr) return false;
+    chest->displayName = "chest";
+    placeAt(
+        chest,
+        Vector3(static_cast<float>(rooms[0][0] + 30) * toWorld, ground, static_cast<float>(rooms[0][1] + 26) * toWorld),
+        Integer3(4, 4, 4));
+    Keys* key = Keys::createRegistered();
+    if (key == nullptr) return false;
+    key->displayName = "store room key";
+    key->setTagName(String("store room"));
+    if (!give(chest, key)) return false;
+
+    // A pressure mine on the yard's middle path, armed by nobody's side.
+    Trap* mine = Trap::createRegistered();
+    if (mine == nullptr) return false;
+    mine->itemType = "Pressure Mine";
+    mine->displayName = "mine";
+    mine->minDamage = 8;
+    mine->maxDamage = 14;
+    placeAt(mine, Vector3(centre, ground, yard), Integer3(2, 1, 2));
+    mine->activated = true;
+
+    // Where the watching player enters: the north edge of the yard.
+    SpawnPoint* entry = SpawnPoint::createRegistered();
+    if (entry == nullptr) return false;
+    entry->type = "Specific Player";
+    entry->playerIndex = kWatcher;
+    placeAt(entry, Vector3(centre, ground, static_cast<float>(m - 24) * toWorld), Integer3(1, 1, 1));
+
+    addResultTrigger(world, "rangers gone", sideGone(kSideOne), "2");
+    addResultTrigger(world, "raiders gone", sideGone(kSideTwo), "1");
+    // Whole seconds elapsed: more than one short of the limit is the limit reached.
+    auto* late = new ConditionTimer();
+    late->timer = "game time";
+    const auto last = static_cast<std::int16_t>(std::clamp(options.timeLimitSeconds - 1, 0, 32767));
+    late->number = QualifiedNumber{QualifiedNumber::MoreThan, last, last};
+    addResultTrigger(world, "time limit", late, "3");
+    return true;
+}
+
 }  // namespace
+
+Options starterOptions() {
+    Options options;
+    options.seed = 105;
+    options.perSide = 4;
+    options.starter = true;
+    options.spareRounds = 40;
+    return options;
+}
 
 std::string speechText() {
     return "// The skirmish's speech texts, added to the generic mission texts.\n"
@@ -178,6 +467,11 @@ bool fillWorld(World& world, const Options& options) {
     world.map.setPlayArea(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
 
     if (!layGround(world, options.mapSize)) return false;
+    if (options.starter) {
+        world.mplayerHeader.mapNameKey = options.name;
+        world.mplayerHeader.speechFilePath = options.speechFile;
+        return fillStarterWorld(world, options);
+    }
     if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2)) return false;
     world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.speechFilePath = options.speechFile;

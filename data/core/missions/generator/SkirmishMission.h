@@ -4,7 +4,8 @@
 // their fighters' sprite, and a repeating trigger that draws from the World's
 // generator each time it runs. The tiles and the sprite are the starter
 // data's skirmish art. Everything is drawn from one seed, so the same options
-// always give the same bytes.
+// always give the same bytes. The starter layout (Options::starter) is the
+// starter data's skirmish instead: see fillStarterWorld.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,18 @@ struct Options {
     String spritePath{"sprites/skirmisher.spr"};
     /// The mission's speech file; written from speechText.
     String speechFile{"missions/skirmish_speech.txt"};
+    /// The starter mission's layout instead of the open field: rooms, a
+    /// locked door and its key in a container, a trap, patrols, and
+    /// triggers that set the World variable "result" (see starterOptions).
+    bool starter = false;
+    /// Seconds of game time until the starter mission's "result" becomes 3.
+    std::int32_t timeLimitSeconds = 20 * 60;
 };
+
+/// The options "missions/skirmish.mis" of the starter data is made with:
+/// two computer sides of four (players 2 and 3, sides 1 and 2 of "result")
+/// while player 1, the local human's slot, only watches.
+Options starterOptions();
 
 /// The mission's speech texts, added to the generic mission texts.
 std::string speechText();

@@ -305,6 +305,36 @@ TEST_F(BaseAITest, writingABrainDrawsNothingAndASavedGameKeepsItsPerceptionTime)
     EXPECT_EQ(theWorld->getRandom().seed, before);
 }
 
+TEST_F(BaseAITest, aSavedGameKeepsTheMovesJustOrderedAndTheWeaponCheckAndRefusesTooManyMoves) {
+    BaseAI* brain = raisedBrain();
+    brain->lastWeaponCheck = 41.5f;
+    brain->recentMoves = {{Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f), 0.5f},
+                          {Vector3(7.0f, 8.0f, 9.0f), Vector3(10.0f, 11.0f, 12.0f), 0.0f}};
+    entityfiles::FlagScope scope(entityfiles::savedGameStreaming(), true);
+    const std::string saved = bytesOf([&](BOStream& out) { brain->writeTagged(out); });
+    BaseAI* fromSave = BaseAI::createRegistered();
+    {
+        Input input(saved);
+        fromSave->readTagged(input.in);
+        EXPECT_FALSE(input.in.failed());
+    }
+    EXPECT_EQ(fromSave->lastWeaponCheck, 41.5f);
+    ASSERT_EQ(fromSave->recentMoves.size(), 2u) << "a refused repeat stays refused in the continued game";
+    EXPECT_EQ(fromSave->recentMoves[1].to, Vector3(10.0f, 11.0f, 12.0f));
+    EXPECT_EQ(fromSave->recentMoves[0].firstMove, 0.5f);
+
+    // The count is the last word before the moves: one past the cap is refused unread.
+    std::string tooMany = saved.substr(0, saved.size() - 2 * 28);
+    const std::uint32_t count = BaseAI::kMaxStoredMoves + 1;
+    std::memcpy(&tooMany[tooMany.size() - 4], &count, 4);
+    tooMany.append(static_cast<std::size_t>(count) * 28, '\0');
+    BaseAI* refused = BaseAI::createRegistered();
+    Input input(tooMany);
+    refused->readTagged(input.in);
+    EXPECT_TRUE(input.in.failed());
+    EXPECT_TRUE(refused->recentMoves.empty());
+}
+
 /// A brain bound to a controller and a stub character of a computer player.
 class BaseAIThinkTest : public BaseAITest {
 protected:
