@@ -3,7 +3,9 @@
 // that points back, binary forms, numbered references, cut copies, entity
 // files and references nested far past the readers' limit, and entities
 // naming a sprite whose frames hold no direction; the items' entity files
-// and binary forms, an actor carrying a capture object, and a brain.
+// and binary forms, an actor carrying a capture object, and a brain; an
+// inventory's entity file with three stacks, and inventory files whose list
+// count is beyond the cap or beyond the block's records.
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -18,11 +20,51 @@
 #include "fuzz/ItemSeeds.h"
 #include "fuzz/SeedWriter.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityStream.h"
+#include "game/entity/collectable/Collectable.h"
 #include "game/entity/tests/NestedEntityBytes.h"
+#include "game/entity/usable/Inventory.h"
 
 namespace {
 
 using entityfuzz::bytesOf;
+using nestedentity::ByteBuilder;
+using nestedentity::text;
+
+/// An Inventory entity file whose block holds "IListSz" and one link record.
+std::string inventoryWithCount(std::int32_t count, const std::string& link) {
+    return ByteBuilder().cstr("<entity>").cstr("2").raw(text("Inventory")).cstr("<esh>").cstr("1").u32(3).str() +
+           ByteBuilder().raw(text("IListSz")).i32(KindInt).u32(4).i32(count).str() + link + nestedentity::esbinRecord();
+}
+
+/// An inventory holding three stacks, one of them partly not lootable.
+bool inventorySeeds(std::vector<seedwriter::Seed>& seeds) {
+    Inventory* inventory = Inventory::createRegistered();
+    if (inventory == nullptr) return false;
+    const char* const kinds[] = {"ration", "flask", "bolt"};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        Collectable* item = Collectable::createRegistered();
+        if (item == nullptr) return false;
+        item->displayName = kinds[i];
+        item->count = 1 + 2 * i;
+        item->setNLCount(i == 2 ? 1 : 0);
+        if (inventory->addToInventory(item->getHandle(), item->count, 1).code != 0) return false;
+    }
+    const std::string file = bytesOf([&](BOStream& out) { writeEntityFile(out, inventory->getHandle()); });
+    Collectable* single = Collectable::createRegistered();
+    if (single == nullptr) return false;
+    const std::string item = bytesOf([&](BOStream& out) { writeEntityFile(out, single->getHandle()); });
+    const std::string link = ByteBuilder()
+                                 .raw(text("ILink0"))
+                                 .i32(KindText)
+                                 .u32(static_cast<std::uint32_t>(item.size() + 4))
+                                 .raw(text(item))
+                                 .str();
+    seeds.push_back({"inventory.ent", file});
+    seeds.push_back({"inventory_fullcount.ent", inventoryWithCount(-1, link)});
+    seeds.push_back({"inventory_pastrecords.ent", inventoryWithCount(40, link)});
+    return true;
+}
 
 bool write(const std::string& folder) {
     entityfuzz::registerClasses();
@@ -97,6 +139,7 @@ bool write(const std::string& folder) {
     seeds.push_back({"brain.ent", bytesOf([&](BOStream& out) { writeEntityFile(out, brain->getHandle()); })});
     seeds.push_back(
         {"brain_ref.bin", bytesOf([&](BOStream& out) { writeEntityReference(out, brain->getHandle(), true); })});
+    if (!inventorySeeds(seeds)) return false;
     return seedwriter::writeSeeds(folder, seeds);
 }
 

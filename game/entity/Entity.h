@@ -809,7 +809,7 @@ public:
     /// Changes the "Tag Name" and moves the entity in the World's tag index with it.
     void setTagName(const String& tag);
     /// Units of the kind held (every held item the kind merges with).
-    virtual std::int32_t countOf(EntityHandle kind);
+    virtual std::int32_t countMatching(EntityHandle kind);
     /// A trap's roll whether the actor finds it; a failed roll sets the trap off.
     virtual bool detectTrap(EntityHandle actor);
     /// The effect entities a consumable lays on a character while it acts.

@@ -10,7 +10,7 @@ void Entity::setTagName(const String& tag) {
     if (indexed) theWorld->addTagName(tagName, ownHandle);
 }
 
-std::int32_t Entity::countOf(EntityHandle) { return 0; }
+std::int32_t Entity::countMatching(EntityHandle) { return 0; }
 bool Entity::detectTrap(EntityHandle) { return false; }
 void Entity::addEffectLink(EntityHandle) {}
 void Entity::removeEffectLink(EntityHandle) {}

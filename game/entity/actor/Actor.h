@@ -416,7 +416,7 @@ public:
     bool hasItem(EntityHandle item) override { return isEquipped(item) || inventoryHas(item); }
     bool hasItemNamed(const String& tag) override { return isEquippedByName(tag) || inventoryHasByName(tag); }
     /// Units of the kind in the inventory and the slots.
-    std::int32_t countOf(EntityHandle kind) override;
+    std::int32_t countMatching(EntityHandle kind) override;
     /// The carried weight: inventory and slots.
     float getWeight() override;
     /// Whether the actor may use the item: race, requirements, broken, crippled limbs.

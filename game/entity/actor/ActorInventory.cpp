@@ -378,9 +378,9 @@ bool Actor::inventoryHasByName(const String& tag) {
     return holder != nullptr && holder->findItemNamed(tag);
 }
 
-std::int32_t Actor::countOf(EntityHandle kind) {
+std::int32_t Actor::countMatching(EntityHandle kind) {
     Entity* holder = inventoryEntity();
-    std::int32_t total = holder != nullptr ? holder->countOf(kind) : 0;
+    std::int32_t total = holder != nullptr ? holder->countMatching(kind) : 0;
     Entity* sample = liveEntity(kind);
     if (sample == nullptr) return total;
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {

@@ -103,7 +103,7 @@ std::int32_t Actor::getBarterValue(EntityHandle otherHandle, EntityHandle itemHa
     }
 
     // A computer trader's stock saturates: beyond u units each more is worth less.
-    const std::int64_t owned = countOf(itemHandle);
+    const std::int64_t owned = countMatching(itemHandle);
     const std::int64_t n = count;
     std::int64_t u = item->isAmmo() ? 1000 : 3;
     if (isQuarterMaster()) u *= 5;

@@ -65,8 +65,9 @@ void Collectable::describeFields(EntityStream& s) {
     Entity::describeFields(s);
     s.beginSection("Collectable");
     s.transferInt("Count", count, 1, KindInt, 3);
-    // Loaded files and templates never carry the unlisted part; a duplicate does.
-    if (s.mode != EntityStream::Read || entityfiles::duplicating()) {
+    // Loaded files and templates never carry the unlisted part; a duplicate
+    // and a saved game, which continues where it stopped, do.
+    if (s.mode != EntityStream::Read || entityfiles::duplicating() || entityfiles::savedGameStreaming()) {
         s.transferInt("NLCount", nlCount, 0, KindInt, 0);
     }
     s.transferFloat("Weight", weight, 0.0f, KindFloat, 2);

@@ -157,9 +157,9 @@ bool Container::findItemNamed(const String& tag) {
     return contents != nullptr && contents->findItemNamed(tag);
 }
 
-std::int32_t Container::countOf(EntityHandle kind) {
+std::int32_t Container::countMatching(EntityHandle kind) {
     Inventory* contents = held();
-    return contents != nullptr ? contents->countOf(kind) : 0;
+    return contents != nullptr ? contents->countMatching(kind) : 0;
 }
 
 float Container::getWeight() {

@@ -68,7 +68,7 @@ public:
     bool holdsItem(EntityHandle item) override;
     bool ownsItem(EntityHandle item) override;
     bool findItemNamed(const String& tag) override;
-    std::int32_t countOf(EntityHandle kind) override;
+    std::int32_t countMatching(EntityHandle kind) override;
     float getWeight() override;
     EntityHandleList getInventory(bool all) override;
     EntityHandle getInventoryHandle() override { return inventory; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
@@ -53,11 +54,6 @@ void Inventory::initDefaults() {
 void Inventory::remove() {
     Entity::remove();
     clearInventory();
-}
-
-void Inventory::describeFields(EntityStream& stream) {
-    Entity::describeFields(stream);
-    stream.transferEntityList("Items", items, EntityHandleList(), 0);
 }
 
 void Inventory::serialise(EntityBinaryStream& pair) {
@@ -115,10 +111,11 @@ void Inventory::serialise(EntityBinaryStream& pair) {
 
 void Inventory::collectAttached(EntityHandleList& list) {
     Entity::collectAttached(list);
+    // Writing asks this once per held item: a search of the list for each would make that cubic.
+    std::unordered_set<std::uint32_t> present;
+    for (EntityHandle handle : list) present.insert(handle.raw());
     for (EntityHandle handle : items) {
-        if (liveEntity(handle) != nullptr && std::find(list.begin(), list.end(), handle) == list.end()) {
-            list.push_back(handle);
-        }
+        if (liveEntity(handle) != nullptr && present.insert(handle.raw()).second) list.push_back(handle);
     }
 }
 
@@ -214,7 +211,7 @@ void Inventory::clearInventory() {
     validate();
 }
 
-std::int32_t Inventory::countOf(EntityHandle kind) {
+std::int32_t Inventory::countMatching(EntityHandle kind) {
     Entity* sample = liveEntity(kind);
     if (sample == nullptr) return 0;
     std::int64_t total = 0;

@@ -5,7 +5,6 @@
 // ownership rules belong to the owners.
 
 #include <cstdint>
-
 #include <vector>
 
 #include "common/ToolBarValues.h"
@@ -55,7 +54,7 @@ public:
 
     // Held items
     /// Units of the listed items that stack with the kind.
-    std::int32_t countOf(EntityHandle kind) override;
+    std::int32_t countMatching(EntityHandle kind) override;
     /// The exact handle is listed (after dropping invalid entries).
     bool holdsItem(EntityHandle item) override;
     /// The exact handle is listed, as it stands.
@@ -70,6 +69,22 @@ public:
     void validate();
     /// The editor form of the list, front to back.
     std::vector<InventoryListEntry> buildListEntries();
+
+    // The field list (InventoryFields.cpp)
+    void writeItemLinks(EntityStream& s);
+    /// Reads "IListSz"; a count that the block's records cannot hold, or
+    /// past kMaxItems, damages the read and answers false.
+    bool readLinkCount(EntityStream& s, std::int32_t& size);
+    /// Appends the linked items at the back, as they were written.
+    void readItemLinks(EntityStream& s);
+    /// A template read over the inventory: the held items reload their
+    /// templates, and a local game adds the template's items.
+    void readTemplateItems(EntityStream& s);
+    void transferEditorList(EntityStream& s);
+    /// The editor form without validation, which would change the World.
+    std::vector<InventoryListEntry> heldListEntries();
+    /// Empties the inventory and makes each entry again from its template.
+    void rebuildFromList(const std::vector<InventoryListEntry>& entries);
 
     EntityHandleList items;
     /// Changes with every change of the list; windows redraw when it differs.

@@ -389,7 +389,7 @@ TEST_F(ActorItemsTest, countsAndNamesCoverTheSlotsAndTheInventory) {
     ASSERT_EQ(actor->addToInventory(other->getHandle(), 9, 1).code, 0);
     ASSERT_EQ(actor->putInSlot(held->getHandle(), out, 1, 0).code, 0);
     TestItem* sample = TestItem::make(1, 7);
-    EXPECT_EQ(actor->countOf(sample->getHandle()), 7);
+    EXPECT_EQ(actor->countMatching(sample->getHandle()), 7);
     EXPECT_TRUE(actor->isEquippedByName("rounds"));
     EXPECT_FALSE(actor->isEquippedByName(""));
     EXPECT_TRUE(actor->hasItemNamed("rounds"));
@@ -447,7 +447,7 @@ TEST_F(ActorItemsTest, aRefillTheHandCannotTakeIsStowedNotLost) {
     EXPECT_EQ(actor->getHandItem(1), grenade->getHandle());
     EXPECT_EQ(stack->count, 3) << "the copy merged back into its stack";
     EXPECT_EQ(actor->getInventory(false).size(), 1u);
-    EXPECT_EQ(actor->countOf(stack->getHandle()), 4);
+    EXPECT_EQ(actor->countMatching(stack->getHandle()), 4);
 
     // A dead hand answers code 4.
     actor->kickWeapon = EntityHandle();

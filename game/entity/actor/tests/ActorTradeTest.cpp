@@ -9,7 +9,7 @@ namespace {
 /// A trader whose stock of any kind a test sets.
 class Trader : public Actor {
 public:
-    std::int32_t countOf(EntityHandle) override { return owned; }
+    std::int32_t countMatching(EntityHandle) override { return owned; }
     std::int32_t owned = 0;
 };
 

@@ -125,7 +125,7 @@ TEST_F(UseItemTest, aConsumedHandItemIsRefilledFromALikeStack) {
     EXPECT_EQ(copy->kind, 3);
     EXPECT_FALSE(copy->applied);
     EXPECT_EQ(stack->count, 3);
-    EXPECT_EQ(user->countOf(stack->getHandle()), 4);
+    EXPECT_EQ(user->countMatching(stack->getHandle()), 4);
 }
 
 TEST_F(UseItemTest, aTrappedItemIsFoundOrSetOffAndNotUsed) {

@@ -358,6 +358,8 @@ TEST_F(ContainerTest, theFieldStreamCarriesTheInventoryInlineAndDerivesTheState)
     EXPECT_NE(copy->getInventoryHandle(), c->getInventoryHandle());
     const EntityHandleList held = copy->getInventory(false);
     ASSERT_EQ(held.size(), 1u);
+    EXPECT_NE(held[0], item->getHandle()) << "the file carries the stack whole: the copy holds its own";
+    ASSERT_NE(dynamic_cast<TestItem*>(liveEntity(held[0])), nullptr);
     EXPECT_EQ(dynamic_cast<TestItem*>(liveEntity(held[0]))->kind, 5);
 
     // A file without an inventory gives an empty one, never none.
@@ -437,7 +439,7 @@ TEST_F(ContainerWorldTest, aUseOrderOpensTheContainerAndTheTakeCommandsMoveItsIt
     ticks(2);
     EXPECT_EQ(rations->getCount(), 3);
     EXPECT_TRUE(box->containsItem(rations->getHandle()));
-    EXPECT_EQ(looter->countOf(rations->getHandle()), 2);
+    EXPECT_EQ(looter->countMatching(rations->getHandle()), 2);
 
     // What the container does not hold is not taken from it.
     TestItem* stray = weighing(0.0f);
@@ -450,7 +452,7 @@ TEST_F(ContainerWorldTest, aUseOrderOpensTheContainerAndTheTakeCommandsMoveItsIt
     EXPECT_TRUE(box->getInventory(false).empty());
     EXPECT_TRUE(looter->ownsItem(tool->getHandle()));
     // The rest of the rations joined the taken ones: a sample of the kind counts them.
-    EXPECT_EQ(looter->countOf(weighing(0.0f, 1, 3)->getHandle()), 5);
+    EXPECT_EQ(looter->countMatching(weighing(0.0f, 1, 3)->getHandle()), 5);
 }
 
 TEST_F(ContainerWorldTest, takeOrdersPastALockOrThroughTheBareInventoryTakeNothing) {

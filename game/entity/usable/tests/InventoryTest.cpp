@@ -75,7 +75,7 @@ TEST_F(InventoryTest, stacksMergeIntoTheFrontmostMatchingStackAndNewStacksGoToTh
     EXPECT_NE(part.subject, other->getHandle());
     EXPECT_EQ(other->count, 1);
     EXPECT_EQ(inventory->items.front(), part.subject);
-    EXPECT_EQ(inventory->countOf(first.subject), 11);
+    EXPECT_EQ(inventory->countMatching(first.subject), 11);
 
     // A unique item is always a new front entry, itself.
     Collectable* unique = stack(1);
