@@ -21,6 +21,7 @@
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/collectable/SkillKit.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/collectable/VehicleController.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/CombatFX.h"
@@ -34,6 +35,7 @@
 #include "game/entity/usable/Switch.h"
 #include "game/entity/usable/RotatingDoor.h"
 #include "game/entity/usable/Usable.h"
+#include "game/entity/vehicle/Vehicle.h"
 
 namespace {
 
@@ -149,7 +151,9 @@ void registerEntityClasses() {
                                           // Item holders placed on the map.
                                           &Container::classType(),
                                           // Bodies thrown through the air, and what attacks show.
-                                          &Physics::classType(), &CombatFX::classType()};
+                                          &Physics::classType(), &CombatFX::classType(),
+                                          // Vehicles and the controls their drivers hold.
+                                          &Vehicle::classType(), &VehicleController::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

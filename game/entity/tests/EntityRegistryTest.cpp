@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 36);
+    EXPECT_EQ(entityClassCount(), 38);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -188,6 +188,8 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Container")), 33);
     EXPECT_EQ(findEntityClassIndex(String("Physics")), 34);
     EXPECT_EQ(findEntityClassIndex(String("CombatFX")), 35);
+    EXPECT_EQ(findEntityClassIndex(String("Vehicle")), 36);
+    EXPECT_EQ(findEntityClassIndex(String("VehicleController")), 37);
 }
 
 }  // namespace
