@@ -15,10 +15,12 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/entity/collectable/VehicleController.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
+#include "game/net/NetCommand.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Zone.h"
 #include "game/world/tests/UnitFixture.h"
@@ -472,6 +474,63 @@ TEST_F(VehicleTest, deathByDamageUnloadsEveryoneButKillLeavesThemSeated) {
         EXPECT_FALSE(a->footprint.isZero()) << "put down outside";
     }
     EXPECT_EQ(w->controls, EntityHandle());
+}
+
+// ---- In a running World ------------------------------------------------------------------------
+
+/// A character without a brain that sees everything.
+class Rider : public Actor {
+public:
+    static Rider* make() {
+        auto* rider = Entity::createOfClass<Rider>(Actor::classType(), true);
+        rider->createChildren();
+        rider->status.hitPoints = 10;
+        return rider;
+    }
+    bool hasBrain() override { return false; }
+    bool lineOfSightTo(EntityHandle) override { return true; }
+};
+
+TEST_F(VehicleTest, aUseOrderBoardsThroughWorldTicksAndADisembarkOrderLeaves) {
+    LoggedVehicle* v = vehicle();
+    Rider* rider = Rider::make();
+    giveSprite(*rider, "sprites/rider.spr",
+               {{"StandWalk", {0, 1}}, {"StandMagichigh", {0, 1}}, {"StandMagiclow", {0, 1}}, {"StandBreathe", {0, 1}}},
+               3.0f);
+    place(*rider, Vector3(19.0f, 2.0f, 20.5f), Integer3(2, 8, 2));
+    rider->playerIndex = 1;
+    rider->standHeight = 8;
+    rider->posture = actornames::kStand;
+    rider->sheet.current.skills[Skills::Pilot] = 40;
+    rider->sheet.current.derived[Derived::MaxActionPoints] = 10;
+    rider->status.actionPoints = 10.0f;
+    world->turnMode = 0;
+    auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            world->tick();
+            ++world->tickCount;
+            world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+        }
+    };
+    NetCommand use;
+    use.opcode = NetCommand::UseItemOn;
+    use.target = v->getHandle();
+    rider->executeCommand(use);
+    rider->nextEngineThink = world->nextTickTime;
+    for (int i = 0; i < 300 && rider->vehicle.isNull(); ++i) ticks(1);
+    ASSERT_EQ(rider->vehicle, v->getHandle());
+    EXPECT_TRUE(v->isDriver(rider->getHandle()));
+    EXPECT_EQ(v->currentAction, "Idle");
+
+    NetCommand leave;
+    leave.opcode = NetCommand::Disembark;
+    leave.position = Vector3(18.5f, 2.0f, 20.0f);
+    rider->executeCommand(leave);
+    for (int i = 0; i < 300 && !rider->vehicle.isNull(); ++i) ticks(1);
+    EXPECT_TRUE(rider->vehicle.isNull());
+    EXPECT_TRUE(v->isVehicleEmpty());
+    EXPECT_EQ(v->currentAction, "Parked");
+    EXPECT_FALSE(rider->footprint.isZero());
 }
 
 }  // namespace
