@@ -39,7 +39,9 @@ class SquadUnit : public TestUnit {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override { return setUpNewEntity(new SquadUnit(), *this, registered); }
+        Entity* create(bool registered) override {
+            return setUpNewEntity(new SquadUnit(), *this, registered);
+        }
         String getClassName() override { return String("SquadUnit"); }
         std::int32_t getClassFlags() override { return 0; }
     };
