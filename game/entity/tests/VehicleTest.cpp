@@ -22,6 +22,7 @@
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/net/NetCommand.h"
 #include "game/world/MissionFile.h"
+#include "game/world/TurnGroup.h"
 #include "game/world/Zone.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -274,6 +275,26 @@ TEST_F(VehicleTest, dustOnlyGoingForwardFastOverMaterialOne) {
         v->think();
         EXPECT_EQ(world->countEntities() - before, c.puffs) << c.name;
     }
+}
+
+TEST_F(VehicleTest, inTurnBasedPlayATurnEndsAtTheFirstThinkAfterSevenSeconds) {
+    LoggedVehicle* v = vehicle();
+    LoggedVehicle* other = vehicle(Vector3(40.0f, 2.0f, 20.0f));
+    world->turnMode = 1;
+    world->turnGroups = {TurnGroup(v->getHandle(), EntityHandle()), TurnGroup(other->getHandle(), EntityHandle())};
+    world->currentTurnGroup = 0;
+    v->setHavingTurn(true);
+    v->destinationReached = false;
+    world->nextTickTime = 10.0f;
+    v->startTurn();
+    EXPECT_EQ(v->endTurnTime, 17.0f);
+    world->nextTickTime = 17.0f;
+    v->think();
+    EXPECT_TRUE(v->isHavingTurn()) << "not yet past the end";
+    world->nextTickTime = 17.07f;
+    v->think();
+    EXPECT_FALSE(v->isHavingTurn()) << "ended although it has not arrived";
+    world->turnMode = 0;
 }
 
 // ---- The controls item -------------------------------------------------------------------------
