@@ -297,6 +297,13 @@ void Vehicle::think() {
     advanceAnimation();
     rollDrivingChance();
     if (run && theWorld != nullptr) runTime = theWorld->gameClock;
+    if (theWorld != nullptr) {
+        const std::int32_t material = getFloorType();
+        if (material != groundMaterial && isMoving()) {
+            groundMaterial = material;
+            playSoundEvent(8);
+        }
+    }
     makeDust();
     if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = worldClock() + kThinkInterval;
     if (!turnBased()) return;
