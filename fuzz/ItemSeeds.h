@@ -46,6 +46,8 @@
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
 #include "game/entity/usable/Container.h"
+#include "game/entity/vehicle/Vehicle.h"
+#include "game/entity/collectable/VehicleController.h"
 #include "game/entity/usable/RotatingDoor.h"
 
 namespace itemseeds {
@@ -408,6 +410,28 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
             leaf->attached = leaves->getHandle();
             items.push_back(leaf);
         }
+    }
+    // Vehicles: a hummer with a route, a stored hit and a stack aboard, and its controls.
+    if (Vehicle* hummer = Vehicle::createRegistered()) {
+        hummer->itemType = String("Hummer");
+        hummer->passengerSeats = 3;
+        hummer->status.hitPoints = 30;
+        hummer->currentAction = String("Broken");
+        hummer->route = {Vector3(1.0f, 0.0f, 2.0f), Vector3(5.0f, 0.0f, 7.0f)};
+        hummer->routeRunFlags = {1, 0};
+        hummer->runTime = 1234;
+        hummer->lastHit.damage = 12;
+        hummer->lastHit.attacker = carrier.getHandle();
+        hummer->exitPoint = Vector3(2.0f, 0.0f, 3.0f);
+        if (Entity* fuel = Collectable::createRegistered()) {
+            fuel->setCount(2);
+            hummer->addToInventory(fuel->getHandle(), 2, 1);
+        }
+        items.push_back(hummer);
+    }
+    if (VehicleController* wheel = VehicleController::createRegistered()) {
+        wheel->setCanBeRemoved(false);
+        items.push_back(wheel);
     }
     return items;
 }

@@ -750,17 +750,20 @@ public:
     virtual void onProjectileArrived(const Vector3& position);
 
     // ---- Vehicles
-    virtual bool hasDriver();
+    /// No seat of the vehicle holds a live occupant.
+    virtual bool isVehicleEmpty();
     virtual bool isDriver(EntityHandle);
     virtual bool isGunner(EntityHandle);
     /// A vehicle's answer whether the handle rides in it (driver, gunner or a passenger seat).
     virtual bool isOccupant(EntityHandle);
-    virtual bool canEmbark(EntityHandle);
     virtual EntityHandle getDriverHandle();
-    virtual void ejectOccupants(std::int32_t);
-    virtual bool canDriveThrough(EntityHandle);
+    /// Appends the live occupants in seat order.
+    virtual void collectOccupants(EntityHandleList& list);
+    /// A vehicle's exact footprint test against the entity.
+    virtual bool overlapsFootprint(EntityHandle);
     virtual bool isReversing();
-    virtual bool driveStep(std::int32_t, std::int32_t);
+    /// Whether a leaving occupant may stand at the point.
+    virtual bool canPlaceOccupantAt(EntityHandle occupant, const Vector3& point);
     virtual void setExitPoint(const Vector3&);
 
     // ---- Script state, speech, turns, persistence and end of life

@@ -22,6 +22,7 @@
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/collectable/SkillKit.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/collectable/VehicleController.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Radiation.h"
@@ -44,6 +45,7 @@
 #include "game/entity/usable/Switch.h"
 #include "game/entity/usable/RotatingDoor.h"
 #include "game/entity/usable/Usable.h"
+#include "game/entity/vehicle/Vehicle.h"
 
 namespace {
 
@@ -167,7 +169,9 @@ void registerEntityClasses() {
                                           // Overlays, scenery, switchable breakables, effect spawners, drifting scenery.
                                           &Overlay::classType(), &Scenary::classType(), &StateScenary::classType(),
                                           &StateBreakable::classType(), &EffectSpawn::classType(),
-                                          &ScenarySpawn::classType(), &ScenaryMove::classType()};
+                                          &ScenarySpawn::classType(), &ScenaryMove::classType(),
+                                          // Vehicles and the controls their drivers hold.
+                                          &Vehicle::classType(), &VehicleController::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

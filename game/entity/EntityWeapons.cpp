@@ -91,14 +91,13 @@ bool Entity::isCurrentOverlay() { return false; }
 // Entity::spawnOverlay lives with the overlay class (unusable/Overlay.cpp).
 
 // ---- Vehicles
-bool Entity::hasDriver() { return false; }
+bool Entity::isVehicleEmpty() { return false; }
 bool Entity::isDriver(EntityHandle) { return false; }
 bool Entity::isGunner(EntityHandle) { return false; }
 bool Entity::isOccupant(EntityHandle) { return false; }
-bool Entity::canEmbark(EntityHandle) { return false; }
 EntityHandle Entity::getDriverHandle() { return EntityHandle(); }
-void Entity::ejectOccupants(std::int32_t) {}
-bool Entity::canDriveThrough(EntityHandle) { return false; }
+void Entity::collectOccupants(EntityHandleList&) {}
+bool Entity::overlapsFootprint(EntityHandle) { return false; }
 bool Entity::isReversing() { return false; }
-bool Entity::driveStep(std::int32_t, std::int32_t) { return false; }
+bool Entity::canPlaceOccupantAt(EntityHandle, const Vector3&) { return false; }
 void Entity::setExitPoint(const Vector3&) {}

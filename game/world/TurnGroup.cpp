@@ -40,7 +40,7 @@ bool viewShouldFollow(Entity* entity, Player* player) {
     if (entity->isActor() && player != nullptr && player->isHuman()) wanted = true;
     Entity* brain = entity->attached.resolve();
     if (entity->hasBrain() && brain->isTurnFinished()) wanted = true;
-    if (entity->isVehicle() && !entity->hasDriver()) wanted = true;
+    if (entity->isVehicle() && entity->isVehicleEmpty()) wanted = true;
     return wanted && (entity->mapFlags & MapObject::kVisible) != 0;
 }
 

@@ -168,7 +168,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
             switch (mode) {
                 case 0:
-                    passes = !entity->hasDriver() && selfEntity->isHostileTo(handle);
+                    passes = entity->isVehicleEmpty() && selfEntity->isHostileTo(handle);
                     break;
                 case 1:
                     passes = ownerTeam == ownTeam;
@@ -177,7 +177,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
                     passes = ownPlayer == 0;
                     break;
                 case 3:
-                    passes = !entity->hasDriver() && !selfEntity->isFriendlyTo(handle);
+                    passes = entity->isVehicleEmpty() && !selfEntity->isFriendlyTo(handle);
                     break;
                 case 4:
                     passes = true;

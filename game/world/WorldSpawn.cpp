@@ -22,6 +22,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -320,7 +321,24 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
                 continue;
             }
         }
-        if (member->isVehicle() || member->isActor()) {
+        if (member->isVehicle()) {
+            auto* vehicle = dynamic_cast<Vehicle*>(member);
+            if (vehicle == nullptr) {
+                member->remove();
+                continue;
+            }
+            if (allowVehicles != 0) {
+                // The crew keeps its seats and rides in; it is placed before the vehicle.
+                const EntityHandleList crew = vehicle->getOccupantHandles();
+                for (EntityHandle occupant : crew) liveEntity(occupant)->vehicle = handle;
+                placement.insert(placement.begin(), crew.begin(), crew.end());
+                placement.push_back(handle);
+            } else {
+                const EntityHandleList crew = vehicle->releaseAll();
+                placement.insert(placement.begin(), crew.begin(), crew.end());
+                stored.push_back(handle);
+            }
+        } else if (member->isActor()) {
             placement.push_back(handle);
         } else {
             member->remove();

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 48);
+    EXPECT_EQ(entityClassCount(), 50);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -196,6 +196,8 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     const char* const scenery[] = {"Overlay",     "Scenary",      "StateScenary", "StateBreakable",
                                    "EffectSpawn", "ScenarySpawn", "ScenaryMove"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(scenery[i])), 41 + i) << scenery[i];
+    EXPECT_EQ(findEntityClassIndex(String("Vehicle")), 48);
+    EXPECT_EQ(findEntityClassIndex(String("VehicleController")), 49);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
 #include "game/entity/ai/Controller.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -185,6 +187,83 @@ TEST_F(SpawnTest, mainDudeOnlyPlacesTheFirstAndTheCampaignKeepsTheOthers) {
     EXPECT_EQ(named("u3"), nullptr);
     EXPECT_EQ(named("u9"), nullptr);
     EXPECT_EQ(campaign.carriedEntities.size(), 2u);
+}
+
+/// A squad of one vehicle carrying a driver and a passenger, as its file.
+class VehicleSquadTest : public SpawnTest {
+protected:
+    World::SquadList vehicleSquad() {
+        Vehicle* car = Vehicle::createRegistered();
+        Actor* driver = Actor::createRegistered();
+        Actor* rider = Actor::createRegistered();
+        driver->displayName = String("driver");
+        rider->displayName = String("rider");
+        car->setDriver(driver->getHandle());
+        car->addPassenger(rider->getHandle());
+        Ref<StringFile> file = makeRef<StringFile>();
+        BOStream out(true, file.get());
+        EXPECT_TRUE(writeEntityFile(out, car->getHandle()));
+        bytes.emplace_back(file->text().c_str(), file->text().length());
+        car->remove();
+        world->flushDeletedEntities();
+        Ref<RamFile> ram = makeRef<RamFile>();
+        ram->openReadOnly(bytes.back().data(), static_cast<std::int32_t>(bytes.back().size()));
+        files.push_back(ram);
+        return World::SquadList{ram.get()};
+    }
+    Entity* find(const char* name) {
+        for (const EntityTableSlot& slot : world->table()) {
+            Entity* e = slot.entity;
+            if (e != nullptr && !e->deleted && e->isActor() && std::string(e->displayName.c_str()) == name) return e;
+        }
+        return nullptr;
+    }
+    Vehicle* car() {
+        for (const EntityTableSlot& slot : world->table()) {
+            auto* v = dynamic_cast<Vehicle*>(slot.entity);
+            if (v != nullptr && !v->deleted) return v;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(VehicleSquadTest, withVehiclesAllowedTheCrewRidesInWithItsSeats) {
+    worldtest::CampaignScope scope;
+    point(Vector3(30.0f, 0.0f, 30.0f));
+    world->allowVehicles = 1;
+    World::SquadList squad = vehicleSquad();
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
+    Vehicle* v = car();
+    ASSERT_NE(v, nullptr);
+    Entity* driver = find("driver");
+    Entity* rider = find("rider");
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(rider, nullptr);
+    EXPECT_TRUE(v->isDriver(driver->getHandle()));
+    EXPECT_EQ(driver->vehicle, v->getHandle());
+    EXPECT_EQ(rider->vehicle, v->getHandle());
+    EXPECT_EQ(v->playerIndex, 1);
+    EXPECT_EQ(v->getSquadPosition(), 2147483647);
+    EXPECT_TRUE(scope.campaign.carriedEntities.empty());
+}
+
+TEST_F(VehicleSquadTest, withoutVehiclesTheCrewIsReleasedAndTheVehicleStaysWithTheCampaign) {
+    worldtest::CampaignScope scope;
+    point(Vector3(30.0f, 0.0f, 30.0f));
+    world->allowVehicles = 0;
+    World::SquadList squad = vehicleSquad();
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
+    Entity* driver = find("driver");
+    Entity* rider = find("rider");
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(rider, nullptr);
+    EXPECT_TRUE(driver->vehicle.isNull());
+    EXPECT_TRUE(rider->vehicle.isNull());
+    EXPECT_EQ(driver->playerIndex, 1);
+    EXPECT_FALSE(driver->footprint.isZero()) << "placed at the spawn point";
+    EXPECT_EQ(scope.campaign.carriedEntities.size(), 1u) << "the vehicle";
 }
 
 TEST_F(SpawnTest, aMultiplayerSquadIsCutToTheMemberLimit) {

@@ -48,7 +48,7 @@ public:
     bool isDoor() override { return door; }
     bool isUsable() override { return door; }
     bool isLocked() override { return locked; }
-    bool hasDriver() override { return !driver.isNull(); }
+    bool isVehicleEmpty() override { return driver.isNull(); }
     EntityHandle getDriverHandle() override { return driver; }
     const Attributes& getAttributes() override { return attributes; }
     float getActionPoints() override { return actionPoints; }

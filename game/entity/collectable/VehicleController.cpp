@@ -1,0 +1,49 @@
+#include "game/entity/collectable/VehicleController.h"
+
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/EntityStream.h"
+
+Entity* VehicleController::ClassTypeVehicleController::create(bool registered) {
+    return registered ? createRegistered() : createUnregistered();
+}
+String VehicleController::ClassTypeVehicleController::getClassName() { return String("VehicleController"); }
+// Only a vehicle makes one, for its driver.
+std::int32_t VehicleController::ClassTypeVehicleController::getClassFlags() { return 0; }
+
+VehicleController::ClassTypeVehicleController& VehicleController::classType() {
+    static ClassTypeVehicleController type;
+    return type;
+}
+
+VehicleController* VehicleController::createUnregistered() {
+    return createOfClass<VehicleController>(classType(), false);
+}
+VehicleController* VehicleController::createRegistered() { return createOfClass<VehicleController>(classType(), true); }
+
+VehicleController::VehicleController() { className = String("VehicleController"); }
+
+void VehicleController::serialise(EntityBinaryStream& pair) {
+    if (pair.input != nullptr) {
+        BIStream& in = *pair.input;
+        std::int32_t version = 0;
+        in.readInt(version);
+        if (in.failed()) return;
+        if (version != kBinaryVersion) {
+            reportWarning("game/entity/estream", 328, "incorrect version");
+            // Another layout follows: nothing after it can be read.
+            in.setState(Stream::kFail);
+            return;
+        }
+    } else {
+        if (pair.output == nullptr) return;
+        pair.output->writeInt(kBinaryVersion);
+    }
+    Collectable::serialise(pair);
+}
+
+void VehicleController::describeFields(EntityStream& stream) {
+    stream.beginSection("VehicleController");
+    Collectable::describeFields(stream);
+}

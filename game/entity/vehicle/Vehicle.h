@@ -1,0 +1,195 @@
+#pragma once
+// A drivable machine of a mission: tank, hummer, scouter, APC, car or dune
+// buggy. It seats a driver, an optional gunner and up to seven passengers,
+// keeps an inventory of its own and a mounted weapon, and answers like a
+// character for its rule record (its kind is a race of the rule tables).
+//
+// Seats: a character boards or leaves by using the vehicle. A seated
+// character is off the map and its "Vehicle" handle names the vehicle; the
+// driver holds a VehicleController made for it, the gunner the main weapon.
+//
+// Actions: "Parked", "Idle", "Driving", "Reversing", "Broken", "Death"; each
+// is a sequence of the vehicle's sprite (a missing one falls back to "Parked").
+
+#include <cstdint>
+#include <vector>
+
+#include "game/core/ActorStatus.h"
+#include "game/core/Messages.h"
+#include "game/core/attribs/Attributes.h"
+#include "game/entity/Entity.h"
+
+class Vehicle : public Entity {
+public:
+    class ClassTypeVehicle : public Entity::ClassType {
+    public:
+        Entity* create(bool registered) override;
+        String getClassName() override;
+        std::int32_t getClassFlags() override;
+    };
+
+    static constexpr std::int32_t kBinaryVersion = 1;
+    static constexpr std::int32_t kSeatCount = 7;
+    static constexpr const char* kTaggedTag = "<vehicle>";
+    /// Way points a stored route may hold; longer ones are refused as damaged.
+    static constexpr std::uint32_t kMaxRoutePoints = 4096;
+    /// Seconds a vehicle's turn lasts in turn-based play.
+    static constexpr float kTurnLength = 7.0f;
+    /// Seconds between thinks when nothing else scheduled one.
+    static constexpr float kThinkInterval = 0.25f;
+
+    // Sound events.
+    static constexpr std::int32_t kEngineOn = 0;
+    static constexpr std::int32_t kEngineOff = 1;
+
+    static ClassTypeVehicle& classType();
+    static Vehicle* createUnregistered();
+    /// A registered vehicle with its inventory; null on failure.
+    static Vehicle* createRegistered();
+    /// The vehicle kinds, the default first.
+    static const std::vector<String>& vehicleKinds();
+    /// An occupant's pilot rating: the character's driving skill, 0 for anything else.
+    static std::int32_t pilotRating(EntityHandle occupant);
+
+    Vehicle();
+
+    ClassType& getClassType() override { return classType(); }
+    void initDefaults() override;
+    void start() override;
+    void createChildren() override;
+    void remove() override;
+    /// Back to the state it was placed in.
+    void onExpired() override;
+    void onSequenceFinished() override;
+    void think() override;
+    void onTimer() override;
+    bool isVehicle() override { return true; }
+    bool isUsable() override { return true; }
+    bool isDead() override { return !isAlive(); }
+    ActionResult getDefaultAction(EntityHandle actor, std::int32_t option) override;
+    void stopMoving(bool toIdle) override;
+    String getCurrentAction() override { return currentAction; }
+    bool isIdle() override { return currentAction == "Idle"; }
+    bool isMoving() override { return currentAction == "Driving" || currentAction == "Reversing"; }
+    bool canMove() override { return isAlive() && !isImmobile(false); }
+    bool isAlive() override;
+    bool isImmobile(bool ignoreState) override;
+    void takeDamage(const CombatMessage& hit) override;
+    ActionResult addToInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
+    ActionResult removeFromInventory(EntityHandle item, std::int32_t count, std::int32_t option) override;
+    const Attributes& getAttributes() override { return attributes; }
+    ActorStatus& getStatus() override { return status; }
+    std::int32_t getSquadPosition() override { return 2147483647; }
+    EntityHandleList getInventory(bool all) override;
+    EntityHandle getInventoryHandle() override { return inventory; }
+    std::int32_t getActionCost(EntityHandle user) override;
+    String getAmmoVariant() override { return String("Full Metal Jacket"); }
+    bool canHold(EntityHandle item) override;
+    bool isVehicleEmpty() override;
+    bool isDriver(EntityHandle handle) override;
+    bool isGunner(EntityHandle handle) override;
+    bool isOccupant(EntityHandle handle) override;
+    EntityHandle getDriverHandle() override;
+    void collectOccupants(EntityHandleList& list) override;
+    bool isReversing() override { return reverse; }
+    bool canPlaceOccupantAt(EntityHandle occupant, const Vector3& point) override;
+    void setExitPoint(const Vector3& point) override { exitPoint = point; }
+    void collectAttached(EntityHandleList& list) override;
+    std::int32_t getQuantity(const QuantityType& quantity, const Zone& zone) override;
+    void kill(const String& cause) override;
+    bool canActInTurn() override;
+    void setHavingTurn(bool on) override { havingTurn = on; }
+    bool isHavingTurn() override { return havingTurn; }
+    void startTurn() override;
+    void serialise(EntityBinaryStream& pair) override;
+    void describeFields(EntityStream& stream) override;
+    void writeTagged(BOStream& out) override;
+    void readTagged(BIStream& in) override;
+
+    /// Shows the action's sequence and keeps it; the second text is not used.
+    void setAction(const String& action, const String& detail);
+    float getTravelSpeedFactor() const { return maxSpeed == 2.0f ? 2.0f : 3.0f; }
+
+    // ---- Seats (VehicleSeats.cpp)
+    EntityHandle setDriver(EntityHandle newDriver);
+    EntityHandle removeDriver();
+    EntityHandle setGunner(EntityHandle newGunner);
+    EntityHandle removeGunner();
+    /// The seat number taken; -1 when every seat in use is taken.
+    std::int32_t addPassenger(EntityHandle passenger);
+    EntityHandle removePassenger(std::int32_t seat);
+    EntityHandle findBestPilot();
+    EntityHandle removeOccupant();
+    bool isFull();
+    /// Puts the occupant down on the first free cell around the exit point.
+    bool placeOutside(EntityHandle occupant);
+    bool hasClearLineTo(EntityHandle occupant, const Vector3& point);
+    /// The vehicle died: everyone out around it.
+    EntityHandleList unloadAll();
+    /// A hit killed the driver: it is put out and the best pilot left drives.
+    void ejectDriver();
+    /// World spawning: everyone leaves the seats, nobody is placed.
+    EntityHandleList releaseAll();
+    EntityHandleList getOccupantHandles();
+
+    // Stored fields.
+    String collisionMaterial;
+    std::int32_t groundMaterial = -1;
+    EntityHandle driver;
+    EntityHandle controls;
+    EntityHandle gunner;
+    std::int32_t passengerSeats = 7;
+    EntityHandle seats[kSeatCount];
+    Vector3 exitPoint;
+    Attributes attributes;
+    ActorStatus status;
+    EntityHandle requiredRepairObject;
+    bool requiresRepairObject = false;
+    bool gunnerEnabled = true;
+    EntityHandle mainWeapon;
+    EntityHandle inDriverHands;
+    EntityHandle inGunnerHands;
+    EntityHandle inventory;
+    bool run = false;
+    bool reverse = false;
+    std::int64_t runTime = -10;
+    String currentAction{"Parked"};
+    Vector3 destination;
+    std::vector<Vector3> route;
+    std::vector<std::uint8_t> routeRunFlags;
+    bool destinationReached = true;
+    std::int32_t turningRate = 10;
+    bool turnReached = false;
+    float damageMulti = 1.0f;
+    std::int32_t chance = 0;
+    float acceleration = 5.0f;
+    float maxSpeed = 3.0f;
+    float maxRunSpeed = 6.0f;
+    Vector3 velocity;
+    float width = 1.5f;
+    float height = 2.0f;
+    float length = 3.5f;
+    float endTurnTime = 0.0f;
+    CombatMessage lastHit;
+    String buttonSprite;
+    bool havingTurn = false;
+
+private:
+    /// The race index follows the kind after every read or write.
+    void applyKind();
+    /// "Num Passangers" within 0..7.
+    void clampSeats();
+    /// The entity the handle names; a stale handle is cleared.
+    Entity* resolveSeat(EntityHandle& handle);
+    Entity* held();
+    void rollDrivingChance();
+    void makeDust();
+    /// The leave half of a use.
+    ActionResult leave(EntityHandle actor, ActionResult result);
+    ActionResult board(EntityHandle actor, ActionResult result);
+    /// After the driver left: the best pilot takes over, else the vehicle parks.
+    void refillDriverSeat();
+    void parkWhenDriverless();
+    /// Back on the map with the seat's traces cleared.
+    void releaseOccupant(EntityHandle handle, bool backOnMap);
+};
