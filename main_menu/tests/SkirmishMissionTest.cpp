@@ -24,6 +24,7 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/usable/Container.h"
+#include "game/entity/unusable/Light.h"
 #include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
@@ -224,11 +225,14 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
             EXPECT_EQ(controller->moveType, String("Waypoints"));
             EXPECT_FALSE(controller->moveTargetTag.empty());
         }
-        int wayPoints = 0, doors = 0, mines = 0, keysInChests = 0, spawnPoints = 0;
+        int wayPoints = 0, doors = 0, mines = 0, keysInChests = 0, spawnPoints = 0, lamps = 0, aggressive = 0;
         for (std::size_t i = 1; i < world.table().size(); ++i) {
             Entity* entity = world.lookup(world.handleOfSlot(i));
             if (dynamic_cast<WayPoint*>(entity) != nullptr) ++wayPoints;
             if (dynamic_cast<SpawnPoint*>(entity) != nullptr) ++spawnPoints;
+            if (dynamic_cast<Light*>(entity) != nullptr) ++lamps;
+            if (auto* brain = dynamic_cast<BaseAI*>(entity); brain != nullptr && brain->nature == String("Aggressive"))
+                ++aggressive;
             if (auto* door = dynamic_cast<Door*>(entity); door != nullptr && door->locked) {
                 ++doors;
                 EXPECT_EQ(door->chanceToUnlock, 0) << "only the key opens it";
@@ -247,6 +251,8 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
         EXPECT_EQ(doors, 1);
         EXPECT_EQ(mines, 1);
         EXPECT_EQ(keysInChests, 1);
+        EXPECT_EQ(lamps, 1);
+        EXPECT_EQ(aggressive, 8) << "every fighter's brain";
     }
     EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "either side gone, and the time limit";
     missiongen::removeAllEntities(world);
@@ -332,7 +338,7 @@ TEST_F(SavedSkirmish, reloadedAtTick5000ItEndsAtTheSameTickClockAndResult) {
 // The continued game still leaves the straight one at tick 5,061: one draw of
 // the World's generator more or less in that tick, from state that no saved
 // field holds. Enabled once that state is stored.
-TEST_F(SavedSkirmish, DISABLED_reloadedAtTick5000ItEndsWithTheSameChecksum) {
+TEST_F(SavedSkirmish, reloadedAtTick5000ItEndsWithTheSameChecksum) {
     runBoth();
     EXPECT_EQ(resumed.tick, straight.tick);
     EXPECT_EQ(resumed.checksum, straight.checksum);

@@ -15,6 +15,7 @@
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Armour.h"
@@ -22,6 +23,7 @@
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/unusable/Light.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
@@ -349,7 +351,6 @@ bool fillStarterWorld(World& world, const Options& options) {
     for (const auto& room : rooms) {
         if (!buildRoom(world, room[0], room[1])) return false;
     }
-    // A light goes here once lights are entities: one over the store room's door.
 
     world.mplayerHeader.maxPlayers = 1;
     world.teams[1].mpEnabled = 1;
@@ -395,9 +396,21 @@ bool fillStarterWorld(World& world, const Options& options) {
     placeAt(door,
             Vector3(static_cast<float>(rooms[1][0] + 16) * toWorld, ground, static_cast<float>(rooms[1][1]) * toWorld),
             Integer3(8, 12, 2));
+    door->lockable = true;
     door->setLocked(true);
     door->chanceToUnlock = 0;
     door->setTagName(String("store room"));
+    // A warm lamp over the store room's door.
+    Light* lamp = Light::createRegistered();
+    if (lamp == nullptr) return false;
+    lamp->displayName = "store room lamp";
+    lamp->radius = 6.0f;
+    lamp->colour1 = ColorVector(1.0f, 0.85f, 0.6f);
+    lamp->deriveReach();
+    placeAt(lamp,
+            Vector3(static_cast<float>(rooms[1][0] + 18) * toWorld, ground + 2.5f,
+                    static_cast<float>(rooms[1][1] - 2) * toWorld),
+            Integer3(1, 1, 1));
     Container* chest = Container::createRegistered();
     if (chest == nullptr) return false;
     chest->displayName = "chest";
@@ -427,6 +440,13 @@ bool fillStarterWorld(World& world, const Options& options) {
     entry->type = "Specific Player";
     entry->playerIndex = kWatcher;
     placeAt(entry, Vector3(centre, ground, static_cast<float>(m - 24) * toWorld), Integer3(1, 1, 1));
+
+    // Every fighter's brain fights: the starter AI table's aggressive nature.
+    for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+        if (auto* brain = dynamic_cast<BaseAI*>(world.lookup(world.handleOfSlot(slot)))) {
+            brain->nature = String("Aggressive");
+        }
+    }
 
     addResultTrigger(world, "rangers gone", sideGone(kSideOne), "2");
     addResultTrigger(world, "raiders gone", sideGone(kSideTwo), "1");
