@@ -208,6 +208,18 @@ TemplateCacheScope::~TemplateCacheScope() {
 
 std::int32_t templateFileOpens() { return templateCache().opens; }
 
+bool readBinaryVersion(BIStream& in, std::int32_t version) {
+    std::int32_t stored = 0;
+    in.readInt(stored);
+    if (in.failed()) return false;
+    if (stored != version) {
+        reportWarning("game/entity/estream", 328, "incorrect version");
+        in.setState(Stream::kFail);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace entityfiles
 
 using entityfiles::FlagScope;

@@ -115,6 +115,10 @@ public:
 /// How many template files were opened since the process started (tests).
 std::int32_t templateFileOpens();
 
+/// Reads a class's binary record version; another version warns "incorrect
+/// version" and fails the stream, since nothing after it has a known layout.
+bool readBinaryVersion(BIStream& in, std::int32_t version);
+
 }  // namespace entityfiles
 
 /// Reads one entity file; 0:0 on failure (the half-read entity removed).

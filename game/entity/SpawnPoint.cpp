@@ -2,6 +2,7 @@
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
 #include "game/world/World.h"
 
 Entity* SpawnPoint::ClassTypeSpawnPoint::create(bool registered) {
@@ -52,14 +53,7 @@ void SpawnPoint::describeFields(EntityStream& s) {
 void SpawnPoint::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
         if (in.failed()) return;
         std::int32_t counter = 0, team = 0;

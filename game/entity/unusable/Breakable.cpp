@@ -12,6 +12,7 @@
 #include "game/core/Messages.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityBlast.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/ActorSounds.h"
@@ -207,14 +208,7 @@ std::int32_t Breakable::getQuantity(const QuantityType& quantity, const Zone& zo
 void Breakable::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
         if (in.failed()) return;
         float radius = 0.0f;

@@ -48,7 +48,9 @@ float worldClock() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f;
 /// A uniform draw of the World's generator; lo without a World.
 float drawRange(float lo, float hi) { return theWorld != nullptr ? theWorld->getRandom().range(lo, hi) : lo; }
 
-bool contains(const String& text, const char* part) { return std::string(text.c_str()).find(part) != std::string::npos; }
+bool contains(const String& text, const char* part) {
+    return std::string(text.c_str()).find(part) != std::string::npos;
+}
 
 const WeaponLight* lightRow(Entity& weapon) {
     const std::int32_t row = findWeaponLight(weapon.getCurrentWeaponMode().lightFx);
@@ -71,7 +73,8 @@ Matrix3 halfTurn() {
 
 std::uint8_t displayBitsFor(std::uint8_t flags, EntityHandle shownAs) {
     Entity* other = liveEntity(shownAs);
-    const bool seen = other != nullptr && (other->mapFlags & (MapObject::kAlwaysVisibleOnceSeen | MapObject::kVisible)) != 0;
+    const bool seen =
+        other != nullptr && (other->mapFlags & (MapObject::kAlwaysVisibleOnceSeen | MapObject::kVisible)) != 0;
     return static_cast<std::uint8_t>((flags & ~0x0Cu) | (seen ? 0x08u : 0x04u));
 }
 
@@ -354,9 +357,9 @@ Transform CombatFX::placementOnBody(const CombatMessage& attack) {
     const Vector3 d = length > 0.0f && std::isfinite(length) ? toAttacker * (1.0f / length) : Vector3();
     Matrix3 facing = target->orientation;
     if (length > 0.0f) facing.setLookAlong(-d);
-    const float r = static_cast<float>((target->farCorner.x - target->position.x) +
-                                       (target->farCorner.z - target->position.z)) *
-                    0.25f * 0.25f;
+    const float r =
+        static_cast<float>((target->farCorner.x - target->position.x) + (target->farCorner.z - target->position.z)) *
+        0.25f * 0.25f;
     Vector3 point = target->worldPosition - d * r;
     const float height = static_cast<float>(target->farCorner.y - target->position.y) * 0.25f;
     const std::int32_t location = attack.bodyLocation;
@@ -415,10 +418,10 @@ void CombatFX::spawnBloodSpurt(const CombatMessage& attack) {
     const Transform placement = placementOnBody(message);
     Entity* target = shown(message.target);
     const bool sparks = !target->isOrganic() || target->isCyborgGeneral();
-    const char* sprite = sparks                  ? kRobotSparks
-                         : message.damage < 15   ? "sprites/impactfx/bloodspurting.spr"
-                         : message.damage <= 30  ? "sprites/impactfx/bloodspraying.spr"
-                                                 : "sprites/impactfx/bloodgushing.spr";
+    const char* sprite = sparks                 ? kRobotSparks
+                         : message.damage < 15  ? "sprites/impactfx/bloodspurting.spr"
+                         : message.damage <= 30 ? "sprites/impactfx/bloodspraying.spr"
+                                                : "sprites/impactfx/bloodgushing.spr";
     Unusable* carrier = makeCarrier(message.target);
     if (carrier == nullptr) {
         remove();
@@ -526,14 +529,7 @@ void CombatFX::readTagged(BIStream& in) {
 void CombatFX::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
         if (in.failed()) return;
         std::int32_t kind = 0, flames = 0, last = 0;

@@ -105,14 +105,7 @@ void EffectSpawn::describeFields(EntityStream& s) {
 void EffectSpawn::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
         if (in.failed()) return;
         String spritePathRead, sequenceRead, lightRead, soundRead;

@@ -315,14 +315,7 @@ void Light::describeFields(EntityStream& s) {
 void Light::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
         if (in.failed()) return;
         std::uint8_t onByte = 0, nightByte = 0, repeatByte = 0, colour2Byte = 0, arcByte = 0, fogByte = 0;

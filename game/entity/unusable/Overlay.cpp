@@ -3,6 +3,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 
@@ -103,14 +104,7 @@ void Overlay::serialise(EntityBinaryStream& pair) {
         BIStream& in = *pair.input;
         Entity::serialise(pair);
         if (in.failed()) return;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         std::uint8_t playing = 0;
         in.readByte(playing);
         if (in.failed()) return;

@@ -210,14 +210,7 @@ void StateBreakable::describeFields(EntityStream& s) {
 void StateBreakable::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         std::uint8_t state = 0;
         in.readByte(state);
         if (in.failed()) return;

@@ -7,6 +7,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/core/ChanceRoll.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 
@@ -33,19 +34,7 @@ void Usable::initDefaults() {
 }
 
 bool Usable::streamVersion(EntityBinaryStream& pair, std::int32_t version) {
-    if (pair.input != nullptr) {
-        BIStream& in = *pair.input;
-        std::int32_t stored = 0;
-        in.readInt(stored);
-        if (in.failed()) return false;
-        if (stored != version) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            // What follows is another layout: nothing after it can be read.
-            in.setState(Stream::kFail);
-            return false;
-        }
-        return true;
-    }
+    if (pair.input != nullptr) return entityfiles::readBinaryVersion(*pair.input, version);
     if (pair.output == nullptr) return false;
     pair.output->writeInt(version);
     return true;
