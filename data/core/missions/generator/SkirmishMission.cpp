@@ -179,11 +179,10 @@ constexpr std::int32_t kSideOne = 2;
 constexpr std::int32_t kSideTwo = 3;
 
 /// A room of wall tiles, its corner at (x, z) map units, 40 across and 32
-/// deep, the doorway in the middle of its south wall (the door tile's picture).
+/// deep, an open doorway 8 wide in the middle of its south wall (the door
+/// tile is solid, so it is left out: the store room's door is an entity).
 bool buildRoom(World& world, std::int32_t x, std::int32_t z) {
-    bool built = placeTile(world, skirmishart::kWallXTile, x, z) &&
-                 placeTile(world, skirmishart::kDoorTile, x + 16, z) &&
-                 placeTile(world, skirmishart::kWallXTile, x + 24, z);
+    bool built = placeTile(world, skirmishart::kWallXTile, x, z) && placeTile(world, skirmishart::kWallXTile, x + 24, z);
     for (std::int32_t along = 0; along < 40 && built; along += 16)
         built = placeTile(world, skirmishart::kWallXTile, x + std::min(along, 24), z + 32);
     for (std::int32_t side : {x - 2, x + 38}) {
@@ -366,25 +365,26 @@ bool fillStarterWorld(World& world, const Options& options) {
     world.resetRelations();
     world.timers.start(String("game time"), 0, false);
 
-    // Each side starts in its room, in a row of four a little apart.
+    // Each side starts in its room, in a file of four behind the doorway.
     const float toWorld = 0.25f;
     for (std::int32_t player : {kSideOne, kSideTwo}) {
         const auto* room = rooms[player == kSideOne ? 0 : 2];
         for (std::int32_t n = 0; n < options.perSide; ++n) {
-            const Vector3 at(static_cast<float>(room[0] + 6 + n * 8) * toWorld, ground,
-                             static_cast<float>(room[1] + 14) * toWorld);
+            const Vector3 at(static_cast<float>(room[0] + 20) * toWorld, ground,
+                             static_cast<float>(room[1] + 6 + n * 6) * toWorld);
             if (makeStarterFighter(world, options, player, n, at) == nullptr) return false;
         }
     }
-    // The patrols run from each room out through the yard towards the other side.
-    const float yard = static_cast<float>(m / 2 + 40) * toWorld;
+    // The patrols run from each room's doorway out through the yard south of
+    // the rooms towards the other side.
+    const float yard = static_cast<float>(m / 2 - 56) * toWorld;
     const float west = static_cast<float>(rooms[0][0] + 20) * toWorld;
     const float east = static_cast<float>(rooms[2][0] + 20) * toWorld;
     const float centre = static_cast<float>(m / 2) * toWorld;
     if (!layPatrol("rangers patrol", {Vector3(west, ground, yard), Vector3(centre, ground, yard + 6.0f),
-                                      Vector3(west + 10.0f, ground, yard + 10.0f)}) ||
+                                      Vector3(west + 10.0f, ground, yard - 10.0f)}) ||
         !layPatrol("raiders patrol", {Vector3(east, ground, yard), Vector3(centre, ground, yard - 6.0f),
-                                      Vector3(east - 10.0f, ground, yard + 10.0f)}))
+                                      Vector3(east - 10.0f, ground, yard - 10.0f)}))
         return false;
     if (!commandSide(world, kSideOne, "rangers patrol") || !commandSide(world, kSideTwo, "raiders patrol"))
         return false;
