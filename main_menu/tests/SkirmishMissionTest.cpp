@@ -336,9 +336,10 @@ TEST_F(SavedSkirmish, reloadedMidFightItEndsAtTheSameTickClockAndResult) {
 }
 
 // The continued game ends at the same tick with the same result but another
-// checksum, even when saved at tick 50 before anyone fires, while the squads
-// walk out through their doorways: some state of a walk under way is not yet
-// saved. Enabled once it is.
+// checksum, even when saved at tick 50 before anyone fires: an actor's path
+// search still under way (searched a slice a tick) is not saved, so the
+// reloaded actor starts over and its brain draws at other ticks. Enabled once
+// the search's state is saved.
 TEST_F(SavedSkirmish, DISABLED_reloadedMidFightItEndsWithTheSameChecksum) {
     runBoth();
     EXPECT_EQ(resumed.tick, straight.tick);
