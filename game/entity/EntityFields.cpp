@@ -215,15 +215,7 @@ void readReference(BIStream& in, EntityHandle& handle, EntityHandle reader) {
 void Entity::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            // What follows is another layout: nothing after it can be read.
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         in.readInt(screenOffsets.left);
         in.readInt(screenOffsets.top);
         in.readInt(screenOffsets.right);

@@ -13,6 +13,7 @@
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/tests/RunWorld.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -35,25 +36,7 @@ private:
     Dictionary::FileOpener previousOpener_;
 };
 
-/// The current World for a run that replaces it; the last one is deleted.
-class RunWorld {
-public:
-    RunWorld() : previous_(theWorld) {
-        theWorld = new World();
-        theWorld->reset();
-    }
-    ~RunWorld() {
-        // The end of the mission reports every entity it had to take down unasked.
-        theWorld->endMission();
-        delete theWorld;
-        theWorld = previous_;
-    }
-    RunWorld(const RunWorld&) = delete;
-    RunWorld& operator=(const RunWorld&) = delete;
-
-private:
-    World* previous_;
-};
+using menutest::RunWorld;
 
 TEST_F(HeadlessMissionTest, theStarterDemoMissionRunsAndEndsWithoutAWarning) {
     testsupport::WarningCapture warnings;

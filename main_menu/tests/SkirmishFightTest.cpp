@@ -34,28 +34,12 @@
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/save_header/SaveHeader.h"
+#include "main_menu/tests/RunWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-/// The current World for a run that replaces it; the last one is deleted.
-class RunWorld {
-public:
-    RunWorld() : previous_(theWorld) {
-        theWorld = new World();
-        theWorld->reset();
-    }
-    ~RunWorld() {
-        theWorld->endMission();
-        delete theWorld;
-        theWorld = previous_;
-    }
-    RunWorld(const RunWorld&) = delete;
-    RunWorld& operator=(const RunWorld&) = delete;
-
-private:
-    World* previous_;
-};
+using menutest::RunWorld;
 
 /// What a fight left of the fighters: hit points and where they stand, in table order.
 struct Fighters {

@@ -31,6 +31,7 @@
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/save_header/SaveHeader.h"
+#include "main_menu/tests/RunWorld.h"
 #include "script/Trigger.h"
 #include "script/TriggerProperty.h"
 #include "tests/support/TempDir.h"
@@ -93,24 +94,7 @@ private:
     Dictionary::FileOpener previousOpener_;
 };
 
-/// The current World for a run that replaces it; the last one is deleted.
-class RunWorld {
-public:
-    RunWorld() : previous_(theWorld) {
-        theWorld = new World();
-        theWorld->reset();
-    }
-    ~RunWorld() {
-        theWorld->endMission();
-        delete theWorld;
-        theWorld = previous_;
-    }
-    RunWorld(const RunWorld&) = delete;
-    RunWorld& operator=(const RunWorld&) = delete;
-
-private:
-    World* previous_;
-};
+using menutest::RunWorld;
 
 TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunition) {
     World world;

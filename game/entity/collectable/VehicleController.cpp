@@ -3,6 +3,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
 
 Entity* VehicleController::ClassTypeVehicleController::create(bool registered) {
@@ -27,15 +28,7 @@ VehicleController::VehicleController() { className = String("VehicleController")
 void VehicleController::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        std::int32_t version = 0;
-        in.readInt(version);
-        if (in.failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning("game/entity/estream", 328, "incorrect version");
-            // Another layout follows: nothing after it can be read.
-            in.setState(Stream::kFail);
-            return;
-        }
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
     } else {
         if (pair.output == nullptr) return;
         pair.output->writeInt(kBinaryVersion);

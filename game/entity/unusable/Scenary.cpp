@@ -3,27 +3,12 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/unusable/Overlay.h"
 #include "game/entity/unusable/ScenerySounds.h"
-
-namespace {
-
-bool readVersion(BIStream& in, std::int32_t expected) {
-    std::int32_t version = 0;
-    in.readInt(version);
-    if (in.failed()) return false;
-    if (version != expected) {
-        reportWarning("game/entity/estream", 328, "incorrect version");
-        in.setState(Stream::kFail);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool useComesFromSwitch(EntityHandle self, std::int32_t option) {
     const EntityHandle second = Entity::optionHandle(option);
@@ -57,7 +42,7 @@ void Scenary::initDefaults() {
 
 void Scenary::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
-        if (!readVersion(*pair.input, kBinaryVersion)) return;
+        if (!entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
     } else if (pair.output != nullptr) {
         pair.output->writeInt(kBinaryVersion);
     } else {
@@ -134,7 +119,7 @@ void StateScenary::describeFields(EntityStream& s) {
 void StateScenary::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        if (!readVersion(in, kBinaryVersion)) return;
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         std::uint8_t state = 0;
         in.readByte(state);
         if (in.failed()) return;

@@ -10,6 +10,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
@@ -22,18 +23,6 @@ bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 std::int32_t mapUnits(float f) {
     const double v = static_cast<double>(f) * 4.0;
     return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
-}
-
-bool readVersion(BIStream& in, std::int32_t expected) {
-    std::int32_t version = 0;
-    in.readInt(version);
-    if (in.failed()) return false;
-    if (version != expected) {
-        reportWarning("game/entity/estream", 328, "incorrect version");
-        in.setState(Stream::kFail);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -103,7 +92,7 @@ void ScenarySpawn::describeFields(EntityStream& s) {
 void ScenarySpawn::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
-        if (!readVersion(in, kBinaryVersion)) return;
+        if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
         if (in.failed()) return;
         String path;
@@ -291,7 +280,7 @@ void ScenaryMove::stepAlongPath() {
 
 void ScenaryMove::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
-        if (!readVersion(*pair.input, kBinaryVersion)) return;
+        if (!entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
     } else if (pair.output != nullptr) {
         pair.output->writeInt(kBinaryVersion);
     } else {

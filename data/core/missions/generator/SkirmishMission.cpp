@@ -116,23 +116,24 @@ Weapon* makeRifle(std::int32_t n) {
     return rifle;
 }
 
-/// A character of the player at the position, the rifle in its first hand
-/// and spare rounds in its inventory.
-Actor* makeFighter(World& world, const Options& options, std::int32_t player, std::int32_t n, const Vector3& at) {
+/// A human character of the player standing at the position (world units),
+/// filed in the map, with every stat 6 and the hit points and small-guns skill given.
+Actor* placeCharacter(const Options& options, const String& name, std::int32_t player, std::int32_t hitPoints,
+                      std::int32_t smallGuns, const Vector3& at) {
     Actor* actor = Actor::createRegistered();
     if (actor == nullptr) return nullptr;
-    actor->displayName = numbered(player == kHuman ? "ranger %d" : "raider %d", n);
+    actor->displayName = name;
     actor->itemType = "Human";
     actor->setSprite(options.spritePath);
     actor->playerIndex = player;
     for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
         for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = 6;
-        sheet->derived[Derived::MaxHitPoints] = 40;
+        sheet->derived[Derived::MaxHitPoints] = hitPoints;
         sheet->derived[Derived::MaxActionPoints] = 10;
         sheet->derived[Derived::MaxCarryWeight] = 150;
-        sheet->skills[Skills::SmallGuns] = 70;
+        sheet->skills[Skills::SmallGuns] = smallGuns;
     }
-    actor->status.hitPoints = 40;
+    actor->status.hitPoints = hitPoints;
     actor->status.actionPoints = 10.0f;
     actor->standHeight = 9;
     actor->worldPosition = at;
@@ -143,6 +144,15 @@ Actor* makeFighter(World& world, const Options& options, std::int32_t player, st
     // A fresh entity's first think is spread at random; the file must not be.
     actor->nextEngineThink = 0.0f;
     actor->updateMapCells();
+    return actor;
+}
+
+/// A character of the player at the position, the rifle in its first hand
+/// and spare rounds in its inventory.
+Actor* makeFighter(World& world, const Options& options, std::int32_t player, std::int32_t n, const Vector3& at) {
+    Actor* actor =
+        placeCharacter(options, numbered(player == kHuman ? "ranger %d" : "raider %d", n), player, 40, 70, at);
+    if (actor == nullptr) return nullptr;
     Weapon* rifle = makeRifle(n);
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
     Ammo* spare = Ammo::createRegistered();
@@ -182,7 +192,8 @@ constexpr std::int32_t kSideTwo = 3;
 /// deep, an open doorway 8 wide in the middle of its south wall (the door
 /// tile is solid, so it is left out: the store room's door is an entity).
 bool buildRoom(World& world, std::int32_t x, std::int32_t z) {
-    bool built = placeTile(world, skirmishart::kWallXTile, x, z) && placeTile(world, skirmishart::kWallXTile, x + 24, z);
+    bool built =
+        placeTile(world, skirmishart::kWallXTile, x, z) && placeTile(world, skirmishart::kWallXTile, x + 24, z);
     for (std::int32_t along = 0; along < 40 && built; along += 16)
         built = placeTile(world, skirmishart::kWallXTile, x + std::min(along, 24), z + 32);
     for (std::int32_t side : {x - 2, x + 38}) {
@@ -246,29 +257,9 @@ bool give(Entity* holder, Entity* item) {
 /// and a medical kit in the pack.
 Actor* makeStarterFighter(World& world, const Options& options, std::int32_t player, std::int32_t n,
                           const Vector3& at) {
-    Actor* actor = Actor::createRegistered();
+    Actor* actor =
+        placeCharacter(options, numbered(player == kSideOne ? "ranger %d" : "raider %d", n), player, 60, 55, at);
     if (actor == nullptr) return nullptr;
-    actor->displayName = numbered(player == kSideOne ? "ranger %d" : "raider %d", n);
-    actor->itemType = "Human";
-    actor->setSprite(options.spritePath);
-    actor->playerIndex = player;
-    for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
-        for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = 6;
-        sheet->derived[Derived::MaxHitPoints] = 60;
-        sheet->derived[Derived::MaxActionPoints] = 10;
-        sheet->derived[Derived::MaxCarryWeight] = 150;
-        sheet->skills[Skills::SmallGuns] = 55;
-    }
-    actor->status.hitPoints = 60;
-    actor->status.actionPoints = 10.0f;
-    actor->standHeight = 9;
-    actor->worldPosition = at;
-    actor->position = Integer3(static_cast<std::int32_t>((at.x + actor->drawingOffset.x) * 4.0f),
-                               static_cast<std::int32_t>(at.y * 4.0f),
-                               static_cast<std::int32_t>((at.z + actor->drawingOffset.z) * 4.0f));
-    actor->farCorner = actor->position + Integer3(2, 9, 2);
-    actor->nextEngineThink = 0.0f;
-    actor->updateMapCells();
     Weapon* rifle = makeGun("rifle", ".223", 10, 3, 7, "Long", 60.0f);
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
     Armour* armour = Armour::createRegistered();
