@@ -23,6 +23,7 @@
 #include "game/entity/collectable/SkillKit.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/VehicleController.h"
+#include "game/entity/collectable/VehicleWeapon.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Radiation.h"
@@ -171,7 +172,9 @@ void registerEntityClasses() {
                                           &StateBreakable::classType(), &EffectSpawn::classType(),
                                           &ScenarySpawn::classType(), &ScenaryMove::classType(),
                                           // Vehicles and the controls their drivers hold.
-                                          &Vehicle::classType(), &VehicleController::classType()};
+                                          &Vehicle::classType(), &VehicleController::classType(),
+                                          // Vehicle turrets.
+                                          &VehicleWeapon::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -158,7 +158,7 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
 TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     registerEntityClasses();
     registerEntityClasses();
-    EXPECT_EQ(entityClassCount(), 50);
+    EXPECT_EQ(entityClassCount(), 51);
     EXPECT_EQ(findEntityClassIndex(String("Breakable")), 18);
     EXPECT_EQ(findEntityClassIndex(String("LinkHack")), 0);
     EXPECT_EQ(findEntityClassIndex(String("Controller")), 1);
@@ -198,6 +198,7 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(scenery[i])), 41 + i) << scenery[i];
     EXPECT_EQ(findEntityClassIndex(String("Vehicle")), 48);
     EXPECT_EQ(findEntityClassIndex(String("VehicleController")), 49);
+    EXPECT_EQ(findEntityClassIndex(String("VehicleWeapon")), 50);
 }
 
 }  // namespace

@@ -273,7 +273,11 @@ void Vehicle::onExpired() {
 
 void Vehicle::onSequenceFinished() {
     if (!isAlive() || isImmobile(false)) return;
-    if (Entity* weapon = resolveSeat(mainWeapon)) weapon->setSequence(String("Parked"));
+    // A turret firing keeps its shot, and one already parked keeps its own thinks going.
+    if (Entity* weapon = resolveSeat(mainWeapon);
+        weapon != nullptr && weapon->getCurrentAction() != "Attack" && weapon->sequenceName != "Parked") {
+        weapon->setSequence(String("Parked"));
+    }
     if (driver.index != 0 || driver.serial != 0) {
         setAction(String("Idle"), String());
         playSoundEvent(4);
