@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
@@ -98,9 +100,8 @@ void VehicleWeapon::followVehicle() {
         return;
     }
     const Vector3 foot = worldPosition + drawingOffset;
-    const Integer3 corner(static_cast<std::int32_t>(std::floor(foot.x * 4.0f)),
-                          static_cast<std::int32_t>(std::floor(foot.y * 4.0f)),
-                          static_cast<std::int32_t>(std::floor(foot.z * 4.0f)));
+    const Integer3 corner(saturateFloatToInt32(foot.x * 4.0f), saturateFloatToInt32(foot.y * 4.0f),
+                          saturateFloatToInt32(foot.z * 4.0f));
     farCorner = farCorner + (corner - position);
     position = corner;
     updateScreenExtents();
@@ -129,8 +130,7 @@ void VehicleWeapon::settleDest() {
 
 void VehicleWeapon::describeFields(EntityStream& s) {
     s.beginGroup("Vehicle Weapon");
-    s.transferString("currentAction", currentAction, "Parked", KindText, {}, 0, 0);
-    setAction(String(currentAction));
+    s.transferText("currentAction", currentAction, "Parked", 0);
     s.transferFloat("destx", dest.x, 0.0f, KindFloat, 0);
     s.transferFloat("desty", dest.y, 0.0f, KindFloat, 0);
     s.transferFloat("destz", dest.z, 0.0f, KindFloat, 0);
@@ -138,8 +138,16 @@ void VehicleWeapon::describeFields(EntityStream& s) {
     s.transferEntity("target", target, false);
     s.transferInt("targetLoc", targetLoc, 0, KindInt, 0);
     s.transferBool("vff", vff, false, KindBool, 0);
-    settleDest();
     Weapon::describeFields(s);
+    if (s.mode != EntityStream::Read && s.mode != EntityStream::Apply) return;
+    settleDest();
+    // The action is played once the sprite is read. A saved game goes on
+    // with the animation it stored, so there the action is only checked.
+    if (!entityfiles::savedGameStreaming()) {
+        setAction(String(currentAction));
+    } else if (Sprite* sprite = currentSprite(); sprite == nullptr || !sprite->hasSequence(currentAction)) {
+        currentAction = String("Parked");
+    }
 }
 
 void VehicleWeapon::serialise(EntityBinaryStream& pair) {

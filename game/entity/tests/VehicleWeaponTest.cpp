@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/net/NetCommand.h"
+#include "game/world/MissionFile.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 
@@ -370,6 +372,127 @@ TEST_F(VehicleWeaponTest, anOrderFromSomeoneElseDoesNotTurnTheTurret) {
     driver->executeCommand(attack);
     EXPECT_TRUE(turret->destReached);
     EXPECT_TRUE(turret->target.isNull());
+}
+
+// ---- Saved games ------------------------------------------------------------------------------
+
+class VehicleWeaponSaveTest : public VehicleWeaponTest {
+protected:
+    /// The gunner orders an attack on an enemy behind the turret.
+    void orderAttackBehind() {
+        crewUp();
+        // Within the points a loaded character's own sheet gives it.
+        gunner->sheet.current.derived[Derived::MaxActionPoints] = 5;
+        gunner->status.actionPoints = 5.0f;
+        turret->modes[0].actionCostType = String("H2H (Punch)");
+        Crew* enemy = enemyAt(180.0f);
+        enemy->status.hitPoints = 500;
+        NetCommand attack;
+        attack.opcode = NetCommand::Attack;
+        attack.target = enemy->getHandle();
+        attack.flagsValue = 4u << 3;
+        gunner->executeCommand(attack);
+        turretHandle = turret->getHandle();
+        gunnerHandle = gunner->getHandle();
+    }
+
+    std::string saveGame() {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        return persisttest::written([&](BOStream& out) {
+            Status status;
+            ASSERT_TRUE(world->writeEntities(out, status));
+            world->writeContinuation(out);
+        });
+    }
+
+    void loadGame(const std::string& bytes, std::int32_t tickAt, std::int64_t clock, const Random& random) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        const entityfiles::FlagScope loading(saveGameMode, true);
+        BIStream in = persisttest::over(bytes);
+        Status status;
+        ASSERT_TRUE(world->readEntities(in, false, status));
+        ASSERT_TRUE(world->readContinuation(in));
+        world->tickCount = tickAt;
+        world->nextTickTime = static_cast<float>(tickAt) * world->tickLength;
+        world->gameClock = clock;
+        world->getRandom() = random;
+        for (std::size_t i = 0; i < world->table().size(); ++i) world->table()[i].entity->start();
+        world->finishContinuation();
+    }
+
+    VehicleWeapon* turretNow() { return dynamic_cast<VehicleWeapon*>(liveEntity(turretHandle)); }
+
+    /// Saves where the condition first holds, runs on to the end, loads the
+    /// save and runs to the end again: both runs end alike.
+    void saveWhereAndContinue(const std::function<bool()>& saveHere) {
+        constexpr std::int32_t kEnd = 70;
+        orderAttackBehind();
+        while (!saveHere() && world->tickCount < kEnd) tick(1);
+        ASSERT_LT(world->tickCount, kEnd);
+        const std::int32_t savedAt = world->tickCount;
+        const std::string bytes = saveGame();
+        const Random random = world->getRandom();
+        const std::int64_t clock = world->gameClock;
+        const std::uint32_t atSave = world->stateChecksum();
+        std::vector<std::string> slotsAtSave;
+        for (const EntityTableSlot& slot : world->table())
+            slotsAtSave.push_back(persisttest::written([&](BOStream& out) { slot.entity->writeFieldValues(out); }));
+        struct Head {
+            String action;
+            Vector3 dest;
+            bool reached;
+            EntityHandle target;
+            std::int32_t location;
+            Matrix3 orientation;
+            CombatMessage message;
+        };
+        const VehicleWeapon& t = *turretNow();
+        const Head saved{t.currentAction, t.dest, t.destReached, t.target, t.targetLoc, t.orientation, t.message};
+        while (world->tickCount < kEnd) tick(1);
+        const std::uint32_t straight = world->stateChecksum();
+        const std::int32_t rounds = turretNow()->getAmmoCount();
+        const float points = liveEntity(gunnerHandle)->getActionPoints();
+        EXPECT_EQ(rounds, 39) << "the straight run fired once";
+        EXPECT_LT(points, 5.0f) << "and charged the gunner";
+
+        loadGame(bytes, savedAt, clock, random);
+        EXPECT_EQ(world->stateChecksum(), atSave);
+        for (std::size_t i = 0; i < world->table().size() && i < slotsAtSave.size(); ++i) {
+            const std::string now =
+                persisttest::written([&](BOStream& out) { world->table()[i].entity->writeFieldValues(out); });
+            if (now == slotsAtSave[i]) continue;
+            std::size_t at = 0;
+            while (at < now.size() && at < slotsAtSave[i].size() && now[at] == slotsAtSave[i][at]) ++at;
+            ADD_FAILURE() << "slot " << i << " " << world->table()[i].entity->className.c_str() << " differs at " << at
+                          << ": saved " << testing::PrintToString(slotsAtSave[i].substr(at > 60 ? at - 60 : 0, 80))
+                          << " loaded " << testing::PrintToString(now.substr(at > 60 ? at - 60 : 0, 80));
+        }
+        VehicleWeapon* loaded = turretNow();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->currentAction, saved.action);
+        EXPECT_EQ(loaded->dest, saved.dest);
+        EXPECT_EQ(loaded->destReached, saved.reached);
+        EXPECT_EQ(loaded->target, saved.target);
+        EXPECT_EQ(loaded->targetLoc, saved.location);
+        EXPECT_EQ(loaded->orientation, saved.orientation);
+        EXPECT_TRUE(loaded->message == saved.message);
+        EXPECT_EQ(loaded->attached, gunnerHandle);
+        while (world->tickCount < kEnd) tick(1);
+        EXPECT_EQ(turretNow()->getAmmoCount(), rounds);
+        EXPECT_FLOAT_EQ(liveEntity(gunnerHandle)->getActionPoints(), points);
+        EXPECT_EQ(world->stateChecksum(), straight);
+    }
+
+    EntityHandle turretHandle;
+    EntityHandle gunnerHandle;
+};
+
+TEST_F(VehicleWeaponSaveTest, aGameSavedMidTurnTurnsOnAndFiresAsIfNeverStopped) {
+    saveWhereAndContinue([&] { return world->tickCount >= 12 && !turretNow()->destReached; });
+}
+
+TEST_F(VehicleWeaponSaveTest, aGameSavedWithTheShotPreparedFiresItAfterLoading) {
+    saveWhereAndContinue([&] { return turretNow()->currentAction == "Attack"; });
 }
 
 // ---- Stored forms -----------------------------------------------------------------------------

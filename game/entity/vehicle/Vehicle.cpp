@@ -213,7 +213,10 @@ void Vehicle::start() {
     height = std::min(height, 2.5f);
     if (Entity* d = resolveSeat(driver)) controls = d->getHandItem(0);
     if (Entity* g = resolveSeat(gunner)) mainWeapon = g->getHandItem(0);
-    if (Entity* weapon = resolveSeat(mainWeapon)) {
+    Entity* weapon = resolveSeat(mainWeapon);
+    // A saved game keeps the turret where it stood.
+    if (weapon != nullptr && saveGameMode) weapon->vehicle = ownHandle;
+    if (weapon != nullptr && !saveGameMode) {
         const Vector3 extent(static_cast<float>(farCorner.x - position.x) * 0.25f,
                              static_cast<float>(farCorner.y - position.y) * 0.25f,
                              static_cast<float>(farCorner.z - position.z) * 0.25f);
@@ -518,7 +521,11 @@ void Vehicle::describeFields(EntityStream& s) {
     s.transferEntityPath("Required Repair Object", requiredRepairObject, 3);
     s.transferBool("Requires Repair Object", requiresRepairObject, false, KindBool, 3);
     s.transferText("currentAction", currentAction, "Parked", 0);
-    if (s.mode == EntityStream::Read || s.mode == EntityStream::Apply) setAction(String(currentAction), String());
+    // A saved game goes on with the animation it stored.
+    const bool shown = entityfiles::savedGameStreaming() && sequenceName == currentAction;
+    if ((s.mode == EntityStream::Read || s.mode == EntityStream::Apply) && !shown) {
+        setAction(String(currentAction), String());
+    }
     s.transferFloat("destx", destination.x, 0.0f, KindFloat, 0);
     s.transferFloat("desty", destination.y, 0.0f, KindFloat, 0);
     s.transferFloat("destz", destination.z, 0.0f, KindFloat, 0);
