@@ -12,7 +12,8 @@
 // zone and the sneak watcher of the carrier; a flickering attached light and
 // a switched-on death trap; an overlay attached to the carrier, plain and
 // switched-off scenery, a switched-off breakable machine, a pending effect
-// spawner, a drifting scenery spawner and one of its movers.
+// spawner, a drifting scenery spawner and one of its movers; a vehicle turret
+// part-way through a turn with a shot ready.
 
 #include <vector>
 
@@ -48,6 +49,7 @@
 #include "game/entity/usable/Container.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/entity/collectable/VehicleController.h"
+#include "game/entity/collectable/VehicleWeapon.h"
 #include "game/entity/usable/RotatingDoor.h"
 
 namespace itemseeds {
@@ -432,6 +434,20 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     if (VehicleController* wheel = VehicleController::createRegistered()) {
         wheel->setCanBeRemoved(false);
         items.push_back(wheel);
+    }
+    // A turret part-way through a turn towards the carrier, with a shot prepared.
+    if (VehicleWeapon* turret = VehicleWeapon::createRegistered()) {
+        turret->modes[0].enabled = 1;
+        turret->modes[0].ammoUsage = 3;
+        turret->dest = Vector3(6.0f, 0.0f, 7.0f);
+        turret->destReached = false;
+        turret->target = carrier.getHandle();
+        turret->targetLoc = 4;
+        turret->vff = true;
+        turret->message.attacker = carrier.getHandle();
+        turret->message.bodyLocation = 4;
+        turret->message.rounds = 3;
+        items.push_back(turret);
     }
     return items;
 }
