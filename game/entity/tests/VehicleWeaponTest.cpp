@@ -363,6 +363,19 @@ TEST_F(VehicleWeaponTest, aGunnersAttackOrderTurnsTheTurretInWorldTicksAndFires)
     EXPECT_EQ(turret->worldPosition, ride->worldPosition) << "the turret sits on its vehicle";
 }
 
+TEST_F(VehicleWeaponTest, aGunnersOrderToFireAtAPointTurnsTheTurretThereAndFires) {
+    crewUp();
+    NetCommand attack;
+    attack.opcode = NetCommand::AttackPosition;
+    attack.position = kVehicleAt + Vector3(8.0f, 0.0f, 0.0f);
+    gunner->executeCommand(attack);
+    EXPECT_TRUE(turret->vff);
+    for (int i = 0; i < 80 && roundsLeft() == 40; ++i) tick(1);
+    EXPECT_EQ(roundsLeft(), 39);
+    EXPECT_LT(offBy(turret->currentHeading(), 90.0f), 1e-3f);
+    EXPECT_EQ(turret->message.aimPoint, attack.position);
+}
+
 TEST_F(VehicleWeaponTest, anOrderFromSomeoneElseDoesNotTurnTheTurret) {
     crewUp();
     Crew* enemy = enemyAt(180.0f);
