@@ -21,10 +21,12 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
 #include "game/entity/collectable/SkillKit.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/entity/vehicle/VehicleSounds.h"
+#include "game/net/NetCommand.h"
 #include "game/world/tests/UnitFixture.h"
 #include "platform/sound/Sound.h"
 
@@ -74,10 +76,12 @@ public:
     std::set<std::int32_t> playing;
 };
 
-/// An entity whose weapon answers a base damage type.
+/// A weapon of a base damage type and a fixed damage.
 class Gun : public Entity {
 public:
     String getDamageBaseType() override { return type; }
+    std::int32_t getMinDamage(EntityHandle) override { return 12; }
+    std::int32_t getMaxDamage(EntityHandle) override { return 12; }
     String type;
 };
 
@@ -296,6 +300,23 @@ TEST_F(VehicleDamageTest, anElectricKillShowsTheElectricDeathAndItsSounds) {
     EXPECT_EQ(sounds.played[1].file, "sound/game/OvrLyRBTExplode.wav");
 }
 
+TEST_F(VehicleDamageTest, aWeaponsHitReachesTheVehicleThroughTheAttackRules) {
+    Vehicle* v = vehicle(100, 100);
+    Actor* shooter = character(1);
+    auto* gun = new Gun();
+    ASSERT_TRUE(world->registerEntity(gun));
+    gun->type = String("normal");
+    CombatMessage m;
+    m.attacker = shooter->getHandle();
+    m.target = v->getHandle();
+    m.weapon = gun->getHandle();
+    m.aimPoint = v->worldPosition;
+    ASSERT_EQ(applyAttackHit(m, 1.0f), 1);
+    EXPECT_GT(m.damage, 0);
+    EXPECT_EQ(v->status.hitPoints, 100 - m.damage);
+    EXPECT_EQ(v->lastHit.weapon, gun->getHandle());
+}
+
 TEST_F(VehicleDamageTest, aCrashResolvedAsAnAttackDamagesTheVehicle) {
     Vehicle* v = vehicle(100, 100);
     // The vehicle's own crash: attacker, target and weapon all the vehicle.
@@ -495,6 +516,50 @@ TEST_F(VehicleDamageTest, aRepairKitUsedOnTheVehicleRepairsIt) {
     EXPECT_EQ(r.reason, "repair");
     EXPECT_GT(v->status.hitPoints, 40);
     EXPECT_EQ(kit->remainingUses, 1);
+}
+
+/// A character without a brain that sees everything.
+class Mechanic : public Actor {
+public:
+    static Mechanic* make() {
+        auto* mechanic = Entity::createOfClass<Mechanic>(Actor::classType(), true);
+        mechanic->createChildren();
+        mechanic->status.hitPoints = 10;
+        return mechanic;
+    }
+    bool hasBrain() override { return false; }
+    bool lineOfSightTo(EntityHandle) override { return true; }
+};
+
+TEST_F(VehicleDamageTest, anOrderToUseARepairKitOnTheVehicleRepairsItThroughWorldTicks) {
+    Vehicle* v = vehicle(200, 40);
+    Mechanic* mechanic = Mechanic::make();
+    giveSprite(*mechanic, "sprites/mechanic.spr",
+               {{"StandWalk", {0, 1}}, {"StandMagichigh", {0, 1}}, {"StandMagiclow", {0, 1}}, {"StandBreathe", {0, 1}}},
+               3.0f);
+    place(*mechanic, Vector3(19.0f, 2.0f, 20.5f), Integer3(2, 8, 2));
+    mechanic->playerIndex = 1;
+    mechanic->standHeight = 8;
+    mechanic->posture = actornames::kStand;
+    mechanic->sheet.current.skills[Skills::Repair] = 100;
+    mechanic->sheet.current.derived[Derived::MaxActionPoints] = 10;
+    mechanic->status.actionPoints = 10.0f;
+    SkillConsumable* kit = repairKit(3);
+    world->turnMode = 0;
+    world->getRandom().seed = 7;
+    NetCommand use;
+    use.opcode = NetCommand::UseItemOn;
+    use.target = v->getHandle();
+    use.secondary = kit->getHandle();
+    mechanic->executeCommand(use);
+    mechanic->nextEngineThink = world->nextTickTime;
+    for (int i = 0; i < 300 && kit->remainingUses == 3; ++i) {
+        world->tick();
+        ++world->tickCount;
+        world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+    }
+    EXPECT_EQ(kit->remainingUses, 2) << "one use spent";
+    EXPECT_GT(v->status.hitPoints, 40);
 }
 
 // ---- Sounds ------------------------------------------------------------------------------------
