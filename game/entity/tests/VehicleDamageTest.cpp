@@ -657,6 +657,29 @@ TEST_F(VehicleDamageTest, aBrokenVehiclesFrameSoundIsItsFirstDeathSound) {
     EXPECT_EQ(sounds.played.at(0).file, "sound/game/Tank_Death1.wav");
 }
 
+TEST_F(VehicleDamageTest, theWreckSoundsComeFromTheFramesOfTheDeathAndBrokenSequences) {
+    struct Case {
+        std::int32_t damage;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {90, {"sound/game/Tank_Death1.wav"}},
+        {200, {"sound/game/Tank_Death3.wav", "sound/game/OvrLyRBTExplode.wav"}},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        Vehicle* v = vehicle(100, 100, Vector3(20.0f + 10.0f * static_cast<float>(row++), 2.0f, 20.0f));
+        giveSprite(*v, "sprites/wreck.spr",
+                   {{"Parked", {0, 1}}, {"Broken", {0, -44, 1, 2, 3}}, {"DeathExplode", {0, -44, 1, 2, 3}}});
+        v->takeDamage(hitOn(*v, c.damage));
+        sounds.clear();
+        for (int i = 0; i < 3; ++i) v->think();
+        std::vector<std::string> files;
+        for (const SoundLog::Played& p : sounds.played) files.push_back(p.file);
+        EXPECT_EQ(files, c.files) << c.damage;
+    }
+}
+
 TEST_F(VehicleDamageTest, theThinkKeepsTheEngineGoingAndFollowsTheVehicle) {
     Vehicle* v = vehicle();
     // Sequences long enough not to finish during the thinks.
