@@ -506,6 +506,23 @@ TEST_F(VehicleDamageTest, theRequiredPartMustMatchAndIsUsedUpWithoutRepairingHit
     EXPECT_EQ(v->currentAction, "Broken") << "the action changes at the next finished sequence";
 }
 
+TEST_F(VehicleDamageTest, fittingOnePartOfACarriedStackLeavesTheRest) {
+    Vehicle* v = vehicle(100, 100);
+    v->requiredRepairObject = part("gearbox", 0)->getHandle();
+    v->requiresRepairObject = true;
+    Actor* mechanic = character(1, 0, 80);
+    RepairObject* stack = part("gearbox", 0);
+    stack->setCount(3);
+    ASSERT_EQ(mechanic->addToInventory(stack->getHandle(), 3, 1).code, 0);
+    world->getRandom().seed = seedRolling(10);
+    const ActionResult r =
+        v->applySkill(mechanic->getHandle(), String("repair"), Entity::handleOption(stack->getHandle()));
+    ASSERT_EQ(r.reason, "repaired");
+    ASSERT_NE(liveEntity(stack->getHandle()), nullptr);
+    EXPECT_EQ(stack->getCount(), 2);
+    EXPECT_TRUE(mechanic->inventoryHas(stack->getHandle()));
+}
+
 TEST_F(VehicleDamageTest, aRepairKitUsedOnTheVehicleRepairsIt) {
     Vehicle* v = vehicle(200, 40);
     Actor* mechanic = character(1, 0, 80);
