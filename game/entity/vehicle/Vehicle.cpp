@@ -248,6 +248,7 @@ void Vehicle::start() {
 
 void Vehicle::remove() {
     stopMoving(false);
+    silenceVoices();
     Entity::remove();
 }
 
@@ -311,12 +312,15 @@ void Vehicle::think() {
             playSoundEvent(8);
         }
     }
+    updateEngineVoices();
     makeDust();
     if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = worldClock() + kThinkInterval;
     if (!turnBased()) return;
     if (canActInTurn() && (endTurnTime < worldClock() || destinationReached)) {
         theWorld->endTurn(ownHandle);
+        return;
     }
+    updateTurnVolumes();
 }
 
 void Vehicle::rollDrivingChance() {
@@ -356,8 +360,7 @@ void Vehicle::startTurn() { endTurnTime = worldClock() + kTurnLength; }
 void Vehicle::setAction(const String& action, const String&) {
     if (action == "Death") {
         currentAction = action;
-        // Without the last hit's weapon to tell, a wreck explodes.
-        setSequence(String("DeathExplode"));
+        setSequence(String("Death") + getDeathEffect());
         if ((animationRotation & 1) != 0) --animationRotation;
         if (Entity* weapon = resolveSeat(mainWeapon)) weapon->setSequence(String("Death"));
         return;
@@ -379,35 +382,6 @@ bool Vehicle::isImmobile(bool) {
     if (!isAlive() || requiresRepairObject) return true;
     const double maximum = static_cast<double>(attributes.derived[Derived::MaxHitPoints]);
     return maximum * 0.2 > static_cast<double>(status.hitPoints);
-}
-
-void Vehicle::kill(const String& cause) {
-    if (!isAlive()) return;
-    status.hitPoints = 0;
-    setAction(String("Death"), cause);
-}
-
-void Vehicle::takeDamage(const CombatMessage& hit) {
-    if (!isAlive()) return;
-    if (hit.bodyLocation == 2 && resolveSeat(driver) != nullptr) {
-        CombatMessage through = hit;
-        through.bodyLocation = 0;
-        through.target = driver;
-        Entity* d = driver.resolve();
-        d->takeDamage(through);
-        if (Entity* still = resolveSeat(driver); still != nullptr && !still->isAlive()) ejectDriver();
-        return;
-    }
-    lastHit = hit;
-    const bool wasImmobile = isImmobile(false);
-    status.hitPoints -= hit.damage;
-    if (isImmobile(false) && !wasImmobile && isAlive()) setAction(String("Broken"), String());
-    if (!isAlive()) {
-        setAction(String("Death"), String());
-        const std::uint8_t level = (mapFlags & 0x18) != 0 ? 0x08 : 0x04;
-        mapFlags = static_cast<std::uint8_t>((mapFlags & ~0x0C) | level);
-        unloadAll();
-    }
 }
 
 // ---- Inventory and queries ---------------------------------------------------------------------

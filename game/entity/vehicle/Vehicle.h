@@ -19,6 +19,8 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 
+class MapObjectCore;
+
 class Vehicle : public Entity {
 public:
     class ClassTypeVehicle : public Entity::ClassType {
@@ -131,6 +133,40 @@ public:
     /// World spawning: everyone leaves the seats, nobody is placed.
     EntityHandleList releaseAll();
     EntityHandleList getOccupantHandles();
+
+    // ---- Damage, repair and sounds (VehicleDamage.cpp, VehicleSounds.cpp)
+    static constexpr std::int32_t kIdleSound = 2;
+    static constexpr std::int32_t kDriveStartSound = 3;
+    static constexpr std::int32_t kDriveStopSound = 4;
+    static constexpr std::int32_t kMoveSound = 5;
+    static constexpr std::int32_t kGearChangeSound = 6;
+    static constexpr std::int32_t kCrashSound = 7;
+    static constexpr std::int32_t kSurfaceSound = 8;
+    /// Raised by the frames of the "Death" and "Broken" sequences that carry it.
+    static constexpr std::int32_t kWreckSound = -44;
+
+    std::int32_t getMinDamage(EntityHandle target) override;
+    std::int32_t getMaxDamage(EntityHandle target) override;
+    ActionResult applySkill(EntityHandle user, const String& skill, std::int32_t option) override;
+    bool canUseSkillOn(const String& skill) override;
+    void playSoundEvent(std::int32_t event) override;
+    /// 0.5 at a driver's pilot rating 0 up to 1.0 at 100; 1.0 without a driver.
+    float getDriverFactor();
+    /// "Electrify" when the last hit's weapon does electrical damage, else "Explode".
+    String getDeathEffect();
+    /// Notes the material of a map object the footprint touched, for the crash sound.
+    void recordCollisionMaterial(MapObjectCore* object);
+    /// Adds a drawn amount from minimum + 1 to maximum + 1 to the named status value; answers it.
+    std::int32_t applyRandomStatusChange(std::int32_t minimum, std::int32_t maximum, const String& name);
+    /// "sound/game/" and the kind's race name, or the default prefix.
+    String soundBaseName();
+    std::int32_t engineVoiceKey() const;
+    std::int32_t surfaceVoiceKey() const;
+    /// The think's engine step: follow a playing engine, else start the moving or idle loop.
+    void updateEngineVoices();
+    /// Turn-based play: full volume in the vehicle's turn, a quarter outside it.
+    void updateTurnVolumes();
+    void silenceVoices();
 
     // Stored fields.
     String collisionMaterial;
