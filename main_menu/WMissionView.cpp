@@ -53,8 +53,9 @@ bool WMissionView::showsEntity(EntityHandle entity) {
     const Entity* shown = liveEntity(entity);
     if (shown == nullptr) return false;
     const Vector3& at = shown->worldPosition;
-    const Point point = worldToScreen(Integer3(MapProjection::truncate(at.x * 4.0f), MapProjection::truncate(at.y * 4.0f),
-                                              MapProjection::truncate(at.z * 4.0f)));
+    const Point point =
+        worldToScreen(Integer3(MapProjection::truncate(at.x * 4.0f), MapProjection::truncate(at.y * 4.0f),
+                               MapProjection::truncate(at.z * 4.0f)));
     return Rect(0, 0, static_cast<std::int32_t>(rect().width()), static_cast<std::int32_t>(rect().height()))
         .contains(point);
 }

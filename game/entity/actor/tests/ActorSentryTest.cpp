@@ -9,9 +9,9 @@
 
 #include "engine/status/Status.h"
 #include "game/entity/EntityFiles.h"
-#include "game/entity/tests/PersistFixture.h"
 #include "game/entity/actor/tests/ActorCombatFixture.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/entity/tests/PersistFixture.h"
 #include "game/net/NetCommand.h"
 #include "game/world/MissionFile.h"
 
@@ -152,7 +152,7 @@ TEST_F(ActorSentryTest, aGameSavedWhileScoutsKeepWatchContinuesAsARunStraightThr
     const std::size_t alertsAtSave = alerts.alerts.size();
     tickTo(kEnd);
     const std::vector<std::pair<EntityHandle, EntityHandle>> straight(alerts.alerts.begin() + alertsAtSave,
-                                                                       alerts.alerts.end());
+                                                                      alerts.alerts.end());
     const SentryState watcherStraight = stateOf(watcher);
     const SentryState hurtStraight = stateOf(hurt);
     ASSERT_FALSE(straight.empty());

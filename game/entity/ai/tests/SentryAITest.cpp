@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/stream/BIStream.h"
-#include "engine/stream/BOStream.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/entity/ai/tests/BrainFixture.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/gui/WorldHandler.h"
 
 namespace {
@@ -336,7 +337,7 @@ TEST_F(SentryAITest, accuracyDecidesTheShotAndAboveAHundredNothingFires) {
         bool user;
         bool shoots;
     } cases[] = {
-        {0, 1, false, true},   {0, 0, false, true},    {50, 49, false, false}, {50, 50, false, true},
+        {0, 1, false, true},   {0, 0, false, true},     {50, 49, false, false}, {50, 50, false, true},
         {100, 95, true, true}, {101, 95, false, false}, {101, 95, true, false},
     };
     for (const auto& c : cases) {
@@ -375,6 +376,26 @@ TEST_F(SentryAITest, switchedOffPopupTurretsAndEmptyVehiclesAreNeverAcquired) {
         EXPECT_EQ(sentry->currentTarget, c.acquired ? h->getHandle() : EntityHandle());
         h->alive = false;
     }
+}
+
+TEST_F(SentryAITest, aVehicleIsAcquiredOnlyWithSomeoneAboard) {
+    hostile->alive = false;
+    Vehicle* car = Vehicle::createRegistered();
+    ASSERT_NE(car, nullptr);
+    car->playerIndex = 2;
+    car->status.hitPoints = 50;
+    car->worldPosition = Vector3(60.0f, 0.0f, 50.0f);
+    car->position = Integer3(238, 0, 198);
+    car->farCorner = car->position + Integer3(4, 4, 4);
+    car->updateMapCells();
+    world->players[2].squad.push_back(car->getHandle());
+    ASSERT_TRUE(car->isAlive());
+    EXPECT_FALSE(sentry->acquireTarget()) << "an empty vehicle";
+    Hostile* driver = Hostile::create(2, Vector3(60.0f, 0.0f, 50.0f));
+    driver->alive = false;  // seen only through the vehicle
+    car->driver = driver->getHandle();
+    EXPECT_TRUE(sentry->acquireTarget());
+    EXPECT_EQ(sentry->currentTarget, car->getHandle());
 }
 
 TEST_F(SentryAITest, aSwitchedOffPopupTurretOrderedAsTargetIsNotShot) {
