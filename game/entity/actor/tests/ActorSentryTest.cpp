@@ -106,6 +106,24 @@ TEST_F(ActorSentryTest, theWorldTicksAScoutThatReportsWhatItSees) {
     for (const auto& alert : alerts.alerts) EXPECT_NE(alert.second, b->getHandle()) << "b's sentry is off";
 }
 
+TEST_F(ActorSentryTest, anEngagedSentryOpensFireWithTheMembersWeapon) {
+    combattest::TestWeapon* weapon = makeWeapon();
+    weapon->loaded = 3;
+    a->equipment[0] = weapon->getHandle();
+    a->status.actionPoints = 10.0f;
+    a->currentAction = "Stand";
+    sentryOf(a)->setSentryAccuracy(0);
+    sentryOf(a)->setSentryMode(SentryAI::kOn);
+    for (std::int32_t i = 0; i < 40 && a->currentAction != "Attack"; ++i) {
+        world->tick();
+        ++world->tickCount;
+        world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+    }
+    EXPECT_EQ(a->currentAction, "Attack");
+    EXPECT_EQ(a->currentAttack.target, c->getHandle());
+    EXPECT_TRUE(alerts.alerts.empty()) << "an engaged sentry shoots instead of reporting";
+}
+
 /// What a continued game must reproduce of a sentry.
 struct SentryState {
     float nextThink;
