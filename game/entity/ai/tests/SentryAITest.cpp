@@ -14,8 +14,10 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntityStream.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/entity/ai/tests/BrainFixture.h"
+#include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/gui/WorldHandler.h"
 
@@ -579,6 +581,33 @@ TEST_F(SentryAITest, theBinaryFormHoldsTheFieldsInOrderAndRefusesAnotherVersion)
     EXPECT_FALSE(third->readBinary(input.in));
     EXPECT_EQ(third->accuracy, 12);
     EXPECT_TRUE(warnings.contains("incorrect version"));
+}
+
+TEST_F(SentryAITest, theKeyedFormShowsOnlyTheNameAndCarriesEveryField) {
+    SentryAI* stored = SentryAI::createRegistered();
+    std::vector<ToolBarParam> rows;
+    stored->describe(rows, false);
+    std::vector<std::string> labels;
+    for (const ToolBarParam& row : rows) labels.push_back(row.label.c_str());
+    // The editor is offered the display name alone; the other fields travel unseen.
+    EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Display Name"}));
+
+    stored->displayName = "Watch";
+    stored->mode = 2;
+    stored->accuracy = 0;
+    stored->location = (1 << 29) - 1;
+    stored->repathTime = 4.0f;
+    stored->nextGameThink = 99;
+    const std::string form = persisttest::written([&](BOStream& out) { stored->writeStream(out, false); });
+    SentryAI* copy = SentryAI::createRegistered();
+    Input input(form);
+    ASSERT_TRUE(copy->readStream(input.in, false));
+    EXPECT_EQ(copy->displayName, "Watch");
+    EXPECT_EQ(copy->mode, 2);
+    EXPECT_EQ(copy->accuracy, 0);
+    EXPECT_EQ(copy->location, (1 << 29) - 1);
+    EXPECT_EQ(copy->repathTime, 4.0f);
+    EXPECT_EQ(static_cast<std::int64_t>(copy->nextGameThink), 99);
 }
 
 TEST_F(SentryAITest, readingNeverRemovesTheTargets) {
