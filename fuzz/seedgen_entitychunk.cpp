@@ -10,6 +10,7 @@
 #include "engine/status/Status.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/ActorSeeds.h"
+#include "fuzz/BrainSeeds.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/ItemSeeds.h"
 #include "fuzz/SeedWriter.h"
@@ -59,11 +60,22 @@ bool write(const std::string& folder) {
         if (!world->writeEntities(savedOut, status)) return false;
     }
     const std::string savedItems(saved->text().c_str(), saved->text().length());
+    // A squad member's sentry keeping watch on the carrier.
+    Actor* member = actorseeds::makeSeedActor();
+    if (member == nullptr || brainseeds::makeSeedSentry(*member, *carrier) == nullptr) return false;
+    Ref<StringFile> watched = makeRef<StringFile>();
+    BOStream watchedOut(true, watched.get());
+    {
+        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), true);
+        if (!world->writeEntities(watchedOut, status)) return false;
+    }
+    const std::string savedSentry(watched->text().c_str(), watched->text().length());
     const std::vector<seedwriter::Seed> seeds{
         {"table.chunk", chunk},
         {"actors.chunk", actors},
         {"items.chunk", items},
         {"saveditems.chunk", savedItems},
+        {"savedsentry.chunk", savedSentry},
         {"cut.chunk", chunk.substr(0, chunk.size() / 3)},
     };
     return seedwriter::writeSeeds(folder, seeds);

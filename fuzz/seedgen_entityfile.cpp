@@ -139,6 +139,12 @@ bool write(const std::string& folder) {
     seeds.push_back({"brain.ent", bytesOf([&](BOStream& out) { writeEntityFile(out, brain->getHandle()); })});
     seeds.push_back(
         {"brain_ref.bin", bytesOf([&](BOStream& out) { writeEntityReference(out, brain->getHandle(), true); })});
+    // A squad member's sentry: its fields, and as a reference that carries its member along.
+    SentryAI* sentry = brainseeds::makeSeedSentry(*carrier, *actor);
+    if (sentry == nullptr) return false;
+    seeds.push_back({"sentry.ent", bytesOf([&](BOStream& out) { writeEntityFile(out, sentry->getHandle()); })});
+    seeds.push_back(
+        {"sentry_ref.bin", bytesOf([&](BOStream& out) { writeEntityReference(out, sentry->getHandle(), true); })});
     if (!inventorySeeds(seeds)) return false;
     return seedwriter::writeSeeds(folder, seeds);
 }

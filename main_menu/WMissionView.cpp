@@ -1,6 +1,7 @@
 #include "main_menu/WMissionView.h"
 
 #include "engine/gui/WWindowManager.h"
+#include "engine/map/MapProjection.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/WGameMain.h"
@@ -25,6 +26,7 @@ public:
     explicit WorldViewLink(WMissionView& view) : view_(view) {}
     Player* viewingPlayer() override { return view_.getPlayer(); }
     void centreOnEntity(EntityHandle entity) override { view_.centreOnEntity(entity); }
+    bool showsEntity(EntityHandle entity) override { return view_.showsEntity(entity); }
 
 private:
     WMissionView& view_;
@@ -45,6 +47,17 @@ void WMissionView::centreOnEntity(EntityHandle entity) {
     if (target == nullptr) return;
     glideTo(target->worldPosition);
     if (Player* player = getPlayer()) player->currentEntity = entity;
+}
+
+bool WMissionView::showsEntity(EntityHandle entity) {
+    const Entity* shown = liveEntity(entity);
+    if (shown == nullptr) return false;
+    const Vector3& at = shown->worldPosition;
+    const Point point =
+        worldToScreen(Integer3(MapProjection::truncate(at.x * 4.0f), MapProjection::truncate(at.y * 4.0f),
+                               MapProjection::truncate(at.z * 4.0f)));
+    return Rect(0, 0, static_cast<std::int32_t>(rect().width()), static_cast<std::int32_t>(rect().height()))
+        .contains(point);
 }
 
 bool WMissionView::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {

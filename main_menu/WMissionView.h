@@ -31,6 +31,8 @@ public:
 
     /// Glides to the entity and makes it the viewing player's current entity; nothing for a stale handle.
     void centreOnEntity(EntityHandle entity);
+    /// The entity's position lies inside the view; false for a stale handle.
+    bool showsEntity(EntityHandle entity);
 
 private:
     class WorldViewLink;

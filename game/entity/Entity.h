@@ -355,8 +355,10 @@ public:
     virtual std::int32_t getSentryAccuracy();
     virtual void setSentryLocation(std::int32_t);
     virtual std::int32_t getSentryLocation();
-    virtual void onSentryWeaponMode(WeaponMode&, std::int32_t);
-    virtual void onSentryHit(const CombatMessage&);
+    /// The player's attack order: target and aimed location (0 keeps the set one).
+    virtual void setUserTarget(EntityHandle target, std::int32_t location);
+    /// The attacker hurt the brain's character.
+    virtual void addThreat(EntityHandle attacker);
 
     // ---- Characters: character record, recovery needs, rank, posture and current action
     virtual CharacterData* getCharacterData();

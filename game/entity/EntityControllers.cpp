@@ -81,5 +81,5 @@ void Entity::setSentryAccuracy(std::int32_t) {}
 std::int32_t Entity::getSentryAccuracy() { return 0; }
 void Entity::setSentryLocation(std::int32_t) {}
 std::int32_t Entity::getSentryLocation() { return 0; }
-void Entity::onSentryWeaponMode(WeaponMode&, std::int32_t) {}
-void Entity::onSentryHit(const CombatMessage&) {}
+void Entity::setUserTarget(EntityHandle, std::int32_t) {}
+void Entity::addThreat(EntityHandle) {}

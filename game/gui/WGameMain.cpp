@@ -26,6 +26,13 @@ void WGameMain::focusEntity(Player* player, EntityHandle entity) {
     view->centreOnEntity(entity);
 }
 
+bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
+    const std::shared_ptr<GameWorldView> view = worldView();
+    if (view == nullptr) return false;
+    if (player != nullptr && player != view->viewingPlayer()) return false;
+    return view->showsEntity(entity);
+}
+
 void WGameMain::onMemberAlert(Player* player, EntityHandle target, EntityHandle member) {
     const std::shared_ptr<GameWorldView> view = worldView();
     if (player == nullptr || view == nullptr || player != view->viewingPlayer()) return;

@@ -23,6 +23,8 @@ public:
     virtual Player* viewingPlayer() = 0;
     /// Moves the view to the entity and makes it the viewing player's current entity.
     virtual void centreOnEntity(EntityHandle entity) = 0;
+    /// Whether the view shows the entity; a view that cannot tell answers false.
+    virtual bool showsEntity(EntityHandle) { return false; }
 };
 
 class WGameMain : public WorldHandler {
@@ -74,6 +76,8 @@ public:
     std::shared_ptr<GameWorldView> worldView() const { return worldView_.lock(); }
     /// When the player is none or the one the view shows, the view centres on the entity.
     void focusEntity(Player* player, EntityHandle entity) override;
+    /// The view of the player (or of anyone when none) shows the entity.
+    bool isEntityOnScreen(Player* player, EntityHandle entity) override;
     /// Logged until the squad tabs exist to flash.
     void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
 

@@ -105,6 +105,26 @@ TEST_F(MissionViewTest, theMainWindowsFocusMovesTheViewOfItsViewingPlayerOnlyWhi
     world->handler = nullptr;
 }
 
+TEST_F(MissionViewTest, theMainWindowSaysWhetherItsViewersViewShowsAnEntity) {
+    worldtest::TestUnit* near = worldtest::TestUnit::create(Vector3(100.0f, 0.0f, 100.0f));
+    worldtest::TestUnit* far = worldtest::TestUnit::create(Vector3(400.0f, 0.0f, 400.0f));
+    worldtest::give(*world, near, 1);
+    worldtest::give(*world, far, 1);
+    WGameMain main;
+    world->handler = &main;
+    EXPECT_FALSE(main.isEntityOnScreen(&world->players[1], near->getHandle())) << "no view yet";
+    auto* linked = new WMissionView(&manager, 1, true, 0);
+    linked->centreOn(Vector3(100.0f, 0.0f, 100.0f));
+    EXPECT_TRUE(main.isEntityOnScreen(&world->players[1], near->getHandle()));
+    EXPECT_TRUE(main.isEntityOnScreen(nullptr, near->getHandle()));
+    EXPECT_FALSE(main.isEntityOnScreen(&world->players[1], far->getHandle()));
+    EXPECT_FALSE(main.isEntityOnScreen(&world->players[2], near->getHandle())) << "another player's view";
+    const EntityHandle stale{near->getHandle().index, static_cast<std::uint16_t>(near->getHandle().serial + 1)};
+    EXPECT_FALSE(main.isEntityOnScreen(nullptr, stale));
+    delete linked;
+    world->handler = nullptr;
+}
+
 TEST_F(MissionViewTest, withoutAWindowThatStaysOpenItClosesAfterItsFrames) {
     manager.tick();
     manager.tick();

@@ -87,6 +87,11 @@ void Actor::executeCommand(const NetCommand& command) {
             }
             break;
         case NetCommand::Attack:
+            // In real time the sentry keeps at the order after the shot.
+            if (Entity* brain = liveEntity(attached);
+                brain != nullptr && brain->isSentryAI() && theWorld != nullptr && theWorld->turnMode == 0) {
+                brain->setUserTarget(command.target, static_cast<std::int32_t>(value));
+            }
             queueAttack(command);
             break;
         case NetCommand::UseEntity:

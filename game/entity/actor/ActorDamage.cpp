@@ -151,6 +151,8 @@ void Actor::takeDamage(const CombatMessage& hit) {
     GameEvent event(String("tookDamage"), ownHandle, source,
                     sourceEntity != nullptr ? sourceEntity->worldPosition : Vector3(), 1.0f);
     deliverToBrainController(ownHandle, event);
+    // A squad member's sentry answers fire from whoever hurt it.
+    if (Entity* brain = liveEntity(attached)) brain->addThreat(hit.attacker);
     Entity* attackerEntity = liveEntity(hit.attacker);
     attackDirection = attackerEntity != nullptr ? attackerEntity->worldPosition - worldPosition : -worldPosition;
     attackDirection.y = 0.0f;

@@ -111,7 +111,6 @@ void Actor::queueUse(const NetCommand& command) {
 
 void Actor::queueAttack(const NetCommand& command) {
     if (!isAlive() || unconscious != 0 || isClimbing()) return;
-    // A sentry's standing attack order comes with the sentry brain.
     if (Entity* ride = liveEntity(vehicle)) {
         if (ride->isGunner(ownHandle) && activeHand == 0) {
             if (Entity* mounted = liveEntity(equipment[0])) {

@@ -407,7 +407,9 @@ TEST_F(SpawnTest, multiplayerMembersTakeTheirPlayersColourVariedByTheFourthOfFou
         Random reference = world->getRandom();
         ASSERT_TRUE(world->spawnWorld());
         if (multiplayer == 0) {
-            EXPECT_EQ(world->getRandom().seed, reference.seed) << "a single-player spawn draws nothing";
+            // The human members' new sentries draw their first think times, and nothing else draws.
+            for (int k = 0; k < 2; ++k) reference.next();
+            EXPECT_EQ(world->getRandom().seed, reference.seed) << "a single-player spawn draws no colours";
             EXPECT_EQ(first->tints[BaseEntity::Team], TintEntry());
             continue;
         }

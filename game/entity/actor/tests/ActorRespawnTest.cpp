@@ -132,8 +132,9 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     EXPECT_GT(successor->nextEngineThink, world->nextTickTime);
 
     // Draws: the new brain's perception time, rolled after each of its two
-    // transfers, the new actor's first think, then its think when given to the player.
-    for (int i = 0; i < 4; ++i) reference.next();
+    // transfers, the sentry's first think, the new actor's first think, then
+    // its think when given to the player.
+    for (int i = 0; i < 5; ++i) reference.next();
     EXPECT_EQ(world->getRandom().seed, reference.seed);
 
     // The old actor is off the map and goes at its next update, its brain and inventory with it.
@@ -190,8 +191,9 @@ TEST_F(ActorRespawnTest, withoutASpawnPointTheNewActorStaysWhereTheCopyStood) {
     EXPECT_EQ(successor->worldPosition, Vector3(40.0f, 0.0f, 40.0f));
     EXPECT_TRUE(successor->attached.peek()->isSentryAI());
     EXPECT_TRUE(actor->doFadeDest);
-    for (int i = 0; i < 3; ++i) reference.next();
-    EXPECT_EQ(world->getRandom().seed, reference.seed) << "the new brain's two perception times and the first think";
+    for (int i = 0; i < 4; ++i) reference.next();
+    EXPECT_EQ(world->getRandom().seed, reference.seed)
+        << "the new brain's two perception times, the sentry's and the actor's first thinks";
 }
 
 TEST_F(ActorRespawnTest, nothingHappensWithoutACopyBeforeTheTimeOrForTheLiving) {
