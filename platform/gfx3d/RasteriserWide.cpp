@@ -603,6 +603,19 @@ QEL_AVX512 void fillRows16(const Fill& f) {
         const PlaneTerms& p = f.planes[4 + i];
         coordinate[i] = {_mm512_set1_epi64(p.base), _mm512_set1_epi64(p.d1), _mm512_set1_epi64(p.d2)};
     }
+    // Colour and depth the same over the whole triangle (a tile lit evenly,
+    // drawn at one depth) are found once: the planes' values without steps.
+    const auto flat = [&f](int i) { return f.planes[i].d1 == 0 && f.planes[i].d2 == 0; };
+    const auto flatValue = [&f](int i) { return static_cast<std::int32_t>(f.planes[i].base >> kWeightBits); };
+    const bool flatColour = flat(0) && flat(1) && flat(2) && flat(3);
+    const bool white = flatColour && flatValue(0) == 255 && flatValue(1) == 255 && flatValue(2) == 255 &&
+                       flatValue(3) == 255;
+    const bool flatDepth = flat(6);
+    // b, g, r, a as the 16-bit lanes of each pixel.
+    const __m512i flatDiffuse = _mm512_set1_epi64(static_cast<long long>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(flatValue(2) | (flatValue(3) << 16))) << 32) |
+        static_cast<std::uint32_t>(flatValue(0) | (flatValue(1) << 16))));
+    const __m512i flatZ = _mm512_set1_epi32(flatValue(6));
     const Comparison16 alphaCompare = comparison16Of(f.alphaFunc), depthCompare = comparison16Of(f.zFunc);
     const bool alphaTest = f.alphaFunc != kCmpAlways;
     const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
@@ -646,7 +659,7 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                 left >= kWideLanes ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
             __m512i z = zero;
             if constexpr (Depth) {
-                z = value16(coordinate[2], k1lo, k1hi, k2lo, k2hi);
+                z = flatDepth ? flatZ : value16(coordinate[2], k1lo, k1hi, k2lo, k2hi);
                 const __m512i stored = _mm512_and_si512(_mm512_maskz_loadu_epi32(mask, zAt), colourBits);
                 mask = static_cast<__mmask16>(mask & passes16(depthCompare, z, stored));
             }
@@ -682,13 +695,22 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     texLo = _mm512_unpacklo_epi8(t, zero);
                     texHi = _mm512_unpackhi_epi8(t, zero);
                 }
-                const __m512i k1 = narrow16(k1lo, k1hi), k2 = narrow16(k2lo, k2hi);
-                const __m512i bg =
-                    _mm512_or_si512(value16(colour[0], k1, k2), _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
-                const __m512i ra =
-                    _mm512_or_si512(value16(colour[2], k1, k2), _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
-                const __m512i currentLo = mul8x32(texLo, _mm512_unpacklo_epi32(bg, ra));
-                const __m512i currentHi = mul8x32(texHi, _mm512_unpackhi_epi32(bg, ra));
+                __m512i currentLo = texLo, currentHi = texHi;
+                if (flatColour) {
+                    // White leaves the texel as it is: mul8 by 255 is the identity.
+                    if (!white) {
+                        currentLo = mul8x32(texLo, flatDiffuse);
+                        currentHi = mul8x32(texHi, flatDiffuse);
+                    }
+                } else {
+                    const __m512i k1 = narrow16(k1lo, k1hi), k2 = narrow16(k2lo, k2hi);
+                    const __m512i bg = _mm512_or_si512(value16(colour[0], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                    const __m512i ra = _mm512_or_si512(value16(colour[2], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                    currentLo = mul8x32(texLo, _mm512_unpacklo_epi32(bg, ra));
+                    currentHi = mul8x32(texHi, _mm512_unpackhi_epi32(bg, ra));
+                }
                 if (alphaTest) {
                     const __m512i mixed =
                         _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(currentLo, 48),
