@@ -145,7 +145,7 @@ struct Axis {
     __m256 inverse;
     int mode;
 };
-enum AxisMode { kClamp, kMask, kRemainder };
+enum AxisMode { kClamp, kMask, kRemainder, kNear };
 
 QEL_AVX2 Axis axisOf(bool wrap, std::int32_t size) {
     const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : kRemainder;
@@ -477,8 +477,22 @@ struct Axis16 {
     int mode;
 };
 
-QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size) {
-    const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : kRemainder;
+/// The texel indices a plane's coordinate gives inside the triangle: the
+/// coordinate there is a weighted mean of the corners', so it lies between
+/// their least and greatest; false when they wrap more than once either way.
+bool indicesNear(const PlaneTerms& p, std::int32_t size, bool linear) {
+    const std::int64_t corner = p.base >> kWeightBits;
+    const std::int64_t least = std::min({corner, corner + p.d1, corner + p.d2}),
+                       most = std::max({corner, corner + p.d1, corner + p.d2});
+    const std::int64_t shift = linear ? 0x8000 : 0;
+    const auto index = [size, shift](std::int64_t u) { return (u * size - shift) >> 16; };
+    return index(least) >= -std::int64_t{size} && index(most) + 1 < 2 * std::int64_t{size};
+}
+
+/// near: wrapped indices of covered pixels lie within one size of the
+/// texture (indicesNear), so one add or subtract wraps them.
+QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size, bool near) {
+    const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : near ? kNear : kRemainder;
     return {_mm512_set1_epi32(size - 1), _mm512_set1_epi32(size), _mm512_set1_ps(1.0f / static_cast<float>(size)),
             mode};
 }
@@ -486,6 +500,12 @@ QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size) {
 QEL_AVX512_INLINE __m512i address16(__m512i i, const Axis16& axis) {
     if (axis.mode == kClamp) return _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), axis.last);
     if (axis.mode == kMask) return _mm512_and_si512(i, axis.last);
+    if (axis.mode == kNear) {
+        // Exact for covered pixels; the clamp keeps the other lanes' loads in the texture.
+        __m512i m = _mm512_mask_add_epi32(i, _mm512_cmplt_epi32_mask(i, _mm512_setzero_si512()), i, axis.size);
+        m = _mm512_mask_sub_epi32(m, _mm512_cmpge_epi32_mask(m, axis.size), m, axis.size);
+        return _mm512_min_epi32(_mm512_max_epi32(m, _mm512_setzero_si512()), axis.last);
+    }
     const __m512i quotient = _mm512_cvttps_epi32(_mm512_roundscale_ps(
         _mm512_mul_ps(_mm512_cvtepi32_ps(i), axis.inverse), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     __m512i m = _mm512_sub_epi32(i, _mm512_mullo_epi32(quotient, axis.size));
@@ -621,7 +641,8 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
     const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
     const __m512i width = _mm512_set1_epi32(f.width), height = _mm512_set1_epi32(f.height);
-    const Axis16 axisU = axis16Of(f.wrapU, f.width), axisV = axis16Of(f.wrapV, f.height);
+    const Axis16 axisU = axis16Of(f.wrapU, f.width, indicesNear(f.planes[4], f.width, Linear)),
+                 axisV = axis16Of(f.wrapV, f.height, indicesNear(f.planes[5], f.height, Linear));
     const __m512i pitch = _mm512_set1_epi32(f.texelPitch);
     const __m512i halfTexel = _mm512_set1_epi32(0x8000), byteMask = _mm512_set1_epi32(0xFF);
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
