@@ -567,6 +567,16 @@ QEL_AVX512_INLINE __m512i bilinearHalf16(__m512i t00, __m512i t10, __m512i t01, 
     return column16(top, bottom, up, down);
 }
 
+/// The bilinear sum of bilinearHalf16 when one fraction is zero on every
+/// drawn lane: (256 × (a × (256 - w) + b × w) + 32768) >> 16 is
+/// (a × (256 - w) + b × w + 128) >> 8, and the sum stays below 2^16.
+QEL_AVX512_INLINE __m512i lerpHalf16(__m512i a, __m512i b, __m512i w, bool high) {
+    const __m512i toward = spread16(w, high), back = _mm512_sub_epi16(_mm512_set1_epi16(256), toward);
+    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(unpackHalf16(high, a), back),
+                                         _mm512_mullo_epi16(unpackHalf16(high, b), toward));
+    return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_set1_epi16(128)), 8);
+}
+
 struct LaneSteps16 {
     __m512i q[2], r[2];
 };
@@ -697,9 +707,22 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     const __m512i x0 = address16(iu, axisU), y0 = address16(iv, axisV);
                     const __m512i row0 = _mm512_mullo_epi32(y0, pitch);
                     const __m512i t00 = fetch16(texels, _mm512_add_epi32(row0, x0));
-                    if (_mm512_test_epi32_mask(_mm512_or_si512(fu, fv), _mm512_or_si512(fu, fv)) == 0) {
+                    // Weights the drawn lanes share decide which texels count:
+                    // a zero fraction gives the next column or row no weight.
+                    const bool acrossOnly = _mm512_mask_test_epi32_mask(mask, fv, fv) == 0;
+                    const bool downOnly = _mm512_mask_test_epi32_mask(mask, fu, fu) == 0;
+                    if (acrossOnly && downOnly) {
                         texLo = _mm512_unpacklo_epi8(t00, zero);
                         texHi = _mm512_unpackhi_epi8(t00, zero);
+                    } else if (acrossOnly) {
+                        const __m512i t10 = fetch16(texels, _mm512_add_epi32(row0, nextAddress16(x0, iu, axisU)));
+                        texLo = lerpHalf16(t00, t10, fu, false);
+                        texHi = lerpHalf16(t00, t10, fu, true);
+                    } else if (downOnly) {
+                        const __m512i row1 = _mm512_mullo_epi32(nextAddress16(y0, iv, axisV), pitch);
+                        const __m512i t01 = fetch16(texels, _mm512_add_epi32(row1, x0));
+                        texLo = lerpHalf16(t00, t01, fv, false);
+                        texHi = lerpHalf16(t00, t01, fv, true);
                     } else {
                         const __m512i x1 = nextAddress16(x0, iu, axisU);
                         const __m512i row1 = _mm512_mullo_epi32(nextAddress16(y0, iv, axisV), pitch);
