@@ -763,14 +763,17 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     mask = static_cast<__mmask16>(mask & passes16(alphaCompare, alpha, alphaRef));
                 }
                 if (mask != 0) {
-                    __m512i outLo = currentLo, outHi = currentHi;
+                    __m512i out = _mm512_packus_epi16(currentLo, currentHi);
                     if constexpr (Blend) {
-                        __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
-                        if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
-                        outLo = blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero));
-                        outHi = blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero));
+                        // Opaque on every drawn pixel: the blend gives the source
+                        // (its factors are 255 and 0), so the target is not read.
+                        if (_mm512_mask_cmplt_epu32_mask(mask, out, opaque) != 0) {
+                            __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
+                            if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
+                            out = _mm512_packus_epi16(blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero)),
+                                                      blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero)));
+                        }
                     }
-                    __m512i out = _mm512_packus_epi16(outLo, outHi);
                     if (!targetAlpha) out = _mm512_and_si512(out, colourBits);
                     _mm512_mask_storeu_epi32(at, mask, out);
                     if constexpr (Depth) {
