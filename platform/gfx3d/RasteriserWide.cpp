@@ -263,6 +263,37 @@ QEL_AVX2_INLINE void startLanes(const Quotient& at, const LaneSteps& steps, __m2
     q = _mm256_sub_epi64(_mm256_add_epi64(_mm256_set1_epi64x(at.q), steps.q[high ? 1 : 0]), carry);
 }
 
+/// Colour and depth the same over the whole triangle (a tile lit evenly,
+/// drawn at one depth) are found once: the planes' values without steps.
+struct Flats {
+    bool colour, white, depth;
+    /// b, g, r, a as the 16-bit lanes of a pixel; the depth.
+    std::uint64_t diffuse;
+    std::int32_t z;
+};
+
+Flats flatsOf(const Fill& f) {
+    const auto flat = [&f](int i) { return f.planes[i].d1 == 0 && f.planes[i].d2 == 0; };
+    const auto value = [&f](int i) { return static_cast<std::uint32_t>(f.planes[i].base >> kWeightBits); };
+    Flats flats{};
+    flats.colour = flat(0) && flat(1) && flat(2) && flat(3);
+    flats.white = flats.colour && value(0) == 255 && value(1) == 255 && value(2) == 255 && value(3) == 255;
+    flats.depth = flat(6);
+    flats.diffuse = (static_cast<std::uint64_t>(value(2) | (value(3) << 16)) << 32) | (value(0) | (value(1) << 16));
+    flats.z = static_cast<std::int32_t>(value(6));
+    return flats;
+}
+
+/// The bilinear sum of bilinearHalf when one fraction is zero on every drawn
+/// lane: (256 × (a × (256 - w) + b × w) + 32768) >> 16 is
+/// (a × (256 - w) + b × w + 128) >> 8, and the sum stays below 2^16.
+QEL_AVX2_INLINE __m256i lerpHalf(__m256i a, __m256i b, __m256i w, bool high) {
+    const __m256i toward = spread(w, high), back = _mm256_sub_epi16(_mm256_set1_epi16(256), toward);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(unpackHalf(high, a), back),
+                                         _mm256_mullo_epi16(unpackHalf(high, b), toward));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
 template <bool Linear, bool Blend, bool Depth>
 QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i zero = _mm256_setzero_si256();
@@ -277,6 +308,9 @@ QEL_AVX2 void fillRows(const Fill& f) {
         const PlaneTerms& p = f.planes[4 + i];
         coordinate[i] = {_mm256_set1_epi64x(p.base), _mm256_set1_epi64x(p.d1), _mm256_set1_epi64x(p.d2)};
     }
+    const Flats flats = flatsOf(f);
+    const __m256i flatDiffuse = _mm256_set1_epi64x(static_cast<long long>(flats.diffuse));
+    const __m256i flatZ = _mm256_set1_epi32(flats.z);
     const Comparison alphaCompare = comparisonOf(f.alphaFunc), depthCompare = comparisonOf(f.zFunc);
     const bool alphaTest = f.alphaFunc != kCmpAlways;
     const __m256i alphaRef = _mm256_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
@@ -324,7 +358,7 @@ QEL_AVX2 void fillRows(const Fill& f) {
             const __m256i k1 = narrow(k1lo, k1hi), k2 = narrow(k2lo, k2hi);
             __m256i z = zero;
             if constexpr (Depth) {
-                z = value(coordinate[2], k1lo, k1hi, k2lo, k2hi);
+                z = flats.depth ? flatZ : value(coordinate[2], k1lo, k1hi, k2lo, k2hi);
                 const __m256i stored =
                     _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(zAt), mask), colourBits);
                 mask = _mm256_and_si256(mask, passes(depthCompare, z, stored));
@@ -343,10 +377,23 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     const __m256i x0 = address(iu, axisU), y0 = address(iv, axisV);
                     const __m256i row0 = _mm256_mullo_epi32(y0, pitch);
                     const __m256i t00 = fetch(texels, _mm256_add_epi32(row0, x0));
-                    if (_mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_or_si256(fu, fv))) {
+                    // Weights the drawn lanes share decide which texels count:
+                    // a zero fraction gives the next column or row no weight.
+                    const bool acrossOnly = _mm256_testz_si256(fv, mask) != 0;
+                    const bool downOnly = _mm256_testz_si256(fu, mask) != 0;
+                    if (acrossOnly && downOnly) {
                         // Every sample on a texel's centre: the sum is that texel.
                         texLo = _mm256_unpacklo_epi8(t00, zero);
                         texHi = _mm256_unpackhi_epi8(t00, zero);
+                    } else if (acrossOnly) {
+                        const __m256i t10 = fetch(texels, _mm256_add_epi32(row0, nextAddress(x0, iu, axisU)));
+                        texLo = lerpHalf(t00, t10, fu, false);
+                        texHi = lerpHalf(t00, t10, fu, true);
+                    } else if (downOnly) {
+                        const __m256i row1 = _mm256_mullo_epi32(nextAddress(y0, iv, axisV), pitch);
+                        const __m256i t01 = fetch(texels, _mm256_add_epi32(row1, x0));
+                        texLo = lerpHalf(t00, t01, fv, false);
+                        texHi = lerpHalf(t00, t01, fv, true);
                     } else {
                         const __m256i x1 = nextAddress(x0, iu, axisU);
                         const __m256i row1 = _mm256_mullo_epi32(nextAddress(y0, iv, axisV), pitch);
@@ -363,13 +410,22 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     texLo = _mm256_unpacklo_epi8(t, zero);
                     texHi = _mm256_unpackhi_epi8(t, zero);
                 }
-                // Diffuse colour in the same layout: b, g, r, a per pixel.
-                const __m256i bg =
-                    _mm256_or_si256(value(colour[0], k1, k2), _mm256_slli_epi32(value(colour[1], k1, k2), 16));
-                const __m256i ra =
-                    _mm256_or_si256(value(colour[2], k1, k2), _mm256_slli_epi32(value(colour[3], k1, k2), 16));
-                const __m256i currentLo = mul8(texLo, _mm256_unpacklo_epi32(bg, ra));
-                const __m256i currentHi = mul8(texHi, _mm256_unpackhi_epi32(bg, ra));
+                __m256i currentLo = texLo, currentHi = texHi;
+                if (flats.colour) {
+                    // White leaves the texel as it is: mul8 by 255 is the identity.
+                    if (!flats.white) {
+                        currentLo = mul8(texLo, flatDiffuse);
+                        currentHi = mul8(texHi, flatDiffuse);
+                    }
+                } else {
+                    // Diffuse colour in the same layout: b, g, r, a per pixel.
+                    const __m256i bg =
+                        _mm256_or_si256(value(colour[0], k1, k2), _mm256_slli_epi32(value(colour[1], k1, k2), 16));
+                    const __m256i ra =
+                        _mm256_or_si256(value(colour[2], k1, k2), _mm256_slli_epi32(value(colour[3], k1, k2), 16));
+                    currentLo = mul8(texLo, _mm256_unpacklo_epi32(bg, ra));
+                    currentHi = mul8(texHi, _mm256_unpackhi_epi32(bg, ra));
+                }
                 if (alphaTest) {
                     const __m256i mixed =
                         _mm256_blend_epi32(_mm256_srli_epi64(currentLo, 48),
@@ -378,14 +434,18 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     mask = _mm256_and_si256(mask, passes(alphaCompare, alpha, alphaRef));
                 }
                 if (!_mm256_testz_si256(mask, mask)) {
-                    __m256i outLo = currentLo, outHi = currentHi;
+                    __m256i out = _mm256_packus_epi16(currentLo, currentHi);
                     if constexpr (Blend) {
-                        __m256i dest = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-                        if (!targetAlpha) dest = _mm256_or_si256(dest, opaque);
-                        outLo = blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero));
-                        outHi = blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero));
+                        // Opaque on every drawn pixel: the blend gives the source
+                        // (its factors are 255 and 0), so the target is not read.
+                        const __m256i solid = _mm256_cmpeq_epi32(_mm256_srli_epi32(out, 24), byteMask);
+                        if (!_mm256_testc_si256(solid, mask)) {
+                            __m256i dest = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+                            if (!targetAlpha) dest = _mm256_or_si256(dest, opaque);
+                            out = _mm256_packus_epi16(blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero)),
+                                                      blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero)));
+                        }
                     }
-                    __m256i out = _mm256_packus_epi16(outLo, outHi);
                     if (!targetAlpha) out = _mm256_and_si256(out, colourBits);
                     _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
                     if constexpr (Depth) {
@@ -633,19 +693,10 @@ QEL_AVX512 void fillRows16(const Fill& f) {
         const PlaneTerms& p = f.planes[4 + i];
         coordinate[i] = {_mm512_set1_epi64(p.base), _mm512_set1_epi64(p.d1), _mm512_set1_epi64(p.d2)};
     }
-    // Colour and depth the same over the whole triangle (a tile lit evenly,
-    // drawn at one depth) are found once: the planes' values without steps.
-    const auto flat = [&f](int i) { return f.planes[i].d1 == 0 && f.planes[i].d2 == 0; };
-    const auto flatValue = [&f](int i) { return static_cast<std::int32_t>(f.planes[i].base >> kWeightBits); };
-    const bool flatColour = flat(0) && flat(1) && flat(2) && flat(3);
-    const bool white = flatColour && flatValue(0) == 255 && flatValue(1) == 255 && flatValue(2) == 255 &&
-                       flatValue(3) == 255;
-    const bool flatDepth = flat(6);
-    // b, g, r, a as the 16-bit lanes of each pixel.
-    const __m512i flatDiffuse = _mm512_set1_epi64(static_cast<long long>(
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(flatValue(2) | (flatValue(3) << 16))) << 32) |
-        static_cast<std::uint32_t>(flatValue(0) | (flatValue(1) << 16))));
-    const __m512i flatZ = _mm512_set1_epi32(flatValue(6));
+    const Flats flats = flatsOf(f);
+    const bool flatColour = flats.colour, white = flats.white, flatDepth = flats.depth;
+    const __m512i flatDiffuse = _mm512_set1_epi64(static_cast<long long>(flats.diffuse));
+    const __m512i flatZ = _mm512_set1_epi32(flats.z);
     const Comparison16 alphaCompare = comparison16Of(f.alphaFunc), depthCompare = comparison16Of(f.zFunc);
     const bool alphaTest = f.alphaFunc != kCmpAlways;
     const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
