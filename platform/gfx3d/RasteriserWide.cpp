@@ -272,15 +272,23 @@ struct Flats {
     std::int32_t z;
 };
 
-Flats flatsOf(const Fill& f) {
-    const auto flat = [&f](int i) { return f.planes[i].d1 == 0 && f.planes[i].d2 == 0; };
-    const auto value = [&f](int i) { return static_cast<std::uint32_t>(f.planes[i].base >> kWeightBits); };
+/// Inlined: a call from the vector loops into code built without their
+/// instructions costs the processor a state change each way.
+[[gnu::always_inline]] inline bool flatPlane(const PlaneTerms& p) { return p.d1 == 0 && p.d2 == 0; }
+[[gnu::always_inline]] inline std::uint32_t flatValue(const PlaneTerms& p) {
+    return static_cast<std::uint32_t>(p.base >> kWeightBits);
+}
+
+[[gnu::always_inline]] inline Flats flatsOf(const Fill& f) {
+    const PlaneTerms* p = f.planes;
     Flats flats{};
-    flats.colour = flat(0) && flat(1) && flat(2) && flat(3);
-    flats.white = flats.colour && value(0) == 255 && value(1) == 255 && value(2) == 255 && value(3) == 255;
-    flats.depth = flat(6);
-    flats.diffuse = (static_cast<std::uint64_t>(value(2) | (value(3) << 16)) << 32) | (value(0) | (value(1) << 16));
-    flats.z = static_cast<std::int32_t>(value(6));
+    flats.colour = flatPlane(p[0]) && flatPlane(p[1]) && flatPlane(p[2]) && flatPlane(p[3]);
+    flats.white = flats.colour && flatValue(p[0]) == 255 && flatValue(p[1]) == 255 && flatValue(p[2]) == 255 &&
+                  flatValue(p[3]) == 255;
+    flats.depth = flatPlane(p[6]);
+    flats.diffuse = (static_cast<std::uint64_t>(flatValue(p[2]) | (flatValue(p[3]) << 16)) << 32) |
+                    (flatValue(p[0]) | (flatValue(p[1]) << 16));
+    flats.z = static_cast<std::int32_t>(flatValue(p[6]));
     return flats;
 }
 
@@ -519,7 +527,7 @@ struct Comparison16 {
     __mmask16 less, equal, greater;
 };
 
-inline Comparison16 comparison16Of(std::uint32_t func) {
+[[gnu::always_inline]] inline Comparison16 comparison16Of(std::uint32_t func) {
     const std::uint32_t bits = func >= kCmpNever && func <= kCmpAlways ? func - kCmpNever : 7;
     const auto all = [bits](std::uint32_t bit) { return static_cast<__mmask16>((bits & bit) != 0 ? 0xFFFF : 0); };
     return {all(1), all(2), all(4)};
@@ -540,7 +548,7 @@ struct Axis16 {
 /// The texel indices a plane's coordinate gives inside the triangle: the
 /// coordinate there is a weighted mean of the corners', so it lies between
 /// their least and greatest; false when they wrap more than once either way.
-bool indicesNear(const PlaneTerms& p, std::int32_t size, bool linear) {
+[[gnu::always_inline]] inline bool indicesNear(const PlaneTerms& p, std::int32_t size, bool linear) {
     const std::int64_t corner = p.base >> kWeightBits;
     const std::int64_t least = std::min({corner, corner + p.d1, corner + p.d2}),
                        most = std::max({corner, corner + p.d1, corner + p.d2});
