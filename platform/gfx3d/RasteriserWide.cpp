@@ -145,7 +145,7 @@ struct Axis {
     __m256 inverse;
     int mode;
 };
-enum AxisMode { kClamp, kMask, kRemainder };
+enum AxisMode { kClamp, kMask, kRemainder, kNear };
 
 QEL_AVX2 Axis axisOf(bool wrap, std::int32_t size) {
     const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : kRemainder;
@@ -263,6 +263,45 @@ QEL_AVX2_INLINE void startLanes(const Quotient& at, const LaneSteps& steps, __m2
     q = _mm256_sub_epi64(_mm256_add_epi64(_mm256_set1_epi64x(at.q), steps.q[high ? 1 : 0]), carry);
 }
 
+/// Colour and depth the same over the whole triangle (a tile lit evenly,
+/// drawn at one depth) are found once: the planes' values without steps.
+struct Flats {
+    bool colour, white, depth;
+    /// b, g, r, a as the 16-bit lanes of a pixel; the depth.
+    std::uint64_t diffuse;
+    std::int32_t z;
+};
+
+/// Inlined: a call from the vector loops into code built without their
+/// instructions costs the processor a state change each way.
+[[gnu::always_inline]] inline bool flatPlane(const PlaneTerms& p) { return p.d1 == 0 && p.d2 == 0; }
+[[gnu::always_inline]] inline std::uint32_t flatValue(const PlaneTerms& p) {
+    return static_cast<std::uint32_t>(p.base >> kWeightBits);
+}
+
+[[gnu::always_inline]] inline Flats flatsOf(const Fill& f) {
+    const PlaneTerms* p = f.planes;
+    Flats flats{};
+    flats.colour = flatPlane(p[0]) && flatPlane(p[1]) && flatPlane(p[2]) && flatPlane(p[3]);
+    flats.white = flats.colour && flatValue(p[0]) == 255 && flatValue(p[1]) == 255 && flatValue(p[2]) == 255 &&
+                  flatValue(p[3]) == 255;
+    flats.depth = flatPlane(p[6]);
+    flats.diffuse = (static_cast<std::uint64_t>(flatValue(p[2]) | (flatValue(p[3]) << 16)) << 32) |
+                    (flatValue(p[0]) | (flatValue(p[1]) << 16));
+    flats.z = static_cast<std::int32_t>(flatValue(p[6]));
+    return flats;
+}
+
+/// The bilinear sum of bilinearHalf when one fraction is zero on every drawn
+/// lane: (256 × (a × (256 - w) + b × w) + 32768) >> 16 is
+/// (a × (256 - w) + b × w + 128) >> 8, and the sum stays below 2^16.
+QEL_AVX2_INLINE __m256i lerpHalf(__m256i a, __m256i b, __m256i w, bool high) {
+    const __m256i toward = spread(w, high), back = _mm256_sub_epi16(_mm256_set1_epi16(256), toward);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(unpackHalf(high, a), back),
+                                         _mm256_mullo_epi16(unpackHalf(high, b), toward));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
 template <bool Linear, bool Blend, bool Depth>
 QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i zero = _mm256_setzero_si256();
@@ -277,6 +316,9 @@ QEL_AVX2 void fillRows(const Fill& f) {
         const PlaneTerms& p = f.planes[4 + i];
         coordinate[i] = {_mm256_set1_epi64x(p.base), _mm256_set1_epi64x(p.d1), _mm256_set1_epi64x(p.d2)};
     }
+    const Flats flats = flatsOf(f);
+    const __m256i flatDiffuse = _mm256_set1_epi64x(static_cast<long long>(flats.diffuse));
+    const __m256i flatZ = _mm256_set1_epi32(flats.z);
     const Comparison alphaCompare = comparisonOf(f.alphaFunc), depthCompare = comparisonOf(f.zFunc);
     const bool alphaTest = f.alphaFunc != kCmpAlways;
     const __m256i alphaRef = _mm256_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
@@ -324,7 +366,7 @@ QEL_AVX2 void fillRows(const Fill& f) {
             const __m256i k1 = narrow(k1lo, k1hi), k2 = narrow(k2lo, k2hi);
             __m256i z = zero;
             if constexpr (Depth) {
-                z = value(coordinate[2], k1lo, k1hi, k2lo, k2hi);
+                z = flats.depth ? flatZ : value(coordinate[2], k1lo, k1hi, k2lo, k2hi);
                 const __m256i stored =
                     _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(zAt), mask), colourBits);
                 mask = _mm256_and_si256(mask, passes(depthCompare, z, stored));
@@ -343,10 +385,23 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     const __m256i x0 = address(iu, axisU), y0 = address(iv, axisV);
                     const __m256i row0 = _mm256_mullo_epi32(y0, pitch);
                     const __m256i t00 = fetch(texels, _mm256_add_epi32(row0, x0));
-                    if (_mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_or_si256(fu, fv))) {
+                    // Weights the drawn lanes share decide which texels count:
+                    // a zero fraction gives the next column or row no weight.
+                    const bool acrossOnly = _mm256_testz_si256(fv, mask) != 0;
+                    const bool downOnly = _mm256_testz_si256(fu, mask) != 0;
+                    if (acrossOnly && downOnly) {
                         // Every sample on a texel's centre: the sum is that texel.
                         texLo = _mm256_unpacklo_epi8(t00, zero);
                         texHi = _mm256_unpackhi_epi8(t00, zero);
+                    } else if (acrossOnly) {
+                        const __m256i t10 = fetch(texels, _mm256_add_epi32(row0, nextAddress(x0, iu, axisU)));
+                        texLo = lerpHalf(t00, t10, fu, false);
+                        texHi = lerpHalf(t00, t10, fu, true);
+                    } else if (downOnly) {
+                        const __m256i row1 = _mm256_mullo_epi32(nextAddress(y0, iv, axisV), pitch);
+                        const __m256i t01 = fetch(texels, _mm256_add_epi32(row1, x0));
+                        texLo = lerpHalf(t00, t01, fv, false);
+                        texHi = lerpHalf(t00, t01, fv, true);
                     } else {
                         const __m256i x1 = nextAddress(x0, iu, axisU);
                         const __m256i row1 = _mm256_mullo_epi32(nextAddress(y0, iv, axisV), pitch);
@@ -363,13 +418,22 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     texLo = _mm256_unpacklo_epi8(t, zero);
                     texHi = _mm256_unpackhi_epi8(t, zero);
                 }
-                // Diffuse colour in the same layout: b, g, r, a per pixel.
-                const __m256i bg =
-                    _mm256_or_si256(value(colour[0], k1, k2), _mm256_slli_epi32(value(colour[1], k1, k2), 16));
-                const __m256i ra =
-                    _mm256_or_si256(value(colour[2], k1, k2), _mm256_slli_epi32(value(colour[3], k1, k2), 16));
-                const __m256i currentLo = mul8(texLo, _mm256_unpacklo_epi32(bg, ra));
-                const __m256i currentHi = mul8(texHi, _mm256_unpackhi_epi32(bg, ra));
+                __m256i currentLo = texLo, currentHi = texHi;
+                if (flats.colour) {
+                    // White leaves the texel as it is: mul8 by 255 is the identity.
+                    if (!flats.white) {
+                        currentLo = mul8(texLo, flatDiffuse);
+                        currentHi = mul8(texHi, flatDiffuse);
+                    }
+                } else {
+                    // Diffuse colour in the same layout: b, g, r, a per pixel.
+                    const __m256i bg =
+                        _mm256_or_si256(value(colour[0], k1, k2), _mm256_slli_epi32(value(colour[1], k1, k2), 16));
+                    const __m256i ra =
+                        _mm256_or_si256(value(colour[2], k1, k2), _mm256_slli_epi32(value(colour[3], k1, k2), 16));
+                    currentLo = mul8(texLo, _mm256_unpacklo_epi32(bg, ra));
+                    currentHi = mul8(texHi, _mm256_unpackhi_epi32(bg, ra));
+                }
                 if (alphaTest) {
                     const __m256i mixed =
                         _mm256_blend_epi32(_mm256_srli_epi64(currentLo, 48),
@@ -378,14 +442,18 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     mask = _mm256_and_si256(mask, passes(alphaCompare, alpha, alphaRef));
                 }
                 if (!_mm256_testz_si256(mask, mask)) {
-                    __m256i outLo = currentLo, outHi = currentHi;
+                    __m256i out = _mm256_packus_epi16(currentLo, currentHi);
                     if constexpr (Blend) {
-                        __m256i dest = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-                        if (!targetAlpha) dest = _mm256_or_si256(dest, opaque);
-                        outLo = blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero));
-                        outHi = blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero));
+                        // Opaque on every drawn pixel: the blend gives the source
+                        // (its factors are 255 and 0), so the target is not read.
+                        const __m256i solid = _mm256_cmpeq_epi32(_mm256_srli_epi32(out, 24), byteMask);
+                        if (!_mm256_testc_si256(solid, mask)) {
+                            __m256i dest = _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+                            if (!targetAlpha) dest = _mm256_or_si256(dest, opaque);
+                            out = _mm256_packus_epi16(blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero)),
+                                                      blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero)));
+                        }
                     }
-                    __m256i out = _mm256_packus_epi16(outLo, outHi);
                     if (!targetAlpha) out = _mm256_and_si256(out, colourBits);
                     _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
                     if constexpr (Depth) {
@@ -459,7 +527,7 @@ struct Comparison16 {
     __mmask16 less, equal, greater;
 };
 
-inline Comparison16 comparison16Of(std::uint32_t func) {
+[[gnu::always_inline]] inline Comparison16 comparison16Of(std::uint32_t func) {
     const std::uint32_t bits = func >= kCmpNever && func <= kCmpAlways ? func - kCmpNever : 7;
     const auto all = [bits](std::uint32_t bit) { return static_cast<__mmask16>((bits & bit) != 0 ? 0xFFFF : 0); };
     return {all(1), all(2), all(4)};
@@ -477,8 +545,22 @@ struct Axis16 {
     int mode;
 };
 
-QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size) {
-    const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : kRemainder;
+/// The texel indices a plane's coordinate gives inside the triangle: the
+/// coordinate there is a weighted mean of the corners', so it lies between
+/// their least and greatest; false when they wrap more than once either way.
+[[gnu::always_inline]] inline bool indicesNear(const PlaneTerms& p, std::int32_t size, bool linear) {
+    const std::int64_t corner = p.base >> kWeightBits;
+    const std::int64_t least = std::min({corner, corner + p.d1, corner + p.d2}),
+                       most = std::max({corner, corner + p.d1, corner + p.d2});
+    const std::int64_t shift = linear ? 0x8000 : 0;
+    const auto index = [size, shift](std::int64_t u) { return (u * size - shift) >> 16; };
+    return index(least) >= -std::int64_t{size} && index(most) + 1 < 2 * std::int64_t{size};
+}
+
+/// near: wrapped indices of covered pixels lie within one size of the
+/// texture (indicesNear), so one add or subtract wraps them.
+QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size, bool near) {
+    const int mode = !wrap ? kClamp : (size & (size - 1)) == 0 ? kMask : near ? kNear : kRemainder;
     return {_mm512_set1_epi32(size - 1), _mm512_set1_epi32(size), _mm512_set1_ps(1.0f / static_cast<float>(size)),
             mode};
 }
@@ -486,6 +568,12 @@ QEL_AVX512 Axis16 axis16Of(bool wrap, std::int32_t size) {
 QEL_AVX512_INLINE __m512i address16(__m512i i, const Axis16& axis) {
     if (axis.mode == kClamp) return _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), axis.last);
     if (axis.mode == kMask) return _mm512_and_si512(i, axis.last);
+    if (axis.mode == kNear) {
+        // Exact for covered pixels; the clamp keeps the other lanes' loads in the texture.
+        __m512i m = _mm512_mask_add_epi32(i, _mm512_cmplt_epi32_mask(i, _mm512_setzero_si512()), i, axis.size);
+        m = _mm512_mask_sub_epi32(m, _mm512_cmpge_epi32_mask(m, axis.size), m, axis.size);
+        return _mm512_min_epi32(_mm512_max_epi32(m, _mm512_setzero_si512()), axis.last);
+    }
     const __m512i quotient = _mm512_cvttps_epi32(_mm512_roundscale_ps(
         _mm512_mul_ps(_mm512_cvtepi32_ps(i), axis.inverse), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     __m512i m = _mm512_sub_epi32(i, _mm512_mullo_epi32(quotient, axis.size));
@@ -547,6 +635,16 @@ QEL_AVX512_INLINE __m512i bilinearHalf16(__m512i t00, __m512i t10, __m512i t01, 
     return column16(top, bottom, up, down);
 }
 
+/// The bilinear sum of bilinearHalf16 when one fraction is zero on every
+/// drawn lane: (256 × (a × (256 - w) + b × w) + 32768) >> 16 is
+/// (a × (256 - w) + b × w + 128) >> 8, and the sum stays below 2^16.
+QEL_AVX512_INLINE __m512i lerpHalf16(__m512i a, __m512i b, __m512i w, bool high) {
+    const __m512i toward = spread16(w, high), back = _mm512_sub_epi16(_mm512_set1_epi16(256), toward);
+    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(unpackHalf16(high, a), back),
+                                         _mm512_mullo_epi16(unpackHalf16(high, b), toward));
+    return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_set1_epi16(128)), 8);
+}
+
 struct LaneSteps16 {
     __m512i q[2], r[2];
 };
@@ -603,12 +701,17 @@ QEL_AVX512 void fillRows16(const Fill& f) {
         const PlaneTerms& p = f.planes[4 + i];
         coordinate[i] = {_mm512_set1_epi64(p.base), _mm512_set1_epi64(p.d1), _mm512_set1_epi64(p.d2)};
     }
+    const Flats flats = flatsOf(f);
+    const bool flatColour = flats.colour, white = flats.white, flatDepth = flats.depth;
+    const __m512i flatDiffuse = _mm512_set1_epi64(static_cast<long long>(flats.diffuse));
+    const __m512i flatZ = _mm512_set1_epi32(flats.z);
     const Comparison16 alphaCompare = comparison16Of(f.alphaFunc), depthCompare = comparison16Of(f.zFunc);
     const bool alphaTest = f.alphaFunc != kCmpAlways;
     const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
     const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
     const __m512i width = _mm512_set1_epi32(f.width), height = _mm512_set1_epi32(f.height);
-    const Axis16 axisU = axis16Of(f.wrapU, f.width), axisV = axis16Of(f.wrapV, f.height);
+    const Axis16 axisU = axis16Of(f.wrapU, f.width, indicesNear(f.planes[4], f.width, Linear)),
+                 axisV = axis16Of(f.wrapV, f.height, indicesNear(f.planes[5], f.height, Linear));
     const __m512i pitch = _mm512_set1_epi32(f.texelPitch);
     const __m512i halfTexel = _mm512_set1_epi32(0x8000), byteMask = _mm512_set1_epi32(0xFF);
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
@@ -646,7 +749,7 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                 left >= kWideLanes ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
             __m512i z = zero;
             if constexpr (Depth) {
-                z = value16(coordinate[2], k1lo, k1hi, k2lo, k2hi);
+                z = flatDepth ? flatZ : value16(coordinate[2], k1lo, k1hi, k2lo, k2hi);
                 const __m512i stored = _mm512_and_si512(_mm512_maskz_loadu_epi32(mask, zAt), colourBits);
                 mask = static_cast<__mmask16>(mask & passes16(depthCompare, z, stored));
             }
@@ -663,9 +766,22 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     const __m512i x0 = address16(iu, axisU), y0 = address16(iv, axisV);
                     const __m512i row0 = _mm512_mullo_epi32(y0, pitch);
                     const __m512i t00 = fetch16(texels, _mm512_add_epi32(row0, x0));
-                    if (_mm512_test_epi32_mask(_mm512_or_si512(fu, fv), _mm512_or_si512(fu, fv)) == 0) {
+                    // Weights the drawn lanes share decide which texels count:
+                    // a zero fraction gives the next column or row no weight.
+                    const bool acrossOnly = _mm512_mask_test_epi32_mask(mask, fv, fv) == 0;
+                    const bool downOnly = _mm512_mask_test_epi32_mask(mask, fu, fu) == 0;
+                    if (acrossOnly && downOnly) {
                         texLo = _mm512_unpacklo_epi8(t00, zero);
                         texHi = _mm512_unpackhi_epi8(t00, zero);
+                    } else if (acrossOnly) {
+                        const __m512i t10 = fetch16(texels, _mm512_add_epi32(row0, nextAddress16(x0, iu, axisU)));
+                        texLo = lerpHalf16(t00, t10, fu, false);
+                        texHi = lerpHalf16(t00, t10, fu, true);
+                    } else if (downOnly) {
+                        const __m512i row1 = _mm512_mullo_epi32(nextAddress16(y0, iv, axisV), pitch);
+                        const __m512i t01 = fetch16(texels, _mm512_add_epi32(row1, x0));
+                        texLo = lerpHalf16(t00, t01, fv, false);
+                        texHi = lerpHalf16(t00, t01, fv, true);
                     } else {
                         const __m512i x1 = nextAddress16(x0, iu, axisU);
                         const __m512i row1 = _mm512_mullo_epi32(nextAddress16(y0, iv, axisV), pitch);
@@ -682,13 +798,22 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     texLo = _mm512_unpacklo_epi8(t, zero);
                     texHi = _mm512_unpackhi_epi8(t, zero);
                 }
-                const __m512i k1 = narrow16(k1lo, k1hi), k2 = narrow16(k2lo, k2hi);
-                const __m512i bg =
-                    _mm512_or_si512(value16(colour[0], k1, k2), _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
-                const __m512i ra =
-                    _mm512_or_si512(value16(colour[2], k1, k2), _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
-                const __m512i currentLo = mul8x32(texLo, _mm512_unpacklo_epi32(bg, ra));
-                const __m512i currentHi = mul8x32(texHi, _mm512_unpackhi_epi32(bg, ra));
+                __m512i currentLo = texLo, currentHi = texHi;
+                if (flatColour) {
+                    // White leaves the texel as it is: mul8 by 255 is the identity.
+                    if (!white) {
+                        currentLo = mul8x32(texLo, flatDiffuse);
+                        currentHi = mul8x32(texHi, flatDiffuse);
+                    }
+                } else {
+                    const __m512i k1 = narrow16(k1lo, k1hi), k2 = narrow16(k2lo, k2hi);
+                    const __m512i bg = _mm512_or_si512(value16(colour[0], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                    const __m512i ra = _mm512_or_si512(value16(colour[2], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                    currentLo = mul8x32(texLo, _mm512_unpacklo_epi32(bg, ra));
+                    currentHi = mul8x32(texHi, _mm512_unpackhi_epi32(bg, ra));
+                }
                 if (alphaTest) {
                     const __m512i mixed =
                         _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(currentLo, 48),
@@ -697,14 +822,17 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     mask = static_cast<__mmask16>(mask & passes16(alphaCompare, alpha, alphaRef));
                 }
                 if (mask != 0) {
-                    __m512i outLo = currentLo, outHi = currentHi;
+                    __m512i out = _mm512_packus_epi16(currentLo, currentHi);
                     if constexpr (Blend) {
-                        __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
-                        if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
-                        outLo = blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero));
-                        outHi = blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero));
+                        // Opaque on every drawn pixel: the blend gives the source
+                        // (its factors are 255 and 0), so the target is not read.
+                        if (_mm512_mask_cmplt_epu32_mask(mask, out, opaque) != 0) {
+                            __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
+                            if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
+                            out = _mm512_packus_epi16(blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero)),
+                                                      blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero)));
+                        }
                     }
-                    __m512i out = _mm512_packus_epi16(outLo, outHi);
                     if (!targetAlpha) out = _mm512_and_si512(out, colourBits);
                     _mm512_mask_storeu_epi32(at, mask, out);
                     if constexpr (Depth) {

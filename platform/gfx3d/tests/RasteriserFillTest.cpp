@@ -3,7 +3,9 @@
 // and depth bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,16 @@ TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
 
         const std::int64_t range = r.below(4) == 0 ? 8 : kSide + 8;
         raster::Vertex v[3] = {randomVertex(r, range), randomVertex(r, range), randomVertex(r, range)};
+        if (r.below(4) == 0) {
+            // One depth over the triangle, as a tile is drawn.
+            for (raster::Vertex& p : v) p.z = v[0].z;
+        }
+        if (r.below(4) == 0) {
+            // One colour over the triangle, often white (an unlit tile).
+            const bool white = r.below(2) == 0;
+            for (std::int64_t& c : v[0].colour) c = white ? 255 : c;
+            for (raster::Vertex& p : v) std::copy(std::begin(v[0].colour), std::end(v[0].colour), p.colour);
+        }
         if (r.below(2) == 0) {
             // Coordinates near a texel per pixel, as a map tile has them.
             for (raster::Vertex& p : v) {
@@ -331,6 +343,125 @@ TEST(RasteriserFillTest, wideFillMatchesTheReferenceAndTheOnePixelLoop) {
             ASSERT_EQ(colour, plainColour) << loop.name << " round " << round;
             ASSERT_EQ(depth, plainDepth) << loop.name << " round " << round;
         }
+    }
+    raster::setWideFill(true);
+    raster::setWidestFill(true);
+}
+
+TEST(RasteriserFillTest, everyLoopDrawsTheMapsTilesAsTheReference) {
+    // A tile as the Direct3D map draw sends it: a diamond's two halves, each
+    // a strip of three triangles, a texel per pixel from a wrapped texture
+    // whose size is not a power of two, half a pixel up and left, one depth,
+    // blended by source alpha over a Z24 buffer with the alpha test.
+    if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
+    struct Case {
+        const char* name;
+        std::int32_t width, height, atX, atY;
+        std::uint32_t colour;  // argb at every corner, 0 for lit corners
+        bool linear;
+    };
+    const Case cases[] = {
+        {"white 40 x 48", 40, 48, 3, 2, 0xFFFFFFFFu, true},
+        {"tinted 40 x 48", 40, 48, 5, 1, 0xC0FF8040u, true},
+        {"lit corners 40 x 48", 40, 48, 2, 4, 0, true},
+        {"white 64 x 32", 64, 32, 1, 3, 0xFFFFFFFFu, true},
+        {"white 40 x 48 point", 40, 48, 3, 2, 0xFFFFFFFFu, false},
+    };
+    constexpr std::int32_t kWide = 80, kHigh = 56;
+    Random r(7373);
+    for (const Case& c : cases) {
+        raster::State s;
+        s.targetKind = PixelKind::Xrgb8888;
+        s.targetPitch = kWide * 4;
+        s.depthKind = PixelKind::Z24;
+        s.depthPitch = kWide * 4;
+        s.scissor = {0, 0, kWide, kHigh};
+        s.activeStages = 1;
+        raster::Stage& st = s.stages[0];
+        st.hasTexture = true;
+        st.texture.kind = PixelKind::Argb8888;
+        st.texture.width = c.width;
+        st.texture.height = c.height;
+        st.texture.pitch = c.width * 4;
+        TextureBytes texture;
+        texture.bytes.resize(static_cast<std::size_t>(c.width) * c.height * 4);
+        for (std::size_t i = 0; i < texture.bytes.size(); ++i) {
+            const std::uint32_t roll = r.next();
+            texture.bytes[i] = static_cast<std::uint8_t>(i % 4 == 3 ? (roll % 3 == 0 ? 0 : roll % 3 == 1 ? 255 : roll)
+                                                                    : roll);
+        }
+        st.texture.pixels = texture.bytes.data();
+        st.colorOp = st.alphaOp = g3::kTopModulate;
+        st.colorArg1 = st.alphaArg1 = g3::kTaTexture;
+        st.colorArg2 = st.alphaArg2 = g3::kTaDiffuse;
+        st.addressU = st.addressV = g3::kAddressWrap;
+        st.magFilter = st.minFilter = c.linear ? g3::kFilterLinear : g3::kFilterPoint;
+        s.zEnable = s.zWrite = true;
+        s.zFunc = g3::kCmpLessEqual;
+        s.alphaTest = true;
+        s.alphaFunc = g3::kCmpGreater;
+        s.alphaRef = 0;
+        s.blend = true;
+        s.srcBlend = g3::kBlendSrcAlpha;
+        s.destBlend = g3::kBlendInvSrcAlpha;
+        s.cullMode = g3::kCullNone;
+
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kHigh);
+        for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+        const std::vector<std::uint8_t> depthStart(static_cast<std::size_t>(s.depthPitch) * kHigh, 0xFF);
+
+        // Corners in 1/16 pixel and 16.16 texture units, as the draw computes them.
+        const std::int64_t x0 = c.atX * 16 - 8, y0 = c.atY * 16 - 8, w = c.width * 16, h = c.height * 16;
+        const std::int64_t depth = raster::depthFromFloat(0.5f);
+        const auto corner = [&](std::int64_t x, std::int64_t y, std::int64_t u, std::int64_t v) {
+            raster::Vertex p;
+            p.x = x;
+            p.y = y;
+            p.z = depth;
+            const std::uint32_t argb = c.colour != 0 ? c.colour : 0xFF000000u | (r.next() & 0xFFFFFF);
+            for (int i = 0; i < 4; ++i) p.colour[i] = (argb >> (24 - 8 * i)) & 0xFF;
+            p.u[0] = p.u[1] = u;
+            p.v[0] = p.v[1] = v;
+            return p;
+        };
+        std::vector<raster::Vertex> strips;
+        for (int half = 0; half < 2; ++half) {
+            const std::int64_t edge = half == 0 ? x0 : x0 + w, uEdge = half == 0 ? 0 : 65536;
+            strips.push_back(corner(edge, y0, uEdge, 0));
+            strips.push_back(corner(x0 + w / 2, y0, 32768, 0));
+            strips.push_back(corner(edge, y0 + h / 2, uEdge, 32768));
+            strips.push_back(corner(x0 + w / 2, y0 + h, 32768, 65536));
+            strips.push_back(corner(edge, y0 + h, uEdge, 65536));
+        }
+        const auto drawTile = [&](std::vector<std::uint8_t>& colour, std::vector<std::uint8_t>& depthBytes) {
+            s.target = colour.data();
+            s.depth = depthBytes.data();
+            for (int half = 0; half < 2; ++half) {
+                for (int i = 0; i < 3; ++i) {
+                    const raster::Vertex* p = &strips[static_cast<std::size_t>(half * 5 + i)];
+                    raster::drawTriangle(s, p[0], p[1], p[2], i % 2 == 1);
+                }
+            }
+        };
+        std::vector<std::uint8_t> plainColour = start, plainDepth = depthStart;
+        raster::setFastFill(false);
+        drawTile(plainColour, plainDepth);
+        raster::setFastFill(true);
+        const struct {
+            const char* name;
+            bool wide, widest;
+        } loops[] = {{"one pixel", false, false}, {"eight pixels", true, false}, {"sixteen pixels", true, true}};
+        for (const auto& loop : loops) {
+            if (loop.widest && !raster::widestFillAvailable()) continue;
+            raster::setWideFill(loop.wide);
+            raster::setWidestFill(loop.widest);
+            std::vector<std::uint8_t> colour = start, depthBytes = depthStart;
+            drawTile(colour, depthBytes);
+            EXPECT_EQ(colour, plainColour) << c.name << ", " << loop.name;
+            EXPECT_EQ(depthBytes, plainDepth) << c.name << ", " << loop.name;
+        }
+        // The tile drew something: the fixture reaches the fills.
+        EXPECT_NE(plainColour, start) << c.name;
     }
     raster::setWideFill(true);
     raster::setWidestFill(true);
