@@ -319,12 +319,7 @@ TEST_F(SavedSkirmish, reloadedMidFightItEndsAtTheSameTickClockAndResult) {
     EXPECT_EQ(resumed.result, straight.result);
 }
 
-// The continued game ends at the same tick with the same result but another
-// checksum, even when saved at tick 50 before anyone fires: an actor's path
-// search still under way (searched a slice a tick) is not saved, so the
-// reloaded actor starts over and its brain draws at other ticks. Enabled once
-// the search's state is saved.
-TEST_F(SavedSkirmish, DISABLED_reloadedMidFightItEndsWithTheSameChecksum) {
+TEST_F(SavedSkirmish, reloadedMidFightItEndsWithTheSameChecksum) {
     runBoth();
     EXPECT_EQ(resumed.tick, straight.tick);
     EXPECT_EQ(resumed.checksum, straight.checksum);
