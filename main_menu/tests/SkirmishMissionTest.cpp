@@ -325,4 +325,54 @@ TEST_F(SavedSkirmish, reloadedMidFightItEndsWithTheSameChecksum) {
     EXPECT_EQ(resumed.checksum, straight.checksum);
 }
 
+TEST_F(SkirmishMissionTest, theStarterSkirmishCountsEveryKindOfEventItIsBuiltFor) {
+    // The committed mission, as "-mission missions/skirmish.mis -ticks 20000" runs it.
+    const RunWorld run;
+    const HeadlessMissionResult result = runHeadlessMission(String("missions/skirmish.mis"), 20000);
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    EXPECT_TRUE(result.result == 1 || result.result == 2) << "a side won";
+    const MissionTally& tally = result.tally;
+    EXPECT_EQ(tally.counts, theWorld->tally.counts);
+    for (const MissionEvent event : {MissionEvent::Shot, MissionEvent::Hit, MissionEvent::Death,
+                                     MissionEvent::DoorOpened, MissionEvent::PathPlanned, MissionEvent::PathStep}) {
+        EXPECT_GE(tally.count(event), 1) << static_cast<int>(event) << ": " << tally.text().c_str();
+    }
+    EXPECT_GE(tally.count(MissionEvent::TrapSetOff) + tally.count(MissionEvent::TrapFound), 1)
+        << "the mine goes off or is found: " << tally.text().c_str();
+    EXPECT_LE(tally.count(MissionEvent::Death), 8);
+    EXPECT_LE(tally.count(MissionEvent::Hit), tally.count(MissionEvent::Shot));
+}
+
+// The fight ends near tick 4,000, so the save is made at tick 2,000: the first
+// shots have been fired and three fighters have fallen, the last of the
+// raiders is still to be found and killed.
+TEST_F(SkirmishMissionTest, theStarterSkirmishSavedInTheFightEndsWithTheSameResultLine) {
+    constexpr std::int32_t kSaveAt = 2000;
+    HeadlessMissionResult straight;
+    MissionTally atSave;
+    bool saved = false;
+    {
+        const RunWorld run;
+        straight =
+            runHeadlessMission(String("missions/skirmish.mis"), 20000, nullptr, nullptr, false, [&](Client& client) {
+                if (saved || theWorld->tickCount != kSaveAt) return;
+                SaveHeader header;
+                saved = theWorld->save(String("fight.sav"), nullptr, &header, &client);
+                atSave = theWorld->tally;
+            });
+        ASSERT_TRUE(straight.loaded) << straight.error.c_str();
+    }
+    ASSERT_TRUE(saved);
+    ASSERT_GT(straight.tick, kSaveAt);
+    ASSERT_GE(atSave.count(MissionEvent::Death), 1) << "saved after the fighting began";
+    ASSERT_LT(atSave.count(MissionEvent::Death), straight.tally.count(MissionEvent::Death)) << "and before it ended";
+    const RunWorld run;
+    const HeadlessMissionResult resumed = runHeadlessMission(String("fight.sav"), 20000);
+    ASSERT_TRUE(resumed.loaded) << resumed.error.c_str();
+    EXPECT_EQ(std::string(missionResultLine(resumed).c_str()), std::string(missionResultLine(straight).c_str()));
+    // What happened after the save happens again, event for event.
+    for (std::size_t i = 0; i < MissionTally::kEventCount; ++i)
+        EXPECT_EQ(atSave.counts[i] + resumed.tally.counts[i], straight.tally.counts[i]) << i;
+}
+
 }  // namespace
