@@ -209,7 +209,8 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
             EXPECT_EQ(controller->moveType, String("Waypoints"));
             EXPECT_FALSE(controller->moveTargetTag.empty());
         }
-        int wayPoints = 0, doors = 0, mines = 0, keysInChests = 0, spawnPoints = 0, lamps = 0, aggressive = 0;
+        int wayPoints = 0, doors = 0, sensorDoors = 0, mines = 0, keysInChests = 0, spawnPoints = 0, lamps = 0,
+            aggressive = 0;
         for (std::size_t i = 1; i < world.table().size(); ++i) {
             Entity* entity = world.lookup(world.handleOfSlot(i));
             if (dynamic_cast<WayPoint*>(entity) != nullptr) ++wayPoints;
@@ -222,7 +223,14 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
                 EXPECT_EQ(door->chanceToUnlock, 0) << "only the key opens it";
                 EXPECT_EQ(door->tagName, String("store room")) << "the key's tag";
             }
-            if (auto* mine = dynamic_cast<Trap*>(entity); mine != nullptr && mine->activated) ++mines;
+            if (auto* door = dynamic_cast<Door*>(entity); door != nullptr && !door->locked) {
+                ++sensorDoors;
+                EXPECT_TRUE(door->sensorOpen) << "opens when someone comes near";
+            }
+            if (auto* mine = dynamic_cast<Trap*>(entity); mine != nullptr && mine->activated) {
+                ++mines;
+                EXPECT_TRUE(mine->trapHidden) << "found, or stepped on";
+            }
             if (auto* chest = dynamic_cast<Container*>(entity)) {
                 for (EntityHandle item : chest->getInventory(true)) {
                     Entity* key = world.lookup(item);
@@ -233,6 +241,7 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
         EXPECT_EQ(wayPoints, 6) << "a loop of three for each side";
         EXPECT_EQ(spawnPoints, 1) << "the watcher's entry";
         EXPECT_EQ(doors, 1);
+        EXPECT_EQ(sensorDoors, 1);
         EXPECT_EQ(mines, 1);
         EXPECT_EQ(keysInChests, 1);
         EXPECT_EQ(lamps, 1);
