@@ -78,6 +78,7 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
     result.checksum = world.stateChecksum();
     result.outOfSync = client.outOfSyncReported;
     result.result = missionResult(world);
+    result.tally = world.tally;
 }
 
 }  // namespace
@@ -95,6 +96,14 @@ String missionResultText(std::int32_t result) {
     if (result == 1 || result == 2) text.format(", side %d won", static_cast<int>(result));
     if (result == 3) text = ", time limit";
     return text;
+}
+
+String missionResultLine(const HeadlessMissionResult& result) {
+    String line;
+    line.format("tick %d, game clock %lld ms, state checksum %08X%s", static_cast<int>(result.tick),
+                static_cast<long long>(result.gameClock), static_cast<unsigned>(result.checksum),
+                missionResultText(result.result).c_str());
+    return line;
 }
 
 HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks, Status* status, WWindowManager* input,
@@ -169,9 +178,8 @@ bool runStartMission(WWindow* screen) {
     if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
     WWindowManager* input = screen != nullptr ? screen->windowManager() : nullptr;
     const auto printLine = [&path](const HeadlessMissionResult& result) {
-        getLogStream()->printf("Mission %s: tick %d, game clock %lld ms, state checksum %08X%s\n", path.c_str(),
-                               static_cast<int>(result.tick), static_cast<long long>(result.gameClock),
-                               static_cast<unsigned>(result.checksum), missionResultText(result.result).c_str());
+        getLogStream()->printf("Mission %s: %s\n", path.c_str(), missionResultLine(result).c_str());
+        getLogStream()->printf("Mission %s: %s\n", path.c_str(), result.tally.text().c_str());
     };
     // A window that stays open watches the mission while it runs; otherwise
     // the run is headless and a window shows where it ended.

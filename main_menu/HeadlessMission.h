@@ -10,6 +10,7 @@
 
 #include "engine/string/String.h"
 #include "game/net/Recording.h"
+#include "game/world/MissionTally.h"
 
 class Client;
 class Status;
@@ -37,6 +38,8 @@ struct HeadlessMissionResult {
     Recording recording;
     /// The mission's "result" when the run stopped on it (see missionResult); 0 when it ran its ticks.
     std::int32_t result = 0;
+    /// What happened in the World while it ran (from its load).
+    MissionTally tally;
 };
 
 /// The World variable "result" the mission's triggers set once it is
@@ -46,6 +49,10 @@ std::int32_t missionResult(const World& world);
 
 /// ", side 1 won" or ", time limit" for a result; "" for 0.
 String missionResultText(std::int32_t result);
+
+/// What a run prints when it ends: "tick <n>, game clock <ms> ms, state
+/// checksum <hex>" and the result's text.
+String missionResultLine(const HeadlessMissionResult& result);
 
 /// Called before each frame of a headless run with the run's client: a
 /// script's orders go through it as a player's would.

@@ -90,6 +90,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         result.checksum = theWorld->stateChecksum();
         result.outOfSync = client.outOfSyncReported;
         result.result = missionResult(*theWorld);
+        result.tally = theWorld->tally;
         if (onEnd) onEnd(result);
     };
     StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {

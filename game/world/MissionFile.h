@@ -11,6 +11,21 @@
 extern String currentMissionPath;
 /// Set while a saved game is read or written, and left set after one was loaded.
 extern bool saveGameMode;
+
+/// A saved game's state is being read into the World now (its file, or the
+/// snapshot being restored), its entities' starts included. Unlike
+/// saveGameMode, it ends with the read: the game played on afterwards must
+/// do what a game never saved does.
+bool savedGameLoading();
+
+/// Marks the World's state as being read for its lifetime (nests).
+class WorldStateReadScope {
+public:
+    WorldStateReadScope();
+    ~WorldStateReadScope();
+    WorldStateReadScope(const WorldStateReadScope&) = delete;
+    WorldStateReadScope& operator=(const WorldStateReadScope&) = delete;
+};
 /// The voice file of the mission briefing, set by World::loadMission.
 extern String briefingVoicePath;
 /// A mission of version 65 or later supplied its light colours; the time of

@@ -68,6 +68,7 @@ void World::endMission() {
 void World::reset() {
     endMission();
     map.clear();
+    tally = MissionTally();
     lastFrameTime = currentTimeMs();
     tickTimeAccumulator = 0.0f;
     tickCount = 0;

@@ -35,6 +35,7 @@
 #include "game/world/AmbientSound.h"
 #include "game/world/EntityHandle.h"
 #include "game/world/MPlayerHeader.h"
+#include "game/world/MissionTally.h"
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/SpeechNode.h"
@@ -589,6 +590,10 @@ public:
     std::int32_t forcedSpawnIndex = -1;
     std::int32_t spawnCycle = 0;
     Vector3 spawnTarget;
+
+    // ---- What happened in the running mission (MissionTally.h) -----------------------
+    /// Counted for the run's log and the tests; never read by the simulation.
+    MissionTally tally;
 
 private:
     void resetRecords();

@@ -93,9 +93,19 @@ String missionReadErrorText(const String& chunkName, const String& fileName, std
 
 void startEntity(EntityHandle handle) { handle.resolve()->start(); }
 
+namespace {
+std::int32_t worldStateReads = 0;
+}  // namespace
+
+WorldStateReadScope::WorldStateReadScope() { ++worldStateReads; }
+WorldStateReadScope::~WorldStateReadScope() { --worldStateReads; }
+
+bool savedGameLoading() { return saveGameMode && worldStateReads > 0; }
+
 void resetMissionFileStateForTests() {
     currentMissionPath = String();
     saveGameMode = false;
+    worldStateReads = 0;
     briefingVoicePath = String();
     missionHasLightColours = false;
 }
@@ -139,6 +149,7 @@ void World::lookUpBriefing() {
 }
 
 bool World::readWorldFile(File* file, bool full, Status* status, Client* client) {
+    const WorldStateReadScope reading;
     Status silent;
     Status& progress = status != nullptr ? *status : silent;
     BIStream stream(true, file);

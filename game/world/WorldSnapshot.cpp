@@ -65,13 +65,16 @@ bool World::restoreSnapshot() {
     BIStream in(true, memory.get());
     in.seek(0);
     Status silent;
-    saveGameMode = true;
-    if (!readEntities(in, false, silent)) {
-        saveGameMode = false;
-        snapshotFile = Ref<StringFile>();
-        return false;
+    {
+        const WorldStateReadScope reading;
+        saveGameMode = true;
+        if (!readEntities(in, false, silent)) {
+            saveGameMode = false;
+            snapshotFile = Ref<StringFile>();
+            return false;
+        }
+        startAllEntities();
     }
-    startAllEntities();
     saveGameMode = false;
     respawnRestoredPlayers();
     for (std::size_t team = 1; team < teams.size(); ++team) teams[team].resetForNewRound();

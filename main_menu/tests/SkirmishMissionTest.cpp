@@ -209,7 +209,8 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
             EXPECT_EQ(controller->moveType, String("Waypoints"));
             EXPECT_FALSE(controller->moveTargetTag.empty());
         }
-        int wayPoints = 0, doors = 0, mines = 0, keysInChests = 0, spawnPoints = 0, lamps = 0, aggressive = 0;
+        int wayPoints = 0, doors = 0, sensorDoors = 0, mines = 0, keysInChests = 0, spawnPoints = 0, lamps = 0,
+            aggressive = 0;
         for (std::size_t i = 1; i < world.table().size(); ++i) {
             Entity* entity = world.lookup(world.handleOfSlot(i));
             if (dynamic_cast<WayPoint*>(entity) != nullptr) ++wayPoints;
@@ -222,7 +223,14 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
                 EXPECT_EQ(door->chanceToUnlock, 0) << "only the key opens it";
                 EXPECT_EQ(door->tagName, String("store room")) << "the key's tag";
             }
-            if (auto* mine = dynamic_cast<Trap*>(entity); mine != nullptr && mine->activated) ++mines;
+            if (auto* door = dynamic_cast<Door*>(entity); door != nullptr && !door->locked) {
+                ++sensorDoors;
+                EXPECT_TRUE(door->sensorOpen) << "opens when someone comes near";
+            }
+            if (auto* mine = dynamic_cast<Trap*>(entity); mine != nullptr && mine->activated) {
+                ++mines;
+                EXPECT_TRUE(mine->trapHidden) << "found, or stepped on";
+            }
             if (auto* chest = dynamic_cast<Container*>(entity)) {
                 for (EntityHandle item : chest->getInventory(true)) {
                     Entity* key = world.lookup(item);
@@ -233,6 +241,7 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
         EXPECT_EQ(wayPoints, 6) << "a loop of three for each side";
         EXPECT_EQ(spawnPoints, 1) << "the watcher's entry";
         EXPECT_EQ(doors, 1);
+        EXPECT_EQ(sensorDoors, 1);
         EXPECT_EQ(mines, 1);
         EXPECT_EQ(keysInChests, 1);
         EXPECT_EQ(lamps, 1);
@@ -319,15 +328,60 @@ TEST_F(SavedSkirmish, reloadedMidFightItEndsAtTheSameTickClockAndResult) {
     EXPECT_EQ(resumed.result, straight.result);
 }
 
-// The continued game ends at the same tick with the same result but another
-// checksum, even when saved at tick 50 before anyone fires: an actor's path
-// search still under way (searched a slice a tick) is not saved, so the
-// reloaded actor starts over and its brain draws at other ticks. Enabled once
-// the search's state is saved.
-TEST_F(SavedSkirmish, DISABLED_reloadedMidFightItEndsWithTheSameChecksum) {
+TEST_F(SavedSkirmish, reloadedMidFightItEndsWithTheSameChecksum) {
     runBoth();
     EXPECT_EQ(resumed.tick, straight.tick);
     EXPECT_EQ(resumed.checksum, straight.checksum);
+}
+
+TEST_F(SkirmishMissionTest, theStarterSkirmishCountsEveryKindOfEventItIsBuiltFor) {
+    // The committed mission, as "-mission missions/skirmish.mis -ticks 20000" runs it.
+    const RunWorld run;
+    const HeadlessMissionResult result = runHeadlessMission(String("missions/skirmish.mis"), 20000);
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    EXPECT_TRUE(result.result == 1 || result.result == 2) << "a side won";
+    const MissionTally& tally = result.tally;
+    EXPECT_EQ(tally.counts, theWorld->tally.counts);
+    for (const MissionEvent event : {MissionEvent::Shot, MissionEvent::Hit, MissionEvent::Death,
+                                     MissionEvent::DoorOpened, MissionEvent::PathPlanned, MissionEvent::PathStep}) {
+        EXPECT_GE(tally.count(event), 1) << static_cast<int>(event) << ": " << tally.text().c_str();
+    }
+    EXPECT_GE(tally.count(MissionEvent::TrapSetOff) + tally.count(MissionEvent::TrapFound), 1)
+        << "the mine goes off or is found: " << tally.text().c_str();
+    EXPECT_LE(tally.count(MissionEvent::Death), 8);
+    EXPECT_LE(tally.count(MissionEvent::Hit), tally.count(MissionEvent::Shot));
+}
+
+// The fight ends near tick 4,000, so the save is made at tick 2,000: the first
+// shots have been fired and three fighters have fallen, the last of the
+// raiders is still to be found and killed.
+TEST_F(SkirmishMissionTest, theStarterSkirmishSavedInTheFightEndsWithTheSameResultLine) {
+    constexpr std::int32_t kSaveAt = 2000;
+    HeadlessMissionResult straight;
+    MissionTally atSave;
+    bool saved = false;
+    {
+        const RunWorld run;
+        straight =
+            runHeadlessMission(String("missions/skirmish.mis"), 20000, nullptr, nullptr, false, [&](Client& client) {
+                if (saved || theWorld->tickCount != kSaveAt) return;
+                SaveHeader header;
+                saved = theWorld->save(String("fight.sav"), nullptr, &header, &client);
+                atSave = theWorld->tally;
+            });
+        ASSERT_TRUE(straight.loaded) << straight.error.c_str();
+    }
+    ASSERT_TRUE(saved);
+    ASSERT_GT(straight.tick, kSaveAt);
+    ASSERT_GE(atSave.count(MissionEvent::Death), 1) << "saved after the fighting began";
+    ASSERT_LT(atSave.count(MissionEvent::Death), straight.tally.count(MissionEvent::Death)) << "and before it ended";
+    const RunWorld run;
+    const HeadlessMissionResult resumed = runHeadlessMission(String("fight.sav"), 20000);
+    ASSERT_TRUE(resumed.loaded) << resumed.error.c_str();
+    EXPECT_EQ(std::string(missionResultLine(resumed).c_str()), std::string(missionResultLine(straight).c_str()));
+    // What happened after the save happens again, event for event.
+    for (std::size_t i = 0; i < MissionTally::kEventCount; ++i)
+        EXPECT_EQ(atSave.counts[i] + resumed.tally.counts[i], straight.tally.counts[i]) << i;
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ void Actor::onSequenceFinished() {
         // Every later think of the corpse ends the finished sequence again:
         // one body leaves one pool.
         if (sequenceDone == 0) {
-            if (deathType.empty() && itemType != kDummy && theWorld->handler != nullptr && !saveGameMode &&
+            if (deathType.empty() && itemType != kDummy && theWorld->handler != nullptr && !savedGameLoading() &&
                 theWorld->gameSettings.violenceLevel > 0) {
                 if (CombatFX* pool = CombatFX::createRegistered()) pool->spawnBloodPool(getHandle());
             }

@@ -17,6 +17,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/world/MissionTally.h"
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -85,6 +86,7 @@ void Actor::onSequenceEvent(const Integer3& hotSpot) {
     const bool destroysItsUser = weapon != nullptr && weapon->destroysUser();
     if (destroysItsUser) status.hitPoints = 1;
 
+    tallyMissionEvent(MissionEvent::Shot);
     resolveAttack(currentAttack, mode.spread);
 
     if (currentAttack.rounds > 0) {

@@ -20,6 +20,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/gui/WorldHandler.h"
+#include "game/world/MissionTally.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -86,6 +87,7 @@ Actor::CombatEffectHook& Actor::combatEffectHook() {
 void Actor::takeDamage(const CombatMessage& hit) {
     if (turretArmed == 0 && isPopupTurret()) return;
     if (!isAlive()) return;
+    tallyMissionEvent(MissionEvent::Hit);
     lastHit = hit;
     // The hit's entities are looked up again after every call that may
     // remove one (effects, drops, death).
@@ -197,6 +199,7 @@ void Actor::applyDamage(EntityHandle attacker, std::int32_t rounds, std::int32_t
 // ---- Death ---------------------------------------------------------------------------
 
 void Actor::die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, const String& type) {
+    tallyMissionEvent(MissionEvent::Death);
     Entity* killerEntity = liveEntity(killer);
     const bool violent =
         killerEntity != nullptr && killerEntity->getAttributes().optionalTraits.has(kViolentDeathsTrait);
@@ -233,6 +236,7 @@ void Actor::die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, c
 
 void Actor::kill(const String& cause) {
     if (!isAlive()) return;
+    tallyMissionEvent(MissionEvent::Death);
     status.hitPoints = 0;
     deathType = theWorld->gameSettings.violenceLevel >= 2 ? cause : String();
     setAction(String("Death"), deathType);

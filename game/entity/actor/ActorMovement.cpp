@@ -21,6 +21,7 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"
+#include "game/world/MissionTally.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -197,6 +198,7 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
         reportReasonKey(ownHandle, String("sneakRevealed"));
     }
     if (pathPlanner->finished) {
+        if (!pathPlanner->isAtEnd()) tallyMissionEvent(MissionEvent::PathPlanned);
         if (pathPlanner->isAtEnd() && pathPlanner->trapped) {
             stopMoving(true);
             nudgeToward(destination);
@@ -241,6 +243,9 @@ void Actor::thinkMovement() {
                 pathPlanner->finished = true;
             } else {
                 pathPlanner->runSlice();
+                if (pathPlanner->searchFinished() && !pathPlanner->isAtEnd()) {
+                    tallyMissionEvent(MissionEvent::PathPlanned);
+                }
             }
         }
         if (pathPlanner->searchFinished() && pathPlanner->nodesUsed > kLongSearchNodes && hasBrain()) {
@@ -444,6 +449,7 @@ void Actor::takeStep() {
     }
     plan.skipSearch = false;
     placeAt(next);
+    if (hasBrain()) tallyMissionEvent(MissionEvent::PathStep);
     const float at[3] = {next.x, next.y, next.z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
     soundManager().setPosition3D(static_cast<std::int32_t>(tileId), at, still);

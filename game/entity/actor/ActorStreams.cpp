@@ -94,8 +94,9 @@ void writeCounts(BOStream& out, const std::vector<std::int32_t>& list) {
 }
 
 /// The planner flag and, when it is 1, a plan read into a new planner made
-/// for the actor; an absent record leaves planner empty.
-bool readPlanner(BIStream& in, Actor& actor, std::unique_ptr<PathPlanner>& planner) {
+/// for the actor; an absent record leaves planner empty. withSearch: the
+/// record goes on with the rest of the planner's state (saved games).
+bool readPlanner(BIStream& in, Actor& actor, std::unique_ptr<PathPlanner>& planner, bool withSearch) {
     planner.reset();
     std::uint8_t flag = 0;
     in.readByte(flag);
@@ -107,7 +108,7 @@ bool readPlanner(BIStream& in, Actor& actor, std::unique_ptr<PathPlanner>& plann
     }
     auto made = std::make_unique<PathPlanner>(actor.farCorner - actor.position, &actor,
                                               appearanceSupportsPosture(actor.getRaceType(), String("Climb")));
-    if (!made->read(in)) {
+    if (!made->read(in) || (withSearch && !made->readSearch(in))) {
         reportWarning(kSource, __LINE__, "actor: damaged path plan");
         in.setState(Stream::kFail);
         return false;
@@ -116,14 +117,16 @@ bool readPlanner(BIStream& in, Actor& actor, std::unique_ptr<PathPlanner>& plann
     return true;
 }
 
-/// A search still running is not saved: the plan is written once it has finished.
-void writePlanner(BOStream& out, const std::unique_ptr<PathPlanner>& planner) {
-    if (planner == nullptr || !planner->searchFinished()) {
+/// Missions and templates carry a plan only once its search has finished;
+/// with withSearch (saved games) a search under way is written whole.
+void writePlanner(BOStream& out, const std::unique_ptr<PathPlanner>& planner, bool withSearch) {
+    if (planner == nullptr || (!withSearch && !planner->searchFinished())) {
         out.writeByte(0);
         return;
     }
     out.writeByte(1);
     planner->write(out);
+    if (withSearch) planner->writeSearch(out);
 }
 
 /// Writing compacts a delta: the actor's own record stays as it is.
@@ -195,8 +198,11 @@ void transferValue(EntityBinaryStream& pair, String& v) {
 // A saved game keeps every slot of the entity table, so the handles of what an
 // actor is busy with are stored as they stand; missions and templates keep
 // the older forms.
-constexpr std::int32_t kSavedTaggedVersion = 6;
-constexpr std::int32_t kSavedBinaryVersion = 3;
+constexpr std::int32_t kSavedTaggedVersion = 7;
+constexpr std::int32_t kSavedBinaryVersion = 4;
+// Saved games of these versions came before a path search under way was kept.
+constexpr std::int32_t kSearchlessTaggedVersion = 6;
+constexpr std::int32_t kSearchlessBinaryVersion = 3;
 // Saved games of these versions came before the AI move goal was kept.
 constexpr std::int32_t kGoallessTaggedVersion = 5;
 constexpr std::int32_t kGoallessBinaryVersion = 2;
@@ -578,7 +584,7 @@ void Actor::describeFields(EntityStream& s) {
 void Actor::writeTagged(BOStream& out) {
     const bool running = writesRunningState();
     StreamHeader(String(kTag), running ? kSavedTaggedVersion : kTaggedVersion).write(out);
-    writePlanner(out, pathPlanner);
+    writePlanner(out, pathPlanner, running);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
     lastHit.write(out);
@@ -600,12 +606,12 @@ void Actor::readTagged(BIStream& in) {
     CharacterData delta = characterDelta;
     RunningState state(*this);
     std::unique_ptr<PathPlanner> planner;
-    bool good = readPlanner(in, *this, planner);
+    bool good = readPlanner(in, *this, planner, head.version >= kSavedTaggedVersion);
     if (good && head.version >= 2) good = readPositions(in, positions) && readCounts(in, counts);
     if (good && head.version >= 3) good = hit.read(in) && attack.read(in);
     if (good && head.version >= 4) good = delta.read(in);
     const bool hasState = head.version >= kGoallessTaggedVersion;
-    if (good && hasState) good = state.read(in, head.version >= kSavedTaggedVersion);
+    if (good && hasState) good = state.read(in, head.version >= kSearchlessTaggedVersion);
     if (!good) {
         reportWarning(kSource, __LINE__, "actor: damaged \"%s\" block", kTag);
         in.setState(Stream::kFail);
@@ -629,7 +635,8 @@ void Actor::serialise(EntityBinaryStream& pair) {
     transferValue(pair, version);
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
-        if (version != kBinaryVersion && version != kGoallessBinaryVersion && version != kSavedBinaryVersion) {
+        if (version != kBinaryVersion && version != kGoallessBinaryVersion && version != kSearchlessBinaryVersion &&
+            version != kSavedBinaryVersion) {
             reportWarning(kSource, 328, "incorrect version");
             // Another layout follows: nothing after it can be read.
             pair.input->setState(Stream::kFail);
@@ -734,8 +741,9 @@ void Actor::serialise(EntityBinaryStream& pair) {
         }
         std::unique_ptr<PathPlanner> planner;
         RunningState state(*this);
-        if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) || !readPlanner(in, *this, planner) ||
-            !characterDelta.read(in) || (version != kBinaryVersion && !state.read(in, version == kSavedBinaryVersion))) {
+        if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) ||
+            !readPlanner(in, *this, planner, version == kSavedBinaryVersion) || !characterDelta.read(in) ||
+            (version != kBinaryVersion && !state.read(in, version >= kSearchlessBinaryVersion))) {
             in.setState(Stream::kFail);
             return;
         }
@@ -757,7 +765,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
     for (EntityHandle& link : effectLinks) streamOwnedEntity(pair, link);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
-    writePlanner(out, pathPlanner);
+    writePlanner(out, pathPlanner, version == kSavedBinaryVersion);
     writeDelta(out, characterDelta);
     if (version == kSavedBinaryVersion) RunningState(*this).write(out);
 }

@@ -41,6 +41,9 @@ public:
     static constexpr std::uint32_t kMaxStoredWaypoints = 16384;
     /// A stored box extent outside 0..this is damage (the searches add it to cells).
     static constexpr std::int32_t kMaxStoredExtent = 4096;
+    /// Stored searches with more nodes, or node limits and slice budgets over
+    /// this, are damage (the largest search a move makes is a few thousand).
+    static constexpr std::int32_t kMaxStoredNodes = 65536;
 
     /// Sets up a search and runs its first slice.
     PathPlanner(const Integer3& start, const Integer3& goal, const Integer3& size, MapObjectCore* ignoreObject,
@@ -86,6 +89,13 @@ public:
     void write(BOStream& out) const;
     /// False, with the stream failed and the planner as it was, on a damaged record.
     bool read(BIStream& in);
+    /// What the plan record leaves out: the exact positions, the search's
+    /// options and counts, and a search under way with its whole node graph,
+    /// so a saved game continues the search where it stopped. Follows write.
+    void writeSearch(BOStream& out) const;
+    /// Reads what writeSearch wrote, after read. False, with the stream failed
+    /// and the planner as it was, on a damaged or inconsistent record.
+    bool readSearch(BIStream& in);
 
     /// The signed 64-bit key of a cell: ((y × 65536) + x) × 65536 + z.
     static std::int64_t cellKey(const Integer3& cell);
@@ -132,7 +142,6 @@ public:
     Integer3 requestedGoal;
     Integer3 goal;
 
-    /// A planner is saved only once its search has finished.
     bool searchFinished() const { return finished; }
 
 private:

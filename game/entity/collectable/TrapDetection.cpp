@@ -12,6 +12,7 @@
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/world/MissionTally.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -70,6 +71,7 @@ void Trap::think() {
             if (sight < 0) sight = 0;
             if (static_cast<float>(sight) > gap && lineOfSightTo(handle)) {
                 trapHidden = false;
+                tallyMissionEvent(MissionEvent::TrapFound);
                 changeStamp = theWorld->tickCount + 1;
                 ReasonInfo found;
                 found.code = 0;

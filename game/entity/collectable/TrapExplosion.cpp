@@ -13,6 +13,7 @@
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/world/MissionTally.h"
 #include "game/world/World.h"
 
 namespace {
@@ -95,6 +96,7 @@ void Trap::detonate() {
 
 void Trap::explodeHere() {
     if (!activated || theWorld == nullptr) return;
+    tallyMissionEvent(MissionEvent::TrapSetOff);
     // It goes off where it is carried or fixed.
     if (!isOnMap()) {
         if (Entity* carrier = resolve(holder)) takePlacementOf(*carrier, false);

@@ -14,6 +14,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
+#include "game/world/MissionTally.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -118,6 +119,7 @@ void Door::setState(const String& state) {
         return;
     }
     if (!(state == "Opened" || state == "Opening" || state == "Closed" || state == "Closing")) return;
+    if (state == "Opening" && !(stateName == state)) tallyMissionEvent(MissionEvent::DoorOpened);
     stateName = state;
     playSoundEvent(kStateSound);
     const String suffix = state == "Closed" ? String() : String(openOutwards ? "Out" : "In");

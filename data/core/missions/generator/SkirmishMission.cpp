@@ -415,15 +415,26 @@ bool fillStarterWorld(World& world, const Options& options) {
     key->setTagName(String("store room"));
     if (!give(chest, key)) return false;
 
-    // A pressure mine on the yard's middle path, armed by nobody's side.
+    // A hidden pressure mine, armed by nobody's side, where the raiders'
+    // patrol leaves their doorway: someone finds it or sets it off.
     Trap* mine = Trap::createRegistered();
     if (mine == nullptr) return false;
     mine->itemType = "Pressure Mine";
     mine->displayName = "mine";
     mine->minDamage = 8;
     mine->maxDamage = 14;
-    placeAt(mine, Vector3(centre, ground, yard), Integer3(2, 1, 2));
+    placeAt(mine, Vector3(east, ground, yard), Integer3(2, 1, 2));
     mine->activated = true;
+    mine->trapHidden = true;
+
+    // The raiders' room has a closed door that opens when someone comes near.
+    Door* exit = Door::createRegistered();
+    if (exit == nullptr) return false;
+    exit->displayName = "raiders' door";
+    exit->sensorOpen = true;
+    placeAt(exit,
+            Vector3(static_cast<float>(rooms[2][0] + 16) * toWorld, ground, static_cast<float>(rooms[2][1]) * toWorld),
+            Integer3(8, 12, 2));
 
     // Where the watching player enters: the north edge of the yard.
     SpawnPoint* entry = SpawnPoint::createRegistered();

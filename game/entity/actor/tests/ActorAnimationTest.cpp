@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/map/tests/MapTestScene.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/tests/PersistFixture.h"
+#include "game/entity/unusable/CombatFX.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -163,6 +168,49 @@ TEST_F(ActorAnimationTest, deathStoresTheVariantAndPlaysIt) {
     EXPECT_EQ(actor->makeDead, 1);
     EXPECT_EQ(actor->sequenceDone, 1);
     EXPECT_EQ(actor->nextEngineThink, 0.0f) << "a finished death thinks no more";
+}
+
+TEST_F(ActorAnimationTest, aDeathLeavesABloodPoolInAGameGoneOnFromASaveButNotWhileOneLoads) {
+    // saveGameMode stays set for the whole of a game loaded from a save; only
+    // the load itself keeps the saved pool instead of making another.
+    giveSprite({{"DeathWalk", {0, 1}}});
+    worldtest::RecordingHandler handler;
+    world->handler = &handler;
+    world->gameSettings.violenceLevel = 2;
+    const struct {
+        const char* name;
+        bool savedGame;
+        bool loading;
+        int pools;
+    } cases[] = {
+        {"a game never saved", false, false, 1},
+        {"a game loaded from a save", true, false, 1},
+        {"while the save loads", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        Actor* body = Actor::createRegistered();
+        PersistTest::giveSprite(*body, "sprites/actor.spr", {{"DeathWalk", {0, 1}}});
+        body->status.hitPoints = 10;
+        body->posture = kStand;
+        const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
+        std::optional<WorldStateReadScope> reading;
+        if (c.loading) reading.emplace();
+        body->setAction(kDeath, String());
+        const std::uint32_t generation = body->sequenceGeneration;
+        for (int i = 0; i < 64 && body->sequenceGeneration == generation; ++i) body->advanceAnimation();
+        ASSERT_EQ(body->sequenceDone, 1) << c.name;
+        int pools = 0;
+        for (std::size_t slot = 1; slot < world->table().size(); ++slot) {
+            Entity* entity = world->lookup(world->handleOfSlot(slot));
+            // Without its sprite the pool goes again at once: made is what counts.
+            if (dynamic_cast<CombatFX*>(entity) == nullptr) continue;
+            ++pools;
+            if (!entity->deleted) entity->remove();
+        }
+        world->flushDeletedEntities();
+        EXPECT_EQ(pools, c.pools) << c.name;
+    }
+    world->handler = nullptr;
 }
 
 TEST_F(ActorAnimationTest, violentDeathVariantsFollowTheViolenceLevelAndTheGame) {

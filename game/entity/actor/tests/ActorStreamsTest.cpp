@@ -4,6 +4,7 @@
 
 #include "common/ToolBarParam.h"
 #include "engine/file/StringFile.h"
+#include "engine/map/tests/MapTestScene.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
@@ -139,6 +140,60 @@ TEST_F(ActorStreamsTest, aFinishedPlanRoundTripsThroughBothBlocks) {
     }
 }
 
+TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInBothBlocksAndOlderSavesStillRead) {
+    ASSERT_NE(maptest::placeTile(world->map, 1, {0, 2, 0}, {256, 4, 256}), nullptr);
+    ASSERT_NE(maptest::placeTile(world->map, 2, {30, 4, 36}, {60, 20, 38}), nullptr);
+    Actor* a = actor();
+    a->position = Integer3(40, 4, 30);
+    a->farCorner = Integer3(42, 13, 32);
+    // Slices of 20 nodes round the wall: still searching after the first.
+    a->pathPlanner = std::make_unique<PathPlanner>(a->position, Integer3(44, 4, 50), a->farCorner - a->position, a,
+                                                   20, 3000, true, 0.0f, false, false, false);
+    ASSERT_FALSE(a->pathPlanner->finished);
+    const std::string search = written([&](BOStream& out) { a->pathPlanner->writeSearch(out); });
+    const std::string plan = written([&](BOStream& out) { a->pathPlanner->write(out); });
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    for (const char* form : {"tagged", "binary"}) {
+        const bool isTagged = std::string(form) == "tagged";
+        const std::string bytes =
+            isTagged ? tagged(a) : written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
+        EXPECT_NE(bytes.find(plan + search), std::string::npos) << form;
+        Actor* back = actor();
+        back->position = a->position;
+        back->farCorner = a->farCorner;
+        BIStream in = over(bytes);
+        if (isTagged) {
+            back->readTagged(in);
+        } else {
+            ASSERT_TRUE(back->readBinary(in)) << form;
+        }
+        ASSERT_FALSE(in.failed()) << form;
+        ASSERT_NE(back->pathPlanner, nullptr) << form;
+        EXPECT_FALSE(back->pathPlanner->finished) << form;
+        EXPECT_EQ(back->pathPlanner->openList.size(), a->pathPlanner->openList.size()) << form;
+        EXPECT_EQ(written([&](BOStream& out) { back->pathPlanner->writeSearch(out); }), search) << form;
+    }
+
+    // A saved game from before searches were kept: the plan alone, of a finished search.
+    a->pathPlanner = std::make_unique<PathPlanner>(Integer3(2, 9, 2), a, false);
+    a->pathPlanner->waypoints = {{10, 4, 10}, {14, 4, 10}};
+    a->pathPlanner->current = 1;
+    const std::string finishedSearch = written([&](BOStream& out) { a->pathPlanner->writeSearch(out); });
+    std::string older = tagged(a);
+    ASSERT_EQ(older.substr(0, 10), std::string("<actor>\0007\0", 10));
+    const std::size_t at = older.find(finishedSearch);
+    ASSERT_NE(at, std::string::npos);
+    older.erase(at, finishedSearch.size());
+    older[8] = '6';
+    Actor* fromOlder = actor();
+    BIStream olderIn = over(older);
+    fromOlder->readTagged(olderIn);
+    ASSERT_FALSE(olderIn.failed());
+    ASSERT_NE(fromOlder->pathPlanner, nullptr);
+    EXPECT_EQ(fromOlder->pathPlanner->waypoints, a->pathPlanner->waypoints);
+    EXPECT_EQ(fromOlder->pathPlanner->current, 1u);
+}
+
 TEST_F(ActorStreamsTest, taggedVersionsAddTheirPartsInOrder) {
     CombatMessage hit;
     hit.damage = 17;
@@ -253,8 +308,8 @@ TEST_F(ActorStreamsTest, anotherBinaryVersionLeavesTheActorUnchangedAndFailsTheS
     Actor* a = actor();
     a->level = 5;
     std::string bytes = binary(a);
-    // 1 is a mission's form, 2 and 3 a saved game's.
-    bytes[0] = 4;
+    // 1 is a mission's form, 2 to 4 a saved game's.
+    bytes[0] = 5;
     Actor* back = actor();
     back->level = 9;
     const std::string before = binary(back);
@@ -376,7 +431,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
     const std::string taggedBytes = tagged(a);
-    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0006\0", 10));
+    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0007\0", 10));
     Actor* fromTagged = actor();
     BIStream in = over(taggedBytes);
     fromTagged->readTagged(in);
@@ -386,7 +441,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     // The binary form of a saved game's own entities; copies sent away stay unnumbered and old.
     const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
-    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\3\0\0\0", 4));
+    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\4\0\0\0", 4));
     EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
     Actor* fromBinary = actor();
     BIStream binIn = over(binaryBytes);

@@ -443,4 +443,167 @@ TEST_F(PathPlannerTest, anEmptyPlanEndsWhereTheActorStands) {
     EXPECT_FLOAT_EQ(p.remainingLength(Integer3(0, 0, 0)), 0.0f);
 }
 
+// ---- Saved search --------------------------------------------------------------------------------
+
+std::string savedSearch(const PathPlanner& p) {
+    return persisttest::written([&](BOStream& out) {
+        p.write(out);
+        p.writeSearch(out);
+    });
+}
+
+std::string searchPart(const PathPlanner& p) {
+    return persisttest::written([&](BOStream& out) { p.writeSearch(out); });
+}
+
+/// Round a wall, in slices of 40 nodes: costs are lowered on the way.
+std::unique_ptr<PathPlanner> searchRoundAWall(bool partial = false, std::int32_t limit = 5000) {
+    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kSize, nullptr, 40, limit, partial, 0.0f,
+                                         false, false, false);
+}
+
+TEST_F(PathPlannerTest, aSearchSavedBetweenSlicesGoesOnAsIfNeverSaved) {
+    wall({90, 8, 110}, {120, 20, 112});
+    const struct {
+        const char* name;
+        bool partial;
+        std::int32_t limit;
+    } cases[] = {
+        {"to the goal", false, 5000},
+        {"cut off by its limit, partial", true, 300},
+        {"cut off by its limit", false, 300},
+    };
+    for (const auto& c : cases) {
+        for (const int slicesBeforeSave : {0, 1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", saved after " << slicesBeforeSave << " slices");
+            auto straight = searchRoundAWall(c.partial, c.limit);
+            for (int i = 0; i < slicesBeforeSave && !straight->finished; ++i) straight->runSlice();
+            ASSERT_FALSE(straight->finished);
+            const std::string saved = savedSearch(*straight);
+            PathPlanner back(Integer3(1, 1, 1), nullptr, false);
+            BIStream in = persisttest::over(saved);
+            ASSERT_TRUE(back.read(in) && back.readSearch(in));
+            EXPECT_EQ(in.bytesLeft(), 0);
+            EXPECT_EQ(back.openSet.size(), straight->openSet.size());
+            EXPECT_EQ(back.closedSet.size(), straight->closedSet.size());
+            EXPECT_EQ(savedSearch(back), saved);
+            // Slice by slice, the same nodes in the same order.
+            for (int guard = 0; !straight->finished && guard < 1000; ++guard) {
+                straight->runSlice();
+                back.runSlice();
+                ASSERT_EQ(savedSearch(back), savedSearch(*straight));
+            }
+            ASSERT_TRUE(back.finished);
+            EXPECT_EQ(back.waypoints, straight->waypoints);
+            EXPECT_EQ(back.nodesUsed, straight->nodesUsed);
+            EXPECT_EQ(back.waypoints.empty(), !c.partial && c.limit < 5000);
+        }
+    }
+}
+
+TEST_F(PathPlannerTest, aPlanAtItsEndAndItsPassedWaypointStayAsTheyWere) {
+    // The plan record alone starts an ended plan over; a saved game's does not.
+    PathPlanner p(kSize, nullptr, false);
+    p.waypoints = {{1, 8, 1}, {5, 8, 1}, {9, 8, 1}};
+    for (const std::size_t at : {std::size_t{1}, std::size_t{3}}) {
+        p.current = at;
+        p.previous = at - 1;
+        PathPlanner back(kSize, nullptr, false);
+        const std::string bytes = savedSearch(p);
+        BIStream in = persisttest::over(bytes);
+        ASSERT_TRUE(back.read(in) && back.readSearch(in));
+        EXPECT_EQ(back.current, at);
+        EXPECT_EQ(back.previous, at - 1);
+        EXPECT_EQ(back.isAtEnd(), at == 3);
+    }
+}
+
+TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlannerAsItWas) {
+    wall({90, 8, 110}, {120, 20, 112});
+    const auto midSearch = [] {
+        auto p = searchRoundAWall();
+        p->runSlice();
+        return p;
+    };
+    const auto edited = [](std::string bytes, std::size_t at, std::uint32_t value) {
+        bytes.replace(at, 4, ByteBuilder().u32(value).str());
+        return bytes;
+    };
+    const auto byte = [](std::string bytes, std::size_t at, std::uint8_t value) {
+        bytes[at] = static_cast<char>(value);
+        return bytes;
+    };
+    /// A search part written from a planner changed in memory.
+    const auto writtenAfter = [&](const std::function<void(PathPlanner&)>& change) {
+        auto p = midSearch();
+        change(*p);
+        return searchPart(*p);
+    };
+    const auto p = midSearch();
+    const std::string good = searchPart(*p);
+    const std::uint32_t count = static_cast<std::uint32_t>(p->nodesMade());
+    ASSERT_GT(count, 40u);
+    // Positions, options and counts take 28 bytes, the node count 4; the start
+    // node comes first: cell, g, parent, set, successor count, successors.
+    ASSERT_EQ(good.substr(28, 4), ByteBuilder().u32(count).str());
+    ASSERT_GT(static_cast<std::uint8_t>(good[53]), 0) << "the start node was expanded";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a position beyond the plan", edited(good, 0, 2)},
+        {"a negative node count used", edited(good, 12, 0xFFFFFFFFu)},
+        {"a slice budget over the cap", edited(good, 16, PathPlanner::kMaxStoredNodes + 1)},
+        {"a node limit over the cap", edited(good, 20, PathPlanner::kMaxStoredNodes + 1)},
+        {"a flag byte of 2", byte(good, 24, 2)},
+        {"more nodes than the bytes hold", edited(good, 28, count + 1000)},
+        {"more nodes than the cap", edited(good, 28, PathPlanner::kMaxStoredNodes + 1)},
+        {"a start node with a cost", edited(good, 44, 5)},
+        {"a parent past the nodes", edited(good, 48, count + 1)},
+        {"a parent loop", edited(good, 48, 1)},
+        {"a set byte of 2", byte(good, 52, 2)},
+        {"more successors than neighbours", byte(good, 53, 37)},
+        {"a successor past the nodes", edited(good, 54, count)},
+        {"a closed node in the open list", edited(good, good.size() - 4, 0)},
+        {"cut inside the nodes", good.substr(0, 200)},
+        {"cut inside the open list", good.substr(0, good.size() - 3)},
+        {"a parent link that does not cost its step",
+         writtenAfter([](PathPlanner& q) { std::prev(q.openList.end())->second->second->g += 1; })},
+        {"a successor whose cost could still be lowered",
+         writtenAfter([](PathPlanner& q) {
+             PathNode* far = std::prev(q.openList.end())->second->second;
+             PathNode* start = q.closedSet.at(PathPlanner::cellKey(kStart));
+             ASSERT_GT(far->g, PathPlanner::stepCost(start->cell, far->cell));
+             start->successors.push_back(far);
+         })},
+        {"two nodes on one cell",
+         writtenAfter([](PathPlanner& q) {
+             PathNode* last = std::prev(q.openList.end())->second->second;
+             last->cell = q.openList.begin()->second->second->cell;
+         })},
+        {"an open node left out of the open list", writtenAfter([](PathPlanner& q) { q.openList.erase(q.openList.begin()); })},
+        {"an open node listed twice",
+         writtenAfter([](PathPlanner& q) { q.openList.emplace(0, q.openList.begin()->second); })},
+    };
+    for (const auto& c : cases) {
+        PathPlanner back(kSize, nullptr, false);
+        back.waypoints = {{9, 9, 9}};
+        back.current = 1;
+        back.finished = false;
+        const std::string before = savedSearch(back);
+        BIStream in = persisttest::over(c.bytes);
+        EXPECT_FALSE(back.readSearch(in)) << c.name;
+        EXPECT_TRUE(in.failed()) << c.name;
+        EXPECT_EQ(savedSearch(back), before) << c.name;
+    }
+    // The unchanged record reads, but not into a planner whose search has finished.
+    PathPlanner running(kSize, nullptr, false);
+    running.finished = false;
+    BIStream in = persisttest::over(good);
+    EXPECT_TRUE(running.readSearch(in));
+    PathPlanner done(kSize, nullptr, false);
+    BIStream again = persisttest::over(good);
+    EXPECT_FALSE(done.readSearch(again)) << "nodes after a finished plan";
+}
+
 }  // namespace
