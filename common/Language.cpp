@@ -29,8 +29,6 @@ Dictionary* Language::missionTexts_ = nullptr;
 namespace {
 
 constexpr const char* kSource = Language::kReportSource;
-// Log lines keep the line number they have always had.
-constexpr long kSentinelReportLine = Language::kSentinelReportLine;
 
 constexpr const char* kMouseDescriptionKey = "desc_mouseDebacle";
 constexpr const char* kMouseDescriptionPath = "gui/misc/mouse.txt";

@@ -48,6 +48,11 @@ void WWatchedMission::tick() {
     WMissionView::tick();
 }
 
+Player* WWatchedMission::sightPlayer() {
+    Player* player = getPlayer();
+    return player != nullptr && player->isHuman() && !player->squad.empty() ? player : nullptr;
+}
+
 const Entity* WWatchedMission::followedCharacter() {
     if (Player* player = getPlayer()) {
         Entity* current = liveEntity(player->currentEntity);

@@ -26,6 +26,10 @@ public:
     WWatchedMission(WWindow* parent, std::int32_t viewingPlayer, Step step);
 
     void tick() override;
+    /// A human player's squad sees for it; a watcher without characters
+    /// (computer sides fighting) sees everything, as a computer player's
+    /// own characters are not in its sight.
+    Player* sightPlayer() override;
 
 private:
     /// The viewing player's current character while it lives, else the first living character.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those missing.
-# "setup.sh fuzz" adds clang and libFuzzer's runtime for scripts/fuzz.
+# "setup.sh fuzz" adds clang and libFuzzer's runtime for scripts/fuzz;
+# "setup.sh clang" adds clang alone, for a build that checks both compilers
+# give the same results.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
@@ -15,6 +17,7 @@ packages=(build-essential cmake ninja-build pkg-config
 for extra in "$@"; do
   case "$extra" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    clang) packages+=(clang) ;;
     *) echo "setup: unknown package group '$extra'" >&2; exit 2 ;;
   esac
 done

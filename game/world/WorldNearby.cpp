@@ -1,6 +1,8 @@
 // The path planner's step search around a node and the relation-filtered
 // nearby query.
 
+#include <vector>
+
 #include "engine/map/TileFlags.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
@@ -154,8 +156,9 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (!keep) return;
     }
     Entity* selfEntity = self.resolve();
-    // A copy: asking entities questions must not disturb the walk.
-    const std::list<EntityHandle> members = player.squad;
+    // A copy: asking entities questions must not disturb the walk. One
+    // block, not a list node per member: this runs for every query.
+    const std::vector<EntityHandle> members(player.squad.begin(), player.squad.end());
     for (EntityHandle handle : members) {
         Entity* entity = handle.resolve();
         if (handle.isNull() || handle.index == 0 || entity == world.getNullEntity()) continue;

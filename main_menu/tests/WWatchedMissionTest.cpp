@@ -95,4 +95,27 @@ TEST_F(WatchedMissionViewTest, aFocusedCharacterIsGlidedToAndThenFollowedWhileIt
     world->handler = nullptr;
 }
 
+TEST_F(WatchedMissionViewTest, aHumanSquadSeesForTheWatcherAndAWatcherWithoutOneSeesEverything) {
+    // Player 1 is human, player 2 the computer's; only player 2 has a character.
+    worldtest::TestUnit* fighter = worldtest::TestUnit::create(Vector3(40.0f, 0.0f, 30.0f));
+    worldtest::give(*world, fighter, 2);
+    struct Case {
+        std::int32_t viewer;
+        bool humanSquad;
+        bool seesThroughViewer;
+    };
+    for (const Case& c : {Case{1, false, false}, Case{2, false, false}, Case{1, true, true}}) {
+        worldtest::TestUnit* own = nullptr;
+        if (c.humanSquad) {
+            own = worldtest::TestUnit::create(Vector3(60.0f, 0.0f, 30.0f));
+            worldtest::give(*world, own, 1);
+        }
+        auto* view = new WWatchedMission(&manager, c.viewer, [] { return true; });
+        Player* expected = c.seesThroughViewer ? &world->players[static_cast<std::size_t>(c.viewer)] : nullptr;
+        EXPECT_EQ(view->sightPlayer(), expected) << "viewer " << c.viewer << (c.humanSquad ? " with" : " without")
+                                                 << " a human squad";
+        delete view;
+    }
+}
+
 }  // namespace

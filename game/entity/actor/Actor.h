@@ -148,7 +148,7 @@ public:
     /// Pays the named action's cost; false spends nothing.
     bool payActionCost(const String& name, EntityHandle target);
     /// Outside turn-based play always; else only on the actor's own turn.
-    bool canActInTurn();
+    bool canActInTurn() override;
     bool isUnconscious() override { return unconscious != 0; }
     bool isFullyBandaged() override { return status.bandageLevel > 2; }
     bool isOrganic() override;
@@ -574,7 +574,7 @@ public:
     /// The death of a hit: animation, drops, the killer's kill, reputation, relations, turn order.
     void die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, const String& type);
     /// Dying of a cause other than a hit, without any bookkeeping.
-    void kill(const String& cause);
+    void kill(const String& cause) override;
     /// The killer's bookkeeping of a kill.
     void addKill(EntityHandle victim) override;
     /// Copies the kill counters; answers how many.

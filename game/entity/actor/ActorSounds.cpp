@@ -28,7 +28,7 @@ constexpr const char* kFolder = "sound/game/";
 constexpr std::uint8_t kFootstepFlag = 0x10;
 
 // Event codes.
-constexpr std::int32_t kDeathCode = 0;
+[[maybe_unused]] constexpr std::int32_t kDeathCode = 0;
 constexpr std::int32_t kReloadFirst = 1;
 constexpr std::int32_t kReloadSecond = 2;
 constexpr std::int32_t kOutOfAmmo = 3;

@@ -420,7 +420,7 @@ bool WMapWindow::onMouseRelease(const Point&, std::uint8_t button, std::uint16_t
 void WMapWindow::tick() {
     if (hasMission()) {
         World& world = *theWorld;
-        Player* player = getPlayer();
+        Player* player = sightPlayer();
         std::vector<Entity*> sources;
         if (player != nullptr) world.collectTeamSightSources(player, sources);
         std::vector<EntityHandle> sourceHandles;

@@ -52,6 +52,8 @@ public:
     // ---- Viewing player ---------------------------------------------------------
     /// The World's player whose number is the viewer's; null without a World or a match.
     Player* getPlayer();
+    /// Whose sight the map is drawn with (fog of war); null draws everything.
+    virtual Player* sightPlayer() { return getPlayer(); }
     /// The only selected living squad unit; null when none or several.
     EntityHandle singleSelectedUnit();
     /// The first selected living squad unit in squad order.

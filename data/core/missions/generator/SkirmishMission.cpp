@@ -278,14 +278,15 @@ Actor* makeStarterFighter(World& world, const Options& options, std::int32_t pla
     return actor;
 }
 
-/// A loop of way points under the tag, one at each corner.
-bool layPatrol(const char* tag, const std::vector<Vector3>& corners) {
+/// A loop of way points under the tag, one at each corner, numbered from
+/// first on (a tag's later loops follow its earlier ones in one list).
+bool layPatrol(const char* tag, const std::vector<Vector3>& corners, std::int32_t first = 0) {
     const auto count = static_cast<std::int32_t>(corners.size());
     for (std::int32_t i = 0; i < count; ++i) {
         WayPoint* point = WayPoint::createRegistered();
         if (point == nullptr) return false;
-        point->waypointIndex = i;
-        point->nextWaypointList = numbered("%d", (i + 1) % count);
+        point->waypointIndex = first + i;
+        point->nextWaypointList = numbered("%d", first + (i + 1) % count);
         point->pauseTime = 2.0f;
         placeAt(point, corners[static_cast<std::size_t>(i)], Integer3(1, 1, 1));
         point->setTagName(String(tag));
@@ -334,53 +335,20 @@ TriggerCondition* sideGone(std::int32_t player) {
 /// start, a store room between them behind a locked door whose key lies in a
 /// chest of the west room, a pressure mine in the yard, a patrol loop for each
 /// side, and the triggers that decide "result".
-bool fillStarterWorld(World& world, const Options& options) {
-    const float ground = static_cast<float>(kGround) * 0.25f;
-    const std::int32_t m = options.mapSize;
-    const std::int32_t rooms[3][2] = {{m / 8, m / 2 - 16}, {m / 2 - 20, m / 4}, {m * 7 / 8 - 40, m / 2 - 16}};
-    for (const auto& room : rooms) {
-        if (!buildRoom(world, room[0], room[1])) return false;
-    }
+/// Where a copy of the starter layout lies, in map units: its rooms' corners.
+struct StarterField {
+    std::int32_t rooms[3][2];
+    std::int32_t mapSize;
+    std::int32_t x0, z0;
+    StarterField(std::int32_t m, std::int32_t x, std::int32_t z)
+        : rooms{{x + m / 8, z + m / 2 - 16}, {x + m / 2 - 20, z + m / 4}, {x + m * 7 / 8 - 40, z + m / 2 - 16}},
+          mapSize(m), x0(x), z0(z) {}
+};
 
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(4);
-    for (std::int32_t i = 1; i < 4; ++i) {
-        world.players[static_cast<std::size_t>(i)].index = i;
-        world.players[static_cast<std::size_t>(i)].info.team = i;
-    }
-    world.players[kSideOne].name = "Rangers";
-    world.players[kSideTwo].name = "Raiders";
-    world.defaultRelations[kSideOne * 9 + kSideTwo] = -10;
-    world.defaultRelations[kSideTwo * 9 + kSideOne] = -10;
-    world.resetRelations();
-    world.timers.start(String("game time"), 0, false);
-
-    // Each side starts in its room, in a file of four behind the doorway.
+/// The store room's locked door and lamp, the chest with its key, the mine and the raiders' door of one field.
+bool furnishField(const StarterField& field, float ground) {
     const float toWorld = 0.25f;
-    for (std::int32_t player : {kSideOne, kSideTwo}) {
-        const auto* room = rooms[player == kSideOne ? 0 : 2];
-        for (std::int32_t n = 0; n < options.perSide; ++n) {
-            const Vector3 at(static_cast<float>(room[0] + 20) * toWorld, ground,
-                             static_cast<float>(room[1] + 6 + n * 6) * toWorld);
-            if (makeStarterFighter(world, options, player, n, at) == nullptr) return false;
-        }
-    }
-    // The patrols run from each room's doorway out through the yard south of
-    // the rooms towards the other side.
-    const float yard = static_cast<float>(m / 2 - 56) * toWorld;
-    const float west = static_cast<float>(rooms[0][0] + 20) * toWorld;
-    const float east = static_cast<float>(rooms[2][0] + 20) * toWorld;
-    const float centre = static_cast<float>(m / 2) * toWorld;
-    if (!layPatrol("rangers patrol", {Vector3(west, ground, yard), Vector3(centre, ground, yard + 6.0f),
-                                      Vector3(west + 10.0f, ground, yard - 10.0f)}) ||
-        !layPatrol("raiders patrol", {Vector3(east, ground, yard), Vector3(centre, ground, yard - 6.0f),
-                                      Vector3(east - 10.0f, ground, yard - 10.0f)}))
-        return false;
-    if (!commandSide(world, kSideOne, "rangers patrol") || !commandSide(world, kSideTwo, "raiders patrol"))
-        return false;
-
-    // The store room's door is locked; its key lies in a chest of the west room.
+    const auto& rooms = field.rooms;
     Door* door = Door::createRegistered();
     if (door == nullptr) return false;
     door->displayName = "store room door";
@@ -423,6 +391,8 @@ bool fillStarterWorld(World& world, const Options& options) {
     mine->displayName = "mine";
     mine->minDamage = 8;
     mine->maxDamage = 14;
+    const float east = static_cast<float>(rooms[2][0] + 20) * toWorld;
+    const float yard = static_cast<float>(field.z0 + field.mapSize / 2 - 56) * toWorld;
     placeAt(mine, Vector3(east, ground, yard), Integer3(2, 1, 2));
     mine->activated = true;
     mine->trapHidden = true;
@@ -435,8 +405,87 @@ bool fillStarterWorld(World& world, const Options& options) {
     placeAt(exit,
             Vector3(static_cast<float>(rooms[2][0] + 16) * toWorld, ground, static_cast<float>(rooms[2][1]) * toWorld),
             Integer3(8, 12, 2));
+    return true;
+}
 
-    // Where the watching player enters: the north edge of the yard.
+/// The starter skirmish: two rooms at the west and east ends where the sides
+/// start, a store room between them behind a locked door whose key lies in a
+/// chest of the west room, a pressure mine in the yard, a patrol loop for each
+/// side, and the triggers that decide "result"; all but the players and
+/// triggers once for each copy of the layout.
+bool fillStarterWorld(World& world, const Options& options) {
+    const float ground = static_cast<float>(kGround) * 0.25f;
+    const std::int32_t m = options.mapSize;
+    std::vector<StarterField> fields;
+    for (std::int32_t row = 0; row < std::max(options.copies, 1); ++row) {
+        for (std::int32_t column = 0; column < std::max(options.copies, 1); ++column)
+            fields.emplace_back(m, column * m, row * m);
+    }
+    for (const StarterField& field : fields) {
+        for (const auto& room : field.rooms) {
+            if (!buildRoom(world, room[0], room[1])) return false;
+        }
+    }
+
+    world.mplayerHeader.maxPlayers = 1;
+    world.teams[1].mpEnabled = 1;
+    world.players.resize(4);
+    for (std::int32_t i = 1; i < 4; ++i) {
+        world.players[static_cast<std::size_t>(i)].index = i;
+        world.players[static_cast<std::size_t>(i)].info.team = i;
+    }
+    world.players[kSideOne].name = "Rangers";
+    world.players[kSideTwo].name = "Raiders";
+    world.defaultRelations[kSideOne * 9 + kSideTwo] = -10;
+    world.defaultRelations[kSideTwo * 9 + kSideOne] = -10;
+    world.resetRelations();
+    world.timers.start(String("game time"), 0, false);
+
+    // Each side starts in its room, in a file of four behind the doorway.
+    const float toWorld = 0.25f;
+    for (std::int32_t player : {kSideOne, kSideTwo}) {
+        std::int32_t number = 0;
+        for (const StarterField& field : fields) {
+            const auto* room = field.rooms[player == kSideOne ? 0 : 2];
+            for (std::int32_t n = 0; n < options.perSide; ++n, ++number) {
+                const Vector3 at(static_cast<float>(room[0] + 20) * toWorld, ground,
+                                 static_cast<float>(room[1] + 6 + n * 6) * toWorld);
+                if (makeStarterFighter(world, options, player, number, at) == nullptr) return false;
+            }
+        }
+    }
+    // The patrols run from each room's doorway out through the yard south of
+    // the rooms towards the other side.
+    for (const bool rangers : {true, false}) {
+        std::int32_t first = 0;
+        for (const StarterField& field : fields) {
+            const float yard = static_cast<float>(field.z0 + m / 2 - 56) * toWorld;
+            const float west = static_cast<float>(field.rooms[0][0] + 20) * toWorld;
+            const float east = static_cast<float>(field.rooms[2][0] + 20) * toWorld;
+            const float centre = static_cast<float>(field.x0 + m / 2) * toWorld;
+            const bool laid =
+                rangers ? layPatrol("rangers patrol",
+                                    {Vector3(west, ground, yard), Vector3(centre, ground, yard + 6.0f),
+                                     Vector3(west + 10.0f, ground, yard - 10.0f)},
+                                    first)
+                        : layPatrol("raiders patrol",
+                                    {Vector3(east, ground, yard), Vector3(centre, ground, yard - 6.0f),
+                                     Vector3(east - 10.0f, ground, yard - 10.0f)},
+                                    first);
+            if (!laid) return false;
+            first += 3;
+        }
+    }
+    if (!commandSide(world, kSideOne, "rangers patrol") || !commandSide(world, kSideTwo, "raiders patrol"))
+        return false;
+
+    // The store room's door is locked; its key lies in a chest of the west room.
+    for (const StarterField& field : fields) {
+        if (!furnishField(field, ground)) return false;
+    }
+
+    // Where the watching player enters: the north edge of the first field's yard.
+    const float centre = static_cast<float>(m / 2) * toWorld;
     SpawnPoint* entry = SpawnPoint::createRegistered();
     if (entry == nullptr) return false;
     entry->type = "Specific Player";
@@ -485,10 +534,12 @@ bool fillWorld(World& world, const Options& options) {
     Random rng(options.seed);
     // Map units are a quarter of a world unit.
     const float size = static_cast<float>(options.mapSize) * 0.25f;
-    world.map.createGrid(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
-    world.map.setPlayArea(Box3(0, 0, 0, options.mapSize, 256, options.mapSize));
+    // Only the starter layout is copied; the open field is one.
+    const std::int32_t extent = options.mapSize * (options.starter ? std::max(options.copies, 1) : 1);
+    world.map.createGrid(Box3(0, 0, 0, extent, 256, extent));
+    world.map.setPlayArea(Box3(0, 0, 0, extent, 256, extent));
 
-    if (!layGround(world, options.mapSize)) return false;
+    if (!layGround(world, extent)) return false;
     if (options.starter) {
         world.mplayerHeader.mapNameKey = options.name;
         world.mplayerHeader.speechFilePath = options.speechFile;

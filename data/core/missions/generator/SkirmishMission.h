@@ -35,6 +35,11 @@ struct Options {
     bool starter = false;
     /// Seconds of game time until the starter mission's "result" becomes 3.
     std::int32_t timeLimitSeconds = 20 * 60;
+    /// Copies of the starter layout along each side of the map (a map of
+    /// mapSize * copies units a side): copies * copies fields of rooms, each
+    /// with perSide characters of both sides and their own patrol loops,
+    /// for worlds of many fighters. The players and triggers stay one set.
+    std::int32_t copies = 1;
 };
 
 /// The options "missions/skirmish.mis" of the starter data is made with:

@@ -1,0 +1,174 @@
+// The starter data's skirmish as a user runs it with -mission and a display,
+// on a private X server: the map shows with the characters drawn where they
+// stand, they move between two screenshots, and Escape ends the run with its
+// result line. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/map/MapManager.h"
+#include "engine/render/Render.h"
+#include "game/entity/actor/Actor.h"
+#include "game/world/World.h"
+#include "main/ProgramMain.h"
+#include "main_menu/WatchedMission.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using testsupport::EnvironmentScope;
+
+constexpr int kWidth = 1024, kHeight = 768;
+/// Where a character's picture lies around the screen point of its position
+/// (the display's 800 x 600 scaled to the screen's 1024 x 768).
+constexpr int kFigureLeft = -40, kFigureRight = 40, kFigureTop = -77, kFigureBottom = 20;
+
+/// The screen and the characters on it at one tick.
+struct Frame {
+    std::int32_t tick = 0;
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    /// Living characters' screen points and world positions, in table order.
+    std::vector<Point> points;
+    std::vector<Vector3> positions;
+
+    std::uint32_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+    bool onScreen(const Point& p) const {
+        return p.x + kFigureLeft >= 0 && p.x + kFigureRight < width && p.y + kFigureTop >= 0 &&
+               p.y + kFigureBottom < height;
+    }
+};
+
+/// The characters' outline is near black; the ground and walls have no such pixel.
+bool isOutline(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xFF) < 40 && ((pixel >> 8) & 0xFF) < 40 && (pixel & 0xFF) < 40;
+}
+
+int outlinePixelsAround(const Frame& frame, const Point& p) {
+    int n = 0;
+    for (int y = p.y + kFigureTop; y < p.y + kFigureBottom; ++y) {
+        for (int x = p.x + kFigureLeft; x < p.x + kFigureRight; ++x) n += isOutline(frame.at(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+/// Called before a tick: the screen shows the state the World is in, drawn
+/// by the view from the projection it left.
+bool capture(Frame& frame) {
+    frame.tick = theWorld->tickCount;
+    if (!platform::xtest::screenImage(frame.pixels, frame.width, frame.height)) return false;
+    Render* render = theWorld->map.getRender();
+    if (render == nullptr || render->view().width() <= 0 || render->view().height() <= 0) return false;
+    const Point centre = render->viewCentre();
+    const Rect view = render->view();
+    for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
+        auto* actor = dynamic_cast<Actor*>(theWorld->lookup(theWorld->handleOfSlot(slot)));
+        if (actor == nullptr || !actor->isAlive()) continue;
+        // As the map places an entity's picture, then as the window scales the display to the screen.
+        const Point p = theWorld->map.projection().worldToScreen(actor->worldPosition + actor->drawingOffset);
+        frame.points.emplace_back((p.x + centre.x) * frame.width / view.width(),
+                                  (p.y + centre.y) * frame.height / view.height());
+        frame.positions.push_back(actor->worldPosition);
+    }
+    return true;
+}
+
+class StarterSkirmishSmokeTest : public apptest::AppFixture {};
+
+TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheyStandAndTheyMove) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    // Under CI the view would not stay open; this run ends by Escape.
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    // Two screenshots a few seconds of game time apart, once the sides walk their patrols.
+    constexpr std::int32_t kFirstTick = 40, kSecondTick = 100;
+    Frame first, second;
+    std::atomic<bool> shot{false};
+    setWatchedFrameHookForTests([&](Client&) {
+        if (theWorld == nullptr) return;
+        if (theWorld->tickCount == kFirstTick) capture(first);
+        if (theWorld->tickCount == kSecondTick) {
+            capture(second);
+            shot = true;
+        }
+    });
+    std::atomic<bool> ended{false};
+    std::thread user([&] {
+        // The pointer away from the scrolling edges.
+        platform::xtest::movePointer(kWidth - 100, kHeight - 100);
+        for (int wait = 0; wait < 3000 && !ended && !shot; ++wait) platform::sleepMs(50);
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
+            platform::xtest::pressKey(0xFF1B);
+            platform::sleepMs(200);
+        }
+    });
+    const std::vector<String> arguments = makeArgumentList(
+        8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission", "missions/skirmish.mis",
+                                    "-ticks", "20000"}
+               .data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    setWatchedFrameHookForTests({});
+    platform::resetWindowBackendForTests();
+
+    ASSERT_TRUE(shot) << "the run did not reach tick " << kSecondTick;
+    ASSERT_EQ(first.width, kWidth);
+    ASSERT_EQ(second.width, kWidth);
+    ASSERT_EQ(first.points.size(), 8u);
+    ASSERT_EQ(second.points.size(), 8u);
+    // Every character on the screen is drawn where it stands; the view shows some.
+    for (const Frame* frame : {&first, &second}) {
+        int shown = 0;
+        for (std::size_t i = 0; i < frame->points.size(); ++i) {
+            if (!frame->onScreen(frame->points[i])) continue;
+            ++shown;
+            EXPECT_GT(outlinePixelsAround(*frame, frame->points[i]), 20)
+                << "tick " << frame->tick << ", character " << i << " at " << frame->points[i].x << ","
+                << frame->points[i].y;
+        }
+        EXPECT_GE(shown, 2) << "tick " << frame->tick;
+    }
+    // They walk: some stand elsewhere on the ground, and the picture changed where they stand.
+    int walked = 0, changedWhereTheyStand = 0;
+    for (std::size_t i = 0; i < first.points.size(); ++i) {
+        const Vector3 step = second.positions[i] - first.positions[i];
+        if (step.x * step.x + step.z * step.z > 1.0f) ++walked;
+        const Point p = second.points[i];
+        if (!second.onScreen(p)) continue;
+        int changed = 0;
+        for (int y = p.y + kFigureTop; y < p.y + kFigureBottom; ++y) {
+            for (int x = p.x + kFigureLeft; x < p.x + kFigureRight; ++x) changed += first.at(x, y) != second.at(x, y);
+        }
+        if (changed > 50) ++changedWhereTheyStand;
+    }
+    EXPECT_GE(walked, 2);
+    EXPECT_GE(changedWhereTheyStand, 1);
+
+    bool followed = false, resultLine = false;
+    for (const std::string& line : logLines()) {
+        if (line.find("Mission view: follows the first living character") != std::string::npos) followed = true;
+        if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) resultLine = true;
+    }
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(resultLine);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The starter skirmish copied over a larger map for worlds of many fighters:
+// every copy has its own rooms' fighters, patrol loops, door and mine, each
+// copy shifted by a whole map, while the players and triggers stay one set.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "data/core/missions/generator/SkirmishMission.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/filemanager/FileManager.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/WayPoint.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/Trap.h"
+#include "game/entity/usable/Door.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/World.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class SkirmishCopiesTest : public testing::Test {
+protected:
+    SkirmishCopiesTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        registerEntityClasses();
+        gameData().load();
+    }
+    ~SkirmishCopiesTest() override {
+        gameData().resetForTests();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+private:
+    Dictionary::FileOpener previousOpener_;
+};
+
+TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart) {
+    skirmishgen::Options options = skirmishgen::starterOptions();
+    options.copies = 2;
+    options.perSide = 3;
+    World world;
+    ASSERT_TRUE(skirmishgen::fillWorld(world, options));
+    const CurrentWorld current(&world);
+    const float field = static_cast<float>(options.mapSize) * 0.25f;
+
+    ASSERT_EQ(world.players.size(), 4u) << "the watcher and two sides, as in one copy";
+    EXPECT_TRUE(world.players[1].squad.empty());
+    std::set<std::string> names;
+    // Fighters of each side by copy (column, row), found from where they stand.
+    std::map<std::pair<int, int>, int> perCopy[2];
+    std::map<std::string, std::set<std::int32_t>> patrolIndices;
+    int doors = 0, mines = 0;
+    for (std::size_t i = 1; i < world.table().size(); ++i) {
+        Entity* entity = world.lookup(world.handleOfSlot(i));
+        if (auto* actor = dynamic_cast<Actor*>(entity)) {
+            names.insert(actor->displayName.c_str());
+            ASSERT_TRUE(actor->playerIndex == 2 || actor->playerIndex == 3);
+            const auto copy = std::make_pair(static_cast<int>(actor->worldPosition.x / field),
+                                             static_cast<int>(actor->worldPosition.z / field));
+            ++perCopy[actor->playerIndex - 2][copy];
+        }
+        if (auto* point = dynamic_cast<WayPoint*>(entity))
+            patrolIndices[point->tagName.c_str()].insert(point->waypointIndex);
+        if (dynamic_cast<Door*>(entity) != nullptr) ++doors;
+        if (dynamic_cast<Trap*>(entity) != nullptr) ++mines;
+    }
+    for (std::size_t side : {2u, 3u}) EXPECT_EQ(world.players[side].squad.size(), 4u * 3u);
+    EXPECT_EQ(names.size(), 24u) << "every fighter is named apart";
+    for (const auto& side : perCopy) {
+        ASSERT_EQ(side.size(), 4u) << "fighters of each side in each of the four copies";
+        for (const auto& [copy, count] : side) EXPECT_EQ(count, 3) << copy.first << "," << copy.second;
+    }
+    // One list per side's tag, each copy's loop numbered after the one before.
+    ASSERT_EQ(patrolIndices.size(), 2u);
+    for (const auto& [tag, indices] : patrolIndices) {
+        EXPECT_EQ(indices.size(), 12u) << tag;
+        EXPECT_EQ(*indices.rbegin(), 11) << tag;
+    }
+    EXPECT_EQ(doors, 4);
+    EXPECT_EQ(mines, 4);
+    EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "one set of result triggers";
+    missiongen::removeAllEntities(world);
+}
+
+}  // namespace
