@@ -554,6 +554,26 @@ TEST_F(VehicleDrivingTest, theDriversMoveOrderDrivesTheVehicleThroughWorldTicks)
     EXPECT_EQ(rider->worldPosition, v->worldPosition);
 }
 
+TEST_F(VehicleDrivingTest, aMoveOrderGivenToTheVehicleDrivesItAndAStopOrderStopsIt) {
+    DrivenVehicle* v = vehicle();
+    seatDriver(*v);
+    NetCommand move;
+    move.opcode = NetCommand::MoveTo;
+    move.position = Vector3(20.0f, 2.0f, 50.0f);
+    move.setFlagsValue(0, true);
+    v->executeCommand(move);
+    EXPECT_FALSE(v->destinationReached);
+    EXPECT_TRUE(v->run);
+    steps(*v, 10);
+    EXPECT_GT(v->worldPosition.z, 20.0f);
+    NetCommand stop;
+    stop.opcode = NetCommand::Stop;
+    v->executeCommand(stop);
+    EXPECT_TRUE(v->destinationReached);
+    EXPECT_EQ(v->velocity, Vector3());
+    EXPECT_EQ(v->currentAction, "Idle");
+}
+
 /// The drive state a stored vehicle must bring back.
 struct DriveState {
     Vector3 at;

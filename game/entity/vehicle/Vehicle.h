@@ -147,6 +147,8 @@ public:
     void stepAlongPath() override;
     /// Adds a way point (option: kMoveRun, kMoveAppend); refused without a driver able to drive.
     void moveTo(const Vector3& destination, std::int32_t option) override;
+    /// A move or stop order given to the vehicle itself, as to its driver.
+    void executeCommand(const NetCommand& command) override;
     void startDriving();
     /// A trial turn: true when the turned vehicle would stand free. Leaves "TurnReached" as the trial set it.
     bool canTurnTowards(const Vector3& target);
@@ -240,6 +242,10 @@ private:
     /// A seated driver that is unconscious neither steers nor reaches way points.
     bool driverIsUnconscious();
     float speedLimit();
+    /// Standing at its position, or wedged in an obstacle there.
+    bool isSupported();
+    /// collidesAt, keeping the touched objects only when given a list.
+    bool probe(const Vector3& at, std::vector<MapObjectCore*>* touched);
     void advanceWayPoint();
     /// Strikes what the vehicle runs into; the list is read before anything is hit.
     void runOver(const std::vector<MapObjectCore*>& touched);

@@ -14,6 +14,7 @@
 #include "game/core/Attack.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/vehicle/Vehicle.h"
+#include "game/net/NetCommand.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -113,8 +114,7 @@ void Vehicle::turnTowards(const Vector3& target) {
 bool Vehicle::canTurnTowards(const Vector3& target) {
     const Matrix3 saved = orientation;
     turnTowards(target);
-    std::vector<MapObjectCore*> touched;
-    const bool blocked = collidesAt(worldPosition, touched);
+    const bool blocked = probe(worldPosition, nullptr);
     orientation = saved;
     return !blocked;
 }
@@ -124,18 +124,11 @@ bool Vehicle::canTurnTowards(const Vector3& target) {
 Box3 Vehicle::footprintBox(const Vector3& at) const {
     const Vector3 halfLength = orientation.row(2) * (length * 0.5f);
     const Vector3 halfWidth = orientation.row(0) * (width * 0.5f);
-    float lowX = at.x, highX = at.x, lowZ = at.z, highZ = at.z;
-    bool first = true;
-    for (float a : {1.0f, -1.0f}) {
-        for (float b : {1.0f, -1.0f}) {
-            const Vector3 corner = at + halfLength * a + halfWidth * b;
-            lowX = first ? corner.x : std::min(lowX, corner.x);
-            highX = first ? corner.x : std::max(highX, corner.x);
-            lowZ = first ? corner.z : std::min(lowZ, corner.z);
-            highZ = first ? corner.z : std::max(highZ, corner.z);
-            first = false;
-        }
-    }
+    // The extremes of the four floor corners at +-halfLength +-halfWidth, summed in the corners' order.
+    const float lowX = (at.x - std::fabs(halfLength.x)) - std::fabs(halfWidth.x);
+    const float highX = (at.x + std::fabs(halfLength.x)) + std::fabs(halfWidth.x);
+    const float lowZ = (at.z - std::fabs(halfLength.z)) - std::fabs(halfWidth.z);
+    const float highZ = (at.z + std::fabs(halfLength.z)) + std::fabs(halfWidth.z);
     return Box3(toMap(lowX), toMap(at.y), toMap(lowZ), toMap(highX) + 1, toMap(at.y + height) + 1, toMap(highZ) + 1);
 }
 
@@ -175,7 +168,9 @@ bool Vehicle::isPassable(MapObjectCore& object) {
     return !isLarge(*entity);
 }
 
-bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched) {
+bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched) { return probe(at, &touched); }
+
+bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
     if (theWorld == nullptr) return false;
     const Vector3 saved = worldPosition;
     worldPosition = at;
@@ -187,7 +182,7 @@ bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched
     bool blocking = false;
     bool overlapping = false;
     for (MapObjectCore* object : search.results) {
-        touched.push_back(object);
+        if (touched != nullptr) touched->push_back(object);
         if (!isPassable(*object)) blocking = true;
         // Every object is measured, so the material is that of the last one the footprint meets.
         if (overlapsFootprintOf(*object)) overlapping = true;
@@ -196,10 +191,19 @@ bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched
     return blocking && overlapping;
 }
 
+bool Vehicle::isSupported() {
+    // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
+    std::vector<MapObjectCore*> here;
+    if (collidesAt(worldPosition, here)) return true;
+    if (probe(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z), nullptr)) return true;
+    // Probed last at the position itself: the material is the one that probe leaves.
+    for (MapObjectCore* object : here) overlapsFootprintOf(*object);
+    return false;
+}
+
 bool Vehicle::standsAt(const Vector3& at) {
-    std::vector<MapObjectCore*> touched;
-    if (collidesAt(at, touched)) return false;
-    return collidesAt(Vector3(at.x, at.y - kMapUnit, at.z), touched);
+    if (probe(at, nullptr)) return false;
+    return probe(Vector3(at.x, at.y - kMapUnit, at.z), nullptr);
 }
 
 // ---- Orders -------------------------------------------------------------------------------------
@@ -245,6 +249,15 @@ void Vehicle::moveTo(const Vector3& point, std::int32_t option) {
     } else {
         if (currentAction == "Reversing") playSoundEvent(kGearChange);
         setAction(String("Driving"), String());
+    }
+}
+
+void Vehicle::executeCommand(const NetCommand& command) {
+    if (!canActInTurn()) return;
+    if (command.opcode == NetCommand::MoveTo) {
+        moveTo(command.position, static_cast<std::int32_t>(command.flagsValue & (kMoveRun | kMoveAppend)));
+    } else if (command.opcode == NetCommand::Stop) {
+        stopMoving(true);
     }
 }
 
@@ -301,10 +314,14 @@ void Vehicle::stepAlongPath() {
     }
 
     const bool unconscious = driverIsUnconscious();
-    if (!destinationReached && !unconscious && canTurnTowards(destination)) turnTowards(destination);
+    if (!destinationReached && !unconscious) {
+        // The trial turn and the turn itself come out alike: a free trial is kept rather than turned again.
+        const Matrix3 saved = orientation;
+        turnTowards(destination);
+        if (probe(worldPosition, nullptr)) orientation = saved;
+    }
 
-    std::vector<MapObjectCore*> scratch;
-    const bool supported = standsAt(worldPosition) || collidesAt(worldPosition, scratch);
+    const bool supported = isSupported();
     const bool resting = destinationReached && supported;
 
     const Vector3 right = orientation.row(0);
