@@ -453,6 +453,27 @@ TEST_F(VehicleDrivingTest, ordersAreRefusedWithoutADriverAbleToDrive) {
     }
 }
 
+TEST_F(VehicleDrivingTest, aRouteStopsGrowingAtWhatAStoredRouteMayHoldAndPointsOffTheGridAreRefused) {
+    DrivenVehicle* v = vehicle();
+    seatDriver(*v);
+    for (std::uint32_t i = 0; i < Vehicle::kMaxRoutePoints + 5; ++i) {
+        v->moveTo(Vector3(20.0f, 2.0f, 30.0f + static_cast<float>(i % 50)), Vehicle::kMoveAppend);
+    }
+    EXPECT_EQ(v->route.size(), Vehicle::kMaxRoutePoints) << "a longer route would not read back";
+    const std::string tagged = persisttest::written([&](BOStream& out) { v->writeTagged(out); });
+    DrivenVehicle* copy = DrivenVehicle::make();
+    BIStream in = persisttest::over(tagged);
+    copy->readTagged(in);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(copy->route.size(), Vehicle::kMaxRoutePoints);
+
+    for (const Vector3& off :
+         {Vector3(std::nanf(""), 2.0f, 30.0f), Vector3(20.0f, 2.0f, INFINITY), Vector3(1.0e30f, 2.0f, 30.0f)}) {
+        v->moveTo(off, 0);
+        EXPECT_EQ(v->route.size(), Vehicle::kMaxRoutePoints) << "refused, the route kept";
+    }
+}
+
 TEST_F(VehicleDrivingTest, aVehicleWhoseDriverLeavesBrakesToAStop) {
     DrivenVehicle* v = vehicle();
     Actor* d = seatDriver(*v);
