@@ -171,6 +171,24 @@ public:
     /// The rotation of a heading about the up axis.
     static Matrix3 headingRotation(double heading);
 
+    // The drive step's parts.
+    /// A seated driver that is unconscious neither steers nor reaches way points.
+    bool driverIsUnconscious();
+    float speedLimit();
+    /// Standing at its position, or wedged in an obstacle there.
+    bool isSupported();
+    /// collidesAt, keeping the touched objects only when given a list.
+    bool probe(const Vector3& at, std::vector<MapObjectCore*>* touched);
+    void advanceWayPoint();
+    /// Strikes what the vehicle runs into; the list is read before anything is hit.
+    void runOver(const std::vector<MapObjectCore*>& touched);
+    /// True when the blow was delivered.
+    bool strike(EntityHandle target);
+    void crash();
+    void warnEntitiesAhead();
+    /// Moves the vehicle and everything it carries to the position.
+    void carryTo(const Vector3& at);
+
     // Stand-ins for the damage rules (VehicleDamageStandIn.cpp), until they land.
     std::int32_t getMinDamage(EntityHandle target) override;
     std::int32_t getMaxDamage(EntityHandle target) override;
@@ -237,22 +255,4 @@ private:
     void parkWhenDriverless();
     /// Back on the map with the seat's traces cleared.
     void releaseOccupant(EntityHandle handle, bool backOnMap);
-
-    // Driving helpers (VehicleDriving.cpp).
-    /// A seated driver that is unconscious neither steers nor reaches way points.
-    bool driverIsUnconscious();
-    float speedLimit();
-    /// Standing at its position, or wedged in an obstacle there.
-    bool isSupported();
-    /// collidesAt, keeping the touched objects only when given a list.
-    bool probe(const Vector3& at, std::vector<MapObjectCore*>* touched);
-    void advanceWayPoint();
-    /// Strikes what the vehicle runs into; the list is read before anything is hit.
-    void runOver(const std::vector<MapObjectCore*>& touched);
-    /// True when the blow was delivered.
-    bool strike(EntityHandle target);
-    void crash();
-    void warnEntitiesAhead();
-    /// Moves the vehicle and everything it carries to the position.
-    void carryTo(const Vector3& at);
 };
