@@ -175,8 +175,9 @@ public:
     /// A seated driver that is unconscious neither steers nor reaches way points.
     bool driverIsUnconscious();
     float speedLimit();
-    /// Standing at its position, or wedged in an obstacle there.
-    bool isSupported();
+    /// Standing at its position, or wedged in an obstacle there. probedHere: the position was
+    /// probed already with the present heading, found free, and here holds what it touched.
+    bool isSupported(bool probedHere, std::vector<MapObjectCore*>& here);
     /// collidesAt, keeping the touched objects only when given a list.
     bool probe(const Vector3& at, std::vector<MapObjectCore*>* touched);
     void advanceWayPoint();

@@ -191,10 +191,9 @@ bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
     return blocking && overlapping;
 }
 
-bool Vehicle::isSupported() {
+bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here) {
     // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
-    std::vector<MapObjectCore*> here;
-    if (collidesAt(worldPosition, here)) return true;
+    if (!probedHere && collidesAt(worldPosition, here)) return true;
     if (probe(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z), nullptr)) return true;
     // Probed last at the position itself: the material is the one that probe leaves.
     for (MapObjectCore* object : here) overlapsFootprintOf(*object);
@@ -314,14 +313,22 @@ void Vehicle::stepAlongPath() {
     }
 
     const bool unconscious = driverIsUnconscious();
+    // A free trial turn is kept rather than turned again (both come out alike), and its probe is the
+    // support test's probe where the vehicle stands.
+    bool probedHere = false;
+    std::vector<MapObjectCore*> here;
     if (!destinationReached && !unconscious) {
-        // The trial turn and the turn itself come out alike: a free trial is kept rather than turned again.
         const Matrix3 saved = orientation;
         turnTowards(destination);
-        if (probe(worldPosition, nullptr)) orientation = saved;
+        if (probe(worldPosition, &here)) {
+            orientation = saved;
+            here.clear();
+        } else {
+            probedHere = true;
+        }
     }
 
-    const bool supported = isSupported();
+    const bool supported = isSupported(probedHere, here);
     const bool resting = destinationReached && supported;
 
     const Vector3 right = orientation.row(0);
