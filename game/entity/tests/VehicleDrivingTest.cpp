@@ -72,6 +72,19 @@ public:
     CombatMessage lastBlow;
 };
 
+/// A brain that notes the vehicles it is warned of; its body is an obstacle.
+class WarnedBrain : public Obstacle {
+public:
+    void onVehicleApproach(EntityHandle vehicle) override { warnings.push_back(vehicle); }
+    std::vector<EntityHandle> warnings;
+};
+
+/// A character in a squad, with a brain.
+class Walker : public Obstacle {
+public:
+    bool hasBrain() override { return true; }
+};
+
 class VehicleDrivingTest : public persisttest::PersistTest {
 protected:
     void SetUp() override {
@@ -410,6 +423,42 @@ TEST_F(VehicleDrivingTest, whatStandsInTheWayIsStruckOrBlocksByItsSizeAndTheSpee
         }
         o->remove();
         v->remove();
+    }
+}
+
+TEST_F(VehicleDrivingTest, theBrainsOfSquadMembersAheadOfAMovingVehicleAreWarned) {
+    DrivenVehicle* v = vehicle();
+    v->playerIndex = 1;
+    seatDriver(*v);
+    struct Case {
+        const char* name;
+        Vector3 at;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"ahead, in the vehicle's way", Vector3(20.5f, 2.0f, 23.5f), true},
+        {"behind it", Vector3(20.0f, 2.0f, 12.0f), false},
+    };
+    for (const Case& c : cases) {
+        auto* body = new Walker();
+        body->initDefaults();
+        ASSERT_TRUE(world->registerEntity(body));
+        place(*body, c.at, Integer3(2, 8, 2));
+        auto* brain = new WarnedBrain();
+        brain->initDefaults();
+        ASSERT_TRUE(world->registerEntity(brain));
+        body->attached = brain->getHandle();
+        world->players[2].addMember(body->getHandle());
+        v->moveTo(Vector3(20.0f, 2.0f, 60.0f), 0);
+        v->velocity = Vector3(0.0f, 0.0f, 2.0f);
+        v->stepAlongPath();
+        EXPECT_EQ(!brain->warnings.empty(), c.warned) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(brain->warnings.front(), v->getHandle());
+        }
+        world->players[2].removeMember(body->getHandle());
+        body->remove();
+        brain->remove();
     }
 }
 
