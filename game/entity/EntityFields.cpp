@@ -158,6 +158,9 @@ void Entity::describeFields(EntityStream& s) {
             settleRotation(*this);
             if (savedHeading) orientation = heading;
             updateDirectionFrame();
+        } else if (savedHeading) {
+            // Without pictures there is no direction to settle on, but the heading is state all the same.
+            orientation = heading;
         }
     }
     s.transferEntityPath("Trap", trapLink, 1);

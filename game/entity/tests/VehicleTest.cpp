@@ -38,7 +38,12 @@ public:
         return vehicle;
     }
     void playSoundEvent(std::int32_t event) override { sounds.push_back(event); }
+    /// Off: the think leaves the velocity as the test set it.
+    void stepAlongPath() override {
+        if (driveSteps) Vehicle::stepAlongPath();
+    }
     std::vector<std::int32_t> sounds;
+    bool driveSteps = true;
 };
 
 template <typename T>
@@ -255,6 +260,7 @@ TEST_F(VehicleTest, quantitiesOfHitPointsAndTaggedStacks) {
 
 TEST_F(VehicleTest, dustOnlyGoingForwardFastOverMaterialOne) {
     LoggedVehicle* v = vehicle();
+    v->driveSteps = false;
     v->orientation = Matrix3(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f));
     struct Case {
         const char* name;
@@ -284,7 +290,12 @@ TEST_F(VehicleTest, inTurnBasedPlayATurnEndsAtTheFirstThinkAfterSevenSeconds) {
     world->turnGroups = {TurnGroup(v->getHandle(), EntityHandle()), TurnGroup(other->getHandle(), EntityHandle())};
     world->currentTurnGroup = 0;
     v->setHavingTurn(true);
-    v->destinationReached = false;
+    // A driver on the way to a far point: only the clock ends the turn.
+    Actor* driver = character(1, 40);
+    v->setDriver(driver->getHandle());
+    world->map.removeObject(driver);
+    v->moveTo(Vector3(20.0f, 2.0f, 200.0f), 0);
+    ASSERT_FALSE(v->destinationReached);
     world->nextTickTime = 10.0f;
     v->startTurn();
     EXPECT_EQ(v->endTurnTime, 17.0f);

@@ -292,15 +292,6 @@ void Vehicle::onSequenceFinished() {
 
 void Vehicle::onTimer() { nextGameThink = 0; }
 
-void Vehicle::stopMoving(bool) {
-    // Driving is not built yet: a vehicle only ever stands.
-    velocity = Vector3();
-    route.clear();
-    routeRunFlags.clear();
-    destinationReached = true;
-    if (isMoving()) setAction(resolveSeat(driver) != nullptr ? String("Idle") : String("Parked"), String());
-}
-
 void Vehicle::think() {
     advanceAnimation();
     rollDrivingChance();
@@ -313,6 +304,7 @@ void Vehicle::think() {
         }
     }
     updateEngineVoices();
+    stepAlongPath();
     makeDust();
     if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = worldClock() + kThinkInterval;
     if (!turnBased()) return;

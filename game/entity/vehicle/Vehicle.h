@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/map/Box3.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/Messages.h"
 #include "game/core/attribs/Attributes.h"
@@ -167,6 +168,60 @@ public:
     /// Turn-based play: full volume in the vehicle's turn, a quarter outside it.
     void updateTurnVolumes();
     void silenceVoices();
+
+    // ---- Driving (VehicleDriving.cpp)
+    /// moveTo option bits: run to the point; add it to the route instead of replacing the route.
+    static constexpr std::int32_t kMoveRun = 1;
+    static constexpr std::int32_t kMoveAppend = 2;
+    /// Seconds one drive step integrates, whatever the tick length.
+    static constexpr float kDriveStep = 0.06f;
+    /// One drive step; every think runs one.
+    void stepAlongPath() override;
+    /// Adds a way point (option: kMoveRun, kMoveAppend); refused without a driver able to drive.
+    void moveTo(const Vector3& destination, std::int32_t option) override;
+    /// A move or stop order given to the vehicle itself, as to its driver.
+    void executeCommand(const NetCommand& command) override;
+    void startDriving();
+    /// A trial turn: true when the turned vehicle would stand free. Leaves "TurnReached" as the trial set it.
+    bool canTurnTowards(const Vector3& target);
+    /// One turn step towards the point (the tail towards it when reversing).
+    void turnTowards(const Vector3& target);
+    bool overlapsFootprint(EntityHandle object) override;
+    /// Whether the object's box meets the vehicle's footprint in its own frame; notes its material.
+    bool overlapsFootprintOf(MapObjectCore& object);
+    /// The map objects met at the position are appended to touched; true when one blocks.
+    bool collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched);
+    /// Free at the position and resting on something one map unit lower.
+    bool standsAt(const Vector3& at);
+    bool isPassable(MapObjectCore& object);
+    /// The box the footprint covers at the position, map units, half-open.
+    Box3 footprintBox(const Vector3& at) const;
+    /// The heading of the forward axis, radians in [0, 2 pi).
+    double heading() const;
+    /// The heading of a direction in the ground plane, radians in [0, 2 pi).
+    static double headingOf(float x, float z);
+    /// The rotation of a heading about the up axis.
+    static Matrix3 headingRotation(double heading);
+
+    // The drive step's parts.
+    /// A seated driver that is unconscious neither steers nor reaches way points.
+    bool driverIsUnconscious();
+    float speedLimit();
+    /// Standing at its position, or wedged in an obstacle there. probedHere: the position was
+    /// probed already with the present heading, found free, and here holds what it touched.
+    bool isSupported(bool probedHere, std::vector<MapObjectCore*>& here);
+    /// collidesAt, keeping the touched objects only when given a list.
+    bool probe(const Vector3& at, std::vector<MapObjectCore*>* touched);
+    void advanceWayPoint();
+    /// Strikes what the vehicle runs into; the list is read before anything is hit.
+    void runOver(const std::vector<MapObjectCore*>& touched);
+    /// True when the blow was delivered.
+    bool strike(EntityHandle target);
+    void crash();
+    void warnEntitiesAhead();
+    /// Moves the vehicle and everything it carries to the position.
+    void carryTo(const Vector3& at);
+
 
     // Stored fields.
     String collisionMaterial;

@@ -1,0 +1,484 @@
+// Driving: the drive step (steering, a simple body in the vehicle's own frame,
+// collision probes, climbing, landing, running over and crashing), orders and
+// the turn step. Everything here runs in lockstep: headings go through the
+// deterministic math functions and no random number is drawn outside the
+// attack resolution.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/map/MapSearch.h"
+#include "engine/math/DetMath.h"
+#include "engine/math/Saturate.h"
+#include "game/core/Appearance.h"
+#include "game/core/Attack.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/vehicle/Vehicle.h"
+#include "game/net/NetCommand.h"
+#include "game/world/SpatialSearch.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * detmath::kPi;
+constexpr float kGravity = 9.8f;
+constexpr float kGrip = 0.82f;
+constexpr float kBounce = -0.3f;
+/// Slower than this, a supported vehicle without a route comes to rest.
+constexpr float kRestSpeed = 1.0f;
+/// Way points count as reached within this distance, height included.
+constexpr float kWayPointReach = 3.0f;
+/// A point further off the heading than this is driven to in reverse.
+constexpr double kReverseAngleDegrees = 120.0;
+constexpr int kDrivingPerk = 72;
+constexpr float kMapUnit = 0.25f;
+
+bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+
+std::int32_t toMap(float value) { return saturateFloatToInt32(static_cast<double>(value) * 4.0); }
+
+bool isLarge(Entity& entity) { return getAppearanceSizeClass(entity.itemType) == "large"; }
+
+/// Part 0.4's placing: a bound entity is filed again, a loose one gets its map box and screen extents.
+void placeEntity(Entity& entity, const Vector3& at) {
+    entity.worldPosition = at;
+    if (!entity.footprint.isZero()) {
+        entity.updateMapCells();
+        return;
+    }
+    const Vector3 foot = at + entity.drawingOffset;
+    const Integer3 corner(toMap(foot.x), toMap(foot.y), toMap(foot.z));
+    entity.farCorner = entity.farCorner + (corner - entity.position);
+    entity.position = corner;
+    entity.updateScreenExtents();
+}
+
+}  // namespace
+
+// ---- Headings --------------------------------------------------------------------------------
+
+double Vehicle::headingOf(float x, float z) {
+    if (z == 0.0f) {
+        if (x > 0.0f) return detmath::kPi * 0.5;
+        if (x < 0.0f) return detmath::kPi * 1.5;
+        return 0.0;
+    }
+    double angle = detmath::atan2(static_cast<double>(x), static_cast<double>(z));
+    if (angle < 0.0) angle += kTwoPi;
+    if (angle >= kTwoPi) angle -= kTwoPi;
+    return angle;
+}
+
+double Vehicle::heading() const {
+    const Vector3 forward = orientation.row(2);
+    return headingOf(forward.x, forward.z);
+}
+
+Matrix3 Vehicle::headingRotation(double angle) {
+    const auto s = static_cast<float>(detmath::sin(angle));
+    const auto c = static_cast<float>(detmath::cos(angle));
+    return Matrix3(Vector3(c, 0.0f, -s), Vector3(0.0f, 1.0f, 0.0f), Vector3(s, 0.0f, c));
+}
+
+void Vehicle::turnTowards(const Vector3& target) {
+    const double current = heading();
+    float dx = target.x - worldPosition.x;
+    float dz = target.z - worldPosition.z;
+    if (reverse) {
+        dx = -dx;
+        dz = -dz;
+    }
+    const double wanted = headingOf(dx, dz);
+    double difference = wanted - current;
+    if (difference > detmath::kPi) {
+        difference -= kTwoPi;
+    } else if (difference < -detmath::kPi) {
+        difference += kTwoPi;
+    }
+    // A rate below zero from a file turns nothing rather than turning away.
+    const double limit =
+        std::max(0.0, static_cast<double>(turningRate) * (run ? 1.5 : 1.0) * static_cast<double>(0.017453292f));
+    double turned = 0.0;
+    if (std::fabs(difference) <= limit) {
+        // Landing on the wanted heading itself: heading + difference may miss it by rounding and turn for ever.
+        turned = wanted;
+    } else {
+        turned = current + (difference > 0.0 ? limit : -limit);
+        while (turned < 0.0) turned += kTwoPi;
+        while (turned >= kTwoPi) turned -= kTwoPi;
+    }
+    orientation = headingRotation(turned);
+    turnReached = turned == wanted;
+}
+
+bool Vehicle::canTurnTowards(const Vector3& target) {
+    const Matrix3 saved = orientation;
+    turnTowards(target);
+    const bool blocked = probe(worldPosition, nullptr);
+    orientation = saved;
+    return !blocked;
+}
+
+// ---- Collision probes -------------------------------------------------------------------------
+
+Box3 Vehicle::footprintBox(const Vector3& at) const {
+    const Vector3 halfLength = orientation.row(2) * (length * 0.5f);
+    const Vector3 halfWidth = orientation.row(0) * (width * 0.5f);
+    // The extremes of the four floor corners at +-halfLength +-halfWidth, summed in the corners' order.
+    const float lowX = (at.x - std::fabs(halfLength.x)) - std::fabs(halfWidth.x);
+    const float highX = (at.x + std::fabs(halfLength.x)) + std::fabs(halfWidth.x);
+    const float lowZ = (at.z - std::fabs(halfLength.z)) - std::fabs(halfWidth.z);
+    const float highZ = (at.z + std::fabs(halfLength.z)) + std::fabs(halfWidth.z);
+    return Box3(toMap(lowX), toMap(at.y), toMap(lowZ), toMap(highX) + 1, toMap(at.y + height) + 1, toMap(highZ) + 1);
+}
+
+bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
+    const Transform frame(orientation, worldPosition);
+    const Integer3 low = object.position;
+    const Integer3 high = object.farCorner;
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner(static_cast<float>((i & 1) != 0 ? high.x : low.x) * kMapUnit,
+                             static_cast<float>((i & 2) != 0 ? high.y : low.y) * kMapUnit,
+                             static_cast<float>((i & 4) != 0 ? high.z : low.z) * kMapUnit);
+        Vector3 local;
+        frame.applyInverse(local, corner);
+        minX = i == 0 ? local.x : std::min(minX, local.x);
+        maxX = i == 0 ? local.x : std::max(maxX, local.x);
+        minZ = i == 0 ? local.z : std::min(minZ, local.z);
+        maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+    }
+    const float halfWidth = width * 0.5f;
+    const float halfLength = length * 0.5f;
+    const bool overlaps = maxX >= -halfWidth && minX <= halfWidth && maxZ >= -halfLength && minZ <= halfLength;
+    if (overlaps) recordCollisionMaterial(&object);
+    return overlaps;
+}
+
+bool Vehicle::overlapsFootprint(EntityHandle object) {
+    Entity* entity = liveEntity(object);
+    return entity != nullptr && overlapsFootprintOf(*entity);
+}
+
+bool Vehicle::isPassable(MapObjectCore& object) {
+    if (object.isTileInstance()) return false;
+    Entity* entity = entityOfMapObject(&object);
+    if (entity == nullptr || entity->isVehicle()) return false;
+    if (!entity->isActor()) return (object.flags & 0x0001) != 0;
+    return !isLarge(*entity);
+}
+
+bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched) { return probe(at, &touched); }
+
+bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
+    if (theWorld == nullptr) return false;
+    const Vector3 saved = worldPosition;
+    worldPosition = at;
+    ListCollision search;
+    search.setBox(footprintBox(at));
+    // Already visited: the vehicle never meets itself.
+    searchStamp = search.stamp;
+    theWorld->map.runSearch(search);
+    bool blocking = false;
+    bool overlapping = false;
+    for (MapObjectCore* object : search.results) {
+        if (touched != nullptr) touched->push_back(object);
+        if (!isPassable(*object)) blocking = true;
+        // Every object is measured, so the material is that of the last one the footprint meets.
+        if (overlapsFootprintOf(*object)) overlapping = true;
+    }
+    worldPosition = saved;
+    return blocking && overlapping;
+}
+
+bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here) {
+    // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
+    if (!probedHere && collidesAt(worldPosition, here)) return true;
+    if (probe(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z), nullptr)) return true;
+    // Probed last at the position itself: the material is the one that probe leaves.
+    for (MapObjectCore* object : here) overlapsFootprintOf(*object);
+    return false;
+}
+
+bool Vehicle::standsAt(const Vector3& at) {
+    if (probe(at, nullptr)) return false;
+    return probe(Vector3(at.x, at.y - kMapUnit, at.z), nullptr);
+}
+
+// ---- Orders -------------------------------------------------------------------------------------
+
+bool Vehicle::driverIsUnconscious() {
+    Entity* seated = resolveSeat(driver);
+    return seated != nullptr && seated->isUnconscious();
+}
+
+void Vehicle::moveTo(const Vector3& point, std::int32_t option) {
+    reverse = false;
+    if (isImmobile(false)) return;
+    Entity* seated = resolveSeat(driver);
+    if (seated == nullptr || seated->isUnconscious() || !seated->isAlive()) return;
+    // A point no map cell can hold would run the vehicle off every grid.
+    if (!placeable(point)) return;
+    if ((option & kMoveAppend) == 0) {
+        route.clear();
+        routeRunFlags.clear();
+    }
+    // A stored route longer than this is refused as damaged when read back.
+    if (route.size() >= kMaxRoutePoints) return;
+    route.push_back(point);
+    routeRunFlags.push_back((option & kMoveRun) != 0 ? 1 : 0);
+    destination = route.front();
+    run = routeRunFlags.front() != 0 && canMove();
+    destinationReached = false;
+
+    const Vector3 direction = (destination - worldPosition).normalised();
+    const Vector3 forward = orientation.row(2);
+    const double cosine = static_cast<double>(direction.dot(forward)) /
+                          (static_cast<double>(forward.length()) * static_cast<double>(direction.length()));
+    double angle = 0.0;
+    if (cosine >= -1.0 && cosine <= 1.0) angle = detmath::atan2(std::sqrt(1.0 - cosine * cosine), cosine);
+    if (angle * 57.29578 > kReverseAngleDegrees) {
+        reverse = true;
+        run = false;
+    }
+    if (!isMoving()) return;
+    if (reverse) {
+        if (currentAction == "Driving") playSoundEvent(kGearChangeSound);
+        setAction(String("Reversing"), String());
+    } else {
+        if (currentAction == "Reversing") playSoundEvent(kGearChangeSound);
+        setAction(String("Driving"), String());
+    }
+}
+
+void Vehicle::executeCommand(const NetCommand& command) {
+    if (!canActInTurn()) return;
+    if (command.opcode == NetCommand::MoveTo) {
+        moveTo(command.position, static_cast<std::int32_t>(command.flagsValue & (kMoveRun | kMoveAppend)));
+    } else if (command.opcode == NetCommand::Stop) {
+        stopMoving(true);
+    }
+}
+
+void Vehicle::startDriving() {
+    if (isImmobile(false)) {
+        stopMoving(false);
+        return;
+    }
+    if (isMoving()) return;
+    setAction(String(reverse ? "Reversing" : "Driving"), String());
+    playSoundEvent(kDriveStartSound);
+}
+
+void Vehicle::stopMoving(bool) {
+    destinationReached = true;
+    route.clear();
+    routeRunFlags.clear();
+    velocity = Vector3();
+    if (isMoving()) onSequenceFinished();
+}
+
+// ---- The drive step ----------------------------------------------------------------------------
+
+float Vehicle::speedLimit() {
+    float limit = run ? maxRunSpeed : maxSpeed;
+    Entity* seated = resolveSeat(driver);
+    if (seated != nullptr && seated->getAttributes().perks[kDrivingPerk] != 0) limit *= 1.2f;
+    return limit;
+}
+
+void Vehicle::advanceWayPoint() {
+    if (!route.empty()) route.erase(route.begin());
+    if (!routeRunFlags.empty()) routeRunFlags.erase(routeRunFlags.begin());
+    if (route.empty()) {
+        destinationReached = true;
+        return;
+    }
+    destination = route.front();
+    run = !routeRunFlags.empty() && routeRunFlags.front() != 0 && canMove();
+}
+
+void Vehicle::stepAlongPath() {
+    if (theWorld == nullptr || isImmobile(false)) return;
+    const EntityHandle self = ownHandle;
+    if (!isMoving() && !destinationReached) startDriving();
+    if (resolveSeat(driver) == nullptr) destinationReached = true;
+    if (turnBased()) {
+        if (destinationReached && canActInTurn()) {
+            stopMoving(false);
+            theWorld->endTurn(self);
+            return;
+        }
+        if (!canActInTurn()) return;
+    }
+
+    const bool unconscious = driverIsUnconscious();
+    // A free trial turn is kept rather than turned again (both come out alike), and its probe is the
+    // support test's probe where the vehicle stands.
+    bool probedHere = false;
+    std::vector<MapObjectCore*> here;
+    if (!destinationReached && !unconscious) {
+        const Matrix3 saved = orientation;
+        turnTowards(destination);
+        if (probe(worldPosition, &here)) {
+            orientation = saved;
+            here.clear();
+        } else {
+            probedHere = true;
+        }
+    }
+
+    const bool supported = isSupported(probedHere, here);
+    const bool resting = destinationReached && supported;
+
+    const Vector3 right = orientation.row(0);
+    const Vector3 up = orientation.row(1);
+    const Vector3 forward = orientation.row(2);
+    Vector3 thrust = reverse ? -forward : forward;
+    if (!resting) thrust *= acceleration;
+    if (!supported) thrust.y -= kGravity;
+    velocity += thrust * kDriveStep;
+
+    Vector3 local;
+    orientation.transformColumnVector(local, velocity);
+    float side = local.x;
+    float lift = local.y;
+    float ahead = local.z;
+    const float limit = speedLimit();
+    if (ahead > limit) ahead = limit;
+    if (ahead < -limit) ahead = -limit;
+    if ((reverse && ahead > 0.0f) || (!reverse && ahead < 0.0f) || resting) ahead *= kGrip;
+    side *= kGrip;
+    if (resting && std::fabs(ahead) < kRestSpeed) {
+        ahead = 0.0f;
+        side = 0.0f;
+        if (isMoving()) stopMoving(false);
+    }
+    if (supported && lift < 0.0f) lift = -lift < 1.0f ? 0.0f : lift * kBounce;
+    velocity = right * side + up * lift + forward * ahead;
+
+    Vector3 candidate = worldPosition + velocity * kDriveStep;
+
+    if (!destinationReached && !unconscious && (destination - worldPosition).length() < kWayPointReach) {
+        advanceWayPoint();
+    }
+
+    std::vector<MapObjectCore*> touched;
+    bool accepted = placeable(candidate) && !collidesAt(candidate, touched);
+    if (!accepted && placeable(candidate)) {
+        if (supported) {
+            const Vector3 raised(candidate.x, candidate.y + kMapUnit, candidate.z);
+            if (standsAt(raised)) {
+                candidate = raised;
+                accepted = true;
+            }
+        } else {
+            const Vector3 landed(candidate.x, static_cast<float>(toMap(worldPosition.y)) * kMapUnit, candidate.z);
+            if (standsAt(landed)) {
+                candidate = landed;
+                velocity.y = 0.0f;
+                accepted = true;
+            }
+        }
+    }
+    if (!accepted) {
+        runOver(touched);
+        if (liveEntity(self) != this) return;
+        crash();
+        stopMoving(false);
+        return;
+    }
+    if (!touched.empty()) {
+        runOver(touched);
+        // Something struck may have ended the vehicle's stay in the World.
+        if (liveEntity(self) != this) return;
+    }
+    carryTo(candidate);
+    if (isMoving()) warnEntitiesAhead();
+}
+
+void Vehicle::carryTo(const Vector3& at) {
+    placeEntity(*this, at);
+    // A stale weapon handle is only passed over; stale seats are emptied.
+    if (Entity* weapon = liveEntity(mainWeapon)) placeEntity(*weapon, at);
+    if (Entity* seated = resolveSeat(driver)) placeEntity(*seated, at);
+    if (Entity* seated = resolveSeat(gunner)) placeEntity(*seated, at);
+    for (std::int32_t i = 0; i < std::clamp(passengerSeats, 0, kSeatCount); ++i) {
+        if (Entity* seated = resolveSeat(seats[i])) placeEntity(*seated, at);
+    }
+}
+
+// ---- Running over and crashing -------------------------------------------------------------------
+
+void Vehicle::runOver(const std::vector<MapObjectCore*>& touched) {
+    // Handles first: a hit may remove what the list points at.
+    EntityHandleList struck;
+    for (MapObjectCore* object : touched) {
+        if (object->isTileInstance()) continue;
+        if (Entity* entity = entityOfMapObject(object)) struck.push_back(entity->getHandle());
+    }
+    const float ahead = orientation.row(2).dot(velocity);
+    const EntityHandle self = ownHandle;
+    bool damaged = false;
+    for (EntityHandle handle : struck) {
+        Entity* entity = liveEntity(handle);
+        if (entity == nullptr || entity == this) continue;
+        bool hit = false;
+        if (isLarge(*entity)) {
+            hit = ahead >= 0.5f * maxSpeed;
+        } else if (entity->isVehicle() && ahead < maxSpeed) {
+            continue;
+        } else {
+            const bool boxesMeet = entity->position.x < farCorner.x && position.x < entity->farCorner.x &&
+                                   entity->position.y < farCorner.y && position.y < entity->farCorner.y &&
+                                   entity->position.z < farCorner.z && position.z < entity->farCorner.z;
+            hit = overlapsFootprintOf(*entity) && boxesMeet;
+        }
+        if (!hit) continue;
+        if (strike(handle)) damaged = true;
+        if (liveEntity(self) != this) return;
+    }
+    if (!damaged && ahead > 0.25f * maxSpeed) playSoundEvent(kCrashSound);
+}
+
+bool Vehicle::strike(EntityHandle target) {
+    CombatMessage hit;
+    hit.attacker = driver;
+    hit.target = target;
+    hit.weapon = ownHandle;
+    hit.origin = worldPosition;
+    resolveAttack(hit, String("vehicle"));
+    hit.damage = saturateFloatToInt32(static_cast<double>(static_cast<float>(hit.damage) * damageMulti));
+    // The resolution drops a target that is no longer alive.
+    if (hit.target != target) return false;
+    Entity* victim = liveEntity(target);
+    if (victim == nullptr || victim->isKnockedDown()) return false;
+    victim->takeDamage(hit);
+    return true;
+}
+
+void Vehicle::crash() {
+    destinationReached = true;
+    const float ahead = orientation.row(2).dot(velocity);
+    if (run && ahead > maxSpeed) {
+        CombatMessage hit;
+        hit.attacker = hit.target = hit.weapon = ownHandle;
+        hit.origin = worldPosition;
+        resolveAttack(hit, String("vehicle"));
+        takeDamage(hit);
+    }
+    if (ahead > 0.25f * maxSpeed) playSoundEvent(kCrashSound);
+}
+
+void Vehicle::warnEntitiesAhead() {
+    const Vector3 centre = worldPosition + velocity * 1.6f;
+    const float radius = velocity.length() * 1.1764705f;
+    // The query reads a radius of 0 as no limit: a vehicle at a standstill has nothing ahead of it.
+    if (radius == 0.0f) return;
+    const NearbyEntityQuery query(ownHandle, centre, radius, 1, 4);
+    for (EntityHandle handle : query.results) {
+        Entity* found = liveEntity(handle);
+        if (found == nullptr || !found->hasBrain()) continue;
+        if (Entity* brain = liveEntity(found->attached)) brain->onVehicleApproach(ownHandle);
+    }
+}
