@@ -86,7 +86,7 @@ TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart)
         EXPECT_EQ(indices.size(), 12u) << tag;
         EXPECT_EQ(*indices.rbegin(), 11) << tag;
     }
-    EXPECT_EQ(doors, 4);
+    EXPECT_EQ(doors, 8) << "the store room's and the raiders' door in each copy";
     EXPECT_EQ(mines, 4);
     EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "one set of result triggers";
     missiongen::removeAllEntities(world);

@@ -727,19 +727,30 @@ TEST_F(VehicleDamageTest, theThinkKeepsTheEngineGoingAndFollowsTheVehicle) {
 }
 
 TEST_F(VehicleDamageTest, inTurnBasedPlayTheVoicesAreQuietOutsideTheVehiclesTurn) {
+    // A vehicle without a driver or a route ends its turn at once, so this one is driven.
     Vehicle* v = vehicle();
+    Actor* driver = character(1, 60);
+    board(*v, *driver);
     v->setAction(String("Parked"), String());
     world->turnMode = 1;
+    v->destination = Vector3(60.0f, 2.0f, 20.0f);
     v->destinationReached = false;
     v->havingTurn = false;
+    const auto volumes = [&] {
+        std::vector<std::string> set;
+        for (const std::string& call : sounds.calls) {
+            if (call.rfind("volume ", 0) == 0) set.push_back(call);
+        }
+        return set;
+    };
     sounds.clear();
     v->think();
-    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"volume engine 22", "volume surface 22"}));
+    EXPECT_EQ(volumes(), (std::vector<std::string>{"volume engine 22", "volume surface 22"}));
     v->havingTurn = true;
     v->endTurnTime = world->nextTickTime + 100.0f;
     sounds.clear();
     v->think();
-    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"volume engine 90", "volume surface 90"}));
+    EXPECT_EQ(volumes(), (std::vector<std::string>{"volume engine 90", "volume surface 90"}));
     world->turnMode = 0;
 }
 
