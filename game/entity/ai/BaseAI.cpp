@@ -22,6 +22,8 @@
 
 namespace {
 
+using aibinary::transferReference;
+
 constexpr const char* kStreamSource = "game/entity/estream";
 constexpr std::int32_t kBinaryVersion = 1;
 constexpr float kPerceptionScale = 0.000061036f;
@@ -42,23 +44,6 @@ Entity* live(EntityHandle handle) {
 
 using aibinary::transfer;
 using aibinary::transferFlag;
-
-/// References the brain does not own (targets, controller) are never removed
-/// when a read replaces them; only its attached character is.
-void transferReference(EntityBinaryStream& pair, EntityHandle& handle, EntityHandle reader, bool owned) {
-    if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        if (owned) entityfiles::removeReplaced(handle, reader);
-        handle = readEntityReference(*pair.input);
-        return;
-    }
-    EntityHandle written = handle;
-    if (pair.unnumbered) {
-        Entity* owner = pair.owner.peek();
-        if (owner == nullptr || !owner->isAttached(written)) written = EntityHandle();
-    }
-    writeEntityReference(*pair.output, written, pair.unnumbered);
-}
 
 }  // namespace
 

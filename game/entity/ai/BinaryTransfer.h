@@ -9,6 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/string/String.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
 
 namespace aibinary {
 
@@ -34,6 +35,38 @@ inline void transferFlag(EntityBinaryStream& pair, bool& value) {
     } else {
         pair.output->writeByte(value ? 1 : 0);
     }
+}
+
+/// A reference to another entity. Reading replaces the handle; only an owned
+/// one (the brain's own character) has its old entity removed, never a target
+/// or a controller someone else owns. An unnumbered write keeps only attached
+/// entities.
+inline void transferReference(EntityBinaryStream& pair, EntityHandle& handle, EntityHandle reader = EntityHandle(),
+                              bool owned = false) {
+    if (pair.input != nullptr) {
+        if (pair.input->failed()) return;
+        if (owned) entityfiles::removeReplaced(handle, reader);
+        handle = readEntityReference(*pair.input);
+        return;
+    }
+    EntityHandle written = handle;
+    if (pair.unnumbered) {
+        Entity* owner = pair.owner.peek();
+        if (owner == nullptr || !owner->isAttached(written)) written = EntityHandle();
+    }
+    writeEntityReference(*pair.output, written, pair.unnumbered);
+}
+
+inline void writeHandle(BOStream& out, EntityHandle handle) {
+    out.writeUShort(handle.index);
+    out.writeUShort(handle.serial);
+}
+
+inline EntityHandle readHandle(BIStream& in) {
+    EntityHandle handle;
+    in.readUShort(handle.index);
+    in.readUShort(handle.serial);
+    return handle;
 }
 
 }  // namespace aibinary

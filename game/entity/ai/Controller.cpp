@@ -18,6 +18,10 @@
 
 namespace {
 
+using aibinary::readHandle;
+using aibinary::transferReference;
+using aibinary::writeHandle;
+
 constexpr const char* kStreamSource = "game/entity/estream";
 
 float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
@@ -31,34 +35,6 @@ const std::vector<String>& moveTypeNames() {
 
 using aibinary::transfer;
 using aibinary::transferFlag;
-
-/// The controller owns none of the entities its references name, so a read
-/// replaces the handle and removes nothing.
-void transferReference(EntityBinaryStream& pair, EntityHandle& handle) {
-    if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        handle = readEntityReference(*pair.input);
-        return;
-    }
-    EntityHandle written = handle;
-    if (pair.unnumbered) {
-        Entity* owner = pair.owner.peek();
-        if (owner == nullptr || !owner->isAttached(written)) written = EntityHandle();
-    }
-    writeEntityReference(*pair.output, written, pair.unnumbered);
-}
-
-void writeHandle(BOStream& out, EntityHandle handle) {
-    out.writeUShort(handle.index);
-    out.writeUShort(handle.serial);
-}
-
-EntityHandle readHandle(BIStream& in) {
-    EntityHandle handle;
-    in.readUShort(handle.index);
-    in.readUShort(handle.serial);
-    return handle;
-}
 
 void writeVector(BOStream& out, const Vector3& v) {
     out.writeFloat(v.x);

@@ -15,6 +15,10 @@
 
 namespace {
 
+using aibinary::readHandle;
+using aibinary::transferReference;
+using aibinary::writeHandle;
+
 constexpr std::int32_t kBinaryVersion = 1;
 constexpr std::int32_t kStateVersion = 1;
 
@@ -24,35 +28,6 @@ using brainsupport::gameTime;
 bool alive(EntityHandle handle) {
     Entity* e = liveEntity(handle);
     return e != nullptr && e->isAlive();
-}
-
-/// The sentry owns only its character: a read that replaces a target leaves
-/// the target alone, since it is someone else's character.
-void transferReference(EntityBinaryStream& pair, EntityHandle& handle, EntityHandle reader, bool owned) {
-    if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        if (owned) entityfiles::removeReplaced(handle, reader);
-        handle = readEntityReference(*pair.input);
-        return;
-    }
-    EntityHandle written = handle;
-    if (pair.unnumbered) {
-        Entity* owner = pair.owner.peek();
-        if (owner == nullptr || !owner->isAttached(written)) written = EntityHandle();
-    }
-    writeEntityReference(*pair.output, written, pair.unnumbered);
-}
-
-void writeHandle(BOStream& out, EntityHandle handle) {
-    out.writeUShort(handle.index);
-    out.writeUShort(handle.serial);
-}
-
-EntityHandle readHandle(BIStream& in) {
-    EntityHandle handle;
-    in.readUShort(handle.index);
-    in.readUShort(handle.serial);
-    return handle;
 }
 
 }  // namespace
