@@ -81,8 +81,8 @@ bool Player::addMember(EntityHandle h) {
     }
     squad.push_back(h);
     // A continued game's controller comes back with its units bound: binding
-    // them again would redraw their schedules and change the game.
-    if (isComputer() && !saveGameMode) controller.resolve()->addUnit(h);
+    // them again while it loads would redraw their schedules and change the game.
+    if (isComputer() && !savedGameLoading()) controller.resolve()->addUnit(h);
     return false;
 }
 

@@ -94,7 +94,8 @@ void putAt(Entity* entity, const Vector3& p) {
 }  // namespace
 
 bool World::setGameSettings(const GameSettings& settings, bool multiplayerGame) {
-    random.seed = 0;
+    // A saved game goes on from the seed it stored; a new one starts from zero.
+    if (!saveGameMode) random.seed = 0;
     multiplayer = multiplayerGame ? 1 : 0;
     if (multiplayerGame) {
         gameSettings = settings;

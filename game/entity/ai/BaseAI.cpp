@@ -101,7 +101,8 @@ void BaseAI::start() {
         if (tactic == kTactics[i]) tacticIndex = i;
     }
     // A saved game brings its idle-speech time back; drawing again would change the game.
-    if (theWorld != nullptr && !saveGameMode) {
+    // A brain made after the load draws as in a game never saved.
+    if (theWorld != nullptr && !savedGameLoading()) {
         nextGameThink = theWorld->gameClock + 10000 + theWorld->getRandom().next() % 20000;
     }
 }

@@ -436,7 +436,7 @@ void Trap::start() {
     const std::int64_t gameThink = nextGameThink;
     const std::int64_t detonation = detonationTime;
     arm(owner, holder, false);
-    if (saveGameMode) {
+    if (savedGameLoading()) {
         nextEngineThink = engineThink;
         nextGameThink = gameThink;
         detonationTime = detonation;

@@ -1,7 +1,7 @@
 // Drifting scenery over World ticks: releases every interval up to the
 // maximum (or without limit), movers drifting with the wind, turning at a
-// wall and giving up, leaving past the play rectangle, a calm World, and the
-// count starting again at 0 after a load.
+// wall and giving up, leaving past the play rectangle, a calm World, the
+// count starting again at 0 after a read and recounted by a saved game's start.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/tests/SceneryFixture.h"
 #include "game/entity/unusable/ScenaryDrift.h"
+#include "game/world/MissionFile.h"
 
 namespace {
 
@@ -181,6 +182,36 @@ TEST_F(ScenaryDriftTest, aLoadStartsTheCountAgainAtZeroAndMoversAgainWithDefault
     // A mover from before the load still lowers the count when it goes.
     copy->onEffectFinished();
     EXPECT_EQ(copy->liveCount, -1);
+}
+
+TEST_F(ScenaryDriftTest, aSavedGamesStartCountsItsMoversReadBackAndKeepsItsThinkTime) {
+    ScenarySpawn* s = spawner(2, 1.0f);
+    ScenarySpawn* other = spawner(2, 1.0f, Vector3(100.0f, 0.0f, 100.0f));
+    mover(*s, Vector3(20.0f, 0.0f, 20.0f), Vector3(1.0f, 0.0f, 0.0f));
+    mover(*s, Vector3(20.0f, 0.0f, 30.0f), Vector3(1.0f, 0.0f, 0.0f));
+    mover(*other, Vector3(20.0f, 0.0f, 40.0f), Vector3(1.0f, 0.0f, 0.0f));
+    mover(*s, Vector3(20.0f, 0.0f, 50.0f), Vector3(1.0f, 0.0f, 0.0f))->remove();
+    // What the read leaves: the count at 0, the stored think time.
+    s->liveCount = 0;
+    s->nextEngineThink = world->nextTickTime + 0.5f;
+    const float storedThink = s->nextEngineThink;
+    {
+        saveGameMode = true;
+        const WorldStateReadScope reading;
+        s->start();
+    }
+    EXPECT_EQ(s->liveCount, 2);
+    EXPECT_EQ(static_cast<float>(s->nextEngineThink), storedThink);
+    runFor(3.0f);
+    std::size_t own = 0;
+    for (ScenaryMove* m : all<ScenaryMove>()) own += m->attached == s->getHandle() ? 1u : 0u;
+    EXPECT_EQ(own, 2u) << "full before the load, full after it";
+
+    // One placed in the game played on after the load starts as in a game never saved.
+    ScenarySpawn* later = spawner(2, 1.0f, Vector3(80.0f, 0.0f, 80.0f));
+    EXPECT_EQ(later->liveCount, 0);
+    EXPECT_EQ(static_cast<float>(later->nextEngineThink), world->nextTickTime + 1.0f);
+    saveGameMode = false;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/core/GameData.h"
 #include "game/core/Messages.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntityStream.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
@@ -834,6 +835,72 @@ TEST_F(VehicleDamageTest, withSoundOnBoardingStartsTheTanksEngineFromTheStarterD
     soundCache().clear();
     platform::headlessSound().reset();
     fileManager().resetForTests();
+}
+
+// ---- Read back -------------------------------------------------------------------------------
+
+/// The surface sounds a think plays.
+std::vector<std::string> surfaceSoundsOfAThink(Vehicle& v, SoundLog& sounds) {
+    sounds.clear();
+    sounds.vehicle = v.getHandle();
+    v.think();
+    std::vector<std::string> files;
+    for (const SoundLog::Played& p : sounds.played) {
+        if (p.key == "surface") files.push_back(p.file);
+    }
+    return files;
+}
+
+TEST_F(VehicleDamageTest, aContinuedGameKeepsTheFloorLastHeardAndANewOneStartsWithout) {
+    // The floor placed by the fixture becomes metal.
+    Ref<Tile> metal = maptest::makeTile(8, 1, 8, TileKind::Floor);
+    metal->material = 2;
+    ASSERT_EQ(world->map.addLoadedTile(String("tiles/floor.til"), metal), 1);
+    for (const bool savedGame : {false, true}) {
+        Vehicle* v = vehicle();
+        v->setAction(String("Driving"), String());
+        v->groundMaterial = v->getFloorType();
+        ASSERT_NE(v->groundMaterial, -1) << "the vehicle stands on a floor";
+        const entityfiles::FlagScope saving(entityfiles::savedGameStreaming(), savedGame);
+        const std::string saved = persisttest::written(
+            [&](BOStream& out) { ASSERT_TRUE(EntityStream::writeEntityStreamBlock(*v, out, false, 0)); });
+        Vehicle* copy = vehicle(100, 100, Vector3(60.0f, 2.0f, 20.0f));
+        BIStream in = persisttest::over(saved);
+        ASSERT_TRUE(EntityStream::readEntityStreamBlock(*copy, in, false, false)) << savedGame;
+        copy->updateMapCells();
+        EXPECT_EQ(copy->groundMaterial, savedGame ? v->groundMaterial : -1) << savedGame;
+        if (savedGame) {
+            // Driving on over the same floor plays nothing new, read back or not.
+            EXPECT_EQ(surfaceSoundsOfAThink(*copy, sounds), surfaceSoundsOfAThink(*v, sounds));
+        }
+        v->remove();
+        copy->remove();
+        world->flushDeletedEntities();
+    }
+}
+
+TEST_F(VehicleDamageTest, anElectrifiedWreckReadBackStillShowsTheElectricDeath) {
+    for (const bool savedGame : {false, true}) {
+        Vehicle* v = vehicle(100, 30);
+        auto* gun = new Gun();
+        ASSERT_TRUE(world->registerEntity(gun));
+        gun->type = String("electrical");
+        CombatMessage m = hitOn(*v, 40);
+        m.weapon = gun->getHandle();
+        v->takeDamage(m);
+        ASSERT_EQ(std::string(v->sequenceName.c_str()), "DeathElectrify");
+        const entityfiles::FlagScope saving(entityfiles::savedGameStreaming(), savedGame);
+        const std::string saved = persisttest::written(
+            [&](BOStream& out) { ASSERT_TRUE(EntityStream::writeEntityStreamBlock(*v, out, false, 0)); });
+        Vehicle* copy = vehicle(100, 100, Vector3(60.0f, 2.0f, 20.0f));
+        BIStream in = persisttest::over(saved);
+        ASSERT_TRUE(EntityStream::readEntityStreamBlock(*copy, in, false, false)) << savedGame;
+        EXPECT_EQ(copy->currentAction, "Death") << savedGame;
+        EXPECT_EQ(std::string(copy->sequenceName.c_str()), "DeathElectrify") << savedGame;
+        v->remove();
+        copy->remove();
+        world->flushDeletedEntities();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
@@ -57,7 +58,18 @@ void ScenarySpawn::initDefaults() {
 
 void ScenarySpawn::start() {
     Entity::start();
-    if (theWorld != nullptr) nextEngineThink = theWorld->nextTickTime + 1.0f;
+    if (theWorld == nullptr) return;
+    if (!savedGameLoading()) {
+        nextEngineThink = theWorld->nextTickTime + 1.0f;
+        return;
+    }
+    // No stored count: the movers read back are the ones still out, and the
+    // stored think time is kept.
+    liveCount = 0;
+    for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
+        auto* mover = dynamic_cast<ScenaryMove*>(liveEntity(theWorld->handleOfSlot(i)));
+        if (mover != nullptr && mover->attached == ownHandle) ++liveCount;
+    }
 }
 
 void ScenarySpawn::think() {

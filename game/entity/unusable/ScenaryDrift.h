@@ -38,7 +38,8 @@ public:
     float frequency = 60.0f;
     String sprite;
     std::int32_t maximum = 5;
-    /// Movers released and not yet gone. Not stored: a load starts again at 0.
+    /// Movers released and not yet gone. Not stored: a read starts again at 0,
+    /// and a saved game's start counts the movers read back.
     std::int32_t liveCount = 0;
 };
 

@@ -487,11 +487,11 @@ void Vehicle::describeFields(EntityStream& s) {
     s.transferEntityPath("Required Repair Object", requiredRepairObject, 3);
     s.transferBool("Requires Repair Object", requiresRepairObject, false, KindBool, 3);
     s.transferText("currentAction", currentAction, "Parked", 0);
-    // A saved game goes on with the animation it stored.
-    const bool shown = entityfiles::savedGameStreaming() && sequenceName == currentAction;
-    if ((s.mode == EntityStream::Read || s.mode == EntityStream::Apply) && !shown) {
-        setAction(String(currentAction), String());
-    }
+    // A saved game goes on with the animation it stored. A read applies the
+    // action only after the tagged part: the death shown depends on the last hit.
+    const bool shown = entityfiles::savedGameStreaming() && showsAction();
+    if (s.mode == EntityStream::Apply && !shown) setAction(String(currentAction), String());
+    if (s.mode == EntityStream::Read) actionAfterRead_ = !shown;
     s.transferFloat("destx", destination.x, 0.0f, KindFloat, 0);
     s.transferFloat("desty", destination.y, 0.0f, KindFloat, 0);
     s.transferFloat("destz", destination.z, 0.0f, KindFloat, 0);
@@ -517,14 +517,45 @@ void Vehicle::describeFields(EntityStream& s) {
     s.transferBool("havingTurn", havingTurn, false, KindBool, 0);
 }
 
+bool Vehicle::showsAction() {
+    if (currentAction == "Death") return sequenceName == "DeathExplode" || sequenceName == "DeathElectrify";
+    return sequenceName == currentAction;
+}
+
 void Vehicle::writeTagged(BOStream& out) {
     StreamHeader(String(kTaggedTag), 1).write(out);
     out.writeInt64(runTime);
     lastHit.write(out);
     writeRoute(out, route, routeRunFlags);
+    // Only a continued game needs the floor last heard: a new one starts without.
+    if (!entityfiles::savedGameStreaming()) return;
+    StreamHeader(String(kGroundTag), 1).write(out);
+    out.writeInt(groundMaterial);
 }
 
 void Vehicle::readTagged(BIStream& in) {
+    readTaggedParts(in);
+    if (!actionAfterRead_) return;
+    actionAfterRead_ = false;
+    setAction(String(currentAction), String());
+}
+
+void Vehicle::readGround(BIStream& in) {
+    if (!entityfiles::savedGameStreaming() || in.failed() || in.peek() < 0) return;
+    const std::int32_t mark = in.tell();
+    StreamHeader head;
+    head.read(in);
+    if (in.failed() || !(head.tag == kGroundTag)) {
+        in.clearState();
+        in.seek(mark);
+        return;
+    }
+    std::int32_t material = -1;
+    in.readInt(material);
+    if (!in.failed()) groundMaterial = material;
+}
+
+void Vehicle::readTaggedParts(BIStream& in) {
     if (in.peek() < 0) return;
     const std::int32_t mark = in.tell();
     StreamHeader head;
@@ -548,6 +579,7 @@ void Vehicle::readTagged(BIStream& in) {
     lastHit = hit;
     route = std::move(points);
     routeRunFlags = std::move(flags);
+    readGround(in);
 }
 
 void Vehicle::serialise(EntityBinaryStream& pair) {
@@ -585,10 +617,6 @@ void Vehicle::serialise(EntityBinaryStream& pair) {
     reference(pair, requiredRepairObject, ownHandle);
     value(pair, requiresRepairObject);
     value(pair, currentAction);
-    if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        setAction(String(currentAction), String());
-    }
     value(pair, destination);
     value(pair, destinationReached);
     value(pair, damageMulti);
@@ -633,6 +661,8 @@ void Vehicle::serialise(EntityBinaryStream& pair) {
         havingTurn = turn;
         route = std::move(points);
         routeRunFlags = std::move(flags);
+        // The death shown follows the last hit, so the action comes after it.
+        setAction(String(currentAction), String());
         return;
     }
     lastHit.write(*pair.output);

@@ -34,6 +34,7 @@ public:
     static constexpr std::int32_t kBinaryVersion = 1;
     static constexpr std::int32_t kSeatCount = 7;
     static constexpr const char* kTaggedTag = "<vehicle>";
+    static constexpr const char* kGroundTag = "<vehicleground>";
     /// Way points a stored route may hold; longer ones are refused as damaged.
     static constexpr std::uint32_t kMaxRoutePoints = 4096;
     /// Seconds a vehicle's turn lasts in turn-based play.
@@ -108,6 +109,8 @@ public:
     void describeFields(EntityStream& stream) override;
     void writeTagged(BOStream& out) override;
     void readTagged(BIStream& in) override;
+    /// The sequence shown is the one the current action shows.
+    bool showsAction();
 
     /// Shows the action's sequence and keeps it; the second text is not used.
     void setAction(const String& action, const String& detail);
@@ -266,6 +269,9 @@ public:
     bool havingTurn = false;
 
 private:
+    void readTaggedParts(BIStream& in);
+    /// The floor last heard, kept by a saved game only.
+    void readGround(BIStream& in);
     /// The race index follows the kind after every read or write.
     void applyKind();
     /// "Num Passangers" within 0..7.
@@ -283,4 +289,7 @@ private:
     void parkWhenDriverless();
     /// Back on the map with the seat's traces cleared.
     void releaseOccupant(EntityHandle handle, bool backOnMap);
+
+    /// A read stored an action its sequence does not show yet.
+    bool actionAfterRead_ = false;
 };

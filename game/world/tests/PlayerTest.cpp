@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/ToolBarValues.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/SentryAI.h"
@@ -124,6 +127,35 @@ TEST_F(PlayerTest, computerMembersGoToTheControllerAndAnswerFalse) {
     for (int bad : {4, -1}) {
         cpu.setControlType(bad);
         EXPECT_EQ(cpu.controlType, Player::Computer);
+    }
+}
+
+TEST_F(PlayerTest, onlyTheLoadLeavesAComputerMemberUnboundOneAddedLaterIsBoundAsInANewGame) {
+    const struct {
+        const char* name;
+        bool savedGame;
+        bool loading;
+        bool bound;
+    } cases[] = {
+        {"a game never saved", false, false, true},
+        {"a game gone on from a save", true, false, true},
+        {"while the save loads", true, true, false},
+    };
+    Player& cpu = world->players[0];
+    cpu.setControlType(Player::Computer);
+    for (const auto& c : cases) {
+        Member* m = Member::create(0);
+        BaseAI* brain = BaseAI::createRegistered();
+        m->attached = brain->getHandle();
+        brain->attached = m->getHandle();
+        {
+            const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
+            std::optional<WorldStateReadScope> reading;
+            if (c.loading) reading.emplace();
+            cpu.addMember(m->getHandle());
+        }
+        EXPECT_EQ(brain->getController(), c.bound ? cpu.controller : EntityHandle()) << c.name;
+        cpu.removeMember(m->getHandle());
     }
 }
 

@@ -702,6 +702,27 @@ TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThr
     EXPECT_EQ(stateOf(*world), straight);
 }
 
+TEST_F(SavedGameTest, theGameSettingsKeepALoadedGamesSeedAndStartANewGameFromZero) {
+    start("m.mis");
+    runTo(*world, client, server, 40);
+    const RunState atSave = stateOf(*world);
+    ASSERT_NE(atSave.random, 0u);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("seed.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+
+    start("seed.sav");
+    ASSERT_TRUE(world->setGameSettings(GameSettings(), false));
+    EXPECT_EQ(stateOf(*world), atSave) << "the state before the first tick is the saved one";
+    missiongen::removeAllEntities(*world);
+
+    start("m.mis");
+    world->random.seed = 77;
+    ASSERT_TRUE(world->setGameSettings(GameSettings(), false));
+    EXPECT_EQ(world->random.seed, 0u);
+}
+
 TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath) {
     start("m.mis");
     runTo(*world, client, server, 5);

@@ -131,6 +131,8 @@ protected:
     void loadGame(const std::string& bytes, std::int32_t tick, std::int64_t clock, const Random& random) {
         const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
         const entityfiles::FlagScope loading(saveGameMode, true);
+        // As the World's file read: the entities start inside it.
+        const WorldStateReadScope reading;
         BIStream in = persisttest::over(bytes);
         Status status;
         ASSERT_TRUE(world->readEntities(in, false, status));

@@ -179,6 +179,8 @@ TEST_F(ActorSentryTest, aGameSavedWhileScoutsKeepWatchContinuesAsARunStraightThr
     {
         const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
         const entityfiles::FlagScope loading(saveGameMode, true);
+        // As the World's file read: the entities start inside it.
+        const WorldStateReadScope reading;
         BIStream in = persisttest::over(bytes);
         Status status;
         ASSERT_TRUE(world->readEntities(in, false, status));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
+#include "engine/math/Random.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -14,6 +16,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -303,6 +306,37 @@ TEST_F(BaseAITest, writingABrainDrawsNothingAndASavedGameKeepsItsPerceptionTime)
     fromSave->readTagged(input.in);
     EXPECT_EQ(fromSave->nextPerceptionTime, 1.25f);
     EXPECT_EQ(theWorld->getRandom().seed, before);
+}
+
+TEST_F(BaseAITest, onlyTheLoadKeepsTheStoredIdleSpeechTimeABrainStartedLaterDrawsOne) {
+    const struct {
+        const char* name;
+        bool savedGame;
+        bool loading;
+        bool draws;
+    } cases[] = {
+        {"a game never saved", false, false, true},
+        {"a game gone on from a save", true, false, true},
+        {"while the save loads", true, true, false},
+    };
+    for (const auto& c : cases) {
+        BaseAI* brain = BaseAI::createRegistered();
+        brain->nextGameThink = 4242;
+        theWorld->gameClock = 1000;
+        theWorld->getRandom().seed = 99;
+        Random expected = theWorld->getRandom();
+        const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
+        std::optional<WorldStateReadScope> reading;
+        if (c.loading) reading.emplace();
+        brain->start();
+        const std::int64_t think = brain->nextGameThink;
+        if (c.draws) {
+            EXPECT_EQ(think, 1000 + 10000 + expected.next() % 20000) << c.name;
+        } else {
+            EXPECT_EQ(think, 4242) << c.name;
+        }
+        EXPECT_EQ(theWorld->getRandom().seed, expected.seed) << c.name;
+    }
 }
 
 TEST_F(BaseAITest, aSavedGameKeepsTheMovesJustOrderedAndTheWeaponCheckAndRefusesTooManyMoves) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -174,6 +176,29 @@ TEST_F(ControllerTest, roamingThinksOneAndAHalfSecondsAfterStartThenEveryThree) 
     EXPECT_TRUE(controller->isRandMove());
     EXPECT_TRUE(controller->headForMapCentre);
     EXPECT_EQ(static_cast<float>(controller->nextEngineThink), 9.0f);
+}
+
+TEST_F(ControllerTest, onlyTheLoadKeepsTheStoredThinkAControllerStartedLaterThinksAsNew) {
+    const struct {
+        const char* name;
+        bool savedGame;
+        bool loading;
+        float think;
+    } cases[] = {
+        {"a game never saved", false, false, 3.5f},
+        {"a game gone on from a save", true, false, 3.5f},
+        {"while the save loads", true, true, 7.0f},
+    };
+    for (const auto& c : cases) {
+        controller->randMove = true;
+        controller->nextEngineThink = 7.0f;
+        world->nextTickTime = 2.0f;
+        const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
+        std::optional<WorldStateReadScope> reading;
+        if (c.loading) reading.emplace();
+        controller->start();
+        EXPECT_FLOAT_EQ(static_cast<float>(controller->nextEngineThink), c.think) << c.name;
+    }
 }
 
 TEST_F(ControllerTest, followingUsesTheTagNotTheHandle) {

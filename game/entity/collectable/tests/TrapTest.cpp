@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Zone.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
@@ -476,6 +478,30 @@ TEST_F(TrapTest, startingArmedTrapsRebuildsTheListAndTheHoldersLink) {
     EXPECT_EQ(world->armedTraps, (EntityHandleList{first->getHandle(), second->getHandle()}));
     EXPECT_EQ(crate->trapLink, fixed->getHandle());
     EXPECT_EQ(first->playerIndex, actor->playerIndex);
+}
+
+TEST_F(TrapTest, onlyTheLoadKeepsAnArmedTrapsStoredScheduleATrapStartedLaterArmsAsNew) {
+    const struct {
+        const char* name;
+        bool savedGame;
+        bool loading;
+        bool kept;
+    } cases[] = {
+        {"a game never saved", false, false, false},
+        {"a game gone on from a save", true, false, false},
+        {"while the save loads", true, true, true},
+    };
+    for (const auto& c : cases) {
+        LoggingTrap* trap = LoggingTrap::make("Pressure Mine");
+        trap->activated = true;
+        trap->nextEngineThink = 40.0f;
+        world->nextTickTime = 2.0f;
+        const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
+        std::optional<WorldStateReadScope> reading;
+        if (c.loading) reading.emplace();
+        trap->start();
+        EXPECT_FLOAT_EQ(static_cast<float>(trap->nextEngineThink), c.kept ? 40.0f : 2.25f) << c.name;
+    }
 }
 
 // ---- Answers and quantities ------------------------------------------------------------
