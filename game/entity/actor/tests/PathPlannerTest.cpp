@@ -458,8 +458,8 @@ std::string searchPart(const PathPlanner& p) {
 
 /// Round a wall, in slices of 40 nodes: costs are lowered on the way.
 std::unique_ptr<PathPlanner> searchRoundAWall(bool partial = false, std::int32_t limit = 5000) {
-    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kSize, nullptr, 40, limit, partial, 0.0f,
-                                         false, false, false);
+    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kSize, nullptr, 40, limit, partial, 0.0f, false,
+                                         false, false);
 }
 
 TEST_F(PathPlannerTest, aSearchSavedBetweenSlicesGoesOnAsIfNeverSaved) {
@@ -569,19 +569,18 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
         {"cut inside the open list", good.substr(0, good.size() - 3)},
         {"a parent link that does not cost its step",
          writtenAfter([](PathPlanner& q) { std::prev(q.openList.end())->second->second->g += 1; })},
-        {"a successor whose cost could still be lowered",
-         writtenAfter([](PathPlanner& q) {
+        {"a successor whose cost could still be lowered", writtenAfter([](PathPlanner& q) {
              PathNode* far = std::prev(q.openList.end())->second->second;
              PathNode* start = q.closedSet.at(PathPlanner::cellKey(kStart));
              ASSERT_GT(far->g, PathPlanner::stepCost(start->cell, far->cell));
              start->successors.push_back(far);
          })},
-        {"two nodes on one cell",
-         writtenAfter([](PathPlanner& q) {
+        {"two nodes on one cell", writtenAfter([](PathPlanner& q) {
              PathNode* last = std::prev(q.openList.end())->second->second;
              last->cell = q.openList.begin()->second->second->cell;
          })},
-        {"an open node left out of the open list", writtenAfter([](PathPlanner& q) { q.openList.erase(q.openList.begin()); })},
+        {"an open node left out of the open list",
+         writtenAfter([](PathPlanner& q) { q.openList.erase(q.openList.begin()); })},
         {"an open node listed twice",
          writtenAfter([](PathPlanner& q) { q.openList.emplace(0, q.openList.begin()->second); })},
     };
@@ -604,6 +603,31 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
     PathPlanner done(kSize, nullptr, false);
     BIStream again = persisttest::over(good);
     EXPECT_FALSE(done.readSearch(again)) << "nodes after a finished plan";
+}
+
+TEST(PathNodeIndexTest, findsWhatAnOrderedMapFindsThroughGrowthAndClears) {
+    std::mt19937 random(3);
+    std::vector<PathNode> nodes(4096);
+    PathNodeIndex index;
+    for (int search = 0; search < 6; ++search) {
+        std::map<std::int64_t, PathNode*> plain;
+        // Neighbouring cells, far cells and negative ones, as plans meet them.
+        const int count = 50 + search * 600;
+        for (int i = 0; i < count; ++i) {
+            const Integer3 cell{static_cast<std::int32_t>(random() % 64) - 8, static_cast<std::int32_t>(random() % 4),
+                                static_cast<std::int32_t>(random() % 64) - (search % 2 == 0 ? 0 : 70000)};
+            const std::int64_t key = PathPlanner::cellKey(cell);
+            PathNode* node = &nodes[random() % nodes.size()];
+            plain[key] = node;
+            index.put(key, node);
+            const std::int64_t probe = PathPlanner::cellKey({cell.x + 1, cell.y, cell.z});
+            const auto known = plain.find(probe);
+            ASSERT_EQ(index.find(probe), known != plain.end() ? known->second : nullptr) << search << " " << i;
+        }
+        for (const auto& [key, node] : plain) ASSERT_EQ(index.find(key), node);
+        index.clear();
+        for (const auto& [key, node] : plain) ASSERT_EQ(index.find(key), nullptr) << "cleared";
+    }
 }
 
 }  // namespace
