@@ -458,8 +458,8 @@ std::string searchPart(const PathPlanner& p) {
 
 /// Round a wall, in slices of 40 nodes: costs are lowered on the way.
 std::unique_ptr<PathPlanner> searchRoundAWall(bool partial = false, std::int32_t limit = 5000) {
-    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kSize, nullptr, 40, limit, partial, 0.0f, false,
-                                         false, false);
+    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kSize, nullptr, 40, limit, partial, 0.0f,
+                                         false, false, false);
 }
 
 TEST_F(PathPlannerTest, aSearchSavedBetweenSlicesGoesOnAsIfNeverSaved) {
@@ -569,18 +569,19 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
         {"cut inside the open list", good.substr(0, good.size() - 3)},
         {"a parent link that does not cost its step",
          writtenAfter([](PathPlanner& q) { std::prev(q.openList.end())->second->second->g += 1; })},
-        {"a successor whose cost could still be lowered", writtenAfter([](PathPlanner& q) {
+        {"a successor whose cost could still be lowered",
+         writtenAfter([](PathPlanner& q) {
              PathNode* far = std::prev(q.openList.end())->second->second;
              PathNode* start = q.closedSet.at(PathPlanner::cellKey(kStart));
              ASSERT_GT(far->g, PathPlanner::stepCost(start->cell, far->cell));
              start->successors.push_back(far);
          })},
-        {"two nodes on one cell", writtenAfter([](PathPlanner& q) {
+        {"two nodes on one cell",
+         writtenAfter([](PathPlanner& q) {
              PathNode* last = std::prev(q.openList.end())->second->second;
              last->cell = q.openList.begin()->second->second->cell;
          })},
-        {"an open node left out of the open list",
-         writtenAfter([](PathPlanner& q) { q.openList.erase(q.openList.begin()); })},
+        {"an open node left out of the open list", writtenAfter([](PathPlanner& q) { q.openList.erase(q.openList.begin()); })},
         {"an open node listed twice",
          writtenAfter([](PathPlanner& q) { q.openList.emplace(0, q.openList.begin()->second); })},
     };
