@@ -5,7 +5,7 @@
 // a tick stands for (the goal is under 1/70); loading the World from its
 // mission bytes as ratio_to_inflate, over inflating the same bytes' body.
 // Counters: characters, those alive and those that moved at the end, ticks
-// run, file bytes.
+// run, file bytes, the state checksum after the last tick.
 
 #include <benchmark/benchmark.h>
 
@@ -134,6 +134,8 @@ void BM_SkirmishTick(benchmark::State& state) {
         moved += step.x * step.x + step.z * step.z >= 1.0f ? 1 : 0;
     }
     state.counters["moved"] = static_cast<double>(moved);
+    // Speed work must leave it as it was.
+    state.counters["checksum"] = static_cast<double>(world.stateChecksum());
 }
 
 void BM_SkirmishInflateReference(benchmark::State& state) {

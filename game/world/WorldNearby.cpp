@@ -156,13 +156,16 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (!keep) return;
     }
     Entity* selfEntity = self.resolve();
-    // A copy: asking entities questions must not disturb the walk. One
-    // block, not a list node per member: this runs for every query.
-    const std::vector<EntityHandle> members(player.squad.begin(), player.squad.end());
-    for (EntityHandle handle : members) {
+    // The walk goes over the list itself: the questions asked below only read.
+    for (EntityHandle handle : player.squad) {
         Entity* entity = handle.resolve();
         if (handle.isNull() || handle.index == 0 || entity == world.getNullEntity()) continue;
         if (entity->footprint.isZero()) continue;
+        const float d2 = (entity->worldPosition - centre).lengthSquared();
+        // Neither inside the radius nor nearer than the nearest so far: whatever
+        // it answers, it changes nothing, and big squads are mostly far away.
+        const bool inside = radiusSquared == 0.0f || d2 < radiusSquared;
+        if (!inside && !(d2 < bestDistanceSquared)) continue;
         if (aliveOnly != 0 && !entity->isAlive()) continue;
         if (p == 0 && entity->isVehicle()) {
             bool passes = false;
@@ -191,11 +194,10 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             }
             if (!passes) continue;
         }
-        const float d2 = (entity->worldPosition - centre).lengthSquared();
         if (d2 < bestDistanceSquared) {
             bestDistanceSquared = d2;
             nearest = handle;
         }
-        if (radiusSquared == 0.0f || d2 < radiusSquared) results.push_back(handle);
+        if (inside) results.push_back(handle);
     }
 }

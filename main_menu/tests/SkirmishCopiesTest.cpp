@@ -10,13 +10,17 @@
 
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/RamFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/ai/Controller.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/usable/Door.h"
+#include "game/net/Client.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
@@ -90,6 +94,68 @@ TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart)
     EXPECT_EQ(mines, 4);
     EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "one set of result triggers";
     missiongen::removeAllEntities(world);
+}
+
+/// Every tick's command frame is there and empty: the World ticks on its own.
+class OpenGate : public Client {
+public:
+    OpenGate() {
+        started = true;
+        singleStep = true;
+    }
+    bool isTickReady() override { return true; }
+    bool executeFrame() override { return true; }
+};
+
+// The values were taken from the plain walks over whole squads and lists:
+// a faster walk must leave every tick of a crowded fight unchanged.
+TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
+    skirmishgen::Options options = skirmishgen::starterOptions();
+    options.copies = 2;
+    options.perSide = 5;
+    std::string bytes;
+    {
+        World made;
+        const CurrentWorld current(&made);
+        bytes = skirmishgen::missionBytes(made, options);
+        missiongen::removeAllEntities(made);
+    }
+    auto* world = new World();
+    World* previous = theWorld;
+    theWorld = world;
+    world->reset();
+    world->playing = 1;
+    world->getRandom().seed = 1;
+    OpenGate gate;
+    Ref<RamFile> file = makeRef<RamFile>();
+    file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    world->map.setReady(false);
+    ASSERT_TRUE(world->readWorldFile(file.get(), true, nullptr, &gate));
+    world->map.setReady(true);
+    world->beginSpawning();
+    world->spawnWorld();
+    world->triggers.beforeFirstTick();
+
+    constexpr std::int32_t kTicks = 400;
+    std::uint32_t folded = 0;
+    std::int64_t now = world->lastFrameTime;
+    for (std::int32_t i = 0; i < kTicks; ++i) {
+        now += 70;
+        world->frame(now, gate, nullptr);
+        folded = (folded * 31u + world->stateChecksum()) ^ (folded >> 7);
+    }
+    std::int32_t heard = 0;
+    for (std::size_t slot = 1; slot < world->table().size(); ++slot) {
+        if (auto* boss = dynamic_cast<Controller*>(world->lookup(world->handleOfSlot(slot)))) {
+            heard += boss->eventsReceived;
+        }
+    }
+    EXPECT_EQ(world->tickCount, kTicks);
+    EXPECT_EQ(heard, 2) << "the sides met and their controllers relayed what they saw";
+    EXPECT_EQ(folded, 595539463u);
+    world->endMission();
+    delete world;
+    theWorld = previous;
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ void PathPlanner::releaseSearch() {
     openList.clear();
     openSet.clear();
     closedSet.clear();
+    nodeIndex.clear();
     poolBlocks.clear();
     poolBlockSizes.clear();
     poolBlock = 0;
@@ -217,6 +218,7 @@ void PathPlanner::addStartNode() {
     node->h = estimate(start);
     node->parent = nullptr;
     auto [it, inserted] = openSet.emplace(cellKey(start), node);
+    if (inserted) nodeIndex.put(it->first, node);
     openList.emplace(node->h, it);
 }
 
@@ -262,7 +264,9 @@ void PathPlanner::searchSlice() {
         const auto first = openList.begin();
         const NodeSet::iterator entry = first->second;
         PathNode* n = entry->second;
-        closedSet.emplace(entry->first, n);
+        if (const auto [closed, inserted] = closedSet.emplace(entry->first, n); !inserted) {
+            nodeIndex.put(closed->first, closed->second);
+        }
         openSet.erase(entry);
         openList.erase(first);
 
@@ -290,13 +294,7 @@ void PathPlanner::searchSlice() {
                              add(n->cell.z, index % 3 - 1)};
             const std::int32_t newG = n->g + stepCost(n->cell, c);
             const std::int64_t key = cellKey(c);
-            auto known = openSet.find(key);
-            PathNode* m = nullptr;
-            if (known != openSet.end()) {
-                m = known->second;
-            } else if (auto closed = closedSet.find(key); closed != closedSet.end()) {
-                m = closed->second;
-            }
+            PathNode* m = nodeIndex.find(key);
             if (m != nullptr) {
                 n->successors.push_back(m);
                 // The open list keeps m under its old f: a cheaper route does not move it.
@@ -309,6 +307,7 @@ void PathPlanner::searchSlice() {
             m->h = estimate(c);
             m->parent = n;
             auto [it, inserted] = openSet.emplace(key, m);
+            nodeIndex.put(key, m);
             openList.emplace(saturateToInt32(std::int64_t{newG} + m->h), it);
             n->successors.push_back(m);
             ++count;

@@ -13,6 +13,7 @@
 
 #include "engine/math/Integer3.h"
 #include "engine/math/Vector3.h"
+#include "game/entity/actor/PathNodeIndex.h"
 #include "game/world/EntityHandle.h"
 
 class BIStream;
@@ -145,6 +146,10 @@ public:
     bool searchFinished() const { return finished; }
 
 private:
+    /// Every node of openSet and closedSet by key, as the search's finds need
+    /// it: kept with the two sets wherever the planner changes them.
+    PathNodeIndex nodeIndex;
+
     PathNode* newNode();
     void refillPool();
     void addStartNode();

@@ -222,6 +222,8 @@ bool PathPlanner::readSearch(BIStream& in) {
         } else {
             openAt[i] = openSet.emplace(cellKey(node->cell), node).first;
         }
+        // The keys were checked to be apart.
+        nodeIndex.put(cellKey(node->cell), node);
     }
     for (const StoredOpenEntry& entry : openEntries) openList.emplace(entry.f, openAt[entry.node]);
     poolBlocks.push_back(std::move(block));

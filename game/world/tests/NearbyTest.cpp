@@ -1,6 +1,8 @@
 // The path planner's step search and the relation-filtered nearby query.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
@@ -147,6 +149,70 @@ TEST_F(NearbyQueryTest, deadUnfiledAndOwnerlessAreLeftOut) {
     NearbyEntityQuery ownerless(self->getHandle(), self->worldPosition, 0.0f, 0, 4);
     EXPECT_TRUE(ownerless.results.empty());
     EXPECT_TRUE(ownerless.nearest.isNull());
+}
+
+/// The query as plainly as it reads: every member of every kept side asked in turn.
+struct PlainNearby {
+    EntityHandleList results;
+    EntityHandle nearest;
+};
+
+PlainNearby plainNearby(World& world, Entity* self, const Vector3& centre, float radius, bool aliveOnly, int mode) {
+    PlainNearby out;
+    const int own = self->playerIndex;
+    const Player& ownPlayer = world.players[static_cast<std::size_t>(own)];
+    float best = 3.4028235e38f;
+    for (std::size_t p = 0; p < world.players.size(); ++p) {
+        const int side = static_cast<int>(p);
+        const int r = ownPlayer.isHuman() ? world.getRelation(side, own) : world.getRelation(own, side);
+        const bool kept = mode == 0   ? r < 0
+                          : mode == 1 ? world.players[p].info.team == ownPlayer.info.team
+                          : mode == 2 ? side == own
+                          : mode == 3 ? r <= 0
+                                      : mode == 4;
+        if (p != 0 && !kept) continue;
+        for (EntityHandle handle : world.players[p].squad) {
+            Entity* entity = handle.resolve();
+            if (entity == world.getNullEntity() || entity->footprint.isZero()) continue;
+            if (aliveOnly && !entity->isAlive()) continue;
+            const float d2 = (entity->worldPosition - centre).lengthSquared();
+            if (d2 < best) {
+                best = d2;
+                out.nearest = handle;
+            }
+            if (radius == 0.0f || d2 < radius * radius) out.results.push_back(handle);
+        }
+    }
+    return out;
+}
+
+TEST_F(NearbyQueryTest, agreesWithThePlainWalkOverRandomCrowds) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(0.0f, 60.0f);
+    std::vector<TestUnit*> crowd;
+    for (int i = 0; i < 120; ++i) {
+        // Some stand on the same spot: of equal distances the first stays nearest.
+        const Vector3 at =
+            i % 17 == 0 ? Vector3(12.0f, 0.0f, 10.0f) : Vector3(coordinate(random), 0.0f, coordinate(random));
+        TestUnit* unit = add(1 + i % 3, at);
+        unit->alive = random() % 4 != 0;
+        crowd.push_back(unit);
+    }
+    const float radii[] = {0.0f, 0.5f, 2.0f, 7.5f, 25.0f, 100.0f};
+    for (int round = 0; round < 40; ++round) {
+        TestUnit* asker = crowd[random() % crowd.size()];
+        const Vector3 centre(coordinate(random), 0.0f, coordinate(random));
+        for (float radius : radii) {
+            for (int mode = 0; mode <= 4; ++mode) {
+                for (std::uint8_t aliveOnly : {0, 1}) {
+                    const NearbyEntityQuery query(asker->getHandle(), centre, radius, aliveOnly, mode);
+                    const PlainNearby plain = plainNearby(*world, asker, centre, radius, aliveOnly != 0, mode);
+                    ASSERT_EQ(query.results, plain.results) << round << " " << radius << " " << mode;
+                    ASSERT_EQ(query.nearest, plain.nearest) << round << " " << radius << " " << mode;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -606,4 +606,29 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
     EXPECT_FALSE(done.readSearch(again)) << "nodes after a finished plan";
 }
 
+TEST(PathNodeIndexTest, findsWhatAnOrderedMapFindsThroughGrowthAndClears) {
+    std::mt19937 random(3);
+    std::vector<PathNode> nodes(4096);
+    PathNodeIndex index;
+    for (int search = 0; search < 6; ++search) {
+        std::map<std::int64_t, PathNode*> plain;
+        // Neighbouring cells, far cells and negative ones, as plans meet them.
+        const int count = 50 + search * 600;
+        for (int i = 0; i < count; ++i) {
+            const Integer3 cell{static_cast<std::int32_t>(random() % 64) - 8, static_cast<std::int32_t>(random() % 4),
+                                static_cast<std::int32_t>(random() % 64) - (search % 2 == 0 ? 0 : 70000)};
+            const std::int64_t key = PathPlanner::cellKey(cell);
+            PathNode* node = &nodes[random() % nodes.size()];
+            plain[key] = node;
+            index.put(key, node);
+            const std::int64_t probe = PathPlanner::cellKey({cell.x + 1, cell.y, cell.z});
+            const auto known = plain.find(probe);
+            ASSERT_EQ(index.find(probe), known != plain.end() ? known->second : nullptr) << search << " " << i;
+        }
+        for (const auto& [key, node] : plain) ASSERT_EQ(index.find(key), node);
+        index.clear();
+        for (const auto& [key, node] : plain) ASSERT_EQ(index.find(key), nullptr) << "cleared";
+    }
+}
+
 }  // namespace
