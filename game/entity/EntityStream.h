@@ -172,6 +172,14 @@ public:
     /// The records of loadEntityStreamKeys taken in place from a file held
     /// in memory; false, with nothing read, where only the plain read applies.
     bool loadKeysInMemory(BIStream& in, std::uint32_t count);
+    /// Empties the key table and sizes it for a block of count records.
+    void startKeyTable(std::uint32_t count);
+    /// Empties the key table: the block has none.
+    void dropKeyTable();
+    /// Takes a kept table (this run's or a spare one) whose keys are the
+    /// block's table held in memory, checked whole before; its records'
+    /// kinds and positions are then still to be filled in.
+    bool reusesKeyTable(const std::uint8_t* block, std::uint32_t count);
     /// Walks past one block without reading any field; false when it could not.
     static bool skipBlock(BIStream& in);
     /// The text of a value in a dump cell.

@@ -34,6 +34,9 @@ TEST_F(MissionFileTest, generatedMissionsLoadToTheSameBytesAndStateChecksum) {
         {"Scenary", 60, 3, {"LinkHack", "Overlay"}, 0x8D161D1Cu},
         {"Container", 30, 5, {"Deathtrap", "Container", "Vehicle"}, 0xBD995B99u},
     };
+    // The class table is saved: only the program's own classes, whatever other tests registered.
+    resetEntityRegistryForTests();
+    registerEntityClasses();
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.entityClass);
         missiongen::Options options;
