@@ -61,6 +61,7 @@ bool sameKey(const String& key, const char* name) {
 struct KeyStorage {
     std::vector<EntityStream::KeyRecord> keys;
     std::vector<std::uint32_t> slots;
+    std::vector<String> misses;
 };
 
 std::vector<KeyStorage>& spareKeyStorage() {
@@ -76,6 +77,7 @@ public:
         if (spare.empty()) return;
         run_.keys.swap(spare.back().keys);
         run_.keySlots.swap(spare.back().slots);
+        run_.missedKeys.swap(spare.back().misses);
         spare.pop_back();
     }
     ~BorrowedKeyStorage() {
@@ -87,14 +89,14 @@ public:
         // it is. Long keys are not kept, as a damaged file must not pin them.
         for (const EntityStream::KeyRecord& record : run_.keys) {
             if (record.key.length() > kLongestKeyKept) {
-                run_.keys.clear();
-                run_.keySlots.clear();
+                run_.dropKeyTable();
                 break;
             }
         }
         spare.emplace_back();
         spare.back().keys.swap(run_.keys);
         spare.back().slots.swap(run_.keySlots);
+        spare.back().misses.swap(run_.missedKeys);
     }
     BorrowedKeyStorage(const BorrowedKeyStorage&) = delete;
     BorrowedKeyStorage& operator=(const BorrowedKeyStorage&) = delete;
@@ -140,6 +142,7 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     // The table in keys (a run before this one's) is kept until this block's
     // table is known: a block of the very same keys reuses it.
     nextKey = 0;
+    nextMiss = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
     if (!skipBlockTagInMemory(in)) {
@@ -173,10 +176,12 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
 void EntityStream::dropKeyTable() {
     keys.clear();
     keySlots.clear();
+    missedKeys.clear();
 }
 
 void EntityStream::startKeyTable(std::uint32_t count) {
     keys.clear();
+    missedKeys.clear();
     std::size_t slots = 16;
     while (slots < std::size_t{count} * 2) slots *= 2;
     keySlots.assign(slots, 0);
@@ -323,6 +328,7 @@ bool EntityStream::reusesKeyTable(const std::uint8_t* block, std::uint32_t count
         if (!spare.slots.empty() && keysMatch(spare.keys, block, count)) {
             keys.swap(spare.keys);
             keySlots.swap(spare.slots);
+            missedKeys.swap(spare.misses);
             return true;
         }
     }
@@ -347,6 +353,13 @@ const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (name == nullptr) name = "";
     if (nextKey < keys.size() && sameKey(keys[nextKey].key, name)) return &keys[nextKey++].entry;
     if (keySlots.empty()) return nullptr;
+    // A field the table lacks is asked for in the same place by every block
+    // of these keys; only in the case mode the answer was found in.
+    const bool memo = String::caseSensitivity > 0;
+    if (memo && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], name)) {
+        ++nextMiss;
+        return nullptr;
+    }
     const std::size_t mask = keySlots.size() - 1;
     for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = keySlots[slot] - 1;
@@ -354,6 +367,11 @@ const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
             nextKey = index + 1;
             return &keys[index].entry;
         }
+    }
+    if (memo && nextMiss == missedKeys.size() && missedKeys.size() < kMissesKept &&
+        std::strlen(name) <= kLongestMissKept) {
+        missedKeys.emplace_back(name);
+        ++nextMiss;
     }
     return nullptr;
 }

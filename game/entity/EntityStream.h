@@ -201,6 +201,11 @@ public:
     ToolBarParam* previousValue = nullptr;
     /// Open-addressed index of keys by keyHash (record index + 1; 0 free), a power of two long.
     std::vector<std::uint32_t> keySlots;
+    /// Names found missing from this key table, in the order they were asked for.
+    std::vector<String> missedKeys;
+    std::size_t nextMiss = 0;
+    static constexpr std::size_t kMissesKept = 64;
+    static constexpr std::size_t kLongestMissKept = 64;
     /// Fields are read in the order they were written: the next lookup most
     /// likely wants the record after the last one found.
     std::size_t nextKey = 0;
