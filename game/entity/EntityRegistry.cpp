@@ -54,6 +54,8 @@ struct Registry {
     std::vector<Entity::ClassType*> classes;
     std::map<String, std::int32_t> byName;
     std::vector<String> nameTable;
+    /// Changes whenever the classes do, so answers kept from before are dropped.
+    std::uint32_t generation = 0;
 };
 
 Registry& registry() {
@@ -73,6 +75,7 @@ std::int32_t registerEntityClass(Entity::ClassType* type) {
         return -1;
     }
     r.classes.push_back(type);
+    ++r.generation;
     return static_cast<std::int32_t>(r.classes.size());
 }
 
@@ -111,14 +114,47 @@ bool writeEntityByClassIndex(BOStream& out, EntityHandle handle) {
     return entity->writeStream(out, false);
 }
 
+namespace {
+
+/// The class index of a file's class name table entry: a load asks for the
+/// same few entries once per entity. An answer is kept with the very text it
+/// was found for (held, so never changed or reused) and the registry as it was.
+std::int32_t classIndexOfStored(const std::vector<String>& names, std::uint16_t stored) {
+    struct Answer {
+        String name;
+        std::uint32_t generation = 0;
+        // Name comparisons follow the case mode.
+        decltype(String::caseSensitivity) caseMode{};
+        std::int32_t index = -1;
+    };
+    thread_local std::vector<Answer> answers;
+    if (stored >= names.size()) return -1;
+    const String& name = names[stored];
+    const std::uint32_t generation = registry().generation;
+    if (stored < answers.size()) {
+        const Answer& kept = answers[stored];
+        if (kept.generation == generation && kept.caseMode == String::caseSensitivity &&
+            kept.name.c_str() == name.c_str())
+            return kept.index;
+    }
+    const std::int32_t index = findEntityClassIndex(name);
+    // Only as many entries as there are classes are kept: a damaged table may be far longer.
+    if (stored < registry().classes.size() * 2 + 16) {
+        if (stored >= answers.size()) answers.resize(std::size_t{stored} + 1);
+        answers[stored] = Answer{name, generation, String::caseSensitivity, index};
+    }
+    return index;
+}
+
+}  // namespace
+
 bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex) {
     out = nullptr;
     std::uint16_t stored = 0;
     in.readUShort(stored);
     if (in.failed()) return false;
     if (stored == kNoEntityClass) return true;
-    const std::vector<String>& names = entityClassNameTable();
-    const std::int32_t index = stored < names.size() ? findEntityClassIndex(names[stored]) : -1;
+    const std::int32_t index = classIndexOfStored(entityClassNameTable(), stored);
     if (index < 0) {
         // Skipped by its record sizes, so the entities after it still read.
         EntityStream::skipBlock(in);
@@ -187,4 +223,5 @@ void resetEntityRegistryForTests() {
     r.classes.clear();
     r.byName.clear();
     r.nameTable.clear();
+    ++r.generation;
 }

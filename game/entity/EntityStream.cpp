@@ -6,6 +6,7 @@
 #include "game/entity/EntityStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/file/StringFile.h"
@@ -43,10 +44,16 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
 }
 
 /// The record key equals the name as String's operator== finds it; in the
-/// usual case-sensitive mode with the name's length known, one memcmp.
-bool sameKey(const String& key, const char* name, std::size_t nameLength) {
+/// usual case-sensitive mode one pass over the key, without the name's length.
+bool sameKey(const String& key, const char* name) {
     if (String::caseSensitivity <= 0) return key == name;
-    return key.length() == nameLength && std::memcmp(key.c_str(), name, nameLength) == 0;
+    const char* text = key.c_str();
+    const std::size_t length = key.length();
+    for (std::size_t i = 0; i < length; ++i) {
+        // A key with a NUL inside never equals a name, which ends at its first.
+        if (name[i] != text[i] || name[i] == '\0') return false;
+    }
+    return name[length] == '\0';
 }
 
 /// Key tables of finished runs, kept for the next: one block is read per
@@ -54,6 +61,7 @@ bool sameKey(const String& key, const char* name, std::size_t nameLength) {
 struct KeyStorage {
     std::vector<EntityStream::KeyRecord> keys;
     std::vector<std::uint32_t> slots;
+    std::vector<String> misses;
 };
 
 std::vector<KeyStorage>& spareKeyStorage() {
@@ -69,18 +77,26 @@ public:
         if (spare.empty()) return;
         run_.keys.swap(spare.back().keys);
         run_.keySlots.swap(spare.back().slots);
+        run_.missedKeys.swap(spare.back().misses);
         spare.pop_back();
     }
     ~BorrowedKeyStorage() {
-        run_.keys.clear();
-        run_.keySlots.clear();
         std::vector<KeyStorage>& spare = spareKeyStorage();
         // A damaged file's huge table is not kept.
         if (spare.size() >= kKept || run_.keys.capacity() > kLargestKept || run_.keySlots.capacity() > kLargestKept)
             return;
+        // The table stays filled: the next block of the same keys takes it as
+        // it is. Long keys are not kept, as a damaged file must not pin them.
+        for (const EntityStream::KeyRecord& record : run_.keys) {
+            if (record.key.length() > kLongestKeyKept) {
+                run_.dropKeyTable();
+                break;
+            }
+        }
         spare.emplace_back();
         spare.back().keys.swap(run_.keys);
         spare.back().slots.swap(run_.keySlots);
+        spare.back().misses.swap(run_.missedKeys);
     }
     BorrowedKeyStorage(const BorrowedKeyStorage&) = delete;
     BorrowedKeyStorage& operator=(const BorrowedKeyStorage&) = delete;
@@ -88,6 +104,7 @@ public:
 private:
     static constexpr std::size_t kKept = 32;
     static constexpr std::size_t kLargestKept = 4096;
+    static constexpr std::size_t kLongestKeyKept = 64;
     EntityStream& run_;
 };
 
@@ -122,35 +139,53 @@ bool skipBlockTagInMemory(BIStream& in) {
 }  // namespace
 
 bool EntityStream::loadEntityStreamKeys(BIStream& in) {
-    keys.clear();
-    keySlots.clear();
+    // The table in keys (a run before this one's) is kept until this block's
+    // table is known: a block of the very same keys reuses it.
     nextKey = 0;
+    nextMiss = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
     if (!skipBlockTagInMemory(in)) {
         StreamHeader head;
         head.read(in);
         if (in.failed()) {
+            dropKeyTable();
             damaged = true;
             return false;
         }
-        if (head.tag != kBlockTag) return false;
+        if (head.tag != kBlockTag) {
+            dropKeyTable();
+            return false;
+        }
     }
     std::uint32_t count = 0;
     in.readUInt(count);
     // From here on the block's end is known only from its own table: a table
     // that cannot be right fails the stream, so nobody reads on from inside it.
     if (in.failed() || !streamlimits::countFits(in, count, kSmallestRecord, 0xFFFFFFFFu)) {
+        dropKeyTable();
         in.setState(Stream::kFail);
         damaged = true;
         return false;
     }
+    if (loadKeysInMemory(in, count)) return true;
+    startKeyTable(count);
+    return loadKeysPlain(in, count);
+}
+
+void EntityStream::dropKeyTable() {
+    keys.clear();
+    keySlots.clear();
+    missedKeys.clear();
+}
+
+void EntityStream::startKeyTable(std::uint32_t count) {
+    keys.clear();
+    missedKeys.clear();
     std::size_t slots = 16;
     while (slots < std::size_t{count} * 2) slots *= 2;
     keySlots.assign(slots, 0);
     keys.reserve(count);
-    if (loadKeysInMemory(in, count)) return true;
-    return loadKeysPlain(in, count);
 }
 
 bool EntityStream::loadKeysPlain(BIStream& in, std::uint32_t count) {
@@ -230,6 +265,20 @@ bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
         at += littleEndian32(block + at - 4);
     }
     const std::int32_t start = in.tell();
+    if (reusesKeyTable(block, count)) {
+        at = 0;
+        for (KeyRecord& record : keys) {
+            at += 4 + std::uint64_t{littleEndian32(block + at)};
+            record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
+            record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
+            at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
+        }
+        in.skipInMemory(static_cast<std::int32_t>(at), 4);
+        inputMemory = block - start;
+        inputMemorySize = start + available;
+        return true;
+    }
+    startKeyTable(count);
     at = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t length = littleEndian32(block + at);
@@ -249,6 +298,43 @@ bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
     return true;
 }
 
+namespace {
+
+/// The table's keys are the block's, in the same order and byte for byte.
+bool keysMatch(const std::vector<EntityStream::KeyRecord>& keys, const std::uint8_t* block, std::uint32_t count) {
+    if (keys.size() != count) return false;
+    std::uint64_t at = 0;
+    for (const EntityStream::KeyRecord& record : keys) {
+        const std::uint32_t length = littleEndian32(block + at);
+        if (record.key.length() != length ||
+            (length > 0 && std::memcmp(record.key.c_str(), block + at + 4, length) != 0))
+            return false;
+        at += 4 + std::uint64_t{length};
+        at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EntityStream::reusesKeyTable(const std::uint8_t* block, std::uint32_t count) {
+    // A table kept from a block of the same keys finds each key where a new
+    // one would, and has no duplicates to report. Only the case-sensitive
+    // mode it was made in (the usual one) may take it: another mode's
+    // comparison could find keys equal that it kept apart.
+    if (count == 0 || String::caseSensitivity <= 0) return false;
+    if (!keySlots.empty() && keysMatch(keys, block, count)) return true;
+    for (KeyStorage& spare : spareKeyStorage()) {
+        if (!spare.slots.empty() && keysMatch(spare.keys, block, count)) {
+            keys.swap(spare.keys);
+            keySlots.swap(spare.slots);
+            missedKeys.swap(spare.misses);
+            return true;
+        }
+    }
+    return false;
+}
+
 void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, std::int32_t position) {
     // The first of equal keys is the one found.
     const std::size_t mask = keySlots.size() - 1;
@@ -265,16 +351,27 @@ void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, s
 
 const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (name == nullptr) name = "";
-    const std::size_t nameLength = std::strlen(name);
-    if (nextKey < keys.size() && sameKey(keys[nextKey].key, name, nameLength)) return &keys[nextKey++].entry;
+    if (nextKey < keys.size() && sameKey(keys[nextKey].key, name)) return &keys[nextKey++].entry;
     if (keySlots.empty()) return nullptr;
+    // A field the table lacks is asked for in the same place by every block
+    // of these keys; only in the case mode the answer was found in.
+    const bool memo = String::caseSensitivity > 0;
+    if (memo && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], name)) {
+        ++nextMiss;
+        return nullptr;
+    }
     const std::size_t mask = keySlots.size() - 1;
-    for (std::size_t slot = keyHash(name, nameLength) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = keySlots[slot] - 1;
-        if (sameKey(keys[index].key, name, nameLength)) {
+        if (sameKey(keys[index].key, name)) {
             nextKey = index + 1;
             return &keys[index].entry;
         }
+    }
+    if (memo && nextMiss == missedKeys.size() && missedKeys.size() < kMissesKept &&
+        std::strlen(name) <= kLongestMissKept) {
+        missedKeys.emplace_back(name);
+        ++nextMiss;
     }
     return nullptr;
 }
@@ -524,7 +621,10 @@ void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
 void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
     String bytes;
     stream.readStringRecord(kTaggedKey, KindStruct, bytes);
-    Ref<StringFile> file = makeRef<StringFile>(bytes);
+    // Most classes have no extra data: their empty stream is one file shared
+    // by every read, which nothing writes to.
+    thread_local const Ref<StringFile> noBytes = makeRef<StringFile>();
+    const Ref<StringFile> file = bytes.empty() ? noBytes : makeRef<StringFile>(bytes);
     BIStream extra(true, file.get());
     extra.seek(0);
     readTagged(extra);

@@ -172,6 +172,14 @@ public:
     /// The records of loadEntityStreamKeys taken in place from a file held
     /// in memory; false, with nothing read, where only the plain read applies.
     bool loadKeysInMemory(BIStream& in, std::uint32_t count);
+    /// Empties the key table and sizes it for a block of count records.
+    void startKeyTable(std::uint32_t count);
+    /// Empties the key table: the block has none.
+    void dropKeyTable();
+    /// Takes a kept table (this run's or a spare one) whose keys are the
+    /// block's table held in memory, checked whole before; its records'
+    /// kinds and positions are then still to be filled in.
+    bool reusesKeyTable(const std::uint8_t* block, std::uint32_t count);
     /// Walks past one block without reading any field; false when it could not.
     static bool skipBlock(BIStream& in);
     /// The text of a value in a dump cell.
@@ -193,6 +201,11 @@ public:
     ToolBarParam* previousValue = nullptr;
     /// Open-addressed index of keys by keyHash (record index + 1; 0 free), a power of two long.
     std::vector<std::uint32_t> keySlots;
+    /// Names found missing from this key table, in the order they were asked for.
+    std::vector<String> missedKeys;
+    std::size_t nextMiss = 0;
+    static constexpr std::size_t kMissesKept = 64;
+    static constexpr std::size_t kLongestMissKept = 64;
     /// Fields are read in the order they were written: the next lookup most
     /// likely wants the record after the last one found.
     std::size_t nextKey = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -16,6 +17,32 @@ namespace {
 /// No fixed payload size.
 constexpr std::int32_t kVariable = -1;
 
+/// Reads a fixed-size payload where it lies in memory, checked in bounds
+/// before, giving the values BIStream's reads of the same bytes give.
+class InPlaceReader {
+public:
+    explicit InPlaceReader(const std::uint8_t* at) : at_(at) {}
+    void readByte(std::uint8_t& v) { take(v); }
+    void readSignedByte(std::int8_t& v) { take(v); }
+    void readShort(std::int16_t& v) { take(v); }
+    void readUShort(std::uint16_t& v) { take(v); }
+    void readInt(std::int32_t& v) { take(v); }
+    void readUInt(std::uint32_t& v) { take(v); }
+    void readFloat(float& v) { take(v); }
+
+private:
+    template <typename T>
+    void take(T& value) {
+        using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                        std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>;
+        Bits bits = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits>(static_cast<Bits>(at_[i]) << (8 * i));
+        std::memcpy(&value, &bits, sizeof(T));
+        at_ += sizeof(T);
+    }
+    const std::uint8_t* at_;
+};
+
 // ---- Value traits: payload, size, equality, property record, text ---------------
 
 template <typename T>
@@ -26,7 +53,8 @@ struct ValueTraits<bool> {
     static constexpr std::int32_t fixedSize = 1;
     static std::uint32_t size(const bool&) { return 1; }
     static void write(BOStream& out, const bool& v) { out.writeByte(v ? 1 : 0); }
-    static bool read(BIStream& in, bool& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, bool& v, std::uint32_t) {
         std::uint8_t byte = 0;
         in.readByte(byte);
         v = byte != 0;
@@ -44,7 +72,8 @@ struct ValueTraits<float> {
     static constexpr std::int32_t fixedSize = 4;
     static std::uint32_t size(const float&) { return 4; }
     static void write(BOStream& out, const float& v) { out.writeFloat(v); }
-    static bool read(BIStream& in, float& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, float& v, std::uint32_t) {
         in.readFloat(v);
         return true;
     }
@@ -64,7 +93,8 @@ struct ValueTraits<std::int32_t> {
     static constexpr std::int32_t fixedSize = 4;
     static std::uint32_t size(const std::int32_t&) { return 4; }
     static void write(BOStream& out, const std::int32_t& v) { out.writeInt(v); }
-    static bool read(BIStream& in, std::int32_t& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, std::int32_t& v, std::uint32_t) {
         in.readInt(v);
         return true;
     }
@@ -90,7 +120,8 @@ struct ValueTraits<PlayerSelection> {
         out.writeByte(v.kind);
         out.writeByte(v.player);
     }
-    static bool read(BIStream& in, PlayerSelection& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, PlayerSelection& v, std::uint32_t) {
         in.readByte(v.kind);
         in.readByte(v.player);
         return true;
@@ -111,7 +142,8 @@ struct ValueTraits<QualifiedNumber> {
         out.writeShort(v.bound1);
         out.writeShort(v.bound2);
     }
-    static bool read(BIStream& in, QualifiedNumber& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, QualifiedNumber& v, std::uint32_t) {
         in.readByte(v.mode);
         in.readShort(v.bound1);
         in.readShort(v.bound2);
@@ -133,7 +165,8 @@ struct ValueTraits<ColorVector> {
         out.writeFloat(v.g);
         out.writeFloat(v.b);
     }
-    static bool read(BIStream& in, ColorVector& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, ColorVector& v, std::uint32_t) {
         in.readFloat(v.r);
         in.readFloat(v.g);
         in.readFloat(v.b);
@@ -155,7 +188,8 @@ struct ValueTraits<TintEntry> {
         out.writeFloat(v.levelA);
         out.writeFloat(v.levelS);
     }
-    static bool read(BIStream& in, TintEntry& v, std::uint32_t size) {
+    template <typename In>
+    static bool read(In& in, TintEntry& v, std::uint32_t size) {
         ValueTraits<ColorVector>::read(in, v.color, size);
         in.readFloat(v.levelA);
         in.readFloat(v.levelS);
@@ -221,7 +255,8 @@ struct ValueTraits<Transform> : NoRecord {
         }
         ValueTraits<ColorVector>::write(out, ColorVector(v.translation.x, v.translation.y, v.translation.z));
     }
-    static bool read(BIStream& in, Transform& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, Transform& v, std::uint32_t) {
         for (auto& row : v.matrix.m) {
             for (float& f : row) in.readFloat(f);
         }
@@ -250,7 +285,8 @@ struct ValueTraits<Rect> : NoRecord {
         out.writeInt(v.right);
         out.writeInt(v.bottom);
     }
-    static bool read(BIStream& in, Rect& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, Rect& v, std::uint32_t) {
         in.readInt(v.left);
         in.readInt(v.top);
         in.readInt(v.right);
@@ -320,7 +356,8 @@ struct ValueTraits<StatModifier> {
         out.writeShort(v.low);
         out.writeShort(v.high);
     }
-    static bool read(BIStream& in, StatModifier& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, StatModifier& v, std::uint32_t) {
         in.readByte(v.operation);
         in.readShort(v.low);
         in.readShort(v.high);
@@ -341,7 +378,8 @@ struct ValueTraits<RandomRange> {
         out.writeShort(v.low);
         out.writeShort(v.high);
     }
-    static bool read(BIStream& in, RandomRange& v, std::uint32_t) {
+    template <typename In>
+    static bool read(In& in, RandomRange& v, std::uint32_t) {
         in.readShort(v.low);
         in.readShort(v.high);
         return true;
@@ -431,6 +469,16 @@ struct TransferOf {
         if (!s.openRecord(name, kind, Traits::fixedSize, size, start)) {
             value = def;
             return;
+        }
+        if constexpr (Traits::fixedSize > 0) {
+            // The usual file held in memory: the value straight from its bytes.
+            if (s.inputMemory != nullptr && start >= 0 && start <= s.inputMemorySize - Traits::fixedSize) {
+                InPlaceReader in(s.inputMemory + start);
+                const bool complete = Traits::read(in, value, size);
+                s.input->seek(start + Traits::fixedSize);
+                if (!s.closeRecord(size, start) || !complete) value = def;
+                return;
+            }
         }
         const bool complete = Traits::read(*s.input, value, size);
         if (!s.closeRecord(size, start) || !complete) value = def;

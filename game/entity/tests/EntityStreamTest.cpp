@@ -614,3 +614,57 @@ TEST_F(EntityStreamTest, recordTableFindsWhatAnOrderedMapFindsOnRandomTables) {
     }
     String::caseSensitivity = savedMode;
 }
+
+TEST_F(EntityStreamTest, oneRunReadingTablesOfRepeatedKeysFindsWhatAnOrderedMapFinds) {
+    // A run keeps its key table and the names it missed for the next block
+    // of the same keys: kinds, positions, case mode and queries vary here.
+    const std::vector<std::vector<std::string>> layouts = {
+        {"flag", "count", "speed"}, {"flag", "count", "sped"}, {"a", "A", "b"}, {"a", "a", "b"}, {"count"}, {}};
+    const char* const asked[] = {"flag", "count", "speed", "sped", "a", "A", "b", "B", "missing", ""};
+    std::uint32_t seed = 77;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::int32_t savedMode = String::caseSensitivity;
+    EntityStream s;
+    for (int round = 0; round < 600; ++round) {
+        String::caseSensitivity = next() % 5 == 0 ? 0 : 1;
+        const std::vector<std::string>& keys = layouts[next() % layouts.size()];
+        std::vector<std::string> records;
+        for (const std::string& key : keys)
+            records.push_back(record(key, static_cast<std::int32_t>(next() % 3), std::string(next() % 5, 'p')));
+        const std::string bytes = blockOf(records);
+
+        std::map<String, EntityStream::KeyEntry> reference;
+        std::size_t duplicates = 0;
+        std::int32_t at = static_cast<std::int32_t>(headerBytes().size()) + 4;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::int32_t position = at + 4 + static_cast<std::int32_t>(keys[i].size()) + 4;
+            const std::int32_t kind =
+                static_cast<std::int32_t>(static_cast<std::uint8_t>(records[i][position - at - 4]));
+            if (!reference.emplace(String(keys[i].c_str()), EntityStream::KeyEntry{kind, position}).second)
+                ++duplicates;
+            at += static_cast<std::int32_t>(records[i].size());
+        }
+
+        testsupport::WarningCapture warnings;
+        BIStream in = streamtest::inputOver(bytes);
+        ASSERT_TRUE(s.loadEntityStreamKeys(in)) << "round " << round;
+        EXPECT_EQ(warnings.count(), duplicates) << "round " << round;
+        // The same few queries in a few orders, so misses repeat where they were met.
+        const std::size_t order = next() % 3;
+        for (std::size_t q = 0; q < std::size(asked); ++q) {
+            const char* name = asked[order == 0   ? q
+                                     : order == 1 ? std::size(asked) - 1 - q
+                                                  : (q * 3) % std::size(asked)];
+            const EntityStream::KeyEntry* found = s.findKey(name);
+            const auto expected = reference.find(String(name));
+            ASSERT_EQ(found != nullptr, expected != reference.end()) << "round " << round << " key " << name;
+            if (found == nullptr) continue;
+            EXPECT_EQ(found->kind, expected->second.kind) << "round " << round << " key " << name;
+            EXPECT_EQ(found->position, expected->second.position) << "round " << round << " key " << name;
+        }
+    }
+    String::caseSensitivity = savedMode;
+}
