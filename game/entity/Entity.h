@@ -518,6 +518,8 @@ public:
     virtual std::int32_t getMoney(std::int32_t);
     virtual ActionResult equipItem(EntityHandle item, std::int32_t slot, std::int32_t option);
     virtual ActionResult unequipItem(std::int32_t slot, std::int32_t option);
+    /// Puts the item of the hand slot away into the inventory; refused there, it stays in hand.
+    virtual ActionResult unequipHand(std::int32_t hand);
     virtual ActionResult armTrap(EntityHandle trap, std::int32_t option);
 
     // ---- Inventory

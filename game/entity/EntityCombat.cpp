@@ -56,4 +56,5 @@ std::int32_t Entity::getSellValue(EntityHandle, EntityHandle) { return 0; }
 std::int32_t Entity::getMoney(std::int32_t) { return 0; }
 ActionResult Entity::equipItem(EntityHandle, std::int32_t, std::int32_t) { return ActionResult(); }
 ActionResult Entity::unequipItem(std::int32_t, std::int32_t) { return ActionResult(); }
+ActionResult Entity::unequipHand(std::int32_t) { return ActionResult(); }
 ActionResult Entity::armTrap(EntityHandle, std::int32_t) { return ActionResult(); }

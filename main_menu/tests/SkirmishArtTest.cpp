@@ -1,13 +1,15 @@
 // The skirmish's pictures as the generator draws them: a fighter sprite whose
 // every sequence a character plays shows in eight directions, the postures
-// and the death drawn apart, and tiles whose pictures fill the boxes they
-// stand for.
+// and the death drawn apart, tiles whose pictures fill the boxes they stand
+// for, and impact effects that play for as long as the effects step them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/core/art/generator/SkirmishArt.h"
 #include "engine/file/RamFile.h"
@@ -71,34 +73,76 @@ bool samePicture(ImageZAR& a, ImageZAR& b) {
 TEST(SkirmishArtTest, everySequenceACharacterPlaysShowsAPictureInEightDirections) {
     Ref<Sprite> sprite = readFighter();
     ASSERT_TRUE(sprite);
+    // Every name a character's posture and action compose, the changes of posture and the violent deaths.
+    std::vector<std::string> names = {"StandCrouch",   "CrouchStand",    "CrouchProne",     "ProneCrouch",
+                                      "StandClimb",    "StandClimbup",   "StandClimbdown",  "StandMagichigh",
+                                      "StandMagiclow", "CrouchMagiclow", "DeathExplode",    "DeathElectrify",
+                                      "DeathFire",     "DeathMelt",      "DeathCutinhalf",  "DeathBighole",
+                                      "DeathRiddled"};
     for (const char* posture : {"Stand", "Crouch", "Prone"}) {
-        for (const char* action : {"Walk", "Run", "Attack", "Single", "Burst", "Breathe", "Death", "Fallback",
-                                   "Fallenback", "Getupback", "Pickup", "Armed"}) {
-            const std::string name = std::string(posture) + action;
-            SCOPED_TRACE(name);
-            const int sequence = sprite->findSequence(String(name.c_str()));
-            ASSERT_NE(sequence, -1);
-            const SpriteAnimation* animation = sprite->getAnimation(sprite->getSequenceAnimation(sequence));
-            ASSERT_NE(animation, nullptr);
-            ASSERT_EQ(animation->directionCount(), 8);
-            for (int entry = 0; entry < sprite->getSequenceFrameCount(sequence); ++entry) {
-                const int frame = sprite->getSequenceFrame(sequence, entry);
-                if (frame < 0) {
-                    // A command; the impact's three values follow it.
-                    if (frame == kImpactWithData) entry += 3;
-                    continue;
-                }
-                ASSERT_LT(frame, animation->frameCount());
-                for (int d = 0; d < 8; ++d) {
-                    ImageZAR* image = picture(*sprite, sequence, entry, d);
-                    ASSERT_NE(image, nullptr);
-                    EXPECT_LT(topRow(*image), image->height());
-                }
+        names.push_back(posture);
+        for (const char* action :
+             {"Walk", "Run", "Attack", "Single", "Burst", "Breathe", "Death", "Fallback", "Fallforward", "Fallenback",
+              "Fallenforward", "Getupback", "Getupforward", "Pickup", "Armed", "Unarmed", "Arming", "Unarming",
+              "Recoil", "Dodge", "DodgeOne", "DodgeTwo", "Magic"})
+            names.push_back(std::string(posture) + action);
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const int sequence = sprite->findSequence(String(name.c_str()));
+        ASSERT_NE(sequence, -1);
+        const SpriteAnimation* animation = sprite->getAnimation(sprite->getSequenceAnimation(sequence));
+        ASSERT_NE(animation, nullptr);
+        ASSERT_EQ(animation->directionCount(), 8);
+        for (int entry = 0; entry < sprite->getSequenceFrameCount(sequence); ++entry) {
+            const int frame = sprite->getSequenceFrame(sequence, entry);
+            if (frame < 0) {
+                // A command; the impact's three values follow it.
+                if (frame == kImpactWithData) entry += 3;
+                continue;
+            }
+            ASSERT_LT(frame, animation->frameCount());
+            for (int d = 0; d < 8; ++d) {
+                ImageZAR* image = picture(*sprite, sequence, entry, d);
+                ASSERT_NE(image, nullptr);
+                EXPECT_LT(topRow(*image), image->height());
             }
         }
     }
     EXPECT_NE(sprite->findSequence(String("default")), -1);
     EXPECT_NE(sprite->findSequence(String("Death")), -1);
+}
+
+TEST(SkirmishArtTest, eachImpactEffectOpensWithADefaultAndFramesEnoughForItsSteps) {
+    struct Case {
+        const char* path;
+        int fewestFrames;
+    };
+    // A pool grows until its seventh frame; a trail starts as late as its sixth.
+    const Case cases[] = {{"sprites/impactfx/bloodspurting.spr", 2}, {"sprites/impactfx/bloodspraying.spr", 2},
+                          {"sprites/impactfx/bloodgushing.spr", 2},  {"sprites/impactfx/robotsparks.spr", 2},
+                          {"sprites/impactfx/BloodPools.spr", 7},    {"sprites/impactfx/BloodTrails.spr", 7}};
+    const std::vector<skirmishart::ArtFile> files = skirmishart::artFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto art = std::find_if(files.begin(), files.end(),
+                                      [&](const skirmishart::ArtFile& f) { return f.path == c.path; });
+        ASSERT_NE(art, files.end());
+        Ref<Sprite> sprite = makeRef<Sprite>();
+        BytesFile bytes(art->bytes);
+        BIStream in(true, bytes.file.get());
+        sprite->readWithImages(in);
+        ASSERT_FALSE(in.failed());
+        ASSERT_NE(sprite->findSequence(String("default")), -1);
+        for (int sequence = 0; sequence < static_cast<int>(sprite->sequences().size()); ++sequence) {
+            ASSERT_GE(sprite->getSequenceFrameCount(sequence), c.fewestFrames);
+            for (int entry = 0; entry < sprite->getSequenceFrameCount(sequence); ++entry) {
+                ImageZAR* image = picture(*sprite, sequence, entry, 0);
+                ASSERT_NE(image, nullptr);
+                EXPECT_LT(topRow(*image), image->height()) << sequence << " " << entry;
+            }
+        }
+    }
 }
 
 TEST(SkirmishArtTest, postureMovesAndDeathAreDrawnApart) {

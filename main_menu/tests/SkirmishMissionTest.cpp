@@ -352,11 +352,11 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishCountsEveryKindOfEventItIsBuiltFor
     EXPECT_LE(tally.count(MissionEvent::Hit), tally.count(MissionEvent::Shot));
 }
 
-// The fight ends near tick 4,000, so the save is made at tick 2,000: the first
-// shots have been fired and three fighters have fallen, the last of the
-// raiders is still to be found and killed.
+// The fight ends near tick 1,900, so the save is made at tick 1,000: the first
+// shots have been fired and fighters have fallen, the last of the losing side
+// is still to be found and killed.
 TEST_F(SkirmishMissionTest, theStarterSkirmishSavedInTheFightEndsWithTheSameResultLine) {
-    constexpr std::int32_t kSaveAt = 2000;
+    constexpr std::int32_t kSaveAt = 1000;
     HeadlessMissionResult straight;
     MissionTally atSave;
     bool saved = false;

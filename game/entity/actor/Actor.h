@@ -385,6 +385,8 @@ public:
     ActionResult unequipItem(EntityHandle item, EntityHandle& out);
     /// removeFromSlot; the result's subject is the removed item.
     ActionResult unequipItem(std::int32_t slot, std::int32_t option) override;
+    /// unequipToInventory of the hand slot: an item put away stays the actor's.
+    ActionResult unequipHand(std::int32_t hand) override;
     ActionResult addToInventory(EntityHandle item, EntityHandle& added, std::int32_t count, bool flag);
     ActionResult removeFromInventory(EntityHandle item, EntityHandle& removed, std::int32_t count);
     /// One unit from the inventory into a slot; what the slot held goes into the inventory.

@@ -142,6 +142,14 @@ ActionResult Actor::unequipItem(std::int32_t slot, std::int32_t) {
     return result;
 }
 
+ActionResult Actor::unequipHand(std::int32_t hand) {
+    if (hand != 0 && hand != 1) return refused("invalidSlot");
+    EntityHandle item;
+    ActionResult result = unequipToInventory(hand, item);
+    if (result.code == 0) result.subject = item;
+    return result;
+}
+
 ActionResult Actor::equipItem(EntityHandle item, std::int32_t slot, std::int32_t option) {
     EntityHandle displaced;
     ActionResult result = putInSlot(item, displaced, slot, option);

@@ -93,7 +93,7 @@ float BaseAI::actAttack(float x) {
     pathAttempts = 0;
     if (actor->getActiveHandItem().resolve()->isWeapon() && !actor->canFireActiveWeapon()) {
         if ((actor->reload().code & kNothingToLoad) != 0) {
-            if (actor->unequipItem(actor->getCurrentHand(), 0).code != 0) actor->swapHands(0);
+            if (actor->unequipHand(actor->getCurrentHand()).code != 0) actor->swapHands(0);
         }
         hasActed = true;
         return x;

@@ -108,12 +108,12 @@ EntityHandle BaseAI::prepareWeapon() {
     WeaponRating r1 = evaluateWeapon(h1, aim, items);
     // A hand weapon that cannot fire is put away; the hand then holds what an empty hand does.
     if (r0.unusable && liveEntity(h0) != nullptr) {
-        actor->unequipItem(actor->getCurrentHand(), 0);
+        actor->unequipHand(actor->getCurrentHand());
         h0 = actor->getActiveHandItem();
         r0 = evaluateWeapon(h0, aim, items);
     }
     if (r1.unusable && liveEntity(h1) != nullptr) {
-        actor->unequipItem(actor->getCurrentHand() == 0 ? 1 : 0, 0);
+        actor->unequipHand(actor->getCurrentHand() == 0 ? 1 : 0);
         h1 = actor->getInactiveHandItem();
         r1 = evaluateWeapon(h1, aim, items);
     }

@@ -212,7 +212,9 @@ TEST_F(PhysicsTest, aSavedGameKeepsAFallUnderWayAndALevelKeepsNoMotion) {
         EXPECT_EQ(copy->physicsFlags, saved ? p->physicsFlags : 0);
         EXPECT_EQ(copy->velocity, saved ? p->velocity : Vector3());
         EXPECT_EQ(copy->acceleration, saved ? p->acceleration : Vector3());
-        if (saved) EXPECT_EQ(copy->lastStepTime, 1.25f);
+        if (saved) {
+            EXPECT_EQ(copy->lastStepTime, 1.25f);
+        }
         copy->remove();
     }
 }

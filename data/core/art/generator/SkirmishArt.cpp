@@ -1,9 +1,12 @@
 #include "SkirmishArt.h"
 
+#include "ArtCanvas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
@@ -17,96 +20,6 @@
 namespace skirmishart {
 
 namespace {
-
-// ---- Drawing -------------------------------------------------------------------------------
-
-/// An indexed picture with a coverage mask; index 0 is never painted.
-class Canvas {
-public:
-    Canvas(std::int32_t width, std::int32_t height)
-        : width_(width),
-          height_(height),
-          index_(static_cast<std::size_t>(width * height), 0),
-          alpha_(static_cast<std::size_t>(width * height), 0) {}
-
-    std::int32_t width() const { return width_; }
-    std::int32_t height() const { return height_; }
-
-    void set(std::int32_t x, std::int32_t y, std::uint8_t colour) {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-        const auto at = static_cast<std::size_t>(y * width_ + x);
-        index_[at] = colour;
-        alpha_[at] = 255;
-    }
-
-    /// A filled disc.
-    void disc(float cx, float cy, float radius, std::uint8_t colour) {
-        const auto x0 = static_cast<std::int32_t>(std::floor(cx - radius));
-        const auto y0 = static_cast<std::int32_t>(std::floor(cy - radius));
-        const auto x1 = static_cast<std::int32_t>(std::ceil(cx + radius));
-        const auto y1 = static_cast<std::int32_t>(std::ceil(cy + radius));
-        for (std::int32_t y = y0; y <= y1; ++y) {
-            for (std::int32_t x = x0; x <= x1; ++x) {
-                const float dx = static_cast<float>(x) + 0.5f - cx;
-                const float dy = static_cast<float>(y) + 0.5f - cy;
-                if (dx * dx + dy * dy <= radius * radius) set(x, y, colour);
-            }
-        }
-    }
-
-    /// A line as wide as twice the radius, round at both ends.
-    void stroke(float x0, float y0, float x1, float y1, float radius, std::uint8_t colour) {
-        const float length = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
-        const int steps = std::max(1, static_cast<int>(length * 2.0f));
-        for (int i = 0; i <= steps; ++i) {
-            const float t = static_cast<float>(i) / static_cast<float>(steps);
-            disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, colour);
-        }
-    }
-
-    /// The picture as a ZAR image on the palette.
-    Ref<ImageZAR> image(const Ref<Palette>& palette) const {
-        Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(width_, height_));
-        colour->setPalette(palette);
-        Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(width_, height_));
-        {
-            ImageLock colourLock(*colour);
-            ImageLock alphaLock(*alpha);
-            for (std::int32_t y = 0; y < height_; ++y) {
-                const auto row = static_cast<std::size_t>(y * width_);
-                std::memcpy(colour->row(y), &index_[row], static_cast<std::size_t>(width_));
-                std::memcpy(alpha->row(y), &alpha_[row], static_cast<std::size_t>(width_));
-            }
-        }
-        Ref<ImageZAR> zar = makeRef<ImageZAR>(*colour, *alpha, false);
-        zar->setPalette(palette);
-        return zar;
-    }
-
-private:
-    std::int32_t width_;
-    std::int32_t height_;
-    std::vector<std::uint8_t> index_;
-    std::vector<std::uint8_t> alpha_;
-};
-
-/// A palette entry from red, green and blue (the engine's colours store blue first).
-constexpr Color rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return Color(blue, green, red, 255); }
-
-Ref<Palette> paletteOf(std::initializer_list<Color> colours) {
-    Ref<Palette> palette = makeRef<Palette>();
-    for (const Color& c : colours) palette->colors().push_back(c);
-    return palette;
-}
-
-/// A small fixed hash: the same speckle on every machine.
-std::uint32_t hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h;
-}
 
 // ---- Tiles ---------------------------------------------------------------------------------
 
@@ -429,6 +342,24 @@ Pose firing(Pose p, std::int32_t frame) {
     return p;
 }
 
+/// A reach with the near hand to a point, the rifle held on in the other.
+Pose reaching(Pose p, const Joint& to, float t) {
+    p.handNear = mix(p.handNear, to, t);
+    return p;
+}
+
+/// A dodge: the body ducks aside, towards its right (side 1) or left (-1).
+Pose dodging(Pose p, float side, std::int32_t frame) {
+    const float lean = (frame == 1 ? 5.0f : 2.5f) * side;
+    const float duck = frame == 1 ? 2.0f : 1.0f;
+    for (Joint* j : {&p.shoulder, &p.head, &p.gripBack, &p.handNear, &p.muzzle}) {
+        j->right += lean;
+        j->up -= duck;
+    }
+    p.hip.right += lean * 0.4f;
+    return p;
+}
+
 /// Screen pixels of a joint for a figure whose heading is direction
 /// eighths of a turn: ahead is (sin, cos) on the map's x and z.
 void project(const Joint& j, std::int32_t direction, float& sx, float& sy) {
@@ -538,7 +469,19 @@ enum Animation : std::uint16_t {
     StandFire,
     CrouchFire,
     ProneFire,
-    Dying
+    Dying,
+    ReachHigh,
+    ReachLow,
+    CrouchReach,
+    ProneReach,
+    StandToCrouch,
+    CrouchToProne,
+    StandDodgeRight,
+    StandDodgeLeft,
+    CrouchDodgeRight,
+    CrouchDodgeLeft,
+    ProneDodgeRight,
+    ProneDodgeLeft
 };
 
 }  // namespace
@@ -577,9 +520,29 @@ std::string spriteBytes() {
                    p.blood = f == 3;
                    return p;
                }),
+        frames(3, [&](std::int32_t f) { return reaching(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f); }),
+        frames(3,
+               [&](std::int32_t f) {
+                   const float t = static_cast<float>(f) / 2.0f;
+                   return reaching(mix(stand, crouch, t * 0.6f), Joint{13, 3, 4}, t);
+               }),
+        frames(3, [&](std::int32_t f) { return reaching(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f); }),
+        frames(3, [&](std::int32_t f) { return reaching(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f); }),
+        frames(3, [&](std::int32_t f) { return mix(stand, crouch, static_cast<float>(f) / 2.0f); }),
+        frames(3, [&](std::int32_t f) { return mix(crouch, prone, static_cast<float>(f) / 2.0f); }),
+        frames(3, [&](std::int32_t f) { return dodging(stand, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodging(stand, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodging(crouch, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodging(crouch, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodging(prone, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodging(prone, -1.0f, f); }),
     };
-    const char* names[] = {"stand", "walk",      "crouch",     "crouchwalk", "prone",
-                           "crawl", "standfire", "crouchfire", "pronefire",  "death"};
+    const char* names[] = {"stand",       "walk",        "crouch",      "crouchwalk",  "prone",
+                           "crawl",       "standfire",   "crouchfire",  "pronefire",   "death",
+                           "reachhigh",   "reachlow",    "crouchreach", "pronereach",  "standcrouch",
+                           "crouchprone", "standdodger", "standdodgel", "crouchdodger", "crouchdodgel",
+                           "pronedodger", "pronedodgel"};
+    static_assert(std::size(names) == ProneDodgeLeft + 1);
     for (std::size_t a = 0; a < animations.size(); ++a)
         sprite->addAnimation(animationOf(names[a], animations[a]).get());
 
@@ -599,15 +562,42 @@ std::string spriteBytes() {
     const std::vector<std::int16_t> shooting = {0, 1, kImpactWithData, 0, 28, 4, 1, 2};
     add(String("default"), Stand, still, 0.0f);
     add(String("Death"), Dying, walking, 0.0f);
+    // The death variants violent kills choose; drawn as the plain fall.
+    for (const char* variant : {"Explode", "Electrify", "Fire", "Melt", "Cutinhalf", "Bighole", "Riddled"})
+        add(String("Death") + variant, Dying, walking, 0.0f);
+    // Changes of posture: down plays the move forwards, up backwards.
+    const std::vector<std::int16_t> down = {0, 1, 2};
+    const std::vector<std::int16_t> up = {2, 1, 0};
+    add(String("StandCrouch"), StandToCrouch, down, 0.0f);
+    add(String("CrouchStand"), StandToCrouch, up, 0.0f);
+    add(String("CrouchProne"), CrouchToProne, down, 0.0f);
+    add(String("ProneCrouch"), CrouchToProne, up, 0.0f);
+    // Climbing is done standing, with the walk's moves.
+    for (const char* action : {"Climb", "Climbup", "Climbdown"}) add(String("Stand") + action, Walk, walking, kStep);
+    const std::vector<std::int16_t> reach = {0, 1, 2, 2, 1};
+    add(String("StandMagichigh"), ReachHigh, reach, 0.0f);
+    add(String("StandMagiclow"), ReachLow, reach, 0.0f);
+    const std::vector<std::int16_t> dodge = {0, 1, 1, 2};
     struct Posture {
         const char* name;
-        Animation idle, move, fire;
+        Animation idle, move, fire, reach, dodgeRight, dodgeLeft;
     };
-    const Posture postures[] = {{"Stand", Stand, Walk, StandFire},
-                                {"Crouch", Crouch, CrouchWalk, CrouchFire},
-                                {"Prone", Prone, Crawl, ProneFire}};
+    const Posture postures[] = {
+        {"Stand", Stand, Walk, StandFire, ReachHigh, StandDodgeRight, StandDodgeLeft},
+        {"Crouch", Crouch, CrouchWalk, CrouchFire, CrouchReach, CrouchDodgeRight, CrouchDodgeLeft},
+        {"Prone", Prone, Crawl, ProneFire, ProneReach, ProneDodgeRight, ProneDodgeLeft}};
     for (const Posture& posture : postures) {
         const String name(posture.name);
+        // An empty action with a firing mode the sprite has no name for falls back to the posture alone.
+        add(name, posture.idle, still, 0.0f);
+        add(name + "Magic", posture.reach, reach, 0.0f);
+        if (posture.idle != Stand) {
+            // A brain may ask for a low reach whatever the posture.
+            add(name + "Magiclow", posture.reach, reach, 0.0f);
+            add(name + "Magichigh", posture.reach, reach, 0.0f);
+        }
+        add(name + "DodgeOne", posture.dodgeRight, dodge, 0.0f);
+        add(name + "DodgeTwo", posture.dodgeLeft, dodge, 0.0f);
         for (const char* action : {"Walk", "Run"}) add(name + action, posture.move, walking, kStep);
         for (const char* action : {"Attack", "Single", "Burst"}) add(name + action, posture.fire, shooting, 0.0f);
         add(name + "Breathe", posture.idle, posture.idle == Stand ? std::vector<std::int16_t>{0, 0, 1, 1} : still,
@@ -633,6 +623,7 @@ std::vector<ArtFile> artFiles() {
     std::vector<ArtFile> files;
     for (const TileKindArt& art : kTiles) files.push_back({art.path, tileFileBytes(art)});
     files.push_back({kFighterSprite, spriteBytes()});
+    for (ArtFile& effect : effectArtFiles()) files.push_back(std::move(effect));
     return files;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The skirmish's pictures, drawn by code: ground, wall and door tiles and the
-// fighters' sprite (eight directions; stand, walk, crouch, prone, attack and
-// death). The same code always gives the same bytes, so the starter data's
+// The skirmish's pictures, drawn by code: ground, wall and door tiles, the
+// fighters' sprite (eight directions; every posture, move, attack, dodge,
+// manipulation, fall and death the characters play) and the impact effects. The same code always gives the same bytes, so the starter data's
 // copies can be checked against it.
 
 #include <cstdint>
@@ -19,6 +19,13 @@ inline constexpr const char* kWallXTile = "tiles/skirmish_wall_x.til";
 inline constexpr const char* kWallZTile = "tiles/skirmish_wall_z.til";
 inline constexpr const char* kDoorTile = "tiles/skirmish_door.til";
 inline constexpr const char* kFighterSprite = "sprites/skirmisher.spr";
+/// The impact effects the combat code opens.
+inline constexpr const char* kBloodSpurting = "sprites/impactfx/bloodspurting.spr";
+inline constexpr const char* kBloodSpraying = "sprites/impactfx/bloodspraying.spr";
+inline constexpr const char* kBloodGushing = "sprites/impactfx/bloodgushing.spr";
+inline constexpr const char* kRobotSparks = "sprites/impactfx/robotsparks.spr";
+inline constexpr const char* kBloodPools = "sprites/impactfx/BloodPools.spr";
+inline constexpr const char* kBloodTrails = "sprites/impactfx/BloodTrails.spr";
 
 /// Map units of the ground tile's thickness: characters stand on its top.
 inline constexpr std::int32_t kGroundHeight = 4;
@@ -37,6 +44,9 @@ struct ArtFile {
 
 /// Every file of the art, tiles first; a file whose bytes could not be made is empty.
 std::vector<ArtFile> artFiles();
+
+/// The impact effects' sprite files.
+std::vector<ArtFile> effectArtFiles();
 
 /// The fighters' sprite file.
 std::string spriteBytes();

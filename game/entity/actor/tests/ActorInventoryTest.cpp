@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/usable/Inventory.h"
 #include "tests/support/WarningCapture.h"
@@ -147,6 +148,35 @@ TEST_F(ActorItemsTest, anUnequippedItemTheInventoryRefusesGoesBackIntoItsSlot) {
     EXPECT_EQ(actor->unequipItem(stranger->getHandle(), out).code, 0);
     EXPECT_EQ(actor->removeEquipped(stranger->getHandle(), out).code, 0);
     EXPECT_EQ(actor->dropEquipped(stranger->getHandle(), out).code, 4);
+}
+
+// A brain puts away a gun it cannot fire: the gun must stay the actor's, so
+// that it goes with the actor instead of lingering ownerless in the World.
+TEST_F(ActorItemsTest, aHandPutAwayKeepsItsItemInTheInventoryAndTheItemGoesWithTheActor) {
+    LimbActor* actor = LimbActor::make();
+    RefusingInventory* holder = giveRefusingInventory(actor);
+    TestItem* knife = TestItem::make();
+    EntityHandle out;
+    ASSERT_EQ(actor->putInSlot(knife->getHandle(), out, 0, 0).code, 0);
+    holder->refused = knife->getHandle();
+    EXPECT_NE(actor->unequipHand(0).code, 0);
+    EXPECT_EQ(actor->getHandItem(0), knife->getHandle()) << "refused, it stays in hand";
+    EXPECT_EQ(actor->unequipHand(2).reason, "invalidSlot") << "armour is not a hand";
+
+    TestItem* gun = TestItem::make();
+    ASSERT_EQ(actor->putInSlot(gun->getHandle(), out, 1, 0).code, 0);
+    ActionResult put = actor->unequipHand(1);
+    EXPECT_EQ(put.code, 0);
+    EXPECT_EQ(put.subject, gun->getHandle());
+    EXPECT_TRUE(actor->getHandItem(1).isNull());
+    EXPECT_TRUE(actor->inventoryHas(gun->getHandle()));
+
+    const EntityHandle knifeHandle = knife->getHandle();
+    const EntityHandle gunHandle = gun->getHandle();
+    actor->remove();
+    world->flushDeletedEntities();
+    EXPECT_EQ(liveEntity(knifeHandle), nullptr);
+    EXPECT_EQ(liveEntity(gunHandle), nullptr);
 }
 
 TEST_F(ActorItemsTest, dropAnyLooksAtTheSlotsFirstAndRemoveAnyAtTheInventoryFirst) {

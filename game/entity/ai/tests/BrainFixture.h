@@ -87,7 +87,7 @@ public:
         r.code = reloadCode;
         return r;
     }
-    ActionResult unequipItem(std::int32_t slot, std::int32_t) override {
+    ActionResult unequipHand(std::int32_t slot) override {
         unequipped.push_back(slot);
         ActionResult r;
         r.code = unequipCode;
