@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -696,6 +697,85 @@ TEST_F(VehicleDrivingTest, aDriveSavedPartWayGoesOnExactlyAsTheOneThatWasNotSave
     EXPECT_EQ(stateOf(*copy), atSave);
     steps(*copy, 60);
     EXPECT_EQ(stateOf(*copy), straight);
+}
+
+// ---- A long drive pinned step by step ---------------------------------------------------------
+
+/// FNV-1a over the bytes of every value fed to it.
+struct TraceHash {
+    template <typename T>
+    void add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    }
+    void add(const Vector3& v) {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+    void addText(const char* text) {
+        for (; *text != '\0'; ++text) add(*text);
+        add('\0');
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+};
+
+TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
+    // A fixed generator: the ground, the things on it and the orders come out alike on every build.
+    std::uint32_t seed = 12345u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    // Kerbs one or two units high, and walls, on the floor of the first region.
+    for (int i = 0; i < 24; ++i) {
+        const auto x = static_cast<std::int32_t>(16 + next(200));
+        const auto z = static_cast<std::int32_t>(16 + next(200));
+        const auto rise = static_cast<std::int32_t>(i % 3 == 2 ? 12 : 1 + next(2));
+        // The start stays clear.
+        if (std::abs(x - 112) < 40 && std::abs(z - 112) < 40) continue;
+        ASSERT_NE(maptest::placeTile(world->map, 1, {x, 8, z},
+                                     {x + 4 + static_cast<std::int32_t>(next(24)), 8 + rise,
+                                      z + 4 + static_cast<std::int32_t>(next(24))}),
+                  nullptr);
+    }
+    std::vector<Obstacle*> obstacles;
+    for (int i = 0; i < 16; ++i) {
+        const Vector3 at(6.0f + static_cast<float>(next(52)), 2.0f, 6.0f + static_cast<float>(next(52)));
+        if (std::fabs(at.x - 32.0f) < 6.0f && std::fabs(at.z - 32.0f) < 6.0f) continue;
+        Obstacle* o = obstacle(at, Integer3(2 + static_cast<std::int32_t>(next(4)), 8, 2));
+        o->actor = i % 4 != 0;
+        if (i % 4 == 1) o->flags |= 0x0001;
+        obstacles.push_back(o);
+    }
+    DrivenVehicle* v = vehicle(Vector3(32.0f, 2.5f, 32.0f));
+    seatDriver(*v);
+    v->maxRunSpeed = 40.0f;
+
+    TraceHash trace;
+    for (int step = 0; step < 2500; ++step) {
+        if (v->destinationReached) {
+            const int points = 1 + static_cast<int>(next(3));
+            for (int p = 0; p < points; ++p) {
+                const Vector3 to(4.0f + static_cast<float>(next(5600)) * 0.01f, 2.0f,
+                                 4.0f + static_cast<float>(next(5600)) * 0.01f);
+                std::int32_t option = p == 0 ? 0 : Vehicle::kMoveAppend;
+                if (next(3) == 0) option |= Vehicle::kMoveRun;
+                v->moveTo(to, option);
+            }
+        }
+        v->stepAlongPath();
+        trace.add(v->worldPosition);
+        trace.add(v->velocity);
+        for (int row = 0; row < 3; ++row) trace.add(v->orientation.row(row));
+        trace.add(v->destinationReached);
+        trace.add(v->route.size());
+        trace.addText(v->collisionMaterial.c_str());
+    }
+    for (Obstacle* o : obstacles) trace.add(o->blows);
+    // Pinned before the drive step was made faster: any change of result shows here.
+    EXPECT_EQ(trace.hash, 0x4b7f7f0611d86e2eull);
 }
 
 }  // namespace
