@@ -5,8 +5,10 @@
 // attack resolution.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/DetMath.h"
 #include "engine/math/Saturate.h"
@@ -71,7 +73,30 @@ double Vehicle::headingOf(float x, float z) {
 
 double Vehicle::heading() const {
     const Vector3 forward = orientation.row(2);
-    return headingOf(forward.x, forward.z);
+    return memoHeadingOf(forward.x, forward.z);
+}
+
+double Vehicle::memoHeadingOf(float x, float z) const {
+    // Two entries: a step asks for the forward axis and for the way to the next point.
+    const auto bitsX = std::bit_cast<std::uint32_t>(x);
+    const auto bitsZ = std::bit_cast<std::uint32_t>(z);
+    for (const HeadingMemo& memo : headingMemo_) {
+        if (memo.valid && memo.x == bitsX && memo.z == bitsZ) return memo.heading;
+    }
+    HeadingMemo& memo = headingMemo_[headingMemoNext_];
+    headingMemoNext_ = static_cast<std::uint8_t>(1 - headingMemoNext_);
+    memo = HeadingMemo{bitsX, bitsZ, headingOf(x, z), true};
+    return memo.heading;
+}
+
+const Matrix3& Vehicle::memoHeadingRotation(double angle) {
+    const auto bits = std::bit_cast<std::uint64_t>(angle);
+    if (!rotationValid_ || rotationAngle_ != bits) {
+        rotation_ = headingRotation(angle);
+        rotationAngle_ = bits;
+        rotationValid_ = true;
+    }
+    return rotation_;
 }
 
 Matrix3 Vehicle::headingRotation(double angle) {
@@ -88,7 +113,7 @@ void Vehicle::turnTowards(const Vector3& target) {
         dx = -dx;
         dz = -dz;
     }
-    const double wanted = headingOf(dx, dz);
+    const double wanted = memoHeadingOf(dx, dz);
     double difference = wanted - current;
     if (difference > detmath::kPi) {
         difference -= kTwoPi;
@@ -107,7 +132,7 @@ void Vehicle::turnTowards(const Vector3& target) {
         while (turned < 0.0) turned += kTwoPi;
         while (turned >= kTwoPi) turned -= kTwoPi;
     }
-    orientation = headingRotation(turned);
+    orientation = memoHeadingRotation(turned);
     turnReached = turned == wanted;
 }
 
@@ -172,16 +197,30 @@ bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched
 
 bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
     if (theWorld == nullptr) return false;
-    const Vector3 saved = worldPosition;
-    worldPosition = at;
     ListCollision search;
     search.setBox(footprintBox(at));
     // Already visited: the vehicle never meets itself.
     searchStamp = search.stamp;
     theWorld->map.runSearch(search);
+    return judgeProbe(at, search.results, touched);
+}
+
+bool Vehicle::probeAmong(const Vector3& at, const Box3& box, const std::vector<MapObjectCore*>& met,
+                         std::vector<MapObjectCore*>* touched) {
+    std::vector<MapObjectCore*> inBox;
+    for (MapObjectCore* object : met) {
+        if (MapSearch::meetsBox(*object, box)) inBox.push_back(object);
+    }
+    return judgeProbe(at, inBox, touched);
+}
+
+bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met,
+                         std::vector<MapObjectCore*>* touched) {
+    const Vector3 saved = worldPosition;
+    worldPosition = at;
     bool blocking = false;
     bool overlapping = false;
-    for (MapObjectCore* object : search.results) {
+    for (MapObjectCore* object : met) {
         if (touched != nullptr) touched->push_back(object);
         if (!isPassable(*object)) blocking = true;
         // Every object is measured, so the material is that of the last one the footprint meets.
@@ -191,10 +230,38 @@ bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
     return blocking && overlapping;
 }
 
-bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here) {
+void Vehicle::searchGround(GroundSearch& ground) {
+    ground.valid = false;
+    ground.met.clear();
+    if (theWorld == nullptr) return;
+    ground.here = footprintBox(worldPosition).ordered();
+    ground.below = footprintBox(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z)).ordered();
+    // A walk meets objects in the order of the cells and regions it covers, whatever the height:
+    // the boxes must cover the same ones, and every region spans the heights 0 to its size.
+    const Box3& a = ground.here;
+    const Box3& b = ground.below;
+    const bool sameCells = a.x0 == b.x0 && a.x1 == b.x1 && a.z0 == b.z0 && a.z1 == b.z1;
+    const bool withinRegions = a.y0 >= 0 && b.y0 >= 0 && a.y1 <= MapRegion::kSize && b.y1 <= MapRegion::kSize;
+    if (!sameCells || !withinRegions) return;
+    ListCollision search;
+    search.setBox(Box3(a.x0, std::min(a.y0, b.y0), a.z0, a.x1, std::max(a.y1, b.y1), a.z1));
+    searchStamp = search.stamp;
+    theWorld->map.runSearch(search);
+    ground.met.swap(search.results);
+    ground.valid = true;
+}
+
+bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here, const GroundSearch& ground) {
     // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
-    if (!probedHere && collidesAt(worldPosition, here)) return true;
-    if (probe(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z), nullptr)) return true;
+    if (!probedHere) {
+        const bool wedged = ground.valid ? probeAmong(worldPosition, ground.here, ground.met, &here)
+                                         : collidesAt(worldPosition, here);
+        if (wedged) return true;
+    }
+    const Vector3 below(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z);
+    const bool standing =
+        ground.valid ? probeAmong(below, ground.below, ground.met, nullptr) : probe(below, nullptr);
+    if (standing) return true;
     // Probed last at the position itself: the material is the one that probe leaves.
     for (MapObjectCore* object : here) overlapsFootprintOf(*object);
     return false;
@@ -317,18 +384,25 @@ void Vehicle::stepAlongPath() {
     // support test's probe where the vehicle stands.
     bool probedHere = false;
     std::vector<MapObjectCore*> here;
+    GroundSearch ground;
     if (!destinationReached && !unconscious) {
         const Matrix3 saved = orientation;
         turnTowards(destination);
-        if (probe(worldPosition, &here)) {
+        searchGround(ground);
+        const bool blocked =
+            ground.valid ? probeAmong(worldPosition, ground.here, ground.met, &here) : probe(worldPosition, &here);
+        if (blocked) {
             orientation = saved;
             here.clear();
+            // Searched with the trial heading, given up.
+            ground.valid = false;
         } else {
             probedHere = true;
         }
     }
+    if (!ground.valid) searchGround(ground);
 
-    const bool supported = isSupported(probedHere, here);
+    const bool supported = isSupported(probedHere, here, ground);
     const bool resting = destinationReached && supported;
 
     const Vector3 right = orientation.row(0);
