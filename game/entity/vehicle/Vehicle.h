@@ -227,8 +227,10 @@ public:
     /// probe, over what the search of a box holding the footprint's box met.
     bool probeAmong(const Vector3& at, const Box3& box, const std::vector<MapObjectCore*>& met,
                     std::vector<MapObjectCore*>* touched);
-    /// probe's verdict on the objects the search of its box met, in the search's order.
-    bool judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met, std::vector<MapObjectCore*>* touched);
+    /// probe's verdict on the objects the search of its box met, in the search's order; those
+    /// outside the box within are passed over when it is given.
+    bool judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met, std::vector<MapObjectCore*>* touched,
+                    const Box3* within = nullptr);
     void advanceWayPoint();
     /// Strikes what the vehicle runs into; the list is read before anything is hit.
     void runOver(const std::vector<MapObjectCore*>& touched);
@@ -316,6 +318,8 @@ private:
     mutable HeadingMemo headingMemo_[2];
     mutable std::uint8_t headingMemoNext_ = 0;
     std::uint64_t rotationAngle_ = 0;
+    /// The drive step's ground search, kept for its list's room; filled anew before each use.
+    GroundSearch ground_;
     Matrix3 rotation_;
     bool rotationValid_ = false;
 };

@@ -207,20 +207,17 @@ bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
 
 bool Vehicle::probeAmong(const Vector3& at, const Box3& box, const std::vector<MapObjectCore*>& met,
                          std::vector<MapObjectCore*>* touched) {
-    std::vector<MapObjectCore*> inBox;
-    for (MapObjectCore* object : met) {
-        if (MapSearch::meetsBox(*object, box)) inBox.push_back(object);
-    }
-    return judgeProbe(at, inBox, touched);
+    return judgeProbe(at, met, touched, &box);
 }
 
 bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met,
-                         std::vector<MapObjectCore*>* touched) {
+                         std::vector<MapObjectCore*>* touched, const Box3* within) {
     const Vector3 saved = worldPosition;
     worldPosition = at;
     bool blocking = false;
     bool overlapping = false;
     for (MapObjectCore* object : met) {
+        if (within != nullptr && !MapSearch::meetsBox(*object, *within)) continue;
         if (touched != nullptr) touched->push_back(object);
         if (!isPassable(*object)) blocking = true;
         // Every object is measured, so the material is that of the last one the footprint meets.
@@ -234,18 +231,21 @@ void Vehicle::searchGround(GroundSearch& ground) {
     ground.valid = false;
     ground.met.clear();
     if (theWorld == nullptr) return;
-    ground.here = footprintBox(worldPosition).ordered();
-    ground.below = footprintBox(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z)).ordered();
-    // A walk meets objects in the order of the cells and regions it covers, whatever the height:
-    // the boxes must cover the same ones, and every region spans the heights 0 to its size.
+    // footprintBox at both heights: the ground plan is the same, only the heights differ.
+    const Box3 plan = footprintBox(worldPosition);
+    const float belowY = worldPosition.y - kMapUnit;
+    ground.here = plan.ordered();
+    ground.below = Box3(plan.x0, toMap(belowY), plan.z0, plan.x1, toMap(belowY + height) + 1, plan.z1).ordered();
+    // A walk meets objects in the order of the cells and regions it covers, whatever the height,
+    // so long as it enters the same regions: every region spans the heights 0 to its size.
     const Box3& a = ground.here;
     const Box3& b = ground.below;
-    const bool sameCells = a.x0 == b.x0 && a.x1 == b.x1 && a.z0 == b.z0 && a.z1 == b.z1;
-    const bool withinRegions = a.y0 >= 0 && b.y0 >= 0 && a.y1 <= MapRegion::kSize && b.y1 <= MapRegion::kSize;
-    if (!sameCells || !withinRegions) return;
+    if (a.y0 < 0 || b.y0 < 0 || a.y1 > MapRegion::kSize || b.y1 > MapRegion::kSize) return;
     ListCollision search;
     search.setBox(Box3(a.x0, std::min(a.y0, b.y0), a.z0, a.x1, std::max(a.y1, b.y1), a.z1));
     searchStamp = search.stamp;
+    // The list keeps its room from step to step.
+    search.results.swap(ground.met);
     theWorld->map.runSearch(search);
     ground.met.swap(search.results);
     ground.valid = true;
@@ -384,7 +384,9 @@ void Vehicle::stepAlongPath() {
     // support test's probe where the vehicle stands.
     bool probedHere = false;
     std::vector<MapObjectCore*> here;
-    GroundSearch ground;
+    GroundSearch& ground = ground_;
+    // Last step's search holds stale positions.
+    ground.valid = false;
     if (!destinationReached && !unconscious) {
         const Matrix3 saved = orientation;
         turnTowards(destination);
