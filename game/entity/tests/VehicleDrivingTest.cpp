@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/MapObjectCore.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/math/DetMath.h"
+#include "engine/math/Transform.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
@@ -697,6 +699,58 @@ TEST_F(VehicleDrivingTest, aDriveSavedPartWayGoesOnExactlyAsTheOneThatWasNotSave
     EXPECT_EQ(stateOf(*copy), atSave);
     steps(*copy, 60);
     EXPECT_EQ(stateOf(*copy), straight);
+}
+
+TEST_F(VehicleDrivingTest, theFootprintTestAgreesWithMeasuringEveryCornerOfTheBox) {
+    DrivenVehicle* v = vehicle();
+    auto footprintMeetsByEveryCorner = [v](const MapObjectCore& object) {
+        const Transform frame(v->orientation, v->worldPosition);
+        float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 corner(static_cast<float>((i & 1) != 0 ? object.farCorner.x : object.position.x) * 0.25f,
+                                 static_cast<float>((i & 2) != 0 ? object.farCorner.y : object.position.y) * 0.25f,
+                                 static_cast<float>((i & 4) != 0 ? object.farCorner.z : object.position.z) * 0.25f);
+            Vector3 local;
+            frame.applyInverse(local, corner);
+            minX = i == 0 ? local.x : std::min(minX, local.x);
+            maxX = i == 0 ? local.x : std::max(maxX, local.x);
+            minZ = i == 0 ? local.z : std::min(minZ, local.z);
+            maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+        }
+        return maxX >= -v->width * 0.5f && minX <= v->width * 0.5f && maxZ >= -v->length * 0.5f &&
+               minZ <= v->length * 0.5f;
+    };
+    std::uint32_t seed = 99u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) % range);
+    };
+    MapObjectCore box;
+    int met = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Level headings, whole quarter turns, and tilted frames with any factors up to one.
+        if (i % 3 == 0) {
+            v->orientation = Vehicle::headingRotation(next(3600) * 0.1 * kDegree);
+        } else if (i % 3 == 1) {
+            v->orientation = Vehicle::headingRotation(next(4) * 90.0 * kDegree);
+        } else {
+            for (int row = 0; row < 3; ++row) {
+                v->orientation.setRow(row, Vector3(next(201) * 0.01f - 1.0f, next(201) * 0.01f - 1.0f,
+                                                   next(201) * 0.01f - 1.0f));
+            }
+        }
+        v->worldPosition = Vector3(20.0f + next(400) * 0.01f, 2.0f, 20.0f + next(400) * 0.01f);
+        box.position = Integer3(72 + static_cast<std::int32_t>(next(16)), 4 + static_cast<std::int32_t>(next(8)),
+                                72 + static_cast<std::int32_t>(next(16)));
+        box.farCorner = box.position + Integer3(static_cast<std::int32_t>(next(12)),
+                                                static_cast<std::int32_t>(next(12)),
+                                                static_cast<std::int32_t>(next(12)));
+        const bool want = footprintMeetsByEveryCorner(box);
+        met += want ? 1 : 0;
+        ASSERT_EQ(v->overlapsFootprintOf(box), want) << "case " << i;
+    }
+    EXPECT_GT(met, 2000) << "both answers are met often";
+    EXPECT_LT(met, 18000);
 }
 
 // ---- A long drive pinned step by step ---------------------------------------------------------

@@ -189,6 +189,9 @@ public:
     bool overlapsFootprint(EntityHandle object) override;
     /// Whether the object's box meets the vehicle's footprint in its own frame; notes its material.
     bool overlapsFootprintOf(MapObjectCore& object);
+    /// Orientation and position small and finite, so the footprint test may measure only the
+    /// corners at the extremes.
+    bool hasPlainFrame() const;
     /// The map objects met at the position are appended to touched; true when one blocks.
     bool collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched);
     /// Free at the position and resting on something one map unit lower.

@@ -161,23 +161,54 @@ bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
     const Transform frame(orientation, worldPosition);
     const Integer3 low = object.position;
     const Integer3 high = object.farCorner;
+    auto corner = [&low, &high](bool highX, bool highY, bool highZ) {
+        return Vector3(static_cast<float>(highX ? high.x : low.x) * kMapUnit,
+                       static_cast<float>(highY ? high.y : low.y) * kMapUnit,
+                       static_cast<float>(highZ ? high.z : low.z) * kMapUnit);
+    };
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    for (int i = 0; i < 8; ++i) {
-        const Vector3 corner(static_cast<float>((i & 1) != 0 ? high.x : low.x) * kMapUnit,
-                             static_cast<float>((i & 2) != 0 ? high.y : low.y) * kMapUnit,
-                             static_cast<float>((i & 4) != 0 ? high.z : low.z) * kMapUnit);
+    if (hasPlainFrame()) {
+        // A local coordinate rises or falls with each corner coordinate by the sign of its factor,
+        // and rounding keeps that order: its extremes lie at the corners those signs pick.
+        const Vector3 right = orientation.row(0);
+        const Vector3 forward = orientation.row(2);
         Vector3 local;
-        frame.applyInverse(local, corner);
-        minX = i == 0 ? local.x : std::min(minX, local.x);
-        maxX = i == 0 ? local.x : std::max(maxX, local.x);
-        minZ = i == 0 ? local.z : std::min(minZ, local.z);
-        maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+        frame.applyInverse(local, corner(right.x < 0.0f, right.y < 0.0f, right.z < 0.0f));
+        minX = local.x;
+        frame.applyInverse(local, corner(right.x >= 0.0f, right.y >= 0.0f, right.z >= 0.0f));
+        maxX = local.x;
+        frame.applyInverse(local, corner(forward.x < 0.0f, forward.y < 0.0f, forward.z < 0.0f));
+        minZ = local.z;
+        frame.applyInverse(local, corner(forward.x >= 0.0f, forward.y >= 0.0f, forward.z >= 0.0f));
+        maxZ = local.z;
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            Vector3 local;
+            frame.applyInverse(local, corner((i & 1) != 0, (i & 2) != 0, (i & 4) != 0));
+            minX = i == 0 ? local.x : std::min(minX, local.x);
+            maxX = i == 0 ? local.x : std::max(maxX, local.x);
+            minZ = i == 0 ? local.z : std::min(minZ, local.z);
+            maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+        }
     }
     const float halfWidth = width * 0.5f;
     const float halfLength = length * 0.5f;
     const bool overlaps = maxX >= -halfWidth && minX <= halfWidth && maxZ >= -halfLength && minZ <= halfLength;
     if (overlaps) recordCollisionMaterial(&object);
     return overlaps;
+}
+
+bool Vehicle::hasPlainFrame() const {
+    // Small finite factors and position: no product overflows and none is not a number.
+    const Vector3 right = orientation.row(0);
+    const Vector3 forward = orientation.row(2);
+    for (float f : {right.x, right.y, right.z, forward.x, forward.y, forward.z}) {
+        if (!(std::fabs(f) <= 16.0f)) return false;
+    }
+    for (float f : {worldPosition.x, worldPosition.y, worldPosition.z}) {
+        if (!(std::fabs(f) <= 1.0e9f)) return false;
+    }
+    return true;
 }
 
 bool Vehicle::overlapsFootprint(EntityHandle object) {
