@@ -321,8 +321,8 @@ private:
     mutable HeadingMemo headingMemo_[2];
     mutable std::uint8_t headingMemoNext_ = 0;
     std::uint64_t rotationAngle_ = 0;
-    /// The drive step's ground search, kept for its list's room; filled anew before each use.
-    GroundSearch ground_;
     Matrix3 rotation_;
     bool rotationValid_ = false;
+    /// The drive step's ground search, kept for its list's room; filled anew before each use.
+    GroundSearch ground_;
 };
