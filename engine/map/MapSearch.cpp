@@ -128,6 +128,26 @@ void MapSearch::setSegment(const Box3& s) {
     boxMode = 0;
 }
 
+namespace {
+
+/// The top of the object as the searches see it: a window counts its lower 5/12 when cut.
+std::int32_t topOf(const MapObjectCore& object, bool cutWindows) {
+    const Integer3& p = object.position;
+    const Integer3& q = object.farCorner;
+    if ((object.flags & TileFlag::kWindow) != 0 && cutWindows) {
+        return static_cast<std::int32_t>(std::int64_t{p.y} + (std::int64_t{q.y} - p.y) * 5 / 12);
+    }
+    return q.y;
+}
+
+bool boxMeetsObject(const Box3& box, const MapObjectCore& object, std::int32_t top) {
+    const Integer3& p = object.position;
+    const Integer3& q = object.farCorner;
+    return box.y0 < top && p.y < box.y1 && box.x0 < q.x && p.x < box.x1 && box.z0 < q.z && p.z < box.z1;
+}
+
+}  // namespace
+
 bool MapSearch::commonHit(MapObjectCore* object, bool wholeWindows) {
     const std::uint16_t f = object->flags;
     if (includeEthereal == 0 && (f & TileFlag::kEthereal) != 0) return false;
@@ -137,14 +157,13 @@ bool MapSearch::commonHit(MapObjectCore* object, bool wholeWindows) {
 
     const Integer3& p = object->position;
     const Integer3& q = object->farCorner;
-    std::int32_t top = q.y;
-    if ((f & TileFlag::kWindow) != 0 && includeEthereal == 0 && !wholeWindows) {
-        top = static_cast<std::int32_t>(std::int64_t{p.y} + (std::int64_t{q.y} - p.y) * 5 / 12);
-    }
-    if (boxMode != 0) {
-        return box.y0 < top && p.y < box.y1 && box.x0 < q.x && p.x < box.x1 && box.z0 < q.z && p.z < box.z1;
-    }
+    const std::int32_t top = topOf(*object, includeEthereal == 0 && !wholeWindows);
+    if (boxMode != 0) return boxMeetsObject(box, *object, top);
     return !Segment3::clipToBox(segment, Box3(p.x, p.y, p.z, q.x, top, q.z)).isZero();
+}
+
+bool MapSearch::meetsBox(const MapObjectCore& object, const Box3& box) {
+    return boxMeetsObject(box, object, topOf(object, true));
 }
 
 void TouchSearch::test(MapObjectCore* object) {

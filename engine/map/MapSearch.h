@@ -47,6 +47,10 @@ public:
 
     /// Box mode over the box (corners ordered per axis).
     void setBox(const Box3& box);
+    /// The box-mode geometry of the common test for a search without ethereal
+    /// objects: whether the object's box (a window's lower 5/12) meets the
+    /// ordered box. Lets one search over a taller box serve several boxes.
+    static bool meetsBox(const MapObjectCore& object, const Box3& box);
     /// Segment mode from start to end: the box becomes the segment's bounding
     /// box grown to cover the end cells (each axis max + 1).
     void setSegment(const Box3& segment);

@@ -21,13 +21,22 @@ bool isNaN(double x) { return x != x; }
 /// Truncated toward zero without a library call; |x| stays below 2^52 here.
 double wholePart(double x) { return static_cast<double>(static_cast<long long>(x)); }
 
+/// True when adding the term, or any smaller one, leaves the sum as it is: the
+/// term is below half the gap from the sum to its nearer neighbour, which is at
+/// least |sum| * 2^-53, with a factor of two to spare. Ending a series there
+/// gives the bits the whole series gives, only sooner.
+bool negligible(double term, double sum) { return std::fabs(term) < std::fabs(sum) * 0x1p-55; }
+
 /// sin on -pi/4..pi/4 (Taylor terms to x^21).
 double sinKernel(double x) {
     const double z = x * x;
+    // Each term is then no larger than the one before, so the first negligible one ends the sum.
+    const bool shrinking = z <= 1.0;
     double term = x;
     double sum = x;
     for (int n = 1; n <= 10; ++n) {
         term *= -z / static_cast<double>((2 * n) * (2 * n + 1));
+        if (shrinking && negligible(term, sum)) break;
         sum += term;
     }
     return sum;
@@ -36,10 +45,12 @@ double sinKernel(double x) {
 /// cos on -pi/4..pi/4 (Taylor terms to x^20).
 double cosKernel(double x) {
     const double z = x * x;
+    const bool shrinking = z <= 1.0;
     double term = 1.0;
     double sum = 1.0;
     for (int n = 1; n <= 10; ++n) {
         term *= -z / static_cast<double>((2 * n - 1) * (2 * n));
+        if (shrinking && negligible(term, sum)) break;
         sum += term;
     }
     return sum;
@@ -167,7 +178,10 @@ double atan(double x) {
     double sum = a;
     for (int n = 3; n <= 41; n += 2) {
         power *= -z;
-        sum += power / static_cast<double>(n);
+        const double term = power / static_cast<double>(n);
+        // z < 1 here: every later term is smaller still.
+        if (negligible(term, sum)) break;
+        sum += term;
     }
     double result = 4.0 * sum;
     if (offset != 0.0) result = offset - result;

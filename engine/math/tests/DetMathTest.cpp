@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "engine/math/DetMath.h"
 
@@ -57,6 +59,133 @@ TEST(DetMathTest, edgesAreDefined) {
     EXPECT_DOUBLE_EQ(detmath::atan(inf), detmath::kPi / 2.0);
     EXPECT_TRUE(std::isnan(detmath::sin(inf)));
     EXPECT_TRUE(std::isnan(detmath::cos(std::nan(""))));
+}
+
+// ---- The series as first written, term by term to the last one: the faster ones must give their bits ----
+
+namespace plain {
+
+double wholePart(double x) { return static_cast<double>(static_cast<long long>(x)); }
+
+double sinKernel(double x) {
+    const double z = x * x;
+    double term = x;
+    double sum = x;
+    for (int n = 1; n <= 10; ++n) {
+        term *= -z / static_cast<double>((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+double cosKernel(double x) {
+    const double z = x * x;
+    double term = 1.0;
+    double sum = 1.0;
+    for (int n = 1; n <= 10; ++n) {
+        term *= -z / static_cast<double>((2 * n - 1) * (2 * n));
+        sum += term;
+    }
+    return sum;
+}
+
+double reduce(double x, int& quadrant) {
+    const double k = wholePart(x * (2.0 / detmath::kPi) + (x < 0.0 ? -0.5 : 0.5));
+    quadrant = static_cast<int>(static_cast<long long>(k) & 3);
+    return ((x - k * 1.57079632673412561417e+00) - k * 6.07710050650619224932e-11) - k * 2.02226624879595063154e-21;
+}
+
+double sin(double x) {
+    if (std::isnan(x) || std::isinf(x)) return std::numeric_limits<double>::quiet_NaN();
+    int q = 0;
+    const double r = reduce(x, q);
+    const double values[4] = {sinKernel(r), cosKernel(r), -sinKernel(r), -cosKernel(r)};
+    return values[q];
+}
+
+double cos(double x) {
+    if (std::isnan(x) || std::isinf(x)) return std::numeric_limits<double>::quiet_NaN();
+    int q = 0;
+    const double r = reduce(x, q);
+    const double values[4] = {cosKernel(r), -sinKernel(r), -cosKernel(r), sinKernel(r)};
+    return values[q];
+}
+
+double atan(double x) {
+    if (std::isnan(x)) return x;
+    if (std::isinf(x)) return x > 0.0 ? detmath::kPi / 2.0 : -detmath::kPi / 2.0;
+    const bool negative = x < 0.0;
+    double a = negative ? -x : x;
+    double offset = 0.0;
+    if (a > 1.0) {
+        a = 1.0 / a;
+        offset = detmath::kPi / 2.0;
+    }
+    for (int i = 0; i < 2; ++i) a = a / (1.0 + std::sqrt(1.0 + a * a));
+    const double z = a * a;
+    double power = a;
+    double sum = a;
+    for (int n = 3; n <= 41; n += 2) {
+        power *= -z;
+        sum += power / static_cast<double>(n);
+    }
+    double result = 4.0 * sum;
+    if (offset != 0.0) result = offset - result;
+    return negative ? -result : result;
+}
+
+double atan2(double y, double x) {
+    if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0.0 && y == 0.0) return 0.0;
+    if (x == 0.0) return y > 0.0 ? detmath::kPi / 2.0 : -detmath::kPi / 2.0;
+    const double a = atan(y / x);
+    if (x > 0.0) return a;
+    return y >= 0.0 ? a + detmath::kPi : a - detmath::kPi;
+}
+
+}  // namespace plain
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfInput) {
+    std::mt19937_64 random(20261213u);
+    auto anyBits = [&random] {
+        const std::uint64_t bits = random();
+        double x = 0.0;
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    };
+    auto within = [&random](double low, double high) {
+        return low + (high - low) * (static_cast<double>(random() >> 11) * 0x1p-53);
+    };
+    // Every exponent, the game's ranges of angles and slopes, tiny ones, and the edges of the
+    // series' ranges (quarter turns, slopes near 1).
+    std::vector<double> inputs = {0.0, -0.0, 1.0, -1.0, detmath::kPi / 4.0, detmath::kPi / 2.0, 1e-300,
+                                  4.9e-324, 2.2250738585072014e-308, 1e300};
+    for (int i = 0; i < 40000; ++i) {
+        inputs.push_back(anyBits());
+        inputs.push_back(within(-8.0, 8.0));
+        inputs.push_back(within(-1.0, 1.0) * std::ldexp(1.0, -static_cast<int>(random() % 60)));
+        inputs.push_back(std::nextafter(detmath::kPi / 4.0 * static_cast<double>(random() % 9), within(-1e3, 1e3)));
+        inputs.push_back(within(0.95, 1.05));
+    }
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const double x = inputs[i];
+        const double y = inputs[(i * 7 + 3) % inputs.size()];
+        // The quarter-turn count of sin and cos holds angles below 2^52 only.
+        const bool turns = std::fabs(x) < 1e15;
+        const bool same = (!turns || (bitsOf(detmath::sin(x)) == bitsOf(plain::sin(x)) &&
+                                      bitsOf(detmath::cos(x)) == bitsOf(plain::cos(x)))) &&
+                          bitsOf(detmath::atan(x)) == bitsOf(plain::atan(x)) &&
+                          bitsOf(detmath::atan2(y, x)) == bitsOf(plain::atan2(y, x));
+        if (!same && ++mismatches <= 5) ADD_FAILURE() << "differs at x " << x << " y " << y;
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/map/MapObjectCore.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/math/DetMath.h"
+#include "engine/math/Transform.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
@@ -696,6 +699,144 @@ TEST_F(VehicleDrivingTest, aDriveSavedPartWayGoesOnExactlyAsTheOneThatWasNotSave
     EXPECT_EQ(stateOf(*copy), atSave);
     steps(*copy, 60);
     EXPECT_EQ(stateOf(*copy), straight);
+}
+
+TEST_F(VehicleDrivingTest, theFootprintTestAgreesWithMeasuringEveryCornerOfTheBox) {
+    DrivenVehicle* v = vehicle();
+    auto footprintMeetsByEveryCorner = [v](const MapObjectCore& object) {
+        const Transform frame(v->orientation, v->worldPosition);
+        float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 corner(static_cast<float>((i & 1) != 0 ? object.farCorner.x : object.position.x) * 0.25f,
+                                 static_cast<float>((i & 2) != 0 ? object.farCorner.y : object.position.y) * 0.25f,
+                                 static_cast<float>((i & 4) != 0 ? object.farCorner.z : object.position.z) * 0.25f);
+            Vector3 local;
+            frame.applyInverse(local, corner);
+            minX = i == 0 ? local.x : std::min(minX, local.x);
+            maxX = i == 0 ? local.x : std::max(maxX, local.x);
+            minZ = i == 0 ? local.z : std::min(minZ, local.z);
+            maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+        }
+        return maxX >= -v->width * 0.5f && minX <= v->width * 0.5f && maxZ >= -v->length * 0.5f &&
+               minZ <= v->length * 0.5f;
+    };
+    std::uint32_t seed = 99u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) % range);
+    };
+    MapObjectCore box;
+    int met = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Level headings, whole quarter turns, and tilted frames with any factors up to one.
+        if (i % 3 == 0) {
+            v->orientation = Vehicle::headingRotation(next(3600) * 0.1 * kDegree);
+        } else if (i % 3 == 1) {
+            v->orientation = Vehicle::headingRotation(next(4) * 90.0 * kDegree);
+        } else {
+            for (int row = 0; row < 3; ++row) {
+                v->orientation.setRow(row, Vector3(next(201) * 0.01f - 1.0f, next(201) * 0.01f - 1.0f,
+                                                   next(201) * 0.01f - 1.0f));
+            }
+        }
+        v->worldPosition = Vector3(20.0f + next(400) * 0.01f, 2.0f, 20.0f + next(400) * 0.01f);
+        box.position = Integer3(72 + static_cast<std::int32_t>(next(16)), 4 + static_cast<std::int32_t>(next(8)),
+                                72 + static_cast<std::int32_t>(next(16)));
+        box.farCorner = box.position + Integer3(static_cast<std::int32_t>(next(12)),
+                                                static_cast<std::int32_t>(next(12)),
+                                                static_cast<std::int32_t>(next(12)));
+        const bool want = footprintMeetsByEveryCorner(box);
+        met += want ? 1 : 0;
+        ASSERT_EQ(v->overlapsFootprintOf(box), want) << "case " << i;
+    }
+    EXPECT_GT(met, 2000) << "both answers are met often";
+    EXPECT_LT(met, 18000);
+}
+
+// ---- A long drive pinned step by step ---------------------------------------------------------
+
+/// FNV-1a over the bytes of every value fed to it.
+struct TraceHash {
+    template <typename T>
+    void add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    }
+    void add(const Vector3& v) {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+    void addText(const char* text) {
+        for (; *text != '\0'; ++text) add(*text);
+        add('\0');
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+};
+
+TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
+    // A fixed generator: the ground, the things on it and the orders come out alike on every build.
+    std::uint32_t seed = 12345u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    // Kerbs one or two units high, and walls, on the floor of the first region.
+    for (int i = 0; i < 24; ++i) {
+        const auto x = static_cast<std::int32_t>(16 + next(200));
+        const auto z = static_cast<std::int32_t>(16 + next(200));
+        const auto rise = static_cast<std::int32_t>(i % 3 == 2 ? 12 : 1 + next(2));
+        // The start stays clear.
+        if (std::abs(x - 112) < 40 && std::abs(z - 112) < 40) continue;
+        ASSERT_NE(maptest::placeTile(world->map, 1, {x, 8, z},
+                                     {x + 4 + static_cast<std::int32_t>(next(24)), 8 + rise,
+                                      z + 4 + static_cast<std::int32_t>(next(24))}),
+                  nullptr);
+    }
+    std::vector<Obstacle*> obstacles;
+    for (int i = 0; i < 16; ++i) {
+        const Vector3 at(6.0f + static_cast<float>(next(52)), 2.0f, 6.0f + static_cast<float>(next(52)));
+        if (std::fabs(at.x - 32.0f) < 6.0f && std::fabs(at.z - 32.0f) < 6.0f) continue;
+        Obstacle* o = obstacle(at, Integer3(2 + static_cast<std::int32_t>(next(4)), 8, 2));
+        o->actor = i % 4 != 0;
+        if (i % 4 == 1) o->flags |= 0x0001;
+        obstacles.push_back(o);
+    }
+    DrivenVehicle* v = vehicle(Vector3(32.0f, 2.5f, 32.0f));
+    seatDriver(*v);
+    v->maxRunSpeed = 40.0f;
+
+    TraceHash trace;
+    int idle = 0;
+    for (int step = 0; step < 3000; ++step) {
+        // Now and then it stands a while without orders, or is lifted to fall.
+        if (v->destinationReached && idle == 0 && next(3) == 0) {
+            idle = 1 + static_cast<int>(next(30));
+            if (next(2) == 0) v->worldPosition.y += 0.1f * static_cast<float>(1 + next(20));
+        }
+        if (idle > 0) --idle;
+        if (v->destinationReached && idle == 0) {
+            const int points = 1 + static_cast<int>(next(3));
+            for (int p = 0; p < points; ++p) {
+                const Vector3 to(4.0f + static_cast<float>(next(5600)) * 0.01f, 2.0f,
+                                 4.0f + static_cast<float>(next(5600)) * 0.01f);
+                std::int32_t option = p == 0 ? 0 : Vehicle::kMoveAppend;
+                if (next(3) == 0) option |= Vehicle::kMoveRun;
+                v->moveTo(to, option);
+            }
+        }
+        v->stepAlongPath();
+        trace.add(v->worldPosition);
+        trace.add(v->velocity);
+        for (int row = 0; row < 3; ++row) trace.add(v->orientation.row(row));
+        trace.add(v->destinationReached);
+        trace.add(v->route.size());
+        trace.addText(v->collisionMaterial.c_str());
+    }
+    for (Obstacle* o : obstacles) trace.add(o->blows);
+    // Pinned before the drive step was made faster: any change of result shows here.
+    EXPECT_EQ(trace.hash, 0x6dcdcb7e8e23405full);
 }
 
 }  // namespace

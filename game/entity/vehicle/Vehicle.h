@@ -192,6 +192,9 @@ public:
     bool overlapsFootprint(EntityHandle object) override;
     /// Whether the object's box meets the vehicle's footprint in its own frame; notes its material.
     bool overlapsFootprintOf(MapObjectCore& object);
+    /// Orientation and position small and finite, so the footprint test may measure only the
+    /// corners at the extremes.
+    bool hasPlainFrame() const;
     /// The map objects met at the position are appended to touched; true when one blocks.
     bool collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched);
     /// Free at the position and resting on something one map unit lower.
@@ -210,11 +213,30 @@ public:
     /// A seated driver that is unconscious neither steers nor reaches way points.
     bool driverIsUnconscious();
     float speedLimit();
+    /// One walk of the map serving the probes at the position and one map unit lower.
+    struct GroundSearch {
+        Box3 here;
+        Box3 below;
+        /// What a search of a box holding both met, in the order of its walk.
+        std::vector<MapObjectCore*> met;
+        bool valid = false;
+    };
+    /// Searches both boxes of the present heading at once when their walks meet the same
+    /// objects in the same order (they differ in height only); else leaves the search invalid.
+    void searchGround(GroundSearch& ground);
     /// Standing at its position, or wedged in an obstacle there. probedHere: the position was
     /// probed already with the present heading, found free, and here holds what it touched.
-    bool isSupported(bool probedHere, std::vector<MapObjectCore*>& here);
+    /// A valid ground search made with the present heading stands in for the map searches.
+    bool isSupported(bool probedHere, std::vector<MapObjectCore*>& here, const GroundSearch& ground);
     /// collidesAt, keeping the touched objects only when given a list.
     bool probe(const Vector3& at, std::vector<MapObjectCore*>* touched);
+    /// probe, over what the search of a box holding the footprint's box met.
+    bool probeAmong(const Vector3& at, const Box3& box, const std::vector<MapObjectCore*>& met,
+                    std::vector<MapObjectCore*>* touched);
+    /// probe's verdict on the objects the search of its box met, in the search's order; those
+    /// outside the box within are passed over when it is given.
+    bool judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met, std::vector<MapObjectCore*>* touched,
+                    const Box3* within = nullptr);
     void advanceWayPoint();
     /// Strikes what the vehicle runs into; the list is read before anything is hit.
     void runOver(const std::vector<MapObjectCore*>& touched);
@@ -292,4 +314,24 @@ private:
 
     /// A read stored an action its sequence does not show yet.
     bool actionAfterRead_ = false;
+    /// headingOf through a memo of its last direction.
+    double memoHeadingOf(float x, float z) const;
+    /// headingRotation through a memo of its last angle.
+    const Matrix3& memoHeadingRotation(double angle);
+
+    // Memos of the last heading asked for and the last rotation built. Keyed by the exact bits of
+    // their inputs, they answer what the functions would, so a saved game needs none of them.
+    struct HeadingMemo {
+        std::uint32_t x = 0;
+        std::uint32_t z = 0;
+        double heading = 0.0;
+        bool valid = false;
+    };
+    mutable HeadingMemo headingMemo_[2];
+    mutable std::uint8_t headingMemoNext_ = 0;
+    std::uint64_t rotationAngle_ = 0;
+    Matrix3 rotation_;
+    bool rotationValid_ = false;
+    /// The drive step's ground search, kept for its list's room; filled anew before each use.
+    GroundSearch ground_;
 };

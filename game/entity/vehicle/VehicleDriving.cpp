@@ -5,8 +5,10 @@
 // attack resolution.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/DetMath.h"
 #include "engine/math/Saturate.h"
@@ -71,7 +73,30 @@ double Vehicle::headingOf(float x, float z) {
 
 double Vehicle::heading() const {
     const Vector3 forward = orientation.row(2);
-    return headingOf(forward.x, forward.z);
+    return memoHeadingOf(forward.x, forward.z);
+}
+
+double Vehicle::memoHeadingOf(float x, float z) const {
+    // Two entries: a step asks for the forward axis and for the way to the next point.
+    const auto bitsX = std::bit_cast<std::uint32_t>(x);
+    const auto bitsZ = std::bit_cast<std::uint32_t>(z);
+    for (const HeadingMemo& memo : headingMemo_) {
+        if (memo.valid && memo.x == bitsX && memo.z == bitsZ) return memo.heading;
+    }
+    HeadingMemo& memo = headingMemo_[headingMemoNext_];
+    headingMemoNext_ = static_cast<std::uint8_t>(1 - headingMemoNext_);
+    memo = HeadingMemo{bitsX, bitsZ, headingOf(x, z), true};
+    return memo.heading;
+}
+
+const Matrix3& Vehicle::memoHeadingRotation(double angle) {
+    const auto bits = std::bit_cast<std::uint64_t>(angle);
+    if (!rotationValid_ || rotationAngle_ != bits) {
+        rotation_ = headingRotation(angle);
+        rotationAngle_ = bits;
+        rotationValid_ = true;
+    }
+    return rotation_;
 }
 
 Matrix3 Vehicle::headingRotation(double angle) {
@@ -88,7 +113,7 @@ void Vehicle::turnTowards(const Vector3& target) {
         dx = -dx;
         dz = -dz;
     }
-    const double wanted = headingOf(dx, dz);
+    const double wanted = memoHeadingOf(dx, dz);
     double difference = wanted - current;
     if (difference > detmath::kPi) {
         difference -= kTwoPi;
@@ -107,7 +132,7 @@ void Vehicle::turnTowards(const Vector3& target) {
         while (turned < 0.0) turned += kTwoPi;
         while (turned >= kTwoPi) turned -= kTwoPi;
     }
-    orientation = headingRotation(turned);
+    orientation = memoHeadingRotation(turned);
     turnReached = turned == wanted;
 }
 
@@ -136,23 +161,54 @@ bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
     const Transform frame(orientation, worldPosition);
     const Integer3 low = object.position;
     const Integer3 high = object.farCorner;
+    auto corner = [&low, &high](bool highX, bool highY, bool highZ) {
+        return Vector3(static_cast<float>(highX ? high.x : low.x) * kMapUnit,
+                       static_cast<float>(highY ? high.y : low.y) * kMapUnit,
+                       static_cast<float>(highZ ? high.z : low.z) * kMapUnit);
+    };
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    for (int i = 0; i < 8; ++i) {
-        const Vector3 corner(static_cast<float>((i & 1) != 0 ? high.x : low.x) * kMapUnit,
-                             static_cast<float>((i & 2) != 0 ? high.y : low.y) * kMapUnit,
-                             static_cast<float>((i & 4) != 0 ? high.z : low.z) * kMapUnit);
+    if (hasPlainFrame()) {
+        // A local coordinate rises or falls with each corner coordinate by the sign of its factor,
+        // and rounding keeps that order: its extremes lie at the corners those signs pick.
+        const Vector3 right = orientation.row(0);
+        const Vector3 forward = orientation.row(2);
         Vector3 local;
-        frame.applyInverse(local, corner);
-        minX = i == 0 ? local.x : std::min(minX, local.x);
-        maxX = i == 0 ? local.x : std::max(maxX, local.x);
-        minZ = i == 0 ? local.z : std::min(minZ, local.z);
-        maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+        frame.applyInverse(local, corner(right.x < 0.0f, right.y < 0.0f, right.z < 0.0f));
+        minX = local.x;
+        frame.applyInverse(local, corner(right.x >= 0.0f, right.y >= 0.0f, right.z >= 0.0f));
+        maxX = local.x;
+        frame.applyInverse(local, corner(forward.x < 0.0f, forward.y < 0.0f, forward.z < 0.0f));
+        minZ = local.z;
+        frame.applyInverse(local, corner(forward.x >= 0.0f, forward.y >= 0.0f, forward.z >= 0.0f));
+        maxZ = local.z;
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            Vector3 local;
+            frame.applyInverse(local, corner((i & 1) != 0, (i & 2) != 0, (i & 4) != 0));
+            minX = i == 0 ? local.x : std::min(minX, local.x);
+            maxX = i == 0 ? local.x : std::max(maxX, local.x);
+            minZ = i == 0 ? local.z : std::min(minZ, local.z);
+            maxZ = i == 0 ? local.z : std::max(maxZ, local.z);
+        }
     }
     const float halfWidth = width * 0.5f;
     const float halfLength = length * 0.5f;
     const bool overlaps = maxX >= -halfWidth && minX <= halfWidth && maxZ >= -halfLength && minZ <= halfLength;
     if (overlaps) recordCollisionMaterial(&object);
     return overlaps;
+}
+
+bool Vehicle::hasPlainFrame() const {
+    // Small finite factors and position: no product overflows and none is not a number.
+    const Vector3 right = orientation.row(0);
+    const Vector3 forward = orientation.row(2);
+    for (float f : {right.x, right.y, right.z, forward.x, forward.y, forward.z}) {
+        if (!(std::fabs(f) <= 16.0f)) return false;
+    }
+    for (float f : {worldPosition.x, worldPosition.y, worldPosition.z}) {
+        if (!(std::fabs(f) <= 1.0e9f)) return false;
+    }
+    return true;
 }
 
 bool Vehicle::overlapsFootprint(EntityHandle object) {
@@ -172,16 +228,27 @@ bool Vehicle::collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched
 
 bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
     if (theWorld == nullptr) return false;
-    const Vector3 saved = worldPosition;
-    worldPosition = at;
     ListCollision search;
     search.setBox(footprintBox(at));
     // Already visited: the vehicle never meets itself.
     searchStamp = search.stamp;
     theWorld->map.runSearch(search);
+    return judgeProbe(at, search.results, touched);
+}
+
+bool Vehicle::probeAmong(const Vector3& at, const Box3& box, const std::vector<MapObjectCore*>& met,
+                         std::vector<MapObjectCore*>* touched) {
+    return judgeProbe(at, met, touched, &box);
+}
+
+bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met,
+                         std::vector<MapObjectCore*>* touched, const Box3* within) {
+    const Vector3 saved = worldPosition;
+    worldPosition = at;
     bool blocking = false;
     bool overlapping = false;
-    for (MapObjectCore* object : search.results) {
+    for (MapObjectCore* object : met) {
+        if (within != nullptr && !MapSearch::meetsBox(*object, *within)) continue;
         if (touched != nullptr) touched->push_back(object);
         if (!isPassable(*object)) blocking = true;
         // Every object is measured, so the material is that of the last one the footprint meets.
@@ -191,10 +258,41 @@ bool Vehicle::probe(const Vector3& at, std::vector<MapObjectCore*>* touched) {
     return blocking && overlapping;
 }
 
-bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here) {
+void Vehicle::searchGround(GroundSearch& ground) {
+    ground.valid = false;
+    ground.met.clear();
+    if (theWorld == nullptr) return;
+    // footprintBox at both heights: the ground plan is the same, only the heights differ.
+    const Box3 plan = footprintBox(worldPosition);
+    const float belowY = worldPosition.y - kMapUnit;
+    ground.here = plan.ordered();
+    ground.below = Box3(plan.x0, toMap(belowY), plan.z0, plan.x1, toMap(belowY + height) + 1, plan.z1).ordered();
+    // A walk meets objects in the order of the cells and regions it covers, whatever the height,
+    // so long as it enters the same regions: every region spans the heights 0 to its size.
+    const Box3& a = ground.here;
+    const Box3& b = ground.below;
+    if (a.y0 < 0 || b.y0 < 0 || a.y1 > MapRegion::kSize || b.y1 > MapRegion::kSize) return;
+    ListCollision search;
+    search.setBox(Box3(a.x0, std::min(a.y0, b.y0), a.z0, a.x1, std::max(a.y1, b.y1), a.z1));
+    searchStamp = search.stamp;
+    // The list keeps its room from step to step.
+    search.results.swap(ground.met);
+    theWorld->map.runSearch(search);
+    ground.met.swap(search.results);
+    ground.valid = true;
+}
+
+bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here, const GroundSearch& ground) {
     // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
-    if (!probedHere && collidesAt(worldPosition, here)) return true;
-    if (probe(Vector3(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z), nullptr)) return true;
+    if (!probedHere) {
+        const bool wedged = ground.valid ? probeAmong(worldPosition, ground.here, ground.met, &here)
+                                         : collidesAt(worldPosition, here);
+        if (wedged) return true;
+    }
+    const Vector3 below(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z);
+    const bool standing =
+        ground.valid ? probeAmong(below, ground.below, ground.met, nullptr) : probe(below, nullptr);
+    if (standing) return true;
     // Probed last at the position itself: the material is the one that probe leaves.
     for (MapObjectCore* object : here) overlapsFootprintOf(*object);
     return false;
@@ -317,18 +415,27 @@ void Vehicle::stepAlongPath() {
     // support test's probe where the vehicle stands.
     bool probedHere = false;
     std::vector<MapObjectCore*> here;
+    GroundSearch& ground = ground_;
+    // Last step's search holds stale positions.
+    ground.valid = false;
     if (!destinationReached && !unconscious) {
         const Matrix3 saved = orientation;
         turnTowards(destination);
-        if (probe(worldPosition, &here)) {
+        searchGround(ground);
+        const bool blocked =
+            ground.valid ? probeAmong(worldPosition, ground.here, ground.met, &here) : probe(worldPosition, &here);
+        if (blocked) {
             orientation = saved;
             here.clear();
+            // Searched with the trial heading, given up.
+            ground.valid = false;
         } else {
             probedHere = true;
         }
     }
+    if (!ground.valid) searchGround(ground);
 
-    const bool supported = isSupported(probedHere, here);
+    const bool supported = isSupported(probedHere, here, ground);
     const bool resting = destinationReached && supported;
 
     const Vector3 right = orientation.row(0);
