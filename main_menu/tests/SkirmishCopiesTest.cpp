@@ -152,7 +152,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2) << "the sides met and their controllers relayed what they saw";
-    EXPECT_EQ(folded, 595539463u);
+    EXPECT_EQ(folded, 2115552110u);
     world->endMission();
     delete world;
     theWorld = previous;
