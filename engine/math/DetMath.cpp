@@ -18,8 +18,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool isNaN(double x) { return x != x; }
 
-/// Truncated toward zero without a library call; |x| stays below 2^52 here.
-double wholePart(double x) { return static_cast<double>(static_cast<long long>(x)); }
+/// Truncated toward zero without a library call. From 2^52 up every double is
+/// whole already, and converting one past 2^63 to an integer is undefined.
+double wholePart(double x) {
+    if (!(x < 0x1p52 && x > -0x1p52)) return x;
+    return static_cast<double>(static_cast<long long>(x));
+}
 
 /// True when adding the term, or any smaller one, leaves the sum as it is: the
 /// term is below half the gap from the sum to its nearer neighbour, which is at
@@ -58,6 +62,10 @@ double cosKernel(double x) {
 
 /// x - k * pi / 2 with k the nearest integer, and k modulo 4.
 double reduceQuarterTurns(double x, int& quadrant) {
+    // Past 2^52 neighbouring doubles lie a whole unit or more apart, so the
+    // angle means little; an exact remainder keeps the answer a sine or cosine
+    // (and the same on every machine) instead of a series run far off its range.
+    if (!(x < 0x1p52 && x > -0x1p52)) x = std::fmod(x, 2.0 * kPi);
     const double k = wholePart(x * (2.0 / kPi) + (x < 0.0 ? -0.5 : 0.5));
     quadrant = static_cast<int>(static_cast<long long>(k) & 3);
     return ((x - k * kHalfPiHi) - k * kHalfPiMid) - k * kHalfPiLo;

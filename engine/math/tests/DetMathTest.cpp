@@ -61,6 +61,20 @@ TEST(DetMathTest, edgesAreDefined) {
     EXPECT_TRUE(std::isnan(detmath::cos(std::nan(""))));
 }
 
+// A file can hold any angle or power: values past what a 64-bit integer holds
+// once went through integer conversions the sanitizer reports as undefined.
+TEST(DetMathTest, hugeArgumentsGiveDefinedAnswers) {
+    for (const double x : {0x1p52, 0x1p63, 0x1p64, 1e300, -1e300, -0x1p63 * 3.0}) {
+        const double s = detmath::sin(x);
+        const double c = detmath::cos(x);
+        EXPECT_TRUE(s >= -1.5 && s <= 1.5) << x;
+        EXPECT_TRUE(c >= -1.5 && c <= 1.5) << x;
+        EXPECT_EQ(detmath::sin(x), s) << "the same answer every time";
+    }
+    EXPECT_EQ(detmath::pow(2.0, 1e300), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(detmath::pow(0.5, 1e300), 0.0);
+}
+
 // ---- The series as first written, term by term to the last one: the faster ones must give their bits ----
 
 namespace plain {
