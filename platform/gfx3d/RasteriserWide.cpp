@@ -2,7 +2,9 @@
 
 // GCC 12 reports the intrinsics' deliberately undefined pass-through
 // operands as maybe uninitialized once they are inlined at -O2.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
