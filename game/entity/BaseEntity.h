@@ -50,6 +50,11 @@ public:
     void updateDirectionFrame();
     /// Refiles the entity in the map under its position plus the foot offset.
     void updateMapCells();
+    /// The map box and screen extents from the position plus the foot offset, without filing.
+    void placeBox();
+    /// Moves the entity to the point: refiled when the map has it, otherwise
+    /// only its box and screen extents follow (its caller files it).
+    void placeAtPoint(const Vector3& at);
     /// The direction count of the current sequence's animation (1 without one).
     std::int32_t directionCount() const;
     /// The orientation becomes the rotation about the up axis of the shown direction.

@@ -38,23 +38,13 @@ bool isReadMode(const EntityStream& s) { return s.mode == EntityStream::Read; }
 
 namespace {
 
-/// The box from the position alone, without filing the entity in the map.
-void placeBox(Entity& e) {
-    const Vector3 foot = e.worldPosition + e.drawingOffset;
-    const Integer3 corner(static_cast<std::int32_t>(foot.x * 4.0f), static_cast<std::int32_t>(foot.y * 4.0f),
-                          static_cast<std::int32_t>(foot.z * 4.0f));
-    e.farCorner = e.farCorner + (corner - e.position);
-    e.position = corner;
-    e.updateScreenExtents();
-}
-
 /// The placement rule of a read position: refiled when filed, else the box
 /// moves and the entity is filed when it was stored as filed.
 void placeAfterRead(Entity& e, bool storedBound) {
     if (!e.footprint.isZero() || storedBound) {
         e.updateMapCells();
     } else {
-        placeBox(e);
+        e.placeBox();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/map/MapManager.h"
+#include "engine/map/MapProjection.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
 #include "game/entity/Entity.h"
@@ -264,14 +265,27 @@ bool BaseEntity::placeable(const Vector3& p) {
     return true;
 }
 
-void BaseEntity::updateMapCells() {
-    if (deleted) return;
+void BaseEntity::placeBox() {
     const Vector3 foot = worldPosition + drawingOffset;
-    const Integer3 corner(static_cast<std::int32_t>(foot.x * 4.0f), static_cast<std::int32_t>(foot.y * 4.0f),
-                          static_cast<std::int32_t>(foot.z * 4.0f));
+    const Integer3 corner(MapProjection::truncate(foot.x * 4.0f), MapProjection::truncate(foot.y * 4.0f),
+                          MapProjection::truncate(foot.z * 4.0f));
     farCorner = farCorner + (corner - position);
     position = corner;
     updateScreenExtents();
+}
+
+void BaseEntity::placeAtPoint(const Vector3& at) {
+    worldPosition = at;
+    if (!footprint.isZero()) {
+        updateMapCells();
+        return;
+    }
+    placeBox();
+}
+
+void BaseEntity::updateMapCells() {
+    if (deleted) return;
+    placeBox();
     if (theWorld != nullptr) {
         theWorld->map.moveObject(this, Box3(position.x, position.y, position.z, farCorner.x, farCorner.y, farCorner.z));
     }

@@ -20,20 +20,6 @@ Entity* liveEntity(EntityHandle handle) {
     return entity == theWorld->getNullEntity() ? nullptr : entity;
 }
 
-/// Puts the entity at p: re-filed when the map has it, otherwise only its box
-/// and screen extents follow (its caller adds it to the map).
-void moveEntityTo(Entity* entity, const Vector3& p) {
-    entity->worldPosition = p;
-    if (!entity->footprint.isZero()) {
-        entity->updateMapCells();
-        return;
-    }
-    const Integer3 corner = toMapUnits(p + entity->drawingOffset);
-    entity->farCorner = entity->farCorner + (corner - entity->position);
-    entity->position = corner;
-    entity->updateScreenExtents();
-}
-
 /// Anything (tiles and entities, Trellis included, windows by their lower
 /// 5/12) touching the box other than the entity itself.
 bool somethingTouches(Entity* entity, const Box3& box) {
@@ -205,14 +191,14 @@ bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
     if (entity == nullptr) return false;
     Vector3 p = pos;
     if (!findFreeSpot(handle, p)) return false;
-    moveEntityTo(entity, p);
+    entity->placeAtPoint(p);
     return true;
 }
 
 bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
     Entity* entity = liveEntity(handle);
     if (entity == nullptr || entity->deleted || !entity->canStandAt(pos, 1)) return false;
-    moveEntityTo(entity, pos);
+    entity->placeAtPoint(pos);
     return true;
 }
 
@@ -243,7 +229,7 @@ EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vect
         if (liveEntity(split) != nullptr) result = split;
     }
     Entity* lying = result.resolve();
-    moveEntityTo(lying, pos);
+    lying->placeAtPoint(pos);
     lying->updateMapCells();
     return result;
 }

@@ -83,17 +83,7 @@ MapObjectCore* Actor::firstTouchAt(const Vector3& at) {
     return search.result;
 }
 
-void Actor::placeAt(const Vector3& at) {
-    worldPosition = at;
-    if (!footprint.isZero()) {
-        updateMapCells();
-        return;
-    }
-    const Integer3 corner = cellOf(at + drawingOffset);
-    farCorner = farCorner + (corner - position);
-    position = corner;
-    updateScreenExtents();
-}
+void Actor::placeAt(const Vector3& at) { placeAtPoint(at); }
 
 void Actor::faceAlong(const Vector3& direction) {
     orientation.setLookAlong(direction);

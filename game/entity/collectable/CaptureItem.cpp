@@ -53,17 +53,7 @@ void CaptureItem::start() {
 }
 
 void CaptureItem::placeAt(const Vector3& p) {
-    worldPosition = p;
-    if (!footprint.isZero()) {
-        updateMapCells();
-        return;
-    }
-    const Vector3 foot = p + drawingOffset;
-    const Integer3 corner(saturateFloatToInt32(foot.x * 4.0f), saturateFloatToInt32(foot.y * 4.0f),
-                          saturateFloatToInt32(foot.z * 4.0f));
-    farCorner = farCorner + (corner - position);
-    position = corner;
-    updateScreenExtents();
+    placeAtPoint(p);
 }
 
 void CaptureItem::restorePosition() {

@@ -41,20 +41,6 @@ std::int32_t toMap(float value) { return saturateFloatToInt32(static_cast<double
 
 bool isLarge(Entity& entity) { return getAppearanceSizeClass(entity.itemType) == "large"; }
 
-/// Part 0.4's placing: a bound entity is filed again, a loose one gets its map box and screen extents.
-void placeEntity(Entity& entity, const Vector3& at) {
-    entity.worldPosition = at;
-    if (!entity.footprint.isZero()) {
-        entity.updateMapCells();
-        return;
-    }
-    const Vector3 foot = at + entity.drawingOffset;
-    const Integer3 corner(toMap(foot.x), toMap(foot.y), toMap(foot.z));
-    entity.farCorner = entity.farCorner + (corner - entity.position);
-    entity.position = corner;
-    entity.updateScreenExtents();
-}
-
 }  // namespace
 
 // ---- Headings --------------------------------------------------------------------------------
@@ -505,13 +491,13 @@ void Vehicle::stepAlongPath() {
 }
 
 void Vehicle::carryTo(const Vector3& at) {
-    placeEntity(*this, at);
+    this->placeAtPoint(at);
     // A stale weapon handle is only passed over; stale seats are emptied.
-    if (Entity* weapon = liveEntity(mainWeapon)) placeEntity(*weapon, at);
-    if (Entity* seated = resolveSeat(driver)) placeEntity(*seated, at);
-    if (Entity* seated = resolveSeat(gunner)) placeEntity(*seated, at);
+    if (Entity* weapon = liveEntity(mainWeapon)) weapon->placeAtPoint(at);
+    if (Entity* seated = resolveSeat(driver)) seated->placeAtPoint(at);
+    if (Entity* seated = resolveSeat(gunner)) seated->placeAtPoint(at);
     for (std::int32_t i = 0; i < std::clamp(passengerSeats, 0, kSeatCount); ++i) {
-        if (Entity* seated = resolveSeat(seats[i])) placeEntity(*seated, at);
+        if (Entity* seated = resolveSeat(seats[i])) seated->placeAtPoint(at);
     }
 }
 
