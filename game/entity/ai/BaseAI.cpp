@@ -24,7 +24,6 @@ namespace {
 
 using aibinary::transferReference;
 
-constexpr const char* kStreamSource = "game/entity/estream";
 constexpr std::int32_t kBinaryVersion = 1;
 constexpr float kPerceptionScale = 0.000061036f;
 
@@ -366,15 +365,10 @@ void BaseAI::readTagged(BIStream& in) {
 
 void BaseAI::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
-    std::int32_t version = kBinaryVersion;
-    transfer(pair, version);
     if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning(kStreamSource, 328, "incorrect version");
-            pair.input->setState(Stream::kFail);
-            return;
-        }
+        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
+    } else {
+        pair.output->writeInt(kBinaryVersion);
     }
     transfer(pair, itemType);
     transfer(pair, playerIndex);

@@ -22,7 +22,6 @@ using aibinary::readHandle;
 using aibinary::transferReference;
 using aibinary::writeHandle;
 
-constexpr const char* kStreamSource = "game/entity/estream";
 
 float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
@@ -422,16 +421,10 @@ void Controller::readState(BIStream& in) {
 
 void Controller::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
-    std::int32_t version = kBinaryVersion;
-    transfer(pair, version);
     if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning(kStreamSource, 328, "incorrect version");
-            // Another layout follows: nothing after it can be read.
-            pair.input->setState(Stream::kFail);
-            return;
-        }
+        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
+    } else {
+        pair.output->writeInt(kBinaryVersion);
     }
     Transform frame(orientation, worldPosition);
     for (int row = 0; row < 3; ++row) {

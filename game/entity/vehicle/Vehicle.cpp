@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kStreamSource = "game/entity/estream";
 
 float worldClock() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
@@ -584,16 +583,10 @@ void Vehicle::readTaggedParts(BIStream& in) {
 
 void Vehicle::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
-    std::int32_t version = kBinaryVersion;
-    value(pair, version);
     if (pair.input != nullptr) {
-        if (pair.input->failed()) return;
-        if (version != kBinaryVersion) {
-            reportWarning(kStreamSource, 328, "incorrect version");
-            // Another layout follows: nothing after it can be read.
-            pair.input->setState(Stream::kFail);
-            return;
-        }
+        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
+    } else {
+        pair.output->writeInt(kBinaryVersion);
     }
     Entity::serialise(pair);
     if (pair.input != nullptr && pair.input->failed()) return;
