@@ -15,11 +15,14 @@
 #include "engine/object/Ref.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
+#include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/world/MissionFile.h"
+#include "game/world/World.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -117,6 +120,36 @@ inline BIStream over(const std::string& bytes) {
     BIStream in(true, file.get());
     in.seek(0);
     return in;
+}
+
+/// The entity chunk and the continuation as a saved game writes them.
+inline std::string savedGameBytes(World& world) {
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    return written([&](BOStream& out) {
+        Status status;
+        ASSERT_TRUE(world.writeEntities(out, status));
+        world.writeContinuation(out);
+    });
+}
+
+/// Reads a saved game back as a game start does, over whatever the World
+/// holds, and sets the clock, tick and random state it was saved with.
+inline void loadSavedGame(World& world, const std::string& bytes, std::int32_t tick, std::int64_t clock,
+                          const Random& random) {
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    const entityfiles::FlagScope loading(saveGameMode, true);
+    // As the World's file read: the entities start inside it.
+    const WorldStateReadScope reading;
+    BIStream in = over(bytes);
+    Status status;
+    ASSERT_TRUE(world.readEntities(in, false, status));
+    ASSERT_TRUE(world.readContinuation(in));
+    world.tickCount = tick;
+    world.nextTickTime = static_cast<float>(tick) * world.tickLength;
+    world.gameClock = clock;
+    world.getRandom() = random;
+    for (std::size_t i = 0; i < world.table().size(); ++i) world.table()[i].entity->start();
+    world.finishContinuation();
 }
 
 /// One sequence of a test sprite: its name and frame list.

@@ -409,30 +409,10 @@ protected:
         gunnerHandle = gunner->getHandle();
     }
 
-    std::string saveGame() {
-        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-        return persisttest::written([&](BOStream& out) {
-            Status status;
-            ASSERT_TRUE(world->writeEntities(out, status));
-            world->writeContinuation(out);
-        });
-    }
+    std::string saveGame() { return persisttest::savedGameBytes(*world); }
 
     void loadGame(const std::string& bytes, std::int32_t tickAt, std::int64_t clock, const Random& random) {
-        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-        const entityfiles::FlagScope loading(saveGameMode, true);
-        // As the World's file read: the entities start inside it.
-        const WorldStateReadScope reading;
-        BIStream in = persisttest::over(bytes);
-        Status status;
-        ASSERT_TRUE(world->readEntities(in, false, status));
-        ASSERT_TRUE(world->readContinuation(in));
-        world->tickCount = tickAt;
-        world->nextTickTime = static_cast<float>(tickAt) * world->tickLength;
-        world->gameClock = clock;
-        world->getRandom() = random;
-        for (std::size_t i = 0; i < world->table().size(); ++i) world->table()[i].entity->start();
-        world->finishContinuation();
+        persisttest::loadSavedGame(*world, bytes, tickAt, clock, random);
     }
 
     VehicleWeapon* turretNow() { return dynamic_cast<VehicleWeapon*>(liveEntity(turretHandle)); }

@@ -117,32 +117,10 @@ protected:
         }
     }
 
-    /// The entity chunk and the continuation as a saved game writes them.
-    std::string saveGame() {
-        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-        return persisttest::written([&](BOStream& out) {
-            Status status;
-            ASSERT_TRUE(world->writeEntities(out, status));
-            world->writeContinuation(out);
-        });
-    }
+    std::string saveGame() { return persisttest::savedGameBytes(*world); }
 
-    /// Reads the saved game back as a game start does, over whatever the World holds.
     void loadGame(const std::string& bytes, std::int32_t tick, std::int64_t clock, const Random& random) {
-        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-        const entityfiles::FlagScope loading(saveGameMode, true);
-        // As the World's file read: the entities start inside it.
-        const WorldStateReadScope reading;
-        BIStream in = persisttest::over(bytes);
-        Status status;
-        ASSERT_TRUE(world->readEntities(in, false, status));
-        ASSERT_TRUE(world->readContinuation(in));
-        world->tickCount = tick;
-        world->nextTickTime = static_cast<float>(tick) * world->tickLength;
-        world->gameClock = clock;
-        world->getRandom() = random;
-        for (std::size_t i = 0; i < world->table().size(); ++i) world->table()[i].entity->start();
-        world->finishContinuation();
+        persisttest::loadSavedGame(*world, bytes, tick, clock, random);
     }
 
     /// Each slot's field values, so a difference names its entity.

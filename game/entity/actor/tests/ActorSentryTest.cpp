@@ -156,15 +156,7 @@ TEST_F(ActorSentryTest, aGameSavedWhileScoutsKeepWatchContinuesAsARunStraightThr
     constexpr std::int32_t kSaveAt = 7;
     constexpr std::int32_t kEnd = 60;
     tickTo(kSaveAt);
-    std::string bytes;
-    {
-        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-        bytes = persisttest::written([&](BOStream& out) {
-            Status status;
-            ASSERT_TRUE(world->writeEntities(out, status));
-            world->writeContinuation(out);
-        });
-    }
+    const std::string bytes = persisttest::savedGameBytes(*world);
     const Random random = world->getRandom();
     const std::int64_t clock = world->gameClock;
     const std::size_t alertsAtSave = alerts.alerts.size();
@@ -176,22 +168,7 @@ TEST_F(ActorSentryTest, aGameSavedWhileScoutsKeepWatchContinuesAsARunStraightThr
     ASSERT_FALSE(straight.empty());
     EXPECT_EQ(hurtStraight.currentTarget, c->getHandle()) << "the hurt scout turned on its attacker";
 
-    {
-        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-        const entityfiles::FlagScope loading(saveGameMode, true);
-        // As the World's file read: the entities start inside it.
-        const WorldStateReadScope reading;
-        BIStream in = persisttest::over(bytes);
-        Status status;
-        ASSERT_TRUE(world->readEntities(in, false, status));
-        ASSERT_TRUE(world->readContinuation(in));
-        world->tickCount = kSaveAt;
-        world->nextTickTime = static_cast<float>(kSaveAt) * world->tickLength;
-        world->gameClock = clock;
-        world->getRandom() = random;
-        for (std::size_t i = 0; i < world->table().size(); ++i) world->table()[i].entity->start();
-        world->finishContinuation();
-    }
+    persisttest::loadSavedGame(*world, bytes, kSaveAt, clock, random);
     alerts.alerts.clear();
     tickTo(kEnd);
     EXPECT_EQ(alerts.alerts, straight);
