@@ -186,18 +186,25 @@ float floatAt(const std::uint8_t* at) {
     return f;
 }
 
+/// floor(d) for a finite d well inside 64 bits: a library call per
+/// coordinate cost more than the rest of a vertex's decoding.
+std::int64_t floorOf(double d) {
+    const auto t = static_cast<std::int64_t>(d);
+    return static_cast<double>(t) > d ? t - 1 : t;
+}
+
 std::int64_t texCoord(float f) {
     const double d =
         std::isnan(f) ? 0.0 : std::clamp(static_cast<double>(f), -raster::kMaxTexCoord, raster::kMaxTexCoord);
-    return static_cast<std::int64_t>(std::floor(d * 65536.0 + 0.5));
+    return floorOf(d * 65536.0 + 0.5);
 }
 
 /// False when the position is not a finite point within reach.
 bool decode(const std::uint8_t* at, const VertexLayout& layout, raster::Vertex& out) {
     const float x = floatAt(at), y = floatAt(at + 4);
     if (!(std::fabs(x) <= raster::kMaxCoordinate) || !(std::fabs(y) <= raster::kMaxCoordinate)) return false;
-    out.x = static_cast<std::int64_t>(std::floor(static_cast<double>(x) * 16.0 + 0.5));
-    out.y = static_cast<std::int64_t>(std::floor(static_cast<double>(y) * 16.0 + 0.5));
+    out.x = floorOf(static_cast<double>(x) * 16.0 + 0.5);
+    out.y = floorOf(static_cast<double>(y) * 16.0 + 0.5);
     out.z = raster::depthFromFloat(floatAt(at + 8));
     std::uint32_t colour = 0xFFFFFFFF;
     if (layout.diffuse >= 0) std::memcpy(&colour, at + layout.diffuse, 4);
@@ -462,9 +469,17 @@ bool snapshot(DeviceState& d, raster::State& s) {
     return s.target != nullptr && s.scissor.left < s.scissor.right && s.scissor.top < s.scissor.bottom;
 }
 
+/// A vertex decoded once for every primitive that shares it: strips and
+/// fans hand most vertices to two or three triangles.
+struct Decoded {
+    raster::Vertex vertex;
+    bool ok = false;
+};
+
 /// Draws the primitives over vertex number k = index(i).
+template <class Index>
 Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
-            std::uint32_t count, const std::function<std::uint32_t(std::uint32_t)>& index) {
+            std::uint32_t count, const Index& index) {
     VertexLayout layout;
     if (!layoutOf(fvf, layout)) return kErrInvalidVertexFormat;
     if (!d.inScene) return kErrSceneNotInScene;
@@ -478,6 +493,11 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
     auto vertex = [&](std::uint32_t i, raster::Vertex& out) {
         return decode(bytes + static_cast<std::size_t>(index(i)) * layout.stride, layout, out);
+    };
+    auto decoded = [&](std::uint32_t i) {
+        Decoded v;
+        v.ok = vertex(i, v.vertex);
+        return v;
     };
     raster::Vertex a, b, c;
     switch (type) {
@@ -499,18 +519,28 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
                 if (vertex(i, a) && vertex(i + 1, b) && vertex(i + 2, c)) raster::drawTriangle(s, a, b, c, false);
             }
             break;
-        case kTriangleStrip:
+        case kTriangleStrip: {
+            if (count < 3) break;
+            // The last three vertices, oldest first.
+            Decoded window[3] = {decoded(0), decoded(1), {}};
             for (std::uint32_t i = 0; i + 2 < count; ++i) {
-                if (vertex(i, a) && vertex(i + 1, b) && vertex(i + 2, c)) {
-                    raster::drawTriangle(s, a, b, c, (i & 1) != 0);
-                }
+                window[(i + 2) % 3] = decoded(i + 2);
+                const Decoded &p = window[i % 3], &q = window[(i + 1) % 3], &r = window[(i + 2) % 3];
+                if (p.ok && q.ok && r.ok) raster::drawTriangle(s, p.vertex, q.vertex, r.vertex, (i & 1) != 0);
             }
             break;
-        case kTriangleFan:
+        }
+        case kTriangleFan: {
+            if (count < 3) break;
+            const Decoded hub = decoded(0);
+            Decoded previous = decoded(1);
             for (std::uint32_t i = 1; i + 1 < count; ++i) {
-                if (vertex(0, a) && vertex(i, b) && vertex(i + 1, c)) raster::drawTriangle(s, a, b, c, false);
+                const Decoded next = decoded(i + 1);
+                if (hub.ok && previous.ok && next.ok) raster::drawTriangle(s, hub.vertex, previous.vertex, next.vertex, false);
+                previous = next;
             }
             break;
+        }
         default:
             return gfx::kErrInvalidParams;
     }

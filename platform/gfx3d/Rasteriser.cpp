@@ -853,11 +853,6 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
     f.e12 = {t.e12.stepX, t.e12.stepY, t.e12.atStart, t.e12.topLeft};
     f.e20 = {t.e20.stepX, t.e20.stepY, t.e20.atStart, t.e20.topLeft};
     f.e01 = {t.e01.stepX, t.e01.stepY, t.e01.atStart, t.e01.topLeft};
-    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
-    f.q1 = step1.q;
-    f.r1 = step1.r;
-    f.q2 = step2.q;
-    f.r2 = step2.r;
     return true;
 }
 
@@ -940,7 +935,8 @@ bool widestFillAvailable() { return wide::available() && wide::widestAvailable()
 
 std::int64_t depthFromFloat(float z) {
     const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
-    return static_cast<std::int64_t>(std::floor(clamped * 16777215.0 + 0.5));
+    // At least 0.5: truncation is the floor, without a library call per vertex.
+    return static_cast<std::int64_t>(clamped * 16777215.0 + 0.5);
 }
 
 void drawTriangle(const State& s, const Vertex& a, const Vertex& b0, const Vertex& c0, bool odd) {

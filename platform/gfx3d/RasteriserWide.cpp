@@ -54,34 +54,100 @@ private:
     std::uint64_t d_, m_;
 };
 
-/// A row's covered pixels, an interval: covered needs w >= 1, or w >= 0 on
-/// a top-left edge, and each w is linear along the row. False when none.
-[[gnu::always_inline]] inline bool rowSpan(const Fill& f, const Divider (&across)[3], std::int64_t row,
-                                           std::int64_t& first, std::int64_t& last, std::int64_t (&w)[3]) {
-    const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
-    first = f.x0;
-    last = f.x1;
-    bool empty = false;
-    for (int e = 0; e < 3; ++e) {
-        const EdgeTerms& edge = *edges[e];
-        w[e] = edge.atStart + edge.stepY * row;
-        const std::int64_t least = edge.topLeft ? 0 : 1;
-        if (w[e] >= least) {
-            if (edge.stepX < 0) {
-                const auto steps =
-                    static_cast<std::int64_t>(across[e].quotient(static_cast<std::uint64_t>(w[e] - least)));
-                last = std::min(last, f.x0 + steps);
+/// The rows' covered pixels and first weights, walked down the triangle row
+/// by row with exact integer steps: each quotient by a divisor fixed for the
+/// triangle moves by the row step's own quotient and remainder, carrying
+/// once, so a row needs no division (a multiply only where its first pixel
+/// is not the box's first).
+class RowWalk {
+public:
+    RowWalk(const Fill& f, const Divider& byArea) : x0_(f.x0), x1_(f.x1), byArea_(byArea), area2_(f.area2) {
+        const EdgeTerms* edges[3] = {&f.e12, &f.e20, &f.e01};
+        for (int e = 0; e < 3; ++e) {
+            const EdgeTerms& edge = *edges[e];
+            Edge& walk = edges_[e];
+            walk.stepX = edge.stepX;
+            walk.stepY = edge.stepY;
+            // n = w - least: covered needs w >= 1, or w >= 0 on a top-left edge.
+            walk.n = edge.atStart - (edge.topLeft ? 0 : 1);
+            walk.divisor = edge.stepX < 0 ? -edge.stepX : edge.stepX;
+            if (walk.divisor != 0) {
+                const Divider across(walk.divisor);
+                const Quotient at = across.floor(walk.n), step = across.floor(edge.stepY);
+                walk.q = at.q;
+                walk.r = at.r;
+                walk.stepQ = step.q;
+                walk.stepR = step.r;
             }
-        } else if (edge.stepX <= 0) {
-            empty = true;
-        } else {
-            const auto steps = static_cast<std::int64_t>(
-                across[e].quotient(static_cast<std::uint64_t>(least - w[e] + edge.stepX - 1)));
-            first = std::max(first, f.x0 + steps);
+        }
+        // The weights of b and c at the box's left column, and their steps.
+        for (int i = 0; i < 2; ++i) {
+            const EdgeTerms& edge = i == 0 ? f.e20 : f.e01;
+            weights_[i].at = byArea.floor(edge.atStart * kOne);
+            weights_[i].down = byArea.floor(edge.stepY * kOne);
+            weights_[i].across = byArea.floor(edge.stepX * kOne);
         }
     }
-    return !empty && first <= last;
-}
+
+    /// The next row's covered interval and the weights k1, k2 at its first
+    /// pixel; false when the row covers nothing. Rows come in order from the box's top.
+    [[gnu::always_inline]] bool next(std::int64_t& first, std::int64_t& last, Quotient& k1, Quotient& k2) {
+        first = x0_;
+        last = x1_;
+        bool empty = false;
+        for (Edge& e : edges_) {
+            if (e.n >= 0) {
+                // floor(n / |stepX|) whole steps before the edge is left.
+                if (e.stepX < 0) last = std::min(last, x0_ + e.q);
+            } else if (e.stepX <= 0) {
+                empty = true;
+            } else {
+                // ceil(-n / stepX) steps before the edge is reached: -floor(n / stepX).
+                first = std::max(first, x0_ - e.q);
+            }
+            e.n += e.stepY;
+            if (e.divisor != 0) step(e.q, e.r, e.stepQ, e.stepR, e.divisor);
+        }
+        const std::int64_t offset = first - x0_;
+        const bool covered = !empty && first <= last;
+        if (covered) {
+            k1 = weightAt(weights_[0], offset);
+            k2 = weightAt(weights_[1], offset);
+        }
+        for (Weight& w : weights_) step(w.at.q, w.at.r, w.down.q, w.down.r, area2_);
+        return covered;
+    }
+
+private:
+    struct Edge {
+        std::int64_t stepX = 0, stepY = 0, n = 0, divisor = 0, q = 0, r = 0, stepQ = 0, stepR = 0;
+    };
+    struct Weight {
+        Quotient at, down, across;
+    };
+
+    [[gnu::always_inline]] static void step(std::int64_t& q, std::int64_t& r, std::int64_t stepQ, std::int64_t stepR,
+                                            std::int64_t divisor) {
+        q += stepQ;
+        r += stepR;
+        const bool carry = r >= divisor;
+        r -= carry ? divisor : 0;
+        q += carry ? 1 : 0;
+    }
+
+    /// floor((w + stepX × offset) × kOne / area2) from the left column's quotient.
+    [[gnu::always_inline]] Quotient weightAt(const Weight& w, std::int64_t offset) const {
+        if (offset == 0) return w.at;
+        const Quotient rest = byArea_.floor(w.at.r + w.across.r * offset);
+        return {w.at.q + w.across.q * offset + rest.q, rest.r};
+    }
+
+    std::int64_t x0_, x1_;
+    const Divider& byArea_;
+    std::int64_t area2_;
+    Edge edges_[3];
+    Weight weights_[2];
+};
 
 /// mul8 (a × b / 255 rounded) on sixteen 16-bit lanes of 0..255.
 QEL_AVX2_INLINE __m256i mul8(__m256i a, __m256i b) {
@@ -339,18 +405,15 @@ QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i area = _mm256_set1_epi64x(f.area2), areaLess1 = _mm256_set1_epi64x(f.area2 - 1);
     const __m256i step1q = _mm256_set1_epi64x(eight1.q), step1r = _mm256_set1_epi64x(eight1.r);
     const __m256i step2q = _mm256_set1_epi64x(eight2.q), step2r = _mm256_set1_epi64x(eight2.r);
-    const Divider across[3] = {Divider(std::abs(f.e12.stepX)), Divider(std::abs(f.e20.stepX)),
-                               Divider(std::abs(f.e01.stepX))};
     const LaneSteps lanes1 = laneSteps(f.e20.stepX, f.area2, byArea), lanes2 = laneSteps(f.e01.stepX, f.area2, byArea);
+    RowWalk rows(f, byArea);
 
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
-        const std::int64_t row = y - f.y0;
-        std::int64_t first, last, w[3];
-        if (!rowSpan(f, across, row, first, last, w)) continue;
+        std::int64_t first, last;
+        Quotient k1, k2;
+        if (!rows.next(first, last, k1, k2)) continue;
         // The weights of the first eight pixels from the first's: lane i
         // adds i steps, carrying at most once.
-        const Quotient k1 = byArea.floor((w[1] + f.e20.stepX * (first - f.x0)) * kOne);
-        const Quotient k2 = byArea.floor((w[2] + f.e01.stepX * (first - f.x0)) * kOne);
         __m256i k1lo, k1hi, rem1lo, rem1hi, k2lo, k2hi, rem2lo, rem2hi;
         startLanes(k1, lanes1, area, areaLess1, k1lo, rem1lo, false);
         startLanes(k1, lanes1, area, areaLess1, k1hi, rem1hi, true);
@@ -720,8 +783,6 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
     const int* texels = reinterpret_cast<const int*>(f.texels);
     const Divider byArea(f.area2);
-    const Divider across[3] = {Divider(std::abs(f.e12.stepX)), Divider(std::abs(f.e20.stepX)),
-                               Divider(std::abs(f.e01.stepX))};
     const Quotient sixteen1 = byArea.floor(kWideLanes * f.e20.stepX * kOne),
                    sixteen2 = byArea.floor(kWideLanes * f.e01.stepX * kOne);
     const __m512i area = _mm512_set1_epi64(f.area2);
@@ -730,11 +791,12 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     const LaneSteps16 lanes1 = laneSteps16(f.e20.stepX, f.area2, byArea),
                       lanes2 = laneSteps16(f.e01.stepX, f.area2, byArea);
 
+    RowWalk rows(f, byArea);
+
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
-        std::int64_t first, last, w[3];
-        if (!rowSpan(f, across, y - f.y0, first, last, w)) continue;
-        const Quotient k1 = byArea.floor((w[1] + f.e20.stepX * (first - f.x0)) * kOne);
-        const Quotient k2 = byArea.floor((w[2] + f.e01.stepX * (first - f.x0)) * kOne);
+        std::int64_t first, last;
+        Quotient k1, k2;
+        if (!rows.next(first, last, k1, k2)) continue;
         __m512i k1lo, k1hi, rem1lo, rem1hi, k2lo, k2hi, rem2lo, rem2hi;
         startLanes16(k1, lanes1, area, k1lo, rem1lo, 0);
         startLanes16(k1, lanes1, area, k1hi, rem1hi, 1);

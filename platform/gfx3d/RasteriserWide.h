@@ -41,8 +41,6 @@ struct Fill {
     bool linear = false;
     std::int64_t area2 = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     EdgeTerms e12{}, e20{}, e01{};
-    /// The weights' step per pixel as floor quotient and remainder of area2.
-    std::int64_t q1 = 0, r1 = 0, q2 = 0, r2 = 0;
     /// b, g, r, a, u, v, z.
     PlaneTerms planes[7]{};
 };
