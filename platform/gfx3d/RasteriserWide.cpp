@@ -526,6 +526,7 @@ QEL_AVX2 void fillRows(const Fill& f) {
                     }
                 }
             }
+            if (last - x < kLanes) break;
             // Eight pixels on: each remainder carries at most once.
             at += 4 * kLanes;
             if constexpr (Depth) zAt += 4 * kLanes;
@@ -904,6 +905,8 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     }
                 }
             }
+            // Most rows of a tile's triangles are one group: the last needs no step.
+            if (last - x < kWideLanes) break;
             at += kWideLanes;
             if constexpr (Depth) zAt += kWideLanes;
             advance16(k1lo, rem1lo, step1q, step1r, area);
