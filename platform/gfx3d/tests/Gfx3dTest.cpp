@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
+#include <vector>
 
 #include "platform/gfx3d/Gfx3d.h"
 
@@ -201,6 +203,63 @@ TEST_F(Gfx3dTest, stripsAndFansShareEdgesLikeLists) {
         for (std::int32_t x = 0; x < kSide; ++x) {
             const bool inside = x >= 2 && x <= 10 && y >= 2 && y <= 9;
             ASSERT_EQ(pixel(x, y), inside ? 0xFF404040u : 0xFF000000u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Gfx3dTest, stripsAndFansDrawWhatTheirTrianglesDrawOneByOne) {
+    // Each vertex is decoded once for all the triangles that share it: a
+    // strip or fan of random corners, some far or broken, must leave the
+    // pixels that drawing its triangles one list at a time leaves.
+    device->setRenderState(g3::kRsAlphaBlendEnable, 1);
+    device->setRenderState(g3::kRsSrcBlend, g3::kBlendOne);
+    device->setRenderState(g3::kRsDestBlend, g3::kBlendOne);
+    device->setRenderState(g3::kRsShadeMode, g3::kShadeGouraud);
+    device->setTextureStageState(0, g3::kTssColorOp, g3::kTopSelectArg1);
+    device->setTextureStageState(0, g3::kTssColorArg1, g3::kTaDiffuse);
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto frame = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (std::int32_t y = 0; y < kSide; ++y) {
+            for (std::int32_t x = 0; x < kSide; ++x) pixels.push_back(pixel(x, y));
+        }
+        return pixels;
+    };
+    for (const std::uint32_t type : {g3::kTriangleStrip, g3::kTriangleFan}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<FlatVertex> v(3 + next() % 6);
+            for (FlatVertex& p : v) {
+                p = {static_cast<float>(next() % 400) / 10.0f - 4.0f, static_cast<float>(next() % 400) / 10.0f - 4.0f,
+                     0.5f, 2.0f, 0xFF000000u | (next() & 0x3F3F3F)};
+                if (next() % 8 == 0) p.x = next() % 2 == 0 ? nan : 1e9f;
+            }
+            std::vector<std::uint16_t> order(v.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint16_t>(next() % v.size());
+            const auto count = static_cast<std::uint32_t>(v.size());
+            for (const bool indexed : {false, true}) {
+                const auto at = [&](std::uint32_t i) { return indexed ? v[order[i]] : v[i]; };
+                device->clear(0, nullptr, g3::kClearTarget, 0, 0, 0);
+                if (indexed) {
+                    ASSERT_EQ(device->drawIndexedPrimitive(type, kFlatFvf, v.data(), count, order.data(), count, 0),
+                              gfx::kOk);
+                } else {
+                    ASSERT_EQ(device->drawPrimitive(type, kFlatFvf, v.data(), count, 0), gfx::kOk);
+                }
+                const std::vector<std::uint32_t> shared = frame();
+                device->clear(0, nullptr, g3::kClearTarget, 0, 0, 0);
+                for (std::uint32_t i = 0; i + 2 < count; ++i) {
+                    // A strip's odd triangles wind the other way; culling is off.
+                    const FlatVertex one[3] = {type == g3::kTriangleFan ? at(0) : at(i), at(i + 1), at(i + 2)};
+                    ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kFlatFvf, one, 3, 0), gfx::kOk);
+                }
+                ASSERT_EQ(frame(), shared) << (type == g3::kTriangleFan ? "fan" : "strip") << " round " << round
+                                           << (indexed ? " indexed" : "");
+            }
         }
     }
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -465,4 +467,23 @@ TEST(RasteriserFillTest, everyLoopDrawsTheMapsTilesAsTheReference) {
     }
     raster::setWideFill(true);
     raster::setWidestFill(true);
+}
+
+TEST(RasteriserFillTest, depthFromFloatRoundsAsTheFloorOfTheScaledDepth) {
+    // The plain formula: clamp to 0..1, scale to 24 bits, floor of half up.
+    const auto reference = [](float z) {
+        const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
+        return static_cast<std::int64_t>(std::floor(clamped * 16777215.0 + 0.5));
+    };
+    std::vector<float> cases = {0.0f,   -0.0f, 1.0f,   -1.0f, 2.0f, 0.5f, 1e-10f, 1e-45f, 0.01f, 0.999f, 0.00001f,
+                                -1e30f, 1e30f, std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    Random r(2468);
+    for (int i = 0; i < 2000; ++i) {
+        // Near the half-way points between depth steps, and anywhere.
+        const double step = static_cast<double>(r.below(16777216));
+        cases.push_back(static_cast<float>((step + 0.5) / 16777215.0));
+        cases.push_back(static_cast<float>(r.next()) / static_cast<float>(1u << 24));
+    }
+    for (const float z : cases) EXPECT_EQ(raster::depthFromFloat(z), reference(z)) << z;
 }
