@@ -566,15 +566,23 @@ QEL_AVX512_INLINE __m512i narrow16(__m512i lo, __m512i hi) {
     return _mm512_permutex2var_epi32(lo, even, hi);
 }
 
+/// A plane whose numerator needs 64 bits; a zero difference is skipped (a
+/// tile's coordinates each follow one corner's weight).
 struct WidePlane16 {
     __m512i base, d1, d2;
+    bool uses1, uses2;
 };
 
 QEL_AVX512_INLINE __m512i value16(const WidePlane16& p, __m512i k1lo, __m512i k1hi, __m512i k2lo, __m512i k2hi) {
-    const __m512i lo =
-        _mm512_add_epi64(p.base, _mm512_add_epi64(_mm512_mul_epi32(p.d1, k1lo), _mm512_mul_epi32(p.d2, k2lo)));
-    const __m512i hi =
-        _mm512_add_epi64(p.base, _mm512_add_epi64(_mm512_mul_epi32(p.d1, k1hi), _mm512_mul_epi32(p.d2, k2hi)));
+    __m512i lo = p.base, hi = p.base;
+    if (p.uses1) {
+        lo = _mm512_add_epi64(lo, _mm512_mul_epi32(p.d1, k1lo));
+        hi = _mm512_add_epi64(hi, _mm512_mul_epi32(p.d1, k1hi));
+    }
+    if (p.uses2) {
+        lo = _mm512_add_epi64(lo, _mm512_mul_epi32(p.d2, k2lo));
+        hi = _mm512_add_epi64(hi, _mm512_mul_epi32(p.d2, k2hi));
+    }
     return narrow16(_mm512_srli_epi64(lo, kWeightBits), _mm512_srli_epi64(hi, kWeightBits));
 }
 
@@ -715,24 +723,40 @@ struct LaneSteps16 {
     __m512i q[2], r[2];
 };
 
+/// Adds x to the quotients and remainders of the lanes given.
+QEL_AVX512_INLINE void addSteps16(__m512i& q, __m512i& r, __mmask8 lanes, const Quotient& x, __m512i area) {
+    r = _mm512_mask_add_epi64(r, lanes, r, _mm512_set1_epi64(x.r));
+    q = _mm512_mask_add_epi64(q, lanes, q, _mm512_set1_epi64(x.q));
+    const __mmask8 carry = _mm512_cmpge_epi64_mask(r, area);
+    r = _mm512_mask_sub_epi64(r, carry, r, area);
+    q = _mm512_mask_add_epi64(q, carry, q, _mm512_set1_epi64(1));
+}
+
+/// Lane i's steps are i single steps: the lanes whose index has bit b set
+/// add 2^b steps, each sum of two remainders carrying at most once. Built
+/// in registers: scalars stored and loaded as vectors waited for the stores.
 QEL_AVX512 LaneSteps16 laneSteps16(std::int64_t stepX, std::int64_t area2, const Divider& byArea) {
-    alignas(64) std::int64_t q[kWideLanes], r[kWideLanes];
-    // Lane i is one step on from lane i - 1, carrying at most once.
     const Quotient one = byArea.floor(stepX * kOne);
-    q[0] = r[0] = 0;
-    for (int i = 1; i < kWideLanes; ++i) {
-        q[i] = q[i - 1] + one.q;
-        r[i] = r[i - 1] + one.r;
-        if (r[i] >= area2) {
-            r[i] -= area2;
-            ++q[i];
+    const auto twice = [area2](const Quotient& x) {
+        Quotient y{2 * x.q, 2 * x.r};
+        if (y.r >= area2) {
+            y.r -= area2;
+            ++y.q;
         }
-    }
+        return y;
+    };
+    const Quotient two = twice(one), four = twice(two), eight = twice(four);
+    const __m512i area = _mm512_set1_epi64(area2);
+    __m512i q = _mm512_setzero_si512(), r = _mm512_setzero_si512();
+    addSteps16(q, r, 0xAA, one, area);
+    addSteps16(q, r, 0xCC, two, area);
+    addSteps16(q, r, 0xF0, four, area);
     LaneSteps16 s;
-    for (int h = 0; h < 2; ++h) {
-        s.q[h] = _mm512_load_si512(q + 8 * h);
-        s.r[h] = _mm512_load_si512(r + 8 * h);
-    }
+    s.q[0] = q;
+    s.r[0] = r;
+    addSteps16(q, r, 0xFF, eight, area);
+    s.q[1] = q;
+    s.r[1] = r;
     return s;
 }
 
@@ -765,7 +789,8 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     WidePlane16 coordinate[3];
     for (int i = 0; i < 3; ++i) {
         const PlaneTerms& p = f.planes[4 + i];
-        coordinate[i] = {_mm512_set1_epi64(p.base), _mm512_set1_epi64(p.d1), _mm512_set1_epi64(p.d2)};
+        coordinate[i] = {_mm512_set1_epi64(p.base), _mm512_set1_epi64(p.d1), _mm512_set1_epi64(p.d2), p.d1 != 0,
+                         p.d2 != 0};
     }
     const Flats flats = flatsOf(f);
     const bool flatColour = flats.colour, white = flats.white, flatDepth = flats.depth;
