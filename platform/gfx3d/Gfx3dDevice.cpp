@@ -536,7 +536,8 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
             Decoded previous = decoded(1);
             for (std::uint32_t i = 1; i + 1 < count; ++i) {
                 const Decoded next = decoded(i + 1);
-                if (hub.ok && previous.ok && next.ok) raster::drawTriangle(s, hub.vertex, previous.vertex, next.vertex, false);
+                if (hub.ok && previous.ok && next.ok)
+                    raster::drawTriangle(s, hub.vertex, previous.vertex, next.vertex, false);
                 previous = next;
             }
             break;
