@@ -566,8 +566,8 @@ QEL_AVX512_INLINE __m512i narrow16(__m512i lo, __m512i hi) {
     return _mm512_permutex2var_epi32(lo, even, hi);
 }
 
-/// A plane whose numerator needs 64 bits; a zero difference is skipped (a
-/// tile's coordinates each follow one corner's weight).
+/// A plane whose numerator needs 64 bits; a zero difference is skipped (most
+/// of a map tile's triangles have one in each texture coordinate).
 struct WidePlane16 {
     __m512i base, d1, d2;
     bool uses1, uses2;
