@@ -52,6 +52,8 @@ Deathtrap::Deathtrap() { className = String("Deathtrap"); }
 
 void Deathtrap::initDefaults() {
     Entity::initDefaults();
+    // Searches pass through it from the start, as after every transfer.
+    flags = static_cast<std::uint16_t>(flags | 1);
     repeatDamage = true;
     repeatInterval = 3.0f;
     damageType = String("normal");
@@ -60,6 +62,7 @@ void Deathtrap::initDefaults() {
     scriptState = false;
     nextActivateTime = 0.0f;
     itemType = String("none");
+    hiddenByStart_ = false;
 }
 
 void Deathtrap::start() {
@@ -67,6 +70,7 @@ void Deathtrap::start() {
     if (animated) {
         mapFlags = static_cast<std::uint8_t>(mapFlags | kAlwaysVisibleOnceSeen);
     } else {
+        hiddenByStart_ = (flags & TileFlag::kInvisible) == 0;
         flags = static_cast<std::uint16_t>(flags | TileFlag::kInvisible);
     }
 }
@@ -174,6 +178,7 @@ void Deathtrap::afterTransfers(bool reading) {
     // Times that are no numbers would stop the repeats without a word.
     if (reading && !std::isfinite(repeatInterval)) repeatInterval = 3.0f;
     if (reading && !std::isfinite(nextActivateTime)) nextActivateTime = 0.0f;
+    if (reading) hiddenByStart_ = false;
     // Writing must not restart the animation, and a saved game brings the
     // sequence back where it was.
     if (reading && !entityfiles::savedGameStreaming()) {
@@ -186,7 +191,12 @@ void Deathtrap::describeFields(EntityStream& s) {
     static const std::vector<String> none;
     const std::vector<String>& types = lists ? damageTypes() : none;
     const std::vector<String>& sounds = lists ? Switch::soundTypes() : none;
+    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
+                              !entityfiles::duplicating();
+    const std::uint16_t heldFlags = flags;
+    if (missionWrite && hiddenByStart_ && !animated) flags = static_cast<std::uint16_t>(flags & ~TileFlag::kInvisible);
     Entity::describeFields(s);
+    if (missionWrite) flags = heldFlags;
     s.beginSection("Trap");
     s.transferBool("Animated", animated, false, KindBool, 2);
     s.transferChoice("Damage Type", damageType, "normal", types, 10 * static_cast<std::int32_t>(damageTypes().size()),

@@ -97,4 +97,8 @@ private:
     void switchOff();
     void afterTransfers(bool reading);
     void joinWorldList();
+
+    /// The rate a file gave before the shortest step raised it (-1: not raised),
+    /// so a mission written again keeps the file's bytes.
+    std::int32_t rateBeforeRaise_ = -1;
 };
