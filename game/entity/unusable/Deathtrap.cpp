@@ -178,7 +178,6 @@ void Deathtrap::afterTransfers(bool reading) {
     // Times that are no numbers would stop the repeats without a word.
     if (reading && !std::isfinite(repeatInterval)) repeatInterval = 3.0f;
     if (reading && !std::isfinite(nextActivateTime)) nextActivateTime = 0.0f;
-    if (reading) hiddenByStart_ = false;
     // Writing must not restart the animation, and a saved game brings the
     // sequence back where it was.
     if (reading && !entityfiles::savedGameStreaming()) {
@@ -193,10 +192,13 @@ void Deathtrap::describeFields(EntityStream& s) {
     const std::vector<String>& sounds = lists ? Switch::soundTypes() : none;
     const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
                               !entityfiles::duplicating();
+    // The bit the start set is no part of the mission: it is set again at every start.
     const std::uint16_t heldFlags = flags;
     if (missionWrite && hiddenByStart_ && !animated) flags = static_cast<std::uint16_t>(flags & ~TileFlag::kInvisible);
     Entity::describeFields(s);
     if (missionWrite) flags = heldFlags;
+    // Flags read replace those the start set.
+    if (s.mode == EntityStream::Read) hiddenByStart_ = false;
     s.beginSection("Trap");
     s.transferBool("Animated", animated, false, KindBool, 2);
     s.transferChoice("Damage Type", damageType, "normal", types, 10 * static_cast<std::int32_t>(damageTypes().size()),
@@ -216,6 +218,7 @@ void Deathtrap::serialise(EntityBinaryStream& pair) {
         BIStream& in = *pair.input;
         if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
+        hiddenByStart_ = false;
         if (in.failed()) return;
         std::uint8_t animatedByte = 0, repeatByte = 0, stateByte = 0;
         String type;

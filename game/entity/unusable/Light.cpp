@@ -168,7 +168,7 @@ void Light::initDefaults() {
     nightOnly = false;
     radius = 2.0f;
     rate = 0;
-    rateBeforeRaise_ = -1;
+    rateBeforeRaise_.reset();
     colour1 = ColorVector(1.0f, 1.0f, 1.0f);
     intensityString = String();
     repeating = true;
@@ -281,7 +281,7 @@ void Light::afterTransfers(bool reading) {
         keepFinite(lowBound, 0.0f);
         keepFinite(fogAlpha, 0.0f);
         keepAlive = true;
-        rateBeforeRaise_ = -1;
+        rateBeforeRaise_.reset();
         if (!entityfiles::savedGameStreaming()) {
             localTransform = Transform();
             if (rate < kShortestRate) rateBeforeRaise_ = rate;
@@ -301,8 +301,8 @@ void Light::describeFields(EntityStream& s) {
     // A mission keeps the rate it was read with while the raise still stands.
     const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
                               !entityfiles::duplicating();
-    if (missionWrite && rateBeforeRaise_ >= 0 && rate == kShortestRate) {
-        std::int32_t asRead = rateBeforeRaise_;
+    if (missionWrite && rateBeforeRaise_.has_value() && rate == kShortestRate) {
+        std::int32_t asRead = *rateBeforeRaise_;
         s.transferInt("Rate of change (ms)", asRead, 0, KindInt, 3);
     } else {
         s.transferInt("Rate of change (ms)", rate, 0, KindInt, 3);

@@ -8,6 +8,7 @@
 // non-actor, when its animation changes).
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/math/Transform.h"
 #include "game/entity/Entity.h"
@@ -98,7 +99,7 @@ private:
     void afterTransfers(bool reading);
     void joinWorldList();
 
-    /// The rate a file gave before the shortest step raised it (-1: not raised),
-    /// so a mission written again keeps the file's bytes.
-    std::int32_t rateBeforeRaise_ = -1;
+    /// The rate a file gave before the shortest step raised it, so a mission
+    /// written again keeps the file's bytes.
+    std::optional<std::int32_t> rateBeforeRaise_;
 };
