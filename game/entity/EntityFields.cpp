@@ -146,8 +146,14 @@ void Entity::describeFields(EntityStream& s) {
         if (Sprite* sprite = currentSprite(); sprite != nullptr) {
             sequence = sprite->getSequence(sequenceIndex);
             settleRotation(*this);
+            const std::int8_t shown = animationRotation;
             if (savedHeading) orientation = heading;
             updateDirectionFrame();
+            if (savedHeading && animationRotation != shown) {
+                // The picture shown when saved: until its next frame it may lag a heading that turned.
+                animationRotation = shown;
+                takeImageRect();
+            }
         } else if (savedHeading) {
             // Without pictures there is no direction to settle on, but the heading is state all the same.
             orientation = heading;

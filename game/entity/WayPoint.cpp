@@ -29,6 +29,16 @@ const std::vector<String>& WayPoint::actionChoices() {
     return list;
 }
 
+namespace {
+
+String indexText(std::int32_t index) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(index));
+    return String(text);
+}
+
+}  // namespace
+
 WayPoint::WayPoint() { className = String("WayPoint"); }
 
 void WayPoint::initDefaults() {
@@ -53,6 +63,13 @@ void WayPoint::tintFromTag() {
 
 void WayPoint::describeFields(EntityStream& s) {
     s.beginGroup("WayPoint");
+    // The tag sets the tint, and the index an empty successor list: a write
+    // stores both already set, so a second write, or one after reading the
+    // first back, gives the same bytes.
+    if (s.mode != EntityStream::Read && s.mode != EntityStream::Apply) {
+        tintFromTag();
+        if (nextWaypointList.empty()) nextWaypointList = indexText(waypointIndex);
+    }
     Entity::describeFields(s);
     setPassThrough();
     s.beginSection("WayPoint");
@@ -67,9 +84,7 @@ void WayPoint::describeFields(EntityStream& s) {
         // Older routes named a single successor.
         std::int32_t next = waypointIndex;
         s.transferInt("Next Waypoint", next, waypointIndex, KindInt, 0);
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(next));
-        nextWaypointList = String(text);
+        nextWaypointList = indexText(next);
     }
     tintFromTag();
 }
@@ -102,6 +117,7 @@ void WayPoint::serialise(EntityBinaryStream& pair) {
     } else if (pair.output != nullptr) {
         BOStream& out = *pair.output;
         out.writeInt(kBinaryVersion);
+        tintFromTag();
         Entity::serialise(pair);
         out.writeInt(waypointIndex);
         out.writeString(nextWaypointList);

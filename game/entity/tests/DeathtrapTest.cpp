@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/map/TileFlags.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/Messages.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
@@ -248,6 +250,41 @@ TEST_F(DeathtrapTest, aCharacterStandingInASwitchedOnTrapLosesHitPointsOverWorld
     ticks(30);  // 2.1 s
     EXPECT_LE(character->status.hitPoints, 80);
     EXPECT_GE(character->status.hitPoints, 75);
+}
+
+TEST_F(DeathtrapTest, aMissionWrittenAfterAStartKeepsTheFlagsItWasReadWith) {
+    const auto fields = [](Deathtrap& trap, bool savedGame = false) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), savedGame);
+        return persisttest::written([&](BOStream& out) { ASSERT_TRUE(trap.writeStream(out, false)); });
+    };
+    const std::uint16_t invisible = TileFlag::kInvisible;
+    struct Case {
+        bool animated;
+        std::uint16_t storedFlags;
+    };
+    for (const Case& c : {Case{false, 0}, Case{false, invisible}, Case{true, 0}, Case{true, invisible}}) {
+        SCOPED_TRACE(std::to_string(c.animated) + " " + std::to_string(c.storedFlags));
+        Deathtrap* made = Deathtrap::createRegistered();
+        made->animated = c.animated;
+        made->flags = static_cast<std::uint16_t>(made->flags | c.storedFlags);
+        const std::string file = fields(*made);
+        Deathtrap* read = Deathtrap::createRegistered();
+        BIStream in = persisttest::over(file);
+        ASSERT_TRUE(read->readStream(in, false));
+        read->start();
+        EXPECT_EQ((read->flags & invisible) != 0, !c.animated || c.storedFlags != 0) << "hidden in play";
+        EXPECT_EQ(fields(*read), file);
+        // A saved game keeps the flags as they are in play.
+        Deathtrap* continued = Deathtrap::createRegistered();
+        const std::string savedGame = fields(*read, true);
+        BIStream savedIn = persisttest::over(savedGame);
+        {
+            const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+            ASSERT_TRUE(continued->readStream(savedIn, false));
+        }
+        EXPECT_EQ(continued->flags, read->flags);
+        for (Deathtrap* trap : {made, read, continued}) trap->remove();
+    }
 }
 
 TEST_F(DeathtrapTest, theStoredFormsKeepEveryFieldAndSetTheSequence) {

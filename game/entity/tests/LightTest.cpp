@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -220,6 +221,41 @@ TEST_F(LightTest, aLightReadFromAFileStepsAtMostEvery66MsOneNeverReadEveryTick) 
         EXPECT_LE(steps[i] - steps[i - 1], 67) << i;
     }
     EXPECT_GE(madeSteps, 290) << "a step at every update after the first 0.1 s";
+}
+
+TEST_F(LightTest, aMissionWrittenAfterAReadKeepsTheRateItWasReadWith) {
+    const auto fields = [](Light& light, bool savedGame = false) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), savedGame);
+        return persisttest::written([&](BOStream& out) { ASSERT_TRUE(light.writeStream(out, false)); });
+    };
+    for (const std::int32_t stored : {0, 10, 65, 66, 100, -5}) {
+        SCOPED_TRACE(stored);
+        Light* made = lightAt(Vector3(10.0f, 1.0f, 10.0f));
+        made->rate = stored;
+        const std::string file = fields(*made);
+        Light* read = Light::createRegistered();
+        BIStream in = persisttest::over(file);
+        ASSERT_TRUE(read->readStream(in, false));
+        read->start();
+        EXPECT_EQ(read->rate, std::max(stored, Light::kShortestRate));
+        EXPECT_EQ(fields(*read), file);
+        EXPECT_EQ(fields(*read), file) << "and again";
+        // A saved game goes on with the rate the light steps at.
+        Light* continued = Light::createRegistered();
+        const std::string savedGame = fields(*read, true);
+        BIStream savedIn = persisttest::over(savedGame);
+        {
+            const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+            ASSERT_TRUE(continued->readStream(savedIn, false));
+        }
+        EXPECT_EQ(continued->rate, read->rate);
+        // A rate set after the read is the one written.
+        read->rate = 200;
+        EXPECT_NE(fields(*read), file);
+        read->remove();
+        continued->remove();
+        made->remove();
+    }
 }
 
 TEST_F(LightTest, anAttachedLightFollowsItsHolderAndDiesWhenAnAnimationOrTheHolderEnds) {

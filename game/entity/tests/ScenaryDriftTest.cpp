@@ -1,7 +1,8 @@
 // Drifting scenery over World ticks: releases every interval up to the
 // maximum (or without limit), movers drifting with the wind, turning at a
 // wall and giving up, leaving past the play rectangle, a calm World, the
-// count starting again at 0 after a read and recounted by a saved game's start.
+// count starting again at 0 after a read and recounted by a saved game's start,
+// and a saved game going on with each mover's course.
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,109 @@ TEST_F(ScenaryDriftTest, aSavedGamesStartCountsItsMoversReadBackAndKeepsItsThink
     EXPECT_EQ(later->liveCount, 0);
     EXPECT_EQ(static_cast<float>(later->nextEngineThink), world->nextTickTime + 1.0f);
     saveGameMode = false;
+}
+
+TEST_F(ScenaryDriftTest, aSavedGameKeepsEachMoversCourseAndGoesOnAsIfNeverStopped) {
+    ScenarySpawn* s = spawner(3, 0.7f);
+    const Vector3 at(30.0f, 0.0f, 30.0f);
+    wallAround(at);
+    // Mid-course movers, and one at the wall with some of its tries used.
+    runFor(3.0f);
+    ASSERT_GE(all<ScenaryMove>().size(), 2u);
+    ScenaryMove* blocked = mover(*s, at, Vector3(1.0f, 0.0f, 0.0f));
+    ticks(3);
+    ASSERT_EQ(blocked->moving, 0);
+    ASSERT_LT(blocked->retriesLeft, ScenaryMove::kRetries);
+    // A blocked mover turns without a new frame: its picture lags its heading by one direction.
+    blocked->orientation.setLookAlong(Vector3(1.0f, 0.0f, 0.0f));
+    blocked->updateDirectionFrame();
+    const std::int8_t shown = blocked->animationRotation;
+    blocked->orientation.rotateY(0.6f);
+    bool turnAhead = false;
+    for (ScenaryMove* m : all<ScenaryMove>()) turnAhead |= static_cast<float>(m->nextTurnTime) >= world->nextTickTime;
+    ASSERT_TRUE(turnAhead) << "some mover is between two course changes";
+
+    struct Course {
+        Vector3 direction;
+        float baseSpeed, speed;
+        std::uint8_t moving;
+        std::int64_t nextTurnTime;
+        std::int32_t retriesLeft;
+    };
+    const auto courses = [&] {
+        std::vector<Course> out;
+        for (ScenaryMove* m : all<ScenaryMove>())
+            out.push_back({m->direction, m->baseSpeed, m->speed, m->moving, m->nextTurnTime, m->retriesLeft});
+        return out;
+    };
+    const std::vector<Course> saved = courses();
+    const std::string bytes = persisttest::savedGameBytes(*world);
+    std::vector<std::string> slotsAtSave;
+    for (const EntityTableSlot& slot : world->table())
+        slotsAtSave.push_back(persisttest::written([&](BOStream& out) { slot.entity->writeFieldValues(out); }));
+    const std::int32_t savedAt = world->tickCount;
+    const std::int64_t clock = world->gameClock;
+    const Random random = world->getRandom();
+    ticks(90);
+    const std::uint32_t straight = world->stateChecksum();
+
+    persisttest::loadSavedGame(*world, bytes, savedAt, clock, random);
+    ASSERT_EQ(world->table().size(), slotsAtSave.size());
+    for (std::size_t i = 0; i < slotsAtSave.size(); ++i) {
+        const std::string now =
+            persisttest::written([&](BOStream& out) { world->table()[i].entity->writeFieldValues(out); });
+        EXPECT_EQ(now, slotsAtSave[i]) << "slot " << i << " " << world->table()[i].entity->className.c_str();
+    }
+    // The picture shown when saved, though the heading has turned past it.
+    bool lagKept = false;
+    for (ScenaryMove* m : all<ScenaryMove>()) lagKept |= m->moving == 0 && m->animationRotation == shown;
+    EXPECT_TRUE(lagKept);
+    const std::vector<Course> loaded = courses();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded[i].direction, saved[i].direction);
+        EXPECT_EQ(loaded[i].baseSpeed, saved[i].baseSpeed);
+        EXPECT_EQ(loaded[i].speed, saved[i].speed);
+        EXPECT_EQ(loaded[i].moving, saved[i].moving);
+        EXPECT_EQ(loaded[i].nextTurnTime, saved[i].nextTurnTime);
+        EXPECT_EQ(loaded[i].retriesLeft, saved[i].retriesLeft);
+    }
+    ticks(90);
+    EXPECT_EQ(world->stateChecksum(), straight);
+    saveGameMode = false;
+}
+
+TEST_F(ScenaryDriftTest, aMissionKeepsNoCourseAndASavedGameWithoutOneReadsWithDefaults) {
+    ScenarySpawn* s = spawner(5, 1000.0f);
+    ScenaryMove* m = mover(*s, Vector3(20.0f, 0.0f, 20.0f), Vector3(0.0f, 0.0f, 1.0f));
+    m->speed = 1.1f;
+    m->nextTurnTime = 40;
+    m->retriesLeft = 7;
+    const auto fields = [&](bool savedGame) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), savedGame);
+        return persisttest::written([&](BOStream& out) { ASSERT_TRUE(m->writeStream(out, false)); });
+    };
+    const std::string mission = fields(false);
+    const std::string savedGame = fields(true);
+    EXPECT_EQ(mission.find("NextTurnTime"), std::string::npos);
+    EXPECT_NE(savedGame.find("NextTurnTime"), std::string::npos);
+    // A saved game from before the course was kept: the mover reads with a fresh course.
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    ScenaryMove* again = ScenaryMove::createRegistered();
+    BIStream in = persisttest::over(mission);
+    ASSERT_TRUE(again->readStream(in, false));
+    EXPECT_EQ(again->direction, Vector3());
+    EXPECT_EQ(again->speed, 1.0f);
+    EXPECT_EQ(again->nextTurnTime, 0);
+    EXPECT_EQ(again->retriesLeft, ScenaryMove::kRetries);
+    ScenaryMove* kept = ScenaryMove::createRegistered();
+    BIStream keptIn = persisttest::over(savedGame);
+    ASSERT_TRUE(kept->readStream(keptIn, false));
+    EXPECT_EQ(kept->direction, Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(kept->speed, 1.1f);
+    EXPECT_EQ(kept->nextTurnTime, 40);
+    EXPECT_EQ(kept->retriesLeft, 7);
 }
 
 }  // namespace

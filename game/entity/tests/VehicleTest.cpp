@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,35 @@ TEST_F(VehicleTest, inTurnBasedPlayATurnEndsAtTheFirstThinkAfterSevenSeconds) {
     v->think();
     EXPECT_FALSE(v->isHavingTurn()) << "ended although it has not arrived";
     world->turnMode = 0;
+}
+
+TEST_F(VehicleTest, eachFormWrittenTwiceGivesTheSameBytes) {
+    using Write = std::function<void(Vehicle&, BOStream&)>;
+    const std::vector<std::pair<const char*, Write>> forms = {
+        // Each save numbers its entities afresh.
+        {"binary",
+         [&](Vehicle& v, BOStream& out) {
+             world->beginStreamNumbering();
+             ASSERT_TRUE(v.writeBinary(out, false));
+         }},
+        {"unnumbered binary", [](Vehicle& v, BOStream& out) { ASSERT_TRUE(v.writeBinary(out, true)); }},
+        {"fields", [](Vehicle& v, BOStream& out) { ASSERT_TRUE(v.writeStream(out, false)); }},
+        {"entity file", [](Vehicle& v, BOStream& out) { ASSERT_TRUE(writeEntityFile(out, v.getHandle())); }},
+        {"field values", [](Vehicle& v, BOStream& out) { ASSERT_TRUE(v.writeFieldValues(out)); }},
+    };
+    for (const auto& [name, write] : forms) {
+        SCOPED_TRACE(name);
+        // A vehicle whose kind was set in code and never read: the first write meets it.
+        LoggedVehicle* v = vehicle();
+        v->itemType = String("Hummer");
+        ASSERT_NE(liveEntity(v->inventory), nullptr);
+        v->addToInventory(Collectable::createRegistered()->getHandle(), 1, 1);
+        const std::string first = persisttest::written([&](BOStream& out) { write(*v, out); });
+        const std::string second = persisttest::written([&](BOStream& out) { write(*v, out); });
+        std::size_t at = 0;
+        while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+        EXPECT_EQ(second, first) << "first difference at " << at;
+    }
 }
 
 // ---- The controls item -------------------------------------------------------------------------

@@ -52,6 +52,8 @@ Deathtrap::Deathtrap() { className = String("Deathtrap"); }
 
 void Deathtrap::initDefaults() {
     Entity::initDefaults();
+    // Searches pass through it from the start, as after every transfer.
+    flags = static_cast<std::uint16_t>(flags | 1);
     repeatDamage = true;
     repeatInterval = 3.0f;
     damageType = String("normal");
@@ -60,6 +62,7 @@ void Deathtrap::initDefaults() {
     scriptState = false;
     nextActivateTime = 0.0f;
     itemType = String("none");
+    hiddenByStart_ = false;
 }
 
 void Deathtrap::start() {
@@ -67,6 +70,7 @@ void Deathtrap::start() {
     if (animated) {
         mapFlags = static_cast<std::uint8_t>(mapFlags | kAlwaysVisibleOnceSeen);
     } else {
+        hiddenByStart_ = (flags & TileFlag::kInvisible) == 0;
         flags = static_cast<std::uint16_t>(flags | TileFlag::kInvisible);
     }
 }
@@ -186,7 +190,15 @@ void Deathtrap::describeFields(EntityStream& s) {
     static const std::vector<String> none;
     const std::vector<String>& types = lists ? damageTypes() : none;
     const std::vector<String>& sounds = lists ? Switch::soundTypes() : none;
+    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
+                              !entityfiles::duplicating();
+    // The bit the start set is no part of the mission: it is set again at every start.
+    const std::uint16_t heldFlags = flags;
+    if (missionWrite && hiddenByStart_ && !animated) flags = static_cast<std::uint16_t>(flags & ~TileFlag::kInvisible);
     Entity::describeFields(s);
+    if (missionWrite) flags = heldFlags;
+    // Flags read replace those the start set.
+    if (s.mode == EntityStream::Read) hiddenByStart_ = false;
     s.beginSection("Trap");
     s.transferBool("Animated", animated, false, KindBool, 2);
     s.transferChoice("Damage Type", damageType, "normal", types, 10 * static_cast<std::int32_t>(damageTypes().size()),
@@ -206,6 +218,7 @@ void Deathtrap::serialise(EntityBinaryStream& pair) {
         BIStream& in = *pair.input;
         if (!entityfiles::readBinaryVersion(in, kBinaryVersion)) return;
         Entity::serialise(pair);
+        hiddenByStart_ = false;
         if (in.failed()) return;
         std::uint8_t animatedByte = 0, repeatByte = 0, stateByte = 0;
         String type;

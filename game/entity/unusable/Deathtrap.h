@@ -58,5 +58,9 @@ public:
 private:
     void playActivationSound(bool brainExtractorSound);
     void afterTransfers(bool reading);
+
+    /// Start made the unanimated trap invisible: a mission written again
+    /// leaves the bit out, as its file had it.
+    bool hiddenByStart_ = false;
     void scheduleNextActivation();
 };

@@ -168,6 +168,7 @@ void Light::initDefaults() {
     nightOnly = false;
     radius = 2.0f;
     rate = 0;
+    rateBeforeRaise_.reset();
     colour1 = ColorVector(1.0f, 1.0f, 1.0f);
     intensityString = String();
     repeating = true;
@@ -280,8 +281,10 @@ void Light::afterTransfers(bool reading) {
         keepFinite(lowBound, 0.0f);
         keepFinite(fogAlpha, 0.0f);
         keepAlive = true;
+        rateBeforeRaise_.reset();
         if (!entityfiles::savedGameStreaming()) {
             localTransform = Transform();
+            if (rate < kShortestRate) rateBeforeRaise_ = rate;
             rate = std::max(rate, kShortestRate);
         }
         joinWorldList();
@@ -295,7 +298,15 @@ void Light::describeFields(EntityStream& s) {
     s.transferBool("On/Off switch", on, true, KindBool, 2);
     s.transferBool("Night Only", nightOnly, false, KindBool, 1);
     s.transferFloat("Radius (meters)", radius, 2.0f, KindFloat, 3);
-    s.transferInt("Rate of change (ms)", rate, 0, KindInt, 3);
+    // A mission keeps the rate it was read with while the raise still stands.
+    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
+                              !entityfiles::duplicating();
+    if (missionWrite && rateBeforeRaise_.has_value() && rate == kShortestRate) {
+        std::int32_t asRead = *rateBeforeRaise_;
+        s.transferInt("Rate of change (ms)", asRead, 0, KindInt, 3);
+    } else {
+        s.transferInt("Rate of change (ms)", rate, 0, KindInt, 3);
+    }
     s.transferColor("Color1", colour1, ColorVector(1.0f, 1.0f, 1.0f), 3);
     s.transferText("Intensity string (a-z)", intensityString, "", 3);
     s.transferBool("Repeating light intenstity", repeating, true, KindBool, 2);

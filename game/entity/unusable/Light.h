@@ -8,6 +8,7 @@
 // non-actor, when its animation changes).
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/math/Transform.h"
 #include "game/entity/Entity.h"
@@ -97,4 +98,8 @@ private:
     void switchOff();
     void afterTransfers(bool reading);
     void joinWorldList();
+
+    /// The rate a file gave before the shortest step raised it, so a mission
+    /// written again keeps the file's bytes.
+    std::optional<std::int32_t> rateBeforeRaise_;
 };

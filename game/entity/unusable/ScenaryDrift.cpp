@@ -290,6 +290,27 @@ void ScenaryMove::stepAlongPath() {
     retriesLeft = kRetries;
 }
 
+// The course changes only every few seconds: a continued game needs it, or
+// a mover read back stands still until its next turn. Missions keep none.
+void ScenaryMove::describeFields(EntityStream& s) {
+    Entity::describeFields(s);
+    if (!entityfiles::savedGameStreaming()) return;
+    s.transferFloat("Direction.X", direction.x, 0.0f, KindFloat, 0);
+    s.transferFloat("Direction.Y", direction.y, 0.0f, KindFloat, 0);
+    s.transferFloat("Direction.Z", direction.z, 0.0f, KindFloat, 0);
+    s.transferFloat("BaseSpeed", baseSpeed, 1.0f, KindFloat, 0);
+    s.transferFloat("Speed", speed, 1.0f, KindFloat, 0);
+    std::int32_t going = moving;
+    s.transferInt("Moving", going, 1, KindInt, 0);
+    moving = going != 0 ? 1 : 0;
+    s.transferInt64("NextTurnTime", nextTurnTime, 0);
+    s.transferInt("RetriesLeft", retriesLeft, kRetries, KindInt, 0);
+    // Numbers that are none would carry the mover anywhere: it rests instead.
+    if (!finite(direction)) direction = Vector3();
+    if (!std::isfinite(baseSpeed)) baseSpeed = 1.0f;
+    if (!std::isfinite(speed)) speed = 1.0f;
+}
+
 void ScenaryMove::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         if (!entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;

@@ -72,6 +72,7 @@ public:
     // The spawner is not removed with its mover.
     void collectAttached(EntityHandleList&) override {}
     void serialise(EntityBinaryStream& pair) override;
+    void describeFields(EntityStream& stream) override;
 
     void setDirection(const Vector3& way, float speedGiven);
     /// Puts the mover at the place (world units), on the map or not.

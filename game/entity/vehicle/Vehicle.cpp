@@ -178,6 +178,7 @@ void Vehicle::initDefaults() {
     for (EntityHandle& seat : seats) seat = EntityHandle();
     requiresRepairObject = false;
     currentAction = String("Parked");
+    actionBeforeStart_ = String();
     destination = Vector3();
     run = reverse = false;
     passengerSeats = kSeatCount;
@@ -234,6 +235,7 @@ void Vehicle::start() {
     }
     // A saved game keeps the state it stored.
     if (saveGameMode) return;
+    const String read = currentAction;
     if (!isAlive()) {
         setAction(String("Death"), String());
     } else if (isImmobile(false)) {
@@ -243,6 +245,7 @@ void Vehicle::start() {
     } else {
         setAction(String("Idle"), String());
     }
+    if (!(currentAction == read)) actionBeforeStart_ = read;
 }
 
 void Vehicle::remove() {
@@ -262,6 +265,7 @@ void Vehicle::onExpired() {
     }
     mainWeapon = requiredRepairObject = EntityHandle();
     currentAction = String("Parked");
+    actionBeforeStart_ = String();
     setSequence(currentAction);
     destination = Vector3();
     run = reverse = false;
@@ -349,6 +353,7 @@ void Vehicle::startTurn() { endTurnTime = worldClock() + kTurnLength; }
 // ---- Action state ------------------------------------------------------------------------------
 
 void Vehicle::setAction(const String& action, const String&) {
+    actionBeforeStart_ = String();
     if (action == "Death") {
         currentAction = action;
         setSequence(String("Death") + getDeathEffect());
@@ -485,7 +490,15 @@ void Vehicle::describeFields(EntityStream& s) {
     s.beginSection("Speed and Gears");
     s.transferEntityPath("Required Repair Object", requiredRepairObject, 3);
     s.transferBool("Requires Repair Object", requiresRepairObject, false, KindBool, 3);
-    s.transferText("currentAction", currentAction, "Parked", 0);
+    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
+                              !entityfiles::duplicating();
+    if (missionWrite && !actionBeforeStart_.empty()) {
+        String asRead = actionBeforeStart_;
+        s.transferText("currentAction", asRead, "Parked", 0);
+    } else {
+        s.transferText("currentAction", currentAction, "Parked", 0);
+    }
+    if (s.mode == EntityStream::Read) actionBeforeStart_ = String();
     // A saved game goes on with the animation it stored. A read applies the
     // action only after the tagged part: the death shown depends on the last hit.
     const bool shown = entityfiles::savedGameStreaming() && showsAction();
@@ -498,8 +511,12 @@ void Vehicle::describeFields(EntityStream& s) {
     s.transferFloat("damageMulti", damageMulti, 1.0f, KindFloat, 2);
     s.transferStruct("Current Attributes", &status, true);
     s.beginGroup("Vehicle Attributes");
+    // The kind sets the race: a write stores it already set, so a second
+    // write, or one after reading the first back, gives the same bytes.
+    const bool fieldsComeIn = s.mode == EntityStream::Read || s.mode == EntityStream::Apply;
+    if (!fieldsComeIn) applyKind();
     s.transferStruct("Vehicle Attributes", &attributes, true);
-    applyKind();
+    if (fieldsComeIn) applyKind();
     s.transferEntity("Controls", controls, false);
     s.transferFloat("exitx", exitPoint.x, 0.0f, KindFloat, 0);
     s.transferFloat("exity", exitPoint.y, 0.0f, KindFloat, 0);
@@ -619,11 +636,12 @@ void Vehicle::serialise(EntityBinaryStream& pair) {
         readActorStatus(in, status);
         readAttributes(in, attributes);
         if (in.failed()) return;
+        applyKind();
     } else {
+        applyKind();
         writeActorStatus(*pair.output, status);
         writeAttributes(*pair.output, attributes);
     }
-    applyKind();
     streamOwnedEntity(pair, controls);
     value(pair, exitPoint);
     streamOwnedEntity(pair, inDriverHands);

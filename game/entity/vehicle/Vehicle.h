@@ -314,6 +314,9 @@ private:
 
     /// A read stored an action its sequence does not show yet.
     bool actionAfterRead_ = false;
+    /// The action read before start chose another, kept while start's choice
+    /// stands (empty when none), so a mission written again keeps its bytes.
+    String actionBeforeStart_;
     /// headingOf through a memo of its last direction.
     double memoHeadingOf(float x, float z) const;
     /// headingRotation through a memo of its last angle.

@@ -1,7 +1,8 @@
 // Loading generated missions: entity blocks of one class after another, of
 // several classes mixed, and a second load over the first must all save the
-// bytes the loader gave before it was made faster (the hashes below were
-// taken from that loader), and both loads the same state checksum.
+// bytes they were read from, the bytes the loader gave before it was made
+// faster (the hashes below were taken from that loader, the mixed ones once
+// a load wrote back what it read), and both loads the same state checksum.
 
 #include "game/entity/Entity.h"
 #include "game/world/tests/MissionFixture.h"
@@ -30,9 +31,9 @@ struct LoadCase {
 TEST_F(MissionFileTest, generatedMissionsLoadToTheSameBytesAndStateChecksum) {
     const std::vector<LoadCase> cases = {
         {"LinkHack", 200, 1, {}, 0x32F488CAu},
-        {"LinkHack", 40, 7, {"Container", "WayPoint", "Light"}, 0x30818F96u},
+        {"LinkHack", 40, 7, {"Container", "WayPoint", "Light"}, 0x0B4684A7u},
         {"Scenary", 60, 3, {"LinkHack", "Overlay"}, 0x8D161D1Cu},
-        {"Container", 30, 5, {"Deathtrap", "Container", "Vehicle"}, 0xBD995B99u},
+        {"Container", 30, 5, {"Deathtrap", "Container", "Vehicle"}, 0xB649E05Eu},
     };
     // The class table is saved: only the program's own classes, whatever other tests registered.
     resetEntityRegistryForTests();
@@ -54,7 +55,6 @@ TEST_F(MissionFileTest, generatedMissionsLoadToTheSameBytesAndStateChecksum) {
         }
         ASSERT_TRUE(world->save(String("m.mis"), nullptr, nullptr, nullptr));
         const std::string first = file("m.mis");
-        const bool roundTrips = c.mixedIn.empty();
 
         // The second load reads over the first, as loading one mission after another does.
         std::uint32_t firstChecksum = 0;
@@ -66,9 +66,7 @@ TEST_F(MissionFileTest, generatedMissionsLoadToTheSameBytesAndStateChecksum) {
             ASSERT_EQ(loadError("m.mis"), "");
             ASSERT_TRUE(world->save(String("again.mis"), nullptr, nullptr, nullptr));
             const std::string again = file("again.mis");
-            if (roundTrips) {
-                EXPECT_EQ(again, first);
-            }
+            EXPECT_EQ(again, first);
             EXPECT_EQ(fnv1a(again), c.savedHash) << "load " << load;
             // The checksum takes in the mission's path, which each run's folder changes.
             if (load == 0) firstChecksum = world->stateChecksum();
