@@ -51,7 +51,7 @@ std::string actorSprite() {
         sequence.frames = frames;
         const bool walking = std::string(name) == "StandWalk" || std::string(name) == "StandRun";
         sequence.steps.assign(frames.size(), walking ? 1.0f : 0.0f);
-        sprite->sequences().push_back(sequence);
+        sprite->addSequence(sequence);
     }
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream out(true, file.get());

@@ -61,7 +61,7 @@ inline std::string spriteBytes(std::int32_t directions) {
     sequence.name = "default";
     sequence.frames = {0, 1, 2};
     sequence.steps.assign(sequence.frames.size(), 0.0f);
-    sprite->sequences().push_back(sequence);
+    sprite->addSequence(sequence);
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream out(true, file.get());
     sprite->write(out);

@@ -90,13 +90,13 @@ bool writeAll(const std::string& folder) {
     sprite->setFootPosition(Point(12, 30));
     sprite->addAnimation(animation("walk", 3, 2).get());
     sprite->addAnimation(animation("die", 2, 1).get());
-    sprite->sequences().push_back(sequence("walk", 0, {0, 1, 2, -43, 1, 2, 3, -4}));
-    sprite->sequences().push_back(sequence("Die", 1, {0, 1, -5, 2, -45}));
-    sprite->sequences().push_back(sequence("", 7, {40, -2}));
+    sprite->addSequence(sequence("walk", 0, {0, 1, 2, -43, 1, 2, 3, -4}));
+    sprite->addSequence(sequence("Die", 1, {0, 1, -5, 2, -45}));
+    sprite->addSequence(sequence("", 7, {40, -2}));
     const std::string full = bytesOf(*sprite);
 
     Ref<Sprite> tablesOnly = makeRef<Sprite>();
-    tablesOnly->sequences().push_back(sequence("idle", 0, {0}));
+    tablesOnly->addSequence(sequence("idle", 0, {0}));
     Ref<Sprite> noFrames = makeRef<Sprite>();
     noFrames->addAnimation(makeRef<SpriteAnimation>().get());
 

@@ -240,9 +240,13 @@ void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
 }
 
 void MapRegion::repack() {
-    std::vector<CellBox> boxes;
-    std::vector<MapObjectCore*> objects;
-    std::vector<std::uint64_t> links;
+    // Moving entities repack often: the arrays of the last rebuild are reused.
+    std::vector<CellBox>& boxes = spareBoxes_;
+    std::vector<MapObjectCore*>& objects = spareObjects_;
+    std::vector<std::uint64_t>& links = spareLinks_;
+    boxes.clear();
+    objects.clear();
+    links.clear();
     boxes.reserve(packedLive_ * 2);
     objects.reserve(packedLive_ * 2);
     links.reserve(packedLive_ * 2);
@@ -260,9 +264,9 @@ void MapRegion::repack() {
         span.start = static_cast<std::uint32_t>(start);
         capacities_[i] = static_cast<std::uint32_t>(capacity);
     }
-    packedBoxes_ = std::move(boxes);
-    packedObjects_ = std::move(objects);
-    packedLinks_ = std::move(links);
+    packedBoxes_.swap(boxes);
+    packedObjects_.swap(objects);
+    packedLinks_.swap(links);
     packedMoves_ = 0;
 }
 

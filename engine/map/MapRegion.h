@@ -202,6 +202,10 @@ private:
     std::vector<MapObjectCore*> packedObjects_;
     /// Beside each slot: when the link was made and its range's end (linkorder).
     std::vector<std::uint64_t> packedLinks_;
+    /// The arrays the last repack left behind, kept for the next one.
+    std::vector<CellBox> spareBoxes_;
+    std::vector<MapObjectCore*> spareObjects_;
+    std::vector<std::uint64_t> spareLinks_;
     std::size_t packedLive_ = 0;
     /// Cells moved to the end since the last rebuild: their slots are out of walking order.
     std::size_t packedMoves_ = 0;

@@ -19,6 +19,19 @@ bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 bool inRange(int index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
 
+/// A key equal for any two names that compare equal without regard to case:
+/// the comparison stops at a NUL but still needs equal lengths, so the key
+/// mixes the length with the letters folded up to the first NUL.
+std::uint32_t nameKey(const String& name) {
+    std::uint32_t hash = 2166136261u ^ name.length();
+    for (const char c : name) {
+        if (c == '\0') break;
+        const auto u = static_cast<unsigned char>(c);
+        hash = (hash ^ ((u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u)) * 16777619u;
+    }
+    return hash;
+}
+
 /// The palette entries first..last (clipped to the palette) as a ramp.
 void applyRamp(Palette& palette, const SpriteColorRamp& ramp) {
     std::vector<Color>& colors = palette.colors();
@@ -48,6 +61,7 @@ String Sprite::className() const { return String("Sprite"); }
 void Sprite::clear() {
     animations_.clear();
     sequences_.clear();
+    sequencesChanged();
 }
 
 void Sprite::setBoundingBox(std::uint8_t x, std::uint8_t y, std::uint8_t z) {
@@ -62,12 +76,41 @@ SpriteSequence* Sprite::sequenceAt(int index) {
     return inRange(index, sequences_.size()) ? &sequences_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-int Sprite::findSequence(const String& name) const {
-    if (name.empty()) return -1;
+int Sprite::findSequenceInOrder(const String& name) const {
     for (std::size_t i = 0; i < sequences_.size(); ++i) {
         if (sequences_[i].name.compareNoCase(name) == 0) return static_cast<int>(i);
     }
     return -1;
+}
+
+void Sprite::buildSequenceKeys() const {
+    sequenceKeys_.clear();
+    sequenceKeys_.reserve(sequences_.size());
+    for (std::size_t i = 0; i < sequences_.size(); ++i) {
+        sequenceKeys_.push_back(std::uint64_t{nameKey(sequences_[i].name)} << 32 | i);
+    }
+    std::sort(sequenceKeys_.begin(), sequenceKeys_.end());
+    sequenceKeysReady_ = true;
+}
+
+int Sprite::findSequence(const String& name) const {
+    if (name.empty()) return -1;
+    // Comparisons made case-sensitive from outside would break the folded keys.
+    if (String::caseSensitivity > 1) return findSequenceInOrder(name);
+    if (!sequenceKeysReady_) buildSequenceKeys();
+    const std::uint64_t key = std::uint64_t{nameKey(name)} << 32;
+    for (auto at = std::lower_bound(sequenceKeys_.begin(), sequenceKeys_.end(), key);
+         at != sequenceKeys_.end() && (*at >> 32) == (key >> 32); ++at) {
+        const auto index = static_cast<std::size_t>(*at & 0xFFFFFFFFu);
+        // Equal keys come in list order: the first equal name is the first in the list.
+        if (sequences_[index].name.compareNoCase(name) == 0) return static_cast<int>(index);
+    }
+    return -1;
+}
+
+void Sprite::addSequence(SpriteSequence sequence) {
+    sequences_.push_back(std::move(sequence));
+    sequencesChanged();
 }
 
 const SpriteSequence& Sprite::getSequence(std::uint16_t index) const {
@@ -105,6 +148,7 @@ void Sprite::setSequenceFrame(int entry, std::int16_t frame, std::uint16_t anima
         added.name = name;
         added.animation = animation;
         sequences_.push_back(std::move(added));
+        sequencesChanged();
         index = static_cast<int>(sequences_.size()) - 1;
     }
     SpriteSequence& sequence = sequences_[static_cast<std::size_t>(index)];
@@ -153,11 +197,13 @@ void Sprite::setSequenceSteps(int sequenceIndex, float step) {
 void Sprite::removeSequence(int index) {
     if (!inRange(index, sequences_.size())) return;
     sequences_.erase(sequences_.begin() + index);
+    sequencesChanged();
 }
 
 void Sprite::setSequenceName(int index, const String& name) {
     SpriteSequence* sequence = sequenceAt(index);
     if (sequence != nullptr) sequence->name = name;
+    sequencesChanged();
 }
 
 void Sprite::renameSequence(const String& oldName, const String& newName) {
@@ -169,6 +215,7 @@ void Sprite::renameSequence(const String& oldName, const String& newName) {
 void Sprite::sortSequences() {
     std::stable_sort(sequences_.begin(), sequences_.end(),
                      [](const SpriteSequence& a, const SpriteSequence& b) { return a.name.compare(b.name) < 0; });
+    sequencesChanged();
 }
 
 // --- animations --------------------------------------------------------------
@@ -216,6 +263,7 @@ void Sprite::setAnimation(SpriteAnimation* animation, std::uint16_t index) {
 void Sprite::removeAnimation(std::uint16_t index) {
     if (index >= animations_.size()) return;
     std::erase_if(sequences_, [index](const SpriteSequence& s) { return s.animation == index; });
+    sequencesChanged();
     for (SpriteSequence& sequence : sequences_) {
         if (sequence.animation > index) --sequence.animation;
     }

@@ -157,13 +157,18 @@ public:
     void setMaterial(std::uint16_t material) { material_ = material; }
     std::uint8_t value() const { return value_; }
     void setValue(std::uint8_t value) { value_ = value; }
-    std::vector<SpriteSequence>& sequences() { return sequences_; }
     const std::vector<SpriteSequence>& sequences() const { return sequences_; }
+    /// Appends the sequence as it is (no check of its name or frames).
+    void addSequence(SpriteSequence sequence);
 
 private:
     bool readSequence(BIStream& in, SpriteSequence& sequence);
     void writeSequence(BOStream& out, const SpriteSequence& sequence);
     SpriteSequence* sequenceAt(int index);
+    /// Every change of the sequence list or of a name calls this.
+    void sequencesChanged() { sequenceKeysReady_ = false; }
+    void buildSequenceKeys() const;
+    int findSequenceInOrder(const String& name) const;
 
     String fileName_;
     std::uint8_t boundingBox_[3] = {0, 0, 0};
@@ -172,4 +177,10 @@ private:
     std::uint8_t value_ = kDefaultValue;
     std::vector<Ref<SpriteAnimation>> animations_;
     std::vector<SpriteSequence> sequences_;
+    // The sequences by name for findSequence, which every change of an
+    // entity's sequence asks: each entry is a key of the folded name (see
+    // Sprite.cpp) above the sequence's index, sorted, so equal names sit
+    // together in list order. Built on the first lookup after a change.
+    mutable std::vector<std::uint64_t> sequenceKeys_;
+    mutable bool sequenceKeysReady_ = false;
 };

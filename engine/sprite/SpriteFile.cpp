@@ -85,6 +85,7 @@ void Sprite::read(BIStream& in) {
         return;
     }
     sequences_.resize(sequenceCount);
+    sequencesChanged();
     for (SpriteSequence& sequence : sequences_) {
         if (!readSequence(in, sequence)) return;
     }

@@ -102,9 +102,10 @@ bool Entity::setSequence(const String& name) {
 
 bool Entity::setSequenceVariant(const String& base, const String& part, const String& suffix1, const String& suffix2) {
     const String stem = base + part;
-    const String names[] = {stem + suffix1 + suffix2, stem + suffix1, stem + suffix2, stem};
-    for (const String& name : names) {
-        if (setSequence(name)) return true;
+    // Most first tries succeed: each fallback name is made only when needed.
+    if (setSequence(stem + suffix1 + suffix2) || setSequence(stem + suffix1) || setSequence(stem + suffix2) ||
+        setSequence(stem)) {
+        return true;
     }
     print("Sequence:%s%s%s%s could not be set for entity:%s", base.c_str(), part.c_str(), suffix1.c_str(),
           suffix2.c_str(), displayName.c_str());

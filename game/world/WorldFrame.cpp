@@ -106,7 +106,10 @@ void World::applyPeriodicRecovery() {
     if (isTurnBased(turnMode) || tickCount % recoveryInterval != 0) return;
     const float rate = std::clamp(gameSettings.ctbSpeed, 0.1f, 5.0f);
     const float amount = recoveryFraction * rate;
-    for (std::size_t i = 1; i < entityTable.size(); ++i) {
+    const std::size_t size = entityTable.size();
+    for (std::size_t i = 1; i < size; ++i) {
+        // Asking each entity's class reads them all: the next few are fetched meanwhile.
+        if (i + 8 < size) __builtin_prefetch(entityTable[i + 8].entity);
         Entity* entity = entityTable[i].entity;
         if (entity != nullEntity && entity->isActor()) entity->applyPeriodicRecovery(amount);
     }

@@ -9,6 +9,9 @@
 
 namespace {
 
+/// How many squad members ahead the nearby walk fetches.
+constexpr std::size_t kNearbyLookAhead = 6;
+
 bool overlaps(const Box3& a, const Integer3& p, const Integer3& q) {
     return a.overlaps(Box3(p.x, p.y, p.z, q.x, q.y, q.z));
 }
@@ -156,8 +159,22 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (!keep) return;
     }
     Entity* selfEntity = self.resolve();
+    const std::vector<EntityTableSlot>& table = world.table();
     // The walk goes over the list itself: the questions asked below only read.
-    for (EntityHandle handle : player.squad) {
+    auto ahead = player.squad.begin();
+    for (std::size_t i = 0; i < kNearbyLookAhead && ahead != player.squad.end(); ++i) ++ahead;
+    for (auto at = player.squad.begin(); at != player.squad.end(); ++at) {
+        // Squad members lie all over memory: their positions are fetched a few steps ahead.
+        if (ahead != player.squad.end()) {
+            if (ahead->index < table.size()) {
+                if (const Entity* next = table[ahead->index].entity) {
+                    __builtin_prefetch(&next->footprint);
+                    __builtin_prefetch(&next->worldPosition);
+                }
+            }
+            ++ahead;
+        }
+        EntityHandle handle = *at;
         Entity* entity = handle.resolve();
         if (handle.isNull() || handle.index == 0 || entity == world.getNullEntity()) continue;
         if (entity->footprint.isZero()) continue;

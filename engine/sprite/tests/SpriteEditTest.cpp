@@ -32,7 +32,7 @@ protected:
         SpriteSequence s;
         s.name = String(name);
         s.animation = animation;
-        sprite->sequences().push_back(s);
+        sprite->addSequence(s);
     }
     std::vector<std::string> sequenceNames() const {
         std::vector<std::string> names;

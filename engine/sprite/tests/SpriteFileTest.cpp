@@ -33,9 +33,9 @@ Ref<Sprite> makeSprite() {
     Ref<SpriteAnimation> die = makeAnimation("die", 2, 4, 9);
     sprite->addAnimation(walk.get());
     sprite->addAnimation(die.get());
-    sprite->sequences().push_back(sequence("Walk", 0, {0, 1, 2, -43, 1, 2, 3, -45}));
-    sprite->sequences().push_back(sequence("die", 1, {0, -5, 7, 1}));
-    sprite->sequences().push_back(sequence("", 0, {}));
+    sprite->addSequence(sequence("Walk", 0, {0, 1, 2, -43, 1, 2, 3, -45}));
+    sprite->addSequence(sequence("die", 1, {0, -5, 7, 1}));
+    sprite->addSequence(sequence("", 0, {}));
     return sprite;
 }
 
@@ -74,7 +74,7 @@ TEST(SpriteFileTest, writesTheHeaderAndFixedFieldsFieldByField) {
     sprite->setBoundingBox(1, 2, 3);
     sprite->setFootPosition(Point(-2, 0x01020304));
     sprite->setMaterial(0xBEEF);
-    sprite->sequences().push_back(sequence("go", 0, {5, -1}));
+    sprite->addSequence(sequence("go", 0, {5, -1}));
     const std::string expected = ByteBuilder()
                                      .cstr("<sprite>")
                                      .cstr("4")
@@ -206,7 +206,7 @@ TEST(SpriteFileTest, aSequenceWithoutStepsIsWrittenWithOneStepPerEntry) {
     SpriteSequence bare;
     bare.name = String("x");
     bare.frames = {1, 2, 3};
-    sprite->sequences().push_back(bare);
+    sprite->addSequence(bare);
     ByteStream s(written(*sprite));
     Ref<Sprite> back = makeRef<Sprite>();
     back->read(s.in);

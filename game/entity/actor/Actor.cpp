@@ -345,7 +345,14 @@ bool Actor::isHoldingStill() {
     return brain != nullptr && brain->sleeping;
 }
 
-bool Actor::isBrainJar() { return spritePath.findText("BrainJar") >= 0; }
+bool Actor::isBrainJar() {
+    // Asked on every think: the text is searched again only for another path.
+    if (spritePath.c_str() != brainJarPath_.c_str()) {
+        brainJarPath_ = spritePath;
+        brainJar_ = spritePath.findText("BrainJar") >= 0;
+    }
+    return brainJar_;
+}
 
 bool Actor::isTzd() { return spritePath.findText("TZD") >= 0; }
 

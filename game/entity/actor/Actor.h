@@ -870,4 +870,9 @@ private:
     // Attacking
     /// Turns to look at the point; nothing when standing on it.
     void faceTowards(const Vector3& point);
+
+    // isBrainJar's answer for the sprite path it last read. The copy shares
+    // the path's characters, so any change of the path gives it new ones.
+    String brainJarPath_;
+    bool brainJar_ = false;
 };

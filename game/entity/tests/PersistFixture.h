@@ -189,7 +189,7 @@ protected:
             sequence.name = spec.name;
             sequence.frames = spec.frames;
             sequence.steps.assign(spec.frames.size(), step);
-            sprite->sequences().push_back(sequence);
+            sprite->addSequence(sequence);
         }
         Ref<StringFile> file = makeRef<StringFile>();
         BOStream out(true, file.get());

@@ -120,6 +120,16 @@ void Inventory::collectAttached(EntityHandleList& list) {
 }
 
 void Inventory::validate() {
+    // Asked on every weight question: a list with nothing to drop is left without copying it.
+    bool clean = true;
+    for (EntityHandle handle : items) {
+        Entity* item = liveEntity(handle);
+        if (item == nullptr || item->getCount() < 1) {
+            clean = false;
+            break;
+        }
+    }
+    if (clean) return;
     // Removing an item may remove others; work on a copy of the list.
     const EntityHandleList listed = items;
     for (EntityHandle handle : listed) {

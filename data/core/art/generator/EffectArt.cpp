@@ -68,7 +68,7 @@ std::string effectSprite(const std::vector<EffectSequence>& sequences, const Ref
         }
         sequence.steps.assign(sequence.frames.size(), 0.0f);
         sprite->addAnimation(animation.get());
-        sprite->sequences().push_back(sequence);
+        sprite->addSequence(sequence);
     }
     Ref<StringFile> file = makeRef<StringFile>();
     {

@@ -553,7 +553,7 @@ std::string spriteBytes() {
         sequence.animation = animation;
         sequence.frames = list;
         sequence.steps.assign(list.size(), step);
-        sprite->sequences().push_back(sequence);
+        sprite->addSequence(sequence);
     };
     const std::vector<std::int16_t> still = {0, 0, 0, 0};
     const std::vector<std::int16_t> walking = {0, 1, 2, 3};

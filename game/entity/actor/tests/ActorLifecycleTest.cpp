@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
@@ -224,6 +227,35 @@ TEST_F(ActorLifecycleTest, appearanceTestsSearchTheSpriteName) {
         actor->spritePath = String(c.sprite);
         EXPECT_EQ(actor->isBrainJar(), c.brainJar) << c.sprite;
         EXPECT_EQ(actor->isTzd(), c.tzd) << c.sprite;
+    }
+}
+
+TEST_F(ActorLifecycleTest, theBrainJarAnswerFollowsEveryChangeOfTheSpritePath) {
+    Actor* actor = living();
+    Actor* other = living();
+    other->spritePath = String("chars/BrainJar02.spr");
+    // Each edit in turn, asked after each; the plain search of the text is the reference.
+    const std::vector<std::function<void(String&)>> edits = {
+        [](String& path) { path = String("chars/BrainJar01.spr"); },
+        [](String& path) { path[6] = 'b'; },
+        [](String& path) { path[6] = 'B'; },
+        [](String& path) { path.erase(6, 8); },
+        [](String& path) { path.insert(6, String("BrainJar")); },
+        [](String& path) { path.replaceAll(String("BrainJar"), String("Walker")); },
+        [](String& path) { path.append(String("BrainJar")); },
+        [](String& path) { path.resize(3, 'x'); },
+        [](String& path) { path.toLower(); },
+        [](String& path) { path = String(); },
+        [&](String& path) { path = other->spritePath; },
+        [&](String& path) { other->spritePath[6] = 'X'; path = other->spritePath; },
+        [](String& path) { path.toUpper(); },
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        edits[i](actor->spritePath);
+        const String& path = actor->spritePath;
+        EXPECT_EQ(actor->isBrainJar(), path.findText("BrainJar") >= 0) << i << " " << path.c_str();
+        edits[i](actor->spritePath);
+        EXPECT_EQ(actor->isBrainJar(), path.findText("BrainJar") >= 0) << i << " again " << path.c_str();
     }
 }
 
