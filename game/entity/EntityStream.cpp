@@ -45,13 +45,16 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
 
 /// The record key equals the name as String's operator== finds it; in the
 /// usual case-sensitive mode one pass over the key, without the name's length.
-bool sameKey(const String& key, const char* name) {
+bool sameKey(const String& key, bool withoutNul, const char* name) {
     if (String::caseSensitivity <= 0) return key == name;
+    // A key with a NUL inside never equals a name, which ends at its first.
+    if (!withoutNul) return false;
     const char* text = key.c_str();
     const std::size_t length = key.length();
+    // A name that ends early differs from the key at its NUL, so one
+    // comparison per byte never reads past either.
     for (std::size_t i = 0; i < length; ++i) {
-        // A key with a NUL inside never equals a name, which ends at its first.
-        if (name[i] != text[i] || name[i] == '\0') return false;
+        if (name[i] != text[i]) return false;
     }
     return name[length] == '\0';
 }
@@ -109,7 +112,7 @@ private:
 };
 
 EntityHandle ownerOf(EntityStreamStruct& object) {
-    const Entity* entity = dynamic_cast<const Entity*>(&object);
+    const Entity* entity = object.streamedEntity();
     return entity != nullptr ? entity->getHandle() : EntityHandle();
 }
 
@@ -246,6 +249,9 @@ KeyTexts& keyTexts() {
     return texts;
 }
 
+/// Longer texts are made for their record alone: hashing them to share would cost more than it saves.
+constexpr std::uint32_t kLongestSharedText = 64;
+
 }  // namespace
 
 bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
@@ -345,25 +351,27 @@ void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, s
             return;
         }
     }
-    keys.push_back({std::move(key), KeyEntry{kind, position}});
+    const bool withoutNul = std::memchr(key.c_str(), 0, key.length()) == nullptr;
+    keys.push_back({std::move(key), KeyEntry{kind, position}, withoutNul});
     keySlots[slot] = static_cast<std::uint32_t>(keys.size());
 }
 
 const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (name == nullptr) name = "";
-    if (nextKey < keys.size() && sameKey(keys[nextKey].key, name)) return &keys[nextKey++].entry;
+    if (nextKey < keys.size() && sameKey(keys[nextKey].key, keys[nextKey].withoutNul, name))
+        return &keys[nextKey++].entry;
     if (keySlots.empty()) return nullptr;
     // A field the table lacks is asked for in the same place by every block
     // of these keys; only in the case mode the answer was found in.
     const bool memo = String::caseSensitivity > 0;
-    if (memo && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], name)) {
+    if (memo && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], true, name)) {
         ++nextMiss;
         return nullptr;
     }
     const std::size_t mask = keySlots.size() - 1;
     for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = keySlots[slot] - 1;
-        if (sameKey(keys[index].key, name)) {
+        if (sameKey(keys[index].key, keys[index].withoutNul, name)) {
             nextKey = index + 1;
             return &keys[index].entry;
         }
@@ -383,7 +391,11 @@ bool EntityStream::skipBlock(BIStream& in) {
 
 bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                               std::int32_t& payloadStart) {
-    const KeyEntry* found = findKey(name);
+    return openFoundRecord(findKey(name), kind, fixedSize, size, payloadStart);
+}
+
+bool EntityStream::openFoundRecord(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize,
+                                   std::uint32_t& size, std::int32_t& payloadStart) {
     if (found == nullptr || found->kind != kind || input == nullptr) return false;
     const std::int32_t position = found->position;
     if (inputMemory != nullptr && input->good() && position >= 0 && position <= inputMemorySize - 4) {
@@ -401,6 +413,56 @@ bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t 
         return false;
     }
     return !input->failed();
+}
+
+bool EntityStream::payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize,
+                                   std::uint32_t& size, std::int32_t& payloadStart) const {
+    // The conditions of openFoundRecord's in-memory branch, and a payload
+    // that ends within the memory, so nothing read from it can come up short.
+    if (found == nullptr || found->kind != kind || input == nullptr || inputMemory == nullptr || !input->good())
+        return false;
+    const std::int32_t position = found->position;
+    if (position < 0 || position > inputMemorySize - 4) return false;
+    const std::uint32_t stored = littleEndian32(inputMemory + position);
+    if (fixedSize >= 0 ? stored != static_cast<std::uint32_t>(fixedSize) : stored > kMaxPayloadSize) return false;
+    if (stored > static_cast<std::uint32_t>(inputMemorySize - position - 4)) return false;
+    size = stored;
+    payloadStart = position + 4;
+    return true;
+}
+
+bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const {
+    if (size < 4) return false;
+    const std::uint8_t* at = inputMemory + payloadStart;
+    const std::uint32_t length = littleEndian32(at);
+    if (length != size - 4 || length > BIStream::kMaxStringLength) return false;
+    if (length > kLongestSharedText) {
+        String text;
+        text.resize(length, '\0');
+        std::memcpy(&text[0], at + 4, length);
+        out = std::move(text);
+        return true;
+    }
+    // Values repeat from entity to entity as keys do: a shared one allocates nothing.
+    out = keyTexts().textOf(at + 4, length, keyHash(reinterpret_cast<const char*>(at + 4), length));
+    return true;
+}
+
+bool EntityStream::readTextRecord(const char* name, std::int32_t kind, String& out, const char* def) {
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    const KeyEntry* found = findKey(name);
+    if (payloadInMemory(found, kind, -1, size, start) && textInMemory(start, size, out)) return true;
+    if (openFoundRecord(found, kind, -1, size, start)) {
+        input->readString(out);
+        if (closeRecord(size, start)) return true;
+    }
+    if (def != nullptr) {
+        out = def;
+    } else {
+        out = String();
+    }
+    return false;
 }
 
 bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
@@ -448,7 +510,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;
     std::int32_t start = 0;
-    if (!openRecord(name, kind, -1, size, start)) return PayloadDamaged;
+    if (!openFoundRecord(found, kind, -1, size, start)) return PayloadDamaged;
     end = start + static_cast<std::int32_t>(size);
     std::uint32_t length = 0;
     if (size >= 4) input->readUInt(length);
@@ -460,7 +522,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     // The payload is read where it lies: a level that copied it would copy
     // every level inside it again.
     input->seek(start + 4);
-    view = makeRef<SubFile>();
+    if (!view) view = makeRef<SubFile>();
     if (!view->open(input->file(), static_cast<std::int32_t>(length))) {
         input->seek(end);
         return PayloadDamaged;
@@ -469,16 +531,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
 }
 
 bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String& out) {
-    out = String();
-    std::uint32_t size = 0;
-    std::int32_t start = 0;
-    if (!openRecord(name, kind, -1, size, start)) return false;
-    input->readString(out);
-    if (!closeRecord(size, start)) {
-        out = String();
-        return false;
-    }
-    return true;
+    return readTextRecord(name, kind, out, nullptr);
 }
 
 // ---- Blocks ----------------------------------------------------------------------------
@@ -862,8 +915,53 @@ void EntityStream::runNested(EntityStreamStruct& nested) {
     if (mode == Describe || mode == ListColumns) properties = std::move(inner.properties);
 }
 
+namespace {
+
+/// A payload view taken from those kept for the next nested block: one is
+/// read per entity at least, and each would allocate its own. A kept view
+/// is handed out only while nobody else holds it, and lets go of the file
+/// it looked into once its block is read.
+class KeptPayloadView {
+public:
+    KeptPayloadView() {
+        std::vector<Ref<SubFile>>& kept = keptViews();
+        for (const Ref<SubFile>& view : kept) {
+            if (view->refCount() == 1) {
+                view_ = view;
+                owners_ = 2;
+                return;
+            }
+        }
+        view_ = makeRef<SubFile>();
+        if (kept.size() < kKept) {
+            kept.push_back(view_);
+            owners_ = 2;
+        }
+    }
+    ~KeptPayloadView() {
+        if (view_->refCount() == owners_) view_->close();
+    }
+    KeptPayloadView(const KeptPayloadView&) = delete;
+    KeptPayloadView& operator=(const KeptPayloadView&) = delete;
+
+    Ref<SubFile>& view() { return view_; }
+
+private:
+    static constexpr std::size_t kKept = EntityStream::kMaxNestingDepth + 2;
+    static std::vector<Ref<SubFile>>& keptViews() {
+        thread_local std::vector<Ref<SubFile>> views;
+        return views;
+    }
+    Ref<SubFile> view_;
+    /// References held by this holder and the kept list.
+    std::int32_t owners_ = 1;
+};
+
+}  // namespace
+
 void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
-    Ref<SubFile> view;
+    KeptPayloadView kept;
+    Ref<SubFile>& view = kept.view();
     std::int32_t end = 0;
     const Payload payload = openStringPayload(name, KindStruct, view, end);
     if (payload == PayloadPresent) {
