@@ -141,6 +141,10 @@ bool skipBlockTagInMemory(BIStream& in) {
 
 }  // namespace
 
+namespace {
+bool loadBlockInMemory(EntityStream& run, BIStream& in);
+}  // namespace
+
 bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     // The table in keys (a run before this one's) is kept until this block's
     // table is known: a block of the very same keys reuses it.
@@ -148,6 +152,7 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     nextMiss = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
+    if (loadBlockInMemory(*this, in)) return true;
     if (!skipBlockTagInMemory(in)) {
         StreamHeader head;
         head.read(in);
@@ -252,39 +257,57 @@ KeyTexts& keyTexts() {
 /// Longer texts are made for their record alone: hashing them to share would cost more than it saves.
 constexpr std::uint32_t kLongestSharedText = 64;
 
+/// The field values met lately, apart from the keys. Their slot is chosen
+/// by a few bytes only: a value is shared only when all of it matches.
+KeyTexts& valueTexts() {
+    thread_local KeyTexts texts;
+    return texts;
+}
+
+std::uint32_t valueSlot(const std::uint8_t* bytes, std::uint32_t length) {
+    return length * 2654435761u + bytes[0] * 31u + bytes[length - 1] * 131u + bytes[length / 2];
+}
+
 }  // namespace
 
-bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
-    std::int32_t available = 0;
-    const std::uint8_t* block = in.bytesInMemory(available);
-    if (block == nullptr) return false;
-    // The whole table is checked before anything is taken from it: a table
-    // the plain read would fail on is left to it, which knows where it stops.
+namespace {
+
+/// Checks the table of count records at block (available bytes, its first
+/// byte at file offset start) whole and takes it into the run's key table;
+/// false, with nothing taken, for a table the plain read must judge, which
+/// knows where it stops. The table's length goes into tableLength.
+bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t available, std::int32_t start,
+                      std::uint32_t count, std::int32_t& tableLength) {
+    // The table kept from the last run is compared on the way: a block of
+    // the same keys takes it as it is (see reusesKeyTable).
+    std::vector<EntityStream::KeyRecord>& keys = run.keys;
+    bool same = count > 0 && String::caseSensitivity > 0 && !run.keySlots.empty() && keys.size() == count;
     std::uint64_t at = 0;
     const auto end = static_cast<std::uint64_t>(available);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (end - at < 4) return false;
         const std::uint32_t length = littleEndian32(block + at);
         if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
+        if (same) {
+            const String& key = keys[i].key;
+            same = key.length() == length && (length == 0 || std::memcmp(key.c_str(), block + at + 4, length) == 0);
+        }
         at += 4 + std::uint64_t{length} + 8;
         if (littleEndian32(block + at - 4) > end - at) return false;
         at += littleEndian32(block + at - 4);
     }
-    const std::int32_t start = in.tell();
-    if (reusesKeyTable(block, count)) {
+    tableLength = static_cast<std::int32_t>(at);
+    if (same || run.reusesKeyTable(block, count)) {
         at = 0;
-        for (KeyRecord& record : keys) {
+        for (EntityStream::KeyRecord& record : keys) {
             at += 4 + std::uint64_t{littleEndian32(block + at)};
             record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
             record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
             at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
         }
-        in.skipInMemory(static_cast<std::int32_t>(at), 4);
-        inputMemory = block - start;
-        inputMemorySize = start + available;
         return true;
     }
-    startKeyTable(count);
+    run.startKeyTable(count);
     at = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t length = littleEndian32(block + at);
@@ -295,9 +318,50 @@ bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
         const auto kind = static_cast<std::int32_t>(littleEndian32(block + at));
         const auto position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
         at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
-        addKey(std::move(key), hash, kind, position);
+        run.addKey(std::move(key), hash, kind, position);
     }
-    in.skipInMemory(static_cast<std::int32_t>(at), 4);
+    return true;
+}
+
+/// A whole block head held in memory, taken at once where the plain reads
+/// would take it without a fault: the tag with its version, the record
+/// count and the record table. False, with nothing read, for anything else,
+/// which the plain reads then judge.
+bool loadBlockInMemory(EntityStream& run, BIStream& in) {
+    static constexpr char kTagBytes[] = "<esh>";
+    constexpr std::int32_t kTagWithNul = sizeof kTagBytes;
+    std::int32_t available = 0;
+    const std::uint8_t* at = in.bytesInMemory(available);
+    if (at == nullptr || available <= kTagWithNul || std::memcmp(at, kTagBytes, kTagWithNul) != 0) return false;
+    const std::int32_t reach = std::min(available - kTagWithNul, StreamHeader::kMaxVersionBytes);
+    const void* versionEnd = std::memchr(at + kTagWithNul, 0, static_cast<std::size_t>(reach));
+    if (versionEnd == nullptr) return false;
+    const auto header = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(versionEnd) - at) + 1;
+    if (available - header < 4) return false;
+    const std::uint32_t count = littleEndian32(at + header);
+    const std::int32_t left = available - header - 4;
+    // The count check of the plain read, against the bytes after the count.
+    if (std::uint64_t{count} * kSmallestRecord > static_cast<std::uint64_t>(left)) return false;
+    const std::int32_t base = in.tell();
+    std::int32_t tableLength = 0;
+    if (base < 0 || !takeKeysInMemory(run, at + header + 4, left, base + header + 4, count, tableLength)) return false;
+    in.skipInMemory(header + 4 + tableLength, 4);
+    // Record positions are offsets in the file: its block from the start.
+    run.inputMemory = at - base;
+    run.inputMemorySize = base + available;
+    return true;
+}
+
+}  // namespace
+
+bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
+    std::int32_t available = 0;
+    const std::uint8_t* block = in.bytesInMemory(available);
+    if (block == nullptr) return false;
+    const std::int32_t start = in.tell();
+    std::int32_t tableLength = 0;
+    if (start < 0 || !takeKeysInMemory(*this, block, available, start, count, tableLength)) return false;
+    in.skipInMemory(tableLength, 4);
     // Record positions are offsets in the file: its block from the start.
     inputMemory = block - start;
     inputMemorySize = start + available;
@@ -444,7 +508,11 @@ bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, S
         return true;
     }
     // Values repeat from entity to entity as keys do: a shared one allocates nothing.
-    out = keyTexts().textOf(at + 4, length, keyHash(reinterpret_cast<const char*>(at + 4), length));
+    if (length == 0) {
+        out = String();
+        return true;
+    }
+    out = valueTexts().textOf(at + 4, length, valueSlot(at + 4, length));
     return true;
 }
 
