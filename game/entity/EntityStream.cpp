@@ -220,6 +220,14 @@ bool EntityStream::loadKeysPlain(BIStream& in, std::uint32_t count) {
 
 namespace {
 
+/// The bytes are equal; keys and values are short, where a call to memcmp costs more than the loop.
+bool sameBytes(const char* a, const std::uint8_t* b, std::uint32_t length) {
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (static_cast<std::uint8_t>(a[i]) != b[i]) return false;
+    }
+    return true;
+}
+
 std::uint32_t littleEndian32(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
            (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
@@ -232,7 +240,7 @@ class KeyTexts {
 public:
     String textOf(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
         String& held = slots_[hash % kSlots];
-        if (held.length() == length && (length == 0 || std::memcmp(held.c_str(), bytes, length) == 0)) return held;
+        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) return held;
         String made;
         if (length > 0) {
             made.resize(length, '\0');
@@ -290,7 +298,7 @@ bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t
         if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
         if (same) {
             const String& key = keys[i].key;
-            same = key.length() == length && (length == 0 || std::memcmp(key.c_str(), block + at + 4, length) == 0);
+            same = key.length() == length && sameBytes(key.c_str(), block + at + 4, length);
         }
         at += 4 + std::uint64_t{length} + 8;
         if (littleEndian32(block + at - 4) > end - at) return false;
@@ -578,10 +586,16 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;
     std::int32_t start = 0;
-    if (!openFoundRecord(found, kind, -1, size, start)) return PayloadDamaged;
-    end = start + static_cast<std::int32_t>(size);
     std::uint32_t length = 0;
-    if (size >= 4) input->readUInt(length);
+    if (payloadInMemory(found, kind, -1, size, start) && size >= 4 && littleEndian32(inputMemory + start) == size - 4) {
+        // The length word read where it lies; the view begins after it.
+        end = start + static_cast<std::int32_t>(size);
+        length = size - 4;
+    } else {
+        if (!openFoundRecord(found, kind, -1, size, start)) return PayloadDamaged;
+        end = start + static_cast<std::int32_t>(size);
+        if (size >= 4) input->readUInt(length);
+    }
     if (size < 4 || input->failed() || length != size - 4) {
         if (input->failed()) input->clearState();
         input->seek(end);

@@ -281,7 +281,17 @@ void World::readLegacyPreamble(BIStream& in) {
 
 void World::startAllEntities() {
     // Slot 0 and free slots hold the null entity, which is started as well.
-    for (std::size_t i = 0; i < entityTable.size(); ++i) startEntity(handleOfSlot(i));
+    // The entities lie far apart in memory: the next ones are fetched while
+    // this one starts.
+    constexpr std::size_t kFetchAhead = 8;
+    for (std::size_t i = 0; i < entityTable.size(); ++i) {
+        if (i + kFetchAhead < entityTable.size()) {
+            const Entity* ahead = entityTable[i + kFetchAhead].entity;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->tagName);
+        }
+        startEntity(handleOfSlot(i));
+    }
 }
 
 bool World::buildWorldBody(String& body, Status* status, bool savedGame, Client* client) {
