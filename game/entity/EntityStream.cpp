@@ -428,32 +428,48 @@ void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, s
     keySlots[slot] = static_cast<std::uint32_t>(keys.size());
 }
 
+namespace {
+
+/// The rest of findKey, apart so that the usual answers take no more than
+/// they need: a field found out of order, or missing where it was not
+/// missing before.
+[[gnu::noinline]] const EntityStream::KeyEntry* findKeyByHash(EntityStream& run, const char* name) {
+    const std::size_t mask = run.keySlots.size() - 1;
+    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; run.keySlots[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = run.keySlots[slot] - 1;
+        const EntityStream::KeyRecord& record = run.keys[index];
+        if (sameKey(record.key, record.withoutNul, name)) {
+            run.nextKey = index + 1;
+            return &record.entry;
+        }
+    }
+    if (String::caseSensitivity > 0 && run.nextMiss == run.missedKeys.size() &&
+        run.missedKeys.size() < EntityStream::kMissesKept && std::strlen(name) <= EntityStream::kLongestMissKept) {
+        run.missedKeys.emplace_back(name);
+        ++run.nextMiss;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (name == nullptr) name = "";
-    if (nextKey < keys.size() && sameKey(keys[nextKey].key, keys[nextKey].withoutNul, name))
-        return &keys[nextKey++].entry;
+    if (nextKey < keys.size()) {
+        const KeyRecord& next = keys[nextKey];
+        if (sameKey(next.key, next.withoutNul, name)) {
+            ++nextKey;
+            return &next.entry;
+        }
+    }
     if (keySlots.empty()) return nullptr;
     // A field the table lacks is asked for in the same place by every block
     // of these keys; only in the case mode the answer was found in.
-    const bool memo = String::caseSensitivity > 0;
-    if (memo && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], true, name)) {
+    if (String::caseSensitivity > 0 && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], true, name)) {
         ++nextMiss;
         return nullptr;
     }
-    const std::size_t mask = keySlots.size() - 1;
-    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t index = keySlots[slot] - 1;
-        if (sameKey(keys[index].key, keys[index].withoutNul, name)) {
-            nextKey = index + 1;
-            return &keys[index].entry;
-        }
-    }
-    if (memo && nextMiss == missedKeys.size() && missedKeys.size() < kMissesKept &&
-        std::strlen(name) <= kLongestMissKept) {
-        missedKeys.emplace_back(name);
-        ++nextMiss;
-    }
-    return nullptr;
+    return findKeyByHash(*this, name);
 }
 
 bool EntityStream::skipBlock(BIStream& in) {
