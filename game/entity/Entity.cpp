@@ -14,6 +14,18 @@ Entity* Entity::ClassType::create(bool registered) { return registered ? createR
 String Entity::ClassType::getClassName() { return String("Entity"); }
 std::int32_t Entity::ClassType::getClassFlags() { return 0; }
 
+bool Entity::ClassType::plainDefaults() { return false; }
+
+const String& Entity::ClassType::sharedClassName() {
+    if (sharedClassName_.empty()) sharedClassName_ = getClassName();
+    return sharedClassName_;
+}
+
+const String& Entity::initialText(InitialText which) {
+    static const String texts[] = {String("Entity"), String("Object"), String("None")};
+    return texts[which];
+}
+
 Entity::ClassType& Entity::classType() {
     static ClassType type;
     return type;
@@ -26,7 +38,7 @@ Entity::Entity() = default;
 Entity::~Entity() = default;
 
 Entity* Entity::setUpNewEntity(Entity* entity, ClassType& type, bool registered) {
-    entity->className = type.getClassName();
+    entity->className = type.sharedClassName();
     entity->initDefaults();
     if (registered && (theWorld == nullptr || !theWorld->registerEntity(entity))) {
         entity->destroyAndDelete(kFreeMemory);
@@ -49,10 +61,14 @@ void Entity::destroyAndDelete(std::uint32_t flags) {
 
 // ---- Defaults and start ---------------------------------------------------------
 
-void Entity::initDefaults() {
-    BaseEntity::initDefaults();
+void Entity::setHandleFromSlot() {
     ownHandle = EntityHandle::of(this);
     if (tileId == 0) ownHandle.clear();
+}
+
+void Entity::initDefaults() {
+    BaseEntity::initDefaults();
+    setHandleFromSlot();
     templateApplied = false;
     doFadeDest = false;
     nextGameThink = 0;

@@ -99,6 +99,16 @@ public:
         virtual Entity* create(bool registered);
         virtual String getClassName();
         virtual std::int32_t getClassFlags();
+        /// getClassName, asked once: every entity of the class shares the text.
+        const String& sharedClassName();
+        /// True when the class's initDefaults, run again once the entity has
+        /// its table slot, changes nothing but the handle: it draws no random
+        /// numbers, files nothing and reads nothing it set itself. A loaded
+        /// entity of such a class has its defaults set once.
+        virtual bool plainDefaults();
+
+    private:
+        String sharedClassName_;
     };
 
     /// Bit 0 of destroyAndDelete's flags: free the memory as well.
@@ -126,6 +136,8 @@ public:
     // ---- Lifecycle helpers (not part of the overridable interface) -------------
     /// The entity's handle {slot serial, table index}; 0:0 until registered.
     EntityHandle getHandle() const { return ownHandle; }
+    /// The handle of the table slot in tileId, as initDefaults sets it.
+    void setHandleFromSlot();
     /// Marks this entity and, through collectAttached, everything attached to it.
     void markReachable();
     /// True when the handle names a live slot and is among the attached handles.
@@ -871,6 +883,7 @@ public:
 
     // ---- Fields and forms (EntityFields.cpp) -----------------------------------
     void describeFields(EntityStream& stream) override;
+    const Entity* streamedEntity() const override { return this; }
     /// serialise from the stream; true when the stream stayed sound.
     bool readBinary(BIStream& in);
     /// serialise into the stream; true when the stream stayed sound.
@@ -916,10 +929,10 @@ public:
     /// Set while remove runs, so attachment cycles end.
     bool removing = false;
     bool broken = false;
-    String className{"Entity"};
+    String className{initialText(InitialClassName)};
     String customName;
-    String displayName{"Object"};
-    String itemType{"None"};
+    String displayName{initialText(InitialDisplayName)};
+    String itemType{initialText(InitialItemType)};
     String tagName;
     String entPath;
     /// Debug messages, each followed by "\n".
@@ -930,6 +943,9 @@ public:
     std::uint8_t renderFlags = 0;
 
 protected:
+    enum InitialText { InitialClassName, InitialDisplayName, InitialItemType };
+    /// The texts a new entity starts with, shared by all: making one allocates none.
+    static const String& initialText(InitialText which);
     /// The shared records the base answers when a class has none of its own;
     /// callers only read them.
     static Attributes& defaultAttributes();

@@ -26,13 +26,13 @@
 #include "game/entity/collectable/VehicleWeapon.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/unusable/Breakable.h"
-#include "game/entity/unusable/Radiation.h"
+#include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Deathtrap.h"
 #include "game/entity/unusable/EffectSpawn.h"
 #include "game/entity/unusable/Light.h"
-#include "game/entity/unusable/CombatFX.h"
-#include "game/entity/unusable/Physics.h"
 #include "game/entity/unusable/Overlay.h"
+#include "game/entity/unusable/Physics.h"
+#include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Scenary.h"
 #include "game/entity/unusable/ScenaryDrift.h"
 #include "game/entity/unusable/Sneak.h"
@@ -43,8 +43,8 @@
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/entity/usable/PowerNode.h"
-#include "game/entity/usable/Switch.h"
 #include "game/entity/usable/RotatingDoor.h"
+#include "game/entity/usable/Switch.h"
 #include "game/entity/usable/Usable.h"
 #include "game/entity/vehicle/Vehicle.h"
 
@@ -160,9 +160,16 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
         EntityStream::skipBlock(in);
         return false;
     }
-    Entity* entity = entityClassAt(index)->create(false);
+    Entity::ClassType* type = entityClassAt(index);
+    Entity* entity = type->create(false);
     entity->tileId = tableIndex;
-    entity->initDefaults();
+    // Made with its defaults; with the slot known, only the handle is new
+    // where setting them again would change nothing else.
+    if (type->plainDefaults()) {
+        entity->setHandleFromSlot();
+    } else {
+        entity->initDefaults();
+    }
     entity->uniqueId = MapObjectCore::newUniqueId();
     if (!entity->readStream(in, false)) {
         // Never filed in the table: removing it would name whatever holds
@@ -175,42 +182,38 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
 }
 
 void registerEntityClasses() {
-    Entity::ClassType* const classes[] = {&LinkHack::classType(), &Controller::classType(), &SentryAI::classType(),
-                                          &Actor::classType(),    &SpawnPoint::classType(), &BaseAI::classType(),
-                                          &Inventory::classType(),
-                                          // Items.
-                                          &Collectable::classType(), &Armour::classType(), &GenericItem::classType(),
-                                          &Keys::classType(), &CaptureItem::classType(), &CaptureInvItem::classType(),
-                                          &Sneak::classType(), &Weapon::classType(), &Ammo::classType(),
-                                          &Trap::classType(), &TrapTrigger::classType(),
-                                          // Scenery.
-                                          &Breakable::classType(),
-                                          // Consumables, kits and readable items.
-                                          &Consumable::classType(), &Lockpick::classType(),
-                                          &RepairObject::classType(), &SkillConsumable::classType(), &Book::classType(),
-                                          &Datashard::classType(), &Geiger::classType(),
-                                          // Usable objects.
-                                          &Usable::classType(), &Door::classType(), &Switch::classType(),
-                                          &ScienceSwitch::classType(), &PowerNode::classType(),
-                                          &RotatingDoor::classType(),
-                                          // Projectiles and effects.
-                                          &Unusable::classType(),
-                                          // Item holders placed on the map.
-                                          &Container::classType(),
-                                          // Route points, alarms and radiation zones.
-                                          &WayPoint::classType(), &Alarm::classType(), &Radiation::classType(),
-                                          // Lights and death traps.
-                                          &Light::classType(), &Deathtrap::classType(),
-                                          // Bodies thrown through the air, and what attacks show.
-                                          &Physics::classType(), &CombatFX::classType(),
-                                          // Overlays, scenery, switchable breakables, effect spawners, drifting scenery.
-                                          &Overlay::classType(), &Scenary::classType(), &StateScenary::classType(),
-                                          &StateBreakable::classType(), &EffectSpawn::classType(),
-                                          &ScenarySpawn::classType(), &ScenaryMove::classType(),
-                                          // Vehicles and the controls their drivers hold.
-                                          &Vehicle::classType(), &VehicleController::classType(),
-                                          // Vehicle turrets.
-                                          &VehicleWeapon::classType()};
+    Entity::ClassType* const classes[] = {
+        &LinkHack::classType(), &Controller::classType(), &SentryAI::classType(), &Actor::classType(),
+        &SpawnPoint::classType(), &BaseAI::classType(), &Inventory::classType(),
+        // Items.
+        &Collectable::classType(), &Armour::classType(), &GenericItem::classType(), &Keys::classType(),
+        &CaptureItem::classType(), &CaptureInvItem::classType(), &Sneak::classType(), &Weapon::classType(),
+        &Ammo::classType(), &Trap::classType(), &TrapTrigger::classType(),
+        // Scenery.
+        &Breakable::classType(),
+        // Consumables, kits and readable items.
+        &Consumable::classType(), &Lockpick::classType(), &RepairObject::classType(), &SkillConsumable::classType(),
+        &Book::classType(), &Datashard::classType(), &Geiger::classType(),
+        // Usable objects.
+        &Usable::classType(), &Door::classType(), &Switch::classType(), &ScienceSwitch::classType(),
+        &PowerNode::classType(), &RotatingDoor::classType(),
+        // Projectiles and effects.
+        &Unusable::classType(),
+        // Item holders placed on the map.
+        &Container::classType(),
+        // Route points, alarms and radiation zones.
+        &WayPoint::classType(), &Alarm::classType(), &Radiation::classType(),
+        // Lights and death traps.
+        &Light::classType(), &Deathtrap::classType(),
+        // Bodies thrown through the air, and what attacks show.
+        &Physics::classType(), &CombatFX::classType(),
+        // Overlays, scenery, switchable breakables, effect spawners, drifting scenery.
+        &Overlay::classType(), &Scenary::classType(), &StateScenary::classType(), &StateBreakable::classType(),
+        &EffectSpawn::classType(), &ScenarySpawn::classType(), &ScenaryMove::classType(),
+        // Vehicles and the controls their drivers hold.
+        &Vehicle::classType(), &VehicleController::classType(),
+        // Vehicle turrets.
+        &VehicleWeapon::classType()};
     // Classes are only ever appended: stored class indices keep their meaning.
     for (Entity::ClassType* type : classes) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);

@@ -45,13 +45,16 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
 
 /// The record key equals the name as String's operator== finds it; in the
 /// usual case-sensitive mode one pass over the key, without the name's length.
-bool sameKey(const String& key, const char* name) {
+bool sameKey(const String& key, bool withoutNul, const char* name) {
     if (String::caseSensitivity <= 0) return key == name;
+    // A key with a NUL inside never equals a name, which ends at its first.
+    if (!withoutNul) return false;
     const char* text = key.c_str();
     const std::size_t length = key.length();
+    // A name that ends early differs from the key at its NUL, so one
+    // comparison per byte never reads past either.
     for (std::size_t i = 0; i < length; ++i) {
-        // A key with a NUL inside never equals a name, which ends at its first.
-        if (name[i] != text[i] || name[i] == '\0') return false;
+        if (name[i] != text[i]) return false;
     }
     return name[length] == '\0';
 }
@@ -109,7 +112,7 @@ private:
 };
 
 EntityHandle ownerOf(EntityStreamStruct& object) {
-    const Entity* entity = dynamic_cast<const Entity*>(&object);
+    const Entity* entity = object.streamedEntity();
     return entity != nullptr ? entity->getHandle() : EntityHandle();
 }
 
@@ -138,6 +141,10 @@ bool skipBlockTagInMemory(BIStream& in) {
 
 }  // namespace
 
+namespace {
+bool loadBlockInMemory(EntityStream& run, BIStream& in);
+}  // namespace
+
 bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     // The table in keys (a run before this one's) is kept until this block's
     // table is known: a block of the very same keys reuses it.
@@ -145,6 +152,7 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     nextMiss = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
+    if (loadBlockInMemory(*this, in)) return true;
     if (!skipBlockTagInMemory(in)) {
         StreamHeader head;
         head.read(in);
@@ -212,6 +220,14 @@ bool EntityStream::loadKeysPlain(BIStream& in, std::uint32_t count) {
 
 namespace {
 
+/// The bytes are equal; keys and values are short, where a call to memcmp costs more than the loop.
+bool sameBytes(const char* a, const std::uint8_t* b, std::uint32_t length) {
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (static_cast<std::uint8_t>(a[i]) != b[i]) return false;
+    }
+    return true;
+}
+
 std::uint32_t littleEndian32(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
            (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
@@ -224,7 +240,7 @@ class KeyTexts {
 public:
     String textOf(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
         String& held = slots_[hash % kSlots];
-        if (held.length() == length && (length == 0 || std::memcmp(held.c_str(), bytes, length) == 0)) return held;
+        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) return held;
         String made;
         if (length > 0) {
             made.resize(length, '\0');
@@ -246,39 +262,60 @@ KeyTexts& keyTexts() {
     return texts;
 }
 
+/// Longer texts are made for their record alone: hashing them to share would cost more than it saves.
+constexpr std::uint32_t kLongestSharedText = 64;
+
+/// The field values met lately, apart from the keys. Their slot is chosen
+/// by a few bytes only: a value is shared only when all of it matches.
+KeyTexts& valueTexts() {
+    thread_local KeyTexts texts;
+    return texts;
+}
+
+std::uint32_t valueSlot(const std::uint8_t* bytes, std::uint32_t length) {
+    return length * 2654435761u + bytes[0] * 31u + bytes[length - 1] * 131u + bytes[length / 2];
+}
+
 }  // namespace
 
-bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
-    std::int32_t available = 0;
-    const std::uint8_t* block = in.bytesInMemory(available);
-    if (block == nullptr) return false;
-    // The whole table is checked before anything is taken from it: a table
-    // the plain read would fail on is left to it, which knows where it stops.
+namespace {
+
+/// Checks the table of count records at block (available bytes, its first
+/// byte at file offset start) whole and takes it into the run's key table;
+/// false, with nothing taken, for a table the plain read must judge, which
+/// knows where it stops. The table's length goes into tableLength.
+bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t available, std::int32_t start,
+                      std::uint32_t count, std::int32_t& tableLength) {
+    // The table kept from the last run is compared on the way: a block of
+    // the same keys takes it as it is (see reusesKeyTable).
+    std::vector<EntityStream::KeyRecord>& keys = run.keys;
+    bool same = count > 0 && String::caseSensitivity > 0 && !run.keySlots.empty() && keys.size() == count;
     std::uint64_t at = 0;
     const auto end = static_cast<std::uint64_t>(available);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (end - at < 4) return false;
         const std::uint32_t length = littleEndian32(block + at);
         if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
+        if (same) {
+            const String& key = keys[i].key;
+            same = key.length() == length && sameBytes(key.c_str(), block + at + 4, length);
+        }
         at += 4 + std::uint64_t{length} + 8;
         if (littleEndian32(block + at - 4) > end - at) return false;
         at += littleEndian32(block + at - 4);
     }
-    const std::int32_t start = in.tell();
-    if (reusesKeyTable(block, count)) {
+    tableLength = static_cast<std::int32_t>(at);
+    if (same || run.reusesKeyTable(block, count)) {
         at = 0;
-        for (KeyRecord& record : keys) {
+        for (EntityStream::KeyRecord& record : keys) {
             at += 4 + std::uint64_t{littleEndian32(block + at)};
             record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
             record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
             at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
         }
-        in.skipInMemory(static_cast<std::int32_t>(at), 4);
-        inputMemory = block - start;
-        inputMemorySize = start + available;
         return true;
     }
-    startKeyTable(count);
+    run.startKeyTable(count);
     at = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t length = littleEndian32(block + at);
@@ -289,9 +326,50 @@ bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
         const auto kind = static_cast<std::int32_t>(littleEndian32(block + at));
         const auto position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
         at += 8 + std::uint64_t{littleEndian32(block + at + 4)};
-        addKey(std::move(key), hash, kind, position);
+        run.addKey(std::move(key), hash, kind, position);
     }
-    in.skipInMemory(static_cast<std::int32_t>(at), 4);
+    return true;
+}
+
+/// A whole block head held in memory, taken at once where the plain reads
+/// would take it without a fault: the tag with its version, the record
+/// count and the record table. False, with nothing read, for anything else,
+/// which the plain reads then judge.
+bool loadBlockInMemory(EntityStream& run, BIStream& in) {
+    static constexpr char kTagBytes[] = "<esh>";
+    constexpr std::int32_t kTagWithNul = sizeof kTagBytes;
+    std::int32_t available = 0;
+    const std::uint8_t* at = in.bytesInMemory(available);
+    if (at == nullptr || available <= kTagWithNul || std::memcmp(at, kTagBytes, kTagWithNul) != 0) return false;
+    const std::int32_t reach = std::min(available - kTagWithNul, StreamHeader::kMaxVersionBytes);
+    const void* versionEnd = std::memchr(at + kTagWithNul, 0, static_cast<std::size_t>(reach));
+    if (versionEnd == nullptr) return false;
+    const auto header = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(versionEnd) - at) + 1;
+    if (available - header < 4) return false;
+    const std::uint32_t count = littleEndian32(at + header);
+    const std::int32_t left = available - header - 4;
+    // The count check of the plain read, against the bytes after the count.
+    if (std::uint64_t{count} * kSmallestRecord > static_cast<std::uint64_t>(left)) return false;
+    const std::int32_t base = in.tell();
+    std::int32_t tableLength = 0;
+    if (base < 0 || !takeKeysInMemory(run, at + header + 4, left, base + header + 4, count, tableLength)) return false;
+    in.skipInMemory(header + 4 + tableLength, 4);
+    // Record positions are offsets in the file: its block from the start.
+    run.inputMemory = at - base;
+    run.inputMemorySize = base + available;
+    return true;
+}
+
+}  // namespace
+
+bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
+    std::int32_t available = 0;
+    const std::uint8_t* block = in.bytesInMemory(available);
+    if (block == nullptr) return false;
+    const std::int32_t start = in.tell();
+    std::int32_t tableLength = 0;
+    if (start < 0 || !takeKeysInMemory(*this, block, available, start, count, tableLength)) return false;
+    in.skipInMemory(tableLength, 4);
     // Record positions are offsets in the file: its block from the start.
     inputMemory = block - start;
     inputMemorySize = start + available;
@@ -345,35 +423,53 @@ void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, s
             return;
         }
     }
-    keys.push_back({std::move(key), KeyEntry{kind, position}});
+    const bool withoutNul = std::memchr(key.c_str(), 0, key.length()) == nullptr;
+    keys.push_back({std::move(key), KeyEntry{kind, position}, withoutNul});
     keySlots[slot] = static_cast<std::uint32_t>(keys.size());
 }
 
+namespace {
+
+/// The rest of findKey, apart so that the usual answers take no more than
+/// they need: a field found out of order, or missing where it was not
+/// missing before.
+[[gnu::noinline]] const EntityStream::KeyEntry* findKeyByHash(EntityStream& run, const char* name) {
+    const std::size_t mask = run.keySlots.size() - 1;
+    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; run.keySlots[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = run.keySlots[slot] - 1;
+        const EntityStream::KeyRecord& record = run.keys[index];
+        if (sameKey(record.key, record.withoutNul, name)) {
+            run.nextKey = index + 1;
+            return &record.entry;
+        }
+    }
+    if (String::caseSensitivity > 0 && run.nextMiss == run.missedKeys.size() &&
+        run.missedKeys.size() < EntityStream::kMissesKept && std::strlen(name) <= EntityStream::kLongestMissKept) {
+        run.missedKeys.emplace_back(name);
+        ++run.nextMiss;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (name == nullptr) name = "";
-    if (nextKey < keys.size() && sameKey(keys[nextKey].key, name)) return &keys[nextKey++].entry;
+    if (nextKey < keys.size()) {
+        const KeyRecord& next = keys[nextKey];
+        if (sameKey(next.key, next.withoutNul, name)) {
+            ++nextKey;
+            return &next.entry;
+        }
+    }
     if (keySlots.empty()) return nullptr;
     // A field the table lacks is asked for in the same place by every block
     // of these keys; only in the case mode the answer was found in.
-    const bool memo = String::caseSensitivity > 0;
-    if (memo && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], name)) {
+    if (String::caseSensitivity > 0 && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], true, name)) {
         ++nextMiss;
         return nullptr;
     }
-    const std::size_t mask = keySlots.size() - 1;
-    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; keySlots[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t index = keySlots[slot] - 1;
-        if (sameKey(keys[index].key, name)) {
-            nextKey = index + 1;
-            return &keys[index].entry;
-        }
-    }
-    if (memo && nextMiss == missedKeys.size() && missedKeys.size() < kMissesKept &&
-        std::strlen(name) <= kLongestMissKept) {
-        missedKeys.emplace_back(name);
-        ++nextMiss;
-    }
-    return nullptr;
+    return findKeyByHash(*this, name);
 }
 
 bool EntityStream::skipBlock(BIStream& in) {
@@ -383,7 +479,11 @@ bool EntityStream::skipBlock(BIStream& in) {
 
 bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                               std::int32_t& payloadStart) {
-    const KeyEntry* found = findKey(name);
+    return openFoundRecord(findKey(name), kind, fixedSize, size, payloadStart);
+}
+
+bool EntityStream::openFoundRecord(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize,
+                                   std::uint32_t& size, std::int32_t& payloadStart) {
     if (found == nullptr || found->kind != kind || input == nullptr) return false;
     const std::int32_t position = found->position;
     if (inputMemory != nullptr && input->good() && position >= 0 && position <= inputMemorySize - 4) {
@@ -401,6 +501,60 @@ bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t 
         return false;
     }
     return !input->failed();
+}
+
+bool EntityStream::payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize,
+                                   std::uint32_t& size, std::int32_t& payloadStart) const {
+    // The conditions of openFoundRecord's in-memory branch, and a payload
+    // that ends within the memory, so nothing read from it can come up short.
+    if (found == nullptr || found->kind != kind || input == nullptr || inputMemory == nullptr || !input->good())
+        return false;
+    const std::int32_t position = found->position;
+    if (position < 0 || position > inputMemorySize - 4) return false;
+    const std::uint32_t stored = littleEndian32(inputMemory + position);
+    if (fixedSize >= 0 ? stored != static_cast<std::uint32_t>(fixedSize) : stored > kMaxPayloadSize) return false;
+    if (stored > static_cast<std::uint32_t>(inputMemorySize - position - 4)) return false;
+    size = stored;
+    payloadStart = position + 4;
+    return true;
+}
+
+bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const {
+    if (size < 4) return false;
+    const std::uint8_t* at = inputMemory + payloadStart;
+    const std::uint32_t length = littleEndian32(at);
+    if (length != size - 4 || length > BIStream::kMaxStringLength) return false;
+    if (length > kLongestSharedText) {
+        String text;
+        text.resize(length, '\0');
+        std::memcpy(&text[0], at + 4, length);
+        out = std::move(text);
+        return true;
+    }
+    // Values repeat from entity to entity as keys do: a shared one allocates nothing.
+    if (length == 0) {
+        out = String();
+        return true;
+    }
+    out = valueTexts().textOf(at + 4, length, valueSlot(at + 4, length));
+    return true;
+}
+
+bool EntityStream::readTextRecord(const char* name, std::int32_t kind, String& out, const char* def) {
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    const KeyEntry* found = findKey(name);
+    if (payloadInMemory(found, kind, -1, size, start) && textInMemory(start, size, out)) return true;
+    if (openFoundRecord(found, kind, -1, size, start)) {
+        input->readString(out);
+        if (closeRecord(size, start)) return true;
+    }
+    if (def != nullptr) {
+        out = def;
+    } else {
+        out = String();
+    }
+    return false;
 }
 
 bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
@@ -448,10 +602,16 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;
     std::int32_t start = 0;
-    if (!openRecord(name, kind, -1, size, start)) return PayloadDamaged;
-    end = start + static_cast<std::int32_t>(size);
     std::uint32_t length = 0;
-    if (size >= 4) input->readUInt(length);
+    if (payloadInMemory(found, kind, -1, size, start) && size >= 4 && littleEndian32(inputMemory + start) == size - 4) {
+        // The length word read where it lies; the view begins after it.
+        end = start + static_cast<std::int32_t>(size);
+        length = size - 4;
+    } else {
+        if (!openFoundRecord(found, kind, -1, size, start)) return PayloadDamaged;
+        end = start + static_cast<std::int32_t>(size);
+        if (size >= 4) input->readUInt(length);
+    }
     if (size < 4 || input->failed() || length != size - 4) {
         if (input->failed()) input->clearState();
         input->seek(end);
@@ -460,7 +620,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     // The payload is read where it lies: a level that copied it would copy
     // every level inside it again.
     input->seek(start + 4);
-    view = makeRef<SubFile>();
+    if (!view) view = makeRef<SubFile>();
     if (!view->open(input->file(), static_cast<std::int32_t>(length))) {
         input->seek(end);
         return PayloadDamaged;
@@ -469,16 +629,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
 }
 
 bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String& out) {
-    out = String();
-    std::uint32_t size = 0;
-    std::int32_t start = 0;
-    if (!openRecord(name, kind, -1, size, start)) return false;
-    input->readString(out);
-    if (!closeRecord(size, start)) {
-        out = String();
-        return false;
-    }
-    return true;
+    return readTextRecord(name, kind, out, nullptr);
 }
 
 // ---- Blocks ----------------------------------------------------------------------------
@@ -862,8 +1013,53 @@ void EntityStream::runNested(EntityStreamStruct& nested) {
     if (mode == Describe || mode == ListColumns) properties = std::move(inner.properties);
 }
 
+namespace {
+
+/// A payload view taken from those kept for the next nested block: one is
+/// read per entity at least, and each would allocate its own. A kept view
+/// is handed out only while nobody else holds it, and lets go of the file
+/// it looked into once its block is read.
+class KeptPayloadView {
+public:
+    KeptPayloadView() {
+        std::vector<Ref<SubFile>>& kept = keptViews();
+        for (const Ref<SubFile>& view : kept) {
+            if (view->refCount() == 1) {
+                view_ = view;
+                owners_ = 2;
+                return;
+            }
+        }
+        view_ = makeRef<SubFile>();
+        if (kept.size() < kKept) {
+            kept.push_back(view_);
+            owners_ = 2;
+        }
+    }
+    ~KeptPayloadView() {
+        if (view_->refCount() == owners_) view_->close();
+    }
+    KeptPayloadView(const KeptPayloadView&) = delete;
+    KeptPayloadView& operator=(const KeptPayloadView&) = delete;
+
+    Ref<SubFile>& view() { return view_; }
+
+private:
+    static constexpr std::size_t kKept = EntityStream::kMaxNestingDepth + 2;
+    static std::vector<Ref<SubFile>>& keptViews() {
+        thread_local std::vector<Ref<SubFile>> views;
+        return views;
+    }
+    Ref<SubFile> view_;
+    /// References held by this holder and the kept list.
+    std::int32_t owners_ = 1;
+};
+
+}  // namespace
+
 void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
-    Ref<SubFile> view;
+    KeptPayloadView kept;
+    Ref<SubFile>& view = kept.view();
     std::int32_t end = 0;
     const Payload payload = openStringPayload(name, KindStruct, view, end);
     if (payload == PayloadPresent) {

@@ -190,6 +190,8 @@ public:
     struct KeyRecord {
         String key;
         KeyEntry entry;
+        /// The key holds no NUL before its end, so a C comparison finds it.
+        bool withoutNul = true;
     };
     std::vector<KeyRecord> keys;
     /// Files the record under its key (hash: keyHash of it) unless the key is there already.
@@ -250,6 +252,21 @@ private:
     /// kind, of a wrong fixed size or too large.
     bool openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                     std::int32_t& payloadStart);
+    /// openRecord for a record already looked up (null: missing).
+    bool openFoundRecord(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+                         std::int32_t& payloadStart);
+    /// The payload of a found record as openRecord would accept it, when it
+    /// lies whole in the input's memory: its size and start, the stream left
+    /// where it is. False, with nothing done, where openFoundRecord must judge.
+    bool payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+                         std::int32_t& payloadStart) const;
+    /// A String payload in memory (see payloadInMemory) whose length word
+    /// matches its record: the text, as readString gives it. False, with out
+    /// untouched, for anything the plain read must judge.
+    bool textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const;
+    /// The string record of the kind read from memory when it lies there,
+    /// else the plain way; def (or empty when null) when missing or damaged.
+    bool readTextRecord(const char* name, std::int32_t kind, String& out, const char* def);
     /// After a payload: true when exactly size bytes were consumed and the
     /// stream is sound; otherwise the stream is moved past the record.
     bool closeRecord(std::uint32_t size, std::int32_t payloadStart);

@@ -11,6 +11,7 @@
 
 class BIStream;
 class BOStream;
+class Entity;
 class EntityStream;
 class TOStream;
 struct ToolBarParam;
@@ -25,6 +26,8 @@ public:
     virtual void writeTagged(BOStream& out);
     /// Reads what writeTagged wrote; must accept an empty stream.
     virtual void readTagged(BIStream& in);
+    /// The entity this object is, or null: every block names the entity it belongs to.
+    virtual const Entity* streamedEntity() const { return nullptr; }
 
     /// Sets the field at the index (in the numbering describe gives) from
     /// the new value; its value before goes into previous.

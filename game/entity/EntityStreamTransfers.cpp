@@ -466,7 +466,17 @@ struct TransferOf {
         if (s.templateRead && (flags & EntityStream::kInstanceField) != 0 && !rules.readInTemplate) return;
         std::uint32_t size = 0;
         std::int32_t start = 0;
-        if (!s.openRecord(name, kind, Traits::fixedSize, size, start)) {
+        const EntityStream::KeyEntry* found = s.findKey(name);
+        if constexpr (Traits::fixedSize > 0) {
+            // The record lies whole in memory: read where it lies, the stream
+            // left alone, as every other read places it first.
+            if (s.payloadInMemory(found, kind, Traits::fixedSize, size, start)) {
+                InPlaceReader in(s.inputMemory + start);
+                if (!Traits::read(in, value, size)) value = def;
+                return;
+            }
+        }
+        if (!s.openFoundRecord(found, kind, Traits::fixedSize, size, start)) {
             value = def;
             return;
         }
@@ -688,14 +698,7 @@ void EntityStream::transferString(const char* name, String& value, const char* d
         }
         case Read: {
             if (templateRead && (flags & kInstanceField) != 0) return;
-            std::uint32_t size = 0;
-            std::int32_t start = 0;
-            if (!openRecord(name, kind, kVariable, size, start)) {
-                value = def;
-                return;
-            }
-            input->readString(value);
-            if (!closeRecord(size, start)) value = def;
+            readTextRecord(name, kind, value, def);
             return;
         }
         case Write:

@@ -38,9 +38,11 @@ void LinkHack::initDefaults() {
     rtest = 4.03f;
     ctest = ColorVector::red;
     sgtest = TintEntry{ColorVector::white, 1.0f, 0.5f};
-    sttest = "string test";
+    // Shared texts: setting the defaults of a new entity allocates nothing.
+    static const String stringTest("string test");
+    sttest = stringTest;
     sprtest = String();
-    lsttest = "op1";
+    lsttest = choices().front();
 }
 
 void LinkHack::describeFields(EntityStream& stream) {

@@ -23,6 +23,7 @@ public:
         Entity* create(bool registered) override;
         String getClassName() override;
         std::int32_t getClassFlags() override;
+        bool plainDefaults() override { return true; }
     };
 
     static ClassTypeLinkHack& classType();

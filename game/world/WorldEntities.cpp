@@ -85,7 +85,14 @@ void World::queueEntityDeletion(EntityHandle& handle) {
 }
 
 void World::flushDeletedEntities() {
+    // Entities lie far apart in memory: the ones deleted next are fetched while this one goes.
+    constexpr std::size_t kFetchAhead = 8;
     while (!pendingDeletions.empty()) {
+        if (pendingDeletions.size() > kFetchAhead) {
+            const Entity* ahead = pendingDeletions[kFetchAhead];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->className);
+        }
         Entity* entity = pendingDeletions.front();
         pendingDeletions.pop_front();
         map.replaceObject(entity, nullEntity);

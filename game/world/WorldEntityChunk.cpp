@@ -24,6 +24,8 @@ constexpr std::int32_t kChunkVersion = 3;
 /// A String is at least its length word; a reference at least its header and number.
 constexpr std::uint64_t kSmallestString = 4;
 constexpr std::uint64_t kSmallestReference = 14;
+/// How many slots ahead a pass over the table fetches the entities it reaches next.
+constexpr std::size_t kFetchAhead = 8;
 
 /// Progress through a phase from base to base + scale. The counters start at 1
 /// and a stored live count may be anything: the value never passes the
@@ -148,6 +150,8 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
                 status.setProgress(progressOf(m, live, 400, 600), 1000);
                 lastM = m;
             }
+            // The entities lie far apart in memory: the next ones are fetched while this one is done.
+            if (k + kFetchAhead < entityTable.size()) __builtin_prefetch(&entityTable[k + kFetchAhead].entity->entPath);
             Entity* entity = entityTable[k].entity;
             if (entity == nullEntity) continue;
             entity->loadTemplate();

@@ -4,6 +4,7 @@
 // chunks of the body are in WorldFileChunks.cpp.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "common/Language.h"
@@ -45,7 +46,13 @@ constexpr std::int64_t kMostInflation = 1040;
 /// and its zlib stream) into memory. The length must be within the cap, what
 /// the compressed bytes can hold, and the compressing file's own length; the
 /// stream must deliver all of it.
-bool readCompressedBody(BIStream& stream, File* file, std::vector<std::uint8_t>& body) {
+/// An inflated body; its bytes are not cleared first, as inflating writes every one.
+struct InflatedBody {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint32_t length = 0;
+};
+
+bool readCompressedBody(BIStream& stream, File* file, InflatedBody& body) {
     std::uint32_t length = 0;
     stream.readUInt(length);
     if (stream.failed() || length > kMaxUncompressedLength) return false;
@@ -54,11 +61,12 @@ bool readCompressedBody(BIStream& stream, File* file, std::vector<std::uint8_t>&
     Ref<UncompressFile> inflating = makeRef<UncompressFile>();
     if (!inflating->open(file, kInflateBuffer)) return false;
     if (static_cast<std::uint32_t>(inflating->size()) != length) return false;
-    body.assign(length, 0);
+    body.bytes.reset(new std::uint8_t[length]);
+    body.length = length;
     std::uint32_t done = 0;
     while (done < length) {
         const std::int32_t step = static_cast<std::int32_t>(std::min<std::uint32_t>(length - done, 1u << 20));
-        const std::int32_t got = inflating->read(body.data() + done, step);
+        const std::int32_t got = inflating->read(body.bytes.get() + done, step);
         if (got <= 0) return false;
         done += static_cast<std::uint32_t>(got);
     }
@@ -170,10 +178,10 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     if (readingNestedMission_ && saveGameMode) throwRead("Open");
     if (header.version < 50) return readLegacyWorldFile(header, file, stream, full, status, saveGameMode, client);
 
-    std::vector<std::uint8_t> body;
+    InflatedBody body;
     if (!readCompressedBody(stream, file, body)) throwRead("Header");
     Ref<RamFile> memory = makeRef<RamFile>();
-    memory->openReadOnly(body.data(), static_cast<std::int32_t>(body.size()));
+    memory->openReadOnly(body.bytes.get(), static_cast<std::int32_t>(body.length));
     stream.attach(true, memory.get());
     reset();
 
@@ -224,13 +232,13 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
     Status silent;
     Status& progress = status != nullptr ? *status : silent;
     const std::int32_t version = header.version;
-    std::vector<std::uint8_t> body;
+    InflatedBody body;
     Ref<RamFile> memory;
     Ref<UncompressFile> inflating;
     if (version >= 20) {
         if (!readCompressedBody(stream, file, body)) throwRead("Header");
         memory = makeRef<RamFile>();
-        memory->openReadOnly(body.data(), static_cast<std::int32_t>(body.size()));
+        memory->openReadOnly(body.bytes.get(), static_cast<std::int32_t>(body.length));
         stream.attach(true, memory.get());
     } else if (version >= 5) {
         inflating = makeRef<UncompressFile>();
@@ -273,7 +281,17 @@ void World::readLegacyPreamble(BIStream& in) {
 
 void World::startAllEntities() {
     // Slot 0 and free slots hold the null entity, which is started as well.
-    for (std::size_t i = 0; i < entityTable.size(); ++i) startEntity(handleOfSlot(i));
+    // The entities lie far apart in memory: the next ones are fetched while
+    // this one starts.
+    constexpr std::size_t kFetchAhead = 8;
+    for (std::size_t i = 0; i < entityTable.size(); ++i) {
+        if (i + kFetchAhead < entityTable.size()) {
+            const Entity* ahead = entityTable[i + kFetchAhead].entity;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->tagName);
+        }
+        startEntity(handleOfSlot(i));
+    }
 }
 
 bool World::buildWorldBody(String& body, Status* status, bool savedGame, Client* client) {

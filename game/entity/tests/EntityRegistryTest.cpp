@@ -175,7 +175,7 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
     EXPECT_EQ(findEntityClassIndex(String("Ammo")), 15);
     EXPECT_EQ(findEntityClassIndex(String("Trap")), 16);
     EXPECT_EQ(findEntityClassIndex(String("TrapTrigger")), 17);
-    const char* const later[] = {"Consumable", "Lockpick", "RepairObject", "SkillConsumable",
+    const char* const later[] = {"Consumable", "Lockpick",  "RepairObject", "SkillConsumable",
                                  "Book",       "Datashard", "Geiger"};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(findEntityClassIndex(String(later[i])), 19 + i) << later[i];
     EXPECT_EQ(findEntityClassIndex(String("Usable")), 26);
@@ -202,3 +202,46 @@ TEST_F(EntityRegistryTest, theGameRegistersItsClassesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+/// What an entity's fields give: its keyed block and its values alone.
+std::string fieldsOf(Entity& e) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    EXPECT_TRUE(e.writeStream(out, false));
+    EXPECT_TRUE(e.writeFieldValues(out));
+    EXPECT_TRUE(e.writeBinary(out, true));
+    return streamtest::bytesOf(file->text());
+}
+
+}  // namespace
+
+TEST_F(EntityRegistryTest, classesWithPlainDefaultsAreMadeForASlotAsWhenSetTwice) {
+    // A loaded entity of such a class has its defaults set once, before its
+    // slot is known; the reference sets them again once it is.
+    registerEntityClasses();
+    std::int32_t plain = 0;
+    for (std::int32_t index = 0; index < entityClassCount(); ++index) {
+        Entity::ClassType* type = entityClassAt(index);
+        if (!type->plainDefaults()) continue;
+        ++plain;
+        SCOPED_TRACE(type->getClassName().c_str());
+        Entity* twice = type->create(false);
+        twice->tileId = 9;
+        twice->initDefaults();
+        Entity* once = type->create(false);
+        once->tileId = 9;
+        once->setHandleFromSlot();
+        EXPECT_EQ(once->getHandle(), twice->getHandle());
+        EXPECT_EQ(fieldsOf(*once), fieldsOf(*twice));
+        EXPECT_EQ(once->className, twice->className);
+        EXPECT_EQ(once->flags, twice->flags);
+        EXPECT_EQ(once->mapFlags, twice->mapFlags);
+        EXPECT_EQ(once->renderFlags, twice->renderFlags);
+        EXPECT_EQ(once->state, twice->state);
+        once->destroyAndDelete(Entity::kFreeMemory);
+        twice->destroyAndDelete(Entity::kFreeMemory);
+    }
+    EXPECT_EQ(plain, 4);
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -235,4 +236,197 @@ TEST(InPlaceBlockTest, recordHeadsWrittenAtOnceHaveTheLayoutOfTheirParts) {
         }
         EXPECT_EQ(s.keys.back().key, "esbin") << "round " << round;
     }
+}
+
+namespace {
+
+/// A field of each kind read in place, strings short and long, extra data
+/// with a count in front, and nested structures.
+struct Rich : EntityStreamStruct {
+    void describeFields(EntityStream& s) override {
+        s.transferInt("value", value, 3, KindInt, 0);
+        s.transferBool("flag", flag, false, KindBool, 0);
+        s.transferFloat("speed", speed, 1.0f, KindFloat, 0);
+        s.transferColor("colour", colour, ColorVector(1.0f, 1.0f, 1.0f), 0);
+        s.transferTint("tint", tint, TintEntry(), 0);
+        s.transferRect("box", box, Rect(), 0);
+        s.transferPlayer("player", player, PlayerSelection{PlayerSelection::One, 0}, KindPlayer, 0);
+        s.transferText("text", text, "def", 0);
+        s.transferSpritePath("sprite", sprite, "", 0);
+        s.transferChoice("choice", choice, nullptr, {}, 0, 0);
+        s.transferInventoryList("items", items, {}, 0);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "child%d", static_cast<int>(i));
+            s.transferStruct(key, children[i].get(), false);
+        }
+    }
+    void writeTagged(BOStream& out) override {
+        if (tagged.empty()) return;
+        out.writeUInt(static_cast<std::uint32_t>(tagged.size()));
+        for (const std::int32_t v : tagged) out.writeInt(v);
+    }
+    void readTagged(BIStream& in) override {
+        tagged.clear();
+        std::uint32_t count = 0;
+        in.readUInt(count);
+        for (std::uint32_t i = 0; i < count && i < 64 && !in.failed(); ++i) {
+            std::int32_t v = 0;
+            in.readInt(v);
+            if (!in.failed()) tagged.push_back(v);
+        }
+    }
+
+    std::int32_t value = 3;
+    bool flag = false;
+    float speed = 1.0f;
+    ColorVector colour{1.0f, 1.0f, 1.0f};
+    TintEntry tint;
+    Rect box;
+    PlayerSelection player{PlayerSelection::One, 0};
+    String text{"def"};
+    String sprite;
+    String choice;
+    std::vector<InventoryListEntry> items;
+    std::vector<std::int32_t> tagged;
+    std::vector<std::unique_ptr<Rich>> children;
+};
+
+std::string randomText(std::mt19937& rng) {
+    // Mostly a few texts met again and again, sometimes a long one or one with a NUL.
+    static const char* const common[] = {"", "op1", "string test", "sprites/a.spr", "Object"};
+    switch (rng() % 6) {
+        case 0:
+            return std::string(65 + rng() % 100, static_cast<char>('a' + rng() % 26));
+        case 1:
+            return std::string("n\0ul", 4);
+        default:
+            return common[rng() % 5];
+    }
+}
+
+std::unique_ptr<Rich> randomRich(std::mt19937& rng, int depth) {
+    auto node = std::make_unique<Rich>();
+    const auto pick = [&rng] { return rng() % 3 == 0; };
+    if (pick()) node->value = static_cast<std::int32_t>(rng());
+    if (pick()) node->flag = true;
+    if (pick()) node->speed = static_cast<float>(rng() % 1000) / 7.0f;
+    if (pick()) node->colour = ColorVector(0.5f, static_cast<float>(rng() % 9), 0.25f);
+    if (pick()) node->tint = TintEntry{ColorVector(0.1f, 0.2f, 0.3f), 0.5f, static_cast<float>(rng() % 5)};
+    if (pick()) node->box = Rect(1, 2, static_cast<std::int32_t>(rng() % 50), 4);
+    if (pick()) node->player = PlayerSelection{PlayerSelection::AlliesOf, static_cast<std::uint8_t>(rng() % 9)};
+    const std::string text = randomText(rng);
+    node->text = String(text.data(), static_cast<std::uint32_t>(text.size()));
+    if (pick()) node->sprite = String(randomText(rng).c_str());
+    if (pick()) node->choice = String(randomText(rng).c_str());
+    for (std::uint32_t i = rng() % 3; i > 0; --i) node->items.push_back({String(randomText(rng).c_str()), 2, 1});
+    for (std::uint32_t i = rng() % 4; i > 0; --i) node->tagged.push_back(static_cast<std::int32_t>(rng()));
+    const std::uint32_t children = depth > 2 ? 0 : rng() % 3;
+    for (std::uint32_t i = 0; i < children; ++i) node->children.push_back(randomRich(rng, depth + 1));
+    return node;
+}
+
+/// A tree of the same shape at other values, so a read must set or default every field.
+std::unique_ptr<Rich> blankLike(const Rich& shape) {
+    auto node = std::make_unique<Rich>();
+    node->value = -77;
+    node->flag = true;
+    node->text = "before";
+    node->sprite = "before";
+    node->items.push_back({String("before"), 1, 1});
+    for (const auto& child : shape.children) node->children.push_back(blankLike(*child));
+    return node;
+}
+
+std::string bitsOf(float f) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return std::to_string(bits);
+}
+
+std::string quoted(const String& s) { return "'" + std::string(s.c_str(), s.length()) + "'"; }
+
+std::string printed(const Rich& n) {
+    std::string out = std::to_string(n.value) + "," + (n.flag ? "T" : "F") + "," + bitsOf(n.speed) + ",";
+    for (const float f : {n.colour.r, n.colour.g, n.colour.b, n.tint.color.r, n.tint.color.g, n.tint.color.b,
+                          n.tint.levelA, n.tint.levelS})
+        out += bitsOf(f) + ",";
+    out += std::to_string(n.box.left) + "," + std::to_string(n.box.top) + "," + std::to_string(n.box.right) + "," +
+           std::to_string(n.box.bottom) + ",";
+    out += std::to_string(n.player.kind) + "," + std::to_string(n.player.player) + ",";
+    out += quoted(n.text) + quoted(n.sprite) + quoted(n.choice) + "[";
+    for (const InventoryListEntry& e : n.items) out += quoted(e.path) + std::to_string(e.count) + ";";
+    out += "]<";
+    for (const std::int32_t v : n.tagged) out += std::to_string(v) + ";";
+    out += ">{";
+    for (const auto& child : n.children) out += printed(*child) + "|";
+    return out + "}";
+}
+
+struct BlockRead {
+    bool verdict = false;
+    std::string fields;
+    std::int32_t state = 0;
+    std::int32_t position = 0;
+    std::size_t warnings = 0;
+};
+
+BlockRead readInto(File& file, Rich& target) {
+    testsupport::WarningCapture warnings;
+    BIStream in(true, &file);
+    std::uint32_t before = 0;
+    in.readUInt(before);
+    BlockRead outcome;
+    outcome.verdict = EntityStream::readEntityStreamBlock(target, in, false, false);
+    outcome.fields = printed(target);
+    outcome.state = in.state();
+    in.clearState();
+    outcome.position = in.tell();
+    outcome.warnings = warnings.count();
+    return outcome;
+}
+
+}  // namespace
+
+TEST(InPlaceBlockTest, wholeBlocksReadInPlaceEqualThePlainRead) {
+    // Fields, texts shared between reads, extra data and nested blocks read
+    // where they lie must give what the plain reads give, on sound and on
+    // damaged blocks, in either case mode.
+    std::mt19937 rng(5252);
+    const std::int32_t savedMode = String::caseSensitivity;
+    for (int round = 0; round < 2000; ++round) {
+        String::caseSensitivity = rng() % 4 == 0 ? 0 : 1;
+        std::unique_ptr<Rich> written = randomRich(rng, 0);
+        Ref<StringFile> out = makeRef<StringFile>();
+        BOStream writer(true, out.get());
+        writer.writeUInt(0xABCD);
+        ASSERT_TRUE(EntityStream::writeEntityStreamBlock(*written, writer, false));
+        std::string bytes(out->text().c_str(), out->text().length());
+        const bool damage = rng() % 2 == 0;
+        if (damage && rng() % 2 == 0) {
+            for (std::uint32_t flips = 1 + rng() % 3; flips > 0; --flips) {
+                bytes[4 + rng() % (bytes.size() - 4)] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 8);
+            }
+        }
+        if (damage && rng() % 2 == 0) bytes.resize(4 + rng() % (bytes.size() - 4));
+
+        Ref<RamFile> memory = makeRef<RamFile>();
+        memory->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        Ref<PlainRamFile> plain = makeRef<PlainRamFile>();
+        plain->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        std::unique_ptr<Rich> fastTarget = blankLike(*written);
+        std::unique_ptr<Rich> plainTarget = blankLike(*written);
+        const BlockRead fast = readInto(*memory, *fastTarget);
+        const BlockRead reference = readInto(*plain, *plainTarget);
+        EXPECT_EQ(fast.verdict, reference.verdict) << "round " << round;
+        EXPECT_EQ(fast.fields, reference.fields) << "round " << round;
+        EXPECT_EQ(fast.state, reference.state) << "round " << round;
+        EXPECT_EQ(fast.position, reference.position) << "round " << round;
+        EXPECT_EQ(fast.warnings, reference.warnings) << "round " << round;
+        if (!damage) {
+            EXPECT_TRUE(fast.verdict) << "round " << round;
+            EXPECT_EQ(fast.fields, printed(*written)) << "round " << round;
+        }
+    }
+    String::caseSensitivity = savedMode;
 }
