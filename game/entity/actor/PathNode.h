@@ -47,22 +47,25 @@ private:
         spilled_->push_back(node);
     }
 
-    PathNode* inline_[kInline]{};
-    std::unique_ptr<std::vector<PathNode*>> spilled_;
+    // The count first: making a node clears it, and the list itself is only
+    // touched when the node is expanded.
     std::uint8_t size_ = 0;
+    std::unique_ptr<std::vector<PathNode*>> spilled_;
+    PathNode* inline_[kInline]{};
 };
 
-/// One searched cell.
-struct PathNode {
+/// One searched cell. Aligned to a cache line: what a search reads of a node
+/// it meets again, and all it writes into a new one, lie in the first line.
+struct alignas(64) PathNode {
     Integer3 cell;
     std::int32_t g = 0;
     /// Fixed when the node is made.
     std::int32_t h = 0;
+    /// Set when the search takes the node off its open list to expand it.
+    bool closed = false;
     PathNode* parent = nullptr;
     /// Every neighbour met while this node was expanded, known ones included.
     PathNodeLinks successors;
-    /// Set when the search takes the node off its open list to expand it.
-    bool closed = false;
 
     /// Gives the node a cheaper route and passes the saving on to everything
     /// reached through it. Runs on an explicit stack: on open maps the chain

@@ -120,6 +120,8 @@ void PathNode::lowerCost(PathNode* newParent, std::int32_t newG) {
     if (newG >= g) return;
     g = newG;
     parent = newParent;
+    // Most nodes met again are still open, with nothing to pass the saving on to.
+    if (successors.empty()) return;
     std::vector<Frame> stack{{this, 0}};
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -247,19 +249,6 @@ void PathPlanner::addStartNode() {
 }
 
 // ---- Costs -------------------------------------------------------------------------------
-
-std::int64_t PathPlanner::cellKey(const Integer3& c) {
-    // Unsigned arithmetic: the same bits as the signed formula, without overflow.
-    const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.y));
-    const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.x));
-    const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.z));
-    return static_cast<std::int64_t>(((y * 65536u) + x) * 65536u + z);
-}
-
-std::int32_t PathPlanner::stepCost(const Integer3& a, const Integer3& b) {
-    const int differing = (a.x != b.x ? 1 : 0) + (a.z != b.z ? 1 : 0);
-    return differing == 0 ? 1 : (differing == 1 ? 8 : 10);
-}
 
 std::int32_t PathPlanner::estimate(const Integer3& c) const {
     const std::int64_t sum = std::llabs(std::int64_t{c.x} - goal.x) + std::llabs(std::int64_t{c.z} - goal.z) +

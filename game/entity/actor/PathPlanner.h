@@ -85,9 +85,18 @@ public:
     bool readSearch(BIStream& in);
 
     /// The signed 64-bit key of a cell: ((y × 65536) + x) × 65536 + z.
-    static std::int64_t cellKey(const Integer3& cell);
+    static std::int64_t cellKey(const Integer3& cell) {
+        // Unsigned arithmetic: the same bits as the signed formula, without overflow.
+        const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.y));
+        const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.x));
+        const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.z));
+        return static_cast<std::int64_t>(((y * 65536u) + x) * 65536u + z);
+    }
     /// Step cost between neighbouring cells: 1, 8 or 10 by how many of x and z differ.
-    static std::int32_t stepCost(const Integer3& a, const Integer3& b);
+    static std::int32_t stepCost(const Integer3& a, const Integer3& b) {
+        const int differing = (a.x != b.x ? 1 : 0) + (a.z != b.z ? 1 : 0);
+        return differing == 0 ? 1 : (differing == 1 ? 8 : 10);
+    }
     /// The estimate of a cell towards the current goal.
     std::int32_t estimate(const Integer3& cell) const;
     /// Straightens the chain of parents from end (profile section "Path Smooth").
