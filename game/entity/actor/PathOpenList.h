@@ -20,13 +20,13 @@ public:
 
     void push(std::int32_t f, PathNode* node) {
         heap_.push_back(Item{orderOf(f, nextArrival_++), node});
-        std::push_heap(heap_.begin(), heap_.end(), later);
+        std::push_heap(heap_.begin(), heap_.end(), Later{});
     }
     /// The entry that comes first. Not on an empty list.
     Entry first() const { return entryOf(heap_.front()); }
     /// Drops the first entry. Not on an empty list.
     void popFirst() {
-        std::pop_heap(heap_.begin(), heap_.end(), later);
+        std::pop_heap(heap_.begin(), heap_.end(), Later{});
         heap_.pop_back();
     }
     bool empty() const { return heap_.empty(); }
@@ -60,7 +60,10 @@ private:
     static Entry entryOf(const Item& item) {
         return Entry{static_cast<std::int32_t>(static_cast<std::uint32_t>(item.order >> 32) ^ 0x80000000u), item.node};
     }
-    static bool later(const Item& a, const Item& b) { return a.order > b.order; }
+    // A type rather than a function, so the heap's steps inline the comparison.
+    struct Later {
+        bool operator()(const Item& a, const Item& b) const { return a.order > b.order; }
+    };
 
     std::vector<Item> heap_;
     // A search hands out one number per node it makes: far below the wrap.

@@ -1,5 +1,6 @@
 #include "game/entity/actor/PathPlanner.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -220,8 +221,6 @@ void PathPlanner::refillPool() {
     spare->rooms.pop_back();
 }
 
-PathNode* PathPlanner::newNode() { return pool.make(); }
-
 void PathPlanner::releaseSearch() {
     openList.clear();
     nodeIndex.clear();
@@ -250,12 +249,6 @@ void PathPlanner::addStartNode() {
 
 // ---- Costs -------------------------------------------------------------------------------
 
-std::int32_t PathPlanner::estimate(const Integer3& c) const {
-    const std::int64_t sum = std::llabs(std::int64_t{c.x} - goal.x) + std::llabs(std::int64_t{c.z} - goal.z) +
-                             std::llabs(std::int64_t{c.y} - goal.y) - (c.y != goal.y ? 1 : 0);
-    return saturateToInt32(10 * sum);
-}
-
 // ---- Search ------------------------------------------------------------------------------
 
 PathNode* PathPlanner::nearestClosedNode() const {
@@ -273,6 +266,19 @@ PathNode* PathPlanner::nearestClosedNode() const {
     }
     return best;
 }
+
+namespace {
+
+// The cell each step-search index stands for, relative to the node's.
+constexpr std::array<Integer3, DirSearch::kCellCount> kStepOffsets = [] {
+    std::array<Integer3, DirSearch::kCellCount> offsets{};
+    for (std::int32_t index = 0; index < DirSearch::kCellCount; ++index) {
+        offsets[static_cast<std::size_t>(index)] = Integer3(index / 12 - 1, (index / 3) % 4 - 2, index % 3 - 1);
+    }
+    return offsets;
+}();
+
+}  // namespace
 
 void PathPlanner::searchSlice() {
     finished = true;
@@ -307,8 +313,8 @@ void PathPlanner::searchSlice() {
         }
         for (std::int32_t index = around.firstOpen; index < DirSearch::kCellCount; ++index) {
             if (around.cells[static_cast<std::size_t>(index)].open == 0) continue;
-            const Integer3 c{add(n->cell.x, index / 12 - 1), add(n->cell.y, (index / 3) % 4 - 2),
-                             add(n->cell.z, index % 3 - 1)};
+            const Integer3& step = kStepOffsets[static_cast<std::size_t>(index)];
+            const Integer3 c{add(n->cell.x, step.x), add(n->cell.y, step.y), add(n->cell.z, step.z)};
             const std::int32_t newG = n->g + stepCost(n->cell, c);
             const std::int64_t key = cellKey(c);
             PathNode* m = nodeIndex.find(key);

@@ -7,9 +7,11 @@
 // integer costs are part of lockstep play.
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/math/Integer3.h"
+#include "engine/math/Saturate.h"
 #include "engine/math/Vector3.h"
 #include "game/entity/actor/PathNode.h"
 #include "game/entity/actor/PathNodeIndex.h"
@@ -98,7 +100,11 @@ public:
         return differing == 0 ? 1 : (differing == 1 ? 8 : 10);
     }
     /// The estimate of a cell towards the current goal.
-    std::int32_t estimate(const Integer3& cell) const;
+    std::int32_t estimate(const Integer3& cell) const {
+        const std::int64_t sum = std::llabs(std::int64_t{cell.x} - goal.x) + std::llabs(std::int64_t{cell.z} - goal.z) +
+                                 std::llabs(std::int64_t{cell.y} - goal.y) - (cell.y != goal.y ? 1 : 0);
+        return saturateToInt32(10 * sum);
+    }
     /// Straightens the chain of parents from end (profile section "Path Smooth").
     void smoothPath(PathNode* end);
     /// Joins p straight to the first node further on in line with it on x or
@@ -147,7 +153,7 @@ private:
     /// Every node made by key, as the search's finds need it.
     PathNodeIndex nodeIndex;
 
-    PathNode* newNode();
+    PathNode* newNode() { return pool.make(); }
     /// Takes the room a finished search left, when this planner has none.
     void refillPool();
     void addStartNode();
