@@ -1,5 +1,6 @@
 #include "game/entity/actor/PathPlanner.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -120,6 +121,8 @@ void PathNode::lowerCost(PathNode* newParent, std::int32_t newG) {
     if (newG >= g) return;
     g = newG;
     parent = newParent;
+    // Most nodes met again are still open, with nothing to pass the saving on to.
+    if (successors.empty()) return;
     std::vector<Frame> stack{{this, 0}};
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -175,40 +178,63 @@ void PathPlanner::runSlice() {
 
 // ---- Node pool ---------------------------------------------------------------------------
 
-void PathPlanner::refillPool() {
-    poolBlocks.clear();
-    poolBlockSizes.clear();
-    const std::size_t block = sliceBudget > 0 ? static_cast<std::size_t>(sliceBudget) : 1;
-    poolBlocks.push_back(std::make_unique<PathNode[]>(block));
-    poolBlockSizes.push_back(block);
-    poolBlock = 0;
-    poolIndex = 0;
-    poolUsed = 0;
+namespace {
+
+/// A finished search's nodes, index and open list, kept for the next search
+/// so that starting one allocates nothing.
+struct SearchRoom {
+    PathNodePool pool;
+    PathNodeIndex index;
+    PathOpenList openList;
+};
+
+// A room larger than this goes back to the heap: one long search must not
+// hold its memory for good.
+constexpr std::size_t kMaxShelvedNodes = 4096;
+constexpr std::size_t kMaxShelvedRooms = 16;
+
+// Set when the thread's shelf has been destroyed: planners destroyed later
+// (static ones) free their rooms instead.
+thread_local bool shelfGone = false;
+
+struct Shelf {
+    std::vector<SearchRoom> rooms;
+    ~Shelf() { shelfGone = true; }
+};
+
+Shelf* shelf() {
+    if (shelfGone) return nullptr;
+    thread_local Shelf rooms;
+    return &rooms;
 }
 
-PathNode* PathPlanner::newNode() {
-    if (poolBlocks.empty()) refillPool();
-    if (poolIndex >= poolBlockSizes[poolBlock]) {
-        const std::size_t block = sliceBudget > 0 ? static_cast<std::size_t>(sliceBudget) : 1;
-        poolBlocks.push_back(std::make_unique<PathNode[]>(block));
-        poolBlockSizes.push_back(block);
-        poolBlock = poolBlocks.size() - 1;
-        poolIndex = 0;
-    }
-    ++poolUsed;
-    return &poolBlocks[poolBlock][poolIndex++];
+}  // namespace
+
+void PathPlanner::refillPool() {
+    if (pool.capacity() > 0) return;
+    Shelf* spare = shelf();
+    if (spare == nullptr || spare->rooms.empty()) return;
+    SearchRoom& room = spare->rooms.back();
+    pool = std::move(room.pool);
+    nodeIndex = std::move(room.index);
+    openList = std::move(room.openList);
+    spare->rooms.pop_back();
 }
 
 void PathPlanner::releaseSearch() {
     openList.clear();
-    openSet.clear();
-    closedSet.clear();
     nodeIndex.clear();
-    poolBlocks.clear();
-    poolBlockSizes.clear();
-    poolBlock = 0;
-    poolIndex = 0;
-    poolUsed = 0;
+    pool.clear();
+    closedNodes = 0;
+    Shelf* spare = shelf();
+    if (pool.capacity() == 0 || pool.capacity() > kMaxShelvedNodes || spare == nullptr ||
+        spare->rooms.size() >= kMaxShelvedRooms) {
+        return;
+    }
+    spare->rooms.push_back(SearchRoom{std::move(pool), std::move(nodeIndex), std::move(openList)});
+    pool = PathNodePool();
+    nodeIndex = PathNodeIndex();
+    openList = PathOpenList();
 }
 
 void PathPlanner::addStartNode() {
@@ -217,58 +243,55 @@ void PathPlanner::addStartNode() {
     node->g = 0;
     node->h = estimate(start);
     node->parent = nullptr;
-    auto [it, inserted] = openSet.emplace(cellKey(start), node);
-    if (inserted) nodeIndex.put(it->first, node);
-    openList.emplace(node->h, it);
+    nodeIndex.put(cellKey(start), node);
+    openList.push(node->h, node);
 }
 
 // ---- Costs -------------------------------------------------------------------------------
 
-std::int64_t PathPlanner::cellKey(const Integer3& c) {
-    // Unsigned arithmetic: the same bits as the signed formula, without overflow.
-    const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.y));
-    const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.x));
-    const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(c.z));
-    return static_cast<std::int64_t>(((y * 65536u) + x) * 65536u + z);
-}
-
-std::int32_t PathPlanner::stepCost(const Integer3& a, const Integer3& b) {
-    const int differing = (a.x != b.x ? 1 : 0) + (a.z != b.z ? 1 : 0);
-    return differing == 0 ? 1 : (differing == 1 ? 8 : 10);
-}
-
-std::int32_t PathPlanner::estimate(const Integer3& c) const {
-    const std::int64_t sum = std::llabs(std::int64_t{c.x} - goal.x) + std::llabs(std::int64_t{c.z} - goal.z) +
-                             std::llabs(std::int64_t{c.y} - goal.y) - (c.y != goal.y ? 1 : 0);
-    return saturateToInt32(10 * sum);
-}
-
 // ---- Search ------------------------------------------------------------------------------
 
 PathNode* PathPlanner::nearestClosedNode() const {
+    // The lowest estimate; of equal ones, the lowest cell key.
     PathNode* best = nullptr;
-    for (const auto& [key, node] : closedSet) {
-        if (best == nullptr || node->h < best->h) best = node;
+    std::int64_t bestKey = 0;
+    for (std::size_t i = 0; i < pool.used(); ++i) {
+        PathNode* node = &pool.at(i);
+        if (!node->closed) continue;
+        const std::int64_t key = cellKey(node->cell);
+        if (best == nullptr || node->h < best->h || (node->h == best->h && key < bestKey)) {
+            best = node;
+            bestKey = key;
+        }
     }
     return best;
 }
+
+namespace {
+
+// The cell each step-search index stands for, relative to the node's.
+constexpr std::array<Integer3, DirSearch::kCellCount> kStepOffsets = [] {
+    std::array<Integer3, DirSearch::kCellCount> offsets{};
+    for (std::int32_t index = 0; index < DirSearch::kCellCount; ++index) {
+        offsets[static_cast<std::size_t>(index)] = Integer3(index / 12 - 1, (index / 3) % 4 - 2, index % 3 - 1);
+    }
+    return offsets;
+}();
+
+}  // namespace
 
 void PathPlanner::searchSlice() {
     finished = true;
     std::int32_t count = 1;
     for (;;) {
-        if (openSet.empty()) {
-            if (allowPartial && !closedSet.empty()) buildPathTo(nearestClosedNode());
+        if (openList.empty()) {
+            if (allowPartial && closedNodes != 0) buildPathTo(nearestClosedNode());
             return;
         }
-        const auto first = openList.begin();
-        const NodeSet::iterator entry = first->second;
-        PathNode* n = entry->second;
-        if (const auto [closed, inserted] = closedSet.emplace(entry->first, n); !inserted) {
-            nodeIndex.put(closed->first, closed->second);
-        }
-        openSet.erase(entry);
-        openList.erase(first);
+        PathNode* n = openList.first().node;
+        openList.popFirst();
+        n->closed = true;
+        ++closedNodes;
 
         if (n->cell == goal || distanceSquared(n->cell, goal) < static_cast<double>(closeEnoughSq)) {
             nodesUsed += count;
@@ -282,7 +305,7 @@ void PathPlanner::searchSlice() {
         theWorld->map.runSearch(around);
         around.resolveMoves();
         if (around.firstOpen >= DirSearch::kCellCount) {
-            if (openSet.empty() && closedSet.size() == 1) {
+            if (openList.empty() && closedNodes == 1) {
                 trapped = true;
                 return;
             }
@@ -290,8 +313,8 @@ void PathPlanner::searchSlice() {
         }
         for (std::int32_t index = around.firstOpen; index < DirSearch::kCellCount; ++index) {
             if (around.cells[static_cast<std::size_t>(index)].open == 0) continue;
-            const Integer3 c{add(n->cell.x, index / 12 - 1), add(n->cell.y, (index / 3) % 4 - 2),
-                             add(n->cell.z, index % 3 - 1)};
+            const Integer3& step = kStepOffsets[static_cast<std::size_t>(index)];
+            const Integer3 c{add(n->cell.x, step.x), add(n->cell.y, step.y), add(n->cell.z, step.z)};
             const std::int32_t newG = n->g + stepCost(n->cell, c);
             const std::int64_t key = cellKey(c);
             PathNode* m = nodeIndex.find(key);
@@ -306,16 +329,15 @@ void PathPlanner::searchSlice() {
             m->g = newG;
             m->h = estimate(c);
             m->parent = n;
-            auto [it, inserted] = openSet.emplace(key, m);
             nodeIndex.put(key, m);
-            openList.emplace(saturateToInt32(std::int64_t{newG} + m->h), it);
+            openList.push(saturateToInt32(std::int64_t{newG} + m->h), m);
             n->successors.push_back(m);
             ++count;
             if (count >= sliceBudget) {
                 nodesUsed += count;
                 if (nodesUsed < nodeLimit) {
                     finished = false;
-                } else if (allowPartial && !closedSet.empty()) {
+                } else if (allowPartial && closedNodes != 0) {
                     buildPathTo(nearestClosedNode());
                 }
                 return;

@@ -7,34 +7,21 @@
 // integer costs are part of lockstep play.
 
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/math/Integer3.h"
+#include "engine/math/Saturate.h"
 #include "engine/math/Vector3.h"
+#include "game/entity/actor/PathNode.h"
 #include "game/entity/actor/PathNodeIndex.h"
+#include "game/entity/actor/PathNodePool.h"
+#include "game/entity/actor/PathOpenList.h"
 #include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;
 class MapObjectCore;
-
-/// One searched cell.
-struct PathNode {
-    Integer3 cell;
-    std::int32_t g = 0;
-    /// Fixed when the node is made.
-    std::int32_t h = 0;
-    PathNode* parent = nullptr;
-    /// Every neighbour met while this node was expanded, known ones included.
-    std::vector<PathNode*> successors;
-
-    /// Gives the node a cheaper route and passes the saving on to everything
-    /// reached through it. Runs on an explicit stack: on open maps the chain
-    /// of successors is thousands of nodes deep.
-    void lowerCost(PathNode* newParent, std::int32_t newG);
-};
 
 class PathPlanner {
 public:
@@ -61,7 +48,8 @@ public:
     /// Lowers the slice budget to what the node limit leaves, then one slice;
     /// the search structures go as soon as it has finished.
     void runSlice();
-    /// Destroys all nodes and empties the three search sets.
+    /// Takes back all nodes and empties the open list and the index; their
+    /// memory goes to the next search that starts.
     void releaseSearch();
     /// Searches a new way from start to a waypoint further on and joins it in
     /// front of the rest of the plan; a failure keeps the old plan and sets skipSearch.
@@ -99,20 +87,37 @@ public:
     bool readSearch(BIStream& in);
 
     /// The signed 64-bit key of a cell: ((y × 65536) + x) × 65536 + z.
-    static std::int64_t cellKey(const Integer3& cell);
+    static std::int64_t cellKey(const Integer3& cell) {
+        // Unsigned arithmetic: the same bits as the signed formula, without overflow.
+        const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.y));
+        const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.x));
+        const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.z));
+        return static_cast<std::int64_t>(((y * 65536u) + x) * 65536u + z);
+    }
     /// Step cost between neighbouring cells: 1, 8 or 10 by how many of x and z differ.
-    static std::int32_t stepCost(const Integer3& a, const Integer3& b);
+    static std::int32_t stepCost(const Integer3& a, const Integer3& b) {
+        const int differing = (a.x != b.x ? 1 : 0) + (a.z != b.z ? 1 : 0);
+        return differing == 0 ? 1 : (differing == 1 ? 8 : 10);
+    }
     /// The estimate of a cell towards the current goal.
-    std::int32_t estimate(const Integer3& cell) const;
+    std::int32_t estimate(const Integer3& cell) const {
+        const std::int64_t sum = std::llabs(std::int64_t{cell.x} - goal.x) + std::llabs(std::int64_t{cell.z} - goal.z) +
+                                 std::llabs(std::int64_t{cell.y} - goal.y) - (cell.y != goal.y ? 1 : 0);
+        return saturateToInt32(10 * sum);
+    }
     /// Straightens the chain of parents from end (profile section "Path Smooth").
     void smoothPath(PathNode* end);
     /// Joins p straight to the first node further on in line with it on x or
     /// z, when the corridor between is free and floored all along.
     void shortcutFrom(PathNode* p, const Integer3& previousDirection);
     /// The number of nodes the pool has handed out (tests and benchmarks).
-    std::size_t nodesMade() const { return poolUsed; }
-
-    using NodeSet = std::map<std::int64_t, PathNode*>;
+    std::size_t nodesMade() const { return pool.used(); }
+    /// Nodes made and not yet expanded.
+    std::size_t openCount() const { return pool.used() - closedNodes; }
+    /// Nodes expanded.
+    std::size_t closedCount() const { return closedNodes; }
+    /// The search's node on the cell; null when the search has not met it.
+    PathNode* findNode(const Integer3& cell) const { return nodeIndex.find(cellKey(cell)); }
 
     std::int32_t closeEnoughSq = 0;
     std::int32_t nodesUsed = 0;
@@ -124,9 +129,8 @@ public:
     /// Positions in waypoints; waypoints.size() is the end.
     std::size_t current = 0;
     std::size_t previous = 0;
-    NodeSet openSet;
-    NodeSet closedSet;
-    std::multimap<std::int32_t, NodeSet::iterator> openList;
+    /// Every node made and not yet expanded, in the order the search takes them.
+    PathOpenList openList;
     bool allowPartial = false;
     Integer3 start;
     Integer3 size;
@@ -146,22 +150,18 @@ public:
     bool searchFinished() const { return finished; }
 
 private:
-    /// Every node of openSet and closedSet by key, as the search's finds need
-    /// it: kept with the two sets wherever the planner changes them.
+    /// Every node made by key, as the search's finds need it.
     PathNodeIndex nodeIndex;
 
-    PathNode* newNode();
+    PathNode* newNode() { return pool.make(); }
+    /// Takes the room a finished search left, when this planner has none.
     void refillPool();
     void addStartNode();
     void buildPathTo(PathNode* end);
     PathNode* nearestClosedNode() const;
 
-    // Blocks of nodes that never move; the cursor is the next free node.
-    std::vector<std::unique_ptr<PathNode[]>> poolBlocks;
-    std::vector<std::size_t> poolBlockSizes;
-    std::size_t poolBlock = 0;
-    std::size_t poolIndex = 0;
-    std::size_t poolUsed = 0;
+    PathNodePool pool;
+    std::size_t closedNodes = 0;
     // climbObject: a tile instance by pointer (the map owns it for the
     // mission), an entity by handle (it may be deleted while we hold it).
     MapObjectCore* climbTile = nullptr;

@@ -96,34 +96,27 @@ void PathPlanner::writeSearch(BOStream& out) const {
     out.writeInt(nodeLimit);
     for (bool flag : {allowPartial, noSmoothing, actorsBlock, trapped}) out.writeByte(flag ? 1 : 0);
 
-    // Nodes in the order the pool handed them out: the blocks before the
-    // cursor's are full.
-    std::vector<const PathNode*> nodes;
-    nodes.reserve(poolUsed);
-    for (std::size_t block = 0; block < poolBlocks.size() && block <= poolBlock; ++block) {
-        const std::size_t used = block < poolBlock ? poolBlockSizes[block] : poolIndex;
-        for (std::size_t i = 0; i < used; ++i) nodes.push_back(&poolBlocks[block][i]);
-    }
     std::unordered_map<const PathNode*, std::uint32_t> indexOf;
-    for (std::uint32_t i = 0; i < nodes.size(); ++i) indexOf.emplace(nodes[i], i);
+    for (std::uint32_t i = 0; i < pool.used(); ++i) indexOf.emplace(&pool.at(i), i);
 
-    out.writeUInt(static_cast<std::uint32_t>(nodes.size()));
-    for (const PathNode* node : nodes) {
+    // Nodes in the order the pool handed them out.
+    out.writeUInt(static_cast<std::uint32_t>(pool.used()));
+    for (std::size_t i = 0; i < pool.used(); ++i) {
+        const PathNode* node = &pool.at(i);
         out.writeInt(node->cell.x);
         out.writeInt(node->cell.y);
         out.writeInt(node->cell.z);
         out.writeInt(node->g);
         out.writeUInt(node->parent != nullptr ? indexOf.at(node->parent) + 1 : 0u);
-        const auto closed = closedSet.find(cellKey(node->cell));
-        out.writeByte(closed != closedSet.end() && closed->second == node ? kClosed : kOpen);
+        out.writeByte(node->closed ? kClosed : kOpen);
         out.writeByte(static_cast<std::uint8_t>(node->successors.size()));
         for (const PathNode* s : node->successors) out.writeUInt(indexOf.at(s));
     }
     // The list keeps f as it was when each node went in, and equal f in the order they went in.
     out.writeUInt(static_cast<std::uint32_t>(openList.size()));
-    for (const auto& [f, entry] : openList) {
-        out.writeInt(f);
-        out.writeUInt(indexOf.at(entry->second));
+    for (const PathOpenList::Entry& entry : openList.inOrder()) {
+        out.writeInt(entry.f);
+        out.writeUInt(indexOf.at(entry.node));
     }
 }
 
@@ -204,32 +197,21 @@ bool PathPlanner::readSearch(BIStream& in) {
     trapped = stuck;
     if (count == 0) return true;
 
-    auto block = std::make_unique<PathNode[]>(count);
+    refillPool();
+    std::vector<PathNode*> made(count);
+    for (PathNode*& node : made) node = newNode();
     for (std::uint32_t i = 0; i < count; ++i) {
-        PathNode& node = block[i];
+        PathNode& node = *made[i];
         node.cell = nodes[i].cell;
         node.g = nodes[i].g;
         node.h = estimate(node.cell);
-        node.parent = nodes[i].parent != 0 ? &block[nodes[i].parent - 1] : nullptr;
-        node.successors.reserve(nodes[i].successors.size());
-        for (std::uint32_t s : nodes[i].successors) node.successors.push_back(&block[s]);
-    }
-    std::vector<NodeSet::iterator> openAt(count, openSet.end());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        PathNode* node = &block[i];
-        if (nodes[i].set == kClosed) {
-            closedSet.emplace(cellKey(node->cell), node);
-        } else {
-            openAt[i] = openSet.emplace(cellKey(node->cell), node).first;
-        }
+        node.parent = nodes[i].parent != 0 ? made[nodes[i].parent - 1] : nullptr;
+        for (std::uint32_t s : nodes[i].successors) node.successors.push_back(made[s]);
+        node.closed = nodes[i].set == kClosed;
+        if (node.closed) ++closedNodes;
         // The keys were checked to be apart.
-        nodeIndex.put(cellKey(node->cell), node);
+        nodeIndex.put(cellKey(node.cell), &node);
     }
-    for (const StoredOpenEntry& entry : openEntries) openList.emplace(entry.f, openAt[entry.node]);
-    poolBlocks.push_back(std::move(block));
-    poolBlockSizes.push_back(count);
-    poolBlock = 0;
-    poolIndex = count;
-    poolUsed = count;
+    for (const StoredOpenEntry& entry : openEntries) openList.push(entry.f, made[entry.node]);
     return true;
 }

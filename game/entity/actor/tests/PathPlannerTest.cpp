@@ -112,7 +112,7 @@ TEST_F(PathPlannerTest, aLimitOfOneSliceFinishesInTheFirstSlice) {
         EXPECT_TRUE(p->finished) << partial;
         EXPECT_EQ(p->nodesUsed, 550) << partial;
         EXPECT_EQ(p->waypoints.empty(), !partial) << partial;
-        EXPECT_TRUE(p->openSet.empty() && p->closedSet.empty() && p->openList.empty()) << "released";
+        EXPECT_TRUE(p->openCount() == 0 && p->closedCount() == 0 && p->openList.empty()) << "released";
     }
 }
 
@@ -216,12 +216,12 @@ TEST_F(PathPlannerTest, aCheaperRevisitKeepsItsPlaceInTheOpenList) {
                                            false, false);
     ASSERT_FALSE(p->finished);
     ASSERT_FALSE(p->openList.empty());
-    const auto last = std::prev(p->openList.end());
-    PathNode* node = last->second->second;
-    const std::int32_t f = last->first;
+    const PathOpenList::Entry last = p->openList.inOrder().back();
+    PathNode* node = last.node;
+    const std::int32_t f = last.f;
     node->lowerCost(nullptr, node->g - 5);
-    EXPECT_EQ(std::prev(p->openList.end())->first, f);
-    EXPECT_EQ(std::prev(p->openList.end())->second->second, node);
+    EXPECT_EQ(p->openList.inOrder().back().f, f);
+    EXPECT_EQ(p->openList.inOrder().back().node, node);
 }
 
 // ---- Straightening --------------------------------------------------------------------------
@@ -484,8 +484,8 @@ TEST_F(PathPlannerTest, aSearchSavedBetweenSlicesGoesOnAsIfNeverSaved) {
             BIStream in = persisttest::over(saved);
             ASSERT_TRUE(back.read(in) && back.readSearch(in));
             EXPECT_EQ(in.bytesLeft(), 0);
-            EXPECT_EQ(back.openSet.size(), straight->openSet.size());
-            EXPECT_EQ(back.closedSet.size(), straight->closedSet.size());
+            EXPECT_EQ(back.openCount(), straight->openCount());
+            EXPECT_EQ(back.closedCount(), straight->closedCount());
             EXPECT_EQ(savedSearch(back), saved);
             // Slice by slice, the same nodes in the same order.
             for (int guard = 0; !straight->finished && guard < 1000; ++guard) {
@@ -568,22 +568,23 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
         {"cut inside the nodes", good.substr(0, 200)},
         {"cut inside the open list", good.substr(0, good.size() - 3)},
         {"a parent link that does not cost its step",
-         writtenAfter([](PathPlanner& q) { std::prev(q.openList.end())->second->second->g += 1; })},
+         writtenAfter([](PathPlanner& q) { q.openList.inOrder().back().node->g += 1; })},
         {"a successor whose cost could still be lowered",
          writtenAfter([](PathPlanner& q) {
-             PathNode* far = std::prev(q.openList.end())->second->second;
-             PathNode* start = q.closedSet.at(PathPlanner::cellKey(kStart));
+             PathNode* far = q.openList.inOrder().back().node;
+             PathNode* start = q.findNode(kStart);
+             ASSERT_TRUE(start != nullptr && start->closed);
              ASSERT_GT(far->g, PathPlanner::stepCost(start->cell, far->cell));
              start->successors.push_back(far);
          })},
         {"two nodes on one cell",
          writtenAfter([](PathPlanner& q) {
-             PathNode* last = std::prev(q.openList.end())->second->second;
-             last->cell = q.openList.begin()->second->second->cell;
+             PathNode* last = q.openList.inOrder().back().node;
+             last->cell = q.openList.first().node->cell;
          })},
-        {"an open node left out of the open list", writtenAfter([](PathPlanner& q) { q.openList.erase(q.openList.begin()); })},
+        {"an open node left out of the open list", writtenAfter([](PathPlanner& q) { q.openList.popFirst(); })},
         {"an open node listed twice",
-         writtenAfter([](PathPlanner& q) { q.openList.emplace(0, q.openList.begin()->second); })},
+         writtenAfter([](PathPlanner& q) { q.openList.push(0, q.openList.first().node); })},
     };
     for (const auto& c : cases) {
         PathPlanner back(kSize, nullptr, false);
