@@ -125,17 +125,23 @@ namespace {
 /// Moves past a block's header held in memory as StreamHeader::read would,
 /// when it is exactly the block tag with its version; false, with nothing
 /// read, for anything else, which the plain header read then judges.
-bool skipBlockTagInMemory(BIStream& in) {
+/// The length of a block tag with its version at the start of bytes held in
+/// memory, or 0 when they do not start with one.
+std::int32_t blockTagLengthInMemory(const std::uint8_t* at, std::int32_t available) {
     static constexpr char kTagBytes[] = "<esh>";
     constexpr std::int32_t kTagWithNul = sizeof kTagBytes;
-    std::int32_t available = 0;
-    const std::uint8_t* at = in.bytesInMemory(available);
-    if (at == nullptr || available <= kTagWithNul || std::memcmp(at, kTagBytes, kTagWithNul) != 0) return false;
+    if (at == nullptr || available <= kTagWithNul || std::memcmp(at, kTagBytes, kTagWithNul) != 0) return 0;
     const std::int32_t reach = std::min(available - kTagWithNul, StreamHeader::kMaxVersionBytes);
     const void* versionEnd = std::memchr(at + kTagWithNul, 0, static_cast<std::size_t>(reach));
-    if (versionEnd == nullptr) return false;
-    const auto digits = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(versionEnd) - (at + kTagWithNul));
-    in.skipInMemory(kTagWithNul + digits + 1, 1);
+    if (versionEnd == nullptr) return 0;
+    return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(versionEnd) - at) + 1;
+}
+
+bool skipBlockTagInMemory(BIStream& in) {
+    std::int32_t available = 0;
+    const std::int32_t header = blockTagLengthInMemory(in.bytesInMemory(available), available);
+    if (header == 0) return false;
+    in.skipInMemory(header, 1);
     return true;
 }
 
@@ -336,16 +342,10 @@ bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t
 /// count and the record table. False, with nothing read, for anything else,
 /// which the plain reads then judge.
 bool loadBlockInMemory(EntityStream& run, BIStream& in) {
-    static constexpr char kTagBytes[] = "<esh>";
-    constexpr std::int32_t kTagWithNul = sizeof kTagBytes;
     std::int32_t available = 0;
     const std::uint8_t* at = in.bytesInMemory(available);
-    if (at == nullptr || available <= kTagWithNul || std::memcmp(at, kTagBytes, kTagWithNul) != 0) return false;
-    const std::int32_t reach = std::min(available - kTagWithNul, StreamHeader::kMaxVersionBytes);
-    const void* versionEnd = std::memchr(at + kTagWithNul, 0, static_cast<std::size_t>(reach));
-    if (versionEnd == nullptr) return false;
-    const auto header = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(versionEnd) - at) + 1;
-    if (available - header < 4) return false;
+    const std::int32_t header = blockTagLengthInMemory(at, available);
+    if (header == 0 || available - header < 4) return false;
     const std::uint32_t count = littleEndian32(at + header);
     const std::int32_t left = available - header - 4;
     // The count check of the plain read, against the bytes after the count.
