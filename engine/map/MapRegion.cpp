@@ -28,6 +28,8 @@ constexpr std::int32_t kIndexAfterSearches = 4;
 
 /// Cells moved out of order before a search puts the packed array back in order.
 constexpr std::size_t kRepackAfterMoves = 16;
+/// Slots a repack leaves free in every cell beyond half its count again.
+constexpr std::size_t kSpareSlots = 2;
 
 /// A candidate list for a walk: one kept per thread, or the walk's own when
 /// a test runs a search of its own while another walk is under way.
@@ -247,13 +249,15 @@ void MapRegion::repack() {
     boxes.clear();
     objects.clear();
     links.clear();
-    boxes.reserve(packedLive_ * 2);
-    objects.reserve(packedLive_ * 2);
-    links.reserve(packedLive_ * 2);
+    boxes.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
+    objects.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
+    links.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
     for (std::size_t i = 0; i < spans_.size(); ++i) {
         CellSpan& span = spans_[i];
         const std::size_t start = boxes.size();
-        const std::size_t capacity = span.count == 0 ? 0 : std::size_t{span.count} + span.count / 2 + 1;
+        // Room for a few arrivals even in an empty cell: moving entities
+        // enter cells all the time, and a full cell moves to the end.
+        const std::size_t capacity = std::size_t{span.count} + span.count / 2 + kSpareSlots;
         boxes.insert(boxes.end(), packedBoxes_.begin() + span.start, packedBoxes_.begin() + span.start + span.count);
         objects.insert(objects.end(), packedObjects_.begin() + span.start,
                        packedObjects_.begin() + span.start + span.count);
@@ -478,7 +482,8 @@ void MapRegion::search(MapSearch& search) {
     CellQuery filter;
     const CellQuery* query = nullptr;
     if (search.onlyHitsOverlapping != 0) {
-        if (packedMoves_ >= kRepackAfterMoves) repack();
+        // A repack copies the whole region: it waits for more moves in a fuller one.
+        if (packedMoves_ >= std::max(kRepackAfterMoves, packedLive_ / 8)) repack();
         filter = queryOf(search);
         query = &filter;
     }

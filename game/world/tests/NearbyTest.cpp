@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
 #include "game/world/tests/UnitFixture.h"
@@ -78,6 +79,65 @@ TEST(DirSearchTest, aDiagonalNeedsBothOrthogonalStepsBesideIt) {
             for (int k = 0; k < 3; ++k) openCount += search.cell(i, 2, k).open;
         }
         EXPECT_EQ(openCount, 5) << c.closedI << c.closedK;
+    }
+}
+
+// The walk over the cells' packed boxes must fill every cell as the plain
+// walk of every cell's objects does, first object in each cell included.
+TEST(DirSearchTest, packedWalkAgreesWithThePlainCellWalkOverRandomScenes) {
+    const std::uint16_t flagChoices[] = {0, TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kClimbable,
+                                         TileFlag::kTrellis, TileFlag::kOutsideArea,
+                                         TileFlag::kWindow | TileFlag::kClimbable};
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        // Around a region corner, so objects and searches span regions.
+        const int base = 256 - 40;
+        for (int t = 0; t < 120; ++t) {
+            const Integer3 p(base + pick(0, 70), pick(0, 24), base + pick(0, 70));
+            const Integer3 q = p + Integer3(pick(1, 20), pick(1, 16), pick(1, 20));
+            const std::uint16_t flags = flagChoices[static_cast<std::size_t>(pick(0, 6))];
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(t + 1), p, q, flags);
+        }
+        for (int u = 0; u < 25; ++u) {
+            const Vector3 at(static_cast<float>(base + pick(0, 70)) / 4.0f, static_cast<float>(pick(0, 20)) / 4.0f,
+                             static_cast<float>(base + pick(0, 70)) / 4.0f);
+            const int width = pick(2, 16);
+            TestUnit* unit = TestUnit::create(at, Integer3(width, pick(4, 16), width));
+            ASSERT_NE(unit, nullptr);
+            unit->actor = pick(0, 2) != 0;
+            unit->door = pick(0, 3) == 0;
+            unit->locked = pick(0, 1) != 0;
+        }
+        // Enough searches per scene that the regions build their box index.
+        for (int m = 0; m < 40; ++m) {
+            const Integer3 p(base + pick(0, 70), pick(0, 30), base + pick(0, 70));
+            const Box3 mover(p.x, p.y, p.z, p.x + pick(2, 12), p.y + pick(4, 16), p.z + pick(2, 12));
+            const auto countAll = static_cast<std::uint8_t>(pick(0, 1));
+            const auto climb = static_cast<std::uint8_t>(pick(0, 1));
+            const auto doors = static_cast<std::uint8_t>(pick(0, 1));
+            DirSearch plain(mover, nullptr, countAll, climb, doors);
+            plain.onlyHitsOverlapping = 0;
+            world->map.runSearch(plain);
+            plain.resolveMoves();
+            DirSearch packed(mover, nullptr, countAll, climb, doors);
+            world->map.runSearch(packed);
+            packed.resolveMoves();
+            for (std::int32_t c = 0; c < DirSearch::kCellCount; ++c) {
+                const DirSearch::DirCell& a = plain.cells[static_cast<std::size_t>(c)];
+                const DirSearch::DirCell& b = packed.cells[static_cast<std::size_t>(c)];
+                ASSERT_EQ(a.object, b.object) << "seed " << seed << " search " << m << " cell " << c;
+                ASSERT_EQ(a.occupied, b.occupied);
+                ASSERT_EQ(a.solid, b.solid);
+                ASSERT_EQ(a.open, b.open);
+            }
+            ASSERT_EQ(plain.feetContact, packed.feetContact) << "seed " << seed << " search " << m;
+            ASSERT_EQ(plain.climbFound, packed.climbFound);
+            ASSERT_EQ(plain.firstOpen, packed.firstOpen);
+        }
     }
 }
 
