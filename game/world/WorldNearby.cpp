@@ -56,13 +56,32 @@ void DirSearch::test(MapObjectCore* object) {
     const bool allLayers = overlaps(outerBox, object->position, object->farCorner);
     const bool solid = (f & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
                        (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
-    const std::int32_t xExtent = object->farCorner.x - object->position.x;
-    const std::int32_t zExtent = object->farCorner.z - object->position.z;
+    const Integer3& p = object->position;
+    const Integer3& q = object->farCorner;
+    const std::int32_t xExtent = q.x - p.x;
+    const std::int32_t zExtent = q.z - p.z;
+    // A cell's box is the mover's shifted per axis: the object meets cell
+    // (i, j, k) exactly when it meets column i on x, layer j on y and row k on z.
+    bool onX[3];
+    bool onY[4];
+    bool onZ[3];
+    for (std::int32_t n = 0; n < 3; ++n) {
+        const Box3& bx = cell(n, 0, 0).box;
+        const Box3& bz = cell(0, 0, n).box;
+        onX[n] = bx.x0 < q.x && p.x < bx.x1;
+        onZ[n] = bz.z0 < q.z && p.z < bz.z1;
+    }
+    for (std::int32_t n = 0; n < 4; ++n) {
+        const Box3& by = cell(0, n, 0).box;
+        onY[n] = by.y0 < q.y && p.y < by.y1;
+    }
     for (std::int32_t i = 0; i < 3; ++i) {
+        if (!onX[i]) continue;
         for (std::int32_t j = 0; j < (allLayers ? 4 : 2); ++j) {
+            if (!onY[j]) continue;
             for (std::int32_t k = 0; k < 3; ++k) {
                 DirCell& c = cell(i, j, k);
-                if (c.occupied != 0 || !overlaps(c.box, object->position, object->farCorner)) continue;
+                if (c.occupied != 0 || !onZ[k]) continue;
                 c.occupied = 1;
                 c.object = object;
                 c.solid = solid ? 1 : 0;

@@ -82,8 +82,48 @@ TEST(DirSearchTest, aDiagonalNeedsBothOrthogonalStepsBesideIt) {
     }
 }
 
-// The walk over the cells' packed boxes must fill every cell as the plain
-// walk of every cell's objects does, first object in each cell included.
+// The step search's test written plainly: every cell's box against the object.
+class PlainDirSearch : public DirSearch {
+public:
+    using DirSearch::DirSearch;
+    void test(MapObjectCore* object) override {
+        const auto meets = [object](const Box3& b) {
+            return b.overlaps(Box3(object->position.x, object->position.y, object->position.z, object->farCorner.x,
+                                   object->farCorner.y, object->farCorner.z));
+        };
+        if ((object->flags & TileFlag::kEthereal) != 0 || object->searchStamp == stamp) return;
+        object->searchStamp = stamp;
+        if (!meets(box)) return;
+        Entity* entity = entityOfMapObject(object);
+        if (countAllEntities == 0 && !object->isTileInstance() && entity != nullptr) {
+            if (entity->isActor() && object->farCorner.x - object->position.x < 12) return;
+            if (passUnlockedDoors != 0 && entity->isDoor() && entity->isUsable() && !entity->isLocked()) return;
+        }
+        const bool solid = (object->flags & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
+                           (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
+        for (std::int32_t i = 0; i < 3; ++i) {
+            for (std::int32_t j = 0; j < (meets(outerBox) ? 4 : 2); ++j) {
+                for (std::int32_t k = 0; k < 3; ++k) {
+                    DirCell& c = cell(i, j, k);
+                    if (c.occupied != 0 || !meets(c.box)) continue;
+                    c.occupied = 1;
+                    c.object = object;
+                    c.solid = solid ? 1 : 0;
+                    if (j == 1 || j == 2) feetContact = 1;
+                    const bool facesX = object->farCorner.x - object->position.x <=
+                                        object->farCorner.z - object->position.z;
+                    if (canClimb != 0 && (object->flags & TileFlag::kClimbable) != 0 &&
+                        ((facesX && i == 2 && k == 1) || (!facesX && i == 1 && k == 2))) {
+                        climbFound = 1;
+                    }
+                }
+            }
+        }
+    }
+};
+
+// The step search over the cells' packed boxes must fill every cell as the
+// plain test on a walk of every cell's objects does, first object included.
 TEST(DirSearchTest, packedWalkAgreesWithThePlainCellWalkOverRandomScenes) {
     const std::uint16_t flagChoices[] = {0, TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kClimbable,
                                          TileFlag::kTrellis, TileFlag::kOutsideArea,
@@ -119,7 +159,7 @@ TEST(DirSearchTest, packedWalkAgreesWithThePlainCellWalkOverRandomScenes) {
             const auto countAll = static_cast<std::uint8_t>(pick(0, 1));
             const auto climb = static_cast<std::uint8_t>(pick(0, 1));
             const auto doors = static_cast<std::uint8_t>(pick(0, 1));
-            DirSearch plain(mover, nullptr, countAll, climb, doors);
+            PlainDirSearch plain(mover, nullptr, countAll, climb, doors);
             plain.onlyHitsOverlapping = 0;
             world->map.runSearch(plain);
             plain.resolveMoves();
