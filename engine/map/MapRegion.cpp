@@ -28,6 +28,9 @@ constexpr std::int32_t kIndexAfterSearches = 4;
 
 /// Cells moved out of order before a search puts the packed array back in order.
 constexpr std::size_t kRepackAfterMoves = 16;
+/// Slots under a box beyond the region's entity count from which the box
+/// index walk is the cheaper one.
+constexpr std::size_t kIndexWalkSlots = 32;
 /// Slots a repack leaves free in every cell beyond half its count again.
 constexpr std::size_t kSpareSlots = 2;
 
@@ -473,6 +476,16 @@ CellQuery MapRegion::queryOf(const MapSearch& search) const {
                           std::int64_t{s.z1} + 1 - oz);
 }
 
+bool MapRegion::fewSlotsUnder(const CellRange& range) const {
+    // The index walk reads every entity of the region; a small box's cells
+    // hold fewer slots than a crowded region has entities.
+    std::size_t slots = 0;
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) slots += spans_[static_cast<std::size_t>(cx * kCells + cz)].count;
+    }
+    return slots <= entities_.size() + kIndexWalkSlots;
+}
+
 void MapRegion::search(MapSearch& search) {
     const Box3& b = search.box;
     const std::int64_t ox = originX_;
@@ -487,12 +500,13 @@ void MapRegion::search(MapSearch& search) {
         filter = queryOf(search);
         query = &filter;
     }
+    const CellRange range = cellRange(b.x0, b.z0, b.x1, b.z1);
     if (search.boxMode != 0 && search.testsEntitiesOnly != 0) {
-        walkEntities(search, cellRange(b.x0, b.z0, b.x1, b.z1));
-    } else if (search.boxMode != 0 && query != nullptr && !looseLinks_ && boxIndexReady()) {
-        walkIndexed(search, cellRange(b.x0, b.z0, b.x1, b.z1), *query);
+        walkEntities(search, range);
+    } else if (search.boxMode != 0 && query != nullptr && !looseLinks_ && boxIndexReady() && !fewSlotsUnder(range)) {
+        walkIndexed(search, range, *query);
     } else if (search.boxMode != 0) {
-        walkCells(search, cellRange(b.x0, b.z0, b.x1, b.z1), query);
+        walkCells(search, range, query);
     } else {
         walkLine(search, query);
     }

@@ -149,6 +149,8 @@ private:
     bool visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query);
     /// The packed pre-filter of a search whose kind only hits objects overlapping its volume.
     CellQuery queryOf(const MapSearch& search) const;
+    /// Whether the packed cells under the range are cheaper to walk than the box index.
+    bool fewSlotsUnder(const CellRange& range) const;
     bool isShown(const MapObjectCore& tile) const;
 
     std::vector<MapObjectCore*> tiles_;

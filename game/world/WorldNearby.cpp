@@ -27,9 +27,6 @@ DirSearch::DirSearch(const Box3& moverBox, MapObjectCore* self, std::uint8_t cou
     setBox(Box3(m.x0 - 1, m.y0 - 2, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1));
     includeEthereal = 0;
     includeTrellis = 1;
-    // Its test acts only on objects whose box meets the search box and never
-    // on one met again, so the cells' packed boxes may pass over the rest.
-    onlyHitsOverlapping = 1;
     if (self != nullptr) self->searchStamp = stamp;
     outerBox = Box3(m.x0 - 1, m.y0, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1);
     for (std::int32_t i = 0; i < 3; ++i) {

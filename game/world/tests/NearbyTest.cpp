@@ -122,9 +122,9 @@ public:
     }
 };
 
-// The step search over the cells' packed boxes must fill every cell as the
-// plain test on a walk of every cell's objects does, first object included.
-TEST(DirSearchTest, packedWalkAgreesWithThePlainCellWalkOverRandomScenes) {
+// The step search must fill every cell as the plain test does, first object
+// in each cell included, over whichever walk the map takes.
+TEST(DirSearchTest, agreesWithThePlainTestOverRandomScenes) {
     const std::uint16_t flagChoices[] = {0, TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kClimbable,
                                          TileFlag::kTrellis, TileFlag::kOutsideArea,
                                          TileFlag::kWindow | TileFlag::kClimbable};
@@ -164,6 +164,7 @@ TEST(DirSearchTest, packedWalkAgreesWithThePlainCellWalkOverRandomScenes) {
             world->map.runSearch(plain);
             plain.resolveMoves();
             DirSearch packed(mover, nullptr, countAll, climb, doors);
+            packed.onlyHitsOverlapping = static_cast<std::uint8_t>(m % 2);
             world->map.runSearch(packed);
             packed.resolveMoves();
             for (std::int32_t c = 0; c < DirSearch::kCellCount; ++c) {
