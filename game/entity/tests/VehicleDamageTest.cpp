@@ -179,6 +179,16 @@ CombatMessage hitOn(Vehicle& v, std::int32_t damage, std::int32_t location = 0) 
     return m;
 }
 
+/// A hit of 40 from an electrical gun: kills a vehicle of 30 hit points.
+CombatMessage electricHitOn(World& world, Vehicle& v) {
+    auto* gun = new Gun();
+    EXPECT_TRUE(world.registerEntity(gun));
+    gun->type = String("electrical");
+    CombatMessage m = hitOn(v, 40);
+    m.weapon = gun->getHandle();
+    return m;
+}
+
 // ---- Hits ------------------------------------------------------------------------------------
 
 TEST_F(VehicleDamageTest, aHitBelowAFifthBreaksItAndStopsTheEngineAndZeroDestroysItForTheKiller) {
@@ -274,12 +284,9 @@ TEST_F(VehicleDamageTest, aHitAtTheDriversPlaceHurtsOnlyTheDriverAndADeadDriverI
 
 TEST_F(VehicleDamageTest, anElectricKillShowsTheElectricDeathAndItsSounds) {
     Vehicle* v = vehicle(100, 30);
-    auto* gun = new Gun();
-    ASSERT_TRUE(world->registerEntity(gun));
-    gun->type = String("electrical");
-    CombatMessage m = hitOn(*v, 40);
-    m.weapon = gun->getHandle();
+    CombatMessage m = electricHitOn(*world, *v);
     v->takeDamage(m);
+    auto* gun = static_cast<Gun*>(m.weapon.resolve());
     EXPECT_EQ(v->getDeathEffect(), "Electrify");
     EXPECT_EQ(std::string(v->sequenceName.c_str()), "DeathElectrify");
     sounds.clear();
@@ -882,12 +889,7 @@ TEST_F(VehicleDamageTest, aContinuedGameKeepsTheFloorLastHeardAndANewOneStartsWi
 TEST_F(VehicleDamageTest, anElectrifiedWreckReadBackStillShowsTheElectricDeath) {
     for (const bool savedGame : {false, true}) {
         Vehicle* v = vehicle(100, 30);
-        auto* gun = new Gun();
-        ASSERT_TRUE(world->registerEntity(gun));
-        gun->type = String("electrical");
-        CombatMessage m = hitOn(*v, 40);
-        m.weapon = gun->getHandle();
-        v->takeDamage(m);
+        v->takeDamage(electricHitOn(*world, *v));
         ASSERT_EQ(std::string(v->sequenceName.c_str()), "DeathElectrify");
         const entityfiles::FlagScope saving(entityfiles::savedGameStreaming(), savedGame);
         const std::string saved = persisttest::written(

@@ -4,10 +4,8 @@
 
 #include "ArtCanvas.h"
 #include "SkirmishArt.h"
-#include "engine/file/StringFile.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
-#include "engine/stream/BOStream.h"
 
 namespace skirmishart {
 
@@ -70,14 +68,7 @@ std::string effectSprite(const std::vector<EffectSequence>& sequences, const Ref
         sprite->addAnimation(animation.get());
         sprite->addSequence(sequence);
     }
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        sprite->write(out);
-        if (!out.good()) return std::string();
-    }
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return spriteText(*sprite);
 }
 
 // ---- Spurts and sparks: drops thrown out from the wound and falling ------------------------

@@ -609,10 +609,14 @@ std::string spriteBytes() {
         for (const char* action : {"Getupback", "Getupforward"}) add(name + action, Dying, {3, 2, 1, 0}, 0.0f);
         add(name + "Death", Dying, walking, 0.0f);
     }
+    return spriteText(*sprite);
+}
+
+std::string spriteText(Sprite& sprite) {
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
-        sprite->write(out);
+        sprite.write(out);
         if (!out.good()) return std::string();
     }
     const String text = file->text();

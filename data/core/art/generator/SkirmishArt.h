@@ -11,6 +11,8 @@
 #include "engine/map/Tile.h"
 #include "engine/object/Ref.h"
 
+class Sprite;
+
 namespace skirmishart {
 
 /// Where each picture lives under a data folder.
@@ -47,6 +49,9 @@ std::vector<ArtFile> artFiles();
 
 /// The impact effects' sprite files.
 std::vector<ArtFile> effectArtFiles();
+
+/// A sprite written in its text form; empty when writing failed.
+std::string spriteText(Sprite& sprite);
 
 /// The fighters' sprite file.
 std::string spriteBytes();
