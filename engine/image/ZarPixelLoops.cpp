@@ -139,6 +139,8 @@ struct Setup {
     ZarVectorRunFunction vectorOpaque = nullptr;
     ZarVectorRunFunction vectorTranslucent = nullptr;
     ZarVectorRunFunction vectorShadow = nullptr;
+    /// Opaque 16-bit runs, blended or shaded, a row at a time.
+    ZarVectorRowFunction vectorOpaqueRow = nullptr;
     std::int32_t phase = 0;
     // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
     std::int32_t corners[3][4] = {};
@@ -156,24 +158,22 @@ struct RowShade {
     void add(std::int32_t n, std::int32_t out[3]) const {
         for (int k = 0; k < 3; ++k) out[k] += step[k] * n;
     }
-    void advance(std::int32_t n) {
-        for (int k = 0; k < 3; ++k) value[k] += step[k] * n;
-    }
 };
 
-/// A vector run from the run's first pixel; the shade is the row's at that pixel.
+/// A vector run from the run's first pixel, along pixels into the row.
+/// The factors are worked out here from the row's, which were stored long
+/// before: copying a row shade that was just moved on, a word at a time,
+/// stalled every run on the wider load that copies it.
 ZarVectorRun vectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_t n, std::uint32_t opacity, bool scaleAlpha,
-                       const RowShade& shade) {
+                       const RowShade& shade, std::int32_t along) {
     ZarVectorRun run;
     run.p = p;
     run.dst = dst;
     run.n = n;
     run.opacity = opacity;
     run.scaleAlpha = scaleAlpha;
-    for (int k = 0; k < 3; ++k) {
-        run.shade[k] = shade.value[k];
-        run.step[k] = shade.step[k];
-    }
+    shade.at(along, run.shade);
+    for (int k = 0; k < 3; ++k) run.step[k] = shade.step[k];
     return run;
 }
 
@@ -272,14 +272,17 @@ struct Runs {
     static constexpr std::size_t kBytes = F::kBytes;
     /// Opaque runs are plain table copies that the byte-permute path may take.
     static constexpr bool kPlainOpaque16 = F::kBytes == 2 && !Shaded && !Checker && M != Mode::Blend;
+    /// Blended or shaded opaque 16-bit runs the vector row function may take.
+    static constexpr bool kOpaqueRows16 = F::kBytes == 2 && !Checker && (Shaded || M == Mode::Blend);
 
     static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
-                       std::uint32_t opacity, const RowShade& shade) {
+                       std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
         const std::uint8_t* table = s.table;
         if constexpr (!Shaded && !Checker && M != Mode::Blend) {
             (void)first;
             (void)opacity;
             (void)shade;
+            (void)along;
             if constexpr (F::kBytes == 2) {
                 copyEntries16(table, p, dst, n);
             } else {
@@ -289,14 +292,14 @@ struct Runs {
         }
         if constexpr (!Checker) {
             if (s.vectorOpaque != nullptr && n >= kShortestVectorRun) {
-                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
+                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.table = table;
                 s.vectorOpaque(run);
                 return;
             }
         }
         std::int32_t sv[3] = {0, 0, 0};
-        if constexpr (Shaded) shade.at(first, sv);
+        if constexpr (Shaded) shade.at(along + first, sv);
         for (std::int32_t i = first; i < n; i += kStride) {
             const std::uint32_t c = load<F>(table + p[i] * kBytes);
             std::uint8_t* at = dst + static_cast<std::size_t>(i) * kBytes;
@@ -317,17 +320,17 @@ struct Runs {
     }
 
     static void translucent(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first,
-                            std::int32_t n, std::uint32_t opacity, const RowShade& shade) {
+                            std::int32_t n, std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
         if constexpr (!Checker) {
             if (s.vectorTranslucent != nullptr && n >= kShortestVectorRun) {
-                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
+                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.table = s.table;
                 s.vectorTranslucent(run);
                 return;
             }
         }
         std::int32_t sv[3] = {0, 0, 0};
-        if constexpr (Shaded) shade.at(first, sv);
+        if constexpr (Shaded) shade.at(along + first, sv);
         for (std::int32_t i = first; i < n; i += kStride) {
             const std::uint32_t c = load<F>(s.table + p[2 * i] * kBytes);
             const std::uint32_t a = p[2 * i + 1];
@@ -352,21 +355,22 @@ struct Runs {
     /// afterRun: pixels from the first one drawn to the first one after the
     /// stored run (not the part of it left by clipping), within the full source.
     static void shadow(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
-                       std::uint32_t opacity, const RowShade& shade, std::int32_t afterRun) {
+                       std::uint32_t opacity, const RowShade& shade, std::int32_t along, std::int32_t afterRun) {
         Channels ch = plainChannels<F>(s.shadow);
         if constexpr (Shaded && M != Mode::AlphaTest) {
             // Once per run. Taking the stored run's end keeps a clipped draw
             // equal to the same part of the unclipped one.
             std::int32_t sv[3];
-            shade.at(afterRun, sv);
+            shade.at(along + afterRun, sv);
             ch = shadedChannels<F>(s.shadow, sv);
         } else {
             (void)shade;
+            (void)along;
             (void)afterRun;
         }
         if constexpr (!Checker) {
             if (s.vectorShadow != nullptr && n >= kShortestVectorRun) {
-                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade);
+                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.channels[0] = ch.r;
                 run.channels[1] = ch.g;
                 run.channels[2] = ch.b;
@@ -425,21 +429,37 @@ struct Runs {
                         x = s.destination.left + (width - left);
                     }
                 }
+                if constexpr (kOpaqueRows16) {
+                    if (kind == ZarRunKind::Opaque && s.vectorOpaqueRow != nullptr) {
+                        ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
+                        ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
+                        run.table = s.table;
+                        s.vectorOpaqueRow(run, cursor);
+                        if (cursor.left == 0) break;
+                        p = cursor.p;
+                        dst = cursor.dst;
+                        n = cursor.n;
+                        left = cursor.left;
+                        kind = static_cast<ZarRunKind>(cursor.kind);
+                        x = s.destination.left + (width - left);
+                    }
+                }
+                const std::int32_t along = width - left;
                 const std::int32_t take = std::min(n, left);
                 const std::int32_t first = Checker ? ((x + destinationY + s.phase) & 1) : 0;
                 switch (kind) {
                     case ZarRunKind::Transparent:
                         break;
                     case ZarRunKind::Opaque:
-                        opaque(s, p, dst, first, take, opacity, shade);
+                        opaque(s, p, dst, first, take, opacity, shade, along);
                         p += take;
                         break;
                     case ZarRunKind::Translucent:
-                        translucent(s, p, dst, first, take, opacity, shade);
+                        translucent(s, p, dst, first, take, opacity, shade, along);
                         p += 2 * static_cast<std::size_t>(take);
                         break;
                     case ZarRunKind::Shadow:
-                        shadow(s, p, dst, first, take, opacity, shade,
+                        shadow(s, p, dst, first, take, opacity, shade, along,
                                static_cast<std::int32_t>(std::min<std::int64_t>(
                                    n, std::int64_t{s.full.right} - (s.source.left + (width - left)))));
                         p += take;
@@ -449,7 +469,6 @@ struct Runs {
                 if (left == 0) break;
                 dst += static_cast<std::size_t>(take) * kBytes;
                 x += take;
-                if constexpr (Shaded) shade.advance(take);
                 const std::uint8_t control = *p++;
                 kind = static_cast<ZarRunKind>(control & 3);
                 n = control >> 2;
@@ -536,6 +555,10 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
         }
         s.vectorTranslucent = zarVectorRunFunction(format, ZarVectorKind::Translucent, Shaded);
         s.vectorShadow = zarVectorRunFunction(format, ZarVectorKind::Shadow, Shaded);
+        if (Shaded || mode == Mode::Blend) {
+            s.vectorOpaqueRow = zarVectorOpaqueRowFunction(
+                format, mode == Mode::Blend ? ZarVectorKind::OpaqueBlend : ZarVectorKind::OpaqueShade, Shaded);
+        }
     }
     drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);
 }

@@ -2,7 +2,7 @@
 // colours looked up by byte permutes (16-bit tables) or gathers (32-bit).
 // Shaded pixels compute exactly the scalar loop's unsigned 32-bit
 // expressions in 32-bit lanes; unshaded ones blend each channel field in
-// 16-bit lanes, which gives the same values (see blendField16), so both
+// 16-bit lanes, which gives the same values (see blendFields16), so both
 // paths write the same bytes. Only these functions are
 // compiled for those instructions; the rest of the program keeps the SSE2
 // baseline.
@@ -22,6 +22,8 @@
 #include <type_traits>
 
 #include "engine/image/CpuVectorSupport.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/ZarVectorCopy.h"
 
 namespace {
 
@@ -97,17 +99,45 @@ struct Table32 {
     explicit Table32(const std::uint8_t* t) : table(t) {}
 };
 
-/// An unshaded channel in 16-bit lanes: with D and C its field's values,
-/// ((d & M) * (255 - w) + (c & M) * w) >> 8 & M is ((D * (255 - w) + C * w)
-/// >> 8) in the field, and that sum stays below 65536.
+/// The weights of an unshaded 16-bit blend (w at most 255 in each lane) as
+/// byte pairs for blendFields16: w in the low byte, 255 - w in the high one.
+QEL_AVX512 inline __m512i blendWeights16(__m512i w) {
+    return _mm512_or_si512(w, _mm512_slli_epi16(_mm512_sub_epi16(_mm512_set1_epi16(255), w), 8));
+}
+
+/// Field M of c and of d as the low and high byte of each 16-bit lane.
 template <std::uint32_t M>
-QEL_AVX512 inline __m512i blendField16(__m512i d, __m512i c, __m512i w, __m512i inverse) {
+QEL_AVX512 inline __m512i fieldPair16(__m512i c, __m512i d) {
     constexpr int kShift = std::countr_zero(M);
-    const __m512i field = _mm512_set1_epi16(static_cast<short>(M >> kShift));
-    const __m512i dv = _mm512_and_si512(_mm512_srli_epi16(d, kShift), field);
-    const __m512i cv = _mm512_and_si512(_mm512_srli_epi16(c, kShift), field);
-    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(dv, inverse), _mm512_mullo_epi16(cv, w));
-    return _mm512_slli_epi16(_mm512_srli_epi16(sum, 8), kShift);
+    constexpr std::uint32_t kField = M >> kShift;
+    const __m512i low = kShift == 0 ? c : _mm512_srli_epi16(c, kShift);
+    __m512i high = d;
+    if constexpr (kShift < 8) high = _mm512_slli_epi16(d, 8 - kShift);
+    if constexpr (kShift > 8) high = _mm512_srli_epi16(d, kShift - 8);
+    const __m512i pair = _mm512_mask_blend_epi8(static_cast<__mmask64>(0xAAAAAAAAAAAAAAAAull), low, high);
+    return _mm512_and_si512(pair, _mm512_set1_epi16(static_cast<short>(kField | kField << 8)));
+}
+
+/// (sum >> 8) back in field M, sum being at most 255 times the field's largest value.
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i fieldOfSum16(__m512i sum) {
+    constexpr int kShift = std::countr_zero(M);
+    __m512i v = sum;
+    if constexpr (kShift < 8) v = _mm512_srli_epi16(sum, 8 - kShift);
+    if constexpr (kShift > 8) v = _mm512_slli_epi16(sum, kShift - 8);
+    return _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>(M)));
+}
+
+/// The unshaded blend of 32 16-bit pixels. With D and C a field's values,
+/// ((d & M) * (255 - w) + (c & M) * w) >> 8 & M is ((D * (255 - w) + C * w)
+/// >> 8) in the field; with both fields as a byte pair, one unsigned-by-signed
+/// byte multiply-add gives that sum, at most 255 * 63, so it never saturates.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+QEL_AVX512 inline __m512i blendFields16(__m512i d, __m512i c, __m512i weights) {
+    const __m512i r = fieldOfSum16<R>(_mm512_maddubs_epi16(weights, fieldPair16<R>(c, d)));
+    const __m512i g = fieldOfSum16<G>(_mm512_maddubs_epi16(weights, fieldPair16<G>(c, d)));
+    const __m512i b = fieldOfSum16<B>(_mm512_maddubs_epi16(weights, fieldPair16<B>(c, d)));
+    return _mm512_or_si512(_mm512_or_si512(r, g), b);
 }
 
 /// The unshaded blend of sixteen 32-bit pixels: every channel is a byte, so
@@ -291,11 +321,8 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
             if constexpr (!kLooksUp) {
                 c = _mm512_set1_epi16(static_cast<short>(run.channels[0] | run.channels[1] | run.channels[2]));
             }
-            const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), w);
             const __m512i d = _mm512_maskz_loadu_epi16(mask, dst);
-            const __m512i out =
-                _mm512_or_si512(_mm512_or_si512(blendField16<R>(d, c, w, inverse), blendField16<G>(d, c, w, inverse)),
-                                blendField16<B>(d, c, w, inverse));
+            const __m512i out = blendFields16<R, G, B>(d, c, blendWeights16(w));
             _mm512_mask_storeu_epi16(dst, mask, out);
             p += 32 * kStride;
             dst += 32 * kBytes;
@@ -322,6 +349,132 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
         p += 32 * kStride;
         dst += 32 * kBytes;
     }
+}
+
+/// A shaded channel's value in 16-bit lanes, not masked: ((c & M) * s) >> 16
+/// is the high half of the 16-bit product (s fits 16 bits, see shadeField16).
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i shadedValue16(__m512i c, __m512i s) {
+    return _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi16(static_cast<short>(M))), s);
+}
+
+/// The blend of a shaded channel value v (below M, not masked) in 16-bit
+/// lanes. With D the field of d and v = V * 2^k + low (k the field's shift),
+/// ((d & M) * (255 - w) + v * w) >> 8 & M is ((D * (255 - w) + V * w +
+/// ((low * w) >> k)) >> 8) in the field: the low bits only add their carry,
+/// which is the high half of (low << (16 - k)) * w. The sum stays below 65536.
+template <std::uint32_t M>
+QEL_AVX512 inline __m512i blendShadedField16(__m512i d, __m512i v, __m512i w, __m512i inverse) {
+    constexpr int kShift = std::countr_zero(M);
+    const __m512i field = _mm512_set1_epi16(static_cast<short>(M >> kShift));
+    const __m512i dv = _mm512_and_si512(_mm512_srli_epi16(d, kShift), field);
+    __m512i sum =
+        _mm512_add_epi16(_mm512_mullo_epi16(dv, inverse), _mm512_mullo_epi16(_mm512_srli_epi16(v, kShift), w));
+    if constexpr (kShift > 0) {
+        const __m512i low = _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>((1u << kShift) - 1)));
+        sum = _mm512_add_epi16(sum, _mm512_mulhi_epu16(_mm512_slli_epi16(low, 16 - kShift), w));
+    }
+    return _mm512_and_si512(_mm512_slli_epi16(_mm512_srli_epi16(sum, 8), kShift),
+                            _mm512_set1_epi16(static_cast<short>(M)));
+}
+
+/// Opaque 16-bit runs a row at a time, 32 pixels per step in 16-bit lanes.
+/// A run of 32 pixels or more takes whole unmasked steps, the last one
+/// ending at the run's end and overlapping the step before it (its
+/// destination read before that step writes): a masked store followed by a
+/// load of the next run's pixels in the same bytes waits for the store to
+/// reach the cache, which cost more than the blend itself.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Shaded, bool Blend>
+QEL_VBMI void opaqueRow16(const ZarVectorRun& run, ZarRowCursor& cursor) {
+    const Table16 table(run.table);
+    const __m512i w = _mm512_set1_epi16(static_cast<short>(run.opacity));
+    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - run.opacity));
+    const __m512i weights = blendWeights16(w);
+    const __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                                           12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const auto laneSteps = [&](int k) QEL_VBMI {
+        return _mm512_mullo_epi16(_mm512_set1_epi16(static_cast<short>(run.step[k])), words);
+    };
+    const __m512i steps0 = laneSteps(0), steps1 = laneSteps(1), steps2 = laneSteps(2);
+    // The factor at a pixel is shade + step * at, wrapped to 16 bits like the other 16-bit runs.
+    const auto factor = [&](int k, const __m512i& steps, std::uint32_t at) QEL_VBMI {
+        const std::uint32_t start =
+            static_cast<std::uint32_t>(run.shade[k]) + static_cast<std::uint32_t>(run.step[k]) * at;
+        return _mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(start)), steps);
+    };
+    // 32 pixels from their indices (zero-extended to words), the destination
+    // pixels they cover and the place of the first one in the row's span.
+    const auto pixels = [&](__m512i indices, __m512i d, std::uint32_t at) QEL_VBMI {
+        const __m512i c = table.lookup(indices);
+        if constexpr (!Shaded) {
+            (void)at;
+            return blendFields16<R, G, B>(d, c, weights);
+        } else {
+            const __m512i f0 = factor(0, steps0, at);
+            const __m512i f1 = factor(1, steps1, at);
+            const __m512i f2 = factor(2, steps2, at);
+            if constexpr (!Blend) {
+                (void)d;
+                return _mm512_or_si512(_mm512_or_si512(shadeField16<R>(c, f0), shadeField16<G>(c, f1)),
+                                       shadeField16<B>(c, f2));
+            } else {
+                return _mm512_or_si512(_mm512_or_si512(blendShadedField16<R>(d, shadedValue16<R>(c, f0), w, inverse),
+                                                       blendShadedField16<G>(d, shadedValue16<G>(c, f1), w, inverse)),
+                                       blendShadedField16<B>(d, shadedValue16<B>(c, f2), w, inverse));
+            }
+        }
+    };
+    const auto indicesAt = [&](const std::uint8_t* p) QEL_VBMI {
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    };
+    const auto destinationAt = [&](const std::uint8_t* dst)
+                                   QEL_VBMI { return Blend ? _mm512_loadu_si512(dst) : _mm512_setzero_si512(); };
+
+    const std::uint8_t* p = cursor.p;
+    std::uint8_t* dst = cursor.dst;
+    std::int32_t n = cursor.n;
+    std::int32_t left = cursor.left;
+    std::uint8_t kind = cursor.kind;
+    std::uint32_t at = 0;
+    for (;;) {
+        const std::int32_t take = std::min(n, left);
+        left -= take;
+        if (take >= 32) {
+            const std::int32_t last = take - 32;
+            const bool overlaps = take % 32 != 0;
+            __m512i lastOut = _mm512_setzero_si512();
+            if (overlaps) lastOut = pixels(indicesAt(p + last), destinationAt(dst + 2 * last), at + last);
+            for (std::int32_t i = 0; i + 32 <= take; i += 32) {
+                const __m512i out = pixels(indicesAt(p + i), destinationAt(dst + 2 * i), at + i);
+                _mm512_storeu_si512(dst + 2 * i, out);
+            }
+            if (overlaps) _mm512_storeu_si512(dst + 2 * last, lastOut);
+        } else if (take > 0) {
+            // Masked-off bytes are neither read nor faulted on.
+            const __mmask32 mask = firstLanes32(take);
+            const __m512i d = Blend ? _mm512_maskz_loadu_epi16(mask, dst) : _mm512_setzero_si512();
+            const __m512i out = pixels(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p)), d, at);
+            _mm512_mask_storeu_epi16(dst, mask, out);
+        }
+        p += take;
+        dst += 2 * static_cast<std::size_t>(take);
+        at += static_cast<std::uint32_t>(take);
+        if (left == 0) break;
+        const std::uint8_t control = *p++;
+        kind = control & 3;
+        n = control >> 2;
+        if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
+    }
+    cursor = {p, dst, n, left, kind};
+}
+
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+ZarVectorRowFunction opaqueRowOf(ZarVectorKind kind, bool shaded) {
+    if (kind == ZarVectorKind::OpaqueBlend) {
+        return shaded ? opaqueRow16<R, G, B, true, true> : opaqueRow16<R, G, B, false, true>;
+    }
+    if (kind == ZarVectorKind::OpaqueShade && shaded) return opaqueRow16<R, G, B, true, false>;
+    return nullptr;
 }
 
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide, bool Shaded>
@@ -363,6 +516,20 @@ ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind 
             return ofFormat<0xF800, 0x07E0, 0x001F, false>(kind, shaded);
         case ZarVectorFormat::Rgb555:
             return ofFormat<0x7C00, 0x03E0, 0x001F, false>(kind, shaded);
+    }
+    return nullptr;
+}
+
+ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
+    if (!kSupported) return nullptr;
+    switch (format) {
+        case ZarVectorFormat::Rgb565:
+            return opaqueRowOf<0xF800, 0x07E0, 0x001F>(kind, shaded);
+        case ZarVectorFormat::Rgb555:
+            return opaqueRowOf<0x7C00, 0x03E0, 0x001F>(kind, shaded);
+        case ZarVectorFormat::Rgb32:
+        case ZarVectorFormat::Bgr32:
+            break;
     }
     return nullptr;
 }

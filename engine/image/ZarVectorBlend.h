@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ZarRowCursor;
+
 /// True when this machine can run the vector runs.
 bool zarVectorBlendSupported();
 
@@ -40,3 +42,15 @@ using ZarVectorRunFunction = void (*)(const ZarVectorRun& run);
 /// The vector run of one kind; null where it does not apply (an unshaded
 /// OpaqueShade) or when the machine lacks the instructions.
 ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
+
+/// From an opaque current run on, draws every opaque run of the row up to
+/// its end (left becomes 0) or up to a run of another kind, which becomes the
+/// current run, as copyOpaqueRuns16Vbmi does. The run's table, opacity and
+/// shade (the factors at the cursor's pixel and their steps) apply; its p,
+/// dst and n do not. Neighbouring runs cost no call each and no shade set-up.
+using ZarVectorRowFunction = void (*)(const ZarVectorRun& run, ZarRowCursor& cursor);
+
+/// The row function of a 16-bit format's opaque runs, blended (OpaqueBlend,
+/// shaded or not) or shaded (OpaqueShade); null for 32 bits, other kinds, an
+/// unshaded OpaqueShade, or a machine without the instructions.
+ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);

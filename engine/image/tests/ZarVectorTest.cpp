@@ -268,3 +268,93 @@ TEST_F(ZarVectorBlendTest, switchingOffFallsBackAndOnRestoresThePath) {
     setZarVectorBlend(true);
     EXPECT_TRUE(zarVectorBlendEnabled());
 }
+
+namespace {
+
+/// Rows of opaque stretches whose lengths sit on and around the vector
+/// steps (and past the longest stored run, so neighbouring opaque runs
+/// follow each other), with a pixel or two of another kind between them.
+Ref<ImageZAR> longOpaqueRunsPicture(Lcg& random) {
+    static constexpr std::int32_t kLengths[] = {1, 7, 8, 9, 31, 32, 33, 40, 63, 64, 65, 95, 96, 97, 127, 128, 190, 300};
+    const std::int32_t height = 1 + static_cast<std::int32_t>(random.next() % 5);
+    std::vector<std::vector<std::uint8_t>> alphas(static_cast<std::size_t>(height));
+    std::int32_t width = 1;
+    for (auto& row : alphas) {
+        while (row.size() < 400) {
+            const std::int32_t length = kLengths[random.next() % std::size(kLengths)];
+            row.insert(row.end(), static_cast<std::size_t>(length), 255);
+            const std::uint32_t gap = random.next() % 3;
+            for (std::uint32_t i = 0; i < gap; ++i) row.push_back(random.next() % 2 == 0 ? 0 : 1 + random.byte() % 254);
+        }
+        width = std::max(width, static_cast<std::int32_t>(row.size()));
+    }
+    const Point size(width, height);
+    Ref<Image8Pal> colour = makeRef<Image8Pal>(size);
+    Ref<Palette> palette = makeRef<Palette>();
+    for (int i = 0; i < 256; ++i) palette->colors().push_back(Color(random.byte(), random.byte(), random.byte(), 255));
+    colour->setPalette(palette);
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(size);
+    ImageLock colourLock(*colour);
+    ImageLock alphaLock(*alpha);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto& row = alphas[static_cast<std::size_t>(y)];
+        for (std::int32_t x = 0; x < width; ++x) {
+            colour->row(y)[x] = random.byte();
+            alpha->row(y)[x] = static_cast<std::size_t>(x) < row.size() ? row[static_cast<std::size_t>(x)] : 255;
+        }
+    }
+    return makeRef<ImageZAR>(*colour, *alpha, false);
+}
+
+}  // namespace
+
+TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded) {
+    // Opacity, scan lines, shade: the three ways an opaque run is blended or shaded, alone and together.
+    const struct {
+        bool blended;
+        bool scanlines;
+        bool shaded;
+    } states[] = {{true, false, false}, {false, true, false}, {false, false, true},
+                  {true, false, true},  {false, true, true},  {true, true, true}};
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
+    Lcg random(6161);
+    for (int round = 0; round < 480; ++round) {
+        const auto& state = states[round % std::size(states)];
+        const int format = static_cast<int>(random.next() % 4);
+        Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
+        const Point size(zar->width() + 40, zar->height() + 4);
+        Ref<Image> scalar = blankOfFormat(format, size);
+        Ref<Image> vector = blankOfFormat(format, size);
+        {
+            ImageLock a(*scalar);
+            ImageLock b(*vector);
+            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
+            for (std::int32_t y = 0; y < size.y; ++y) {
+                for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
+                std::memcpy(vector->row(y), scalar->row(y), rowBytes);
+            }
+        }
+        resetZarDrawState();
+        if (state.blended) ZarDrawState::opacity = random.byte();
+        ZarDrawState::scanlines = state.scanlines;
+        if (state.shaded) {
+            Color corners[4];
+            for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
+            setZarShade(corners);
+        }
+        // Now and then off the left or right edge, or from a source column inside a run.
+        const Point at(static_cast<std::int32_t>(random.next() % 80) - 40,
+                       static_cast<std::int32_t>(random.next() % 3));
+        const std::int32_t left = static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(zar->width()));
+        const Rect source(left, 0, zar->width(), zar->height());
+        const bool clipped = random.next() % 2 == 0;
+
+        setZarVectorBlend(false);
+        zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
+        setZarVectorBlend(true);
+        zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
+        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*scalar))
+            << "round " << round << " " << formatNames[format] << " at " << at.x << " opacity "
+            << int{ZarDrawState::opacity} << (state.shaded ? " shaded" : "") << (state.scanlines ? " scanlines" : "");
+    }
+}
