@@ -141,6 +141,8 @@ struct Setup {
     ZarVectorRunFunction vectorShadow = nullptr;
     /// Opaque 16-bit runs, blended or shaded, a row at a time.
     ZarVectorRowFunction vectorOpaqueRow = nullptr;
+    /// The table's field tables, for the unshaded blend of that row function.
+    alignas(64) std::uint8_t fieldTables[768] = {};
     std::int32_t phase = 0;
     // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
     std::int32_t corners[3][4] = {};
@@ -166,15 +168,18 @@ struct RowShade {
 /// stalled every run on the wider load that copies it.
 ZarVectorRun vectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_t n, std::uint32_t opacity, bool scaleAlpha,
                        const RowShade& shade, std::int32_t along) {
-    ZarVectorRun run;
-    run.p = p;
-    run.dst = dst;
-    run.n = n;
-    run.opacity = opacity;
-    run.scaleAlpha = scaleAlpha;
-    shade.at(along, run.shade);
-    for (int k = 0; k < 3; ++k) run.step[k] = shade.step[k];
-    return run;
+    // Every member named: zeroing the struct first took a string store per run.
+    return ZarVectorRun{.table = nullptr,
+                        .fields = nullptr,
+                        .p = p,
+                        .dst = dst,
+                        .n = n,
+                        .opacity = opacity,
+                        .scaleAlpha = scaleAlpha,
+                        .channels = {0, 0, 0},
+                        .shade = {shade.value[0] + shade.step[0] * along, shade.value[1] + shade.step[1] * along,
+                                  shade.value[2] + shade.step[2] * along},
+                        .step = {shade.step[0], shade.step[1], shade.step[2]}};
 }
 
 RowShade rowShade(const Setup& s, std::int32_t sourceY) {
@@ -434,6 +439,7 @@ struct Runs {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
                         ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
                         run.table = s.table;
+                        run.fields = s.fieldTables;
                         s.vectorOpaqueRow(run, cursor);
                         if (cursor.left == 0) break;
                         p = cursor.p;
@@ -558,6 +564,7 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
         if (Shaded || mode == Mode::Blend) {
             s.vectorOpaqueRow = zarVectorOpaqueRowFunction(
                 format, mode == Mode::Blend ? ZarVectorKind::OpaqueBlend : ZarVectorKind::OpaqueShade, Shaded);
+            if (s.vectorOpaqueRow != nullptr && !Shaded) zarVectorFieldTables(format, table, s.fieldTables);
         }
     }
     drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);

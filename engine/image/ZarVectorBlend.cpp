@@ -378,6 +378,74 @@ QEL_AVX512 inline __m512i blendShadedField16(__m512i d, __m512i v, __m512i w, __
                             _mm512_set1_epi16(static_cast<short>(M)));
 }
 
+/// The three field tables of a 16-bit table: entry i's red, green and blue
+/// field values (shifted down) at bytes i, 256 + i and 512 + i.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+QEL_AVX512 void fieldTables16(const std::uint8_t* table, std::uint8_t* out) {
+    const auto fieldBytes = [&](__m512i e, std::uint32_t m) QEL_AVX512 {
+        const int shift = std::countr_zero(m);
+        return _mm512_maskz_cvtepi16_epi8(~__mmask32{0},
+                                          _mm512_and_si512(_mm512_srl_epi16(e, _mm_cvtsi32_si128(shift)),
+                                                           _mm512_set1_epi16(static_cast<short>(m >> shift))));
+    };
+    for (int i = 0; i < 8; ++i) {
+        const __m512i e = _mm512_loadu_si512(table + 64 * i);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * i), fieldBytes(e, R));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 256 + 32 * i), fieldBytes(e, G));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 512 + 32 * i), fieldBytes(e, B));
+    }
+}
+
+/// One 256-byte field table in four registers; a lookup of word indices
+/// gives the field in each low byte and 0 in each high byte.
+struct FieldTable16 {
+    __m512i t0, t1, t2, t3;
+
+    QEL_VBMI explicit FieldTable16(const std::uint8_t* bytes)
+        : t0(_mm512_loadu_si512(bytes)),
+          t1(_mm512_loadu_si512(bytes + 64)),
+          t2(_mm512_loadu_si512(bytes + 128)),
+          t3(_mm512_loadu_si512(bytes + 192)) {}
+
+    /// high: the lanes whose index has bit 7 set.
+    QEL_VBMI __m512i lookup(__m512i indices, __mmask32 high) const {
+        const __mmask64 lowBytes = static_cast<__mmask64>(0x5555555555555555ull);
+        const __m512i first = _mm512_maskz_permutex2var_epi8(lowBytes, t0, indices, t1);
+        const __m512i second = _mm512_maskz_permutex2var_epi8(lowBytes, t2, indices, t3);
+        return _mm512_mask_blend_epi16(high, first, second);
+    }
+};
+
+/// The unshaded blend of 32 16-bit pixels as blendFields16, the colour's
+/// fields looked up from the field tables instead of taken out of the entry.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+struct FieldBlend16 {
+    FieldTable16 red, green, blue;
+
+    QEL_VBMI explicit FieldBlend16(const std::uint8_t* fields) : red(fields), green(fields + 256), blue(fields + 512) {}
+
+    template <std::uint32_t M>
+    QEL_VBMI static __m512i field(const FieldTable16& table, __m512i indices, __mmask32 high, __m512i d,
+                                  __m512i weights) {
+        constexpr int kShift = std::countr_zero(M);
+        constexpr std::uint32_t kField = M >> kShift;
+        __m512i dHigh = d;
+        if constexpr (kShift < 8) dHigh = _mm512_slli_epi16(d, 8 - kShift);
+        if constexpr (kShift > 8) dHigh = _mm512_srli_epi16(d, kShift - 8);
+        // The colour's field in the low byte, the destination's in the high one.
+        const __m512i pair = _mm512_ternarylogic_epi32(table.lookup(indices, high), dHigh,
+                                                       _mm512_set1_epi16(static_cast<short>(kField << 8)), 0xF8);
+        return fieldOfSum16<M>(_mm512_maddubs_epi16(weights, pair));
+    }
+
+    QEL_VBMI __m512i blend(__m512i indices, __m512i d, __m512i weights) const {
+        const __mmask32 high = _mm512_test_epi16_mask(indices, _mm512_set1_epi16(0x80));
+        return _mm512_or_si512(
+            _mm512_or_si512(field<R>(red, indices, high, d, weights), field<G>(green, indices, high, d, weights)),
+            field<B>(blue, indices, high, d, weights));
+    }
+};
+
 /// Opaque 16-bit runs a row at a time, 32 pixels per step in 16-bit lanes.
 /// A run of 32 pixels or more takes whole unmasked steps, the last one
 /// ending at the run's end and overlapping the step before it (its
@@ -386,7 +454,9 @@ QEL_AVX512 inline __m512i blendShadedField16(__m512i d, __m512i v, __m512i w, __
 /// reach the cache, which cost more than the blend itself.
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Shaded, bool Blend>
 QEL_VBMI void opaqueRow16(const ZarVectorRun& run, ZarRowCursor& cursor) {
-    const Table16 table(run.table);
+    // Unshaded blends look up the colour's fields, shaded runs the whole entry.
+    using Lookup = std::conditional_t<Shaded, Table16, FieldBlend16<R, G, B>>;
+    const Lookup table(Shaded ? run.table : run.fields);
     const __m512i w = _mm512_set1_epi16(static_cast<short>(run.opacity));
     const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - run.opacity));
     const __m512i weights = blendWeights16(w);
@@ -405,11 +475,11 @@ QEL_VBMI void opaqueRow16(const ZarVectorRun& run, ZarRowCursor& cursor) {
     // 32 pixels from their indices (zero-extended to words), the destination
     // pixels they cover and the place of the first one in the row's span.
     const auto pixels = [&](__m512i indices, __m512i d, std::uint32_t at) QEL_VBMI {
-        const __m512i c = table.lookup(indices);
         if constexpr (!Shaded) {
             (void)at;
-            return blendFields16<R, G, B>(d, c, weights);
+            return table.blend(indices, d, weights);
         } else {
+            const __m512i c = table.lookup(indices);
             const __m512i f0 = factor(0, steps0, at);
             const __m512i f1 = factor(1, steps1, at);
             const __m512i f2 = factor(2, steps2, at);
@@ -532,4 +602,10 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
             break;
     }
     return nullptr;
+}
+
+void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
+    if (!kSupported) return;
+    if (format == ZarVectorFormat::Rgb565) fieldTables16<0xF800, 0x07E0, 0x001F>(table, out);
+    if (format == ZarVectorFormat::Rgb555) fieldTables16<0x7C00, 0x03E0, 0x001F>(table, out);
 }

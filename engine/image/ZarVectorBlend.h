@@ -19,9 +19,11 @@ void setZarVectorBlend(bool on);
 /// One run (no checkerboard) of one destination format.
 struct ZarVectorRun {
     const std::uint8_t* table = nullptr;  // 256 entries of the destination's size
-    const std::uint8_t* p = nullptr;      // the run's payload from its first drawn pixel
-    std::uint8_t* dst = nullptr;          // its first drawn pixel
-    std::int32_t n = 0;                   // pixels to draw
+    /// Unshaded opaque 16-bit blends a row at a time: the table's field tables (see zarVectorFieldTables).
+    const std::uint8_t* fields = nullptr;
+    const std::uint8_t* p = nullptr;  // the run's payload from its first drawn pixel
+    std::uint8_t* dst = nullptr;      // its first drawn pixel
+    std::int32_t n = 0;               // pixels to draw
     /// Weight of opaque pixels; with scaleAlpha, alpha becomes (alpha * opacity) >> 8.
     std::uint32_t opacity = 255;
     bool scaleAlpha = false;
@@ -54,3 +56,9 @@ using ZarVectorRowFunction = void (*)(const ZarVectorRun& run, ZarRowCursor& cur
 /// shaded or not) or shaded (OpaqueShade); null for 32 bits, other kinds, an
 /// unshaded OpaqueShade, or a machine without the instructions.
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
+
+/// Fills out (768 bytes) with the field tables of a 16-bit table for the
+/// unshaded opaque row blend: each entry's red, green and blue field value,
+/// shifted down, at i, 256 + i and 512 + i. Leaves it alone for 32 bits or
+/// on a machine without the instructions.
+void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out);
