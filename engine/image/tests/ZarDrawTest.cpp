@@ -15,6 +15,8 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
+#include "engine/image/ZarVectorBlend.h"
+#include "engine/image/ZarVectorCopy.h"
 #include "engine/image/tests/ImageGen.h"
 #include "engine/profile/Profile.h"
 #include "engine/stream/BIStream.h"
@@ -329,8 +331,10 @@ Rect randomRect(Lcg& random, std::int32_t width, std::int32_t height) {
 
 // --- every loop against the reference -----------------------------------------------------
 
-TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) {
-    Lcg random(2024);
+namespace {
+
+void drawLikeTheReference(std::uint32_t seed) {
+    Lcg random(seed);
     for (int round = 0; round < 900; ++round) {
         Ref<ImageZAR> zar = randomZar(random);
         const int kind = static_cast<int>(random.next() % 4);
@@ -354,6 +358,25 @@ TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) {
         ASSERT_EQ(bytesOf(*actual), bytesOf(*expected))
             << "round " << round << ", " << destinationName(kind) << ", " << describeState();
     }
+}
+
+}  // namespace
+
+TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) { drawLikeTheReference(2024); }
+
+// The scalar loops alone, as a machine without the vector instructions draws.
+TEST_F(ZarDrawTest, scalarLoopsMatchTheReferenceOnRandomDraws) {
+    struct ScalarOnly {
+        ScalarOnly() {
+            setZarVectorBlend(false);
+            setZarByteShuffle(false);
+        }
+        ~ScalarOnly() {
+            setZarVectorBlend(true);
+            setZarByteShuffle(true);
+        }
+    } scalarOnly;
+    drawLikeTheReference(2025);
 }
 
 TEST_F(ZarDrawTest, clippedDrawEqualsThatPartOfTheUnclippedDraw) {
