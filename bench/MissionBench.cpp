@@ -1,8 +1,11 @@
 // Loading and saving a whole mission file of 1,000 and 10,000 entities.
 // The reference reads the same file bytes from memory and inflates its body
 // (what any load must do before it parses a byte); each load and save reports
-// ratio_to_inflate: its time per operation over the reference's. Counters:
-// file bytes and body bytes.
+// ratio_to_inflate: its time per operation over the reference's. A save must
+// also deflate the body with the file format's fixed zlib settings, which
+// alone costs several inflates, so the save reports ratio_to_deflate as well:
+// its time over deflating the same body as the format does. Counters: file
+// bytes and body bytes.
 //
 // The generated entities keep no position, so a loaded one is never on the
 // map; a real mission's are, and clearing it removes them without a leak
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "engine/file/CompressFile.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/file/UncompressFile.h"
@@ -58,6 +62,19 @@ Fixture& fixtureFor(std::int32_t entities) {
 }
 
 std::string workName(std::int32_t entities) { return "mission" + std::to_string(entities); }
+std::string deflateWorkName(std::int32_t entities) { return workName(entities) + "-deflate"; }
+
+/// The fixture's body, inflated once.
+std::vector<std::uint8_t> inflatedBody(const Fixture& f) {
+    std::vector<std::uint8_t> body(f.bodyBytes);
+    Ref<RamFile> file = makeRef<RamFile>();
+    file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+    file->seek(15);
+    Ref<UncompressFile> inflating = makeRef<UncompressFile>();
+    inflating->open(file.get(), 65536);
+    inflating->read(body.data(), static_cast<std::int32_t>(body.size()));
+    return body;
+}
 
 void setCounters(benchmark::State& state, const Fixture& f) {
     state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
@@ -79,6 +96,23 @@ void BM_InflateReference(benchmark::State& state) {
         benchmark::DoNotOptimize(body.data());
     }
     benchratio::recordReference(state, workName(entities), timer);
+    setCounters(state, f);
+}
+
+void BM_DeflateReference(benchmark::State& state) {
+    const auto entities = static_cast<std::int32_t>(state.range(0));
+    Fixture& f = fixtureFor(entities);
+    const std::vector<std::uint8_t> body = inflatedBody(f);
+    const benchratio::PairTimer timer;
+    for (auto _ : state) {
+        Ref<StringFile> file = makeRef<StringFile>();
+        Ref<CompressFile> deflating = makeRef<CompressFile>();
+        deflating->open(file.get(), 65536);
+        deflating->write(body.data(), static_cast<std::int32_t>(body.size()));
+        deflating->close();
+        benchmark::DoNotOptimize(file->text().length());
+    }
+    benchratio::recordReference(state, deflateWorkName(entities), timer);
     setCounters(state, f);
 }
 
@@ -106,11 +140,13 @@ void BM_MissionSave(benchmark::State& state) {
         benchmark::DoNotOptimize(file->text().length());
     }
     benchratio::reportRatio(state, workName(entities), "ratio_to_inflate", timer);
+    benchratio::reportRatio(state, deflateWorkName(entities), "ratio_to_deflate", timer);
     setCounters(state, f);
 }
 
 }  // namespace
 
 BENCHMARK(BM_InflateReference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflateReference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
