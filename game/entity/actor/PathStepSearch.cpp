@@ -1,5 +1,9 @@
 #include "game/entity/actor/PathStepSearch.h"
 
+#include <algorithm>
+#include <array>
+#include <limits>
+
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/TileFlags.h"
 #include "game/entity/Entity.h"
@@ -39,6 +43,37 @@ constexpr std::uint64_t kDown = bit(1, 1, 1);
 constexpr std::uint64_t kUnder = bit(1, 0, 1);
 constexpr std::uint64_t kUp = bit(1, 3, 1);
 
+/// The bits n below count for which low + n < q and p < high + n, as long
+/// as no bound wraps.
+std::uint32_t span(std::int32_t p, std::int32_t q, std::int32_t low, std::int32_t high, std::int32_t count) {
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t{p} - high + 1, 0);
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t{q} - low - 1, count - 1);
+    if (first > last) return 0;
+    return (2u << last) - (1u << first);
+}
+
+/// A row's bit k moved to 3 j + k for every layer j of the set.
+constexpr std::array<std::uint64_t, 16> kLayerSpread = [] {
+    std::array<std::uint64_t, 16> spread{};
+    for (std::size_t layers = 0; layers < spread.size(); ++layers) {
+        for (std::int32_t j = 0; j < 4; ++j) {
+            if ((layers & (1u << j)) != 0) spread[layers] |= std::uint64_t{1} << (3 * j);
+        }
+    }
+    return spread;
+}();
+
+/// A column's bits moved up by 12 i for every column i of the set.
+constexpr std::array<std::uint64_t, 8> kColumnSpread = [] {
+    std::array<std::uint64_t, 8> spread{};
+    for (std::size_t columns = 0; columns < spread.size(); ++columns) {
+        for (std::int32_t i = 0; i < 3; ++i) {
+            if ((columns & (1u << i)) != 0) spread[columns] |= std::uint64_t{1} << (12 * i);
+        }
+    }
+    return spread;
+}();
+
 }  // namespace
 
 PathStepSearch::PathStepSearch(const Box3& m, MapObjectCore* self, std::uint8_t countAll, std::uint8_t climb,
@@ -57,6 +92,13 @@ PathStepSearch::PathStepSearch(const Box3& m, MapObjectCore* self, std::uint8_t 
     includeEthereal = 0;
     includeTrellis = 1;
     if (self != nullptr) self->searchStamp = stamp;
+    // Bounds within this of the ends of the range wrap in the cell tests.
+    constexpr std::int64_t kMargin = 4;
+    const auto near = [](std::int32_t v) {
+        return v < std::numeric_limits<std::int32_t>::min() + kMargin ||
+               v > std::numeric_limits<std::int32_t>::max() - kMargin;
+    };
+    nearLimits = near(m.x0) || near(m.x1) || near(m.y0) || near(m.y1) || near(m.z0) || near(m.z1);
     outerBox = Box3(shifted(m.x0, -1), m.y0, shifted(m.z0, -1), shifted(m.x1, 1), shifted(m.y1, 2), shifted(m.z1, 1));
 }
 
@@ -77,22 +119,22 @@ void PathStepSearch::test(MapObjectCore* object) {
     std::uint32_t columns = 0;
     std::uint32_t rows = 0;
     std::uint32_t layers = 0;
-    for (std::int32_t n = 0; n < 3; ++n) {
-        if (shifted(xLow, n) < q.x && p.x < shifted(xHigh, n)) columns |= 1u << n;
-        if (shifted(zLow, n) < q.z && p.z < shifted(zHigh, n)) rows |= 1u << n;
-    }
-    for (std::int32_t n = 0; n < 4; ++n) {
-        if (shifted(yLow, n) < q.y && p.y < shifted(yHigh, n)) layers |= 1u << n;
+    if (nearLimits) {
+        for (std::int32_t n = 0; n < 3; ++n) {
+            if (shifted(xLow, n) < q.x && p.x < shifted(xHigh, n)) columns |= 1u << n;
+            if (shifted(zLow, n) < q.z && p.z < shifted(zHigh, n)) rows |= 1u << n;
+        }
+        for (std::int32_t n = 0; n < 4; ++n) {
+            if (shifted(yLow, n) < q.y && p.y < shifted(yHigh, n)) layers |= 1u << n;
+        }
+    } else {
+        columns = span(p.x, q.x, xLow, xHigh, 3);
+        rows = span(p.z, q.z, zLow, zHigh, 3);
+        layers = span(p.y, q.y, yLow, yHigh, 4);
     }
     if (!meets(outerBox, p, q)) layers &= 3u;
-    std::uint64_t column = 0;
-    for (std::int32_t j = 0; j < 4; ++j) {
-        if ((layers & (1u << j)) != 0) column |= std::uint64_t{rows} << (3 * j);
-    }
-    std::uint64_t met = 0;
-    for (std::int32_t i = 0; i < 3; ++i) {
-        if ((columns & (1u << i)) != 0) met |= column << (12 * i);
-    }
+    // Three bits a row and twelve a column never overlap: products spread them.
+    const std::uint64_t met = std::uint64_t{rows} * kLayerSpread[layers] * kColumnSpread[columns];
     // A cell keeps the first object that met it.
     const std::uint64_t fresh = met & ~occupied;
     if (fresh == 0) return;

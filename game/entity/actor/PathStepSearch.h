@@ -39,6 +39,8 @@ private:
     std::int32_t yHigh = 0;
     std::int32_t zLow = 0;
     std::int32_t zHigh = 0;
+    /// The mover's box lies so near the ends of the coordinate range that cell bounds wrap.
+    bool nearLimits = false;
     std::uint8_t countAllEntities = 0;
     std::uint8_t canClimb = 0;
     std::uint8_t passUnlockedDoors = 0;
