@@ -78,6 +78,54 @@ bool touchesAnything(const Box3& box, bool withEntities) {
     return search.result != nullptr;
 }
 
+/// Whether every box of a row of floor boxes, one a step along x or z, is
+/// touched by a tile instance, as a touch search of each box answers: one
+/// walk over the row's whole box serves every step.
+class FloorRowSearch : public MapSearch {
+public:
+    static constexpr std::int64_t kMaxSteps = 64;
+
+    /// Steps first..first + count - 1 along z (else x), across at the other
+    /// coordinate, under level y, for a mover of the size.
+    FloorRowSearch(std::int32_t first, std::int32_t count, bool alongZ, std::int32_t across, std::int32_t y,
+                   const Integer3& size)
+        : first_(first), count_(count), alongZ_(alongZ), across_(across), y_(y), size_(size) {
+        onlyHitsOverlapping = 1;
+        const Box3 low = stepBox(0);
+        const Box3 high = stepBox(count - 1);
+        setBox(Box3(low.x0, low.y0, low.z0, high.x1, high.y1, high.z1).ordered());
+    }
+
+    void test(MapObjectCore* object) override {
+        if (!object->isTileInstance() || !commonHit(object)) return;
+        for (std::int32_t i = 0; i < count_; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if ((floored_ & bit) == 0 && meetsBox(*object, stepBox(i).ordered())) floored_ |= bit;
+        }
+        if (allFloored()) done = 1;
+    }
+
+    bool allFloored() const {
+        return floored_ == (count_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count_) - 1);
+    }
+
+private:
+    Box3 stepBox(std::int32_t i) const {
+        const std::int32_t at = first_ + i;
+        const auto under = static_cast<std::int32_t>(static_cast<std::uint32_t>(y_) - 1u);
+        if (alongZ_) return Box3(across_, under, at, add(across_, size_.x), y_, add(at, size_.z));
+        return Box3(at, under, across_, add(at, size_.x), y_, add(across_, size_.z));
+    }
+
+    std::int32_t first_;
+    std::int32_t count_;
+    bool alongZ_;
+    std::int32_t across_;
+    std::int32_t y_;
+    Integer3 size_;
+    std::uint64_t floored_ = 0;
+};
+
 void writeCell(BOStream& out, const Integer3& c) {
     out.writeInt(c.x);
     out.writeInt(c.y);
@@ -285,8 +333,10 @@ constexpr std::array<std::uint64_t, DirSearch::kCellCount> kStepKeys = [] {
     std::array<std::uint64_t, DirSearch::kCellCount> keys{};
     for (std::size_t index = 0; index < keys.size(); ++index) {
         const Integer3& d = kStepOffsets[index];
-        keys[index] = (static_cast<std::uint64_t>(std::int64_t{d.y}) * 65536u + static_cast<std::uint64_t>(std::int64_t{d.x})) * 65536u +
-                      static_cast<std::uint64_t>(std::int64_t{d.z});
+        keys[index] =
+            (static_cast<std::uint64_t>(std::int64_t{d.y}) * 65536u + static_cast<std::uint64_t>(std::int64_t{d.x})) *
+                65536u +
+            static_cast<std::uint64_t>(std::int64_t{d.z});
     }
     return keys;
 }();
@@ -448,7 +498,20 @@ void PathPlanner::shortcutFrom(PathNode* p, const Integer3& previousDirection) {
         return;
     }
     // Every step of the corridor needs floor one level down.
-    if (a.x == b.x) {
+    const bool alongZ = a.x == b.x;
+    const std::int64_t steps = alongZ ? std::int64_t{zHigh} - zLow : std::int64_t{xHigh} - xLow;
+    if (steps <= FloorRowSearch::kMaxSteps) {
+        if (steps == 0) {
+            p->parent = s;
+            return;
+        }
+        FloorRowSearch floors(alongZ ? zLow : xLow, static_cast<std::int32_t>(steps), alongZ, alongZ ? a.x : a.z, a.y,
+                              size);
+        theWorld->map.runSearch(floors);
+        if (floors.allFloored()) p->parent = s;
+        return;
+    }
+    if (alongZ) {
         for (std::int32_t z = zLow; z < zHigh; ++z) {
             if (!touchesAnything(Box3(a.x, a.y - 1, z, add(a.x, size.x), a.y, add(z, size.z)), false)) return;
         }

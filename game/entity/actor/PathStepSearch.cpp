@@ -139,8 +139,9 @@ void PathStepSearch::test(MapObjectCore* object) {
     const std::uint64_t fresh = met & ~occupied;
     if (fresh == 0) return;
     occupied |= fresh;
-    const bool isSolid = (f & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
-                         (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
+    const bool isSolid =
+        (f & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
+        (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
     if (isSolid) solid |= fresh;
     if ((fresh & kUnder) != 0) underObject = object;
     if ((fresh & kFeet) != 0) feetContact = 1;

@@ -80,7 +80,8 @@ TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
             for (std::int32_t c = 0; c < DirSearch::kCellCount; ++c) {
                 const DirSearch::DirCell& a = plain.cells[static_cast<std::size_t>(c)];
                 const std::uint64_t b = std::uint64_t{1} << c;
-                ASSERT_EQ(a.occupied != 0, (masked.occupied & b) != 0) << "seed " << seed << " search " << m << " cell " << c;
+                ASSERT_EQ(a.occupied != 0, (masked.occupied & b) != 0)
+                    << "seed " << seed << " search " << m << " cell " << c;
                 ASSERT_EQ(a.occupied != 0 && a.solid != 0, (masked.solid & b) != 0) << "seed " << seed << " cell " << c;
                 ASSERT_EQ(a.open != 0, (masked.open & b) != 0) << "seed " << seed << " search " << m << " cell " << c;
             }
