@@ -21,12 +21,17 @@ public:
     }
 
     /// Puts node under key, replacing what was there.
-    void put(std::int64_t key, PathNode* node) {
+    void put(std::int64_t key, PathNode* node) { slot(key) = node; }
+
+    /// The place of key's node, null when there is none: one lookup serves
+    /// the question and the filing of a new node. Valid until the next call
+    /// that may add a block (put, slot).
+    PathNode*& slot(std::int64_t key) {
         const auto k = static_cast<std::uint64_t>(key);
         const std::uint64_t area = k & ~kWithinArea;
         std::uint32_t block = blockOf(area);
         if (block == kNoBlock) block = addBlock(area);
-        blocks_[block][withinOf(k)] = node;
+        return blocks_[block][withinOf(k)];
     }
 
     /// Empties the index and keeps its room for the next search.

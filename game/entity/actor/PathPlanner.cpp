@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "engine/map/Box3.h"
@@ -15,6 +16,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/Entity.h"
+#include "game/entity/actor/PathStepSearch.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -75,6 +77,54 @@ bool touchesAnything(const Box3& box, bool withEntities) {
     theWorld->map.runSearch(search);
     return search.result != nullptr;
 }
+
+/// Whether every box of a row of floor boxes, one a step along x or z, is
+/// touched by a tile instance, as a touch search of each box answers: one
+/// walk over the row's whole box serves every step.
+class FloorRowSearch : public MapSearch {
+public:
+    static constexpr std::int64_t kMaxSteps = 64;
+
+    /// Steps first..first + count - 1 along z (else x), across at the other
+    /// coordinate, under level y, for a mover of the size.
+    FloorRowSearch(std::int32_t first, std::int32_t count, bool alongZ, std::int32_t across, std::int32_t y,
+                   const Integer3& size)
+        : first_(first), count_(count), alongZ_(alongZ), across_(across), y_(y), size_(size) {
+        onlyHitsOverlapping = 1;
+        const Box3 low = stepBox(0);
+        const Box3 high = stepBox(count - 1);
+        setBox(Box3(low.x0, low.y0, low.z0, high.x1, high.y1, high.z1).ordered());
+    }
+
+    void test(MapObjectCore* object) override {
+        if (!object->isTileInstance() || !commonHit(object)) return;
+        for (std::int32_t i = 0; i < count_; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if ((floored_ & bit) == 0 && meetsBox(*object, stepBox(i).ordered())) floored_ |= bit;
+        }
+        if (allFloored()) done = 1;
+    }
+
+    bool allFloored() const {
+        return floored_ == (count_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count_) - 1);
+    }
+
+private:
+    Box3 stepBox(std::int32_t i) const {
+        const std::int32_t at = first_ + i;
+        const auto under = static_cast<std::int32_t>(static_cast<std::uint32_t>(y_) - 1u);
+        if (alongZ_) return Box3(across_, under, at, add(across_, size_.x), y_, add(at, size_.z));
+        return Box3(at, under, across_, add(at, size_.x), y_, add(across_, size_.z));
+    }
+
+    std::int32_t first_;
+    std::int32_t count_;
+    bool alongZ_;
+    std::int32_t across_;
+    std::int32_t y_;
+    Integer3 size_;
+    std::uint64_t floored_ = 0;
+};
 
 void writeCell(BOStream& out, const Integer3& c) {
     out.writeInt(c.x);
@@ -278,6 +328,38 @@ constexpr std::array<Integer3, DirSearch::kCellCount> kStepOffsets = [] {
     return offsets;
 }();
 
+/// What each step adds to a cell key, as long as no coordinate saturates.
+constexpr std::array<std::uint64_t, DirSearch::kCellCount> kStepKeys = [] {
+    std::array<std::uint64_t, DirSearch::kCellCount> keys{};
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const Integer3& d = kStepOffsets[index];
+        keys[index] =
+            (static_cast<std::uint64_t>(std::int64_t{d.y}) * 65536u + static_cast<std::uint64_t>(std::int64_t{d.x})) *
+                65536u +
+            static_cast<std::uint64_t>(std::int64_t{d.z});
+    }
+    return keys;
+}();
+
+/// The step cost of each step.
+constexpr std::array<std::int32_t, DirSearch::kCellCount> kStepCosts = [] {
+    std::array<std::int32_t, DirSearch::kCellCount> costs{};
+    for (std::size_t index = 0; index < costs.size(); ++index) {
+        const Integer3& d = kStepOffsets[index];
+        const int differing = (d.x != 0 ? 1 : 0) + (d.z != 0 ? 1 : 0);
+        costs[index] = differing == 0 ? 1 : (differing == 1 ? 8 : 10);
+    }
+    return costs;
+}();
+
+/// Whether every step from the cell stays inside the coordinate range, so
+/// that no coordinate saturates and the tables above hold.
+bool stepsStayInRange(const Integer3& c) {
+    constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min() + 2;
+    constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max() - 2;
+    return c.x >= kLow && c.x <= kHigh && c.y >= kLow && c.y <= kHigh && c.z >= kLow && c.z <= kHigh;
+}
+
 }  // namespace
 
 void PathPlanner::searchSlice() {
@@ -299,25 +381,38 @@ void PathPlanner::searchSlice() {
             return;
         }
 
-        DirSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
-                              add(n->cell.z, size.z)),
-                         ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
+        PathStepSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
+                                   add(n->cell.z, size.z)),
+                              ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
         theWorld->map.runSearch(around);
         around.resolveMoves();
-        if (around.firstOpen >= DirSearch::kCellCount) {
+        if (around.open == 0) {
             if (openList.empty() && closedNodes == 1) {
                 trapped = true;
                 return;
             }
             continue;
         }
-        for (std::int32_t index = around.firstOpen; index < DirSearch::kCellCount; ++index) {
-            if (around.cells[static_cast<std::size_t>(index)].open == 0) continue;
-            const Integer3& step = kStepOffsets[static_cast<std::size_t>(index)];
-            const Integer3 c{add(n->cell.x, step.x), add(n->cell.y, step.y), add(n->cell.z, step.z)};
-            const std::int32_t newG = n->g + stepCost(n->cell, c);
-            const std::int64_t key = cellKey(c);
-            PathNode* m = nodeIndex.find(key);
+        // The open cells in index order, lowest bit first.
+        const bool inRange = stepsStayInRange(n->cell);
+        const auto nodeKey = static_cast<std::uint64_t>(cellKey(n->cell));
+        for (std::uint64_t moves = around.open; moves != 0; moves &= moves - 1) {
+            const auto index = static_cast<std::size_t>(__builtin_ctzll(moves));
+            const Integer3& step = kStepOffsets[index];
+            Integer3 c;
+            std::int32_t newG = 0;
+            std::int64_t key = 0;
+            if (inRange) {
+                c = Integer3(n->cell.x + step.x, n->cell.y + step.y, n->cell.z + step.z);
+                newG = n->g + kStepCosts[index];
+                key = static_cast<std::int64_t>(nodeKey + kStepKeys[index]);
+            } else {
+                c = Integer3(add(n->cell.x, step.x), add(n->cell.y, step.y), add(n->cell.z, step.z));
+                newG = n->g + stepCost(n->cell, c);
+                key = cellKey(c);
+            }
+            PathNode*& slot = nodeIndex.slot(key);
+            PathNode* m = slot;
             if (m != nullptr) {
                 n->successors.push_back(m);
                 // The open list keeps m under its old f: a cheaper route does not move it.
@@ -329,7 +424,7 @@ void PathPlanner::searchSlice() {
             m->g = newG;
             m->h = estimate(c);
             m->parent = n;
-            nodeIndex.put(key, m);
+            slot = m;
             openList.push(saturateToInt32(std::int64_t{newG} + m->h), m);
             n->successors.push_back(m);
             ++count;
@@ -403,7 +498,20 @@ void PathPlanner::shortcutFrom(PathNode* p, const Integer3& previousDirection) {
         return;
     }
     // Every step of the corridor needs floor one level down.
-    if (a.x == b.x) {
+    const bool alongZ = a.x == b.x;
+    const std::int64_t steps = alongZ ? std::int64_t{zHigh} - zLow : std::int64_t{xHigh} - xLow;
+    if (steps <= FloorRowSearch::kMaxSteps) {
+        if (steps == 0) {
+            p->parent = s;
+            return;
+        }
+        FloorRowSearch floors(alongZ ? zLow : xLow, static_cast<std::int32_t>(steps), alongZ, alongZ ? a.x : a.z, a.y,
+                              size);
+        theWorld->map.runSearch(floors);
+        if (floors.allFloored()) p->parent = s;
+        return;
+    }
+    if (alongZ) {
         for (std::int32_t z = zLow; z < zHigh; ++z) {
             if (!touchesAnything(Box3(a.x, a.y - 1, z, add(a.x, size.x), a.y, add(z, size.z)), false)) return;
         }

@@ -1,0 +1,113 @@
+// Straightening a plan against a plain reading of its rule: a touch search
+// for the corridor and one for the floor under every step, over random
+// floors with gaps, windows, trellises and units.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/map/MapSearch.h"
+#include "engine/map/TileFlags.h"
+#include "engine/map/tests/MapTestScene.h"
+#include "game/entity/actor/PathPlanner.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+
+namespace {
+
+using worldtest::ScopedWorld;
+using worldtest::TestUnit;
+
+bool touches(World& world, const Box3& box, bool withEntities) {
+    TouchSearch search;
+    search.includeEntities = withEntities ? 1 : 0;
+    search.wholeWindows = withEntities ? 1 : 0;
+    search.setBox(box.ordered());
+    world.map.runSearch(search);
+    return search.result != nullptr;
+}
+
+/// Whether p may be joined straight to s, which lies in line with it.
+bool plainJoins(World& world, const Integer3& a, const Integer3& b, const Integer3& size) {
+    if (a.y != b.y) return false;
+    const std::int32_t xLow = std::min(a.x, b.x);
+    const std::int32_t xHigh = std::max(a.x, b.x);
+    const std::int32_t zLow = std::min(a.z, b.z);
+    const std::int32_t zHigh = std::max(a.z, b.z);
+    if (touches(world, Box3(xLow, a.y, zLow, xHigh + size.x, a.y + size.y, zHigh + size.z), true)) return false;
+    if (a.x == b.x) {
+        for (std::int32_t z = zLow; z < zHigh; ++z) {
+            if (!touches(world, Box3(a.x, a.y - 1, z, a.x + size.x, a.y, z + size.z), false)) return false;
+        }
+    } else {
+        for (std::int32_t x = xLow; x < xHigh; ++x) {
+            if (!touches(world, Box3(x, a.y - 1, a.z, x + size.x, a.y, a.z + size.z), false)) return false;
+        }
+    }
+    return true;
+}
+
+TEST(PathShortcutTest, joinsAsATouchSearchPerStepDecidesOverRandomFloors) {
+    const std::uint16_t floorFlags[] = {0, 0, 0, TileFlag::kWindow, TileFlag::kTrellis, TileFlag::kEthereal};
+    int joined = 0;
+    int kept = 0;
+    int longRows = 0;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        // Floor pieces up to level 8 around a region corner, with gaps between them.
+        const int base = 256 - 60;
+        for (int t = 0; t < 90; ++t) {
+            const Integer3 p(base + pick(0, 110), pick(0, 6), base + pick(0, 110));
+            const Integer3 q(p.x + pick(1, 30), 8, p.z + pick(1, 30));
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(t + 1), p, q,
+                               floorFlags[static_cast<std::size_t>(pick(0, 5))]);
+        }
+        // A few walls and units standing on the floor.
+        for (int w = 0; w < 6; ++w) {
+            const Integer3 p(base + pick(0, 110), 8, base + pick(0, 110));
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(200 + w), p,
+                               p + Integer3(pick(1, 4), 12, pick(1, 4)));
+        }
+        for (int u = 0; u < 6; ++u) {
+            const Vector3 at(static_cast<float>(base + pick(0, 110)) / 4.0f, pick(0, 1) != 0 ? 1.5f : 2.0f,
+                             static_cast<float>(base + pick(0, 110)) / 4.0f);
+            ASSERT_NE(TestUnit::create(at, Integer3(2, 8, 2)), nullptr);
+        }
+        for (int m = 0; m < 300; ++m) {
+            const Integer3 size(pick(1, 6), pick(2, 8), pick(1, 6));
+            PathPlanner planner(size, nullptr, false);
+            const Integer3 a(base + pick(10, 100), 8, base + pick(10, 100));
+            const int length = pick(2, m % 10 == 0 ? 90 : 12);
+            const int sign = pick(0, 1) != 0 ? 1 : -1;
+            const bool alongZ = pick(0, 1) != 0;
+            Integer3 b = alongZ ? a + Integer3(0, 0, sign * length) : a + Integer3(sign * length, 0, 0);
+            if (pick(0, 9) == 0) b.y += 1;
+            // p's parent a diagonal step away, then s: the straightener looks past the parent to s.
+            PathNode nodes[3];
+            nodes[0].cell = b;
+            nodes[1].cell = a + Integer3(sign, 0, sign);
+            nodes[1].parent = &nodes[0];
+            nodes[2].cell = a;
+            nodes[2].parent = &nodes[1];
+            const bool expected = plainJoins(*world, a, b, size);
+            planner.shortcutFrom(&nodes[2], Integer3());
+            ASSERT_EQ(nodes[2].parent == &nodes[0], expected) << "seed " << seed << " case " << m;
+            if (!expected) {
+                ASSERT_EQ(nodes[2].parent, &nodes[1]);
+            }
+            (expected ? joined : kept) += 1;
+            longRows += expected && length > 64 ? 1 : 0;
+        }
+    }
+    // Both answers come up, and rows longer than one walk serves.
+    EXPECT_GT(joined, 20);
+    EXPECT_GT(kept, 20);
+    EXPECT_GT(longRows, 0);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The path search's masked look around a node against DirSearch, cell by
+// cell, over random crowded scenes.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/map/TileFlags.h"
+#include "engine/map/tests/MapTestScene.h"
+#include "game/entity/actor/PathStepSearch.h"
+#include "game/world/SpatialSearch.h"
+#include "game/world/World.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+
+namespace {
+
+using worldtest::ScopedWorld;
+using worldtest::TestUnit;
+
+struct Coverage {
+    int climbs = 0;
+    int ups = 0;
+    int downs = 0;
+    int levels = 0;
+    int cutCorners = 0;
+};
+
+TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
+    const std::uint16_t flagChoices[] = {0,
+                                         0,
+                                         TileFlag::kEthereal,
+                                         TileFlag::kWindow,
+                                         TileFlag::kClimbable,
+                                         TileFlag::kClimbable,
+                                         TileFlag::kTrellis,
+                                         TileFlag::kOutsideArea,
+                                         TileFlag::kWindow | TileFlag::kClimbable};
+    Coverage seen;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        // Around a region corner, so objects and searches span regions.
+        const int base = 256 - 24;
+        std::vector<TestUnit*> units;
+        for (int t = 0; t < 160; ++t) {
+            const Integer3 p(base + pick(0, 48), pick(0, 24), base + pick(0, 48));
+            const Integer3 q = p + Integer3(pick(1, 12), pick(1, 10), pick(1, 12));
+            const std::uint16_t flags = flagChoices[static_cast<std::size_t>(pick(0, 8))];
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(t + 1), p, q, flags);
+        }
+        for (int u = 0; u < 30; ++u) {
+            const Vector3 at(static_cast<float>(base + pick(0, 48)) / 4.0f, static_cast<float>(pick(0, 20)) / 4.0f,
+                             static_cast<float>(base + pick(0, 48)) / 4.0f);
+            const int width = pick(2, 16);
+            TestUnit* unit = TestUnit::create(at, Integer3(width, pick(4, 16), width));
+            ASSERT_NE(unit, nullptr);
+            unit->actor = pick(0, 2) != 0;
+            unit->vehicleKind = !unit->actor && pick(0, 3) == 0;
+            unit->door = pick(0, 3) == 0;
+            unit->locked = pick(0, 1) != 0;
+            units.push_back(unit);
+        }
+        for (int m = 0; m < 400; ++m) {
+            const Integer3 p(base + pick(0, 48), pick(0, 26), base + pick(0, 48));
+            const Box3 mover(p.x, p.y, p.z, p.x + pick(1, 8), p.y + pick(2, 12), p.z + pick(1, 8));
+            const auto countAll = static_cast<std::uint8_t>(pick(0, 1));
+            const auto climb = static_cast<std::uint8_t>(pick(0, 3) != 0);
+            const auto doors = static_cast<std::uint8_t>(pick(0, 1));
+            MapObjectCore* self = pick(0, 1) != 0 ? units[static_cast<std::size_t>(pick(0, 29))] : nullptr;
+            DirSearch plain(mover, self, countAll, climb, doors);
+            world->map.runSearch(plain);
+            plain.resolveMoves();
+            PathStepSearch masked(mover, self, countAll, climb, doors);
+            world->map.runSearch(masked);
+            masked.resolveMoves();
+            for (std::int32_t c = 0; c < DirSearch::kCellCount; ++c) {
+                const DirSearch::DirCell& a = plain.cells[static_cast<std::size_t>(c)];
+                const std::uint64_t b = std::uint64_t{1} << c;
+                ASSERT_EQ(a.occupied != 0, (masked.occupied & b) != 0)
+                    << "seed " << seed << " search " << m << " cell " << c;
+                ASSERT_EQ(a.occupied != 0 && a.solid != 0, (masked.solid & b) != 0) << "seed " << seed << " cell " << c;
+                ASSERT_EQ(a.open != 0, (masked.open & b) != 0) << "seed " << seed << " search " << m << " cell " << c;
+            }
+            ASSERT_EQ(plain.cell(1, 0, 1).object, masked.underObject);
+            ASSERT_EQ(plain.feetContact, masked.feetContact) << "seed " << seed << " search " << m;
+            ASSERT_EQ(plain.climbFound, masked.climbFound);
+            seen.climbs += plain.climbFound;
+            seen.ups += plain.cell(1, 3, 1).open;
+            seen.downs += plain.cell(1, 1, 1).open;
+            seen.levels += plain.cell(1, 2, 0).open;
+            seen.cutCorners += plain.cell(1, 2, 0).open == 0 && plain.cell(0, 2, 1).open != 0 &&
+                                       plain.cell(0, 2, 1).occupied == 0 && plain.cell(0, 2, 0).occupied == 0 &&
+                                       plain.cell(0, 2, 0).open == 0
+                                   ? 1
+                                   : 0;
+        }
+    }
+    // The scenes reach every rule of the move decision.
+    EXPECT_GT(seen.climbs, 0);
+    EXPECT_GT(seen.ups, 0);
+    EXPECT_GT(seen.downs, 0);
+    EXPECT_GT(seen.levels, 0);
+    EXPECT_GT(seen.cutCorners, 0);
+}
+
+}  // namespace
