@@ -40,6 +40,7 @@ class BOStream;
 class File;
 class Image32;
 class MapEntity;
+struct MapFootprint;
 class MapLightManager;
 class MapSearch;
 class Render;
@@ -353,6 +354,10 @@ private:
     void createMissingRegions();
     /// Takes the entity out of every cell (or the unbound list); its footprint becomes 0.
     void unlinkObject(MapEntity* entity);
+    /// moveObject's relink when the entity stays linked over the same regions:
+    /// the same lists as unlinking and linking again, in one pass; false
+    /// (nothing done) otherwise.
+    bool relinkInPlace(MapEntity* entity, const MapFootprint& next);
     /// The regions under a ground rectangle, in column-then-row order.
     template <typename Function>
     void forRegionsUnder(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1, Function&& function);

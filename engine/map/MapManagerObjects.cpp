@@ -1,6 +1,7 @@
 // Linking entities and tile instances into the cells, and running searches.
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/map/MapManager.h"
 #include "engine/map/MapSearch.h"
@@ -75,6 +76,7 @@ void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
     if (entity == nullptr) return;
     const MapFootprint next{footprint.x0, footprint.z0, footprint.x1, footprint.z1};
     if (entity->footprint == next) return;
+    if (relinkInPlace(entity, next)) return;
     // Still on the map: it stays pickable.
     if (!entity->footprint.isZero()) unlinkObject(entity);
     entity->footprint = next;
@@ -88,6 +90,30 @@ void MapManager::moveObject(MapEntity* entity, const Box3& footprint) {
         region.addObject(entity, box);
         return true;
     });
+}
+
+bool MapManager::relinkInPlace(MapEntity* entity, const MapFootprint& next) {
+    const MapFootprint& f = entity->footprint;
+    if (f.isZero() || (entity->mapFlags & MapObject::kUnbound) != 0 || !unboundObjects_.empty()) return false;
+    // Walking entities mostly stay over the same regions; otherwise the
+    // regions left and entered take the plain unlink and link.
+    const auto span = [](std::int32_t low, std::int32_t high, std::int32_t gridLow, std::int32_t gridHigh) {
+        return std::pair(std::max<std::int64_t>(std::int64_t{low} >> 8, gridLow),
+                         std::min<std::int64_t>((std::int64_t{high} + 255) >> 8, gridHigh));
+    };
+    if (span(f.x0, f.x1, gridX0_, gridX1_) != span(next.x0, next.x1, gridX0_, gridX1_) ||
+        span(f.z0, f.z1, gridZ0_, gridZ1_) != span(next.z0, next.z1, gridZ0_, gridZ1_)) {
+        return false;
+    }
+    const Box3 from = footprintBox(f);
+    const Box3 to = footprintBox(next);
+    forRegionsUnder(next.x0, next.z0, next.x1, next.z1, [entity, &from, &to](MapRegion& region) {
+        region.relinkObject(entity, from, to);
+        return true;
+    });
+    entity->footprint = next;
+    entity->map = this;
+    return true;
 }
 
 void MapManager::removeObject(MapEntity* entity) {

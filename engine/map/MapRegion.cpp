@@ -188,6 +188,57 @@ void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
     entityLinks_.resize(kept);
 }
 
+void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to) {
+    const CellRange old = cellRange(from.x0, from.z0, from.x1, from.z1);
+    const CellRange r = cellRange(to.x0, to.z0, to.x1, to.z1);
+    const auto inside = [](const CellRange& range, std::int32_t cx, std::int32_t cz) {
+        return cx >= range.x0 && cx < range.x1 && cz >= range.z0 && cz < range.z1;
+    };
+    for (std::int32_t cx = old.x0; cx < old.x1; ++cx) {
+        for (std::int32_t cz = old.z0; cz < old.z1; ++cz) {
+            if (inside(r, cx, cz)) continue;
+            MapCell& c = cell(cx, cz);
+            const auto found = std::find(c.objects.begin(), c.objects.end(), entity);
+            if (found == c.objects.end()) continue;
+            packUnlink(static_cast<std::size_t>(cx * kCells + cz), static_cast<std::size_t>(found - c.objects.begin()));
+            c.objects.erase(found);
+        }
+    }
+    const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
+    for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
+            MapCell& c = cell(cx, cz);
+            const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+            if (inside(old, cx, cz)) {
+                const auto found = std::find(c.objects.begin(), c.objects.end(), entity);
+                if (found != c.objects.end()) {
+                    packRelink(index, static_cast<std::size_t>(found - c.objects.begin()), entity, r, link);
+                    std::rotate(found, found + 1, c.objects.end());
+                    continue;
+                }
+            }
+            c.objects.push_back(entity);
+            packLink(index, entity, r, link);
+        }
+    }
+    // Every occurrence leaves the entity list and one comes back at its end.
+    const auto first = std::find(entities_.begin(), entities_.end(), entity);
+    std::size_t kept = static_cast<std::size_t>(first - entities_.begin());
+    for (std::size_t i = kept; i < entities_.size(); ++i) {
+        if (entities_[i] == entity) continue;
+        entities_[kept] = entities_[i];
+        entityCells_[kept] = entityCells_[i];
+        entityLinks_[kept] = entityLinks_[i];
+        ++kept;
+    }
+    entities_.resize(kept);
+    entityCells_.resize(kept);
+    entityLinks_.resize(kept);
+    entities_.push_back(entity);
+    entityCells_.push_back(r);
+    entityLinks_.push_back(linkOrders);
+}
+
 void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1,
                                  std::int32_t z1) {
     if (!object->isTileInstance()) return;
@@ -242,6 +293,20 @@ void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
     std::copy(packedLinks_.begin() + first + 1, packedLinks_.begin() + last, packedLinks_.begin() + first);
     --span.count;
     --packedLive_;
+}
+
+void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object,
+                           const CellRange& linked, std::uint64_t link) {
+    const CellSpan& span = spans_[cellIndex];
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
+    std::copy(packedBoxes_.begin() + first + 1, packedBoxes_.begin() + last, packedBoxes_.begin() + first);
+    std::copy(packedObjects_.begin() + first + 1, packedObjects_.begin() + last, packedObjects_.begin() + first);
+    std::copy(packedLinks_.begin() + first + 1, packedLinks_.begin() + last, packedLinks_.begin() + first);
+    const std::size_t slot = static_cast<std::size_t>(last - 1);
+    packedBoxes_[slot] = cellbox::of(*object, originX_, originY_, originZ_, linked.x0, linked.z0);
+    packedObjects_[slot] = object;
+    packedLinks_[slot] = link;
 }
 
 void MapRegion::repack() {

@@ -72,6 +72,10 @@ public:
     /// Unlinks the entity's core from the cells under the footprint and
     /// removes every occurrence of the entity from the entity list.
     void removeObject(MapEntity* entity, const Box3& footprint);
+    /// removeObject under the old footprint then addObject under the new one,
+    /// in one pass: a cell under both keeps its slot count, the entity's link
+    /// in it moves to the end.
+    void relinkObject(MapEntity* entity, const Box3& from, const Box3& to);
     /// Appends the object to every cell of this region under the rectangle.
     void linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1);
     /// Removes the object's first occurrence from every cell under the rectangle.
@@ -178,6 +182,9 @@ private:
     };
     void packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link);
     void packUnlink(std::size_t cellIndex, std::size_t position);
+    /// packUnlink then packLink in one cell whose slot count stays.
+    void packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object, const CellRange& linked,
+                    std::uint64_t link);
     void repack();
     /// What the packed copies decide for a search, and where its hits go.
     struct PackedRules {

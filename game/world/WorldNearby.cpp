@@ -178,6 +178,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (!keep) return;
     }
     Entity* selfEntity = self.resolve();
+    Entity* const nullEntity = world.getNullEntity();
     const std::vector<EntityTableSlot>& table = world.table();
     // The walk goes over the list itself: the questions asked below only read.
     auto ahead = player.squad.begin();
@@ -193,9 +194,11 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             }
             ++ahead;
         }
-        EntityHandle handle = *at;
-        Entity* entity = handle.resolve();
-        if (handle.isNull() || handle.index == 0 || entity == world.getNullEntity()) continue;
+        // A stale handle resolves to the null entity: skipped as a null one.
+        const EntityHandle handle = *at;
+        if (handle.index == 0) continue;
+        Entity* entity = world.lookup(handle);
+        if (entity == nullEntity) continue;
         if (entity->footprint.isZero()) continue;
         const float d2 = (entity->worldPosition - centre).lengthSquared();
         // Neither inside the radius nor nearer than the nearest so far: whatever

@@ -299,6 +299,13 @@ TEST_F(NearbyQueryTest, agreesWithThePlainWalkOverRandomCrowds) {
         unit->alive = random() % 4 != 0;
         crowd.push_back(unit);
     }
+    // Squads also list handles that name no entity: stale, null, slot 0, past the table.
+    for (int i = 0; i < 6; ++i) {
+        const EntityHandle live = crowd[static_cast<std::size_t>(i * 11)]->getHandle();
+        const EntityHandle strays[] = {EntityHandle{live.index, static_cast<std::uint16_t>(live.serial + 1)},
+                                       EntityHandle(), EntityHandle{0, 5}, EntityHandle{60000, 1}};
+        world->players[static_cast<std::size_t>(1 + i % 3)].squad.push_back(strays[i % 4]);
+    }
     const float radii[] = {0.0f, 0.5f, 2.0f, 7.5f, 25.0f, 100.0f};
     for (int round = 0; round < 40; ++round) {
         TestUnit* asker = crowd[random() % crowd.size()];
