@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx3d/Gfx3d.h"
@@ -392,6 +393,7 @@ bool isTopLeft(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && 
 bool fastFill = true;
 bool spanEnabled = true;
 bool wideEnabled = true;
+bool widestFillOn = true;
 
 /// An edge function over the bounding box: its value at the first pixel and its steps.
 struct Edge {
@@ -856,9 +858,178 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
     return true;
 }
 
+// ---- Kept samples -----------------------------------------------------------------
+
+bool sampleCacheEnabled = true;
+
+/// What a triangle's texture samples depend on: its corners from the first
+/// pixel of its whole box (whole pixels move nothing but the box), their
+/// texture coordinates, the texture's content and addressing, the filter.
+struct SampleKey {
+    std::int64_t x[3], y[3], u[3], v[3];
+    std::uint64_t stamp;
+    std::int32_t width, height, pitch;
+    std::uint32_t addressU, addressV;
+    bool linear;
+    bool operator==(const SampleKey&) const = default;
+};
+
+struct SampleKeyHash {
+    std::size_t operator()(const SampleKey& k) const {
+        std::uint64_t h = k.stamp * 0x9E3779B97F4A7C15ull;
+        const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+        for (int i = 0; i < 3; ++i) {
+            mix(static_cast<std::uint64_t>(k.x[i]) ^ (static_cast<std::uint64_t>(k.y[i]) << 32));
+            mix(static_cast<std::uint64_t>(k.u[i]));
+            mix(static_cast<std::uint64_t>(k.v[i]));
+        }
+        mix(static_cast<std::uint64_t>(k.width) ^ (static_cast<std::uint64_t>(k.height) << 32));
+        mix(static_cast<std::uint64_t>(k.pitch) ^ (std::uint64_t{k.addressU} << 32) ^ (std::uint64_t{k.addressV} << 40) ^
+            (std::uint64_t{k.linear} << 48));
+        return static_cast<std::size_t>(h);
+    }
+};
+
+/// Each row's covered run (columns from the box's first) and its samples.
+struct Samples {
+    std::vector<std::int32_t> first, last, offset;
+    std::vector<std::uint32_t> texels;
+};
+
+/// Boxes up to this many pixels are kept; all are dropped past the total.
+constexpr std::int64_t kMostSampledPixels = 64 * 64;
+constexpr std::size_t kMostKeptSamples = std::size_t{1} << 22;
+
+struct SampleCache {
+    std::unordered_map<SampleKey, Samples, SampleKeyHash> entries;
+    std::size_t kept = 0;
+};
+
+SampleCache& sampleCache() {
+    static SampleCache cache;
+    return cache;
+}
+
+/// The reference's texture sample at every covered pixel of the box from
+/// (left, top) to (right, bottom).
+void takeSamples(const Stage& stage, bool linear, const Vertex& a, const Vertex& b, const Vertex& c, std::int64_t area2,
+                 std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, Samples& out) {
+    using K = Kinds<gfx::PixelKind::Argb8888, gfx::PixelKind::Argb8888, true>;
+    auto makeEdge = [&](const Vertex& from, const Vertex& to) {
+        const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
+        const std::int64_t px = left << kSubPixelBits, py = top << kSubPixelBits;
+        return Edge{-dy * kSubPixel, dx * kSubPixel, dx * (py - from.y) - dy * (px - from.x), isTopLeft(dx, dy)};
+    };
+    const Triangle t{&a, &b, &c, area2, left, right, top, bottom, makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    const Plane u(a.u[set], b.u[set], c.u[set]), v(a.v[set], b.v[set], c.v[set]);
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        const std::int64_t row = y - top;
+        std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                     w2 = t.e01.atStart + t.e01.stepY * row;
+        std::int32_t first = 0, last = -1;
+        out.offset.push_back(static_cast<std::int32_t>(out.texels.size()));
+        for (std::int64_t x = left; x <= right; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
+            if (!covers(t, w0, w1, w2)) continue;
+            // A row's covered pixels are contiguous.
+            if (last < first) first = static_cast<std::int32_t>(x - left);
+            last = static_cast<std::int32_t>(x - left);
+            const std::int64_t k1 = (w1 << kWeightBits) / area2, k2 = (w2 << kWeightBits) / area2;
+            const Colour texel = sample<K>(stage, linear, u.at(k1, k2), v.at(k1, k2));
+            out.texels.push_back((static_cast<std::uint32_t>(texel.a) << 24) |
+                                 (static_cast<std::uint32_t>(texel.r) << 16) |
+                                 (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b));
+        }
+        out.first.push_back(first);
+        out.last.push_back(last);
+    }
+}
+
+/// Draws a spanShadeable triangle of one colour (and one depth) from its
+/// kept samples, taking them first when they are not kept; false leaves it
+/// to the other loops.
+bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
+    if (!sampleCacheEnabled || !wide::available() || !wide::widestAvailable() || !widestFillOn) return false;
+    const Stage& stage = s.stages[0];
+    const Texture& tex = stage.texture;
+    if (tex.stamp == 0 || tex.kind != gfx::PixelKind::Argb8888 || tex.width <= 0 || tex.height <= 0) return false;
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    const Vertex& cb = s.flat ? a : b;
+    const Vertex& cc = s.flat ? a : c;
+    for (int i = 0; i < 4; ++i) {
+        if (a.colour[i] < 0 || a.colour[i] > 255 || cb.colour[i] != a.colour[i] || cc.colour[i] != a.colour[i])
+            return false;
+    }
+    const bool depth = s.depth != nullptr && s.zEnable;
+    if (depth && (s.depthKind != gfx::PixelKind::Z24 || a.z != b.z || a.z != c.z || a.z < 0 || a.z > 0xFFFFFF))
+        return false;
+    const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    const std::int64_t left = (minX + 15) >> kSubPixelBits, right = maxX >> kSubPixelBits;
+    const std::int64_t top = (minY + 15) >> kSubPixelBits, bottom = maxY >> kSubPixelBits;
+    if ((right - left + 1) * (bottom - top + 1) > kMostSampledPixels) return false;
+
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    SampleKey key{};
+    const Vertex* corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        key.x[i] = corners[i]->x - (left << kSubPixelBits);
+        key.y[i] = corners[i]->y - (top << kSubPixelBits);
+        key.u[i] = corners[i]->u[set];
+        key.v[i] = corners[i]->v[set];
+    }
+    key.stamp = tex.stamp;
+    key.width = tex.width;
+    key.height = tex.height;
+    key.pitch = tex.pitch;
+    key.addressU = stage.addressU;
+    key.addressV = stage.addressV;
+    key.linear = setup.linear[0];
+    SampleCache& cache = sampleCache();
+    auto found = cache.entries.find(key);
+    if (found == cache.entries.end()) {
+        Samples taken;
+        takeSamples(stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, taken);
+        if (cache.kept + taken.texels.size() > kMostKeptSamples) {
+            cache.entries.clear();
+            cache.kept = 0;
+        }
+        cache.kept += taken.texels.size() + 3 * taken.first.size();
+        found = cache.entries.emplace(key, std::move(taken)).first;
+    }
+    const Samples& samples = found->second;
+    wide::SampledFill f;
+    f.target = s.target;
+    f.targetPitch = s.targetPitch;
+    f.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
+    f.depth = depth ? s.depth : nullptr;
+    f.depthPitch = s.depthPitch;
+    f.zWrite = s.zWrite;
+    f.zFunc = s.zFunc;
+    f.z = static_cast<std::uint32_t>(a.z);
+    f.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
+    f.alphaRef = s.alphaRef;
+    f.blend = s.blend;
+    f.diffuse = (static_cast<std::uint32_t>(a.colour[0]) << 24) | (static_cast<std::uint32_t>(a.colour[1]) << 16) |
+                (static_cast<std::uint32_t>(a.colour[2]) << 8) | static_cast<std::uint32_t>(a.colour[3]);
+    f.x0 = t.x0;
+    f.x1 = t.x1;
+    f.y0 = t.y0;
+    f.y1 = t.y1;
+    f.originX = left;
+    f.originY = top;
+    f.first = samples.first.data();
+    f.last = samples.last.data();
+    f.offset = samples.offset.data();
+    f.samples = samples.texels.data();
+    wide::fillSampled(f);
+    return true;
+}
+
 template <class K>
 void fillSpansFor(const State& s, const Setup& setup, const Triangle& t) {
     if (wideEnabled && wide::available()) {
+        if (fillFromSamples(s, setup, t)) return;
         wide::Fill fill;
         if (describeWide(s, setup, t, fill)) return wide::fill(fill);
     }
@@ -929,7 +1100,17 @@ void setWideFill(bool on) { wideEnabled = on; }
 
 bool wideFillAvailable() { return wide::available(); }
 
-void setWidestFill(bool on) { wide::setWidest(on); }
+void setWidestFill(bool on) {
+    widestFillOn = on;
+    wide::setWidest(on);
+}
+
+void setSampleCache(bool on) { sampleCacheEnabled = on; }
+
+void clearSampleCache() {
+    sampleCache().entries.clear();
+    sampleCache().kept = 0;
+}
 
 bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 

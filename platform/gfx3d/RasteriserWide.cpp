@@ -942,6 +942,82 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     }
 }
 
+/// The tail of fillRows16 over samples taken before: no weights, no texel
+/// addressing, one colour and one depth.
+template <bool Blend, bool Depth, bool White>
+QEL_AVX512 void fillSampled16(const SampledFill& f) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i diffuse = _mm512_set1_epi64(static_cast<long long>(
+        (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
+        ((f.diffuse & 0xFF) | (((f.diffuse >> 8) & 0xFF) << 16))));
+    const __m512i flatZ = _mm512_set1_epi32(static_cast<std::int32_t>(f.z));
+    const Comparison16 alphaCompare = comparison16Of(f.alphaFunc), depthCompare = comparison16Of(f.zFunc);
+    const bool alphaTest = f.alphaFunc != kCmpAlways;
+    const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
+    const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
+    for (std::int64_t y = f.y0; y <= f.y1; ++y) {
+        const std::int64_t row = y - f.originY;
+        const std::int64_t runFirst = f.originX + f.first[row];
+        const std::int64_t first = std::max(runFirst, f.x0), last = std::min(f.originX + f.last[row], f.x1);
+        if (first > last) continue;
+        const int* from = reinterpret_cast<const int*>(f.samples + f.offset[row] + (first - runFirst));
+        int* at = reinterpret_cast<int*>(f.target + static_cast<std::size_t>(y) * f.targetPitch +
+                                         static_cast<std::size_t>(first) * 4);
+        int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
+                                                  static_cast<std::size_t>(first) * 4)
+                         : nullptr;
+        for (std::int64_t x = first; x <= last; x += kWideLanes) {
+            const std::int64_t left = last - x + 1;
+            __mmask16 mask =
+                left >= kWideLanes ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+            if constexpr (Depth) {
+                const __m512i stored = _mm512_and_si512(_mm512_maskz_loadu_epi32(mask, zAt), colourBits);
+                mask = static_cast<__mmask16>(mask & passes16(depthCompare, flatZ, stored));
+            }
+            if (mask != 0) {
+                const __m512i texels = _mm512_maskz_loadu_epi32(mask, from);
+                __m512i currentLo = _mm512_unpacklo_epi8(texels, zero), currentHi = _mm512_unpackhi_epi8(texels, zero);
+                __m512i out = texels;
+                if constexpr (!White) {
+                    currentLo = mul8x32(currentLo, diffuse);
+                    currentHi = mul8x32(currentHi, diffuse);
+                    out = _mm512_packus_epi16(currentLo, currentHi);
+                }
+                if (alphaTest) {
+                    mask = static_cast<__mmask16>(mask & passes16(alphaCompare, _mm512_srli_epi32(out, 24), alphaRef));
+                }
+                if (mask != 0) {
+                    if constexpr (Blend) {
+                        if (_mm512_mask_cmplt_epu32_mask(mask, out, opaque) != 0) {
+                            __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
+                            if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
+                            out = _mm512_packus_epi16(blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero)),
+                                                      blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero)));
+                        }
+                    }
+                    if (!targetAlpha) out = _mm512_and_si512(out, colourBits);
+                    _mm512_mask_storeu_epi32(at, mask, out);
+                    if constexpr (Depth) {
+                        if (zWrite) _mm512_mask_storeu_epi32(zAt, mask, flatZ);
+                    }
+                }
+            }
+            if (last - x < kWideLanes) break;
+            at += kWideLanes;
+            from += kWideLanes;
+            if constexpr (Depth) zAt += kWideLanes;
+        }
+    }
+}
+
+template <bool Blend, bool Depth>
+void fillSampled16For(const SampledFill& f) {
+    if (f.diffuse == 0xFFFFFFFFu) return fillSampled16<Blend, Depth, true>(f);
+    fillSampled16<Blend, Depth, false>(f);
+}
+
 template <bool Linear>
 void fill16For(const Fill& f) {
     const bool depth = f.depth != nullptr;
@@ -977,6 +1053,12 @@ bool widestAvailable() {
 }
 
 void setWidest(bool on) { widest = on; }
+
+void fillSampled(const SampledFill& f) {
+    const bool depth = f.depth != nullptr;
+    if (f.blend) return depth ? fillSampled16For<true, true>(f) : fillSampled16For<true, false>(f);
+    depth ? fillSampled16For<false, true>(f) : fillSampled16For<false, false>(f);
+}
 
 void fill(const Fill& f) {
     if (widest && widestAvailable()) return f.linear ? fill16For<true>(f) : fill16For<false>(f);
