@@ -11,7 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx3d/Gfx3d.h"
@@ -875,7 +875,7 @@ struct SampleKey {
 };
 
 struct SampleKeyHash {
-    std::size_t operator()(const SampleKey& k) const {
+    std::uint64_t operator()(const SampleKey& k) const {
         std::uint64_t h = k.stamp * 0x9E3779B97F4A7C15ull;
         const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
         for (int i = 0; i < 3; ++i) {
@@ -886,23 +886,80 @@ struct SampleKeyHash {
         mix(static_cast<std::uint64_t>(k.width) ^ (static_cast<std::uint64_t>(k.height) << 32));
         mix(static_cast<std::uint64_t>(k.pitch) ^ (std::uint64_t{k.addressU} << 32) ^ (std::uint64_t{k.addressV} << 40) ^
             (std::uint64_t{k.linear} << 48));
-        return static_cast<std::size_t>(h);
+        return h;
     }
 };
 
-/// Each row's covered run (columns from the box's first) and its samples.
+/// Each row's covered run and its samples.
 struct Samples {
-    std::vector<std::int32_t> first, last, offset;
+    SampleKey key;
+    /// Per row: first and last column from the box's first (last < first:
+    /// none) and where the row's samples start.
+    std::vector<std::int32_t> rows;
     std::vector<std::uint32_t> texels;
+    /// Each sample's weights, taken once a triangle of varying colour needs them.
+    std::vector<std::int32_t> k1, k2;
 };
 
 /// Boxes up to this many pixels are kept; all are dropped past the total.
 constexpr std::int64_t kMostSampledPixels = 64 * 64;
 constexpr std::size_t kMostKeptSamples = std::size_t{1} << 22;
 
-struct SampleCache {
-    std::unordered_map<SampleKey, Samples, SampleKeyHash> entries;
-    std::size_t kept = 0;
+/// Open addressing over a power-of-two table of hashes and entry numbers:
+/// a lookup costs no division and no walk through list nodes.
+class SampleCache {
+public:
+    Samples* find(const SampleKey& key, std::uint64_t hash) {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = hash & mask(); slots_[i].entry != 0; i = (i + 1) & mask()) {
+            if (slots_[i].hash == hash && entries_[slots_[i].entry - 1]->key == key)
+                return entries_[slots_[i].entry - 1].get();
+        }
+        return nullptr;
+    }
+
+    Samples& add(std::unique_ptr<Samples> samples, std::uint64_t hash) {
+        const std::size_t size = samples->texels.size() + samples->rows.size();
+        if (kept_ + size > kMostKeptSamples) clear();
+        kept_ += size;
+        entries_.push_back(std::move(samples));
+        if (2 * entries_.size() > slots_.size()) {
+            // Rebuilt at twice the size: at most half the slots in use.
+            std::vector<Slot> old = std::move(slots_);
+            slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+            for (const Slot& slot : old) {
+                if (slot.entry != 0) place(slot);
+            }
+        }
+        place({hash, static_cast<std::uint32_t>(entries_.size())});
+        return *entries_.back();
+    }
+
+    /// Counts weights added to an entry; the next entry added makes room.
+    void grew(std::size_t size) { kept_ += size; }
+
+    void clear() {
+        slots_.clear();
+        entries_.clear();
+        kept_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        /// Entry number plus one; 0 is free.
+        std::uint32_t entry = 0;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(const Slot& slot) {
+        std::size_t i = slot.hash & mask();
+        while (slots_[i].entry != 0) i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<Samples>> entries_;
+    std::size_t kept_ = 0;
 };
 
 SampleCache& sampleCache() {
@@ -913,7 +970,8 @@ SampleCache& sampleCache() {
 /// The reference's texture sample at every covered pixel of the box from
 /// (left, top) to (right, bottom).
 void takeSamples(const Stage& stage, bool linear, const Vertex& a, const Vertex& b, const Vertex& c, std::int64_t area2,
-                 std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, Samples& out) {
+                 std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, bool weights,
+                 Samples& out) {
     using K = Kinds<gfx::PixelKind::Argb8888, gfx::PixelKind::Argb8888, true>;
     auto makeEdge = [&](const Vertex& from, const Vertex& to) {
         const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
@@ -928,26 +986,29 @@ void takeSamples(const Stage& stage, bool linear, const Vertex& a, const Vertex&
         std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
                      w2 = t.e01.atStart + t.e01.stepY * row;
         std::int32_t first = 0, last = -1;
-        out.offset.push_back(static_cast<std::int32_t>(out.texels.size()));
+        const auto offset = static_cast<std::int32_t>(out.texels.size());
         for (std::int64_t x = left; x <= right; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
             if (!covers(t, w0, w1, w2)) continue;
             // A row's covered pixels are contiguous.
             if (last < first) first = static_cast<std::int32_t>(x - left);
             last = static_cast<std::int32_t>(x - left);
             const std::int64_t k1 = (w1 << kWeightBits) / area2, k2 = (w2 << kWeightBits) / area2;
+            if (weights) {
+                out.k1.push_back(static_cast<std::int32_t>(k1));
+                out.k2.push_back(static_cast<std::int32_t>(k2));
+            }
             const Colour texel = sample<K>(stage, linear, u.at(k1, k2), v.at(k1, k2));
             out.texels.push_back((static_cast<std::uint32_t>(texel.a) << 24) |
                                  (static_cast<std::uint32_t>(texel.r) << 16) |
                                  (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b));
         }
-        out.first.push_back(first);
-        out.last.push_back(last);
+        out.rows.insert(out.rows.end(), {first, last, offset});
     }
 }
 
-/// Draws a spanShadeable triangle of one colour (and one depth) from its
-/// kept samples, taking them first when they are not kept; false leaves it
-/// to the other loops.
+/// Draws a spanShadeable triangle of one depth from its kept samples,
+/// taking them first when they are not kept; false leaves it to the other
+/// loops.
 bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     if (!sampleCacheEnabled || !wide::available() || !wide::widestAvailable() || !widestFillOn) return false;
     const Stage& stage = s.stages[0];
@@ -956,9 +1017,12 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
     const Vertex& cb = s.flat ? a : b;
     const Vertex& cc = s.flat ? a : c;
-    for (int i = 0; i < 4; ++i) {
-        if (a.colour[i] < 0 || a.colour[i] > 255 || cb.colour[i] != a.colour[i] || cc.colour[i] != a.colour[i])
-            return false;
+    bool shaded = false;
+    for (const Vertex* v : {&a, &cb, &cc}) {
+        for (int i = 0; i < 4; ++i) {
+            if (v->colour[i] < 0 || v->colour[i] > 255) return false;
+            shaded = shaded || v->colour[i] != a.colour[i];
+        }
     }
     const bool depth = s.depth != nullptr && s.zEnable;
     if (depth && (s.depthKind != gfx::PixelKind::Z24 || a.z != b.z || a.z != c.z || a.z < 0 || a.z > 0xFFFFFF))
@@ -986,18 +1050,21 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     key.addressV = stage.addressV;
     key.linear = setup.linear[0];
     SampleCache& cache = sampleCache();
-    auto found = cache.entries.find(key);
-    if (found == cache.entries.end()) {
-        Samples taken;
-        takeSamples(stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, taken);
-        if (cache.kept + taken.texels.size() > kMostKeptSamples) {
-            cache.entries.clear();
-            cache.kept = 0;
-        }
-        cache.kept += taken.texels.size() + 3 * taken.first.size();
-        found = cache.entries.emplace(key, std::move(taken)).first;
+    const std::uint64_t hash = SampleKeyHash{}(key);
+    Samples* found = cache.find(key, hash);
+    if (found == nullptr) {
+        auto taken = std::make_unique<Samples>();
+        taken->key = key;
+        takeSamples(stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, shaded, *taken);
+        found = &cache.add(std::move(taken), hash);
+    } else if (shaded && found->k1.empty() && !found->texels.empty()) {
+        Samples again;
+        takeSamples(stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, true, again);
+        found->k1 = std::move(again.k1);
+        found->k2 = std::move(again.k2);
+        cache.grew(2 * found->k1.size());
     }
-    const Samples& samples = found->second;
+    const Samples& samples = *found;
     wide::SampledFill f;
     f.target = s.target;
     f.targetPitch = s.targetPitch;
@@ -1018,9 +1085,17 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     f.y1 = t.y1;
     f.originX = left;
     f.originY = top;
-    f.first = samples.first.data();
-    f.last = samples.last.data();
-    f.offset = samples.offset.data();
+    f.shaded = shaded;
+    if (shaded) {
+        // b, g, r, a (vertex colours are a, r, g, b).
+        for (int i = 0; i < 4; ++i) {
+            const Plane p(a.colour[3 - i], cb.colour[3 - i], cc.colour[3 - i]);
+            f.colour[i] = {p.base, static_cast<std::int32_t>(p.d1), static_cast<std::int32_t>(p.d2)};
+        }
+        f.k1 = samples.k1.data();
+        f.k2 = samples.k2.data();
+    }
+    f.rows = samples.rows.data();
     f.samples = samples.texels.data();
     wide::fillSampled(f);
     return true;
@@ -1107,10 +1182,7 @@ void setWidestFill(bool on) {
 
 void setSampleCache(bool on) { sampleCacheEnabled = on; }
 
-void clearSampleCache() {
-    sampleCache().entries.clear();
-    sampleCache().kept = 0;
-}
+void clearSampleCache() { sampleCache().clear(); }
 
 bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 

@@ -942,11 +942,18 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     }
 }
 
-/// The tail of fillRows16 over samples taken before: no weights, no texel
-/// addressing, one colour and one depth.
-template <bool Blend, bool Depth, bool White>
+enum SampledShade { kWhite, kFlat, kShaded };
+
+/// The tail of fillRows16 over samples taken before: no texel addressing,
+/// one depth, the colour's weights read where it varies.
+template <bool Blend, bool Depth, int Shade>
 QEL_AVX512 void fillSampled16(const SampledFill& f) {
     const __m512i zero = _mm512_setzero_si512();
+    NarrowPlane16 colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm512_set1_epi32(f.colour[i].d1),
+                     _mm512_set1_epi32(f.colour[i].d2)};
+    }
     const __m512i diffuse = _mm512_set1_epi64(static_cast<long long>(
         (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
         ((f.diffuse & 0xFF) | (((f.diffuse >> 8) & 0xFF) << 16))));
@@ -958,11 +965,14 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
-        const std::int64_t row = y - f.originY;
-        const std::int64_t runFirst = f.originX + f.first[row];
-        const std::int64_t first = std::max(runFirst, f.x0), last = std::min(f.originX + f.last[row], f.x1);
+        const std::int32_t* run = f.rows + 3 * (y - f.originY);
+        const std::int64_t runFirst = f.originX + run[0];
+        const std::int64_t first = std::max(runFirst, f.x0), last = std::min(f.originX + run[1], f.x1);
         if (first > last) continue;
-        const int* from = reinterpret_cast<const int*>(f.samples + f.offset[row] + (first - runFirst));
+        const std::int64_t start = run[2] + (first - runFirst);
+        const int* from = reinterpret_cast<const int*>(f.samples + start);
+        const int* k1At = Shade == kShaded ? f.k1 + start : nullptr;
+        const int* k2At = Shade == kShaded ? f.k2 + start : nullptr;
         int* at = reinterpret_cast<int*>(f.target + static_cast<std::size_t>(y) * f.targetPitch +
                                          static_cast<std::size_t>(first) * 4);
         int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
@@ -980,9 +990,18 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
                 const __m512i texels = _mm512_maskz_loadu_epi32(mask, from);
                 __m512i currentLo = _mm512_unpacklo_epi8(texels, zero), currentHi = _mm512_unpackhi_epi8(texels, zero);
                 __m512i out = texels;
-                if constexpr (!White) {
+                if constexpr (Shade == kFlat) {
                     currentLo = mul8x32(currentLo, diffuse);
                     currentHi = mul8x32(currentHi, diffuse);
+                    out = _mm512_packus_epi16(currentLo, currentHi);
+                } else if constexpr (Shade == kShaded) {
+                    const __m512i k1 = _mm512_maskz_loadu_epi32(mask, k1At), k2 = _mm512_maskz_loadu_epi32(mask, k2At);
+                    const __m512i bg = _mm512_or_si512(value16(colour[0], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                    const __m512i ra = _mm512_or_si512(value16(colour[2], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                    currentLo = mul8x32(currentLo, _mm512_unpacklo_epi32(bg, ra));
+                    currentHi = mul8x32(currentHi, _mm512_unpackhi_epi32(bg, ra));
                     out = _mm512_packus_epi16(currentLo, currentHi);
                 }
                 if (alphaTest) {
@@ -1008,14 +1027,20 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
             at += kWideLanes;
             from += kWideLanes;
             if constexpr (Depth) zAt += kWideLanes;
+            if constexpr (Shade == kShaded) {
+                k1At += kWideLanes;
+                k2At += kWideLanes;
+            }
         }
     }
 }
 
 template <bool Blend, bool Depth>
 void fillSampled16For(const SampledFill& f) {
-    if (f.diffuse == 0xFFFFFFFFu) return fillSampled16<Blend, Depth, true>(f);
-    fillSampled16<Blend, Depth, false>(f);
+    if (f.shaded) return fillSampled16<Blend, Depth, kShaded>(f);
+    // White leaves the texel as it is: mul8 by 255 is the identity.
+    if (f.diffuse == 0xFFFFFFFFu) return fillSampled16<Blend, Depth, kWhite>(f);
+    fillSampled16<Blend, Depth, kFlat>(f);
 }
 
 template <bool Linear>

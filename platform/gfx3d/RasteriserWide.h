@@ -45,9 +45,10 @@ struct Fill {
     PlaneTerms planes[7]{};
 };
 
-/// A triangle of one colour and one depth whose texture samples were taken
-/// before (see the rasteriser's sample cache): each row's covered run and
-/// its samples, in the order of the pixels.
+/// A triangle of one depth whose texture samples were taken before (see
+/// the rasteriser's sample cache): each row's covered run and its samples,
+/// in the order of the pixels, and for a colour that varies, each pixel's
+/// weights.
 struct SampledFill {
     std::uint8_t* target = nullptr;
     std::int32_t targetPitch = 0;
@@ -59,13 +60,18 @@ struct SampledFill {
     std::uint32_t zFunc = 0, z = 0;
     std::uint32_t alphaFunc = 0, alphaRef = 0;
     bool blend = false;
-    /// The diffuse colour, argb.
+    /// The diffuse colour, argb, when it is one over the triangle.
     std::uint32_t diffuse = 0;
+    /// Else its b, g, r, a planes (fitting 32-bit lanes) and the weights
+    /// k1, k2 of every sample.
+    bool shaded = false;
+    PlaneTerms colour[4]{};
+    const std::int32_t *k1 = nullptr, *k2 = nullptr;
     /// The pixels to draw (inside the target) and the samples' origin.
     std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, originX = 0, originY = 0;
-    /// Per row from the origin: the run's first and last column from the
-    /// origin (last < first: none) and where its samples start.
-    const std::int32_t *first = nullptr, *last = nullptr, *offset = nullptr;
+    /// Three numbers per row from the origin: the run's first and last
+    /// column from the origin (last < first: none) and where its samples start.
+    const std::int32_t* rows = nullptr;
     /// argb samples.
     const std::uint32_t* samples = nullptr;
 };

@@ -533,11 +533,12 @@ TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
         s.flat = r.below(4) == 0;
         s.cullMode = g3::kCullNone;
 
-        // One colour (often white) and one depth; a tenth of the time not, which the kept samples refuse.
+        // One colour (often white) or a colour shaded over the triangle; one
+        // depth, a tenth of the time not, which the kept samples refuse.
         raster::Vertex v[3] = {randomVertex(r, 24), randomVertex(r, 24), randomVertex(r, 24)};
-        const bool white = r.below(2) == 0;
+        const bool white = r.below(2) == 0, oneColour = r.below(2) == 0;
         for (int i = 0; i < 3; ++i) {
-            if (r.below(10) != 0) std::copy(std::begin(v[0].colour), std::end(v[0].colour), v[i].colour);
+            if (oneColour) std::copy(std::begin(v[0].colour), std::end(v[0].colour), v[i].colour);
             if (white && r.below(10) != 0) std::fill(std::begin(v[i].colour), std::end(v[i].colour), 255);
             if (r.below(10) != 0) v[i].z = v[0].z;
             if (r.below(2) == 0) {
@@ -554,6 +555,10 @@ TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
             for (raster::Vertex& p : moved) {
                 p.x += dx * 16;
                 p.y += dy * 16;
+                // The same shape shaded now: samples kept for one colour gain weights.
+                if (place == 3) {
+                    for (std::int64_t& channel : p.colour) channel = r.between(0, 255);
+                }
             }
             std::vector<std::uint8_t> plainColour = start, plainDepth = depthStart;
             raster::setFastFill(false);
