@@ -11,7 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/gfx3d/Gfx3d.h"
@@ -864,101 +863,117 @@ bool sampleCacheEnabled = true;
 
 /// What a triangle's texture samples depend on: its corners from the first
 /// pixel of its whole box (whole pixels move nothing but the box), their
-/// texture coordinates, the texture's content and addressing, the filter.
+/// texture coordinates, the texture's content, size and addressing, the
+/// filter. All 64-bit, without padding, so that bytes compare as fields.
 struct SampleKey {
     std::int64_t x[3], y[3], u[3], v[3];
-    std::uint64_t stamp;
-    std::int32_t width, height, pitch;
-    std::uint32_t addressU, addressV;
-    bool linear;
-    bool operator==(const SampleKey&) const = default;
-};
+    std::int64_t stamp, width, height, pitch, addressU, addressV, linear;
 
-struct SampleKeyHash {
-    std::uint64_t operator()(const SampleKey& k) const {
-        std::uint64_t h = k.stamp * 0x9E3779B97F4A7C15ull;
-        const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
-        for (int i = 0; i < 3; ++i) {
-            mix(static_cast<std::uint64_t>(k.x[i]) ^ (static_cast<std::uint64_t>(k.y[i]) << 32));
-            mix(static_cast<std::uint64_t>(k.u[i]));
-            mix(static_cast<std::uint64_t>(k.v[i]));
+    /// Each word times its own odd constant, summed: the products do not
+    /// wait for each other as a chained hash's steps do.
+    std::uint64_t hash() const {
+        std::uint64_t words[sizeof(SampleKey) / 8];
+        std::memcpy(words, this, sizeof words);
+        std::uint64_t h = 0, k = 0x9E3779B97F4A7C15ull;
+        for (const std::uint64_t w : words) {
+            h += w * k;
+            k += 0x632BE59BD9B4E019ull;
         }
-        mix(static_cast<std::uint64_t>(k.width) ^ (static_cast<std::uint64_t>(k.height) << 32));
-        mix(static_cast<std::uint64_t>(k.pitch) ^ (std::uint64_t{k.addressU} << 32) ^ (std::uint64_t{k.addressV} << 40) ^
-            (std::uint64_t{k.linear} << 48));
-        return h;
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 29);
     }
 };
+static_assert(sizeof(SampleKey) == 19 * 8);
 
-/// Each row's covered run and its samples.
-struct Samples {
-    SampleKey key;
-    /// Per row: first and last column from the box's first (last < first:
-    /// none) and where the row's samples start.
-    std::vector<std::int32_t> rows;
-    std::vector<std::uint32_t> texels;
-    /// Each sample's weights, taken once a triangle of varying colour needs them.
-    std::vector<std::int32_t> k1, k2;
-};
+/// The key's words against a block's first words, without a library call.
+inline bool sameKey(const std::int32_t* data, const SampleKey& key) {
+    std::int32_t words[sizeof(SampleKey) / 4];
+    std::memcpy(words, &key, sizeof key);
+    std::int32_t differ = 0;
+    for (std::size_t i = 0; i < sizeof(SampleKey) / 4; ++i) differ |= data[i] ^ words[i];
+    return differ == 0;
+}
+
+/// Everything kept for one key in one block, so that a lookup reaches the
+/// key, the rows and the samples together: the key's words, the row and
+/// sample counts, whether weights follow, three numbers per row (first and
+/// last column from the box's first, last < first for none, and where the
+/// row's samples start), the argb samples, then each sample's weights k1
+/// and k2 once a triangle of varying colour needed them.
+namespace block {
+constexpr std::size_t kKeyWords = sizeof(SampleKey) / 4;
+constexpr std::size_t kRowCount = kKeyWords, kSampleCount = kKeyWords + 1, kHasWeights = kKeyWords + 2,
+                      kRows = kKeyWords + 3;
+inline std::size_t samplesAt(const std::int32_t* b) { return kRows + 3 * static_cast<std::size_t>(b[kRowCount]); }
+}  // namespace block
 
 /// Boxes up to this many pixels are kept; all are dropped past the total.
 constexpr std::int64_t kMostSampledPixels = 64 * 64;
-constexpr std::size_t kMostKeptSamples = std::size_t{1} << 22;
+constexpr std::size_t kMostKeptWords = std::size_t{1} << 23;
 
-/// Open addressing over a power-of-two table of hashes and entry numbers:
-/// a lookup costs no division and no walk through list nodes.
+/// Open addressing over a power-of-two table of hashes and blocks: a
+/// lookup costs no division and one block.
 class SampleCache {
 public:
-    Samples* find(const SampleKey& key, std::uint64_t hash) {
+    /// The block kept for the key, or null.
+    const std::int32_t* find(const SampleKey& key, std::uint64_t hash) const {
         if (slots_.empty()) return nullptr;
-        for (std::size_t i = hash & mask(); slots_[i].entry != 0; i = (i + 1) & mask()) {
-            if (slots_[i].hash == hash && entries_[slots_[i].entry - 1]->key == key)
-                return entries_[slots_[i].entry - 1].get();
+        for (std::size_t i = hash & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == hash && sameKey(slots_[i].data, key)) return slots_[i].data;
         }
         return nullptr;
     }
 
-    Samples& add(std::unique_ptr<Samples> samples, std::uint64_t hash) {
-        const std::size_t size = samples->texels.size() + samples->rows.size();
-        if (kept_ + size > kMostKeptSamples) clear();
-        kept_ += size;
-        entries_.push_back(std::move(samples));
-        if (2 * entries_.size() > slots_.size()) {
+    /// Keeps the block, in place of the one with the same key if there is one.
+    const std::int32_t* keep(std::vector<std::int32_t> block, std::uint64_t hash) {
+        for (std::size_t i = hash & mask(); !slots_.empty() && slots_[i].data != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == hash && std::memcmp(slots_[i].data, block.data(), sizeof(SampleKey)) == 0) {
+                std::vector<std::int32_t>& kept = blocks_[slots_[i].number];
+                kept_ += block.size() - std::min(block.size(), kept.size());
+                kept = std::move(block);
+                slots_[i].data = kept.data();
+                return kept.data();
+            }
+        }
+        if (kept_ + block.size() > kMostKeptWords) clear();
+        kept_ += block.size();
+        blocks_.push_back(std::move(block));
+        if (2 * blocks_.size() > slots_.size()) {
             // Rebuilt at twice the size: at most half the slots in use.
             std::vector<Slot> old = std::move(slots_);
             slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
             for (const Slot& slot : old) {
-                if (slot.entry != 0) place(slot);
+                if (slot.data != nullptr) place(slot);
             }
         }
-        place({hash, static_cast<std::uint32_t>(entries_.size())});
-        return *entries_.back();
+        place({hash, blocks_.back().data(), blocks_.size() - 1});
+        return blocks_.back().data();
     }
-
-    /// Counts weights added to an entry; the next entry added makes room.
-    void grew(std::size_t size) { kept_ += size; }
 
     void clear() {
         slots_.clear();
-        entries_.clear();
+        blocks_.clear();
         kept_ = 0;
     }
 
 private:
+    /// The block's words are reached from the slot: its key first.
     struct Slot {
         std::uint64_t hash = 0;
-        /// Entry number plus one; 0 is free.
-        std::uint32_t entry = 0;
+        const std::int32_t* data = nullptr;
+        std::size_t number = 0;
     };
     std::size_t mask() const { return slots_.size() - 1; }
     void place(const Slot& slot) {
         std::size_t i = slot.hash & mask();
-        while (slots_[i].entry != 0) i = (i + 1) & mask();
+        while (slots_[i].data != nullptr) i = (i + 1) & mask();
         slots_[i] = slot;
     }
 
     std::vector<Slot> slots_;
-    std::vector<std::unique_ptr<Samples>> entries_;
+    /// Moving a vector keeps its words where they are.
+    std::vector<std::vector<std::int32_t>> blocks_;
     std::size_t kept_ = 0;
 };
 
@@ -967,11 +982,12 @@ SampleCache& sampleCache() {
     return cache;
 }
 
-/// The reference's texture sample at every covered pixel of the box from
-/// (left, top) to (right, bottom).
-void takeSamples(const Stage& stage, bool linear, const Vertex& a, const Vertex& b, const Vertex& c, std::int64_t area2,
-                 std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, bool weights,
-                 Samples& out) {
+/// The block for the key: the reference's texture sample at every covered
+/// pixel of the box from (left, top) to (right, bottom), and their weights
+/// when asked.
+std::vector<std::int32_t> takeSamples(const SampleKey& key, const Stage& stage, bool linear, const Vertex& a,
+                                      const Vertex& b, const Vertex& c, std::int64_t area2, std::int64_t left,
+                                      std::int64_t top, std::int64_t right, std::int64_t bottom, bool weights) {
     using K = Kinds<gfx::PixelKind::Argb8888, gfx::PixelKind::Argb8888, true>;
     auto makeEdge = [&](const Vertex& from, const Vertex& to) {
         const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
@@ -981,12 +997,13 @@ void takeSamples(const Stage& stage, bool linear, const Vertex& a, const Vertex&
     const Triangle t{&a, &b, &c, area2, left, right, top, bottom, makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
     const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
     const Plane u(a.u[set], b.u[set], c.u[set]), v(a.v[set], b.v[set], c.v[set]);
+    std::vector<std::int32_t> rows, texels, k1s, k2s;
     for (std::int64_t y = top; y <= bottom; ++y) {
         const std::int64_t row = y - top;
         std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
                      w2 = t.e01.atStart + t.e01.stepY * row;
         std::int32_t first = 0, last = -1;
-        const auto offset = static_cast<std::int32_t>(out.texels.size());
+        const auto offset = static_cast<std::int32_t>(texels.size());
         for (std::int64_t x = left; x <= right; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
             if (!covers(t, w0, w1, w2)) continue;
             // A row's covered pixels are contiguous.
@@ -994,16 +1011,27 @@ void takeSamples(const Stage& stage, bool linear, const Vertex& a, const Vertex&
             last = static_cast<std::int32_t>(x - left);
             const std::int64_t k1 = (w1 << kWeightBits) / area2, k2 = (w2 << kWeightBits) / area2;
             if (weights) {
-                out.k1.push_back(static_cast<std::int32_t>(k1));
-                out.k2.push_back(static_cast<std::int32_t>(k2));
+                k1s.push_back(static_cast<std::int32_t>(k1));
+                k2s.push_back(static_cast<std::int32_t>(k2));
             }
             const Colour texel = sample<K>(stage, linear, u.at(k1, k2), v.at(k1, k2));
-            out.texels.push_back((static_cast<std::uint32_t>(texel.a) << 24) |
-                                 (static_cast<std::uint32_t>(texel.r) << 16) |
-                                 (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b));
+            texels.push_back(static_cast<std::int32_t>(
+                (static_cast<std::uint32_t>(texel.a) << 24) | (static_cast<std::uint32_t>(texel.r) << 16) |
+                (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b)));
         }
-        out.rows.insert(out.rows.end(), {first, last, offset});
+        rows.insert(rows.end(), {first, last, offset});
     }
+    std::vector<std::int32_t> out(block::kRows);
+    std::memcpy(out.data(), &key, sizeof key);
+    out[block::kRowCount] = static_cast<std::int32_t>(rows.size() / 3);
+    out[block::kSampleCount] = static_cast<std::int32_t>(texels.size());
+    out[block::kHasWeights] = weights ? 1 : 0;
+    out.reserve(out.size() + rows.size() + (weights ? 3 : 1) * texels.size());
+    out.insert(out.end(), rows.begin(), rows.end());
+    out.insert(out.end(), texels.begin(), texels.end());
+    out.insert(out.end(), k1s.begin(), k1s.end());
+    out.insert(out.end(), k2s.begin(), k2s.end());
+    return out;
 }
 
 /// Draws a spanShadeable triangle of one depth from its kept samples,
@@ -1034,7 +1062,7 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     if ((right - left + 1) * (bottom - top + 1) > kMostSampledPixels) return false;
 
     const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
-    SampleKey key{};
+    SampleKey key;
     const Vertex* corners[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
         key.x[i] = corners[i]->x - (left << kSubPixelBits);
@@ -1042,29 +1070,21 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
         key.u[i] = corners[i]->u[set];
         key.v[i] = corners[i]->v[set];
     }
-    key.stamp = tex.stamp;
+    key.stamp = static_cast<std::int64_t>(tex.stamp);
     key.width = tex.width;
     key.height = tex.height;
     key.pitch = tex.pitch;
     key.addressU = stage.addressU;
     key.addressV = stage.addressV;
-    key.linear = setup.linear[0];
+    key.linear = setup.linear[0] ? 1 : 0;
     SampleCache& cache = sampleCache();
-    const std::uint64_t hash = SampleKeyHash{}(key);
-    Samples* found = cache.find(key, hash);
-    if (found == nullptr) {
-        auto taken = std::make_unique<Samples>();
-        taken->key = key;
-        takeSamples(stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, shaded, *taken);
-        found = &cache.add(std::move(taken), hash);
-    } else if (shaded && found->k1.empty() && !found->texels.empty()) {
-        Samples again;
-        takeSamples(stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, true, again);
-        found->k1 = std::move(again.k1);
-        found->k2 = std::move(again.k2);
-        cache.grew(2 * found->k1.size());
+    const std::uint64_t hash = key.hash();
+    const std::int32_t* kept = cache.find(key, hash);
+    if (kept == nullptr || (shaded && kept[block::kHasWeights] == 0)) {
+        kept = cache.keep(takeSamples(key, stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, shaded),
+                          hash);
     }
-    const Samples& samples = *found;
+    const std::size_t samplesAt = block::samplesAt(kept), count = static_cast<std::size_t>(kept[block::kSampleCount]);
     wide::SampledFill f;
     f.target = s.target;
     f.targetPitch = s.targetPitch;
@@ -1079,12 +1099,6 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     f.blend = s.blend;
     f.diffuse = (static_cast<std::uint32_t>(a.colour[0]) << 24) | (static_cast<std::uint32_t>(a.colour[1]) << 16) |
                 (static_cast<std::uint32_t>(a.colour[2]) << 8) | static_cast<std::uint32_t>(a.colour[3]);
-    f.x0 = t.x0;
-    f.x1 = t.x1;
-    f.y0 = t.y0;
-    f.y1 = t.y1;
-    f.originX = left;
-    f.originY = top;
     f.shaded = shaded;
     if (shaded) {
         // b, g, r, a (vertex colours are a, r, g, b).
@@ -1092,11 +1106,17 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
             const Plane p(a.colour[3 - i], cb.colour[3 - i], cc.colour[3 - i]);
             f.colour[i] = {p.base, static_cast<std::int32_t>(p.d1), static_cast<std::int32_t>(p.d2)};
         }
-        f.k1 = samples.k1.data();
-        f.k2 = samples.k2.data();
+        f.k1 = kept + samplesAt + count;
+        f.k2 = kept + samplesAt + 2 * count;
     }
-    f.rows = samples.rows.data();
-    f.samples = samples.texels.data();
+    f.rows = kept + block::kRows;
+    f.samples = reinterpret_cast<const std::uint32_t*>(kept + samplesAt);
+    f.x0 = t.x0;
+    f.x1 = t.x1;
+    f.y0 = t.y0;
+    f.y1 = t.y1;
+    f.originX = left;
+    f.originY = top;
     wide::fillSampled(f);
     return true;
 }
