@@ -392,7 +392,6 @@ bool isTopLeft(std::int64_t dx, std::int64_t dy) { return dy < 0 || (dy == 0 && 
 bool fastFill = true;
 bool spanEnabled = true;
 bool wideEnabled = true;
-bool widestFillOn = true;
 
 /// An edge function over the bounding box: its value at the first pixel and its steps.
 struct Edge {
@@ -1038,7 +1037,7 @@ std::vector<std::int32_t> takeSamples(const SampleKey& key, const Stage& stage, 
 /// taking them first when they are not kept; false leaves it to the other
 /// loops.
 bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
-    if (!sampleCacheEnabled || !wide::available() || !wide::widestAvailable() || !widestFillOn) return false;
+    if (!sampleCacheEnabled || !wide::available()) return false;
     const Stage& stage = s.stages[0];
     const Texture& tex = stage.texture;
     if (tex.stamp == 0 || tex.kind != gfx::PixelKind::Argb8888 || tex.width <= 0 || tex.height <= 0) return false;
@@ -1195,10 +1194,7 @@ void setWideFill(bool on) { wideEnabled = on; }
 
 bool wideFillAvailable() { return wide::available(); }
 
-void setWidestFill(bool on) {
-    widestFillOn = on;
-    wide::setWidest(on);
-}
+void setWidestFill(bool on) { wide::setWidest(on); }
 
 void setSampleCache(bool on) { sampleCacheEnabled = on; }
 

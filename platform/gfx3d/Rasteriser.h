@@ -78,9 +78,9 @@ bool wideFillAvailable();
 void setWidestFill(bool on);
 bool widestFillAvailable();
 
-/// Small triangles of one colour drawn again with the same shape, texture
+/// Small triangles of one depth drawn again with the same shape, texture
 /// and filter (a map's tiles) take their texture samples from a cache where
-/// the sixteen-pixel loop runs (on unless switched off).
+/// the eight-pixel loop runs (on unless switched off).
 void setSampleCache(bool on);
 /// Forgets every kept sample.
 void clearSampleCache();

@@ -83,7 +83,7 @@ bool available();
 bool widestAvailable();
 void setWidest(bool on);
 void fill(const Fill& f);
-/// Draws a triangle from its samples; only where widestAvailable().
+/// Draws a triangle from its samples, sixteen pixels at a time where fill() would.
 void fillSampled(const SampledFill& f);
 
 }  // namespace platform::gfx3d::raster::wide

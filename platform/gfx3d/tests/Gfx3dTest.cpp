@@ -362,7 +362,8 @@ TEST_F(Gfx3dTest, aTextureWrittenAgainIsSampledAnew) {
     }
     tex->unlock();
     const std::vector<std::uint32_t> second = drawn();
-    for (std::int32_t i = 0; i < 64; ++i) EXPECT_EQ(second[i], 0x00FF00u | static_cast<std::uint32_t>(i % 8 * 16 + i / 8)) << i;
+    for (std::int32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(second[i], 0x00FF00u | static_cast<std::uint32_t>(i % 8 * 16 + i / 8)) << i;
 
     const gfx::Rect all{0, 0, 8, 8};
     ASSERT_EQ(tex->blt(&all, nullptr, nullptr, gfx::kBltColorFill, 0xFF123456u), gfx::kOk);

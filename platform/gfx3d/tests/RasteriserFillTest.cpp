@@ -455,7 +455,8 @@ TEST(RasteriserFillTest, everyLoopDrawsTheMapsTilesAsTheReference) {
         } loops[] = {{"one pixel", false, false, false},
                      {"eight pixels", true, false, false},
                      {"sixteen pixels", true, true, false},
-                     {"kept samples", true, true, true}};
+                     {"kept samples, eight pixels", true, false, true},
+                     {"kept samples, sixteen pixels", true, true, true}};
         for (const auto& loop : loops) {
             if (loop.widest && !raster::widestFillAvailable()) continue;
             raster::setWideFill(loop.wide);
@@ -482,9 +483,11 @@ TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
     // One shape, texture and filter drawn at several whole-pixel places, in
     // and across the scissor's edges: the first draw takes the samples, the
     // rest reuse them, and every draw leaves the reference's bytes.
-    if (!raster::widestFillAvailable()) GTEST_SKIP() << "no AVX-512";
+    if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
     Random r(6262);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
+        // Eight pixels at a time, and sixteen where the processor can.
+        raster::setWidestFill(round % 2 == 0);
         raster::State s;
         s.targetKind = r.below(2) == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
         s.targetPitch = kSide * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
@@ -574,6 +577,7 @@ TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
             ASSERT_EQ(depth, plainDepth) << "round " << round << " place " << place;
         }
     }
+    raster::setWidestFill(true);
     raster::clearSampleCache();
 }
 
