@@ -924,6 +924,16 @@ public:
         return nullptr;
     }
 
+    /// True once a key's hash has come twice in a row at its place: samples
+    /// are taken only for shapes drawn again, not for the one-off pieces a
+    /// clip makes along a moving view's edges.
+    bool seenBefore(std::uint64_t hash) {
+        std::uint64_t& seen = seen_[hash & (kSeen - 1)];
+        if (seen == hash) return true;
+        seen = hash;
+        return false;
+    }
+
     /// Keeps the block, in place of the one with the same key if there is one.
     const std::int32_t* keep(std::vector<std::int32_t> block, std::uint64_t hash) {
         for (std::size_t i = hash & mask(); !slots_.empty() && slots_[i].data != nullptr; i = (i + 1) & mask()) {
@@ -956,6 +966,12 @@ public:
         kept_ = 0;
     }
 
+    /// Forgets the blocks and the shapes seen.
+    void reset() {
+        clear();
+        std::fill(seen_.begin(), seen_.end(), 0);
+    }
+
 private:
     /// The block's words are reached from the slot: its key first.
     struct Slot {
@@ -970,6 +986,8 @@ private:
         slots_[i] = slot;
     }
 
+    static constexpr std::size_t kSeen = 4096;
+    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeen, 0);
     std::vector<Slot> slots_;
     /// Moving a vector keeps its words where they are.
     std::vector<std::vector<std::int32_t>> blocks_;
@@ -1034,8 +1052,8 @@ std::vector<std::int32_t> takeSamples(const SampleKey& key, const Stage& stage, 
 }
 
 /// Draws a spanShadeable triangle of one depth from its kept samples,
-/// taking them first when they are not kept; false leaves it to the other
-/// loops.
+/// taking them first when they are not kept and the shape was seen before;
+/// false leaves it to the other loops.
 bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     if (!sampleCacheEnabled || !wide::available()) return false;
     const Stage& stage = s.stages[0];
@@ -1079,6 +1097,7 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     SampleCache& cache = sampleCache();
     const std::uint64_t hash = key.hash();
     const std::int32_t* kept = cache.find(key, hash);
+    if (kept == nullptr && !cache.seenBefore(hash)) return false;
     if (kept == nullptr || (shaded && kept[block::kHasWeights] == 0)) {
         kept = cache.keep(takeSamples(key, stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, shaded),
                           hash);
@@ -1198,7 +1217,7 @@ void setWidestFill(bool on) { wide::setWidest(on); }
 
 void setSampleCache(bool on) { sampleCacheEnabled = on; }
 
-void clearSampleCache() { sampleCache().clear(); }
+void clearSampleCache() { sampleCache().reset(); }
 
 bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 

@@ -80,9 +80,10 @@ bool widestFillAvailable();
 
 /// Small triangles of one depth drawn again with the same shape, texture
 /// and filter (a map's tiles) take their texture samples from a cache where
-/// the eight-pixel loop runs (on unless switched off).
+/// the eight-pixel loop runs (on unless switched off); a shape's samples are
+/// taken at its second draw.
 void setSampleCache(bool on);
-/// Forgets every kept sample.
+/// Forgets every kept sample and every shape seen.
 void clearSampleCache();
 
 /// 24-bit depth from a float depth (clamped to 0..1).

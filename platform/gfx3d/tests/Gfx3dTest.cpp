@@ -322,8 +322,9 @@ TEST_F(Gfx3dTest, pointAndLinearFilteringSampleTexelCentres) {
 
 TEST_F(Gfx3dTest, aTextureWrittenAgainIsSampledAnew) {
     // The same small quad drawn from one texture before and after a lock
-    // writes it, and after a blit into it: each draw shows the texture's
-    // content at that time, not samples kept from before.
+    // writes it, and after a blit into it, three times each (the second
+    // keeps the samples, the third reuses them): each draw shows the
+    // texture's content at that time, not samples kept from before.
     std::vector<std::uint32_t> texels(8 * 8);
     for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010203);
     auto tex = makeTexture(8, 8, texels);
@@ -342,10 +343,19 @@ TEST_F(Gfx3dTest, aTextureWrittenAgainIsSampledAnew) {
                                     {1.5f, 9.5f, 0, 1, 0xFFFFFFFF, 0, 1},
                                     {9.5f, 9.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
     const auto drawn = [&] {
-        EXPECT_EQ(device->drawPrimitive(g3::kTriangleStrip, kTexturedFvf, quad, 4, 0), gfx::kOk);
         std::vector<std::uint32_t> out;
-        for (std::int32_t y = 2; y < 10; ++y) {
-            for (std::int32_t x = 2; x < 10; ++x) out.push_back(pixel(x, y) & 0xFFFFFF);
+        for (int time = 0; time < 3; ++time) {
+            // Black between the draws: each draw shows on its own.
+            EXPECT_EQ(device->clear(0, nullptr, g3::kClearTarget, 0, 0.0f, 0), gfx::kOk);
+            EXPECT_EQ(device->drawPrimitive(g3::kTriangleStrip, kTexturedFvf, quad, 4, 0), gfx::kOk);
+            std::vector<std::uint32_t> pixels;
+            for (std::int32_t y = 2; y < 10; ++y) {
+                for (std::int32_t x = 2; x < 10; ++x) pixels.push_back(pixel(x, y) & 0xFFFFFF);
+            }
+            if (time > 0) {
+                EXPECT_EQ(pixels, out) << "draw " << time;
+            }
+            out = pixels;
         }
         return out;
     };

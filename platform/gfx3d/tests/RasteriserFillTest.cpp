@@ -461,10 +461,11 @@ TEST(RasteriserFillTest, everyLoopDrawsTheMapsTilesAsTheReference) {
             if (loop.widest && !raster::widestFillAvailable()) continue;
             raster::setWideFill(loop.wide);
             raster::setWidestFill(loop.widest);
-            // A stamp lets the samples be kept: taken by the first tile, reused by the second.
+            // A stamp lets the samples be kept: the first tile is drawn
+            // without them, the second takes them, the third reuses them.
             st.texture.stamp = loop.kept ? 1 : 0;
             raster::clearSampleCache();
-            for (int pass = 0; pass < (loop.kept ? 2 : 1); ++pass) {
+            for (int pass = 0; pass < (loop.kept ? 3 : 1); ++pass) {
                 std::vector<std::uint8_t> colour = start, depthBytes = depthStart;
                 drawTile(colour, depthBytes);
                 EXPECT_EQ(colour, plainColour) << c.name << ", " << loop.name << " " << pass;
@@ -481,7 +482,7 @@ TEST(RasteriserFillTest, everyLoopDrawsTheMapsTilesAsTheReference) {
 
 TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
     // One shape, texture and filter drawn at several whole-pixel places, in
-    // and across the scissor's edges: the first draw takes the samples, the
+    // and across the scissor's edges: the second draw takes the samples, the
     // rest reuse them, and every draw leaves the reference's bytes.
     if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
     Random r(6262);
