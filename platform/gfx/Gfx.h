@@ -220,11 +220,26 @@ public:
     Result setClipper(const std::shared_ptr<Clipper>& clipper);
     bool isPrimary() const;
 
-    /// The 3D device's direct access while it draws (not for the engine).
+    /// The 3D device's direct access while it draws (not for the engine);
+    /// counts as a write.
     std::uint8_t* rawPixels();
+    /// The same pixels for reading only (a texture the device samples).
+    const std::uint8_t* readPixels() const;
+    /// A number that changes whenever the pixels may have changed (locks,
+    /// blits, restores, raw access), never shared by two surfaces; 0 for a
+    /// primary, whose screen changes by other ways too.
+    std::uint64_t contentStamp() const;
     std::int32_t rawPitch() const;
     std::int32_t width() const;
     std::int32_t height() const;
+    /// Fills the rectangle (inside the surface, not a lost one or a primary)
+    /// with one stored pixel value later: every way to the pixels (locks,
+    /// blits, raw access) sees it done, and a later fill over the same
+    /// pixels makes it unneeded.
+    void fillLater(const Rect& rect, std::uint32_t value);
+    /// True, with the value, when a fill not yet written is the last to
+    /// have reached every pixel of the rectangle (not empty).
+    bool pendingFillOver(const Rect& rect, std::uint32_t& value) const;
     /// The attached Z buffer, or null.
     std::shared_ptr<Surface> attachedZBuffer() const;
     /// Tells the screen that the rectangle changed when this is the primary.

@@ -23,6 +23,15 @@ struct SurfaceState {
     std::uint64_t videoBytes = 0;
     std::vector<std::shared_ptr<Surface>> attached;
     std::shared_ptr<Clipper> clipper;
+    /// Changes with every write the surface may have seen; unique across surfaces.
+    std::uint64_t stamp = 0;
+    /// Fills not yet written, oldest first: applied before anything else
+    /// reaches the pixels.
+    struct PendingFill {
+        Rect rect;
+        std::uint32_t value;
+    };
+    std::vector<PendingFill> pendingFills;
 };
 
 struct DirectDrawState {

@@ -10,8 +10,38 @@ Result Clipper::setWindow(std::uintptr_t window) {
     return kOk;
 }
 
+namespace {
+
+/// Stamps come from one counter, so a stamp names one surface's content once.
+void restamp(SurfaceState& s) {
+    static std::uint64_t last = 0;
+    s.stamp = ++last;
+}
+
+/// Writes the pending fills, oldest first.
+void applyPendingFills(SurfaceState& s) {
+    if (s.pendingFills.empty()) return;
+    const std::int32_t bytes = bytesPerPixel(s.kind);
+    std::vector<std::uint8_t> line;
+    for (const SurfaceState::PendingFill& fill : s.pendingFills) {
+        const Rect& r = fill.rect;
+        // One row built, then copied to every row.
+        line.resize(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(bytes));
+        for (std::int32_t x = 0; x < r.width(); ++x) detail::storePixel(line.data() + x * bytes, bytes, fill.value);
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            std::memcpy(s.memory.data() + static_cast<std::size_t>(y) * s.desc.pitch +
+                            static_cast<std::size_t>(r.left) * bytes,
+                        line.data(), line.size());
+        }
+    }
+    s.pendingFills.clear();
+}
+
+}  // namespace
+
 Surface::Surface(std::unique_ptr<SurfaceState> state) : state_(std::move(state)) {
     detail::registerSurface(state_.get());
+    restamp(*state_);
 }
 
 Surface::~Surface() {
@@ -46,6 +76,9 @@ Rect clipAreaOf(const SurfaceState& s) {
     return area;
 }
 
+/// Past this many, pending fills are written before another is kept.
+constexpr std::size_t kMostPendingFills = 8;
+
 bool isColourKind(PixelKind k) { return k != PixelKind::Unknown && k != PixelKind::Z16 && k != PixelKind::Z24; }
 
 }  // namespace
@@ -58,7 +91,42 @@ Result Surface::getSurfaceDesc(SurfaceDesc& out) const {
 PixelKind Surface::kind() const { return state_->kind; }
 bool Surface::isPrimary() const { return state_->primary; }
 bool Surface::isLost() const { return state_->lost || primaryStale(*state_); }
-std::uint8_t* Surface::rawPixels() { return isLost() ? nullptr : pixelsOf(*state_); }
+std::uint8_t* Surface::rawPixels() {
+    if (isLost()) return nullptr;
+    applyPendingFills(*state_);
+    restamp(*state_);
+    return pixelsOf(*state_);
+}
+const std::uint8_t* Surface::readPixels() const {
+    if (isLost()) return nullptr;
+    applyPendingFills(*state_);
+    return pixelsOf(*state_);
+}
+
+void Surface::fillLater(const Rect& rect, std::uint32_t value) {
+    SurfaceState& s = *state_;
+    if (s.primary || isLost() || !inside(rect, boundsOf(s))) return;
+    restamp(s);
+    if (s.pendingFills.size() >= kMostPendingFills) applyPendingFills(s);
+    // Fills the new one covers whole would be overwritten by it.
+    std::erase_if(s.pendingFills, [&rect](const SurfaceState::PendingFill& f) { return inside(f.rect, rect); });
+    s.pendingFills.push_back({rect, value});
+    // Whoever holds the lock reads the pixels directly.
+    if (s.locked) applyPendingFills(s);
+}
+
+bool Surface::pendingFillOver(const Rect& rect, std::uint32_t& value) const {
+    if (rect.empty()) return false;
+    for (auto f = state_->pendingFills.rbegin(); f != state_->pendingFills.rend(); ++f) {
+        if (inside(rect, f->rect)) {
+            value = f->value;
+            return true;
+        }
+        if (!intersect(rect, f->rect).empty()) return false;
+    }
+    return false;
+}
+std::uint64_t Surface::contentStamp() const { return state_->primary ? 0 : state_->stamp; }
 std::int32_t Surface::rawPitch() const { return state_->desc.pitch; }
 std::int32_t Surface::width() const { return state_->desc.width; }
 std::int32_t Surface::height() const { return state_->desc.height; }
@@ -73,6 +141,7 @@ Result Surface::lock(const Rect* rect, std::uint32_t flags, LockedArea& out) {
     if (state_->locked) return kErrSurfaceBusy;
     const Rect area = rect ? *rect : boundsOf(*state_);
     if (!inside(area, boundsOf(*state_))) return kErrInvalidParams;
+    applyPendingFills(*state_);
     const std::int32_t bytes = bytesPerPixel(state_->kind);
     out.bits = pixelsOf(*state_) + static_cast<std::size_t>(area.top) * state_->desc.pitch +
                static_cast<std::size_t>(area.left) * bytes;
@@ -83,12 +152,14 @@ Result Surface::lock(const Rect* rect, std::uint32_t flags, LockedArea& out) {
     state_->locked = true;
     state_->lockedRect = area;
     state_->lockedReadOnly = (flags & kLockReadOnly) != 0;
+    if (!state_->lockedReadOnly) restamp(*state_);
     return kOk;
 }
 
 Result Surface::unlock() {
     if (!state_->locked) return kErrNotLocked;
     state_->locked = false;
+    if (!state_->lockedReadOnly) restamp(*state_);
     if (!isLost() && !state_->lockedReadOnly) markChanged(state_->lockedRect);
     return kOk;
 }
@@ -103,6 +174,8 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
     const Rect area = intersect(wanted, clipAreaOf(t));
     const std::int32_t outBytes = bytesPerPixel(t.kind);
     std::uint8_t* outPixels = pixelsOf(t);
+    applyPendingFills(t);
+    restamp(t);
 
     if (flags & kBltColorFill) {
         if (area.empty()) return kOk;
@@ -129,6 +202,7 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
     const std::int32_t inBytes = bytesPerPixel(s.kind);
     const std::size_t rowBytes = static_cast<std::size_t>(from.width()) * inBytes;
     std::vector<std::uint8_t> copy(rowBytes * static_cast<std::size_t>(from.height()));
+    applyPendingFills(s);
     const std::uint8_t* inPixels = pixelsOf(s);
     for (std::int32_t y = 0; y < from.height(); ++y) {
         std::memcpy(copy.data() + y * rowBytes,
@@ -179,9 +253,11 @@ Result Surface::restore() {
         s.screenGeneration = detail::screenGeneration();
     } else {
         // A restored surface holds no picture any more.
+        s.pendingFills.clear();
         std::fill(s.memory.begin(), s.memory.end(), std::uint8_t{0});
     }
     s.lost = false;
+    restamp(s);
     return kOk;
 }
 

@@ -225,7 +225,10 @@ bool decode(const std::uint8_t* at, const VertexLayout& layout, raster::Vertex& 
 }  // namespace
 
 Hooks& hooks() { return hookStore(); }
-void resetForTests() { hookStore() = Hooks{}; }
+void resetForTests() {
+    hookStore() = Hooks{};
+    raster::clearSampleCache();
+}
 
 gfx::Guid rasteriserGuid() {
     gfx::Guid g;
@@ -410,8 +413,10 @@ Result Device::validateDevice(std::uint32_t* passes) const {
 
 namespace {
 
-/// The draw state of the device, or false when it cannot draw now.
-bool snapshot(DeviceState& d, raster::State& s) {
+/// The draw state of the device, or false when it cannot draw now. The
+/// depth buffer's pixels are left to the caller (s.depth null): it asks
+/// for them only where a draw needs them.
+bool snapshot(DeviceState& d, raster::State& s, std::shared_ptr<gfx::Surface>& depthSurface) {
     gfx::Surface& target = *d.target;
     if (target.isLost()) return false;
     s.target = target.rawPixels();
@@ -419,10 +424,11 @@ bool snapshot(DeviceState& d, raster::State& s) {
     s.targetKind = target.kind();
     const auto& rs = d.renderStates;
     s.zEnable = rs[kRsZEnable] != 0;
+    depthSurface.reset();
     if (std::shared_ptr<gfx::Surface> z = target.attachedZBuffer(); z && !z->isLost()) {
-        s.depth = z->rawPixels();
         s.depthPitch = z->rawPitch();
         s.depthKind = z->kind();
+        depthSurface = std::move(z);
     }
     const gfx::Rect bounds{0, 0, target.width(), target.height()};
     const Viewport& v = d.viewport;
@@ -462,11 +468,78 @@ bool snapshot(DeviceState& d, raster::State& s) {
         out.hasTexture = false;
         if (const std::shared_ptr<gfx::Surface>& t = d.textures[i]; t && !t->isLost() && t.get() != &target) {
             out.hasTexture = true;
-            out.texture = {t->rawPixels(), t->rawPitch(), t->width(), t->height(), t->kind()};
+            out.texture = {t->readPixels(), t->rawPitch(), t->width(), t->height(), t->kind(), t->contentStamp()};
         }
         s.activeStages = static_cast<int>(i) + 1;
     }
     return s.target != nullptr && s.scissor.left < s.scissor.right && s.scissor.top < s.scissor.bottom;
+}
+
+/// compare() holding for every depth from least to most against stored.
+bool passesAll(std::uint32_t func, std::int64_t least, std::int64_t most, std::int64_t stored) {
+    switch (func) {
+        case kCmpNever:
+            return false;
+        case kCmpLess:
+            return most < stored;
+        case kCmpEqual:
+            return least == stored && most == stored;
+        case kCmpLessEqual:
+            return most <= stored;
+        case kCmpGreater:
+            return least > stored;
+        case kCmpNotEqual:
+            return stored < least || stored > most;
+        case kCmpGreaterEqual:
+            return least >= stored;
+        default:
+            return true;
+    }
+}
+
+/// Gives the draw the depth buffer's pixels when its depth test needs them.
+/// A draw that writes no depth, over pixels a pending clear holds at one
+/// depth that every depth of the draw passes against, tests nothing: it is
+/// drawn without the test, and the clear stays pending. Every pixel a
+/// primitive reaches lies within a pixel of its vertices, and every depth
+/// it draws between its vertices' least and most.
+template <class Index>
+void attachDepth(raster::State& s, gfx::Surface* z, const std::uint8_t* bytes, const VertexLayout& layout,
+                 std::uint32_t count, const Index& index) {
+    if (z == nullptr || !s.zEnable) return;
+    if (!s.zWrite && count > 0) {
+        float left = 0, top = 0, right = 0, bottom = 0;
+        std::int64_t least = 0, most = 0;
+        bool any = false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* at = bytes + static_cast<std::size_t>(index(i)) * layout.stride;
+            const float x = floatAt(at), y = floatAt(at + 4);
+            // Vertices the draw refuses leave their primitives out.
+            if (!(std::fabs(x) <= raster::kMaxCoordinate) || !(std::fabs(y) <= raster::kMaxCoordinate)) continue;
+            std::int64_t depth = raster::depthFromFloat(floatAt(at + 8));
+            if (s.depthKind == gfx::PixelKind::Z16) depth >>= 8;
+            if (!any) {
+                left = right = x;
+                top = bottom = y;
+                least = most = depth;
+                any = true;
+            }
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            least = std::min(least, depth);
+            most = std::max(most, depth);
+        }
+        const gfx::Rect reach{std::max(static_cast<std::int32_t>(std::floor(left)) - 1, s.scissor.left),
+                              std::max(static_cast<std::int32_t>(std::floor(top)) - 1, s.scissor.top),
+                              std::min(static_cast<std::int32_t>(std::floor(right)) + 2, s.scissor.right),
+                              std::min(static_cast<std::int32_t>(std::floor(bottom)) + 2, s.scissor.bottom)};
+        std::uint32_t stored = 0;
+        if (!any || reach.empty()) return;
+        if (z->pendingFillOver(reach, stored) && passesAll(s.zFunc, least, most, stored)) return;
+    }
+    s.depth = z->rawPixels();
 }
 
 /// A vertex decoded once for every primitive that shares it: strips and
@@ -489,8 +562,10 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
         if (index(i) >= vertexCount) return kErrInvalidIndex;
     }
     raster::State s;
-    if (!snapshot(d, s)) return d.target->isLost() ? gfx::kErrSurfaceLost : gfx::kOk;
+    std::shared_ptr<gfx::Surface> depthSurface;
+    if (!snapshot(d, s, depthSurface)) return d.target->isLost() ? gfx::kErrSurfaceLost : gfx::kOk;
     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    attachDepth(s, depthSurface.get(), bytes, layout, count, index);
     auto vertex = [&](std::uint32_t i, raster::Vertex& out) {
         return decode(bytes + static_cast<std::size_t>(index(i)) * layout.stride, layout, out);
     };
@@ -570,15 +645,21 @@ Result Device::clear(std::uint32_t count, const gfx::Rect* rects, std::uint32_t 
     record(*state_, "clear %u %u %08X", count, flags, colour);
     if (count > 0 && rects == nullptr) return gfx::kErrInvalidParams;
     raster::State s;
-    if (!snapshot(*state_, s)) return state_->target->isLost() ? gfx::kErrSurfaceLost : gfx::kOk;
-    if ((flags & kClearZBuffer) && s.depth == nullptr) return gfx::kErrInvalidParams;
+    std::shared_ptr<gfx::Surface> depthSurface;
+    if (!snapshot(*state_, s, depthSurface)) return state_->target->isLost() ? gfx::kErrSurfaceLost : gfx::kOk;
+    if ((flags & kClearZBuffer) && !depthSurface) return gfx::kErrInvalidParams;
     const std::int64_t depth = raster::depthFromFloat(z);
+    // Depth clears wait until something needs the pixels: the next clear of
+    // the same pixels, or a draw whose test the cleared depth decides, makes
+    // the writing unneeded.
+    const auto depthValue =
+        static_cast<std::uint32_t>(s.depthKind == gfx::PixelKind::Z16 ? depth >> 8 : depth);
     auto one = [&](const gfx::Rect& wanted) {
         const gfx::Rect r{std::max(wanted.left, s.scissor.left), std::max(wanted.top, s.scissor.top),
                           std::min(wanted.right, s.scissor.right), std::min(wanted.bottom, s.scissor.bottom)};
         if (r.empty()) return;
         if (flags & kClearTarget) raster::clearColour(s, r, colour);
-        if (flags & kClearZBuffer) raster::clearDepth(s, r, depth);
+        if (flags & kClearZBuffer) depthSurface->fillLater({r.left, r.top, r.right, r.bottom}, depthValue);
     };
     if (count == 0) one(s.scissor);
     for (std::uint32_t i = 0; i < count; ++i) one(rects[i]);

@@ -856,9 +856,293 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
     return true;
 }
 
+// ---- Kept samples -----------------------------------------------------------------
+
+bool sampleCacheEnabled = true;
+
+/// What a triangle's texture samples depend on: its corners from the first
+/// pixel of its whole box (whole pixels move nothing but the box), their
+/// texture coordinates, the texture's content, size and addressing, the
+/// filter. All 64-bit, without padding, so that bytes compare as fields.
+struct SampleKey {
+    std::int64_t x[3], y[3], u[3], v[3];
+    std::int64_t stamp, width, height, pitch, addressU, addressV, linear;
+
+    /// Each word times its own odd constant, summed: the products do not
+    /// wait for each other as a chained hash's steps do.
+    std::uint64_t hash() const {
+        std::uint64_t words[sizeof(SampleKey) / 8];
+        std::memcpy(words, this, sizeof words);
+        std::uint64_t h = 0, k = 0x9E3779B97F4A7C15ull;
+        for (const std::uint64_t w : words) {
+            h += w * k;
+            k += 0x632BE59BD9B4E019ull;
+        }
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 29);
+    }
+};
+static_assert(sizeof(SampleKey) == 19 * 8);
+
+/// The key's words against a block's first words, without a library call.
+inline bool sameKey(const std::int32_t* data, const SampleKey& key) {
+    std::int32_t words[sizeof(SampleKey) / 4];
+    std::memcpy(words, &key, sizeof key);
+    std::int32_t differ = 0;
+    for (std::size_t i = 0; i < sizeof(SampleKey) / 4; ++i) differ |= data[i] ^ words[i];
+    return differ == 0;
+}
+
+/// Everything kept for one key in one block, so that a lookup reaches the
+/// key, the rows and the samples together: the key's words, the row and
+/// sample counts, whether weights follow, three numbers per row (first and
+/// last column from the box's first, last < first for none, and where the
+/// row's samples start), the argb samples, then each sample's weights k1
+/// and k2 once a triangle of varying colour needed them.
+namespace block {
+constexpr std::size_t kKeyWords = sizeof(SampleKey) / 4;
+constexpr std::size_t kRowCount = kKeyWords, kSampleCount = kKeyWords + 1, kHasWeights = kKeyWords + 2,
+                      kRows = kKeyWords + 3;
+inline std::size_t samplesAt(const std::int32_t* b) { return kRows + 3 * static_cast<std::size_t>(b[kRowCount]); }
+}  // namespace block
+
+/// Boxes up to this many pixels are kept; all are dropped past the total.
+constexpr std::int64_t kMostSampledPixels = 64 * 64;
+constexpr std::size_t kMostKeptWords = std::size_t{1} << 23;
+
+/// Open addressing over a power-of-two table of hashes and blocks: a
+/// lookup costs no division and one block.
+class SampleCache {
+public:
+    /// The block kept for the key, or null.
+    const std::int32_t* find(const SampleKey& key, std::uint64_t hash) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = hash & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == hash && sameKey(slots_[i].data, key)) return slots_[i].data;
+        }
+        return nullptr;
+    }
+
+    /// True once a key's hash has come twice in a row at its place: samples
+    /// are taken only for shapes drawn again, not for the one-off pieces a
+    /// clip makes along a moving view's edges.
+    bool seenBefore(std::uint64_t hash) {
+        std::uint64_t& seen = seen_[hash & (kSeen - 1)];
+        if (seen == hash) return true;
+        seen = hash;
+        return false;
+    }
+
+    /// Keeps the block, in place of the one with the same key if there is one.
+    const std::int32_t* keep(std::vector<std::int32_t> block, std::uint64_t hash) {
+        for (std::size_t i = hash & mask(); !slots_.empty() && slots_[i].data != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == hash && std::memcmp(slots_[i].data, block.data(), sizeof(SampleKey)) == 0) {
+                std::vector<std::int32_t>& kept = blocks_[slots_[i].number];
+                kept_ += block.size() - std::min(block.size(), kept.size());
+                kept = std::move(block);
+                slots_[i].data = kept.data();
+                return kept.data();
+            }
+        }
+        if (kept_ + block.size() > kMostKeptWords) clear();
+        kept_ += block.size();
+        blocks_.push_back(std::move(block));
+        if (2 * blocks_.size() > slots_.size()) {
+            // Rebuilt at twice the size: at most half the slots in use.
+            std::vector<Slot> old = std::move(slots_);
+            slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+            for (const Slot& slot : old) {
+                if (slot.data != nullptr) place(slot);
+            }
+        }
+        place({hash, blocks_.back().data(), blocks_.size() - 1});
+        return blocks_.back().data();
+    }
+
+    void clear() {
+        slots_.clear();
+        blocks_.clear();
+        kept_ = 0;
+    }
+
+    /// Forgets the blocks and the shapes seen.
+    void reset() {
+        clear();
+        std::fill(seen_.begin(), seen_.end(), 0);
+    }
+
+private:
+    /// The block's words are reached from the slot: its key first.
+    struct Slot {
+        std::uint64_t hash = 0;
+        const std::int32_t* data = nullptr;
+        std::size_t number = 0;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(const Slot& slot) {
+        std::size_t i = slot.hash & mask();
+        while (slots_[i].data != nullptr) i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+
+    static constexpr std::size_t kSeen = 4096;
+    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeen, 0);
+    std::vector<Slot> slots_;
+    /// Moving a vector keeps its words where they are.
+    std::vector<std::vector<std::int32_t>> blocks_;
+    std::size_t kept_ = 0;
+};
+
+SampleCache& sampleCache() {
+    static SampleCache cache;
+    return cache;
+}
+
+/// The block for the key: the reference's texture sample at every covered
+/// pixel of the box from (left, top) to (right, bottom), and their weights
+/// when asked.
+std::vector<std::int32_t> takeSamples(const SampleKey& key, const Stage& stage, bool linear, const Vertex& a,
+                                      const Vertex& b, const Vertex& c, std::int64_t area2, std::int64_t left,
+                                      std::int64_t top, std::int64_t right, std::int64_t bottom, bool weights) {
+    using K = Kinds<gfx::PixelKind::Argb8888, gfx::PixelKind::Argb8888, true>;
+    auto makeEdge = [&](const Vertex& from, const Vertex& to) {
+        const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
+        const std::int64_t px = left << kSubPixelBits, py = top << kSubPixelBits;
+        return Edge{-dy * kSubPixel, dx * kSubPixel, dx * (py - from.y) - dy * (px - from.x), isTopLeft(dx, dy)};
+    };
+    const Triangle t{&a, &b, &c, area2, left, right, top, bottom, makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    const Plane u(a.u[set], b.u[set], c.u[set]), v(a.v[set], b.v[set], c.v[set]);
+    std::vector<std::int32_t> rows, texels, k1s, k2s;
+    for (std::int64_t y = top; y <= bottom; ++y) {
+        const std::int64_t row = y - top;
+        std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                     w2 = t.e01.atStart + t.e01.stepY * row;
+        std::int32_t first = 0, last = -1;
+        const auto offset = static_cast<std::int32_t>(texels.size());
+        for (std::int64_t x = left; x <= right; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
+            if (!covers(t, w0, w1, w2)) continue;
+            // A row's covered pixels are contiguous.
+            if (last < first) first = static_cast<std::int32_t>(x - left);
+            last = static_cast<std::int32_t>(x - left);
+            const std::int64_t k1 = (w1 << kWeightBits) / area2, k2 = (w2 << kWeightBits) / area2;
+            if (weights) {
+                k1s.push_back(static_cast<std::int32_t>(k1));
+                k2s.push_back(static_cast<std::int32_t>(k2));
+            }
+            const Colour texel = sample<K>(stage, linear, u.at(k1, k2), v.at(k1, k2));
+            texels.push_back(static_cast<std::int32_t>(
+                (static_cast<std::uint32_t>(texel.a) << 24) | (static_cast<std::uint32_t>(texel.r) << 16) |
+                (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b)));
+        }
+        rows.insert(rows.end(), {first, last, offset});
+    }
+    std::vector<std::int32_t> out(block::kRows);
+    std::memcpy(out.data(), &key, sizeof key);
+    out[block::kRowCount] = static_cast<std::int32_t>(rows.size() / 3);
+    out[block::kSampleCount] = static_cast<std::int32_t>(texels.size());
+    out[block::kHasWeights] = weights ? 1 : 0;
+    out.reserve(out.size() + rows.size() + (weights ? 3 : 1) * texels.size());
+    out.insert(out.end(), rows.begin(), rows.end());
+    out.insert(out.end(), texels.begin(), texels.end());
+    out.insert(out.end(), k1s.begin(), k1s.end());
+    out.insert(out.end(), k2s.begin(), k2s.end());
+    return out;
+}
+
+/// Draws a spanShadeable triangle of one depth from its kept samples,
+/// taking them first when they are not kept and the shape was seen before;
+/// false leaves it to the other loops.
+bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
+    if (!sampleCacheEnabled || !wide::available()) return false;
+    const Stage& stage = s.stages[0];
+    const Texture& tex = stage.texture;
+    if (tex.stamp == 0 || tex.kind != gfx::PixelKind::Argb8888 || tex.width <= 0 || tex.height <= 0) return false;
+    const Vertex &a = *t.a, &b = *t.b, &c = *t.c;
+    const Vertex& cb = s.flat ? a : b;
+    const Vertex& cc = s.flat ? a : c;
+    bool shaded = false;
+    for (const Vertex* v : {&a, &cb, &cc}) {
+        for (int i = 0; i < 4; ++i) {
+            if (v->colour[i] < 0 || v->colour[i] > 255) return false;
+            shaded = shaded || v->colour[i] != a.colour[i];
+        }
+    }
+    const bool depth = s.depth != nullptr && s.zEnable;
+    if (depth && (s.depthKind != gfx::PixelKind::Z24 || a.z != b.z || a.z != c.z || a.z < 0 || a.z > 0xFFFFFF))
+        return false;
+    const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    const std::int64_t left = (minX + 15) >> kSubPixelBits, right = maxX >> kSubPixelBits;
+    const std::int64_t top = (minY + 15) >> kSubPixelBits, bottom = maxY >> kSubPixelBits;
+    if ((right - left + 1) * (bottom - top + 1) > kMostSampledPixels) return false;
+
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    SampleKey key;
+    const Vertex* corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        key.x[i] = corners[i]->x - (left << kSubPixelBits);
+        key.y[i] = corners[i]->y - (top << kSubPixelBits);
+        key.u[i] = corners[i]->u[set];
+        key.v[i] = corners[i]->v[set];
+    }
+    key.stamp = static_cast<std::int64_t>(tex.stamp);
+    key.width = tex.width;
+    key.height = tex.height;
+    key.pitch = tex.pitch;
+    key.addressU = stage.addressU;
+    key.addressV = stage.addressV;
+    key.linear = setup.linear[0] ? 1 : 0;
+    SampleCache& cache = sampleCache();
+    const std::uint64_t hash = key.hash();
+    const std::int32_t* kept = cache.find(key, hash);
+    if (kept == nullptr && !cache.seenBefore(hash)) return false;
+    if (kept == nullptr || (shaded && kept[block::kHasWeights] == 0)) {
+        kept = cache.keep(takeSamples(key, stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, shaded),
+                          hash);
+    }
+    const std::size_t samplesAt = block::samplesAt(kept), count = static_cast<std::size_t>(kept[block::kSampleCount]);
+    wide::SampledFill f;
+    f.target = s.target;
+    f.targetPitch = s.targetPitch;
+    f.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
+    f.depth = depth ? s.depth : nullptr;
+    f.depthPitch = s.depthPitch;
+    f.zWrite = s.zWrite;
+    f.zFunc = s.zFunc;
+    f.z = static_cast<std::uint32_t>(a.z);
+    f.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
+    f.alphaRef = s.alphaRef;
+    f.blend = s.blend;
+    f.diffuse = (static_cast<std::uint32_t>(a.colour[0]) << 24) | (static_cast<std::uint32_t>(a.colour[1]) << 16) |
+                (static_cast<std::uint32_t>(a.colour[2]) << 8) | static_cast<std::uint32_t>(a.colour[3]);
+    f.shaded = shaded;
+    if (shaded) {
+        // b, g, r, a (vertex colours are a, r, g, b).
+        for (int i = 0; i < 4; ++i) {
+            const Plane p(a.colour[3 - i], cb.colour[3 - i], cc.colour[3 - i]);
+            f.colour[i] = {p.base, static_cast<std::int32_t>(p.d1), static_cast<std::int32_t>(p.d2)};
+        }
+        f.k1 = kept + samplesAt + count;
+        f.k2 = kept + samplesAt + 2 * count;
+    }
+    f.rows = kept + block::kRows;
+    f.samples = reinterpret_cast<const std::uint32_t*>(kept + samplesAt);
+    f.x0 = t.x0;
+    f.x1 = t.x1;
+    f.y0 = t.y0;
+    f.y1 = t.y1;
+    f.originX = left;
+    f.originY = top;
+    wide::fillSampled(f);
+    return true;
+}
+
 template <class K>
 void fillSpansFor(const State& s, const Setup& setup, const Triangle& t) {
     if (wideEnabled && wide::available()) {
+        if (fillFromSamples(s, setup, t)) return;
         wide::Fill fill;
         if (describeWide(s, setup, t, fill)) return wide::fill(fill);
     }
@@ -930,6 +1214,10 @@ void setWideFill(bool on) { wideEnabled = on; }
 bool wideFillAvailable() { return wide::available(); }
 
 void setWidestFill(bool on) { wide::setWidest(on); }
+
+void setSampleCache(bool on) { sampleCacheEnabled = on; }
+
+void clearSampleCache() { sampleCache().reset(); }
 
 bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 

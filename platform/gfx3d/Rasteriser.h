@@ -28,6 +28,9 @@ struct Texture {
     const std::uint8_t* pixels = nullptr;
     std::int32_t pitch = 0, width = 0, height = 0;
     gfx::PixelKind kind = gfx::PixelKind::Unknown;
+    /// Names the pixels' content (gfx::Surface::contentStamp); 0 when unknown,
+    /// which keeps the texture's samples out of the sample cache.
+    std::uint64_t stamp = 0;
 };
 
 struct Stage {
@@ -74,6 +77,14 @@ bool wideFillAvailable();
 /// (on unless switched off; off leaves the eight-pixel loop).
 void setWidestFill(bool on);
 bool widestFillAvailable();
+
+/// Small triangles of one depth drawn again with the same shape, texture
+/// and filter (a map's tiles) take their texture samples from a cache where
+/// the eight-pixel loop runs (on unless switched off); a shape's samples are
+/// taken at its second draw.
+void setSampleCache(bool on);
+/// Forgets every kept sample and every shape seen.
+void clearSampleCache();
 
 /// 24-bit depth from a float depth (clamped to 0..1).
 std::int64_t depthFromFloat(float z);

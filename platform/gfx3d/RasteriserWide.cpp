@@ -548,6 +548,100 @@ QEL_AVX2 void fillRows(const Fill& f) {
     }
 }
 
+enum SampledShade { kWhite, kFlat, kShaded };
+
+/// The tail of fillRows over samples taken before: no texel addressing, one
+/// depth, the colour's weights read where it varies.
+template <bool Blend, bool Depth, int Shade>
+QEL_AVX2 void fillSampled8(const SampledFill& f) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    NarrowPlane colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = {_mm256_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm256_set1_epi32(f.colour[i].d1),
+                     _mm256_set1_epi32(f.colour[i].d2)};
+    }
+    const __m256i diffuse = _mm256_set1_epi64x(static_cast<long long>(
+        (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
+        ((f.diffuse & 0xFF) | (((f.diffuse >> 8) & 0xFF) << 16))));
+    const __m256i flatZ = _mm256_set1_epi32(static_cast<std::int32_t>(f.z));
+    const Comparison alphaCompare = comparisonOf(f.alphaFunc), depthCompare = comparisonOf(f.zFunc);
+    const bool alphaTest = f.alphaFunc != kCmpAlways;
+    const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
+    const __m256i alphaRef = _mm256_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF), byteMask = _mm256_set1_epi32(0xFF);
+    for (std::int64_t y = f.y0; y <= f.y1; ++y) {
+        const std::int32_t* run = f.rows + 3 * (y - f.originY);
+        const std::int64_t runFirst = f.originX + run[0];
+        const std::int64_t first = std::max(runFirst, f.x0), last = std::min(f.originX + run[1], f.x1);
+        if (first > last) continue;
+        const std::int64_t start = run[2] + (first - runFirst);
+        const int* from = reinterpret_cast<const int*>(f.samples + start);
+        const int* k1At = Shade == kShaded ? f.k1 + start : nullptr;
+        const int* k2At = Shade == kShaded ? f.k2 + start : nullptr;
+        int* at = reinterpret_cast<int*>(f.target + static_cast<std::size_t>(y) * f.targetPitch +
+                                         static_cast<std::size_t>(first) * 4);
+        int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
+                                                  static_cast<std::size_t>(first) * 4)
+                         : nullptr;
+        for (std::int64_t x = first; x <= last; x += kLanes) {
+            const std::int64_t left = last - x + 1;
+            __m256i mask =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(left < kLanes ? left : kLanes)), laneIndex);
+            if constexpr (Depth) {
+                const __m256i stored = _mm256_and_si256(_mm256_maskload_epi32(zAt, mask), colourBits);
+                mask = _mm256_and_si256(mask, passes(depthCompare, flatZ, stored));
+            }
+            if (!_mm256_testz_si256(mask, mask)) {
+                const __m256i texels = _mm256_maskload_epi32(from, mask);
+                __m256i currentLo = _mm256_unpacklo_epi8(texels, zero), currentHi = _mm256_unpackhi_epi8(texels, zero);
+                __m256i out = texels;
+                if constexpr (Shade == kFlat) {
+                    currentLo = mul8(currentLo, diffuse);
+                    currentHi = mul8(currentHi, diffuse);
+                    out = _mm256_packus_epi16(currentLo, currentHi);
+                } else if constexpr (Shade == kShaded) {
+                    const __m256i k1 = _mm256_maskload_epi32(k1At, mask), k2 = _mm256_maskload_epi32(k2At, mask);
+                    const __m256i bg =
+                        _mm256_or_si256(value(colour[0], k1, k2), _mm256_slli_epi32(value(colour[1], k1, k2), 16));
+                    const __m256i ra =
+                        _mm256_or_si256(value(colour[2], k1, k2), _mm256_slli_epi32(value(colour[3], k1, k2), 16));
+                    currentLo = mul8(currentLo, _mm256_unpacklo_epi32(bg, ra));
+                    currentHi = mul8(currentHi, _mm256_unpackhi_epi32(bg, ra));
+                    out = _mm256_packus_epi16(currentLo, currentHi);
+                }
+                if (alphaTest)
+                    mask = _mm256_and_si256(mask, passes(alphaCompare, _mm256_srli_epi32(out, 24), alphaRef));
+                if (!_mm256_testz_si256(mask, mask)) {
+                    if constexpr (Blend) {
+                        const __m256i solid = _mm256_cmpeq_epi32(_mm256_srli_epi32(out, 24), byteMask);
+                        if (!_mm256_testc_si256(solid, mask)) {
+                            __m256i dest = _mm256_maskload_epi32(at, mask);
+                            if (!targetAlpha) dest = _mm256_or_si256(dest, opaque);
+                            out = _mm256_packus_epi16(blendHalf(currentLo, _mm256_unpacklo_epi8(dest, zero)),
+                                                      blendHalf(currentHi, _mm256_unpackhi_epi8(dest, zero)));
+                        }
+                    }
+                    if (!targetAlpha) out = _mm256_and_si256(out, colourBits);
+                    _mm256_maskstore_epi32(at, mask, out);
+                    if constexpr (Depth) {
+                        if (zWrite) _mm256_maskstore_epi32(zAt, mask, flatZ);
+                    }
+                }
+            }
+            if (last - x < kLanes) break;
+            at += kLanes;
+            from += kLanes;
+            if constexpr (Depth) zAt += kLanes;
+            if constexpr (Shade == kShaded) {
+                k1At += kLanes;
+                k2At += kLanes;
+            }
+        }
+    }
+}
+
 // ---- Sixteen pixels at a time (AVX-512) -------------------------------------------
 
 #define QEL_AVX512 __attribute__((target("avx512f,avx512bw")))
@@ -942,6 +1036,109 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     }
 }
 
+/// The tail of fillRows16 over samples taken before: no texel addressing,
+/// one depth, the colour's weights read where it varies.
+template <bool Blend, bool Depth, int Shade>
+QEL_AVX512 void fillSampled16(const SampledFill& f) {
+    const __m512i zero = _mm512_setzero_si512();
+    NarrowPlane16 colour[4];
+    for (int i = 0; i < 4; ++i) {
+        colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm512_set1_epi32(f.colour[i].d1),
+                     _mm512_set1_epi32(f.colour[i].d2)};
+    }
+    const __m512i diffuse = _mm512_set1_epi64(static_cast<long long>(
+        (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
+        ((f.diffuse & 0xFF) | (((f.diffuse >> 8) & 0xFF) << 16))));
+    const __m512i flatZ = _mm512_set1_epi32(static_cast<std::int32_t>(f.z));
+    const Comparison16 alphaCompare = comparison16Of(f.alphaFunc), depthCompare = comparison16Of(f.zFunc);
+    const bool alphaTest = f.alphaFunc != kCmpAlways;
+    const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
+    const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
+    for (std::int64_t y = f.y0; y <= f.y1; ++y) {
+        const std::int32_t* run = f.rows + 3 * (y - f.originY);
+        const std::int64_t runFirst = f.originX + run[0];
+        const std::int64_t first = std::max(runFirst, f.x0), last = std::min(f.originX + run[1], f.x1);
+        if (first > last) continue;
+        const std::int64_t start = run[2] + (first - runFirst);
+        const int* from = reinterpret_cast<const int*>(f.samples + start);
+        const int* k1At = Shade == kShaded ? f.k1 + start : nullptr;
+        const int* k2At = Shade == kShaded ? f.k2 + start : nullptr;
+        int* at = reinterpret_cast<int*>(f.target + static_cast<std::size_t>(y) * f.targetPitch +
+                                         static_cast<std::size_t>(first) * 4);
+        int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
+                                                  static_cast<std::size_t>(first) * 4)
+                         : nullptr;
+        for (std::int64_t x = first; x <= last; x += kWideLanes) {
+            const std::int64_t left = last - x + 1;
+            __mmask16 mask =
+                left >= kWideLanes ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+            if constexpr (Depth) {
+                const __m512i stored = _mm512_and_si512(_mm512_maskz_loadu_epi32(mask, zAt), colourBits);
+                mask = static_cast<__mmask16>(mask & passes16(depthCompare, flatZ, stored));
+            }
+            if (mask != 0) {
+                const __m512i texels = _mm512_maskz_loadu_epi32(mask, from);
+                __m512i currentLo = _mm512_unpacklo_epi8(texels, zero), currentHi = _mm512_unpackhi_epi8(texels, zero);
+                __m512i out = texels;
+                if constexpr (Shade == kFlat) {
+                    currentLo = mul8x32(currentLo, diffuse);
+                    currentHi = mul8x32(currentHi, diffuse);
+                    out = _mm512_packus_epi16(currentLo, currentHi);
+                } else if constexpr (Shade == kShaded) {
+                    const __m512i k1 = _mm512_maskz_loadu_epi32(mask, k1At), k2 = _mm512_maskz_loadu_epi32(mask, k2At);
+                    const __m512i bg = _mm512_or_si512(value16(colour[0], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                    const __m512i ra = _mm512_or_si512(value16(colour[2], k1, k2),
+                                                       _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                    currentLo = mul8x32(currentLo, _mm512_unpacklo_epi32(bg, ra));
+                    currentHi = mul8x32(currentHi, _mm512_unpackhi_epi32(bg, ra));
+                    out = _mm512_packus_epi16(currentLo, currentHi);
+                }
+                if (alphaTest) {
+                    mask = static_cast<__mmask16>(mask & passes16(alphaCompare, _mm512_srli_epi32(out, 24), alphaRef));
+                }
+                if (mask != 0) {
+                    if constexpr (Blend) {
+                        if (_mm512_mask_cmplt_epu32_mask(mask, out, opaque) != 0) {
+                            __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
+                            if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
+                            out = _mm512_packus_epi16(blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero)),
+                                                      blendHalf16(currentHi, _mm512_unpackhi_epi8(dest, zero)));
+                        }
+                    }
+                    if (!targetAlpha) out = _mm512_and_si512(out, colourBits);
+                    _mm512_mask_storeu_epi32(at, mask, out);
+                    if constexpr (Depth) {
+                        if (zWrite) _mm512_mask_storeu_epi32(zAt, mask, flatZ);
+                    }
+                }
+            }
+            if (last - x < kWideLanes) break;
+            at += kWideLanes;
+            from += kWideLanes;
+            if constexpr (Depth) zAt += kWideLanes;
+            if constexpr (Shade == kShaded) {
+                k1At += kWideLanes;
+                k2At += kWideLanes;
+            }
+        }
+    }
+}
+
+template <bool Blend, bool Depth>
+void fillSampledFor(const SampledFill& f, bool sixteen) {
+    // White leaves the texel as it is: mul8 by 255 is the identity.
+    const int shade = f.shaded ? kShaded : f.diffuse == 0xFFFFFFFFu ? kWhite : kFlat;
+    if (sixteen) {
+        if (shade == kShaded) return fillSampled16<Blend, Depth, kShaded>(f);
+        return shade == kWhite ? fillSampled16<Blend, Depth, kWhite>(f) : fillSampled16<Blend, Depth, kFlat>(f);
+    }
+    if (shade == kShaded) return fillSampled8<Blend, Depth, kShaded>(f);
+    shade == kWhite ? fillSampled8<Blend, Depth, kWhite>(f) : fillSampled8<Blend, Depth, kFlat>(f);
+}
+
 template <bool Linear>
 void fill16For(const Fill& f) {
     const bool depth = f.depth != nullptr;
@@ -977,6 +1174,12 @@ bool widestAvailable() {
 }
 
 void setWidest(bool on) { widest = on; }
+
+void fillSampled(const SampledFill& f) {
+    const bool depth = f.depth != nullptr, sixteen = widest && widestAvailable();
+    if (f.blend) return depth ? fillSampledFor<true, true>(f, sixteen) : fillSampledFor<true, false>(f, sixteen);
+    depth ? fillSampledFor<false, true>(f, sixteen) : fillSampledFor<false, false>(f, sixteen);
+}
 
 void fill(const Fill& f) {
     if (widest && widestAvailable()) return f.linear ? fill16For<true>(f) : fill16For<false>(f);

@@ -45,6 +45,37 @@ struct Fill {
     PlaneTerms planes[7]{};
 };
 
+/// A triangle of one depth whose texture samples were taken before (see
+/// the rasteriser's sample cache): each row's covered run and its samples,
+/// in the order of the pixels, and for a colour that varies, each pixel's
+/// weights.
+struct SampledFill {
+    std::uint8_t* target = nullptr;
+    std::int32_t targetPitch = 0;
+    bool targetAlpha = false;
+    /// A Z24 buffer, or null without the depth test.
+    std::uint8_t* depth = nullptr;
+    std::int32_t depthPitch = 0;
+    bool zWrite = false;
+    std::uint32_t zFunc = 0, z = 0;
+    std::uint32_t alphaFunc = 0, alphaRef = 0;
+    bool blend = false;
+    /// The diffuse colour, argb, when it is one over the triangle.
+    std::uint32_t diffuse = 0;
+    /// Else its b, g, r, a planes (fitting 32-bit lanes) and the weights
+    /// k1, k2 of every sample.
+    bool shaded = false;
+    PlaneTerms colour[4]{};
+    const std::int32_t *k1 = nullptr, *k2 = nullptr;
+    /// The pixels to draw (inside the target) and the samples' origin.
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, originX = 0, originY = 0;
+    /// Three numbers per row from the origin: the run's first and last
+    /// column from the origin (last < first: none) and where its samples start.
+    const std::int32_t* rows = nullptr;
+    /// argb samples.
+    const std::uint32_t* samples = nullptr;
+};
+
 /// The processor runs the loop.
 bool available();
 /// It also runs the loop sixteen pixels at a time (AVX-512), which fill()
@@ -52,5 +83,7 @@ bool available();
 bool widestAvailable();
 void setWidest(bool on);
 void fill(const Fill& f);
+/// Draws a triangle from its samples, sixteen pixels at a time where fill() would.
+void fillSampled(const SampledFill& f);
 
 }  // namespace platform::gfx3d::raster::wide

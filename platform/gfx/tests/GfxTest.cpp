@@ -235,6 +235,105 @@ TEST_F(GfxTest, lockingGuardsAndLostSurfacesRestoreEmpty) {
     EXPECT_EQ(readPixel(*s, 3, 3), 0u);
 }
 
+TEST_F(GfxTest, pendingFillsReachEveryWayToThePixels) {
+    // Random fills left pending, blit fills, locks, copies out and raw access
+    // against a plain picture written at once: every way to the pixels sees
+    // the same bytes, and a pending fill is reported only where it holds.
+    auto dd = open();
+    ASSERT_EQ(dd->setCooperativeLevel(0, gfx::kCoopNormal), gfx::kOk);
+    constexpr std::int32_t kW = 13, kH = 9;
+    std::uint32_t seed = 77;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto randomRect = [&] {
+        const auto l = static_cast<std::int32_t>(next(kW)), t = static_cast<std::int32_t>(next(kH));
+        return gfx::Rect{l, t, l + 1 + static_cast<std::int32_t>(next(static_cast<std::uint32_t>(kW - l))),
+                         t + 1 + static_cast<std::int32_t>(next(static_cast<std::uint32_t>(kH - t)))};
+    };
+    for (const gfx::PixelFormat format : {gfx::PixelFormat::zBuffer24(), gfx::PixelFormat::zBuffer16()}) {
+        std::shared_ptr<gfx::Surface> s, copy;
+        ASSERT_EQ(dd->createSurface(offscreen(kW, kH, &format, gfx::kCapsZBuffer), s), gfx::kOk);
+        ASSERT_EQ(dd->createSurface(offscreen(kW, kH, &format, gfx::kCapsZBuffer), copy), gfx::kOk);
+        const std::uint32_t mask = s->kind() == gfx::PixelKind::Z16 ? 0xFFFFu : 0xFFFFFFu;
+        std::vector<std::uint32_t> model(kW * kH, 0);
+        const auto fillModel = [&](const gfx::Rect& r, std::uint32_t value) {
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                for (std::int32_t x = r.left; x < r.right; ++x) model[y * kW + x] = value & mask;
+            }
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const std::uint64_t stampBefore = s->contentStamp();
+            const std::uint32_t roll = next(100);
+            if (roll < 45) {
+                const gfx::Rect r = randomRect();
+                const std::uint32_t value = next(4) == 0 ? 7 : next(1u << 24) & mask;
+                s->fillLater(r, value);
+                fillModel(r, value);
+                EXPECT_NE(s->contentStamp(), stampBefore);
+            } else if (roll < 55) {
+                const gfx::Rect r = randomRect();
+                const std::uint32_t value = next(1u << 24) & mask;
+                ASSERT_EQ(s->blt(&r, nullptr, nullptr, gfx::kBltColorFill, value), gfx::kOk);
+                fillModel(r, value);
+                EXPECT_NE(s->contentStamp(), stampBefore);
+            } else if (roll < 75) {
+                const gfx::Rect r = randomRect();
+                std::uint32_t value = 0;
+                if (s->pendingFillOver(r, value)) {
+                    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                        for (std::int32_t x = r.left; x < r.right; ++x)
+                            ASSERT_EQ(model[y * kW + x], value) << "step " << step << " at " << x << ", " << y;
+                    }
+                }
+                EXPECT_EQ(s->contentStamp(), stampBefore);
+            } else if (roll < 85) {
+                // A read-only lock sees every fill and changes nothing.
+                const gfx::Rect r = randomRect();
+                gfx::LockedArea area;
+                ASSERT_EQ(s->lock(&r, gfx::kLockReadOnly, area), gfx::kOk);
+                // A fill made while locked is seen through the lock at once.
+                const gfx::Rect inner{r.left, r.top, r.left + 1, r.top + 1};
+                if (next(3) == 0) {
+                    s->fillLater(inner, 5);
+                    fillModel(inner, 5);
+                }
+                for (std::int32_t y = 0; y < r.height(); ++y) {
+                    for (std::int32_t x = 0; x < r.width(); ++x) {
+                        std::uint32_t v = 0;
+                        for (std::int32_t i = 0; i < gfx::bytesPerPixel(s->kind()); ++i)
+                            v |= std::uint32_t{area.bits[y * area.pitch + x * gfx::bytesPerPixel(s->kind()) + i]}
+                                 << (8 * i);
+                        ASSERT_EQ(v, model[(r.top + y) * kW + r.left + x]) << "step " << step;
+                    }
+                }
+                ASSERT_EQ(s->unlock(), gfx::kOk);
+            } else if (roll < 95) {
+                ASSERT_EQ(copy->blt(nullptr, s.get(), nullptr, 0), gfx::kOk);
+                for (std::int32_t i = 0; i < kW * kH; ++i) ASSERT_EQ(readPixel(*copy, i % kW, i / kW), model[i]);
+            } else if (roll < 98) {
+                const std::uint8_t* raw = s->rawPixels();
+                ASSERT_NE(raw, nullptr);
+                const std::int32_t bytes = gfx::bytesPerPixel(s->kind());
+                for (std::int32_t i = 0; i < kW * kH; ++i) {
+                    std::uint32_t v = 0;
+                    for (std::int32_t b = 0; b < bytes; ++b)
+                        v |= std::uint32_t{raw[(i / kW) * s->rawPitch() + (i % kW) * bytes + b]} << (8 * b);
+                    ASSERT_EQ(v, model[i]) << "step " << step;
+                }
+            } else {
+                // Lost and restored: empty, pending fills and all.
+                gfx::loseAllSurfaces();
+                s->fillLater(randomRect(), 9);
+                ASSERT_EQ(dd->restoreAllSurfaces(), gfx::kOk);
+                std::fill(model.begin(), model.end(), 0u);
+            }
+        }
+        for (std::int32_t i = 0; i < kW * kH; ++i) EXPECT_EQ(readPixel(*s, i % kW, i / kW), model[i]);
+    }
+}
+
 TEST_F(GfxTest, primaryIsLostWhenTheModeChangesUnderIt) {
     auto windowed = open();
     ASSERT_EQ(windowed->setCooperativeLevel(0, gfx::kCoopNormal), gfx::kOk);

@@ -320,6 +320,164 @@ TEST_F(Gfx3dTest, pointAndLinearFilteringSampleTexelCentres) {
     }
 }
 
+TEST_F(Gfx3dTest, aTextureWrittenAgainIsSampledAnew) {
+    // The same small quad drawn from one texture before and after a lock
+    // writes it, and after a blit into it, three times each (the second
+    // keeps the samples, the third reuses them): each draw shows the
+    // texture's content at that time, not samples kept from before.
+    std::vector<std::uint32_t> texels(8 * 8);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010203);
+    auto tex = makeTexture(8, 8, texels);
+    device->setTexture(0, tex);
+    // The usual textured draw, the one whose samples may be kept.
+    for (const std::uint32_t op : {g3::kTssColorOp, g3::kTssAlphaOp}) {
+        device->setTextureStageState(0, op, g3::kTopModulate);
+        device->setTextureStageState(0, op + 1, g3::kTaTexture);
+        device->setTextureStageState(0, op + 2, g3::kTaDiffuse);
+    }
+    device->setRenderState(g3::kRsAlphaBlendEnable, 1);
+    device->setRenderState(g3::kRsSrcBlend, g3::kBlendSrcAlpha);
+    device->setRenderState(g3::kRsDestBlend, g3::kBlendInvSrcAlpha);
+    const TexturedVertex quad[4] = {{1.5f, 1.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                    {9.5f, 1.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                    {1.5f, 9.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                                    {9.5f, 9.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    const auto drawn = [&] {
+        std::vector<std::uint32_t> out;
+        for (int time = 0; time < 3; ++time) {
+            // Black between the draws: each draw shows on its own.
+            EXPECT_EQ(device->clear(0, nullptr, g3::kClearTarget, 0, 0.0f, 0), gfx::kOk);
+            EXPECT_EQ(device->drawPrimitive(g3::kTriangleStrip, kTexturedFvf, quad, 4, 0), gfx::kOk);
+            std::vector<std::uint32_t> pixels;
+            for (std::int32_t y = 2; y < 10; ++y) {
+                for (std::int32_t x = 2; x < 10; ++x) pixels.push_back(pixel(x, y) & 0xFFFFFF);
+            }
+            if (time > 0) {
+                EXPECT_EQ(pixels, out) << "draw " << time;
+            }
+            out = pixels;
+        }
+        return out;
+    };
+    const std::vector<std::uint32_t> first = drawn();
+    for (std::size_t i = 0; i < texels.size(); ++i) EXPECT_EQ(first[i], texels[i] & 0xFFFFFF) << i;
+
+    gfx::LockedArea a;
+    ASSERT_EQ(tex->lock(nullptr, 0, a), gfx::kOk);
+    for (std::int32_t y = 0; y < 8; ++y) {
+        for (std::int32_t x = 0; x < 8; ++x) {
+            const std::uint32_t c = 0xFF00FF00u | static_cast<std::uint32_t>(x * 16 + y);
+            std::memcpy(a.bits + y * a.pitch + x * 4, &c, 4);
+        }
+    }
+    tex->unlock();
+    const std::vector<std::uint32_t> second = drawn();
+    for (std::int32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(second[i], 0x00FF00u | static_cast<std::uint32_t>(i % 8 * 16 + i / 8)) << i;
+
+    const gfx::Rect all{0, 0, 8, 8};
+    ASSERT_EQ(tex->blt(&all, nullptr, nullptr, gfx::kBltColorFill, 0xFF123456u), gfx::kOk);
+    const std::vector<std::uint32_t> third = drawn();
+    for (std::size_t i = 0; i < third.size(); ++i) EXPECT_EQ(third[i], 0x123456u) << i;
+}
+
+TEST_F(Gfx3dTest, depthClearsLeftPendingDrawAsClearsWrittenAtOnce) {
+    // Random depth clears (whole, rectangles, with the colour or not) and
+    // draws (depth test on or off, every function, writing depth or not,
+    // lists, strips, lines and points) on two devices: one finds its clears
+    // written when it next reads the depth, the other is made to write each
+    // clear at once by reading the depth buffer. Both must leave the same
+    // colour and depth bytes.
+    struct Side {
+        std::shared_ptr<gfx::Surface> target, zBuffer;
+        std::shared_ptr<g3::Device> device;
+    };
+    Side sides[2];
+    for (Side& side : sides) {
+        makeTarget(gfx::PixelFormat::xrgb8888(), true);
+        side = {target, zBuffer, device};
+    }
+    std::uint32_t seed = 4321;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto coordinate = [&] { return static_cast<float>(next(48 * 4)) / 4.0f - 8.0f; };
+    // Mostly a few depths, so that draws meet clears at their own depth too.
+    const auto depthOf = [&] {
+        return next(4) == 0 ? static_cast<float>(next(1000)) / 999.0f : static_cast<float>(next(5)) / 4.0f;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t roll = next(10);
+        if (roll < 3) {
+            std::vector<gfx::Rect> rects;
+            const std::uint32_t count = next(3) == 0 ? 0 : next(3);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const auto l = static_cast<std::int32_t>(next(kSide)), t = static_cast<std::int32_t>(next(kSide));
+                rects.push_back({l, t, l + 1 + static_cast<std::int32_t>(next(kSide)),
+                                 t + 1 + static_cast<std::int32_t>(next(kSide))});
+            }
+            const std::uint32_t flags = g3::kClearZBuffer | (next(3) == 0 ? g3::kClearTarget : 0);
+            const float z = depthOf();
+            const std::uint32_t colour = next(1u << 24);
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_EQ(sides[i].device->clear(count, count == 0 ? nullptr : rects.data(), flags, colour, z, 0),
+                          gfx::kOk);
+                if (i == 1) {
+                    gfx::LockedArea a;
+                    ASSERT_EQ(sides[i].zBuffer->lock(nullptr, gfx::kLockReadOnly, a), gfx::kOk);
+                    sides[i].zBuffer->unlock();
+                }
+            }
+            continue;
+        }
+        const std::uint32_t zEnable = next(4) != 0 ? 1 : 0, zWrite = next(3) == 0 ? 1 : 0,
+                            zFunc = 1 + next(8);
+        const std::uint32_t type = std::initializer_list<std::uint32_t>{
+            g3::kTriangleList, g3::kTriangleList, g3::kTriangleStrip, g3::kLineList, g3::kPointList}
+                                       .begin()[next(5)];
+        std::vector<FlatVertex> v(3 + next(4));
+        const float z = depthOf();
+        for (FlatVertex& p : v) {
+            p = {coordinate(), coordinate(), next(3) == 0 ? depthOf() : z, 1.0f,
+                 0xFF000000u | next(1u << 24)};
+        }
+        for (Side& side : sides) {
+            side.device->setRenderState(g3::kRsZEnable, zEnable);
+            side.device->setRenderState(g3::kRsZWriteEnable, zWrite);
+            side.device->setRenderState(g3::kRsZFunc, zFunc);
+            ASSERT_EQ(side.device->drawPrimitive(type, kFlatFvf, v.data(), static_cast<std::uint32_t>(v.size()), 0),
+                      gfx::kOk);
+        }
+        // The colours after every draw (reading them leaves the depth as it is).
+        std::vector<std::uint8_t> colours[2];
+        for (int i = 0; i < 2; ++i) {
+            gfx::LockedArea a;
+            ASSERT_EQ(sides[i].target->lock(nullptr, gfx::kLockReadOnly, a), gfx::kOk);
+            colours[i].assign(a.bits, a.bits + static_cast<std::size_t>(a.pitch) * kSide);
+            sides[i].target->unlock();
+        }
+        ASSERT_EQ(colours[0], colours[1]) << "step " << step;
+    }
+    for (std::int32_t y = 0; y < kSide; ++y) {
+        for (std::int32_t x = 0; x < kSide; ++x) {
+            const gfx::Rect r{x, y, x + 1, y + 1};
+            std::uint32_t values[2][2] = {};
+            for (int i = 0; i < 2; ++i) {
+                for (int k = 0; k < 2; ++k) {
+                    gfx::Surface& surface = k == 0 ? *sides[i].target : *sides[i].zBuffer;
+                    gfx::LockedArea a;
+                    ASSERT_EQ(surface.lock(&r, gfx::kLockReadOnly, a), gfx::kOk);
+                    std::memcpy(&values[i][k], a.bits, 4);
+                    surface.unlock();
+                }
+            }
+            EXPECT_EQ(values[0][0], values[1][0]) << "colour at " << x << ", " << y;
+            EXPECT_EQ(values[0][1], values[1][1]) << "depth at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(Gfx3dTest, alphaTestAndDepthTest) {
     flatColour(0x00FFFFFF);
     device->setRenderState(g3::kRsAlphaTestEnable, 1);

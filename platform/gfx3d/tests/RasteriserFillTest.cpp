@@ -451,22 +451,135 @@ TEST(RasteriserFillTest, everyLoopDrawsTheMapsTilesAsTheReference) {
         raster::setFastFill(true);
         const struct {
             const char* name;
-            bool wide, widest;
-        } loops[] = {{"one pixel", false, false}, {"eight pixels", true, false}, {"sixteen pixels", true, true}};
+            bool wide, widest, kept;
+        } loops[] = {{"one pixel", false, false, false},
+                     {"eight pixels", true, false, false},
+                     {"sixteen pixels", true, true, false},
+                     {"kept samples, eight pixels", true, false, true},
+                     {"kept samples, sixteen pixels", true, true, true}};
         for (const auto& loop : loops) {
             if (loop.widest && !raster::widestFillAvailable()) continue;
             raster::setWideFill(loop.wide);
             raster::setWidestFill(loop.widest);
-            std::vector<std::uint8_t> colour = start, depthBytes = depthStart;
-            drawTile(colour, depthBytes);
-            EXPECT_EQ(colour, plainColour) << c.name << ", " << loop.name;
-            EXPECT_EQ(depthBytes, plainDepth) << c.name << ", " << loop.name;
+            // A stamp lets the samples be kept: the first tile is drawn
+            // without them, the second takes them, the third reuses them.
+            st.texture.stamp = loop.kept ? 1 : 0;
+            raster::clearSampleCache();
+            for (int pass = 0; pass < (loop.kept ? 3 : 1); ++pass) {
+                std::vector<std::uint8_t> colour = start, depthBytes = depthStart;
+                drawTile(colour, depthBytes);
+                EXPECT_EQ(colour, plainColour) << c.name << ", " << loop.name << " " << pass;
+                EXPECT_EQ(depthBytes, plainDepth) << c.name << ", " << loop.name << " " << pass;
+            }
         }
+        st.texture.stamp = 0;
         // The tile drew something: the fixture reaches the fills.
         EXPECT_NE(plainColour, start) << c.name;
     }
     raster::setWideFill(true);
     raster::setWidestFill(true);
+}
+
+TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
+    // One shape, texture and filter drawn at several whole-pixel places, in
+    // and across the scissor's edges: the second draw takes the samples, the
+    // rest reuse them, and every draw leaves the reference's bytes.
+    if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
+    Random r(6262);
+    for (int round = 0; round < 600; ++round) {
+        // Eight pixels at a time, and sixteen where the processor can.
+        raster::setWidestFill(round % 2 == 0);
+        raster::State s;
+        s.targetKind = r.below(2) == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
+        s.targetPitch = kSide * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kSide);
+        for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+        s.depthKind = PixelKind::Z24;
+        s.depthPitch = kSide * 4;
+        std::vector<std::uint8_t> depthStart(static_cast<std::size_t>(s.depthPitch) * kSide);
+        for (std::uint8_t& b : depthStart) b = static_cast<std::uint8_t>(r.next());
+        s.scissor = {static_cast<std::int32_t>(r.below(8)), static_cast<std::int32_t>(r.below(8)),
+                     kSide - static_cast<std::int32_t>(r.below(8)), kSide - static_cast<std::int32_t>(r.below(8))};
+
+        TextureBytes texture;
+        s.activeStages = 1;
+        raster::Stage& st = s.stages[0];
+        st.hasTexture = true;
+        st.texture.kind = PixelKind::Argb8888;
+        st.texture.width = static_cast<std::int32_t>(r.below(2) == 0 ? 1u << r.below(7) : 1 + r.below(50));
+        st.texture.height = static_cast<std::int32_t>(r.below(2) == 0 ? 1u << r.below(7) : 1 + r.below(50));
+        st.texture.pitch = st.texture.width * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        texture.bytes.resize(static_cast<std::size_t>(st.texture.pitch) * static_cast<std::size_t>(st.texture.height));
+        for (std::size_t i = 0; i < texture.bytes.size(); ++i) {
+            const std::uint32_t roll = r.next();
+            texture.bytes[i] =
+                static_cast<std::uint8_t>(i % 4 == 3 && roll % 3 != 0 ? (roll % 2 == 0 ? 0 : 255) : roll);
+        }
+        st.texture.pixels = texture.bytes.data();
+        st.texture.stamp = static_cast<std::uint64_t>(round) + 1;
+        st.colorOp = st.alphaOp = g3::kTopModulate;
+        st.colorArg1 = st.alphaArg1 = r.below(2) == 0 ? g3::kTaTexture : g3::kTaDiffuse;
+        st.colorArg2 = st.alphaArg2 = st.colorArg1 == g3::kTaTexture ? g3::kTaDiffuse : g3::kTaTexture;
+        st.texCoordIndex = r.below(3);
+        st.addressU = pick(r, {g3::kAddressWrap, g3::kAddressClamp, g3::kAddressMirror});
+        st.addressV = pick(r, {g3::kAddressWrap, g3::kAddressClamp, g3::kAddressMirror});
+        st.magFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear, g3::kFilterLinear});
+        st.minFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear});
+        s.zEnable = r.below(2) == 0;
+        s.zWrite = r.below(2) == 0;
+        s.zFunc = r.below(10) == 0 ? 0 : 1 + r.below(8);
+        s.alphaTest = r.below(2) == 0;
+        s.alphaFunc = r.below(10) == 0 ? 9 : 1 + r.below(8);
+        s.alphaRef = r.below(8) == 0 ? 300 : r.below(256);
+        s.blend = r.below(4) != 0;
+        s.srcBlend = g3::kBlendSrcAlpha;
+        s.destBlend = g3::kBlendInvSrcAlpha;
+        s.flat = r.below(4) == 0;
+        s.cullMode = g3::kCullNone;
+
+        // One colour (often white) or a colour shaded over the triangle; one
+        // depth, a tenth of the time not, which the kept samples refuse.
+        raster::Vertex v[3] = {randomVertex(r, 24), randomVertex(r, 24), randomVertex(r, 24)};
+        const bool white = r.below(2) == 0, oneColour = r.below(2) == 0;
+        for (int i = 0; i < 3; ++i) {
+            if (oneColour) std::copy(std::begin(v[0].colour), std::end(v[0].colour), v[i].colour);
+            if (white && r.below(10) != 0) std::fill(std::begin(v[i].colour), std::end(v[i].colour), 255);
+            if (r.below(10) != 0) v[i].z = v[0].z;
+            if (r.below(2) == 0) {
+                // Near a texel per pixel, as a map tile has them.
+                v[i].u[0] = v[i].u[1] = (v[i].x << 12) / st.texture.width + r.between(-4096, 4096);
+                v[i].v[0] = v[i].v[1] = (v[i].y << 12) / st.texture.height + r.between(-4096, 4096);
+            }
+        }
+        const bool odd = r.below(2) == 0;
+        raster::clearSampleCache();
+        for (int place = 0; place < 4; ++place) {
+            const std::int64_t dx = place == 0 ? 0 : r.between(-20, 30), dy = place == 0 ? 0 : r.between(-20, 30);
+            raster::Vertex moved[3] = {v[0], v[1], v[2]};
+            for (raster::Vertex& p : moved) {
+                p.x += dx * 16;
+                p.y += dy * 16;
+                // The same shape shaded now: samples kept for one colour gain weights.
+                if (place == 3) {
+                    for (std::int64_t& channel : p.colour) channel = r.between(0, 255);
+                }
+            }
+            std::vector<std::uint8_t> plainColour = start, plainDepth = depthStart;
+            raster::setFastFill(false);
+            s.target = plainColour.data();
+            s.depth = plainDepth.data();
+            raster::drawTriangle(s, moved[0], moved[1], moved[2], odd);
+            raster::setFastFill(true);
+            std::vector<std::uint8_t> colour = start, depth = depthStart;
+            s.target = colour.data();
+            s.depth = depth.data();
+            raster::drawTriangle(s, moved[0], moved[1], moved[2], odd);
+            ASSERT_EQ(colour, plainColour) << "round " << round << " place " << place;
+            ASSERT_EQ(depth, plainDepth) << "round " << round << " place " << place;
+        }
+    }
+    raster::setWidestFill(true);
+    raster::clearSampleCache();
 }
 
 TEST(RasteriserFillTest, depthFromFloatRoundsAsTheFloorOfTheScaledDepth) {
