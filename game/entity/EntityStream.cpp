@@ -256,8 +256,17 @@ std::uint32_t littleEndian32(const std::uint8_t* at) {
 class KeyTexts {
 public:
     String textOf(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
+        String text;
+        assignText(text, bytes, length, hash);
+        return text;
+    }
+    /// textOf into a String already there: a shared text only changes its count.
+    void assignText(String& out, const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
         String& held = slots_[hash % kSlots];
-        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) return held;
+        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) {
+            out = held;
+            return;
+        }
         String made;
         if (length > 0) {
             made.resize(length, '\0');
@@ -265,7 +274,7 @@ public:
         }
         // Long texts are not kept: a damaged file must not pin large blocks.
         if (length <= kLongestKept) held = made;
-        return made;
+        out = std::move(made);
     }
 
 private:
@@ -537,7 +546,7 @@ bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, S
         out = String();
         return true;
     }
-    out = valueTexts().textOf(at + 4, length, valueSlot(at + 4, length));
+    valueTexts().assignText(out, at + 4, length, valueSlot(at + 4, length));
     return true;
 }
 
