@@ -96,14 +96,20 @@ std::int64_t BIStream::bytesLeft() {
 }
 
 const std::uint8_t* BIStream::bytesInMemory(std::int32_t& available) {
+    std::int32_t position = 0;
+    return bytesInMemory(available, position);
+}
+
+const std::uint8_t* BIStream::bytesInMemory(std::int32_t& available, std::int32_t& position) {
     if (state_ != 0 || !file_ || file_->hasLookAhead()) return nullptr;
     std::int32_t size = 0;
     const std::uint8_t* block = file_->memoryBlock(size);
     if (block == nullptr) return nullptr;
-    const std::int32_t position = file_->tell();
-    if (position < 0 || position > size) return nullptr;
-    available = size - position;
-    return block + position;
+    const std::int32_t at = file_->tell();
+    if (at < 0 || at > size) return nullptr;
+    available = size - at;
+    position = at;
+    return block + at;
 }
 
 void BIStream::skipInMemory(std::int32_t count, std::int32_t lastRead) {

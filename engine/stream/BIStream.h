@@ -70,6 +70,8 @@ public:
     /// stream is good with no byte looked ahead; null otherwise, and then
     /// only the plain reads apply.
     const std::uint8_t* bytesInMemory(std::int32_t& available);
+    /// bytesInMemory, with the stream's position (what tell() answers) set too.
+    const std::uint8_t* bytesInMemory(std::int32_t& available, std::int32_t& position);
     /// Moves past count bytes seen through bytesInMemory; gcount then
     /// answers lastRead, what the plain reads of the same bytes leave there.
     void skipInMemory(std::int32_t count, std::int32_t lastRead);

@@ -153,6 +153,11 @@ bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex
     std::uint16_t stored = 0;
     in.readUShort(stored);
     if (in.failed()) return false;
+    return readEntityOfStoredClass(in, out, stored, tableIndex);
+}
+
+bool readEntityOfStoredClass(BIStream& in, Entity*& out, std::uint16_t stored, std::uint16_t tableIndex) {
+    out = nullptr;
     if (stored == kNoEntityClass) return true;
     const std::int32_t index = classIndexOfStored(entityClassNameTable(), stored);
     if (index < 0) {

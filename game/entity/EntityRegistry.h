@@ -43,6 +43,8 @@ bool writeEntityByClassIndex(BOStream& out, EntityHandle handle);
 /// false (out null, the stream past the block) for an unknown class or a
 /// block that could not be read.
 bool readEntityByClassIndex(BIStream& in, Entity*& out, std::uint16_t tableIndex);
+/// readEntityByClassIndex after its class index (stored) was read by the caller.
+bool readEntityOfStoredClass(BIStream& in, Entity*& out, std::uint16_t stored, std::uint16_t tableIndex);
 
 /// Registers every entity class of the game once; later calls do nothing.
 void registerEntityClasses();

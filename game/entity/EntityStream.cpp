@@ -48,15 +48,8 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
 bool sameKey(const String& key, bool withoutNul, const char* name) {
     if (String::caseSensitivity <= 0) return key == name;
     // A key with a NUL inside never equals a name, which ends at its first.
-    if (!withoutNul) return false;
-    const char* text = key.c_str();
-    const std::size_t length = key.length();
-    // A name that ends early differs from the key at its NUL, so one
-    // comparison per byte never reads past either.
-    for (std::size_t i = 0; i < length; ++i) {
-        if (name[i] != text[i]) return false;
-    }
-    return name[length] == '\0';
+    // Without one, both texts end at their first NUL, where strcmp stops.
+    return withoutNul && std::strcmp(name, key.c_str()) == 0;
 }
 
 /// Key tables of finished runs, kept for the next: one block is read per
@@ -158,6 +151,7 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     nextMiss = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
+    blockEnd = -1;
     if (loadBlockInMemory(*this, in)) return true;
     if (!skipBlockTagInMemory(in)) {
         StreamHeader head;
@@ -226,9 +220,26 @@ bool EntityStream::loadKeysPlain(BIStream& in, std::uint32_t count) {
 
 namespace {
 
-/// The bytes are equal; keys and values are short, where a call to memcmp costs more than the loop.
+/// The bytes are equal; keys and values are short, where a call to memcmp
+/// costs more than comparing eight bytes at a time here.
 bool sameBytes(const char* a, const std::uint8_t* b, std::uint32_t length) {
-    for (std::uint32_t i = 0; i < length; ++i) {
+    std::uint32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, a + i, 8);
+        std::memcpy(&right, b + i, 8);
+        if (left != right) return false;
+    }
+    if (i + 4 <= length) {
+        std::uint32_t left = 0;
+        std::uint32_t right = 0;
+        std::memcpy(&left, a + i, 4);
+        std::memcpy(&right, b + i, 4);
+        if (left != right) return false;
+        i += 4;
+    }
+    for (; i < length; ++i) {
         if (static_cast<std::uint8_t>(a[i]) != b[i]) return false;
     }
     return true;
@@ -245,8 +256,17 @@ std::uint32_t littleEndian32(const std::uint8_t* at) {
 class KeyTexts {
 public:
     String textOf(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
+        String text;
+        assignText(text, bytes, length, hash);
+        return text;
+    }
+    /// textOf into a String already there: a shared text only changes its count.
+    void assignText(String& out, const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
         String& held = slots_[hash % kSlots];
-        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) return held;
+        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) {
+            out = held;
+            return;
+        }
         String made;
         if (length > 0) {
             made.resize(length, '\0');
@@ -254,7 +274,7 @@ public:
         }
         // Long texts are not kept: a damaged file must not pin large blocks.
         if (length <= kLongestKept) held = made;
-        return made;
+        out = std::move(made);
     }
 
 private:
@@ -343,17 +363,18 @@ bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t
 /// which the plain reads then judge.
 bool loadBlockInMemory(EntityStream& run, BIStream& in) {
     std::int32_t available = 0;
-    const std::uint8_t* at = in.bytesInMemory(available);
+    std::int32_t base = 0;
+    const std::uint8_t* at = in.bytesInMemory(available, base);
     const std::int32_t header = blockTagLengthInMemory(at, available);
     if (header == 0 || available - header < 4) return false;
     const std::uint32_t count = littleEndian32(at + header);
     const std::int32_t left = available - header - 4;
     // The count check of the plain read, against the bytes after the count.
     if (std::uint64_t{count} * kSmallestRecord > static_cast<std::uint64_t>(left)) return false;
-    const std::int32_t base = in.tell();
     std::int32_t tableLength = 0;
-    if (base < 0 || !takeKeysInMemory(run, at + header + 4, left, base + header + 4, count, tableLength)) return false;
+    if (!takeKeysInMemory(run, at + header + 4, left, base + header + 4, count, tableLength)) return false;
     in.skipInMemory(header + 4 + tableLength, 4);
+    run.blockEnd = base + header + 4 + tableLength;
     // Record positions are offsets in the file: its block from the start.
     run.inputMemory = at - base;
     run.inputMemorySize = base + available;
@@ -364,12 +385,13 @@ bool loadBlockInMemory(EntityStream& run, BIStream& in) {
 
 bool EntityStream::loadKeysInMemory(BIStream& in, std::uint32_t count) {
     std::int32_t available = 0;
-    const std::uint8_t* block = in.bytesInMemory(available);
+    std::int32_t start = 0;
+    const std::uint8_t* block = in.bytesInMemory(available, start);
     if (block == nullptr) return false;
-    const std::int32_t start = in.tell();
     std::int32_t tableLength = 0;
-    if (start < 0 || !takeKeysInMemory(*this, block, available, start, count, tableLength)) return false;
+    if (!takeKeysInMemory(*this, block, available, start, count, tableLength)) return false;
     in.skipInMemory(tableLength, 4);
+    blockEnd = start + tableLength;
     // Record positions are offsets in the file: its block from the start.
     inputMemory = block - start;
     inputMemorySize = start + available;
@@ -453,9 +475,11 @@ namespace {
 
 }  // namespace
 
-const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
+const EntityStream::KeyEntry* EntityStream::findKeyOutOfOrder(const char* name) {
+    // findKey compared the next record and miss already in the case-sensitive mode.
+    const bool compared = name != nullptr && String::caseSensitivity > 0;
     if (name == nullptr) name = "";
-    if (nextKey < keys.size()) {
+    if (!compared && nextKey < keys.size()) {
         const KeyRecord& next = keys[nextKey];
         if (sameKey(next.key, next.withoutNul, name)) {
             ++nextKey;
@@ -465,7 +489,8 @@ const EntityStream::KeyEntry* EntityStream::findKey(const char* name) {
     if (keySlots.empty()) return nullptr;
     // A field the table lacks is asked for in the same place by every block
     // of these keys; only in the case mode the answer was found in.
-    if (String::caseSensitivity > 0 && nextMiss < missedKeys.size() && sameKey(missedKeys[nextMiss], true, name)) {
+    if (!compared && String::caseSensitivity > 0 && nextMiss < missedKeys.size() &&
+        sameKey(missedKeys[nextMiss], true, name)) {
         ++nextMiss;
         return nullptr;
     }
@@ -503,21 +528,6 @@ bool EntityStream::openFoundRecord(const KeyEntry* found, std::int32_t kind, std
     return !input->failed();
 }
 
-bool EntityStream::payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize,
-                                   std::uint32_t& size, std::int32_t& payloadStart) const {
-    // The conditions of openFoundRecord's in-memory branch, and a payload
-    // that ends within the memory, so nothing read from it can come up short.
-    if (found == nullptr || found->kind != kind || input == nullptr || inputMemory == nullptr || !input->good())
-        return false;
-    const std::int32_t position = found->position;
-    if (position < 0 || position > inputMemorySize - 4) return false;
-    const std::uint32_t stored = littleEndian32(inputMemory + position);
-    if (fixedSize >= 0 ? stored != static_cast<std::uint32_t>(fixedSize) : stored > kMaxPayloadSize) return false;
-    if (stored > static_cast<std::uint32_t>(inputMemorySize - position - 4)) return false;
-    size = stored;
-    payloadStart = position + 4;
-    return true;
-}
 
 bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const {
     if (size < 4) return false;
@@ -536,7 +546,7 @@ bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, S
         out = String();
         return true;
     }
-    out = valueTexts().textOf(at + 4, length, valueSlot(at + 4, length));
+    valueTexts().assignText(out, at + 4, length, valueSlot(at + 4, length));
     return true;
 }
 
@@ -650,7 +660,7 @@ bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& i
     s.mode = Read;
     s.depth = depth;
     s.loadEntityStreamKeys(in);
-    const std::int32_t end = in.tell();
+    const std::int32_t end = s.blockEnd >= 0 ? s.blockEnd : in.tell();
     object.describeFields(s);
     object.readTaggedBlock(s);
     in.seek(end);
@@ -775,8 +785,8 @@ void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
     // Most classes have no extra data: their empty stream is one file shared
     // by every read, which nothing writes to.
     thread_local const Ref<StringFile> noBytes = makeRef<StringFile>();
-    const Ref<StringFile> file = bytes.empty() ? noBytes : makeRef<StringFile>(bytes);
-    BIStream extra(true, file.get());
+    const Ref<StringFile> file = bytes.empty() ? Ref<StringFile>() : makeRef<StringFile>(bytes);
+    BIStream extra(true, bytes.empty() ? noBytes.get() : file.get());
     extra.seek(0);
     readTagged(extra);
     // A block its class could not read makes the whole read fail, so loaders

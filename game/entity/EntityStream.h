@@ -28,12 +28,12 @@
 #include "engine/image/Rect.h"
 #include "engine/math/Transform.h"
 #include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStreamStruct.h"
 #include "game/entity/QualifiedNumber.h"
 #include "game/world/EntityHandle.h"
 
-class BIStream;
 class BOStream;
 class SubFile;
 class TOStream;
@@ -197,7 +197,26 @@ public:
     /// Files the record under its key (hash: keyHash of it) unless the key is there already.
     void addKey(String&& key, std::uint32_t hash, std::int32_t kind, std::int32_t position);
     /// The record of a key; null when the block has none.
-    const KeyEntry* findKey(const char* name);
+    const KeyEntry* findKey(const char* name) {
+        // Fields are asked for in the order they were written, and a block of
+        // these keys lacks the same fields in the same places: the usual
+        // answers are the next record or the next remembered miss, found
+        // without a call.
+        if (name != nullptr && String::caseSensitivity > 0) {
+            if (nextKey < keys.size()) {
+                const KeyRecord& next = keys[nextKey];
+                if (next.withoutNul && sameText(name, next.key)) {
+                    ++nextKey;
+                    return &next.entry;
+                }
+            }
+            if (nextMiss < missedKeys.size() && !keySlots.empty() && sameText(name, missedKeys[nextMiss])) {
+                ++nextMiss;
+                return nullptr;
+            }
+        }
+        return findKeyOutOfOrder(name);
+    }
     std::vector<ToolBarParam> properties;
     const ToolBarParam* newValue = nullptr;
     ToolBarParam* previousValue = nullptr;
@@ -233,6 +252,9 @@ public:
     /// index them), else null: record sizes are then read in place.
     const std::uint8_t* inputMemory = nullptr;
     std::int32_t inputMemorySize = 0;
+    /// Where the block ends when its head was taken from memory, else -1
+    /// (the stream's position after loadEntityStreamKeys tells).
+    std::int32_t blockEnd = -1;
     /// Set when a damaged record table or payload was met; the driver then answers false.
     bool damaged = false;
     /// A damaged nested block was reported in this run.
@@ -240,6 +262,19 @@ public:
 
 private:
     friend class EntityStreamStruct;
+    /// The name equals the text, which holds no NUL: one comparison per
+    /// byte, as the name may end at any of them.
+    static bool sameText(const char* name, const String& text) {
+        const char* bytes = text.c_str();
+        const std::uint32_t length = text.length();
+        for (std::uint32_t i = 0; i < length; ++i) {
+            if (name[i] != bytes[i]) return false;
+        }
+        return name[length] == '\0';
+    }
+    /// The rest of findKey once the next record and the next miss were
+    /// compared (in the case-sensitive mode, with a name) and were not the one.
+    const KeyEntry* findKeyOutOfOrder(const char* name);
     template <typename T>
     friend struct TransferOf;
 
@@ -259,7 +294,23 @@ private:
     /// lies whole in the input's memory: its size and start, the stream left
     /// where it is. False, with nothing done, where openFoundRecord must judge.
     bool payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
-                         std::int32_t& payloadStart) const;
+                         std::int32_t& payloadStart) const {
+        // The conditions of openFoundRecord's in-memory branch, and a payload
+        // that ends within the memory, so nothing read from it can come up short.
+        if (found == nullptr || found->kind != kind || input == nullptr || inputMemory == nullptr || !input->good())
+            return false;
+        const std::int32_t position = found->position;
+        if (position < 0 || position > inputMemorySize - 4) return false;
+        const std::uint8_t* at = inputMemory + position;
+        const std::uint32_t stored = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                                     (static_cast<std::uint32_t>(at[2]) << 16) |
+                                     (static_cast<std::uint32_t>(at[3]) << 24);
+        if (fixedSize >= 0 ? stored != static_cast<std::uint32_t>(fixedSize) : stored > kMaxPayloadSize) return false;
+        if (stored > static_cast<std::uint32_t>(inputMemorySize - position - 4)) return false;
+        size = stored;
+        payloadStart = position + 4;
+        return true;
+    }
     /// A String payload in memory (see payloadInMemory) whose length word
     /// matches its record: the text, as readString gives it. False, with out
     /// untouched, for anything the plain read must judge.

@@ -26,6 +26,12 @@ constexpr std::uint64_t kSmallestString = 4;
 constexpr std::uint64_t kSmallestReference = 14;
 /// How many slots ahead a pass over the table fetches the entities it reaches next.
 constexpr std::size_t kFetchAhead = 8;
+/// A slot's free-list link, serial and class index.
+constexpr std::int32_t kSlotHeadBytes = 6;
+
+std::uint16_t littleEndian16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
 
 /// Progress through a phase from base to base + scale. The counters start at 1
 /// and a stored live count may be anything: the value never passes the
@@ -122,11 +128,23 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
             last = n;
         }
         EntityTableSlot& slot = entityTable[j];
-        in.readUShort(slot.nextFree);
-        in.readUShort(slot.serial);
-        if (in.failed()) break;
         Entity* entity = nullptr;
-        if (readEntityByClassIndex(in, entity, static_cast<std::uint16_t>(j))) {
+        bool read = false;
+        std::int32_t available = 0;
+        if (const std::uint8_t* at = in.bytesInMemory(available); at != nullptr && available >= kSlotHeadBytes) {
+            // The slot's link, serial and class index taken at once where they lie.
+            slot.nextFree = littleEndian16(at);
+            slot.serial = littleEndian16(at + 2);
+            const std::uint16_t stored = littleEndian16(at + 4);
+            in.skipInMemory(kSlotHeadBytes, 2);
+            read = readEntityOfStoredClass(in, entity, stored, static_cast<std::uint16_t>(j));
+        } else {
+            in.readUShort(slot.nextFree);
+            in.readUShort(slot.serial);
+            if (in.failed()) break;
+            read = readEntityByClassIndex(in, entity, static_cast<std::uint16_t>(j));
+        }
+        if (read) {
             slot.entity = entity != nullptr ? entity : nullEntity;
             if (entity != nullptr) ++n;
         }

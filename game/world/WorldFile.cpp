@@ -288,6 +288,8 @@ void World::startAllEntities() {
         if (i + kFetchAhead < entityTable.size()) {
             const Entity* ahead = entityTable[i + kFetchAhead].entity;
             __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->deleted);
+            __builtin_prefetch(&ahead->trapLink);
             __builtin_prefetch(&ahead->tagName);
         }
         startEntity(handleOfSlot(i));

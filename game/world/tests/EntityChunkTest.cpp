@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
+#include "engine/file/RamFile.h"
 #include "engine/status/Status.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/LinkHack.h"
@@ -22,6 +26,12 @@ public:
         reported.push_back(done);
     }
     std::vector<std::int32_t> reported;
+};
+
+/// A RamFile that does not show its memory: the chunk is read the plain way.
+class HiddenRamFile : public RamFile {
+public:
+    const std::uint8_t* memoryBlock(std::int32_t&) override { return nullptr; }
 };
 
 class EntityChunkTest : public persisttest::PersistTest {
@@ -263,3 +273,62 @@ TEST_F(EntityChunkTest, aThreeSlotMissionReportsEachPhaseOnceAndNeverPastItsEnd)
 }
 
 }  // namespace
+
+TEST_F(EntityChunkTest, slotsReadWhereTheyLieInMemoryGiveWhatThePlainReadsGive) {
+    // Whole chunks, chunks cut at every byte and damaged ones, read from a
+    // file held in memory and from one hiding it: the same verdict, stream,
+    // table, entities and warnings.
+    std::vector<EntityHandle> handles;
+    for (int i = 0; i < 6; ++i) {
+        Entity* e = i % 3 == 0 ? static_cast<Entity*>(LinkHack::createRegistered()) : Recorder::make();
+        ASSERT_NE(e, nullptr);
+        e->displayName = String(("thing " + std::to_string(i)).c_str());
+        handles.push_back(e->getHandle());
+    }
+    handles[2].peek()->remove();
+    handles[4].peek()->remove();
+    world->flushDeletedEntities();
+    const std::string whole = chunk();
+
+    const auto outcome = [this](File& file) {
+        testsupport::WarningCapture warnings;
+        Status status;
+        BIStream in(true, &file);
+        in.seek(0);
+        std::string seen = world->readEntities(in, false, status) ? "read;" : "refused;";
+        seen += std::to_string(in.state()) + ";";
+        in.clearState();
+        seen += std::to_string(in.tell()) + ";" + std::to_string(warnings.count()) + ";";
+        for (const EntityTableSlot& slot : world->table()) {
+            seen += std::to_string(slot.nextFree) + "/" + std::to_string(slot.serial) + "/";
+            if (slot.entity != world->getNullEntity()) {
+                seen += std::string(slot.entity->className.c_str()) + ":" + slot.entity->displayName.c_str();
+            }
+            seen += ";";
+        }
+        Status writing;
+        return seen + "|" + written([&](BOStream& out) { world->writeEntities(out, writing); });
+    };
+    const auto compare = [&outcome](const std::string& bytes, const std::string& what) {
+        Ref<RamFile> memory = makeRef<RamFile>();
+        memory->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        Ref<HiddenRamFile> hidden = makeRef<HiddenRamFile>();
+        hidden->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        const std::string fast = outcome(*memory);
+        EXPECT_EQ(fast, outcome(*hidden)) << what;
+        return fast;
+    };
+    EXPECT_EQ(compare(whole, "whole").substr(0, 5), "read;");
+    // Every cut in the table's head and the first slots, then a sample of the rest.
+    for (std::size_t length = 0; length < whole.size(); length += length < 160 ? 1 : 23) {
+        compare(whole.substr(0, length), "cut at " + std::to_string(length));
+    }
+    std::mt19937 rng(52);
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes = whole;
+        for (std::uint32_t flips = 1 + rng() % 3; flips > 0; --flips) {
+            bytes[rng() % bytes.size()] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 8);
+        }
+        compare(bytes, "damaged round " + std::to_string(round));
+    }
+}
