@@ -14,6 +14,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/HeldField.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
@@ -110,6 +111,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         entity->destroyAndDelete(Entity::kFreeMemory);
     }
     entityTable.assign(size, EntityTableSlot{nullptr, 0, 0});
+    helditems::touch();
     freeSlotHead = head16;
     resetNullEntity();
 
@@ -124,6 +126,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         EntityTableSlot& slot = entityTable[j];
         in.readUShort(slot.nextFree);
         in.readUShort(slot.serial);
+        helditems::touch();
         if (in.failed()) break;
         Entity* entity = nullptr;
         if (readEntityByClassIndex(in, entity, static_cast<std::uint16_t>(j))) {
@@ -137,6 +140,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         reportWarning("game/world/world-entities", 275, "entity read failure");
         slot.entity = nullEntity;
     }
+    helditems::touch();
     repairFreeList();
     if (in.failed()) return false;
 
