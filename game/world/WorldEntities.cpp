@@ -121,6 +121,9 @@ void World::releaseEntitySlot(Entity* entity) {
 // ---- Whole table ------------------------------------------------------------
 
 void World::resetNullEntity() {
+    // Every tick ends here. No handle reaches slot 0 or the null entity, so
+    // no carried weight reads what is reset: the held-item count stays.
+    const std::uint64_t held = helditems::epoch();
     nullEntity->initDefaults();
     nullEntity->className = "nullEntity";
     nullEntity->tileId = 0;
@@ -128,7 +131,7 @@ void World::resetNullEntity() {
     nullEntity->deleted = true;
     if (entityTable.empty()) entityTable.resize(1);
     entityTable[0] = EntityTableSlot{nullEntity, 0, 0};
-    helditems::touch();
+    helditems::changes = held;
 }
 
 void World::clearEntityTable() {
