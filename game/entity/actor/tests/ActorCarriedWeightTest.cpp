@@ -281,4 +281,17 @@ TEST_F(ActorCarriedWeightTest, itemsThatWeighByOtherMeansAreAskedEveryTime) {
     EXPECT_EQ(actor->getWeight(), 5.0f);
 }
 
+TEST_F(ActorCarriedWeightTest, theNullEntityResetAtEveryTickIsNoChange) {
+    Collectable* kit = makeItem(3.0f, 2, "kit");
+    ASSERT_EQ(holder->addToInventory(kit->getHandle(), 2, 0).code, 0);
+    EXPECT_EQ(actor->getWeight(), 6.0f);
+    const std::uint64_t before = helditems::epoch();
+    theWorld->resetNullEntity();
+    EXPECT_EQ(helditems::epoch(), before) << "a kept weight outlives the tick";
+    kit->count = 1;
+    theWorld->resetNullEntity();
+    EXPECT_NE(helditems::epoch(), before) << "a change made before the reset still counts";
+    expectExact("after the reset");
+}
+
 }  // namespace
