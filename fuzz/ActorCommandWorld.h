@@ -32,7 +32,7 @@ public:
             give(*holder, 1);
             give(*holder, 5);
             Collectable* held = item(1);
-            if (held != nullptr) holder->equipment[0] = held->getHandle();
+            if (held != nullptr) holder->equipment.edit()[0] = held->getHandle();
         }
         corpse->status.hitPoints = 0;
         lay(item(1), Vector3(4.2f, 0.0f, 4.2f));

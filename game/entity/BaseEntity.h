@@ -10,6 +10,7 @@
 #include "engine/math/Matrix3.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/string/String.h"
+#include "game/entity/HeldField.h"
 #include "game/entity/MapEntity.h"
 
 class BaseEntity : public MapEntity {
@@ -75,8 +76,9 @@ public:
     std::int8_t animationRotation = 0;
     /// The rotation part of the entity's "frame"; its position is worldPosition.
     Matrix3 orientation;
-    /// Set once removal is queued; every removal step tests it.
-    bool deleted = false;
+    /// Set once removal is queued; every removal step tests it. A carried
+    /// weight counts only entities still in play.
+    HeldField<bool> deleted = false;
     /// A frame of the current sequence has been shown.
     bool frameShown = false;
     /// A sound event deferred to the next step; -1 none.

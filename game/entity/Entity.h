@@ -275,6 +275,10 @@ public:
     virtual std::int32_t getValueBase();
     virtual std::int32_t getRankRequirement();
     virtual float getWeight();
+    /// getWeight follows only HeldField values (and the World's table) and
+    /// changes nothing while they stand: a carried weight may keep it. A
+    /// class that weighs by anything else answers false.
+    virtual bool weighsByHeldFields();
     virtual void setCount(std::int32_t);
     virtual void setNLCount(std::int32_t);
     virtual bool breakItem();

@@ -27,6 +27,7 @@ void Entity::setLastUser(EntityHandle) {}
 std::int32_t Entity::getValueBase() { return 0; }
 std::int32_t Entity::getRankRequirement() { return 0; }
 float Entity::getWeight() { return 0.0f; }
+bool Entity::weighsByHeldFields() { return false; }
 void Entity::setCount(std::int32_t) {}
 void Entity::setNLCount(std::int32_t) {}
 bool Entity::breakItem() {

@@ -7,6 +7,7 @@
 #include "engine/map/MapSearch.h"
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/Entity.h"
+#include "game/entity/HeldField.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -46,6 +47,7 @@ bool World::growTable() {
     std::size_t grown = size * 2 < kInitialTableSize ? kInitialTableSize : size * 2;
     grown = std::min(grown, kMaxTableSize);
     entityTable.resize(grown);
+    helditems::touch();
     // Chained from the top down, so the list runs upwards from the first new slot.
     for (std::size_t i = grown; i-- > size;) {
         entityTable[i] = EntityTableSlot{nullEntity, freeSlotHead, 0, true};
@@ -72,6 +74,7 @@ bool World::registerEntity(Entity* entity) {
     slot.nextFree = 0;
     slot.entity = entity;
     slot.asleep = false;
+    helditems::touch();
     entity->ownHandle = EntityHandle{index, slot.serial};
     return true;
 }
@@ -82,6 +85,7 @@ void World::queueEntityDeletion(EntityHandle& handle) {
     pendingDeletions.push_back(entity);
     entity->deleted = true;
     ++entityTable[handle.index].serial;
+    helditems::touch();
 }
 
 void World::flushDeletedEntities() {
@@ -109,6 +113,7 @@ void World::releaseEntitySlot(Entity* entity) {
     slot.entity = nullEntity;
     slot.asleep = true;
     ++slot.serial;
+    helditems::touch();
     slot.nextFree = freeSlotHead;
     freeSlotHead = index;
 }
@@ -116,6 +121,9 @@ void World::releaseEntitySlot(Entity* entity) {
 // ---- Whole table ------------------------------------------------------------
 
 void World::resetNullEntity() {
+    // Every tick ends here. No handle reaches slot 0 or the null entity, so
+    // no carried weight reads what is reset: the held-item count stays.
+    const std::uint64_t held = helditems::epoch();
     nullEntity->initDefaults();
     nullEntity->className = "nullEntity";
     nullEntity->tileId = 0;
@@ -123,11 +131,13 @@ void World::resetNullEntity() {
     nullEntity->deleted = true;
     if (entityTable.empty()) entityTable.resize(1);
     entityTable[0] = EntityTableSlot{nullEntity, 0, 0};
+    helditems::changes = held;
 }
 
 void World::clearEntityTable() {
     freeSlotHead = 0;
     entityTable.resize(1);
+    helditems::touch();
     resetNullEntity();
 }
 
@@ -150,6 +160,7 @@ void World::destroyAllEntities() {
     }
     flushDeletedEntities();
     entityTable.clear();
+    helditems::touch();
     freeSlotHead = 0;
 }
 

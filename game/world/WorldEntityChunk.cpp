@@ -14,6 +14,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/HeldField.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
@@ -116,6 +117,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         entity->destroyAndDelete(Entity::kFreeMemory);
     }
     entityTable.assign(size, EntityTableSlot{nullptr, 0, 0});
+    helditems::touch();
     freeSlotHead = head16;
     resetNullEntity();
 
@@ -137,10 +139,12 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
             slot.serial = littleEndian16(at + 2);
             const std::uint16_t stored = littleEndian16(at + 4);
             in.skipInMemory(kSlotHeadBytes, 2);
+            helditems::touch();
             read = readEntityOfStoredClass(in, entity, stored, static_cast<std::uint16_t>(j));
         } else {
             in.readUShort(slot.nextFree);
             in.readUShort(slot.serial);
+            helditems::touch();
             if (in.failed()) break;
             read = readEntityByClassIndex(in, entity, static_cast<std::uint16_t>(j));
         }
@@ -155,6 +159,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         reportWarning("game/world/world-entities", 275, "entity read failure");
         slot.entity = nullEntity;
     }
+    helditems::touch();
     repairFreeList();
     if (in.failed()) return false;
 

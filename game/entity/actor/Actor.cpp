@@ -213,7 +213,7 @@ void Actor::start() {
         const auto slot = static_cast<std::size_t>(i);
         if (equipmentOverrideSet[slot]) {
             if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();
-            equipment[slot] = equipmentOverride[slot];
+            equipment.edit()[slot] = equipmentOverride[slot];
         }
         if (Entity* item = liveEntity(equipment[slot]); item != nullptr && !item->isCollectable()) {
             print("invalid slot item");

@@ -27,6 +27,8 @@
 #include "game/entity/actor/QueuedCommand.h"
 #include "game/net/NetCommand.h"
 
+class World;
+
 class Actor : public Entity {
 public:
     class ClassTypeActor : public Entity::ClassType {
@@ -426,6 +428,8 @@ public:
     std::int32_t countMatching(EntityHandle kind) override;
     /// The carried weight: inventory and slots.
     float getWeight() override;
+    /// getWeight worked out afresh, item by item.
+    float sumCarriedWeight();
     /// Whether the actor may use the item: race, requirements, broken, crippled limbs.
     ActionResult checkItemAllowed(EntityHandle item, std::int32_t option) override;
     /// Placed on the map and close enough to touch.
@@ -802,10 +806,15 @@ public:
     String randomSpeech;
     String clickSpeech;
     std::uint8_t enableScriptEvents = 0;
-    EntityHandle inventory;
+    HeldField<EntityHandle> inventory;
     /// A container whose items the actor takes at death.
     EntityHandle corpseItem;
-    std::array<EntityHandle, kSlotCount> equipment{};
+    HeldField<std::array<EntityHandle, kSlotCount>> equipment;
+    /// The last carried weight, good while the held-item count is the one it
+    /// was worked out at and the World is the same (no count: none kept).
+    float carriedWeight_ = 0.0f;
+    std::uint64_t carriedWeightEpoch_ = 0;
+    const World* carriedWeightWorld_ = nullptr;
     std::array<EntityHandle, kSlotCount> equipmentOverride{};
     std::array<bool, kSlotCount> equipmentOverrideSet{};
     /// 0 or 1.

@@ -57,15 +57,17 @@ void (*Actor::reasonReporter)(EntityHandle, const String&) = reportReasonKey;
 
 Entity* Actor::slotEntity(std::int32_t slot) {
     if (!validSlot(slot)) return nullptr;
-    EntityHandle& held = equipment[static_cast<std::size_t>(slot)];
+    const EntityHandle held = equipment[static_cast<std::size_t>(slot)];
     Entity* entity = liveEntity(held);
-    if (entity == nullptr) held = EntityHandle();
+    // Only a stale link is a change: an empty slot stays as it is.
+    if (entity == nullptr && !(held == EntityHandle()))
+        equipment.edit()[static_cast<std::size_t>(slot)] = EntityHandle();
     return entity;
 }
 
 Entity* Actor::inventoryEntity() {
     Entity* entity = liveEntity(inventory);
-    if (entity == nullptr) inventory = EntityHandle();
+    if (entity == nullptr && !(inventory.get() == EntityHandle())) inventory = EntityHandle();
     return entity;
 }
 
@@ -88,7 +90,7 @@ ActionResult Actor::putInSlot(EntityHandle item, EntityHandle& displaced, std::i
         if (removed.code != 0) return removed;
         replaced = true;
     }
-    equipment[static_cast<std::size_t>(slot)] = item;
+    equipment.edit()[static_cast<std::size_t>(slot)] = item;
     if (Entity* entity = liveEntity(item)) entity->onEquipped(ownHandle, slot);
     if (replaced) reselectAction();
     return emptyResult();
@@ -100,7 +102,7 @@ ActionResult Actor::removeFromSlot(std::int32_t slot, EntityHandle& removed) {
     if (entity != nullptr && !entity->canBeRemoved()) return refused("cannotRemove");
     removed = equipment[static_cast<std::size_t>(slot)];
     if (entity != nullptr) entity->onUnequipped(ownHandle);
-    equipment[static_cast<std::size_t>(slot)] = EntityHandle();
+    equipment.edit()[static_cast<std::size_t>(slot)] = EntityHandle();
     reselectAction();
     return emptyResult();
 }
@@ -122,7 +124,7 @@ ActionResult Actor::unequipToInventory(std::int32_t slot, EntityHandle& item) {
     if (result.code != 0) {
         // Back where it was, without the armour check: it was worn a moment ago.
         item = taken;
-        equipment[static_cast<std::size_t>(slot)] = taken;
+        equipment.edit()[static_cast<std::size_t>(slot)] = taken;
         taken.resolve()->onEquipped(ownHandle, slot);
     }
     return result;
@@ -401,6 +403,25 @@ std::int32_t Actor::countMatching(EntityHandle kind) {
 }
 
 float Actor::getWeight() {
+    const std::uint64_t epoch = helditems::epoch();
+    if (epoch == carriedWeightEpoch_ && theWorld == carriedWeightWorld_) return carriedWeight_;
+    const float total = sumCarriedWeight();
+    // Kept only when working it out changed nothing it reads (the inventory's
+    // clean-up, a stale link cleared) and every part weighs by held fields.
+    if (helditems::epoch() != epoch) return total;
+    Entity* holder = liveEntity(inventory);
+    if (holder != nullptr && (holder == this || !holder->weighsByHeldFields())) return total;
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
+        Entity* entity = liveEntity(equipment[static_cast<std::size_t>(slot)]);
+        if (entity != nullptr && (entity == this || !entity->weighsByHeldFields())) return total;
+    }
+    carriedWeight_ = total;
+    carriedWeightEpoch_ = epoch;
+    carriedWeightWorld_ = theWorld;
+    return total;
+}
+
+float Actor::sumCarriedWeight() {
     Entity* holder = inventoryEntity();
     float total = holder != nullptr ? holder->getWeight() : 0.0f;
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {

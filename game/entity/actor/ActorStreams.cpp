@@ -517,7 +517,7 @@ void Actor::describeFields(EntityStream& s) {
     s.transferInt64("NextPoisonThink", nextPoisonThink, 0);
 
     s.beginSection("Equipped");
-    for (std::int32_t i = 0; i < kSlotCount; ++i) s.transferEntityPath(kSlotNames[i], equipment[i], 2);
+    for (std::int32_t i = 0; i < kSlotCount; ++i) s.transferEntityPath(kSlotNames[i], equipment.edit()[i], 2);
     for (std::int32_t i = 0; i < kSlotCount; ++i) {
         s.transferBool(kOverrideFlagNames[i], equipmentOverrideSet[i], false, KindBool, 1);
         s.transferEntityPath(kOverrideNames[i], equipmentOverride[i], 1);
@@ -528,7 +528,9 @@ void Actor::describeFields(EntityStream& s) {
         // Only the two hands can be active.
         activeHand = hand == 1 ? 1 : 0;
     }
-    s.transferEntity("Inventory", inventory, false);
+    s.transferEntity("Inventory", inventory.edit(), false);
+    // Slots and inventory were lent out in place: their change counts from here.
+    helditems::touch();
     s.transferEntity("unarmedSlot1", punchWeapon, false);
     s.transferEntity("unarmedSlot2", kickWeapon, false);
     s.transferEntity("SneakLink", sneakLink, false);
@@ -691,7 +693,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
     for (std::uint8_t& flag : injured) transferValue(pair, flag);
     transferValue(pair, nextPoisonThink);
     if (pair.input != nullptr && pair.input->failed()) return;
-    for (EntityHandle& item : equipment) reference(item);
+    for (EntityHandle& item : equipment.edit()) reference(item);
     for (std::size_t i = 0; i < equipment.size(); ++i) {
         std::uint8_t set = equipmentOverrideSet[i] ? 1 : 0;
         transferValue(pair, set);
@@ -700,7 +702,8 @@ void Actor::serialise(EntityBinaryStream& pair) {
     }
     transferValue(pair, activeHand);
     activeHand = activeHand == 1 ? 1 : 0;
-    reference(inventory);
+    reference(inventory.edit());
+    helditems::touch();
     reference(punchWeapon);
     reference(kickWeapon);
     transferValue(pair, posture);

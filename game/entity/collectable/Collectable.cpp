@@ -64,13 +64,13 @@ void Collectable::initDefaults() {
 void Collectable::describeFields(EntityStream& s) {
     Entity::describeFields(s);
     s.beginSection("Collectable");
-    s.transferInt("Count", count, 1, KindInt, 3);
+    s.transferInt("Count", count.edit(), 1, KindInt, 3);
     // Loaded files and templates never carry the unlisted part; a duplicate
     // and a saved game, which continues where it stopped, do.
     if (s.mode != EntityStream::Read || entityfiles::duplicating() || entityfiles::savedGameStreaming()) {
-        s.transferInt("NLCount", nlCount, 0, KindInt, 0);
+        s.transferInt("NLCount", nlCount.edit(), 0, KindInt, 0);
     }
-    s.transferFloat("Weight", weight, 0.0f, KindFloat, 2);
+    s.transferFloat("Weight", weight.edit(), 0.0f, KindFloat, 2);
     s.transferInt("ValueBase", valueBase, 0, KindInt, 2);
     s.transferBool("CanBeRemoved", removable, true, KindBool, 0);
     s.transferBool("BeenApplied", effectApplied, false, KindBool, 0);
@@ -84,6 +84,8 @@ void Collectable::describeFields(EntityStream& s) {
     s.beginGroup("Effect");
     s.transferStruct("Effect", &effect, true);
     settleAfterTransfer();
+    // The fields above were lent out in place: their change counts from here.
+    helditems::touch();
 }
 
 void Collectable::settleAfterTransfer() {
@@ -120,9 +122,9 @@ void Collectable::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
         if (in.failed()) return;
-        in.readInt(count);
-        in.readInt(nlCount);
-        in.readFloat(weight);
+        in.readInt(count.edit());
+        in.readInt(nlCount.edit());
+        in.readFloat(weight.edit());
         in.readInt(valueBase);
         readFlag(in, removable);
         readFlag(in, effectApplied);
@@ -136,9 +138,9 @@ void Collectable::serialise(EntityBinaryStream& pair) {
         return;
     }
     BOStream& out = *pair.output;
-    out.writeInt(count);
-    out.writeInt(nlCount);
-    out.writeFloat(weight);
+    out.writeInt(count.get());
+    out.writeInt(nlCount.get());
+    out.writeFloat(weight.get());
     out.writeInt(valueBase);
     out.writeByte(removable ? 1 : 0);
     out.writeByte(effectApplied ? 1 : 0);

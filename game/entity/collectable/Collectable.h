@@ -64,6 +64,7 @@ public:
     std::int32_t getRankRequirement() override { return rankRequirement; }
     /// Weight of the counted items: Weight x max(Count - NLCount, 0).
     float getWeight() override;
+    bool weighsByHeldFields() override { return true; }
     void setCount(std::int32_t value) override { count = value; }
     void setNLCount(std::int32_t value) override { nlCount = value; }
     /// Repairs a broken item for "repair"; the tool is not looked at.
@@ -81,9 +82,9 @@ public:
     bool removable = true;
     /// "BeenApplied": the item is equipped with its effect taken into account.
     bool effectApplied = false;
-    float weight = 0.0f;
-    std::int32_t count = 1;
-    std::int32_t nlCount = 0;
+    HeldField<float> weight = 0.0f;
+    HeldField<std::int32_t> count = 1;
+    HeldField<std::int32_t> nlCount = 0;
     bool lootable = true;
     std::int32_t valueBase = 0;
     std::int32_t rankRequirement = 0;

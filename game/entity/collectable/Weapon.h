@@ -55,6 +55,8 @@ public:
     void onUnequipped(EntityHandle character) override;
     /// The weapon's own weight plus the loaded rounds'.
     float getWeight() override;
+    /// Also the loaded rounds'.
+    bool weighsByHeldFields() override;
     void collectAttached(EntityHandleList& list) override;
     /// Mode cycle (12) and targeted shot (29), only from the character holding the weapon.
     void executeCommand(const NetCommand& command) override;
@@ -108,7 +110,7 @@ public:
     Entity* loadedEntity();
 
     // Fields, in declaration order.
-    EntityHandle loadedAmmo;
+    HeldField<EntityHandle> loadedAmmo;
     std::int32_t magazineCapacity = 0;
     String projectileSprite;
     String ammoType{"None"};

@@ -22,7 +22,8 @@ ActionResult refused(std::int32_t code, const char* reason) {
 
 Entity* Weapon::loadedEntity() {
     Entity* entity = liveEntity(loadedAmmo);
-    if (entity == nullptr) loadedAmmo = EntityHandle();
+    // Only a stale link is a change: an unloaded weapon stays as it is.
+    if (entity == nullptr && !(loadedAmmo.get() == EntityHandle())) loadedAmmo = EntityHandle();
     return entity;
 }
 
@@ -146,6 +147,12 @@ String Weapon::getAmmoVariant() {
 float Weapon::getWeight() {
     Entity* loaded = loadedEntity();
     return Collectable::getWeight() + (loaded != nullptr ? loaded->getWeight() : 0.0f);
+}
+
+bool Weapon::weighsByHeldFields() {
+    Entity* loaded = liveEntity(loadedAmmo);
+    // A weapon loaded with itself would weigh for ever.
+    return loaded == nullptr || (loaded != this && loaded->weighsByHeldFields());
 }
 
 void Weapon::collectAttached(EntityHandleList& list) {

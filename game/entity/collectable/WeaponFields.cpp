@@ -70,7 +70,7 @@ void Weapon::describeFields(EntityStream& s) {
     s.transferChoice("Default Special Damage Type", defaultSpecialDamageType, "normal", c.specialTypes, 0,
                      kTemplateFlags);
     s.transferChoice("Default Ammo Variant", defaultAmmoVariant, "None", c.variants, 18 * 10 + 5, kTemplateFlags);
-    s.transferEntity("Ammo", loadedAmmo, false);
+    s.transferEntity("Ammo", loadedAmmo.edit(), false);
     s.transferInt("Mode", currentMode, 0, KindInt, 0);
     s.transferBool("Targeted", targeted, false, KindBool, 0);
     s.transferChoice("Sound Type", soundType, "None", c.sounds, 10 * 10 + 5, kTemplateFlags);

@@ -131,7 +131,7 @@ void Inventory::validate() {
     }
     if (clean) return;
     // Removing an item may remove others; work on a copy of the list.
-    const EntityHandleList listed = items;
+    const EntityHandleList listed = items.get();
     for (EntityHandle handle : listed) {
         Entity* item = liveEntity(handle);
         if (item != nullptr && item->getCount() < 1) {
@@ -141,7 +141,7 @@ void Inventory::validate() {
     }
     for (auto at = items.begin(); at != items.end();) {
         if (liveEntity(*at) == nullptr) {
-            at = items.erase(at);
+            at = items.edit().erase(at);
             ++revision;
         } else {
             ++at;
@@ -151,7 +151,7 @@ void Inventory::validate() {
 
 EntityHandleList Inventory::getInventory(bool) {
     validate();
-    return items;
+    return items.get();
 }
 
 ActionResult Inventory::addToInventory(EntityHandle item, std::int32_t count, std::int32_t) {
@@ -182,7 +182,7 @@ ActionResult Inventory::addToInventory(EntityHandle item, std::int32_t count, st
     // A whole stack is listed as it is: a copy would only change its handle.
     const EntityHandle made = count >= entity->getCount() ? item : entity->splitStack(count);
     if (liveEntity(made) == nullptr) return failed(4);
-    items.insert(items.begin(), made);
+    items.edit().insert(items.begin(), made);
     ++revision;
     result.subject = made;
     return result;
@@ -206,7 +206,7 @@ ActionResult Inventory::removeFromInventory(EntityHandle item, std::int32_t coun
     split->setNLCount(0);
     if (part == item) {
         const auto at = std::find(items.begin(), items.end(), part);
-        if (at != items.end()) items.erase(at);
+        if (at != items.end()) items.edit().erase(at);
     }
     ++revision;
     ActionResult result = started();
@@ -257,6 +257,14 @@ float Inventory::getWeight() {
         if (Entity* item = liveEntity(handle)) total += item->getWeight();
     }
     return total;
+}
+
+bool Inventory::weighsByHeldFields() {
+    for (EntityHandle handle : items) {
+        Entity* item = liveEntity(handle);
+        if (item == nullptr || item->getCount() < 1 || item == this || !item->weighsByHeldFields()) return false;
+    }
+    return true;
 }
 
 std::int32_t Inventory::getValueBase() {

@@ -62,6 +62,8 @@ public:
     /// A held item has the "Tag Name"; an empty name matches nothing.
     bool findItemNamed(const String& tag) override;
     float getWeight() override;
+    /// Also every listed item's, and validate would drop nothing.
+    bool weighsByHeldFields() override;
     /// Count times value of every listed item; stale entries count nothing.
     std::int32_t getValueBase() override;
 
@@ -86,7 +88,7 @@ public:
     /// Empties the inventory and makes each entry again from its template.
     void rebuildFromList(const std::vector<InventoryListEntry>& entries);
 
-    EntityHandleList items;
+    HeldField<EntityHandleList> items;
     /// Changes with every change of the list; windows redraw when it differs.
     std::uint32_t revision = 0;
 };

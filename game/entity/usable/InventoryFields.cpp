@@ -109,7 +109,7 @@ void Inventory::readItemLinks(EntityStream& s) {
         // A shallow read names slots that may not be filled yet: only the
         // handle itself can be checked here, validation does the rest.
         if (handle.index == 0 || namesReader(handle, ownHandle) || !listed.insert(handle.raw()).second) continue;
-        items.push_back(handle);
+        items.edit().push_back(handle);
         changed = true;
     }
     if (changed) ++revision;

@@ -94,7 +94,7 @@ TEST_F(ActorAnimationTest, runningBelowStandingPlaysAndStoresAWalk) {
 TEST_F(ActorAnimationTest, theSequenceFallsBackThroughFourFormsThenToTheRestingAction) {
     HeldItem* rifle = HeldItem::make("Rifle", "Burst");
     ASSERT_NE(rifle, nullptr);
-    actor->equipment[0] = rifle->getHandle();
+    actor->equipment.edit()[0] = rifle->getHandle();
     const struct {
         const char* name;
         std::vector<SequenceSpec> sequences;

@@ -25,7 +25,7 @@ protected:
         weapon = makeWeapon();
         weapon->loaded = 2;
         weapon->mode.ammoUsage = 5;
-        attacker->equipment[0] = weapon->getHandle();
+        attacker->equipment.edit()[0] = weapon->getHandle();
         attacker->status.actionPoints = 10.0f;
         attacker->orientation.setLookAlong(Vector3(0.0f, 0.0f, 1.0f));
     }

@@ -49,7 +49,7 @@ protected:
         weapon->mode.ammoUsage = 1;
         weapon->minDamage = 12;
         weapon->maxDamage = 12;
-        attacker->equipment[0] = weapon->getHandle();
+        attacker->equipment.edit()[0] = weapon->getHandle();
         attacker->status.actionPoints = 10.0f;
         attacker->sheet.current.derived[Derived::MaxActionPoints] = 10;
         attacker->sheet.current.skills[Skills::SmallGuns] = 250;
@@ -140,7 +140,7 @@ TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecords
         w->mode.ammoUsage = 1;
         w->minDamage = 5;
         w->maxDamage = 25;
-        a->equipment[0] = w->getHandle();
+        a->equipment.edit()[0] = w->getHandle();
         a->status.actionPoints = 10.0f;
         a->sheet.current.skills[Skills::SmallGuns] = 250;
         a->sheet.current.derived[Derived::MaxActionPoints] = 10;

@@ -132,7 +132,7 @@ protected:
         int count = item.resolve()->footprint.isZero() ? 0 : 1;
         for (Actor* a : actors) {
             count += static_cast<int>(std::count(a->equipment.begin(), a->equipment.end(), item));
-            if (auto* inventory = dynamic_cast<Inventory*>(a->inventory.resolve())) {
+            if (auto* inventory = dynamic_cast<Inventory*>(a->inventory.edit().resolve())) {
                 count += static_cast<int>(std::count(inventory->items.begin(), inventory->items.end(), item));
             }
         }
@@ -204,7 +204,7 @@ TEST_F(ActorCommandsTest, aCloseCombatWeaponApproachesItsTargetAndARifleNever) {
         TestItem* weapon = TestItem::make();
         weapon->weapon = true;
         weapon->mode.maximumRange = c.range;
-        actor->equipment[0] = weapon->getHandle();
+        actor->equipment.edit()[0] = weapon->getHandle();
         actor->queueAttack(order(NetCommand::Attack, enemy->getHandle()));
         EXPECT_EQ(opcodes(*actor), c.queued) << "range " << c.range;
     }
@@ -533,7 +533,7 @@ TEST_F(ActorCommandsTest, ammunitionDroppedOnAWeaponHandReloads) {
     auto* gun = Entity::createOfClass<Gun>(TestItem::type(), true);
     gun->weapon = true;
     auto* ammo = Entity::createOfClass<Ammo>(TestItem::type(), true);
-    actor->equipment[0] = gun->getHandle();
+    actor->equipment.edit()[0] = gun->getHandle();
     ASSERT_EQ(actor->addToInventory(ammo->getHandle(), 1, 1).code, 0);
     actor->executeCommand(order(NetCommand::EquipItem, EntityHandle(), ammo->getHandle(), 0));
     EXPECT_EQ(gun->loaded, std::vector<EntityHandle>{ammo->getHandle()});
@@ -547,7 +547,7 @@ TEST_F(ActorCommandsTest, aTakeThatCannotBeAddedGoesBackToTheSource) {
     ASSERT_EQ(corpse->addToInventory(ration->getHandle(), 1, 1).code, 0);
     corpse->status.hitPoints = 0;
     // An actor without an inventory refuses every item.
-    Entity* pack = actor->inventory.resolve();
+    Entity* pack = actor->inventory.edit().resolve();
     actor->inventory = EntityHandle();
     actor->executeCommand(order(NetCommand::TakeItem, corpse->getHandle(), ration->getHandle(), 1));
     EXPECT_TRUE(corpse->inventoryHas(ration->getHandle()));
@@ -578,7 +578,7 @@ TEST_F(ActorCommandsTest, ordersNamingWhatThePlayerDoesNotOwnChangeNothing) {
     TestItem* enemyItem = TestItem::make();
     TestItem* enemyGun = TestItem::make();
     ASSERT_EQ(enemy->addToInventory(enemyItem->getHandle(), 1, 1).code, 0);
-    enemy->equipment[0] = enemyGun->getHandle();
+    enemy->equipment.edit()[0] = enemyGun->getHandle();
     const std::vector<Actor*> everyone{actor, enemy};
 
     // Equipping another's item, from its pack or its hand.

@@ -355,7 +355,7 @@ public:
 
 TEST_F(ActorDamageTest, aDroppedWeaponLandsAtTheActorsFeetWhileFistsStay) {
     TestWeapon* gun = makeWeapon();
-    c->equipment[1] = gun->getHandle();
+    c->equipment.edit()[1] = gun->getHandle();
     std::int32_t extra = 0;
     EXPECT_EQ(c->dropHandItem(1, extra).code, 0);
     EXPECT_TRUE(c->equipment[1].isNull());
@@ -364,7 +364,7 @@ TEST_F(ActorDamageTest, aDroppedWeaponLandsAtTheActorsFeetWhileFistsStay) {
     EXPECT_EQ(c->dropHandItem(3, extra).code, 4) << "not an equipment slot";
 
     auto* fists = Entity::createOfClass<UnarmedWeapon>(Entity::classType(), true);
-    c->equipment[0] = fists->getHandle();
+    c->equipment.edit()[0] = fists->getHandle();
     EXPECT_EQ(c->dropHandItem(0, extra).code, 4);
     EXPECT_EQ(c->equipment[0], fists->getHandle());
     EXPECT_EQ(extra, 0);
@@ -372,14 +372,14 @@ TEST_F(ActorDamageTest, aDroppedWeaponLandsAtTheActorsFeetWhileFistsStay) {
 
 TEST_F(ActorDamageTest, aWeaponBreaksOnceAndFistsNever) {
     TestWeapon* gun = makeWeapon();
-    c->equipment[0] = gun->getHandle();
+    c->equipment.edit()[0] = gun->getHandle();
     EXPECT_EQ(c->damageHandItem(0).code, 0);
     EXPECT_TRUE(gun->broken);
     const ActionResult again = c->damageHandItem(0);
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(again.reason, "alreadyDone");
     auto* fists = Entity::createOfClass<UnarmedWeapon>(Entity::classType(), true);
-    c->equipment[1] = fists->getHandle();
+    c->equipment.edit()[1] = fists->getHandle();
     EXPECT_EQ(c->damageHandItem(1).code, 4);
     EXPECT_FALSE(fists->broken);
 }
@@ -389,7 +389,7 @@ TEST_F(ActorDamageTest, aSelfHitFiresTheLoadedWeaponOrElseAddsExtraDamage) {
     gun->minDamage = 4;
     gun->maxDamage = 4;
     gun->loaded = 1;
-    c->equipment[0] = gun->getHandle();
+    c->equipment.edit()[0] = gun->getHandle();
     c->orientation.setLookAlong(Vector3(0.0f, 0.0f, 1.0f));
     std::int32_t extra = 0;
     EXPECT_EQ(c->hitSelf(extra).code, 0);

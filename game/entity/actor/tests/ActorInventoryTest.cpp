@@ -29,7 +29,7 @@ public:
 
 RefusingInventory* giveRefusingInventory(Actor* actor) {
     auto* holder = Entity::createOfClass<RefusingInventory>(Inventory::classType(), true);
-    actor->inventory.resolve()->remove();
+    actor->inventory.edit().resolve()->remove();
     actor->inventory = holder->getHandle();
     return holder;
 }
@@ -182,17 +182,17 @@ TEST_F(ActorItemsTest, aHandPutAwayKeepsItsItemInTheInventoryAndTheItemGoesWithT
 TEST_F(ActorItemsTest, dropAnyLooksAtTheSlotsFirstAndRemoveAnyAtTheInventoryFirst) {
     LimbActor* actor = LimbActor::make();
     place(actor, Vector3(10.0f, 0.0f, 10.0f));
-    auto* holder = dynamic_cast<Inventory*>(actor->inventory.resolve());
+    auto* holder = dynamic_cast<Inventory*>(actor->inventory.edit().resolve());
     ASSERT_NE(holder, nullptr);
     // A damaged state with the item in both places shows which is searched first.
     TestItem* both = TestItem::make();
-    actor->equipment[0] = both->getHandle();
-    holder->items.push_back(both->getHandle());
+    actor->equipment.edit()[0] = both->getHandle();
+    holder->items.edit().push_back(both->getHandle());
     EntityHandle out;
     ASSERT_EQ(actor->removeAny(both->getHandle(), out, 1).code, 0);
     EXPECT_FALSE(actor->inventoryHas(both->getHandle()));
     EXPECT_TRUE(actor->isEquipped(both->getHandle()));
-    holder->items.push_back(both->getHandle());
+    holder->items.edit().push_back(both->getHandle());
     ASSERT_EQ(actor->dropAny(both->getHandle(), out, 1).code, 0);
     EXPECT_FALSE(actor->isEquipped(both->getHandle()));
     EXPECT_TRUE(actor->inventoryHas(both->getHandle()));
@@ -238,7 +238,7 @@ TEST_F(ActorItemsTest, emptyHandsAnswerTheNaturalWeaponsAndAStaleSlotIsCleared) 
     EXPECT_EQ(actor->getHandItem(1), kick->getHandle());
     EXPECT_TRUE(actor->getHandItem(2).isNull());
     TestItem* gone = TestItem::make();
-    actor->equipment[0] = gone->getHandle();
+    actor->equipment.edit()[0] = gone->getHandle();
     gone->remove();
     world->flushDeletedEntities();
     EXPECT_EQ(actor->getHandItem(0), punch->getHandle());
@@ -265,7 +265,7 @@ TEST_F(ActorItemsTest, crippledLimbsForbidTheirWeapons) {
         LimbActor* actor = LimbActor::make();
         TestItem* item = TestItem::make();
         EntityHandle out;
-        if (c.which <= 1 || c.which == 4) actor->equipment[c.which == 4 ? 2 : c.which] = item->getHandle();
+        if (c.which <= 1 || c.which == 4) actor->equipment.edit()[c.which == 4 ? 2 : c.which] = item->getHandle();
         if (c.which == 2) actor->punchWeapon = item->getHandle();
         if (c.which == 3) actor->kickWeapon = item->getHandle();
         actor->leftArm = c.leftArm;

@@ -45,7 +45,7 @@ TEST_F(ActorLifecycleTest, anUnregisteredActorHasNoSlotNoDefaultsAndNoChildren) 
     EXPECT_TRUE(actor->posture.empty()) << "no defaults";
     EXPECT_TRUE(actor->killCounts.empty());
     EXPECT_TRUE(actor->attached.isNull());
-    EXPECT_TRUE(actor->inventory.isNull());
+    EXPECT_TRUE(actor->inventory.get().isNull());
     EXPECT_EQ(world->getRandom().seed, before.seed);
     actor->destroyAndDelete(Entity::kFreeMemory);
 }
@@ -59,7 +59,7 @@ TEST_F(ActorLifecycleTest, aRegisteredActorHasItsBrainBothWaysAnInventoryAndThin
     ASSERT_NE(brain, nullptr);
     EXPECT_EQ(brain->attached, actor->getHandle());
     EXPECT_TRUE(actor->hasBrain());
-    EXPECT_NE(dynamic_cast<Inventory*>(actor->inventory.peek()), nullptr);
+    EXPECT_NE(dynamic_cast<Inventory*>(actor->inventory.get().peek()), nullptr);
     const float r = static_cast<float>(reference.next()) * 0.000030518f;
     EXPECT_EQ(world->getRandom().seed, reference.seed) << "one draw";
     EXPECT_FLOAT_EQ(actor->nextEngineThink, 41.0f + r);
@@ -157,7 +157,7 @@ TEST_F(ActorLifecycleTest, aLoadedSaveKeepsPostureSpriteAndEquipment) {
     actor->startPosture = String("Stand");
     actor->currentAction = String("Fidget");
     actor->spritePath = String("chars/saved");
-    actor->equipment[0] = held->getHandle();
+    actor->equipment.edit()[0] = held->getHandle();
     actor->equipmentOverride[0] = waiting->getHandle();
     actor->equipmentOverrideSet[0] = true;
     saveGameMode = true;
@@ -169,11 +169,11 @@ TEST_F(ActorLifecycleTest, aLoadedSaveKeepsPostureSpriteAndEquipment) {
 
     saveGameMode = false;
     Actor* fresh = living();
-    fresh->equipment[0] = makeItem()->getHandle();
+    fresh->equipment.edit()[0] = makeItem()->getHandle();
     fresh->equipmentOverride[0] = waiting->getHandle();
     fresh->equipmentOverrideSet[0] = true;
     const EntityHandle scenery = Recorder::make()->getHandle();
-    fresh->equipment[1] = scenery;
+    fresh->equipment.edit()[1] = scenery;
     fresh->start();
     EXPECT_EQ(fresh->equipment[0], waiting->getHandle()) << "a mission start takes the template item";
     EXPECT_EQ(fresh->equipment[1], scenery) << "the handle stays";
@@ -264,9 +264,9 @@ TEST_F(ActorLifecycleTest, collectAttachedListsOnlyLiveOwnedEntitiesOnce) {
     Entity* item = makeItem();
     Entity* gone = makeItem();
     Entity* effect = makeItem();
-    actor->equipment[0] = item->getHandle();
+    actor->equipment.edit()[0] = item->getHandle();
     actor->equipmentOverride[0] = item->getHandle();
-    actor->equipment[1] = gone->getHandle();
+    actor->equipment.edit()[1] = gone->getHandle();
     actor->effectLinks = {effect->getHandle(), EntityHandle(), gone->getHandle()};
     const EntityHandle stale = gone->getHandle();
     gone->remove();
@@ -282,7 +282,7 @@ TEST_F(ActorLifecycleTest, collectAttachedListsOnlyLiveOwnedEntitiesOnce) {
 
 TEST_F(ActorLifecycleTest, anInventoryAddsAndRemovesWholeItemsAndDestroysItsContents) {
     Actor* actor = living();
-    auto* holder = dynamic_cast<Inventory*>(actor->inventory.peek());
+    auto* holder = dynamic_cast<Inventory*>(actor->inventory.get().peek());
     ASSERT_NE(holder, nullptr);
     Entity* a = makeItem();
     Entity* b = makeItem();

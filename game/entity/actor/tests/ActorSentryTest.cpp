@@ -109,7 +109,7 @@ TEST_F(ActorSentryTest, theWorldTicksAScoutThatReportsWhatItSees) {
 TEST_F(ActorSentryTest, anEngagedSentryOpensFireWithTheMembersWeapon) {
     combattest::TestWeapon* weapon = makeWeapon();
     weapon->loaded = 3;
-    a->equipment[0] = weapon->getHandle();
+    a->equipment.edit()[0] = weapon->getHandle();
     a->status.actionPoints = 10.0f;
     a->currentAction = "Stand";
     sentryOf(a)->setSentryAccuracy(0);

@@ -112,10 +112,10 @@ TEST_F(ActorSneakTest, postureCommandsAndMovesAreSilentOrGiveAwayAtOnce) {
     gun->itemType = String("Gun");
     for (const auto& c : cases) {
         actor->posture = String(c.posture);
-        actor->equipment[0] = c.command.opcode == NetCommand::Attack ? gun->getHandle() : EntityHandle();
+        actor->equipment.edit()[0] = c.command.opcode == NetCommand::Attack ? gun->getHandle() : EntityHandle();
         EXPECT_EQ(outcome(actor->checkSneakAction(c.command)), c.expected) << c.name;
     }
-    actor->equipment[0] = EntityHandle();
+    actor->equipment.edit()[0] = EntityHandle();
     actor->sheet.current.perks[13] = 1;
     EXPECT_EQ(outcome(actor->checkSneakAction(command(NetCommand::MoveTo, true))), "0 ") << "the perk runs silently";
 }
@@ -123,9 +123,9 @@ TEST_F(ActorSneakTest, postureCommandsAndMovesAreSilentOrGiveAwayAtOnce) {
 TEST_F(ActorSneakTest, aGunGivesAwayWithNobodyAroundWhileBareHandsAreCheckedDouble) {
     Entity* gun = Actor::createRegistered();
     gun->itemType = String("Gun");
-    actor->equipment[0] = gun->getHandle();
+    actor->equipment.edit()[0] = gun->getHandle();
     EXPECT_EQ(outcome(actor->checkSneakAction(command(NetCommand::Attack))), "1 failedSneak");
-    actor->equipment[0] = EntityHandle();
+    actor->equipment.edit()[0] = EntityHandle();
     EXPECT_EQ(outcome(actor->checkSneakAction(command(NetCommand::Attack))), "0 sneak");
     // Twice the range of 14.4: 28.8 reaches an observer at 28.
     observer(28.0f);

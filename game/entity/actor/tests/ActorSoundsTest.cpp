@@ -193,11 +193,11 @@ TEST_F(ActorSoundsTest, theSoundMaterialIsTheArmoursThenTheBodys) {
     for (const auto& c : cases) {
         actor->sheet.current.traits[Traits::Race] = c.race;
         actor->itemType = c.body;
-        actor->equipment[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
+        actor->equipment.edit()[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
         EXPECT_EQ(std::string(actor->getSoundMaterial().c_str()), c.material)
             << c.body << " " << (c.armour ? c.armour : "");
     }
-    actor->equipment[2] = makeArmour("Leather")->getHandle();
+    actor->equipment.edit()[2] = makeArmour("Leather")->getHandle();
     actor->spritePath = "sprites/IronMarshal.spr";
     EXPECT_EQ(std::string(actor->getSoundMaterial().c_str()), "Pow") << "before the armour";
     actor->spritePath = "sprites/BrainJar.spr";
@@ -237,7 +237,7 @@ TEST_F(ActorSoundsTest, aWalkingHumansFootstepsNameStanceWeightArmourAndFloor) {
     TestActor* actor = makeBody(kHumanRace);
     floorUnder(*actor, 3);
     ASSERT_EQ(actor->getFloorType(), 3);
-    actor->equipment[2] = makeArmour("Leather")->getHandle();
+    actor->equipment.edit()[2] = makeArmour("Leather")->getHandle();
     std::set<std::int32_t> seen;
     std::int32_t last = 0;
     for (int i = 0; i < 40; ++i) {
@@ -276,7 +276,7 @@ TEST_F(ActorSoundsTest, aWalkingHumansFootstepsNameStanceWeightArmourAndFloor) {
     for (const auto& c : cases) {
         out.plays.clear();
         actor->sheet.current.traits[Traits::Race] = c.race;
-        actor->equipment[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
+        actor->equipment.edit()[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
         actor->posture = c.prone ? actornames::kProne : actornames::kStand;
         actor->climbing = c.climbing;
         actor->currentAction = c.climbing ? actornames::kClimbup : actornames::kWalk;
@@ -553,7 +553,7 @@ TEST_F(ActorSoundsTest, anImpactSoundsTheHitBodysMaterialAndTheAmmunition) {
         gun->impact = c.impact;
         gun->mode.animationName = c.animation;
         actor->lastHit.weapon = gun->getHandle();
-        actor->equipment[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
+        actor->equipment.edit()[2] = c.armour != nullptr ? makeArmour(c.armour)->getHandle() : EntityHandle();
         out.draws = {0};
         actor->playSoundEvent(10);
         std::vector<std::string> expected;
@@ -594,7 +594,7 @@ TEST_F(ActorSoundsTest, handlingSoundsFollowTheAction) {
     TestActor* actor = makeBody(kHumanRace);
     SoundWeapon* gun = makeSoundWeapon();
     gun->material = "pistol";
-    actor->equipment[0] = gun->getHandle();
+    actor->equipment.edit()[0] = gun->getHandle();
     const struct {
         const char* action;
         std::int32_t code;
@@ -616,7 +616,7 @@ TEST_F(ActorSoundsTest, handlingSoundsFollowTheAction) {
     // A humanoid's magic rustles with its own material.
     out.plays.clear();
     actor->currentAction = actornames::kMagic;
-    actor->equipment[2] = makeArmour("Leather")->getHandle();
+    actor->equipment.edit()[2] = makeArmour("Leather")->getHandle();
     out.draws = {1};
     actor->playSoundEvent(-40);
     EXPECT_EQ(out.names(), std::vector<std::string>{wav("rustle_LeathRustle2")});

@@ -81,7 +81,7 @@ TEST_F(ActorTest, entityFilesKeepTheActorFieldsAndClearTheOverrideSlots) {
     held->displayName = "held";
     Entity* waiting = makeItem();
     waiting->displayName = "waiting";
-    actor->equipment[0] = held->getHandle();
+    actor->equipment.edit()[0] = held->getHandle();
     actor->equipmentOverride[2] = waiting->getHandle();
     actor->equipmentOverrideSet[2] = true;
     const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, actor->getHandle())); });
@@ -112,7 +112,7 @@ TEST_F(ActorTest, removingOverridesLeavesTheSlotItems) {
     Actor* actor = Actor::createRegistered();
     Entity* held = makeItem();
     Entity* waiting = makeItem();
-    actor->equipment[1] = held->getHandle();
+    actor->equipment.edit()[1] = held->getHandle();
     actor->equipmentOverride[1] = waiting->getHandle();
     actor->equipmentOverrideSet = {true, true, true};
     actor->removeEquipmentOverrides();

@@ -253,7 +253,7 @@ TEST_F(UseItemTest, noItemIsOwnedTwiceAfterRandomMoves) {
                 int holders = h.resolve()->footprint.isZero() ? 0 : 1;
                 for (LimbActor* a : actors) {
                     holders += static_cast<int>(std::count(a->equipment.begin(), a->equipment.end(), h));
-                    const auto& held = dynamic_cast<Inventory*>(a->inventory.resolve())->items;
+                    const auto& held = dynamic_cast<Inventory*>(a->inventory.edit().resolve())->items;
                     holders += static_cast<int>(std::count(held.begin(), held.end(), h));
                 }
                 ASSERT_EQ(holders, 1) << "run " << run << " step " << step;

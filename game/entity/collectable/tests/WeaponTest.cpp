@@ -329,7 +329,7 @@ TEST_F(WeaponTest, roundsWithNowhereToGoStayInTheMagazine) {
     EXPECT_EQ(rifle->getAmmoCount(), 5);
     // Unloading to the caller hands the stack over; an empty one is removed.
     EXPECT_EQ(rifle->unloadAmmo(EntityHandle(), false), rounds->getHandle());
-    EXPECT_TRUE(rifle->loadedAmmo.isNull());
+    EXPECT_TRUE(rifle->loadedAmmo.get().isNull());
     const EntityHandle empty = makeAmmo(0)->getHandle();
     rifle->loadedAmmo = empty;
     EXPECT_TRUE(rifle->unloadAmmo(EntityHandle(), false).isNull());
@@ -353,13 +353,13 @@ TEST_F(WeaponTest, damageTypesFollowTheAmmunitionAsTheDefaultsSay) {
     poison->remove();
     flush();
     EXPECT_EQ(rifle->getAmmoCount(), 0);
-    EXPECT_TRUE(rifle->loadedAmmo.isNull());
+    EXPECT_TRUE(rifle->loadedAmmo.get().isNull());
 }
 
 TEST_F(WeaponTest, targetedShotsNeedAModeThatCanCallThem) {
     Wearer* wearer = Wearer::make();
     Weapon* rifle = makeRifle();
-    wearer->equipment[0] = rifle->getHandle();
+    wearer->equipment.edit()[0] = rifle->getHandle();
     rifle->executeCommand(command(NetCommand::SetTargetedShot, *wearer, 1, false));
     EXPECT_FALSE(rifle->targeted);
     EXPECT_FALSE(rifle->setTargeted(true));
@@ -380,7 +380,7 @@ TEST_F(WeaponTest, onlyTheHolderCyclesTheMode) {
     Weapon* rifle = makeRifle();
     rifle->modes[1] = enabledMode(3);
     rifle->modes[2] = enabledMode(6);
-    holder->equipment[1] = rifle->getHandle();
+    holder->equipment.edit()[1] = rifle->getHandle();
     rifle->executeCommand(command(NetCommand::CycleWeaponMode, *other, 0, false));
     EXPECT_EQ(rifle->currentMode, 0);
     rifle->modes[0].canCallShot = 1;

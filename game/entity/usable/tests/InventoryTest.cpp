@@ -63,7 +63,7 @@ TEST_F(InventoryTest, stacksMergeIntoTheFrontmostMatchingStackAndNewStacksGoToTh
 
     // A second stack of the kind listed behind: a new addition goes to the front one.
     Collectable* behind = stack(1);
-    inventory->items.push_back(behind->getHandle());
+    inventory->items.edit().push_back(behind->getHandle());
     ASSERT_EQ(inventory->addToInventory(stack(2)->getHandle(), 2, 0).subject, first.subject);
     EXPECT_EQ(liveEntity(first.subject)->getCount(), 10);
     EXPECT_EQ(behind->count, 1);
@@ -141,7 +141,7 @@ TEST_F(InventoryTest, validationDropsGoneAndEmptiedItemsAndStaleEntriesAreWorthN
     Collectable* kept = stack(2, "kept");
     Collectable* gone = stack(3, "gone");
     Collectable* emptied = stack(1, "emptied");
-    for (Collectable* item : {kept, gone, emptied}) inventory->items.push_back(item->getHandle());
+    for (Collectable* item : {kept, gone, emptied}) inventory->items.edit().push_back(item->getHandle());
     const EntityHandle goneHandle = gone->getHandle();
     gone->remove();
     EXPECT_EQ(inventory->getValueBase(), 2 * 2 + 1 * 2) << "a stale entry counts nothing";

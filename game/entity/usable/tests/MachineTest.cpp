@@ -205,7 +205,7 @@ TEST_F(SwitchTest, theRefusalsComeInTheirOrderAndChangeNothing) {
         SwitchUser* holder = user();
         Keys* k = key("vaultKey");
         if (equipped) {
-            holder->equipment[0] = k->getHandle();
+            holder->equipment.edit()[0] = k->getHandle();
         } else {
             ASSERT_EQ(holder->addToInventory(k->getHandle(), 1, 1).code, 0);
         }
