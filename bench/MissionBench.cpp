@@ -64,16 +64,14 @@ Fixture& fixtureFor(std::int32_t entities) {
 std::string workName(std::int32_t entities) { return "mission" + std::to_string(entities); }
 std::string deflateWorkName(std::int32_t entities) { return workName(entities) + "-deflate"; }
 
-/// The fixture's body, inflated once.
-std::vector<std::uint8_t> inflatedBody(const Fixture& f) {
-    std::vector<std::uint8_t> body(f.bodyBytes);
+/// Reads the file bytes from memory and inflates the body into `body`.
+void inflateBody(const Fixture& f, std::vector<std::uint8_t>& body) {
     Ref<RamFile> file = makeRef<RamFile>();
     file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
     file->seek(15);
     Ref<UncompressFile> inflating = makeRef<UncompressFile>();
     inflating->open(file.get(), 65536);
     inflating->read(body.data(), static_cast<std::int32_t>(body.size()));
-    return body;
 }
 
 void setCounters(benchmark::State& state, const Fixture& f) {
@@ -87,12 +85,7 @@ void BM_InflateReference(benchmark::State& state) {
     std::vector<std::uint8_t> body(f.bodyBytes);
     const benchratio::PairTimer timer;
     for (auto _ : state) {
-        Ref<RamFile> file = makeRef<RamFile>();
-        file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
-        file->seek(15);
-        Ref<UncompressFile> inflating = makeRef<UncompressFile>();
-        inflating->open(file.get(), 65536);
-        inflating->read(body.data(), static_cast<std::int32_t>(body.size()));
+        inflateBody(f, body);
         benchmark::DoNotOptimize(body.data());
     }
     benchratio::recordReference(state, workName(entities), timer);
@@ -102,7 +95,8 @@ void BM_InflateReference(benchmark::State& state) {
 void BM_DeflateReference(benchmark::State& state) {
     const auto entities = static_cast<std::int32_t>(state.range(0));
     Fixture& f = fixtureFor(entities);
-    const std::vector<std::uint8_t> body = inflatedBody(f);
+    std::vector<std::uint8_t> body(f.bodyBytes);
+    inflateBody(f, body);
     const benchratio::PairTimer timer;
     for (auto _ : state) {
         Ref<StringFile> file = makeRef<StringFile>();
