@@ -175,8 +175,12 @@ void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
     linkingEntity_ = true;
     unlinkCells(entity, footprint.x0, footprint.z0, footprint.x1, footprint.z1);
     linkingEntity_ = false;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entities_.size(); ++i) {
+    dropEntityEntries(entity, 0);
+}
+
+void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
+    std::size_t kept = from;
+    for (std::size_t i = from; i < entities_.size(); ++i) {
         if (entities_[i] == entity) continue;
         entities_[kept] = entities_[i];
         entityCells_[kept] = entityCells_[i];
@@ -223,17 +227,7 @@ void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to
     }
     // Every occurrence leaves the entity list and one comes back at its end.
     const auto first = std::find(entities_.begin(), entities_.end(), entity);
-    std::size_t kept = static_cast<std::size_t>(first - entities_.begin());
-    for (std::size_t i = kept; i < entities_.size(); ++i) {
-        if (entities_[i] == entity) continue;
-        entities_[kept] = entities_[i];
-        entityCells_[kept] = entityCells_[i];
-        entityLinks_[kept] = entityLinks_[i];
-        ++kept;
-    }
-    entities_.resize(kept);
-    entityCells_.resize(kept);
-    entityLinks_.resize(kept);
+    dropEntityEntries(entity, static_cast<std::size_t>(first - entities_.begin()));
     entities_.push_back(entity);
     entityCells_.push_back(r);
     entityLinks_.push_back(linkOrders);

@@ -132,6 +132,9 @@ public:
     std::int32_t entityCount() const { return static_cast<std::int32_t>(entities_.size()); }
 
 private:
+    /// Removes every entity-list entry of the entity from index `from` on,
+    /// keeping the others in order; none may lie before `from`.
+    void dropEntityEntries(const MapEntity* entity, std::size_t from);
     void walkCells(MapSearch& search, const CellRange& range, const CellQuery* query);
     void walkLine(MapSearch& search, const CellQuery* query);
     void walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query);
