@@ -420,18 +420,23 @@ struct Runs {
             std::int32_t n;
             const std::uint8_t* p = ImageZAR::seekRun(s.runData + offset, s.source.left, kind, n);
             std::int32_t left = width;
+            // Takes the row up where a vector loop stopped; false when it finished the row.
+            const auto resumeAt = [&](const ZarRowCursor& cursor) {
+                if (cursor.left == 0) return false;
+                p = cursor.p;
+                dst = cursor.dst;
+                n = cursor.n;
+                left = cursor.left;
+                kind = static_cast<ZarRunKind>(cursor.kind);
+                x = s.destination.left + (width - left);
+                return true;
+            };
             for (;;) {
                 if constexpr (kPlainOpaque16) {
                     if (kind == ZarRunKind::Opaque && s.byteShuffle) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
                         copyOpaqueRuns16Vbmi(s.table, cursor);
-                        if (cursor.left == 0) break;
-                        p = cursor.p;
-                        dst = cursor.dst;
-                        n = cursor.n;
-                        left = cursor.left;
-                        kind = static_cast<ZarRunKind>(cursor.kind);
-                        x = s.destination.left + (width - left);
+                        if (!resumeAt(cursor)) break;
                     }
                 }
                 if constexpr (kOpaqueRows16) {
@@ -441,13 +446,7 @@ struct Runs {
                         run.table = s.table;
                         run.fields = s.fieldTables;
                         s.vectorOpaqueRow(run, cursor);
-                        if (cursor.left == 0) break;
-                        p = cursor.p;
-                        dst = cursor.dst;
-                        n = cursor.n;
-                        left = cursor.left;
-                        kind = static_cast<ZarRunKind>(cursor.kind);
-                        x = s.destination.left + (width - left);
+                        if (!resumeAt(cursor)) break;
                     }
                 }
                 const std::int32_t along = width - left;

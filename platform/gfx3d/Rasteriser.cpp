@@ -781,6 +781,22 @@ bool wrapsPowerOfTwo(const Stage& st) {
 
 bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
+/// The wide loops' target, depth and alpha tests and blend from the state.
+wide::FillOutput fillOutput(const State& s, bool depth) {
+    wide::FillOutput out;
+    out.target = s.target;
+    out.targetPitch = s.targetPitch;
+    out.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
+    out.depth = depth ? s.depth : nullptr;
+    out.depthPitch = s.depthPitch;
+    out.zWrite = s.zWrite;
+    out.zFunc = s.zFunc;
+    out.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
+    out.alphaRef = s.alphaRef;
+    out.blend = s.blend;
+    return out;
+}
+
 /// The eight-pixel loop's description of a span-shadeable triangle, when
 /// its 32-bit lanes hold every value: false leaves it to the one-pixel loop.
 bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::Fill& f) {
@@ -830,16 +846,7 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
         f.planes[i] = {planes[i].base, static_cast<std::int32_t>(planes[i].d1),
                        static_cast<std::int32_t>(planes[i].d2)};
     }
-    f.target = s.target;
-    f.targetPitch = s.targetPitch;
-    f.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
-    f.depth = depth ? s.depth : nullptr;
-    f.depthPitch = s.depthPitch;
-    f.zWrite = s.zWrite;
-    f.zFunc = s.zFunc;
-    f.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
-    f.alphaRef = s.alphaRef;
-    f.blend = s.blend;
+    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
     f.texels = tex.pixels;
     f.texelPitch = tex.pitch / 4;
     f.width = tex.width;
@@ -1104,17 +1111,8 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     }
     const std::size_t samplesAt = block::samplesAt(kept), count = static_cast<std::size_t>(kept[block::kSampleCount]);
     wide::SampledFill f;
-    f.target = s.target;
-    f.targetPitch = s.targetPitch;
-    f.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
-    f.depth = depth ? s.depth : nullptr;
-    f.depthPitch = s.depthPitch;
-    f.zWrite = s.zWrite;
-    f.zFunc = s.zFunc;
+    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
     f.z = static_cast<std::uint32_t>(a.z);
-    f.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
-    f.alphaRef = s.alphaRef;
-    f.blend = s.blend;
     f.diffuse = (static_cast<std::uint32_t>(a.colour[0]) << 24) | (static_cast<std::uint32_t>(a.colour[1]) << 16) |
                 (static_cast<std::uint32_t>(a.colour[2]) << 8) | static_cast<std::uint32_t>(a.colour[3]);
     f.shaded = shaded;

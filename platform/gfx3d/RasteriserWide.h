@@ -18,9 +18,8 @@ struct PlaneTerms {
     std::int32_t d1, d2;
 };
 
-/// Everything one triangle's fill reads, checked by the caller to fit the
-/// loop's 32-bit lanes.
-struct Fill {
+/// Where a fill writes and the tests and blend on the way.
+struct FillOutput {
     std::uint8_t* target = nullptr;
     std::int32_t targetPitch = 0;
     /// Argb8888 keeps the blended alpha; Xrgb8888 reads it as opaque and stores 0.
@@ -33,6 +32,11 @@ struct Fill {
     /// Comparison function of the alpha test (kCmpAlways when off).
     std::uint32_t alphaFunc = 0, alphaRef = 0;
     bool blend = false;
+};
+
+/// Everything one triangle's fill reads, checked by the caller to fit the
+/// loop's 32-bit lanes.
+struct Fill : FillOutput {
     /// A 32-bit ARGB texture; its pitch counted in texels.
     const std::uint8_t* texels = nullptr;
     std::int32_t texelPitch = 0, width = 0, height = 0;
@@ -49,17 +53,9 @@ struct Fill {
 /// the rasteriser's sample cache): each row's covered run and its samples,
 /// in the order of the pixels, and for a colour that varies, each pixel's
 /// weights.
-struct SampledFill {
-    std::uint8_t* target = nullptr;
-    std::int32_t targetPitch = 0;
-    bool targetAlpha = false;
-    /// A Z24 buffer, or null without the depth test.
-    std::uint8_t* depth = nullptr;
-    std::int32_t depthPitch = 0;
-    bool zWrite = false;
-    std::uint32_t zFunc = 0, z = 0;
-    std::uint32_t alphaFunc = 0, alphaRef = 0;
-    bool blend = false;
+struct SampledFill : FillOutput {
+    /// The triangle's one depth.
+    std::uint32_t z = 0;
     /// The diffuse colour, argb, when it is one over the triangle.
     std::uint32_t diffuse = 0;
     /// Else its b, g, r, a planes (fitting 32-bit lanes) and the weights
