@@ -107,6 +107,10 @@ bool& savedGameStreaming() {
     return flag;
 }
 
+bool missionWrite(const EntityStream& s) {
+    return s.mode == EntityStream::Write && !savedGameStreaming() && !duplicating();
+}
+
 std::vector<Entity*>& writeChain() {
     static std::vector<Entity*> chain;
     return chain;

@@ -20,6 +20,7 @@
 class BIStream;
 class BOStream;
 class Entity;
+class EntityStream;
 
 namespace entityfiles {
 
@@ -32,6 +33,8 @@ bool& legacyRead();
 bool& duplicating();
 /// Set while a saved game is read or written: fields only saved games carry travel.
 bool& savedGameStreaming();
+/// The stream writes a mission's form of an entity: no saved game, no copy.
+bool missionWrite(const EntityStream& s);
 
 /// Sets a process-wide flag for a scope and restores it on every way out.
 class FlagScope {

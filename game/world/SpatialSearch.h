@@ -73,7 +73,9 @@ public:
 };
 
 /// The path planner's search around one node: which of the eight level
-/// neighbours, the step down and the step up are open, in one pass.
+/// neighbours, the step down and the step up are open, in one pass. The
+/// planner runs the same search kept in bit masks (`PathStepSearch`), which
+/// must answer every cell as this one does, a box per cell.
 class DirSearch : public MapSearch {
 public:
     struct DirCell {

@@ -18,22 +18,22 @@ void restamp(SurfaceState& s) {
     s.stamp = ++last;
 }
 
+/// Fills a rectangle inside the pixels with one value: one row built, then
+/// copied to every row.
+void fillArea(std::uint8_t* pixels, std::int32_t pitch, std::int32_t bytes, const Rect& r, std::uint32_t value) {
+    if (r.empty()) return;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(bytes));
+    for (std::int32_t x = 0; x < r.width(); ++x) detail::storePixel(line.data() + x * bytes, bytes, value);
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        std::memcpy(pixels + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(r.left) * bytes,
+                    line.data(), line.size());
+    }
+}
+
 /// Writes the pending fills, oldest first.
 void applyPendingFills(SurfaceState& s) {
-    if (s.pendingFills.empty()) return;
-    const std::int32_t bytes = bytesPerPixel(s.kind);
-    std::vector<std::uint8_t> line;
-    for (const SurfaceState::PendingFill& fill : s.pendingFills) {
-        const Rect& r = fill.rect;
-        // One row built, then copied to every row.
-        line.resize(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(bytes));
-        for (std::int32_t x = 0; x < r.width(); ++x) detail::storePixel(line.data() + x * bytes, bytes, fill.value);
-        for (std::int32_t y = r.top; y < r.bottom; ++y) {
-            std::memcpy(s.memory.data() + static_cast<std::size_t>(y) * s.desc.pitch +
-                            static_cast<std::size_t>(r.left) * bytes,
-                        line.data(), line.size());
-        }
-    }
+    for (const SurfaceState::PendingFill& fill : s.pendingFills)
+        fillArea(s.memory.data(), s.desc.pitch, bytesPerPixel(s.kind), fill.rect, fill.value);
     s.pendingFills.clear();
 }
 
@@ -174,16 +174,12 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
     const Rect area = intersect(wanted, clipAreaOf(t));
     const std::int32_t outBytes = bytesPerPixel(t.kind);
     std::uint8_t* outPixels = pixelsOf(t);
-    applyPendingFills(t);
-    restamp(t);
 
     if (flags & kBltColorFill) {
         if (area.empty()) return kOk;
-        for (std::int32_t y = area.top; y < area.bottom; ++y) {
-            std::uint8_t* row = outPixels + static_cast<std::size_t>(y) * t.desc.pitch;
-            for (std::int32_t x = area.left; x < area.right; ++x)
-                detail::storePixel(row + x * outBytes, outBytes, fillColour);
-        }
+        applyPendingFills(t);
+        restamp(t);
+        fillArea(outPixels, t.desc.pitch, outBytes, area, fillColour);
         markChanged(area);
         return kOk;
     }
@@ -197,6 +193,8 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
     const bool sameKind = s.kind == t.kind;
     if (!sameKind && (!isColourKind(s.kind) || !isColourKind(t.kind))) return kErrUnsupported;
     if (area.empty()) return kOk;
+    applyPendingFills(t);
+    restamp(t);
 
     // Read through a copy of the source rectangle so that overlapping blits within one surface are safe.
     const std::int32_t inBytes = bytesPerPixel(s.kind);

@@ -516,8 +516,7 @@ void attachDepth(raster::State& s, gfx::Surface* z, const std::uint8_t* bytes, c
             const float x = floatAt(at), y = floatAt(at + 4);
             // Vertices the draw refuses leave their primitives out.
             if (!(std::fabs(x) <= raster::kMaxCoordinate) || !(std::fabs(y) <= raster::kMaxCoordinate)) continue;
-            std::int64_t depth = raster::depthFromFloat(floatAt(at + 8));
-            if (s.depthKind == gfx::PixelKind::Z16) depth >>= 8;
+            const std::int64_t depth = raster::storedDepth(s.depthKind, raster::depthFromFloat(floatAt(at + 8)));
             if (!any) {
                 left = right = x;
                 top = bottom = y;
@@ -652,8 +651,7 @@ Result Device::clear(std::uint32_t count, const gfx::Rect* rects, std::uint32_t 
     // Depth clears wait until something needs the pixels: the next clear of
     // the same pixels, or a draw whose test the cleared depth decides, makes
     // the writing unneeded.
-    const auto depthValue =
-        static_cast<std::uint32_t>(s.depthKind == gfx::PixelKind::Z16 ? depth >> 8 : depth);
+    const auto depthValue = static_cast<std::uint32_t>(raster::storedDepth(s.depthKind, depth));
     auto one = [&](const gfx::Rect& wanted) {
         const gfx::Rect r{std::max(wanted.left, s.scissor.left), std::max(wanted.top, s.scissor.top),
                           std::min(wanted.right, s.scissor.right), std::min(wanted.bottom, s.scissor.bottom)};

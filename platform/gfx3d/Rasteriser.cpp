@@ -322,7 +322,7 @@ QEL_PIXEL void shade(const State& s, const Setup& setup, std::int32_t x, std::in
     if (s.depth != nullptr && s.zEnable) {
         const std::int32_t zBytes = gfx::bytesPerPixel(s.depthKind);
         zAt = s.depth + static_cast<std::size_t>(y) * s.depthPitch + static_cast<std::size_t>(x) * zBytes;
-        if (s.depthKind == gfx::PixelKind::Z16) z >>= 8;
+        z = storedDepth(s.depthKind, z);
         const std::int64_t stored = load(zAt, zBytes) & (s.depthKind == gfx::PixelKind::Z16 ? 0xFFFF : 0xFFFFFF);
         if (!compare(s.zFunc, z, stored)) return;
     }
@@ -1315,11 +1315,6 @@ void fillRect(std::uint8_t* base, std::int32_t pitch, const gfx::Rect& r, std::i
 
 void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {
     fillRect(s.target, s.targetPitch, r, gfx::bytesPerPixel(s.targetKind), gfx::packPixel(s.targetKind, argb));
-}
-
-void clearDepth(const State& s, const gfx::Rect& r, std::int64_t depth) {
-    const std::uint32_t value = static_cast<std::uint32_t>(s.depthKind == gfx::PixelKind::Z16 ? depth >> 8 : depth);
-    fillRect(s.depth, s.depthPitch, r, gfx::bytesPerPixel(s.depthKind), value);
 }
 
 }  // namespace platform::gfx3d::raster

@@ -94,8 +94,11 @@ void drawTriangle(const State& state, const Vertex& a, const Vertex& b, const Ve
 void drawLine(const State& state, const Vertex& a, const Vertex& b);
 void drawPoint(const State& state, const Vertex& a);
 
-/// Fills a rectangle (already inside the target) of the colour target or the depth buffer.
+/// Fills a rectangle (already inside the target) of the colour target.
 void clearColour(const State& state, const gfx::Rect& rect, std::uint32_t argb);
-void clearDepth(const State& state, const gfx::Rect& rect, std::int64_t depth);
+/// A 24-bit depth as a depth buffer of the kind holds it: Z16 keeps its top 16 bits.
+inline std::int64_t storedDepth(gfx::PixelKind kind, std::int64_t depth) {
+    return kind == gfx::PixelKind::Z16 ? depth >> 8 : depth;
+}
 
 }  // namespace platform::gfx3d::raster

@@ -277,11 +277,11 @@ void PathPlanner::releaseSearch() {
     pool.clear();
     closedNodes = 0;
     Shelf* spare = shelf();
-    if (pool.capacity() == 0 || pool.capacity() > kMaxShelvedNodes || spare == nullptr ||
-        spare->rooms.size() >= kMaxShelvedRooms) {
-        return;
+    if (pool.capacity() > 0 && pool.capacity() <= kMaxShelvedNodes && spare != nullptr &&
+        spare->rooms.size() < kMaxShelvedRooms) {
+        spare->rooms.push_back(SearchRoom{std::move(pool), std::move(nodeIndex), std::move(openList)});
     }
-    spare->rooms.push_back(SearchRoom{std::move(pool), std::move(nodeIndex), std::move(openList)});
+    // What was not shelved goes back to the heap.
     pool = PathNodePool();
     nodeIndex = PathNodeIndex();
     openList = PathOpenList();

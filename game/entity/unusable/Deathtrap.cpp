@@ -190,8 +190,7 @@ void Deathtrap::describeFields(EntityStream& s) {
     static const std::vector<String> none;
     const std::vector<String>& types = lists ? damageTypes() : none;
     const std::vector<String>& sounds = lists ? Switch::soundTypes() : none;
-    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
-                              !entityfiles::duplicating();
+    const bool missionWrite = entityfiles::missionWrite(s);
     // The bit the start set is no part of the mission: it is set again at every start.
     const std::uint16_t heldFlags = flags;
     if (missionWrite && hiddenByStart_ && !animated) flags = static_cast<std::uint16_t>(flags & ~TileFlag::kInvisible);

@@ -299,8 +299,7 @@ void Light::describeFields(EntityStream& s) {
     s.transferBool("Night Only", nightOnly, false, KindBool, 1);
     s.transferFloat("Radius (meters)", radius, 2.0f, KindFloat, 3);
     // A mission keeps the rate it was read with while the raise still stands.
-    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
-                              !entityfiles::duplicating();
+    const bool missionWrite = entityfiles::missionWrite(s);
     if (missionWrite && rateBeforeRaise_.has_value() && rate == kShortestRate) {
         std::int32_t asRead = *rateBeforeRaise_;
         s.transferInt("Rate of change (ms)", asRead, 0, KindInt, 3);

@@ -490,8 +490,7 @@ void Vehicle::describeFields(EntityStream& s) {
     s.beginSection("Speed and Gears");
     s.transferEntityPath("Required Repair Object", requiredRepairObject, 3);
     s.transferBool("Requires Repair Object", requiresRepairObject, false, KindBool, 3);
-    const bool missionWrite = s.mode == EntityStream::Write && !entityfiles::savedGameStreaming() &&
-                              !entityfiles::duplicating();
+    const bool missionWrite = entityfiles::missionWrite(s);
     if (missionWrite && !actionBeforeStart_.empty()) {
         String asRead = actionBeforeStart_;
         s.transferText("currentAction", asRead, "Parked", 0);
