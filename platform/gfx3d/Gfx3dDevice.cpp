@@ -548,6 +548,25 @@ struct Decoded {
     bool ok = false;
 };
 
+/// Strips and fans this short go to the rasteriser whole (a map tile's
+/// half is a strip of five), which may fill them as one shape.
+constexpr std::uint32_t kShapeVertices = 8;
+
+template <class Decode>
+void drawShape(const raster::State& s, std::uint32_t count, const Decode& decoded, bool fan) {
+    Decoded all[kShapeVertices];
+    for (std::uint32_t i = 0; i < count; ++i) all[i] = decoded(i);
+    raster::TriangleCorners triangles[kShapeVertices - 2];
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i + 2 < count; ++i) {
+        const Decoded& p = fan ? all[0] : all[i];
+        const Decoded& q = all[i + 1];
+        const Decoded& r = all[i + 2];
+        if (p.ok && q.ok && r.ok) triangles[n++] = {&p.vertex, &q.vertex, &r.vertex, !fan && (i & 1) != 0};
+    }
+    raster::drawTriangles(s, triangles, n);
+}
+
 /// Draws the primitives over vertex number k = index(i).
 template <class Index>
 Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
@@ -595,6 +614,10 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
             break;
         case kTriangleStrip: {
             if (count < 3) break;
+            if (count <= kShapeVertices) {
+                drawShape(s, count, decoded, false);
+                break;
+            }
             // The last three vertices, oldest first.
             Decoded window[3] = {decoded(0), decoded(1), {}};
             for (std::uint32_t i = 0; i + 2 < count; ++i) {
@@ -606,6 +629,10 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
         }
         case kTriangleFan: {
             if (count < 3) break;
+            if (count <= kShapeVertices) {
+                drawShape(s, count, decoded, true);
+                break;
+            }
             const Decoded hub = decoded(0);
             Decoded previous = decoded(1);
             for (std::uint32_t i = 1; i + 1 < count; ++i) {

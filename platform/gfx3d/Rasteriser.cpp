@@ -1199,6 +1199,290 @@ void fillFastForKinds(const State& s, const Setup& setup, const Triangle& t) {
     }
 }
 
+// ---- Kept samples of a whole primitive --------------------------------------------
+
+/// A strip's or fan's triangles are kept as one shape: a map tile's half is
+/// looked up once and filled with its rows whole, not in three pieces.
+constexpr std::size_t kMostShapeTriangles = 6;
+
+/// A triangle of a shape as drawTriangle prepares it: clockwise, neither
+/// culled nor empty, with its filter.
+struct ShapeTriangle {
+    const Vertex *a, *b, *c;
+    std::int64_t area2;
+    bool linear;
+};
+
+/// What a shape's samples depend on, in 32-bit words: the texture's
+/// content, size and addressing, the triangle count, each triangle's filter
+/// and corners as numbers of its distinct vertices, then every vertex's
+/// place from the box's first pixel and its texture coordinates. Places
+/// within a kept box and clamped coordinates fit the words.
+struct ShapeKey {
+    static constexpr std::size_t kMost = 8 + kMostShapeTriangles * (1 + 3 * 4);
+    std::int32_t words[kMost];
+    std::size_t size = 0;
+    void push(std::int64_t word) { words[size++] = static_cast<std::int32_t>(word); }
+};
+
+/// Kept shapes by key. A block holds the key's length and words, then
+/// whether the shape can be drawn from its samples (no pixel covered twice,
+/// every row's pixels in one run), the row and sample counts, three numbers
+/// per row as the triangles' blocks have them, and the argb samples.
+namespace shape {
+constexpr std::size_t kUsable = 0, kRowCount = 1, kSampleCount = 2, kRows = 3;
+inline std::size_t headerAt(const std::int32_t* b) { return 1 + static_cast<std::size_t>(b[0]); }
+}  // namespace shape
+
+class ShapeCache {
+public:
+    const std::int32_t* find(const ShapeKey& key, std::uint64_t hash) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = hash & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
+            if (slots_[i].hash == hash && same(slots_[i].data, key)) return slots_[i].data;
+        }
+        return nullptr;
+    }
+
+    /// As SampleCache::seenBefore: a shape drawn once is not kept.
+    bool seenBefore(std::uint64_t hash) {
+        std::uint64_t& seen = seen_[hash & (kSeen - 1)];
+        if (seen == hash) return true;
+        seen = hash;
+        return false;
+    }
+
+    /// Keeps a block whose key is not kept yet.
+    const std::int32_t* keep(std::vector<std::int32_t> block, std::uint64_t hash) {
+        if (kept_ + block.size() > kMostKeptWords) clear();
+        kept_ += block.size();
+        blocks_.push_back(std::move(block));
+        if (2 * blocks_.size() > slots_.size()) {
+            std::vector<Slot> old = std::move(slots_);
+            slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+            for (const Slot& slot : old) {
+                if (slot.data != nullptr) place(slot);
+            }
+        }
+        place({hash, blocks_.back().data()});
+        return blocks_.back().data();
+    }
+
+    void clear() {
+        slots_.clear();
+        blocks_.clear();
+        kept_ = 0;
+    }
+
+    void reset() {
+        clear();
+        std::fill(seen_.begin(), seen_.end(), 0);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        const std::int32_t* data = nullptr;
+    };
+    static bool same(const std::int32_t* data, const ShapeKey& key) {
+        if (static_cast<std::size_t>(data[0]) != key.size) return false;
+        std::int32_t differ = 0;
+        for (std::size_t i = 0; i < key.size; ++i) differ |= data[1 + i] ^ key.words[i];
+        return differ == 0;
+    }
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(const Slot& slot) {
+        std::size_t i = slot.hash & mask();
+        while (slots_[i].data != nullptr) i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+
+    static constexpr std::size_t kSeen = 4096;
+    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeen, 0);
+    std::vector<Slot> slots_;
+    std::vector<std::vector<std::int32_t>> blocks_;
+    std::size_t kept_ = 0;
+};
+
+ShapeCache& shapeCache() {
+    static ShapeCache cache;
+    return cache;
+}
+
+std::uint64_t hashWords(const ShapeKey& key) {
+    std::uint64_t h = key.size, k = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < key.size; ++i) {
+        h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.words[i])) * k;
+        k += 0x632BE59BD9B4E019ull;
+    }
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+/// The block for a shape: every triangle's reference samples over the box
+/// from (left, top), in the triangles' order, then the rows.
+std::vector<std::int32_t> takeShapeSamples(const ShapeKey& key, const Stage& stage,
+                                           const ShapeTriangle* triangles, std::size_t count, std::int64_t left,
+                                           std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    using K = Kinds<gfx::PixelKind::Argb8888, gfx::PixelKind::Argb8888, true>;
+    const std::int64_t width = right - left + 1, height = bottom - top + 1;
+    const auto pixels = static_cast<std::size_t>(width * height);
+    std::vector<std::int8_t> owner(pixels, -1);
+    std::vector<std::uint32_t> texels(pixels);
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    bool usable = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ShapeTriangle& p = triangles[i];
+        const Vertex &a = *p.a, &b = *p.b, &c = *p.c;
+        auto makeEdge = [&](const Vertex& from, const Vertex& to) {
+            const std::int64_t dx = to.x - from.x, dy = to.y - from.y;
+            const std::int64_t px = left << kSubPixelBits, py = top << kSubPixelBits;
+            return Edge{-dy * kSubPixel, dx * kSubPixel, dx * (py - from.y) - dy * (px - from.x), isTopLeft(dx, dy)};
+        };
+        const Triangle t{&a, &b, &c, p.area2, left, right, top, bottom, makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
+        const Plane u(a.u[set], b.u[set], c.u[set]), v(a.v[set], b.v[set], c.v[set]);
+        for (std::int64_t row = 0; row < height; ++row) {
+            std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
+                         w2 = t.e01.atStart + t.e01.stepY * row;
+            for (std::int64_t x = 0; x < width; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
+                if (!covers(t, w0, w1, w2)) continue;
+                const auto at = static_cast<std::size_t>(row * width + x);
+                // A pixel drawn twice would show both draws, not one sample.
+                if (owner[at] >= 0) usable = false;
+                owner[at] = static_cast<std::int8_t>(i);
+                const std::int64_t k1 = (w1 << kWeightBits) / p.area2, k2 = (w2 << kWeightBits) / p.area2;
+                const Colour texel = sample<K>(stage, p.linear, u.at(k1, k2), v.at(k1, k2));
+                texels[at] = (static_cast<std::uint32_t>(texel.a) << 24) |
+                             (static_cast<std::uint32_t>(texel.r) << 16) |
+                             (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b);
+            }
+        }
+    }
+    std::vector<std::int32_t> rows, samples;
+    for (std::int64_t row = 0; row < height && usable; ++row) {
+        std::int32_t first = 0, last = -1;
+        const auto offset = static_cast<std::int32_t>(samples.size());
+        for (std::int64_t x = 0; x < width; ++x) {
+            const auto at = static_cast<std::size_t>(row * width + x);
+            if (owner[at] < 0) continue;
+            // The fill draws one run per row: a gap would be drawn over.
+            if (last >= first && last != x - 1) usable = false;
+            if (last < first) first = static_cast<std::int32_t>(x);
+            last = static_cast<std::int32_t>(x);
+            samples.push_back(static_cast<std::int32_t>(texels[at]));
+        }
+        rows.insert(rows.end(), {first, last, offset});
+    }
+    std::vector<std::int32_t> out;
+    out.reserve(1 + key.size + shape::kRows + (usable ? rows.size() + samples.size() : 0));
+    out.push_back(static_cast<std::int32_t>(key.size));
+    out.insert(out.end(), key.words, key.words + key.size);
+    out.insert(out.end(), {usable ? 1 : 0, usable ? static_cast<std::int32_t>(rows.size() / 3) : 0,
+                           usable ? static_cast<std::int32_t>(samples.size()) : 0});
+    if (usable) {
+        out.insert(out.end(), rows.begin(), rows.end());
+        out.insert(out.end(), samples.begin(), samples.end());
+    }
+    return out;
+}
+
+/// Draws the triangles (at least two) of one colour and depth as one shape
+/// from kept samples, taking them when the shape was seen before; false
+/// leaves them to drawTriangle one by one.
+bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::size_t count) {
+    if (!fastFill || !spanEnabled || !wideEnabled || !sampleCacheEnabled || !wide::available()) return false;
+    if (s.targetKind != gfx::PixelKind::Xrgb8888 && s.targetKind != gfx::PixelKind::Argb8888) return false;
+    if (sharedTextureKind(s) != gfx::PixelKind::Argb8888 || !spanShadeable(s)) return false;
+    const Stage& stage = s.stages[0];
+    const Texture& tex = stage.texture;
+    if (tex.stamp == 0 || tex.width <= 0 || tex.height <= 0) return false;
+    const Vertex& first = *triangles[0].a;
+    for (const std::int64_t channel : first.colour) {
+        if (channel < 0 || channel > 255) return false;
+    }
+    const bool depth = s.depth != nullptr && s.zEnable;
+    if (depth && (s.depthKind != gfx::PixelKind::Z24 || first.z < 0 || first.z > 0xFFFFFF)) return false;
+    std::int64_t minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const Vertex* v : {triangles[i].a, triangles[i].b, triangles[i].c}) {
+            if (!std::equal(std::begin(v->colour), std::end(v->colour), std::begin(first.colour))) return false;
+            if (depth && v->z != first.z) return false;
+            if (!fitsInt32(v->u[std::min<std::uint32_t>(stage.texCoordIndex, 1)]) ||
+                !fitsInt32(v->v[std::min<std::uint32_t>(stage.texCoordIndex, 1)]))
+                return false;
+            minX = std::min(minX, v->x);
+            maxX = std::max(maxX, v->x);
+            minY = std::min(minY, v->y);
+            maxY = std::max(maxY, v->y);
+        }
+    }
+    const std::int64_t left = (minX + 15) >> kSubPixelBits, right = maxX >> kSubPixelBits;
+    const std::int64_t top = (minY + 15) >> kSubPixelBits, bottom = maxY >> kSubPixelBits;
+    if (left > right || top > bottom || (right - left + 1) * (bottom - top + 1) > kMostSampledPixels) return false;
+
+    const std::uint32_t set = std::min<std::uint32_t>(stage.texCoordIndex, 1);
+    ShapeKey key;
+    key.push(static_cast<std::int64_t>(tex.stamp & 0xFFFFFFFFu));
+    key.push(static_cast<std::int64_t>(tex.stamp >> 32));
+    key.push(tex.width);
+    key.push(tex.height);
+    key.push(tex.pitch);
+    key.push(stage.addressU);
+    key.push(stage.addressV);
+    key.push(static_cast<std::int64_t>(count));
+    // Strips and fans share most vertices: each is named once.
+    const Vertex* vertices[3 * kMostShapeTriangles];
+    std::size_t distinct = 0;
+    const auto number = [&](const Vertex* v) {
+        std::size_t i = 0;
+        while (i < distinct && vertices[i] != v) ++i;
+        if (i == distinct) vertices[distinct++] = v;
+        return static_cast<std::int64_t>(i);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        key.push(number(triangles[i].a) | (number(triangles[i].b) << 5) | (number(triangles[i].c) << 10) |
+                 (triangles[i].linear ? 1 << 15 : 0));
+    }
+    for (std::size_t i = 0; i < distinct; ++i) {
+        key.push(vertices[i]->x - (left << kSubPixelBits));
+        key.push(vertices[i]->y - (top << kSubPixelBits));
+        key.push(vertices[i]->u[set]);
+        key.push(vertices[i]->v[set]);
+    }
+    ShapeCache& cache = shapeCache();
+    const std::uint64_t hash = hashWords(key);
+    const std::int32_t* kept = cache.find(key, hash);
+    if (kept == nullptr) {
+        if (!cache.seenBefore(hash)) return false;
+        kept = cache.keep(takeShapeSamples(key, stage, triangles, count, left, top, right, bottom), hash);
+    }
+    const std::int32_t* header = kept + shape::headerAt(kept);
+    if (header[shape::kUsable] == 0) return false;
+    const std::int64_t x0 = std::max<std::int64_t>(left, s.scissor.left);
+    const std::int64_t x1 = std::min<std::int64_t>(right, s.scissor.right - 1);
+    const std::int64_t y0 = std::max<std::int64_t>(top, s.scissor.top);
+    const std::int64_t y1 = std::min<std::int64_t>(bottom, s.scissor.bottom - 1);
+    if (x0 > x1 || y0 > y1) return true;
+    wide::SampledFill f;
+    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    f.z = static_cast<std::uint32_t>(first.z);
+    f.diffuse = (static_cast<std::uint32_t>(first.colour[0]) << 24) |
+                (static_cast<std::uint32_t>(first.colour[1]) << 16) |
+                (static_cast<std::uint32_t>(first.colour[2]) << 8) | static_cast<std::uint32_t>(first.colour[3]);
+    f.shaded = false;
+    f.rows = header + shape::kRows;
+    f.samples = reinterpret_cast<const std::uint32_t*>(header + shape::kRows + 3 * header[shape::kRowCount]);
+    f.x0 = x0;
+    f.x1 = x1;
+    f.y0 = y0;
+    f.y1 = y1;
+    f.originX = left;
+    f.originY = top;
+    wide::fillSampled(f);
+    return true;
+}
+
 }  // namespace
 
 void setFastFill(bool on) { fastFill = on; }
@@ -1215,7 +1499,10 @@ void setWidestFill(bool on) { wide::setWidest(on); }
 
 void setSampleCache(bool on) { sampleCacheEnabled = on; }
 
-void clearSampleCache() { sampleCache().reset(); }
+void clearSampleCache() {
+    sampleCache().reset();
+    shapeCache().reset();
+}
 
 bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 
@@ -1258,6 +1545,31 @@ void drawTriangle(const State& s, const Vertex& a, const Vertex& b0, const Verte
         fillFastForKinds(s, setup, t);
     } else {
         fillPlain(s, setup, t);
+    }
+}
+
+void drawTriangles(const State& s, const TriangleCorners* triangles, std::size_t count) {
+    ShapeTriangle shape[kMostShapeTriangles];
+    std::size_t drawn = 0;
+    const bool whole = count <= kMostShapeTriangles && s.activeStages == 1;
+    for (std::size_t i = 0; i < count && whole; ++i) {
+        // As drawTriangle prepares them: empty and culled ones draw nothing.
+        const Vertex& a = *triangles[i].a;
+        const Vertex* b = triangles[i].b;
+        const Vertex* c = triangles[i].c;
+        std::int64_t area2 = (b->x - a.x) * (c->y - a.y) - (b->y - a.y) * (c->x - a.x);
+        if (area2 == 0) continue;
+        const bool clockwise = (area2 > 0) != triangles[i].odd;
+        if ((s.cullMode == kCullCW && clockwise) || (s.cullMode == kCullCCW && !clockwise)) continue;
+        if (area2 < 0) {
+            std::swap(b, c);
+            area2 = -area2;
+        }
+        shape[drawn++] = {&a, b, c, area2, chooseFilters(s, a, *b, *c, area2).linear[0]};
+    }
+    if (whole && drawn >= 2 && fillShapeFromSamples(s, shape, drawn)) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        drawTriangle(s, *triangles[i].a, *triangles[i].b, *triangles[i].c, triangles[i].odd);
     }
 }
 

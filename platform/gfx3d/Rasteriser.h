@@ -2,6 +2,7 @@
 // The software rasteriser behind the 3D device: one snapshot of the device
 // state per draw call, and triangles, lines and points drawn through it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gfx/Gfx.h"
@@ -91,6 +92,15 @@ std::int64_t depthFromFloat(float z);
 
 /// odd: the triangle is an odd member of a strip (its winding is reversed).
 void drawTriangle(const State& state, const Vertex& a, const Vertex& b, const Vertex& c, bool odd);
+/// One triangle of a primitive as drawTriangle takes it.
+struct TriangleCorners {
+    const Vertex *a, *b, *c;
+    bool odd;
+};
+/// Draws the triangles in order: the same bytes as drawTriangle on each.
+/// A strip's or fan's few triangles of one colour and depth may be kept
+/// and filled as one shape (see setSampleCache).
+void drawTriangles(const State& state, const TriangleCorners* triangles, std::size_t count);
 void drawLine(const State& state, const Vertex& a, const Vertex& b);
 void drawPoint(const State& state, const Vertex& a);
 

@@ -582,6 +582,165 @@ TEST(RasteriserFillTest, keptSamplesDrawAsTheReferenceWhereverTheShapeLands) {
     raster::clearSampleCache();
 }
 
+TEST(RasteriserFillTest, wholePrimitivesDrawAsTheirTrianglesOneByOne) {
+    // Strips and fans drawn whole, against the reference drawing their
+    // triangles one by one: rectangles cut as a map tile's half is, convex
+    // fans as clipping leaves them, and any corners at all (triangles that
+    // overlap, rows with gaps), in one colour and depth or not, drawn at
+    // several whole-pixel places in and across the scissor's edges.
+    if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
+    Random r(5151);
+    for (int round = 0; round < 500; ++round) {
+        raster::setWidestFill(round % 2 == 0);
+        raster::State s;
+        s.targetKind = r.below(2) == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
+        s.targetPitch = kSide * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kSide);
+        for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+        s.depthKind = r.below(8) == 0 ? PixelKind::Z16 : PixelKind::Z24;
+        s.depthPitch = kSide * 4;
+        std::vector<std::uint8_t> depthStart(static_cast<std::size_t>(s.depthPitch) * kSide);
+        for (std::uint8_t& b : depthStart) b = static_cast<std::uint8_t>(r.next());
+        s.scissor = {static_cast<std::int32_t>(r.below(8)), static_cast<std::int32_t>(r.below(8)),
+                     kSide - static_cast<std::int32_t>(r.below(8)), kSide - static_cast<std::int32_t>(r.below(8))};
+
+        TextureBytes texture;
+        s.activeStages = 1;
+        raster::Stage& st = s.stages[0];
+        st.hasTexture = true;
+        st.texture.kind = r.below(10) == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
+        st.texture.width = static_cast<std::int32_t>(r.below(2) == 0 ? 1u << r.below(7) : 1 + r.below(50));
+        st.texture.height = static_cast<std::int32_t>(r.below(2) == 0 ? 1u << r.below(7) : 1 + r.below(50));
+        st.texture.pitch = st.texture.width * 4 + static_cast<std::int32_t>(r.below(3)) * 4;
+        texture.bytes.resize(static_cast<std::size_t>(st.texture.pitch) * static_cast<std::size_t>(st.texture.height));
+        for (std::size_t i = 0; i < texture.bytes.size(); ++i) {
+            const std::uint32_t roll = r.next();
+            texture.bytes[i] =
+                static_cast<std::uint8_t>(i % 4 == 3 && roll % 3 != 0 ? (roll % 2 == 0 ? 0 : 255) : roll);
+        }
+        st.texture.pixels = texture.bytes.data();
+        st.texture.stamp = static_cast<std::uint64_t>(round) + 1;
+        st.colorOp = st.alphaOp = g3::kTopModulate;
+        st.colorArg1 = st.alphaArg1 = r.below(2) == 0 ? g3::kTaTexture : g3::kTaDiffuse;
+        st.colorArg2 = st.alphaArg2 = st.colorArg1 == g3::kTaTexture ? g3::kTaDiffuse : g3::kTaTexture;
+        if (r.below(20) == 0) st.colorOp = g3::kTopAdd;
+        st.texCoordIndex = r.below(3);
+        st.addressU = pick(r, {g3::kAddressWrap, g3::kAddressWrap, g3::kAddressClamp, g3::kAddressMirror});
+        st.addressV = pick(r, {g3::kAddressWrap, g3::kAddressWrap, g3::kAddressClamp, g3::kAddressMirror});
+        st.magFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear, g3::kFilterLinear});
+        st.minFilter = pick(r, {g3::kFilterPoint, g3::kFilterLinear});
+        s.zEnable = r.below(2) == 0;
+        s.zWrite = r.below(2) == 0;
+        s.zFunc = 1 + r.below(8);
+        s.alphaTest = r.below(2) == 0;
+        s.alphaFunc = 1 + r.below(8);
+        s.alphaRef = r.below(256);
+        s.blend = r.below(4) != 0;
+        s.srcBlend = g3::kBlendSrcAlpha;
+        s.destBlend = g3::kBlendInvSrcAlpha;
+        s.flat = r.below(4) == 0;
+        s.cullMode = pick(r, {g3::kCullNone, g3::kCullNone, g3::kCullCW, g3::kCullCCW});
+
+        // The shape's corners: a rectangle's strip of five, a convex fan, a
+        // chevron (two triangles side by side, a gap between them along the
+        // rows above its dent), or anywhere.
+        std::vector<raster::Vertex> corners;
+        const std::uint32_t kind = r.below(4);
+        const bool fan = kind == 1 || (kind >= 2 && r.below(2) == 0);
+        const std::int64_t x0 = r.between(-4 * 16, 20 * 16), y0 = r.between(-4 * 16, 20 * 16);
+        const std::int64_t w = r.between(16, 30 * 16), h = r.between(16, 40 * 16);
+        if (kind == 0) {
+            const bool leftHalf = r.below(2) == 0;
+            const std::int64_t edge = leftHalf ? x0 : x0 + w;
+            const std::int64_t points[5][2] = {
+                {edge, y0}, {x0 + w / 2, y0}, {edge, y0 + h / 2}, {x0 + w / 2, y0 + h}, {edge, y0 + h}};
+            for (const auto& p : points) {
+                raster::Vertex v = randomVertex(r, 24);
+                v.x = p[0];
+                v.y = p[1];
+                corners.push_back(v);
+            }
+        } else if (kind == 1) {
+            // Points around an ellipse, in order: a convex polygon.
+            const int n = 3 + static_cast<int>(r.below(6));
+            double angle = r.below(100) / 100.0;
+            for (int i = 0; i < n; ++i) {
+                angle += (0.3 + r.below(100) / 100.0) * 6.2831853 / n;
+                raster::Vertex v = randomVertex(r, 24);
+                v.x = x0 + w / 2 + static_cast<std::int64_t>(std::cos(angle) * static_cast<double>(w / 2));
+                v.y = y0 + h / 2 + static_cast<std::int64_t>(std::sin(angle) * static_cast<double>(h / 2));
+                corners.push_back(v);
+            }
+        } else if (kind == 2) {
+            const std::int64_t dent = y0 + r.between(h / 4, 3 * h / 4);
+            const std::int64_t points[4][2] = {{x0 + w / 2, y0 + h}, {x0, y0}, {x0 + w / 2, dent}, {x0 + w, y0}};
+            // A strip takes them as left, hub, dent, right.
+            const int order[4] = {fan ? 0 : 1, fan ? 1 : 0, 2, 3};
+            for (const int i : order) {
+                raster::Vertex v = randomVertex(r, 24);
+                v.x = points[i][0];
+                v.y = points[i][1];
+                corners.push_back(v);
+            }
+        } else {
+            const std::uint32_t n = 3 + r.below(7);
+            for (std::uint32_t i = 0; i < n; ++i) corners.push_back(randomVertex(r, 24));
+        }
+        const bool white = r.below(2) == 0, oneColour = r.below(8) != 0;
+        const double texelsPerPixel = r.below(3) == 0 ? 0.5 + r.below(100) / 50.0 : 1.0;
+        for (raster::Vertex& v : corners) {
+            if (oneColour) std::copy(std::begin(corners[0].colour), std::end(corners[0].colour), v.colour);
+            if (white && r.below(20) != 0) std::fill(std::begin(v.colour), std::end(v.colour), 255);
+            if (r.below(20) != 0) v.z = corners[0].z;
+            if (r.below(4) != 0) {
+                // Near a texel per pixel, as a map tile has them.
+                v.u[0] = v.u[1] =
+                    static_cast<std::int64_t>(static_cast<double>(v.x << 12) * texelsPerPixel) / st.texture.width +
+                    r.between(-4096, 4096);
+                v.v[0] = v.v[1] =
+                    static_cast<std::int64_t>(static_cast<double>(v.y << 12) * texelsPerPixel) / st.texture.height +
+                    r.between(-4096, 4096);
+            }
+        }
+        raster::clearSampleCache();
+        for (int place = 0; place < 4; ++place) {
+            const std::int64_t dx = place == 0 ? 0 : r.between(-20, 30), dy = place == 0 ? 0 : r.between(-20, 30);
+            std::vector<raster::Vertex> moved = corners;
+            for (raster::Vertex& p : moved) {
+                p.x += dx * 16;
+                p.y += dy * 16;
+            }
+            // The other filter now: samples kept for one are not the other's.
+            if (place == 3) {
+                st.magFilter = st.magFilter == g3::kFilterLinear ? g3::kFilterPoint : g3::kFilterLinear;
+                st.minFilter = st.minFilter == g3::kFilterLinear ? g3::kFilterPoint : g3::kFilterLinear;
+            }
+            std::vector<raster::TriangleCorners> triangles;
+            for (std::size_t i = 0; i + 2 < moved.size(); ++i) {
+                if (fan) {
+                    triangles.push_back({&moved[0], &moved[i + 1], &moved[i + 2], false});
+                } else {
+                    triangles.push_back({&moved[i], &moved[i + 1], &moved[i + 2], i % 2 == 1});
+                }
+            }
+            std::vector<std::uint8_t> plainColour = start, plainDepth = depthStart;
+            raster::setFastFill(false);
+            s.target = plainColour.data();
+            s.depth = plainDepth.data();
+            for (const raster::TriangleCorners& t : triangles) raster::drawTriangle(s, *t.a, *t.b, *t.c, t.odd);
+            raster::setFastFill(true);
+            std::vector<std::uint8_t> colour = start, depth = depthStart;
+            s.target = colour.data();
+            s.depth = depth.data();
+            raster::drawTriangles(s, triangles.data(), triangles.size());
+            ASSERT_EQ(colour, plainColour) << "round " << round << " place " << place;
+            ASSERT_EQ(depth, plainDepth) << "round " << round << " place " << place;
+        }
+    }
+    raster::setWidestFill(true);
+    raster::clearSampleCache();
+}
+
 TEST(RasteriserFillTest, depthFromFloatRoundsAsTheFloorOfTheScaledDepth) {
     // The plain formula: clamp to 0..1, scale to 24 bits, floor of half up.
     const auto reference = [](float z) {
