@@ -375,6 +375,11 @@ Setup chooseFilters(const State& s, const Vertex& a, const Vertex& b, const Vert
     for (int i = 0; i < s.activeStages; ++i) {
         const Stage& st = s.stages[i];
         if (!st.hasTexture) continue;
+        // One filter either way: the areas need not be compared.
+        if (st.minFilter == st.magFilter) {
+            setup.linear[i] = st.magFilter == kFilterLinear;
+            continue;
+        }
         const std::uint32_t set = std::min<std::uint32_t>(st.texCoordIndex, 1);
         const double du1 = static_cast<double>(b.u[set] - a.u[set]), dv1 = static_cast<double>(b.v[set] - a.v[set]);
         const double du2 = static_cast<double>(c.u[set] - a.u[set]), dv2 = static_cast<double>(c.v[set] - a.v[set]);
@@ -1206,7 +1211,7 @@ void fillFastForKinds(const State& s, const Setup& setup, const Triangle& t) {
 constexpr std::size_t kMostShapeTriangles = 6;
 
 /// A triangle of a shape as drawTriangle prepares it: clockwise, neither
-/// culled nor empty, with its filter.
+/// culled nor empty; its filter is chosen when its samples are taken.
 struct ShapeTriangle {
     const Vertex *a, *b, *c;
     std::int64_t area2;
@@ -1214,12 +1219,13 @@ struct ShapeTriangle {
 };
 
 /// What a shape's samples depend on, in 32-bit words: the texture's
-/// content, size and addressing, the triangle count, each triangle's filter
-/// and corners as numbers of its distinct vertices, then every vertex's
+/// content, size and addressing, the filters (which of them a triangle
+/// takes follows from the rest), the triangle count, each triangle's
+/// corners as numbers of its distinct vertices, then every vertex's
 /// place from the box's first pixel and its texture coordinates. Places
 /// within a kept box and clamped coordinates fit the words.
 struct ShapeKey {
-    static constexpr std::size_t kMost = 8 + kMostShapeTriangles * (1 + 3 * 4);
+    static constexpr std::size_t kMost = 10 + kMostShapeTriangles * (1 + 3 * 4);
     std::int32_t words[kMost];
     std::size_t size = 0;
     void push(std::int64_t word) { words[size++] = static_cast<std::int32_t>(word); }
@@ -1430,6 +1436,8 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     key.push(tex.pitch);
     key.push(stage.addressU);
     key.push(stage.addressV);
+    key.push(stage.minFilter);
+    key.push(stage.magFilter);
     key.push(static_cast<std::int64_t>(count));
     // Strips and fans share most vertices: each is named once.
     const Vertex* vertices[3 * kMostShapeTriangles];
@@ -1441,8 +1449,7 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
         return static_cast<std::int64_t>(i);
     };
     for (std::size_t i = 0; i < count; ++i) {
-        key.push(number(triangles[i].a) | (number(triangles[i].b) << 5) | (number(triangles[i].c) << 10) |
-                 (triangles[i].linear ? 1 << 15 : 0));
+        key.push(number(triangles[i].a) | (number(triangles[i].b) << 5) | (number(triangles[i].c) << 10));
     }
     for (std::size_t i = 0; i < distinct; ++i) {
         key.push(vertices[i]->x - (left << kSubPixelBits));
@@ -1455,7 +1462,13 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     const std::int32_t* kept = cache.find(key, hash);
     if (kept == nullptr) {
         if (!cache.seenBefore(hash)) return false;
-        kept = cache.keep(takeShapeSamples(key, stage, triangles, count, left, top, right, bottom), hash);
+        ShapeTriangle filtered[kMostShapeTriangles];
+        for (std::size_t i = 0; i < count; ++i) {
+            const ShapeTriangle& t = triangles[i];
+            filtered[i] = t;
+            filtered[i].linear = chooseFilters(s, *t.a, *t.b, *t.c, t.area2).linear[0];
+        }
+        kept = cache.keep(takeShapeSamples(key, stage, filtered, count, left, top, right, bottom), hash);
     }
     const std::int32_t* header = kept + shape::headerAt(kept);
     if (header[shape::kUsable] == 0) return false;
@@ -1565,7 +1578,7 @@ void drawTriangles(const State& s, const TriangleCorners* triangles, std::size_t
             std::swap(b, c);
             area2 = -area2;
         }
-        shape[drawn++] = {&a, b, c, area2, chooseFilters(s, a, *b, *c, area2).linear[0]};
+        shape[drawn++] = {&a, b, c, area2, false};
     }
     if (whole && drawn >= 2 && fillShapeFromSamples(s, shape, drawn)) return;
     for (std::size_t i = 0; i < count; ++i) {

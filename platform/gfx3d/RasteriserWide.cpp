@@ -1067,6 +1067,12 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
         const int* k2At = Shade == kShaded ? f.k2 + start : nullptr;
         int* at = reinterpret_cast<int*>(f.target + static_cast<std::size_t>(y) * f.targetPitch +
                                          static_cast<std::size_t>(first) * 4);
+        // Rows lie a pitch apart, too far for the processor's own fetching:
+        // ask now for the target two rows down, which blending there reads.
+        const std::uintptr_t ahead =
+            reinterpret_cast<std::uintptr_t>(at) + 2 * static_cast<std::uintptr_t>(f.targetPitch);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<std::uintptr_t>(4 * (last - first))), 1);
         int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
                                                   static_cast<std::size_t>(first) * 4)
                          : nullptr;
