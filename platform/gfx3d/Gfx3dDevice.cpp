@@ -18,6 +18,10 @@ struct DeviceState {
     std::array<std::uint32_t, kRenderStateCount> renderStates{};
     std::array<std::array<std::uint32_t, kStageStateCount>, kStageCount> stageStates{};
     std::array<std::shared_ptr<gfx::Surface>, kStageCount> textures;
+    /// Counts the changes of the states and textures: a run of draws under
+    /// unchanged state checks it once.
+    std::uint64_t changes = 1, checkedAt = 0;
+    bool implemented = false;
     bool tracing = false;
     std::vector<std::string> trace;
 };
@@ -378,6 +382,7 @@ Result Device::setRenderState(std::uint32_t state, std::uint32_t value) {
     record(*state_, "setRenderState %u %u", state, value);
     if (state >= kRenderStateCount) return gfx::kErrInvalidParams;
     state_->renderStates[state] = value;
+    ++state_->changes;
     return gfx::kOk;
 }
 
@@ -389,6 +394,7 @@ Result Device::setTextureStageState(std::uint32_t stage, std::uint32_t state, st
     record(*state_, "setTextureStageState %u %u %u", stage, state, value);
     if (stage >= kStageCount || state >= kStageStateCount) return gfx::kErrInvalidParams;
     state_->stageStates[stage][state] = value;
+    ++state_->changes;
     return gfx::kOk;
 }
 
@@ -399,6 +405,8 @@ std::uint32_t Device::textureStageState(std::uint32_t stage, std::uint32_t state
 Result Device::setTexture(std::uint32_t stage, const std::shared_ptr<gfx::Surface>& texture) {
     record(*state_, "setTexture %u %s", stage, texture ? "texture" : "null");
     if (stage >= kStageCount) return gfx::kErrInvalidParams;
+    // A surface's pixel kind is fixed: the same one again changes nothing checked.
+    if (state_->textures[stage] != texture) ++state_->changes;
     state_->textures[stage] = texture;
     return gfx::kOk;
 }
@@ -575,7 +583,11 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
     if (!layoutOf(fvf, layout)) return kErrInvalidVertexFormat;
     if (!d.inScene) return kErrSceneNotInScene;
     if (vertices == nullptr && count > 0) return gfx::kErrInvalidParams;
-    if (unimplementedState(d) != nullptr) return kErrUnsupportedState;
+    if (d.checkedAt != d.changes) {
+        d.implemented = unimplementedState(d) == nullptr;
+        d.checkedAt = d.changes;
+    }
+    if (!d.implemented) return kErrUnsupportedState;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (index(i) >= vertexCount) return kErrInvalidIndex;
     }

@@ -1519,12 +1519,6 @@ void clearSampleCache() {
 
 bool widestFillAvailable() { return wide::available() && wide::widestAvailable(); }
 
-std::int64_t depthFromFloat(float z) {
-    const double clamped = z >= 0.0f ? std::min(static_cast<double>(z), 1.0) : 0.0;
-    // At least 0.5: truncation is the floor, without a library call per vertex.
-    return static_cast<std::int64_t>(clamped * 16777215.0 + 0.5);
-}
-
 void drawTriangle(const State& s, const Vertex& a, const Vertex& b0, const Vertex& c0, bool odd) {
     std::int64_t area2 = (b0.x - a.x) * (c0.y - a.y) - (b0.y - a.y) * (c0.x - a.x);
     if (area2 == 0) return;

@@ -87,8 +87,13 @@ void setSampleCache(bool on);
 /// Forgets every kept sample and every shape seen.
 void clearSampleCache();
 
-/// 24-bit depth from a float depth (clamped to 0..1).
-std::int64_t depthFromFloat(float z);
+/// 24-bit depth from a float depth (clamped to 0..1). Inline: the device
+/// converts every vertex it draws.
+inline std::int64_t depthFromFloat(float z) {
+    const double clamped = z >= 0.0f ? (static_cast<double>(z) < 1.0 ? static_cast<double>(z) : 1.0) : 0.0;
+    // At least 0.5: truncation is the floor, without a library call per vertex.
+    return static_cast<std::int64_t>(clamped * 16777215.0 + 0.5);
+}
 
 /// odd: the triangle is an odd member of a strip (its winding is reversed).
 void drawTriangle(const State& state, const Vertex& a, const Vertex& b, const Vertex& c, bool odd);

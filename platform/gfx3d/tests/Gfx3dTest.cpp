@@ -264,6 +264,93 @@ TEST_F(Gfx3dTest, stripsAndFansDrawWhatTheirTrianglesDrawOneByOne) {
     }
 }
 
+TEST_F(Gfx3dTest, texturedStripsAndFansDrawnAgainLeaveWhatTheirTrianglesLeave) {
+    // Map tiles' halves: strips of five over a texture with see-through
+    // texels, blended, alpha-tested, over a cleared depth, drawn again and
+    // again (their samples kept after the first) at places in and across the
+    // target's edges, and fans of their corners; each must leave what its
+    // triangles drawn one at a time leave.
+    std::uint32_t seed = 4242;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    constexpr std::int32_t kWidth = 10, kHeight = 12;
+    std::vector<std::uint32_t> texels(kWidth * kHeight);
+    for (std::uint32_t& t : texels) {
+        const std::uint32_t alpha = next() % 3 == 0 ? 0 : next() % 2 == 0 ? 255 : next() & 0xFF;
+        t = (alpha << 24) | (next() & 0xFFFFFF);
+    }
+    const std::shared_ptr<gfx::Surface> texture = makeTexture(kWidth, kHeight, texels);
+    device->setRenderState(g3::kRsZEnable, 1);
+    device->setRenderState(g3::kRsZFunc, g3::kCmpLess);
+    device->setRenderState(g3::kRsZWriteEnable, 0);
+    device->setRenderState(g3::kRsAlphaBlendEnable, 1);
+    device->setRenderState(g3::kRsSrcBlend, g3::kBlendSrcAlpha);
+    device->setRenderState(g3::kRsDestBlend, g3::kBlendInvSrcAlpha);
+    device->setRenderState(g3::kRsAlphaTestEnable, 1);
+    device->setRenderState(g3::kRsAlphaFunc, g3::kCmpGreater);
+    device->setTextureStageState(0, g3::kTssColorOp, g3::kTopModulate);
+    device->setTextureStageState(0, g3::kTssColorArg1, g3::kTaTexture);
+    device->setTextureStageState(0, g3::kTssColorArg2, g3::kTaDiffuse);
+    device->setTextureStageState(0, g3::kTssAlphaOp, g3::kTopModulate);
+    device->setTextureStageState(0, g3::kTssAlphaArg1, g3::kTaTexture);
+    device->setTextureStageState(0, g3::kTssAlphaArg2, g3::kTaDiffuse);
+    device->setTextureStageState(0, g3::kTssMinFilter, g3::kFilterPoint);
+    device->setTextureStageState(0, g3::kTssMagFilter, g3::kFilterLinear);
+    device->setTexture(0, texture);
+    const auto frame = [&] {
+        gfx::LockedArea a;
+        EXPECT_EQ(target->lock(nullptr, 0, a), gfx::kOk);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kSide) * kSide * 4);
+        for (std::int32_t y = 0; y < kSide; ++y) std::memcpy(&bytes[y * kSide * 4], a.bits + y * a.pitch, kSide * 4);
+        target->unlock();
+        return bytes;
+    };
+    const auto start = [&] {
+        device->clear(0, nullptr, g3::kClearTarget | g3::kClearZBuffer, 0xFF203040u, 0.999f, 0);
+    };
+    for (int round = 0; round < 40; ++round) {
+        const float half = 0.5f / static_cast<float>(kWidth) * (next() % 2 == 0 ? 1.0f : 0.0f);
+        const bool white = next() % 2 == 0, fan = next() % 4 == 0;
+        const std::uint32_t tint = white ? 0xFFFFFFFFu : 0xFF000000u | (next() & 0xFFFFFF);
+        const float atX = static_cast<float>(next() % 40) - 8.0f, atY = static_cast<float>(next() % 40) - 8.0f;
+        const float x0 = atX - 0.5f - half, y0 = atY - 0.5f - half, w = kWidth + half, h = kHeight + half;
+        const bool leftHalf = next() % 2 == 0;
+        const float edge = leftHalf ? x0 : x0 + w, uEdge = leftHalf ? 0.0f : 1.0f;
+        // Strip order, or around the rectangle for a fan.
+        std::vector<TexturedVertex> v = {{edge, y0, 0.01f, 100.0f, tint, uEdge, 0.0f},
+                                         {x0 + w / 2, y0, 0.01f, 100.0f, tint, 0.5f, 0.0f},
+                                         {edge, y0 + h / 2, 0.01f, 100.0f, tint, uEdge, 0.5f},
+                                         {x0 + w / 2, y0 + h, 0.01f, 100.0f, tint, 0.5f, 1.0f},
+                                         {edge, y0 + h, 0.01f, 100.0f, tint, uEdge, 1.0f}};
+        if (fan) v = {v[0], v[1], v[3], v[4], v[2]};
+        const auto count = static_cast<std::uint32_t>(v.size());
+        const std::uint32_t type = fan ? g3::kTriangleFan : g3::kTriangleStrip;
+        start();
+        for (std::uint32_t i = 0; i + 2 < count; ++i) {
+            const TexturedVertex one[3] = {fan ? v[0] : v[i], v[i + 1], v[i + 2]};
+            ASSERT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, one, 3, 0), gfx::kOk);
+        }
+        const std::vector<std::uint8_t> expected = frame();
+        for (int again = 0; again < 3; ++again) {
+            start();
+            ASSERT_EQ(device->drawPrimitive(type, kTexturedFvf, v.data(), count, 0), gfx::kOk);
+            ASSERT_EQ(frame(), expected) << "round " << round << " draw " << again;
+        }
+    }
+    // Draws under unchanged state check it once: a change still refuses them.
+    const TexturedVertex v[3] = {{0, 0, 0.5f, 2, 0xFFFFFFFFu, 0, 0}, {4, 0, 0.5f, 2, 0xFFFFFFFFu, 1, 0},
+                                 {0, 4, 0.5f, 2, 0xFFFFFFFFu, 0, 1}};
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), gfx::kOk);
+    device->setRenderState(g3::kRsFogEnable, 1);
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), g3::kErrUnsupportedState);
+    device->setRenderState(g3::kRsFogEnable, 0);
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), gfx::kOk);
+    device->setTextureStageState(0, g3::kTssMagFilter, 5);
+    EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), g3::kErrUnsupportedState);
+}
+
 TEST_F(Gfx3dTest, cullingFollowsWindingAndStripParity) {
     flatColour(0xFFFFFFFF);
     device->setRenderState(g3::kRsCullMode, g3::kCullCCW);
