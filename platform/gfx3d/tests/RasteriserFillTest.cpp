@@ -741,6 +741,40 @@ TEST(RasteriserFillTest, wholePrimitivesDrawAsTheirTrianglesOneByOne) {
     raster::clearSampleCache();
 }
 
+TEST(RasteriserFillTest, colourClearsFillTheRectangleAndNothingElse) {
+    // Against a pixel-by-pixel store of the packed colour: every kind, black,
+    // white and colours whose packed bytes repeat or not, rectangles anywhere.
+    Random r(8181);
+    for (int round = 0; round < 400; ++round) {
+        raster::State s;
+        s.targetKind = kColourKinds[r.below(6)];
+        const std::int32_t bytes = platform::gfx::bytesPerPixel(s.targetKind);
+        s.targetPitch = kSide * bytes + static_cast<std::int32_t>(r.below(3)) * 4;
+        std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kSide);
+        for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+        const std::uint32_t argb =
+            pick(r, {0xFF000000u, 0xFFFFFFFFu, 0x00000000u, 0x80808080u, 0xFF202020u, r.next() | (r.next() << 24)});
+        const std::int32_t left = static_cast<std::int32_t>(r.below(kSide)),
+                           top = static_cast<std::int32_t>(r.below(kSide));
+        const platform::gfx::Rect rect{left, top, left + static_cast<std::int32_t>(r.below(kSide - left + 1)),
+                                       top + static_cast<std::int32_t>(r.below(kSide - top + 1))};
+        std::vector<std::uint8_t> expected = start;
+        const std::uint32_t packed = platform::gfx::packPixel(s.targetKind, argb);
+        for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+            for (std::int32_t x = rect.left; x < rect.right; ++x) {
+                for (std::int32_t i = 0; i < bytes; ++i) {
+                    expected[static_cast<std::size_t>(y * s.targetPitch + x * bytes + i)] =
+                        static_cast<std::uint8_t>(packed >> (8 * i));
+                }
+            }
+        }
+        std::vector<std::uint8_t> cleared = start;
+        s.target = cleared.data();
+        raster::clearColour(s, rect, argb);
+        ASSERT_EQ(cleared, expected) << "round " << round;
+    }
+}
+
 TEST(RasteriserFillTest, depthFromFloatRoundsAsTheFloorOfTheScaledDepth) {
     // The plain formula: clamp to 0..1, scale to 24 bits, floor of half up.
     const auto reference = [](float z) {
