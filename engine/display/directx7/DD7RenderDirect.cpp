@@ -115,6 +115,15 @@ void clipPolygon(const V* vertices, std::size_t count, const Rect& clip, Polygon
     Polygon<V> other;
     result.size = std::min(count, kMaxEdges);
     std::copy_n(vertices, result.size, result.corners.begin());
+    // Every corner inside every side: each pass would give the corners back
+    // as they are (most of a tile at the view's edge).
+    const bool within = std::all_of(vertices, vertices + result.size, [&](const V& v) {
+        return v.x >= sides[0].plane && v.y >= sides[1].plane && v.x <= sides[2].plane && v.y <= sides[3].plane;
+    });
+    if (within) {
+        if (result.size < 3) result.size = 0;
+        return;
+    }
     Polygon<V>* polygon = &result;
     Polygon<V>* out = &other;
     for (const Side& side : sides) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/font/DD7Font.h"
@@ -91,6 +93,62 @@ TEST_F(HardwareDisplayTest, clippingAnEdgeParallelToTheSideUsesHalfWay) {
     EXPECT_TRUE(halfWay);
     // Wholly outside: nothing.
     EXPECT_TRUE(clipTriangle(a, b, c, Rect(30, 0, 40, 10)).empty());
+}
+
+TEST(ClipTriangleTest, cornersInsideComeBackAsTheyAreAndNoneOutsideIsKept) {
+    // Each pass against a side keeps the corners inside it in order and adds
+    // none while none is outside: a triangle inside every side (its edges
+    // included) comes back as it is. Any other keeps no corner outside.
+    std::uint32_t seed = 1357;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const Rect clip(10, 20, 110, 90);
+    const auto coordinate = [&](std::int32_t low, std::int32_t high) {
+        switch (next() % 4) {
+            case 0:
+                return static_cast<float>(next() % 2 == 0 ? low : high);  // on the side
+            case 1:
+                return std::nextafter(static_cast<float>(next() % 2 == 0 ? low : high),
+                                      next() % 2 == 0 ? -1e9f : 1e9f);  // just either side of it
+            default:
+                return static_cast<float>(low - 20) + static_cast<float>(next() % 1400) / 10.0f;
+        }
+    };
+    int inside = 0;
+    for (int round = 0; round < 3000; ++round) {
+        TexturedVertex corners[3];
+        for (TexturedVertex& v : corners) {
+            v = TexturedVertex{coordinate(clip.left, clip.right),
+                               coordinate(clip.top, clip.bottom),
+                               0.01f + static_cast<float>(next() % 100) / 100.0f,
+                               1.0f,
+                               next() | 0xFF000000u,
+                               static_cast<float>(next() % 100) / 100.0f,
+                               static_cast<float>(next() % 100) / 100.0f};
+            v.rhw = 1.0f / v.z;
+        }
+        const auto within = [&](const TexturedVertex& v) {
+            return v.x >= float(clip.left) && v.x <= float(clip.right) && v.y >= float(clip.top) &&
+                   v.y <= float(clip.bottom);
+        };
+        const std::vector<TexturedVertex> piece = clipTriangle(corners[0], corners[1], corners[2], clip);
+        if (std::all_of(std::begin(corners), std::end(corners), within)) {
+            ++inside;
+            ASSERT_EQ(piece.size(), 3u) << round;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(std::memcmp(&piece[i], &corners[i], sizeof(TexturedVertex)), 0) << round << " " << i;
+            }
+            continue;
+        }
+        for (const TexturedVertex& v : piece) {
+            for (const TexturedVertex& c : corners) {
+                if (!within(c)) EXPECT_NE(std::memcmp(&v, &c, sizeof(TexturedVertex)), 0) << round;
+            }
+        }
+    }
+    EXPECT_GT(inside, 100);
 }
 
 class StringItemTest : public HardwareDisplayTest {
