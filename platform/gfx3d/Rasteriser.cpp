@@ -1207,7 +1207,7 @@ void fillFastForKinds(const State& s, const Setup& setup, const Triangle& t) {
 // ---- Kept samples of a whole primitive --------------------------------------------
 
 /// A strip's or fan's triangles are kept as one shape: a map tile's half is
-/// looked up once and filled with its rows whole, not in three pieces.
+/// looked up once and filled with its rows whole, not triangle by triangle.
 constexpr std::size_t kMostShapeTriangles = 6;
 
 /// A triangle of a shape as drawTriangle prepares it: clockwise, neither

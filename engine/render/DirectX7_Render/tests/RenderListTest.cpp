@@ -133,16 +133,16 @@ TEST(ClipTriangleTest, cornersInsideComeBackAsTheyAreAndNoneOutsideIsKept) {
             return v.x >= float(clip.left) && v.x <= float(clip.right) && v.y >= float(clip.top) &&
                    v.y <= float(clip.bottom);
         };
-        const std::vector<TexturedVertex> piece = clipTriangle(corners[0], corners[1], corners[2], clip);
+        const std::vector<TexturedVertex> clipped = clipTriangle(corners[0], corners[1], corners[2], clip);
         if (std::all_of(std::begin(corners), std::end(corners), within)) {
             ++inside;
-            ASSERT_EQ(piece.size(), 3u) << round;
+            ASSERT_EQ(clipped.size(), 3u) << round;
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(std::memcmp(&piece[i], &corners[i], sizeof(TexturedVertex)), 0) << round << " " << i;
+                EXPECT_EQ(std::memcmp(&clipped[i], &corners[i], sizeof(TexturedVertex)), 0) << round << " " << i;
             }
             continue;
         }
-        for (const TexturedVertex& v : piece) {
+        for (const TexturedVertex& v : clipped) {
             for (const TexturedVertex& c : corners) {
                 if (!within(c)) EXPECT_NE(std::memcmp(&v, &c, sizeof(TexturedVertex)), 0) << round;
             }
