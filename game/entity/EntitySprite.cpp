@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
@@ -46,6 +48,43 @@ bool sameText(const String& a, const String& b) {
 
 /// A failed try of this name may report a missing default sequence (under any case counter).
 bool mayWarnOnFailure(const String& name) { return name.length() == 7 && strncasecmp(name.c_str(), "default", 7) == 0; }
+
+/// A variant set lately by any entity: where the tries lead depends only on
+/// the sprite's names and the texts.
+struct RecentVariant {
+    const Sprite* sprite = nullptr;
+    std::uint64_t namesStamp = 0;
+    String base;
+    String part;
+    String suffix1;
+    String suffix2;
+    String name;
+};
+
+/// Idle actors go back and forth between two variants, which one memo per
+/// entity always misses; these are found by where the texts lie.
+constexpr std::size_t kRecentVariants = 256;
+
+std::vector<RecentVariant>& recentVariants() {
+    thread_local std::vector<RecentVariant> recent(kRecentVariants);
+    return recent;
+}
+
+std::size_t recentVariantSlot(const Sprite* sprite, std::uint64_t stamp, const String& base, const String& part,
+                              const String& suffix1, const String& suffix2) {
+    std::uint64_t h = (reinterpret_cast<std::uintptr_t>(sprite) ^ stamp) * 0x9E3779B97F4A7C15ull;
+    for (const String* text : {&base, &part, &suffix1, &suffix2}) {
+        h = (h ^ reinterpret_cast<std::uintptr_t>(text->c_str())) * 0x100000001B3ull;
+    }
+    return static_cast<std::size_t>(h >> 40) % kRecentVariants;
+}
+
+template <typename Memo>
+bool remembers(const Memo& memo, const Sprite* sprite, std::uint64_t stamp, const String& base, const String& part,
+               const String& suffix1, const String& suffix2) {
+    return memo.sprite == sprite && memo.namesStamp == stamp && sameText(memo.base, base) &&
+           sameText(memo.part, part) && sameText(memo.suffix1, suffix1) && sameText(memo.suffix2, suffix2);
+}
 float worldTickTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
 }  // namespace
@@ -118,12 +157,20 @@ bool Entity::setSequenceVariant(const String& base, const String& part, const St
     const bool memoUsable = sprite != nullptr && String::caseSensitivity <= 1;
     const std::uint64_t stamp = sprite != nullptr ? sprite->sequenceNamesStamp() : 0;
     VariantMemo& memo = variantMemo_;
-    if (memoUsable && memo.sprite == sprite && memo.namesStamp == stamp && sameText(memo.base, base) &&
-        sameText(memo.part, part) && sameText(memo.suffix1, suffix1) && sameText(memo.suffix2, suffix2)) {
+    const std::size_t slot = memoUsable ? recentVariantSlot(sprite, stamp, base, part, suffix1, suffix2) : 0;
+    if (memoUsable) {
         // The tries before it failed without a trace; a copy, since what the
         // new sequence sets off may set another variant.
-        const String name = memo.name;
-        return setSequence(name);
+        if (remembers(memo, sprite, stamp, base, part, suffix1, suffix2)) {
+            const String name = memo.name;
+            return setSequence(name);
+        }
+        const RecentVariant& recent = recentVariants()[slot];
+        if (remembers(recent, sprite, stamp, base, part, suffix1, suffix2)) {
+            memo = VariantMemo{sprite, stamp, recent.base, recent.part, recent.suffix1, recent.suffix2, recent.name};
+            const String name = memo.name;
+            return setSequence(name);
+        }
     }
     // The texts may be this entity's own, which the new sequence may change.
     const String b = base;
@@ -133,6 +180,7 @@ bool Entity::setSequenceVariant(const String& base, const String& part, const St
     const auto remember = [&](const String& name, bool tracedTries) {
         if (!memoUsable || tracedTries) return;
         memo = VariantMemo{sprite, stamp, b, p, s1, s2, name};
+        recentVariants()[slot] = RecentVariant{sprite, stamp, b, p, s1, s2, name};
     };
     // The full name is made in one block, each fallback name only when needed.
     String full;
