@@ -4,6 +4,7 @@
 #include "engine/sprite/Sprite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "engine/image/Image.h"
@@ -53,6 +54,11 @@ void applyRamp(Palette& palette, const SpriteColorRamp& ramp) {
 }  // namespace
 
 Sprite::Sprite() = default;
+
+std::uint64_t Sprite::newNamesStamp() {
+    static std::atomic<std::uint64_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Sprite::~Sprite() = default;
 

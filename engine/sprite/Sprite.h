@@ -158,6 +158,9 @@ public:
     std::uint8_t value() const { return value_; }
     void setValue(std::uint8_t value) { value_ = value; }
     const std::vector<SpriteSequence>& sequences() const { return sequences_; }
+    /// Changes with every change of the sequence list or of a name, and no
+    /// two sprites share a value: equal stamps mean lookups by name agree.
+    std::uint64_t sequenceNamesStamp() const { return sequenceNamesStamp_; }
     /// Appends the sequence as it is (no check of its name or frames).
     void addSequence(SpriteSequence sequence);
 
@@ -166,7 +169,11 @@ private:
     void writeSequence(BOStream& out, const SpriteSequence& sequence);
     SpriteSequence* sequenceAt(int index);
     /// Every change of the sequence list or of a name calls this.
-    void sequencesChanged() { sequenceKeysReady_ = false; }
+    void sequencesChanged() {
+        sequenceKeysReady_ = false;
+        sequenceNamesStamp_ = newNamesStamp();
+    }
+    static std::uint64_t newNamesStamp();
     void buildSequenceKeys() const;
     int findSequenceInOrder(const String& name) const;
 
@@ -183,4 +190,5 @@ private:
     // together in list order. Built on the first lookup after a change.
     mutable std::vector<std::uint64_t> sequenceKeys_;
     mutable bool sequenceKeysReady_ = false;
+    std::uint64_t sequenceNamesStamp_ = newNamesStamp();
 };

@@ -217,8 +217,18 @@ inline String operator+(const String& left, const String& right) { return concat
 inline String operator+(const char* left, const String& right) { return concatCStringString(left, right); }
 inline String operator+(const String& left, const char* right) { return concatStringCString(left, right); }
 
-// Two strings that share a representation are equal at once.
-inline bool operator==(const String& a, const String& b) { return a.c_str() == b.c_str() || a.compare(b) == 0; }
+// Two strings that share a representation are equal at once; two of unequal
+// lengths never compare equal, whatever the case mode or embedded NULs, so
+// only equal lengths need their characters read, and under case-sensitive
+// comparison a first character that differs settles it.
+inline bool operator==(const String& a, const String& b) {
+    if (a.c_str() == b.c_str()) return true;
+    const std::uint32_t length = a.length();
+    if (length != b.length()) return false;
+    if (length == 0) return true;
+    if (a.c_str()[0] != b.c_str()[0] && String::caseSensitivity > 0) return false;
+    return a.compare(b) == 0;
+}
 inline bool operator!=(const String& a, const String& b) { return !(a == b); }
 inline bool operator<(const String& a, const String& b) { return a.c_str() != b.c_str() && a.compare(b) < 0; }
 inline bool operator>(const String& a, const String& b) { return b < a; }

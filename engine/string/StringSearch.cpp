@@ -115,7 +115,13 @@ int String::compareNoCase(const String& other) const {
 
 bool operator==(const String& a, const char* b) {
     if (b == nullptr || b[0] == '\0') return a.empty();
-    return compareRanges(a.c_str(), a.length(), b, static_cast<std::uint32_t>(strnlen(b, String::npos))) == 0;
+    const std::uint32_t length = a.length();
+    // Unequal lengths never compare equal; the text's length is only read one past ours.
+    if (strnlen(b, std::size_t{length} + 1) != length) return false;
+    // b holds no NUL within the length, so a NUL in a is a difference either way
+    // and the bytes decide as strncmp would.
+    if (String::caseSensitivity > 0) return std::memcmp(a.c_str(), b, length) == 0;
+    return compareChars(a.c_str(), b, length) == 0;
 }
 
 std::int32_t String::find(const String& pattern, std::uint32_t position) const {

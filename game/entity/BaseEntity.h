@@ -88,4 +88,9 @@ public:
 
 protected:
     void clearPlacement();
+
+private:
+    // The same for a sprite the caller already has.
+    std::int32_t directionCountOf(const Sprite* sprite) const;
+    void takeImageRectOf(const Sprite* sprite);
 };

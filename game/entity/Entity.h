@@ -225,6 +225,10 @@ public:
     virtual bool isBaseAI();
     virtual bool isController();
     virtual bool isActor();
+    /// Whether isActor() may answer otherwise later in the entity's life. The
+    /// entity table keeps the first answer of the others, so walks over the
+    /// actors need not read every entity.
+    virtual bool isActorAnswerChangeable() { return false; }
     virtual bool isActorMarked();
     virtual bool isLight();
     virtual bool isVehicle();
@@ -958,4 +962,19 @@ protected:
     static Stats& defaultStats();
     /// The message line of print and appendDebugText.
     String messageLine(const String& message) const;
+
+private:
+    /// The last setSequenceVariant that set a sequence: its texts, the sprite
+    /// and its names as they were, and the name that was set. The same texts
+    /// on the same names set the same name again without the tries.
+    struct VariantMemo {
+        const Sprite* sprite = nullptr;
+        std::uint64_t namesStamp = 0;
+        String base;
+        String part;
+        String suffix1;
+        String suffix2;
+        String name;
+    };
+    VariantMemo variantMemo_;
 };

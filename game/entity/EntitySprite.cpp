@@ -2,9 +2,14 @@
 // frame-list interpreter that steps the animation, the direction image taken
 // from the orientation, refiling in the map, and turning in fixed steps.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
@@ -35,6 +40,51 @@ enum FrameCode : std::int32_t {
 };
 
 std::int32_t worldChangeStamp() { return theWorld != nullptr ? theWorld->nextChangeStamp() : 1; }
+
+/// The same characters, whatever the case counter says.
+bool sameText(const String& a, const String& b) {
+    return a.c_str() == b.c_str() || (a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), a.length()) == 0);
+}
+
+/// A failed try of this name may report a missing default sequence (under any case counter).
+bool mayWarnOnFailure(const String& name) { return name.length() == 7 && strncasecmp(name.c_str(), "default", 7) == 0; }
+
+/// A variant set lately by any entity: where the tries lead depends only on
+/// the sprite's names and the texts.
+struct RecentVariant {
+    const Sprite* sprite = nullptr;
+    std::uint64_t namesStamp = 0;
+    String base;
+    String part;
+    String suffix1;
+    String suffix2;
+    String name;
+};
+
+/// Idle actors go back and forth between two variants, which one memo per
+/// entity always misses; these are found by where the texts lie.
+constexpr std::size_t kRecentVariants = 256;
+
+std::vector<RecentVariant>& recentVariants() {
+    thread_local std::vector<RecentVariant> recent(kRecentVariants);
+    return recent;
+}
+
+std::size_t recentVariantSlot(const Sprite* sprite, std::uint64_t stamp, const String& base, const String& part,
+                              const String& suffix1, const String& suffix2) {
+    std::uint64_t h = (reinterpret_cast<std::uintptr_t>(sprite) ^ stamp) * 0x9E3779B97F4A7C15ull;
+    for (const String* text : {&base, &part, &suffix1, &suffix2}) {
+        h = (h ^ reinterpret_cast<std::uintptr_t>(text->c_str())) * 0x100000001B3ull;
+    }
+    return static_cast<std::size_t>(h >> 40) % kRecentVariants;
+}
+
+template <typename Memo>
+bool remembers(const Memo& memo, const Sprite* sprite, std::uint64_t stamp, const String& base, const String& part,
+               const String& suffix1, const String& suffix2) {
+    return memo.sprite == sprite && memo.namesStamp == stamp && sameText(memo.base, base) &&
+           sameText(memo.part, part) && sameText(memo.suffix1, suffix1) && sameText(memo.suffix2, suffix2);
+}
 float worldTickTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
 }  // namespace
@@ -101,11 +151,54 @@ bool Entity::setSequence(const String& name) {
 }
 
 bool Entity::setSequenceVariant(const String& base, const String& part, const String& suffix1, const String& suffix2) {
-    const String stem = base + part;
-    // Most first tries succeed: each fallback name is made only when needed.
-    if (setSequence(stem + suffix1 + suffix2) || setSequence(stem + suffix1) || setSequence(stem + suffix2) ||
-        setSequence(stem)) {
+    // Lookups follow letter case only while the counter is above 1; the memo
+    // is kept for the usual counts.
+    const Sprite* sprite = currentSprite();
+    const bool memoUsable = sprite != nullptr && String::caseSensitivity <= 1;
+    const std::uint64_t stamp = sprite != nullptr ? sprite->sequenceNamesStamp() : 0;
+    VariantMemo& memo = variantMemo_;
+    const std::size_t slot = memoUsable ? recentVariantSlot(sprite, stamp, base, part, suffix1, suffix2) : 0;
+    if (memoUsable) {
+        // The tries before it failed without a trace; a copy, since what the
+        // new sequence sets off may set another variant.
+        if (remembers(memo, sprite, stamp, base, part, suffix1, suffix2)) {
+            const String name = memo.name;
+            return setSequence(name);
+        }
+        const RecentVariant& recent = recentVariants()[slot];
+        if (remembers(recent, sprite, stamp, base, part, suffix1, suffix2)) {
+            memo = VariantMemo{sprite, stamp, recent.base, recent.part, recent.suffix1, recent.suffix2, recent.name};
+            const String name = memo.name;
+            return setSequence(name);
+        }
+    }
+    // The texts may be this entity's own, which the new sequence may change.
+    const String b = base;
+    const String p = part;
+    const String s1 = suffix1;
+    const String s2 = suffix2;
+    const auto remember = [&](const String& name, bool tracedTries) {
+        if (!memoUsable || tracedTries) return;
+        memo = VariantMemo{sprite, stamp, b, p, s1, s2, name};
+        recentVariants()[slot] = RecentVariant{sprite, stamp, b, p, s1, s2, name};
+    };
+    // The full name is made in one block, each fallback name only when needed.
+    String full;
+    full.reserve(b.length() + p.length() + s1.length() + s2.length());
+    full.append(b).append(p).append(s1).append(s2);
+    if (setSequence(full)) {
+        remember(full, false);
         return true;
+    }
+    bool traced = mayWarnOnFailure(full);
+    const String stem = b + p;
+    for (const String* suffix : {&s1, &s2, static_cast<const String*>(nullptr)}) {
+        const String name = suffix != nullptr ? stem + *suffix : stem;
+        if (setSequence(name)) {
+            remember(name, traced);
+            return true;
+        }
+        traced = traced || mayWarnOnFailure(name);
     }
     print("Sequence:%s%s%s%s could not be set for entity:%s", base.c_str(), part.c_str(), suffix1.c_str(),
           suffix2.c_str(), displayName.c_str());
@@ -211,16 +304,18 @@ void Entity::advanceAnimation() {
 
 // ---- Direction, image rectangle and placement ----------------------------------------
 
-std::int32_t BaseEntity::directionCount() const {
-    const Sprite* sprite = currentSprite();
+std::int32_t BaseEntity::directionCount() const { return directionCountOf(currentSprite()); }
+
+std::int32_t BaseEntity::directionCountOf(const Sprite* sprite) const {
     if (sprite == nullptr) return 1;
     // An animation whose first frame holds no images counts no directions;
     // every use divides by the count.
     return std::max(1, sprite->getDirectionCount(sequence.animation));
 }
 
-void BaseEntity::takeImageRect() {
-    const Sprite* sprite = currentSprite();
+void BaseEntity::takeImageRect() { takeImageRectOf(currentSprite()); }
+
+void BaseEntity::takeImageRectOf(const Sprite* sprite) {
     if (sprite == nullptr) return;
     const SpriteAnimation* animation = sprite->getAnimation(sequence.animation);
     if (animation == nullptr) return;
@@ -233,7 +328,9 @@ void BaseEntity::takeImageRect() {
 }
 
 void BaseEntity::updateDirectionFrame() {
-    if (currentSprite() == nullptr) {
+    // Asked of the map once for the count and the rectangle both.
+    const Sprite* sprite = currentSprite();
+    if (sprite == nullptr) {
         screenOffsets = Rect();
         updateScreenExtents();
         changeStamp = worldChangeStamp();
@@ -249,12 +346,12 @@ void BaseEntity::updateDirectionFrame() {
     } else if (row.x < 0.0f) {
         heading = kTwoPi * 3.0f / 4.0f;
     }
-    const std::int32_t n = directionCount();
+    const std::int32_t n = directionCountOf(sprite);
     auto rotation = static_cast<std::int32_t>(heading * static_cast<float>(n) / kTwoPi + 0.5f);
     if (rotation >= n) rotation -= n;
     if (rotation >= n) rotation = 0;
     animationRotation = static_cast<std::int8_t>(rotation);
-    takeImageRect();
+    takeImageRectOf(sprite);
     changeStamp = worldChangeStamp();
 }
 

@@ -69,6 +69,15 @@ struct EntityTableSlot {
     /// The slot is free, or its occupant's update had nothing to do and nothing
     /// has been scheduled on it since: the tick skips it without touching the entity.
     bool asleep = false;
+    /// The occupant's isActor() as of its arrival (kNotActor while free), so
+    /// the periodic recovery visits actors without reading the others.
+    std::uint8_t actorKind = 0;
+
+    static constexpr std::uint8_t kNotActor = 0;
+    static constexpr std::uint8_t kActor = 1;
+    /// Its answer may change: it is asked at every walk.
+    static constexpr std::uint8_t kAskActor = 2;
+    static std::uint8_t actorKindOf(Entity& entity);
 };
 
 /// Entities by tag name; tags compare exactly.

@@ -38,6 +38,11 @@ EntityHandle World::handleOfSlot(std::size_t index) const {
 
 // ---- Registration and removal ----------------------------------------------
 
+std::uint8_t EntityTableSlot::actorKindOf(Entity& entity) {
+    if (entity.isActorAnswerChangeable()) return kAskActor;
+    return entity.isActor() ? kActor : kNotActor;
+}
+
 bool World::growTable() {
     // A World never reset (or after endMission) has no slot 0 yet: the null
     // entity takes it before anything is registered, so 0:0 names no entity.
@@ -74,6 +79,7 @@ bool World::registerEntity(Entity* entity) {
     slot.nextFree = 0;
     slot.entity = entity;
     slot.asleep = false;
+    slot.actorKind = EntityTableSlot::actorKindOf(*entity);
     helditems::touch();
     entity->ownHandle = EntityHandle{index, slot.serial};
     return true;
@@ -112,6 +118,7 @@ void World::releaseEntitySlot(Entity* entity) {
     EntityTableSlot& slot = entityTable[index];
     slot.entity = nullEntity;
     slot.asleep = true;
+    slot.actorKind = EntityTableSlot::kNotActor;
     ++slot.serial;
     helditems::touch();
     slot.nextFree = freeSlotHead;

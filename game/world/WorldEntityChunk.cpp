@@ -150,7 +150,10 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         }
         if (read) {
             slot.entity = entity != nullptr ? entity : nullEntity;
-            if (entity != nullptr) ++n;
+            if (entity != nullptr) {
+                slot.actorKind = EntityTableSlot::actorKindOf(*entity);
+                ++n;
+            }
         }
     }
     // Failed slots become empty, so the table never holds a null pointer.

@@ -108,10 +108,11 @@ void World::applyPeriodicRecovery() {
     const float amount = recoveryFraction * rate;
     const std::size_t size = entityTable.size();
     for (std::size_t i = 1; i < size; ++i) {
-        // Asking each entity's class reads them all: the next few are fetched meanwhile.
-        if (i + 8 < size) __builtin_prefetch(entityTable[i + 8].entity);
-        Entity* entity = entityTable[i].entity;
-        if (entity != nullEntity && entity->isActor()) entity->applyPeriodicRecovery(amount);
+        // The slot knows its occupant's kind: items and scenery are not read.
+        const EntityTableSlot& slot = entityTable[i];
+        if (slot.actorKind == EntityTableSlot::kNotActor) continue;
+        Entity* entity = slot.entity;
+        if (slot.actorKind == EntityTableSlot::kActor || entity->isActor()) entity->applyPeriodicRecovery(amount);
     }
 }
 

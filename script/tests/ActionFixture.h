@@ -50,6 +50,8 @@ public:
     }
 
     bool isActor() override { return actor; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     bool isAlive() override { return alive; }
     bool isCollectable() override { return collectable; }
     void kill(const String& cause) override { deaths.emplace_back(cause.c_str()); }

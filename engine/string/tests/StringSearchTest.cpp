@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -86,6 +87,82 @@ TEST_F(StringCompareTest, equalityWithTextAndOrderingOperators) {
     EXPECT_FALSE(s < String(s));
     EXPECT_TRUE(s <= String(s));
     EXPECT_TRUE(String("b") > s);
+}
+
+/// Equality as the full comparison decides it, written out slowly: the common
+/// part byte by byte (stopping at a NUL both share, A-Z folded while the
+/// counter is 0 or below), then the lengths.
+bool referenceEqual(const String& a, const String& b) {
+    const std::uint32_t common = std::min(a.length(), b.length());
+    for (std::uint32_t i = 0; i < common; ++i) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (String::caseSensitivity <= 0) {
+            if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+            if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        }
+        if (ca != cb) return false;
+        if (ca == 0) break;
+    }
+    return a.length() == b.length();
+}
+
+String withNul(const char* head, const char* tail) {
+    String s(head);
+    s.append(1, '\0');
+    s.append(String(tail));
+    return s;
+}
+
+TEST_F(StringCompareTest, equalityAgreesWithTheFullComparisonInBothCaseModes) {
+    const String shared("Walk");
+    std::vector<String> texts = {String(),
+                                 String(""),
+                                 String("a"),
+                                 String("A"),
+                                 String("Walk"),
+                                 String("walk"),
+                                 String("WALK"),
+                                 String("Walks"),
+                                 String("Wal"),
+                                 String("Run"),
+                                 shared,
+                                 String(shared),
+                                 withNul("ab", ""),
+                                 withNul("ab", "c"),
+                                 withNul("ab", "d"),
+                                 withNul("AB", "C"),
+                                 withNul("", "x"),
+                                 withNul("", "X"),
+                                 String("ab"),
+                                 String("abc")};
+    // Random texts over a few letters, NUL among them, so that equal lengths are common.
+    std::uint32_t seed = 12345;
+    const char alphabet[] = {'a', 'A', 'b', 'B', '\0', '_'};
+    for (int i = 0; i < 120; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        String s;
+        for (std::uint32_t n = (seed >> 16) % 5; n > 0; --n) {
+            seed = seed * 1103515245u + 12345u;
+            s.append(1, alphabet[(seed >> 16) % 6]);
+        }
+        texts.push_back(s);
+    }
+    for (const std::int32_t counter : {1, 0, 2, -1}) {
+        String::caseSensitivity = counter;
+        for (const String& a : texts) {
+            for (const String& b : texts) {
+                const bool expected = referenceEqual(a, b);
+                ASSERT_EQ(a == b, expected) << counter << ": " << a.c_str() << " / " << b.c_str();
+                ASSERT_EQ(a == b, a.compare(b) == 0) << counter << ": " << a.c_str() << " / " << b.c_str();
+                ASSERT_EQ(a != b, !expected);
+                // The text form reads b up to its first NUL.
+                const String cut(b.c_str());
+                ASSERT_EQ(a == b.c_str(), referenceEqual(a, cut)) << counter << ": " << a.c_str() << " / " << b.c_str();
+                ASSERT_EQ(b.c_str() == a, a.compare(cut) == 0);
+            }
+        }
+    }
 }
 
 TEST_F(StringCompareTest, stringsWorkAsKeysOfOrderedAndHashedContainers) {

@@ -31,6 +31,8 @@ public:
         return b;
     }
     bool isActor() override { return actor; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     bool isAlive() override { return alive; }
     bool isProne() override { return prone; }
     float getRange(EntityHandle) override { return range; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -136,6 +137,85 @@ TEST_F(EntitySpriteTest, setSpriteSetsTheFootOffsetAndBoxAndVariantsFallBack) {
     EXPECT_TRUE(e->setSequenceVariant("walk", "", "Pistol", ""));
     EXPECT_EQ(std::string(e->sequenceName.c_str()), "walk");
     EXPECT_FALSE(e->setSequenceVariant("run", "", "", ""));
+}
+
+TEST_F(EntitySpriteTest, variantsChooseAsTheFourNamesTriedInTurn) {
+    const char* bases[] = {"Stand", "Crouch", ""};
+    const char* parts[] = {"Walk", "walk", "Breathe", ""};
+    const char* firsts[] = {"Rifle", "RIFLE", "Pistol", ""};
+    const char* seconds[] = {"Burst", "Single", ""};
+    // Names of every combination, some of them left out, letter case mixed.
+    std::uint32_t seed = 7;
+    auto pick = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<SequenceSpec> specs = {{"default", {0}}};
+    std::vector<std::string> names;
+    names.reserve(160);  // the specs point into it
+    std::int16_t frame = 1;
+    for (const char* b : bases) {
+        for (const char* p : parts) {
+            for (const char* f : firsts) {
+                for (const char* c : seconds) {
+                    if (pick(3) == 0) continue;
+                    std::string name = std::string(b) + p + f + c;
+                    if (name.empty()) continue;
+                    if (pick(4) == 0) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+                    names.push_back(name);
+                    specs.push_back({names.back().c_str(), {static_cast<std::int16_t>(frame++ % 10)}});
+                }
+            }
+        }
+    }
+    writeSprite("sprites/variants.spr", specs);
+    Recorder* e = Recorder::make();
+    Recorder* plain = Recorder::make();
+    ASSERT_TRUE(e->setSprite("sprites/variants.spr"));
+    ASSERT_TRUE(plain->setSprite("sprites/variants.spr"));
+    Sprite* sprite = e->currentSprite();
+    ASSERT_EQ(sprite, plain->currentSprite()) << "one sprite for both";
+    struct CounterRestore {
+        ~CounterRestore() { String::caseSensitivity = 1; }
+    } restore;
+    String base, part, first, second;
+    for (int i = 0; i < 400; ++i) {
+        // Now and then the names change under both, often the one just set,
+        // and the same texts are asked again; or the case counter moves.
+        const bool changed = i % 20 == 19 && sprite->getSequenceCount() > 2;
+        if (changed) {
+            int at = e->sequenceIndex;
+            if (at < 1 || at >= sprite->getSequenceCount() || pick(3) == 0) {
+                at = 1 + static_cast<int>(pick(static_cast<std::uint32_t>(sprite->getSequenceCount() - 1)));
+            }
+            if (pick(2) == 0) {
+                sprite->removeSequence(at);
+            } else {
+                sprite->setSequenceName(at, sprite->getSequenceName(at) + "_");
+            }
+        }
+        String::caseSensitivity = i % 50 < 10 ? 2 : (i % 50 < 20 ? 0 : 1);
+        if (!changed) {
+            base = bases[pick(3)];
+            part = parts[pick(4)];
+            first = firsts[pick(4)];
+            second = seconds[pick(3)];
+        }
+        const bool set = e->setSequenceVariant(base, part, first, second);
+        // The names tried in turn, made as the plain code makes them.
+        const String stem = base + part;
+        const bool expected = plain->setSequence(stem + first + second) || plain->setSequence(stem + first) ||
+                              plain->setSequence(stem + second) || plain->setSequence(stem);
+        const std::string what =
+            std::string(base.c_str()) + "|" + part.c_str() + "|" + first.c_str() + "|" + second.c_str();
+        ASSERT_EQ(set, expected) << what;
+        ASSERT_EQ(std::string(e->sequenceName.c_str()), std::string(plain->sequenceName.c_str())) << what;
+        ASSERT_EQ(e->sequenceIndex, plain->sequenceIndex) << what;
+        ASSERT_EQ(e->sequenceDelay, plain->sequenceDelay) << what;
+        ASSERT_EQ(e->sequenceFrame, plain->sequenceFrame) << what;
+        ASSERT_EQ(e->animationFrame, plain->animationFrame) << what;
+        ASSERT_EQ(e->sequenceGeneration, plain->sequenceGeneration) << what;
+    }
 }
 
 TEST_F(EntitySpriteTest, headingsRoundToTheNearestDirectionAndTurningWraps) {

@@ -86,6 +86,8 @@ public:
         Entity::start();
     }
     bool isActor() override { return actor; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     bool isCollectable() override { return &type_ == &itemType(); }
     // An item is one unique piece, so an inventory keeps it as it is.
     bool isUnique() override { return &type_ == &itemType(); }

@@ -60,6 +60,8 @@ public:
     }
     ClassType& getClassType() override { return type(); }
     bool isActor() override { return actor; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     bool isVehicle() override { return vehicleKind; }
     bool isAlive() override { return true; }
     bool isKnockedDown() override { return knockedDown; }

@@ -675,6 +675,48 @@ TEST_F(SavedGameTest, theBrainExtractionSubjectAndItsEndSurviveAReload) {
     EXPECT_EQ(world->brainExtractionComplete, 1);
 }
 
+TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
+    // The recovery walk visits the slots marked as actors: the marks must be
+    // the entities' own answers however the table was filled.
+    const auto expectMarksAgree = [&](const char* when) {
+        std::int32_t actors = 0;
+        for (std::size_t i = 0; i < world->table().size(); ++i) {
+            const EntityTableSlot& slot = world->table()[i];
+            const bool isAnActor = slot.entity != world->getNullEntity() && slot.entity->isActor();
+            EXPECT_EQ(slot.actorKind, isAnActor ? EntityTableSlot::kActor : EntityTableSlot::kNotActor)
+                << when << ", slot " << i;
+            actors += isAnActor ? 1 : 0;
+        }
+        EXPECT_EQ(actors, 2) << when << ": the two fighters";
+    };
+    makeProbeMission();
+    startProbeMission();
+    expectMarksAgree("started");
+    runTo(*world, client, server, 10);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("marks.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("marks.sav");
+    expectMarksAgree("reloaded");
+    // A fighter that goes leaves a free slot; one that comes takes it again.
+    Entity* fighter = findProbe<Fighter>();
+    ASSERT_NE(fighter, nullptr);
+    const std::uint16_t slot = fighter->tileId;
+    EntityHandle handle = fighter->getHandle();
+    world->queueEntityDeletion(handle);
+    world->flushDeletedEntities();
+    EXPECT_EQ(world->table()[slot].actorKind, EntityTableSlot::kNotActor);
+    Entity* crate = makeProbe(Crate::type(), Vector3(20.0f, 0.0f, 20.0f));
+    Entity* again = makeProbe(Fighter::type(), Vector3(21.0f, 0.0f, 20.0f));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(world->table()[crate->tileId].actorKind, EntityTableSlot::kNotActor);
+    EXPECT_EQ(world->table()[again->tileId].actorKind, EntityTableSlot::kActor);
+    expectMarksAgree("after reuse");
+    missiongen::removeAllEntities(*world);
+}
+
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
     constexpr std::int32_t kSaveAt = 130;
     constexpr std::int32_t kEnd = 300;

@@ -37,6 +37,8 @@ public:
     }
 
     bool isActor() override { return actor; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     bool isVehicle() override { return vehicleKind; }
     bool hasBrain() override { return brain; }
     bool isAlive() override { return alive; }

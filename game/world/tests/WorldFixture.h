@@ -101,6 +101,8 @@ public:
         if (clearTimer) nextGameThink = 0;
     }
     bool isActor() override { return actor; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     void applyPeriodicRecovery(float amount) override { recoveries.push_back(amount); }
     void healOverTime(float periods) override { heals.push_back(periods); }
     bool isTrap() override { return trap; }

@@ -280,6 +280,81 @@ TEST_F(WorldFrameTest, recoveryEveryThirdTickAndHealingEveryGameHour) {
     EXPECT_TRUE(scenery->heals.empty());
 }
 
+/// An entity whose answer to isActor() is settled before it joins the table,
+/// as every game class's is; its recoveries go to a shared log by slot.
+class SettledEntity : public CountingEntity {
+public:
+    static SettledEntity* create(bool isAnActor, std::vector<std::uint16_t>& log) {
+        auto* entity = new SettledEntity();
+        entity->actor = isAnActor;
+        entity->log = &log;
+        entity->initDefaults();
+        if (!theWorld->registerEntity(entity)) {
+            delete entity;
+            return nullptr;
+        }
+        return entity;
+    }
+    bool isActorAnswerChangeable() override { return false; }
+    void applyPeriodicRecovery(float) override { log->push_back(tileId); }
+    std::vector<std::uint16_t>* log = nullptr;
+};
+
+/// A changeable entity logging to the same list.
+class FlippingEntity : public CountingEntity {
+public:
+    void applyPeriodicRecovery(float) override { log->push_back(tileId); }
+    std::vector<std::uint16_t>* log = nullptr;
+};
+
+TEST_F(WorldFrameTest, recoveryVisitsTheActorsOfThePlainTableWalkInTableOrder) {
+    world->recoveryInterval = 1;
+    std::vector<std::uint16_t> log;
+    std::vector<EntityHandle> live;
+    std::vector<EntityHandle> flipping;
+    std::uint32_t seed = 99;
+    auto pick = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        // Registrations, removals that free slots for reuse, and flipped answers.
+        for (std::uint32_t k = pick(6); k > 0; --k) {
+            const std::uint32_t what = pick(4);
+            if (what < 2) {
+                live.push_back(SettledEntity::create(what == 0, log)->getHandle());
+            } else if (what == 2 && !live.empty()) {
+                const std::size_t at = pick(static_cast<std::uint32_t>(live.size()));
+                world->queueEntityDeletion(live[at]);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                auto* entity = new FlippingEntity();
+                entity->log = &log;
+                entity->initDefaults();
+                ASSERT_TRUE(world->registerEntity(entity));
+                live.push_back(entity->getHandle());
+                flipping.push_back(entity->getHandle());
+            }
+        }
+        if (pick(2) == 0) world->flushDeletedEntities();
+        for (const EntityHandle handle : flipping) {
+            Entity* entity = world->lookup(handle);
+            if (entity != world->getNullEntity()) static_cast<FlippingEntity*>(entity)->actor = pick(2) == 0;
+        }
+        // The plain walk: every slot's entity asked in table order.
+        std::vector<std::uint16_t> expected;
+        for (std::size_t i = 1; i < world->table().size(); ++i) {
+            Entity* entity = world->table()[i].entity;
+            if (entity != world->getNullEntity() && entity->isActor())
+                expected.push_back(static_cast<std::uint16_t>(i));
+        }
+        log.clear();
+        world->tickStep();
+        ASSERT_EQ(log, expected) << "round " << round;
+    }
+    EXPECT_GT(world->table().size(), 20u);
+}
+
 TEST_F(WorldFrameTest, multiplayerHealingEveryThirtySecondsAndAfterAnEarlierSave) {
     world->multiplayer = 1;
     CountingEntity* actor = CountingEntity::create();

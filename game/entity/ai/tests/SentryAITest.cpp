@@ -119,6 +119,8 @@ public:
         return h;
     }
     bool isActor() override { return !vehicle; }
+    // Tests set the flag after registration.
+    bool isActorAnswerChangeable() override { return true; }
     bool isVehicle() override { return vehicle; }
     bool isVehicleEmpty() override { return empty; }
     bool isPopupTurret() override { return popup; }
