@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "engine/image/Drawing.h"
@@ -304,36 +305,75 @@ void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjec
 }
 
 void MapRegion::repack() {
-    // Moving entities repack often: the arrays of the last rebuild are reused.
-    std::vector<CellBox>& boxes = spareBoxes_;
-    std::vector<MapObjectCore*>& objects = spareObjects_;
-    std::vector<std::uint64_t>& links = spareLinks_;
-    boxes.clear();
-    objects.clear();
-    links.clear();
-    boxes.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
-    objects.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
-    links.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
+    // Moving entities repack often, mostly in regions of few slots: the
+    // arrays of the last rebuild are reused, sized once, and each cell's
+    // slots copied by hand (most cells hold a handful or none).
+    std::size_t total = 0;
     for (std::size_t i = 0; i < spans_.size(); ++i) {
-        CellSpan& span = spans_[i];
-        const std::size_t start = boxes.size();
         // Room for a few arrivals even in an empty cell: moving entities
         // enter cells all the time, and a full cell moves to the end.
-        const std::size_t capacity = std::size_t{span.count} + span.count / 2 + kSpareSlots;
-        boxes.insert(boxes.end(), packedBoxes_.begin() + span.start, packedBoxes_.begin() + span.start + span.count);
-        objects.insert(objects.end(), packedObjects_.begin() + span.start,
-                       packedObjects_.begin() + span.start + span.count);
-        links.insert(links.end(), packedLinks_.begin() + span.start, packedLinks_.begin() + span.start + span.count);
-        boxes.resize(start + capacity);
-        objects.resize(start + capacity);
-        links.resize(start + capacity);
-        span.start = static_cast<std::uint32_t>(start);
+        const std::uint32_t count = spans_[i].count;
+        const std::size_t capacity = std::size_t{count} + count / 2 + kSpareSlots;
         capacities_[i] = static_cast<std::uint32_t>(capacity);
+        total += capacity;
     }
-    packedBoxes_.swap(boxes);
-    packedObjects_.swap(objects);
-    packedLinks_.swap(links);
+    // Room beyond the cells' own for cells that fill and move to the end.
+    const std::size_t room = total + packedLive_ / 2;
+    spareBoxes_.reserve(room);
+    spareObjects_.reserve(room);
+    spareLinks_.reserve(room);
+    spareBoxes_.resize(total);
+    spareObjects_.resize(total);
+    spareLinks_.resize(total);
+    CellBox* const boxes = spareBoxes_.data();
+    MapObjectCore** const objects = spareObjects_.data();
+    std::uint64_t* const links = spareLinks_.data();
+    const CellBox* const fromBoxes = packedBoxes_.data();
+    MapObjectCore* const* const fromObjects = packedObjects_.data();
+    const std::uint64_t* const fromLinks = packedLinks_.data();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        CellSpan& span = spans_[i];
+        const std::size_t from = span.start;
+        for (std::size_t k = 0; k < span.count; ++k) {
+            boxes[start + k] = fromBoxes[from + k];
+            objects[start + k] = fromObjects[from + k];
+            links[start + k] = fromLinks[from + k];
+        }
+        span.start = static_cast<std::uint32_t>(start);
+        start += capacities_[i];
+    }
+    packedBoxes_.swap(spareBoxes_);
+    packedObjects_.swap(spareObjects_);
+    packedLinks_.swap(spareLinks_);
     packedMoves_ = 0;
+}
+
+bool MapRegion::packedCopiesMatchCells() const {
+    if (packedObjects_.size() != packedBoxes_.size() || packedLinks_.size() != packedBoxes_.size()) return false;
+    std::vector<std::uint8_t> owned(packedBoxes_.size(), 0);
+    std::size_t live = 0;
+    for (std::size_t index = 0; index < spans_.size(); ++index) {
+        const CellSpan& span = spans_[index];
+        const std::vector<MapObjectCore*>& list = cells_[index].objects;
+        if (span.count != list.size() || span.count > capacities_[index]) return false;
+        if (std::size_t{span.start} + capacities_[index] > packedBoxes_.size()) return false;
+        for (std::size_t slot = span.start; slot < std::size_t{span.start} + capacities_[index]; ++slot) {
+            if (owned[slot] != 0) return false;
+            owned[slot] = 1;
+        }
+        for (std::size_t i = 0; i < span.count; ++i) {
+            const std::size_t slot = span.start + i;
+            const MapObjectCore* object = packedObjects_[slot];
+            if (object != list[i]) return false;
+            const CellBox& box = packedBoxes_[slot];
+            const CellBox want =
+                cellbox::of(*object, originX_, originY_, originZ_, cellbox::firstCellX(box), cellbox::firstCellZ(box));
+            if (!std::equal(std::begin(box.lane), std::end(box.lane), std::begin(want.lane))) return false;
+        }
+        live += span.count;
+    }
+    return live == packedLive_;
 }
 
 bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query) {
