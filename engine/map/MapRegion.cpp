@@ -32,6 +32,8 @@ constexpr std::size_t kRepackAfterMoves = 16;
 /// Slots under a box beyond the region's entity count from which the box
 /// index walk is the cheaper one.
 constexpr std::size_t kIndexWalkSlots = 32;
+/// Cells under a box up to which its objects are chosen and tested in one pass.
+constexpr std::int64_t kSmallWalkCells = 9;
 /// Slots a repack leaves free in every cell beyond half its count again.
 constexpr std::size_t kSpareSlots = 2;
 
@@ -398,9 +400,13 @@ void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQ
         walkPacked(search, range, *query);
         return;
     }
+    // visitCell's plain loop, kept here: the path search runs it for every node.
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            if (visitCell(search, cx, cz, nullptr)) return;
+            // The list is read again after each test, which may relink objects.
+            const std::vector<MapObjectCore*>& list = cells_[static_cast<std::size_t>(cx * kCells + cz)].objects;
+            for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+            if (search.done != 0) return;
         }
     }
 }
@@ -445,6 +451,47 @@ void MapRegion::runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hi
         const std::uint64_t cell = c.key >> 48;
         for (++i; i < candidates.size() && candidates[i].key >> 48 == cell; ++i) visit(candidates[i]);
         return;
+    }
+}
+
+void MapRegion::walkSmall(MapSearch& search, const CellRange& range, const CellQuery& query) {
+    // walkPacked's choice of objects in one pass: over a few cells the
+    // objects are few and near, and gathering them first costs more than
+    // their misses. The kinds that walk this way never relink in their test.
+    const PackedRules packed = packedRules(search);
+    const MapBoxIndex::Rules& rules = packed.rules;
+    const std::int32_t stamp = search.stamp;
+    const __m128i q = cellbox::load(query);
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            const CellSpan span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            const CellBox* boxes = packedBoxes_.data() + span.start;
+            MapObjectCore* const* objects = packedObjects_.data() + span.start;
+            for (std::size_t i = 0; i < span.count; ++i) {
+                const CellBox& box = boxes[i];
+                if (!cellbox::mayOverlap(box, q)) continue;
+                if (std::max(cellbox::firstCellX(box), range.x0) != cx ||
+                    std::max(cellbox::firstCellZ(box), range.z0) != cz) {
+                    continue;
+                }
+                const std::uint16_t place = cellbox::place(box);
+                MapObjectCore* object = objects[i];
+                if ((place & cellbox::kTileInstance) != 0) {
+                    const std::uint16_t flags = cellbox::flags(box);
+                    if ((flags & rules.rejected) != 0) continue;
+                    if (rules.decides && (place & cellbox::kExactBox) != 0 && (flags & rules.tested) == 0) {
+                        if (object->searchStamp != stamp) {
+                            object->searchStamp = stamp;
+                            packed.hits->push_back(object);
+                        }
+                        continue;
+                    }
+                }
+                search.test(object);
+            }
+            // The walk ends after the cell in which the stop flag was set.
+            if (search.done != 0) return;
+        }
     }
 }
 
@@ -602,6 +649,9 @@ void MapRegion::search(MapSearch& search) {
     const CellRange range = cellRange(b.x0, b.z0, b.x1, b.z1);
     if (search.boxMode != 0 && search.testsEntitiesOnly != 0) {
         walkEntities(search, range);
+    } else if (search.boxMode != 0 && query != nullptr &&
+               std::int64_t{range.x1 - range.x0} * (range.z1 - range.z0) <= kSmallWalkCells) {
+        walkSmall(search, range, *query);
     } else if (search.boxMode != 0 && query != nullptr && !looseLinks_ && boxIndexReady() && !fewSlotsUnder(range)) {
         walkIndexed(search, range, *query);
     } else if (search.boxMode != 0) {

@@ -143,6 +143,8 @@ private:
     void walkCells(MapSearch& search, const CellRange& range, const CellQuery* query);
     void walkLine(MapSearch& search, const CellQuery* query);
     void walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query);
+    /// walkPacked for a box over a few cells: each object chosen and tested in one pass.
+    void walkSmall(MapSearch& search, const CellRange& range, const CellQuery& query);
     void walkIndexed(MapSearch& search, const CellRange& range, const CellQuery& query);
     /// Tests, or stamps and collects, the candidates in order; the walk
     /// ends after the cell in which the stop flag was set.
