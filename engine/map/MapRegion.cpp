@@ -91,12 +91,18 @@ void MapRegion::clear() {
     selectedCount_ = 0;
 }
 
-CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const {
+namespace {
+
+/// MapRegion::cellRange, inlined into the searches and relinks that ask for it every time.
+[[gnu::always_inline]] inline CellRange cellRangeOf(std::int32_t originX, std::int32_t originZ, std::int32_t x0,
+                                                    std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    constexpr std::int32_t kCellSize = MapRegion::kCellSize;
+    constexpr std::int32_t kCells = MapRegion::kCells;
     // Wide arithmetic: positions from files may hold any 32-bit value.
-    std::int64_t cx0 = (std::int64_t{x0} - originX_) / kCellSize;
-    std::int64_t cx1 = (std::int64_t{x1} - originX_ + kCellSize - 1) / kCellSize;
-    std::int64_t cz0 = (std::int64_t{z0} - originZ_) / kCellSize;
-    std::int64_t cz1 = (std::int64_t{z1} - originZ_ + kCellSize - 1) / kCellSize;
+    std::int64_t cx0 = (std::int64_t{x0} - originX) / kCellSize;
+    std::int64_t cx1 = (std::int64_t{x1} - originX + kCellSize - 1) / kCellSize;
+    std::int64_t cz0 = (std::int64_t{z0} - originZ) / kCellSize;
+    std::int64_t cz1 = (std::int64_t{z1} - originZ + kCellSize - 1) / kCellSize;
     if (cx0 >= kCells || cx1 < 0 || cz0 >= kCells || cz1 < 0) return CellRange();
     cx0 = std::max<std::int64_t>(cx0, 0);
     cz0 = std::max<std::int64_t>(cz0, 0);
@@ -104,6 +110,12 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
     cz1 = std::min<std::int64_t>(cz1, kCells);
     return CellRange{static_cast<std::int32_t>(cx0), static_cast<std::int32_t>(cz0), static_cast<std::int32_t>(cx1),
                      static_cast<std::int32_t>(cz1)};
+}
+
+}  // namespace
+
+CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const {
+    return cellRangeOf(originX_, originZ_, x0, z0, x1, z1);
 }
 
 std::uint64_t tileLinkEpoch() { return tileLinks; }
@@ -196,8 +208,8 @@ void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
 }
 
 void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to) {
-    const CellRange old = cellRange(from.x0, from.z0, from.x1, from.z1);
-    const CellRange r = cellRange(to.x0, to.z0, to.x1, to.z1);
+    const CellRange old = cellRangeOf(originX_, originZ_, from.x0, from.z0, from.x1, from.z1);
+    const CellRange r = cellRangeOf(originX_, originZ_, to.x0, to.z0, to.x1, to.z1);
     const auto inside = [](const CellRange& range, std::int32_t cx, std::int32_t cz) {
         return cx >= range.x0 && cx < range.x1 && cz >= range.z0 && cz < range.z1;
     };
@@ -646,7 +658,7 @@ void MapRegion::search(MapSearch& search) {
         filter = queryOf(search);
         query = &filter;
     }
-    const CellRange range = cellRange(b.x0, b.z0, b.x1, b.z1);
+    const CellRange range = cellRangeOf(originX_, originZ_, b.x0, b.z0, b.x1, b.z1);
     if (search.boxMode != 0 && search.testsEntitiesOnly != 0) {
         walkEntities(search, range);
     } else if (search.boxMode != 0 && query != nullptr &&
