@@ -21,9 +21,13 @@ void MapManager::forRegionsUnder(std::int32_t x0, std::int32_t z0, std::int32_t 
     const std::int64_t cx1 = std::min<std::int64_t>((std::int64_t{x1} + 255) >> 8, gridX1_);
     const std::int64_t cz0 = std::max<std::int64_t>(std::int64_t{z0} >> 8, gridZ0_);
     const std::int64_t cz1 = std::min<std::int64_t>((std::int64_t{z1} + 255) >> 8, gridZ1_);
+    // getRegion's look-up, its bounds already met: every search passes here.
+    const std::int64_t width = std::int64_t{gridX1_} - gridX0_;
     for (std::int64_t cx = cx0; cx < cx1; ++cx) {
         for (std::int64_t cz = cz0; cz < cz1; ++cz) {
-            MapRegion* region = getRegion(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz));
+            const std::uint64_t index = static_cast<std::uint64_t>(width * (cz - gridZ0_) + (cx - gridX0_));
+            if (index >= regions_.size()) continue;
+            MapRegion* region = regions_[static_cast<std::size_t>(index)].get();
             if (region != nullptr && !function(*region)) return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "engine/image/Drawing.h"
@@ -31,6 +32,8 @@ constexpr std::size_t kRepackAfterMoves = 16;
 /// Slots under a box beyond the region's entity count from which the box
 /// index walk is the cheaper one.
 constexpr std::size_t kIndexWalkSlots = 32;
+/// Cells under a box up to which its objects are chosen and tested in one pass.
+constexpr std::int64_t kSmallWalkCells = 9;
 /// Slots a repack leaves free in every cell beyond half its count again.
 constexpr std::size_t kSpareSlots = 2;
 
@@ -88,12 +91,18 @@ void MapRegion::clear() {
     selectedCount_ = 0;
 }
 
-CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const {
+namespace {
+
+/// MapRegion::cellRange, inlined into the searches and relinks that ask for it every time.
+[[gnu::always_inline]] inline CellRange cellRangeOf(std::int32_t originX, std::int32_t originZ, std::int32_t x0,
+                                                    std::int32_t z0, std::int32_t x1, std::int32_t z1) {
+    constexpr std::int32_t kCellSize = MapRegion::kCellSize;
+    constexpr std::int32_t kCells = MapRegion::kCells;
     // Wide arithmetic: positions from files may hold any 32-bit value.
-    std::int64_t cx0 = (std::int64_t{x0} - originX_) / kCellSize;
-    std::int64_t cx1 = (std::int64_t{x1} - originX_ + kCellSize - 1) / kCellSize;
-    std::int64_t cz0 = (std::int64_t{z0} - originZ_) / kCellSize;
-    std::int64_t cz1 = (std::int64_t{z1} - originZ_ + kCellSize - 1) / kCellSize;
+    std::int64_t cx0 = (std::int64_t{x0} - originX) / kCellSize;
+    std::int64_t cx1 = (std::int64_t{x1} - originX + kCellSize - 1) / kCellSize;
+    std::int64_t cz0 = (std::int64_t{z0} - originZ) / kCellSize;
+    std::int64_t cz1 = (std::int64_t{z1} - originZ + kCellSize - 1) / kCellSize;
     if (cx0 >= kCells || cx1 < 0 || cz0 >= kCells || cz1 < 0) return CellRange();
     cx0 = std::max<std::int64_t>(cx0, 0);
     cz0 = std::max<std::int64_t>(cz0, 0);
@@ -101,6 +110,12 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
     cz1 = std::min<std::int64_t>(cz1, kCells);
     return CellRange{static_cast<std::int32_t>(cx0), static_cast<std::int32_t>(cz0), static_cast<std::int32_t>(cx1),
                      static_cast<std::int32_t>(cz1)};
+}
+
+}  // namespace
+
+CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const {
+    return cellRangeOf(originX_, originZ_, x0, z0, x1, z1);
 }
 
 std::uint64_t tileLinkEpoch() { return tileLinks; }
@@ -193,8 +208,8 @@ void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
 }
 
 void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to) {
-    const CellRange old = cellRange(from.x0, from.z0, from.x1, from.z1);
-    const CellRange r = cellRange(to.x0, to.z0, to.x1, to.z1);
+    const CellRange old = cellRangeOf(originX_, originZ_, from.x0, from.z0, from.x1, from.z1);
+    const CellRange r = cellRangeOf(originX_, originZ_, to.x0, to.z0, to.x1, to.z1);
     const auto inside = [](const CellRange& range, std::int32_t cx, std::int32_t cz) {
         return cx >= range.x0 && cx < range.x1 && cz >= range.z0 && cz < range.z1;
     };
@@ -304,36 +319,75 @@ void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjec
 }
 
 void MapRegion::repack() {
-    // Moving entities repack often: the arrays of the last rebuild are reused.
-    std::vector<CellBox>& boxes = spareBoxes_;
-    std::vector<MapObjectCore*>& objects = spareObjects_;
-    std::vector<std::uint64_t>& links = spareLinks_;
-    boxes.clear();
-    objects.clear();
-    links.clear();
-    boxes.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
-    objects.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
-    links.reserve(packedLive_ * 2 + spans_.size() * kSpareSlots);
+    // Moving entities repack often, mostly in regions of few slots: the
+    // arrays of the last rebuild are reused, sized once, and each cell's
+    // slots copied by hand (most cells hold a handful or none).
+    std::size_t total = 0;
     for (std::size_t i = 0; i < spans_.size(); ++i) {
-        CellSpan& span = spans_[i];
-        const std::size_t start = boxes.size();
         // Room for a few arrivals even in an empty cell: moving entities
         // enter cells all the time, and a full cell moves to the end.
-        const std::size_t capacity = std::size_t{span.count} + span.count / 2 + kSpareSlots;
-        boxes.insert(boxes.end(), packedBoxes_.begin() + span.start, packedBoxes_.begin() + span.start + span.count);
-        objects.insert(objects.end(), packedObjects_.begin() + span.start,
-                       packedObjects_.begin() + span.start + span.count);
-        links.insert(links.end(), packedLinks_.begin() + span.start, packedLinks_.begin() + span.start + span.count);
-        boxes.resize(start + capacity);
-        objects.resize(start + capacity);
-        links.resize(start + capacity);
-        span.start = static_cast<std::uint32_t>(start);
+        const std::uint32_t count = spans_[i].count;
+        const std::size_t capacity = std::size_t{count} + count / 2 + kSpareSlots;
         capacities_[i] = static_cast<std::uint32_t>(capacity);
+        total += capacity;
     }
-    packedBoxes_.swap(boxes);
-    packedObjects_.swap(objects);
-    packedLinks_.swap(links);
+    // Room beyond the cells' own for cells that fill and move to the end.
+    const std::size_t room = total + packedLive_ / 2;
+    spareBoxes_.reserve(room);
+    spareObjects_.reserve(room);
+    spareLinks_.reserve(room);
+    spareBoxes_.resize(total);
+    spareObjects_.resize(total);
+    spareLinks_.resize(total);
+    CellBox* const boxes = spareBoxes_.data();
+    MapObjectCore** const objects = spareObjects_.data();
+    std::uint64_t* const links = spareLinks_.data();
+    const CellBox* const fromBoxes = packedBoxes_.data();
+    MapObjectCore* const* const fromObjects = packedObjects_.data();
+    const std::uint64_t* const fromLinks = packedLinks_.data();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        CellSpan& span = spans_[i];
+        const std::size_t from = span.start;
+        for (std::size_t k = 0; k < span.count; ++k) {
+            boxes[start + k] = fromBoxes[from + k];
+            objects[start + k] = fromObjects[from + k];
+            links[start + k] = fromLinks[from + k];
+        }
+        span.start = static_cast<std::uint32_t>(start);
+        start += capacities_[i];
+    }
+    packedBoxes_.swap(spareBoxes_);
+    packedObjects_.swap(spareObjects_);
+    packedLinks_.swap(spareLinks_);
     packedMoves_ = 0;
+}
+
+bool MapRegion::packedCopiesMatchCells() const {
+    if (packedObjects_.size() != packedBoxes_.size() || packedLinks_.size() != packedBoxes_.size()) return false;
+    std::vector<std::uint8_t> owned(packedBoxes_.size(), 0);
+    std::size_t live = 0;
+    for (std::size_t index = 0; index < spans_.size(); ++index) {
+        const CellSpan& span = spans_[index];
+        const std::vector<MapObjectCore*>& list = cells_[index].objects;
+        if (span.count != list.size() || span.count > capacities_[index]) return false;
+        if (std::size_t{span.start} + capacities_[index] > packedBoxes_.size()) return false;
+        for (std::size_t slot = span.start; slot < std::size_t{span.start} + capacities_[index]; ++slot) {
+            if (owned[slot] != 0) return false;
+            owned[slot] = 1;
+        }
+        for (std::size_t i = 0; i < span.count; ++i) {
+            const std::size_t slot = span.start + i;
+            const MapObjectCore* object = packedObjects_[slot];
+            if (object != list[i]) return false;
+            const CellBox& box = packedBoxes_[slot];
+            const CellBox want =
+                cellbox::of(*object, originX_, originY_, originZ_, cellbox::firstCellX(box), cellbox::firstCellZ(box));
+            if (!std::equal(std::begin(box.lane), std::end(box.lane), std::begin(want.lane))) return false;
+        }
+        live += span.count;
+    }
+    return live == packedLive_;
 }
 
 bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query) {
@@ -358,9 +412,13 @@ void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQ
         walkPacked(search, range, *query);
         return;
     }
+    // visitCell's plain loop, kept here: the path search runs it for every node.
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            if (visitCell(search, cx, cz, nullptr)) return;
+            // The list is read again after each test, which may relink objects.
+            const std::vector<MapObjectCore*>& list = cells_[static_cast<std::size_t>(cx * kCells + cz)].objects;
+            for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+            if (search.done != 0) return;
         }
     }
 }
@@ -405,6 +463,47 @@ void MapRegion::runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hi
         const std::uint64_t cell = c.key >> 48;
         for (++i; i < candidates.size() && candidates[i].key >> 48 == cell; ++i) visit(candidates[i]);
         return;
+    }
+}
+
+void MapRegion::walkSmall(MapSearch& search, const CellRange& range, const CellQuery& query) {
+    // walkPacked's choice of objects in one pass: over a few cells the
+    // objects are few and near, and gathering them first costs more than
+    // their misses. The kinds that walk this way never relink in their test.
+    const PackedRules packed = packedRules(search);
+    const MapBoxIndex::Rules& rules = packed.rules;
+    const std::int32_t stamp = search.stamp;
+    const __m128i q = cellbox::load(query);
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            const CellSpan span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            const CellBox* boxes = packedBoxes_.data() + span.start;
+            MapObjectCore* const* objects = packedObjects_.data() + span.start;
+            for (std::size_t i = 0; i < span.count; ++i) {
+                const CellBox& box = boxes[i];
+                if (!cellbox::mayOverlap(box, q)) continue;
+                if (std::max(cellbox::firstCellX(box), range.x0) != cx ||
+                    std::max(cellbox::firstCellZ(box), range.z0) != cz) {
+                    continue;
+                }
+                const std::uint16_t place = cellbox::place(box);
+                MapObjectCore* object = objects[i];
+                if ((place & cellbox::kTileInstance) != 0) {
+                    const std::uint16_t flags = cellbox::flags(box);
+                    if ((flags & rules.rejected) != 0) continue;
+                    if (rules.decides && (place & cellbox::kExactBox) != 0 && (flags & rules.tested) == 0) {
+                        if (object->searchStamp != stamp) {
+                            object->searchStamp = stamp;
+                            packed.hits->push_back(object);
+                        }
+                        continue;
+                    }
+                }
+                search.test(object);
+            }
+            // The walk ends after the cell in which the stop flag was set.
+            if (search.done != 0) return;
+        }
     }
 }
 
@@ -559,9 +658,12 @@ void MapRegion::search(MapSearch& search) {
         filter = queryOf(search);
         query = &filter;
     }
-    const CellRange range = cellRange(b.x0, b.z0, b.x1, b.z1);
+    const CellRange range = cellRangeOf(originX_, originZ_, b.x0, b.z0, b.x1, b.z1);
     if (search.boxMode != 0 && search.testsEntitiesOnly != 0) {
         walkEntities(search, range);
+    } else if (search.boxMode != 0 && query != nullptr &&
+               std::int64_t{range.x1 - range.x0} * (range.z1 - range.z0) <= kSmallWalkCells) {
+        walkSmall(search, range, *query);
     } else if (search.boxMode != 0 && query != nullptr && !looseLinks_ && boxIndexReady() && !fewSlotsUnder(range)) {
         walkIndexed(search, range, *query);
     } else if (search.boxMode != 0) {

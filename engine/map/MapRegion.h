@@ -127,6 +127,11 @@ public:
     std::int32_t selectedCount() const { return selectedCount_; }
     void setSelectedCount(std::int32_t count) { selectedCount_ = count; }
 
+    /// For tests: whether every cell's packed copy lists the cell's objects in
+    /// its order with their boxes and flags, inside the slot array and apart
+    /// from every other cell's slots.
+    bool packedCopiesMatchCells() const;
+
     /// Entities linked into the region, in linking order.
     const std::vector<MapEntity*>& entities() const { return entities_; }
     std::int32_t entityCount() const { return static_cast<std::int32_t>(entities_.size()); }
@@ -138,6 +143,8 @@ private:
     void walkCells(MapSearch& search, const CellRange& range, const CellQuery* query);
     void walkLine(MapSearch& search, const CellQuery* query);
     void walkPacked(MapSearch& search, const CellRange& range, const CellQuery& query);
+    /// walkPacked for a box over a few cells: each object chosen and tested in one pass.
+    void walkSmall(MapSearch& search, const CellRange& range, const CellQuery& query);
     void walkIndexed(MapSearch& search, const CellRange& range, const CellQuery& query);
     /// Tests, or stamps and collects, the candidates in order; the walk
     /// ends after the cell in which the stop flag was set.

@@ -14,6 +14,7 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
+#include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapGen.h"
 #include "engine/map/tests/MapTestScene.h"
 
@@ -154,3 +155,62 @@ TEST(MapRelinkTest, anEntityListedTwiceLeavesBothPlacesAsAPlainUnlinkWould) {
 }
 
 }  // namespace
+
+// The cells' packed copies are moved and rebuilt behind the cells' backs:
+// after any run of moves, tile changes and searches (which rebuild them),
+// each must still list its cell's objects in order, with their boxes.
+TEST(MapRelinkTest, thePackedCopiesFollowTheCellsThroughMovesAndRebuilds) {
+    mapgen::Options options;
+    options.regionsPerSide = 2;
+    options.tiles = 400;
+    options.entities = 80;
+    options.seed = 11;
+    mapgen::GeneratedMap generated = mapgen::generate(options);
+    MapManager& map = *generated.map;
+    const std::int32_t side = generated.side();
+    const auto expectMatch = [&map] {
+        for (const auto& region : map.regions()) {
+            if (region) {
+                ASSERT_TRUE(region->packedCopiesMatchCells());
+            }
+        }
+    };
+    expectMatch();
+
+    Random random(23);
+    std::vector<MapObjectCore*> placed;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Crowds: many entities piled on a few cells fill them past their room.
+        const std::int32_t cx = pick(random, 0, side - 16);
+        const std::int32_t cz = pick(random, 0, side - 16);
+        for (int m = 0; m < 10; ++m) {
+            auto& e = *generated.entities[static_cast<std::size_t>(pick(random, 0, options.entities - 1))];
+            Integer3 to(cx + pick(random, 0, 12), 0, cz + pick(random, 0, 12));
+            if (pick(random, 0, 9) == 0) to = Integer3(e.position.x + pick(random, -3, 3), 0, e.position.z + 1);
+            if (pick(random, 0, 29) == 0) to = Integer3(pick(random, -20, side + 10), 0, pick(random, -20, side + 10));
+            generated.moveEntity(e, to);
+        }
+        if (pick(random, 0, 3) == 0) {
+            const std::int32_t x = pick(random, 0, side - 30);
+            const std::int32_t z = pick(random, 0, side - 30);
+            MapObjectCore* tile = maptest::placeTile(map, 9, Integer3(x, 0, z),
+                                                     Integer3(x + pick(random, 1, 30), 8, z + pick(random, 1, 30)),
+                                                     static_cast<std::uint16_t>(pick(random, 0, 1) * TileFlag::kWindow));
+            if (tile != nullptr) placed.push_back(tile);
+        }
+        if (!placed.empty() && pick(random, 0, 5) == 0) {
+            const auto last = static_cast<std::int32_t>(placed.size()) - 1;
+            MapObjectCore* tile = placed[static_cast<std::size_t>(pick(random, 0, last))];
+            map.setTileFlags(*tile, static_cast<std::uint16_t>(tile->flags ^ TileFlag::kTrellis));
+        }
+        // A box search rebuilds a region whose cells have moved often enough.
+        ListCollision list;
+        const std::int32_t x = pick(random, 0, side);
+        const std::int32_t z = pick(random, 0, side);
+        list.setBox(Box3(x, -5, z, x + pick(random, 1, 60), 60, z + pick(random, 1, 60)));
+        map.runSearch(list);
+        expectMatch();
+        if (HasFatalFailure()) return;
+    }
+}

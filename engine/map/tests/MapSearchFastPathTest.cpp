@@ -175,6 +175,36 @@ TEST(MapSearchFastPathTest, packedBoxesAndTheEntityWalkFindWhatThePlainWalkFinds
     }
 }
 
+// Boxes over one to a few cells take a one-pass walk of their own: the
+// path search's and the movers' boxes. Crowds make cells with many entities.
+TEST(MapSearchFastPathTest, smallBoxesFindWhatThePlainWalkFinds) {
+    Scene scene;
+    MapManager& map = *scene.generated.map;
+    const std::int32_t side = scene.generated.side();
+    Random random(41);
+    for (int round = 0; round < 1500; ++round) {
+        const std::int32_t cx = pick(random, -8, side);
+        const std::int32_t cz = pick(random, -8, side);
+        for (int m = 0; m < 4; ++m) {
+            auto& e = *scene.generated.entities[static_cast<std::size_t>(pick(random, 0, 199))];
+            scene.generated.moveEntity(e, Integer3(std::clamp(cx + pick(random, -6, 6), 0, side - 8),
+                                                   pick(random, 0, 30),
+                                                   std::clamp(cz + pick(random, -6, 6), 0, side - 8)));
+        }
+        // Within a cell, across cell and region edges, and now and then empty.
+        const std::int32_t x = cx + pick(random, -2, 2);
+        const std::int32_t z = cz + pick(random, -2, 2);
+        const std::int32_t y = pick(random, -30, 70);
+        const Box3 box(x, y, z, x + pick(random, 0, 20), y + pick(random, 0, 40), z + pick(random, 0, 20));
+        const std::uint8_t ethereal = static_cast<std::uint8_t>(pick(random, 0, 1));
+        const std::uint8_t trellis = static_cast<std::uint8_t>(pick(random, 0, 1));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        expectQuickAsPlain(map, random, box, round, ethereal, trellis);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // ---- Flag changes: the cells' packed flags follow every path that changes them -----------
 
 /// The search flags and a few others, in random combinations.
