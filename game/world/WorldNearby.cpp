@@ -1,6 +1,7 @@
 // The path planner's step search around a node and the relation-filtered
 // nearby query.
 
+#include <list>
 #include <vector>
 
 #include "engine/map/TileFlags.h"
@@ -180,31 +181,35 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     Entity* selfEntity = self.resolve();
     Entity* const nullEntity = world.getNullEntity();
     const std::vector<EntityTableSlot>& table = world.table();
+    const EntityTableSlot* const slots = table.data();
+    const std::size_t slotCount = table.size();
     // The walk goes over the list itself: the questions asked below only read.
-    auto ahead = player.squad.begin();
-    for (std::size_t i = 0; i < kNearbyLookAhead && ahead != player.squad.end(); ++i) ++ahead;
-    for (auto at = player.squad.begin(); at != player.squad.end(); ++at) {
+    const std::list<EntityHandle>& squad = player.squad;
+    auto ahead = squad.begin();
+    for (std::size_t i = 0; i < kNearbyLookAhead && ahead != squad.end(); ++i) ++ahead;
+    for (auto at = squad.begin(); at != squad.end(); ++at) {
         // Squad members lie all over memory: their positions are fetched a few steps ahead.
-        if (ahead != player.squad.end()) {
-            if (ahead->index < table.size()) {
-                if (const Entity* next = table[ahead->index].entity) {
-                    __builtin_prefetch(&next->footprint);
-                    __builtin_prefetch(&next->worldPosition);
-                }
+        if (ahead != squad.end()) {
+            if (ahead->index < slotCount) {
+                if (const Entity* next = slots[ahead->index].entity) __builtin_prefetch(&next->worldPosition);
             }
             ++ahead;
         }
-        // A stale handle resolves to the null entity: skipped as a null one.
+        // What the table look-up does, in place; a stale handle is skipped as a null one.
         const EntityHandle handle = *at;
-        if (handle.index == 0) continue;
-        Entity* entity = world.lookup(handle);
+        if (handle.index == 0 || handle.index >= slotCount) continue;
+        const EntityTableSlot& slot = slots[handle.index];
+        if (slot.serial != handle.serial) continue;
+        Entity* entity = slot.entity;
         if (entity == nullEntity) continue;
-        if (entity->footprint.isZero()) continue;
+        // The distance decides first: most members are far away and fail it,
+        // and the footprint need not be read for them.
         const float d2 = (entity->worldPosition - centre).lengthSquared();
         // Neither inside the radius nor nearer than the nearest so far: whatever
         // it answers, it changes nothing, and big squads are mostly far away.
         const bool inside = radiusSquared == 0.0f || d2 < radiusSquared;
         if (!inside && !(d2 < bestDistanceSquared)) continue;
+        if (entity->footprint.isZero()) continue;
         if (aliveOnly != 0 && !entity->isAlive()) continue;
         if (p == 0 && entity->isVehicle()) {
             bool passes = false;

@@ -1,6 +1,9 @@
 // The path planner's step search and the relation-filtered nearby query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <list>
 #include <random>
 
 #include "engine/map/TileFlags.h"
@@ -318,6 +321,174 @@ TEST_F(NearbyQueryTest, agreesWithThePlainWalkOverRandomCrowds) {
                     ASSERT_EQ(query.results, plain.results) << round << " " << radius << " " << mode;
                     ASSERT_EQ(query.nearest, plain.nearest) << round << " " << radius << " " << mode;
                 }
+            }
+        }
+    }
+}
+
+
+/// The query as it was first written: the players' lists walked node by node,
+/// each handle resolved through the table and every test asked in its
+/// original order, vehicles of player 0 included.
+PlainNearby listedNearby(World& world, EntityHandle selfHandle, const Vector3& centre, float radius,
+                         std::uint8_t aliveOnly, int mode) {
+    PlainNearby out;
+    Entity* selfEntity = selfHandle.resolve();
+    const std::int32_t own = selfEntity->playerIndex;
+    const bool playerExists = own >= 0 && static_cast<std::size_t>(own) < world.players.size();
+    const bool selfValid = selfEntity != world.getNullEntity() && selfHandle.index != 0;
+    if (!playerExists || !(selfValid || mode == 4)) return out;
+    const Player& ownPlayer = world.players[static_cast<std::size_t>(own)];
+    const std::int32_t ownTeam = ownPlayer.info.team;
+    const float radiusSquared = radius * radius;
+    float best = 3.4028235e38f;
+    for (std::size_t side = 0; side < world.players.size(); ++side) {
+        const int p = static_cast<int>(side);
+        const std::int8_t r = ownPlayer.isHuman() ? world.getRelation(p, own) : world.getRelation(own, p);
+        const Player& player = world.players[side];
+        if (p != 0) {
+            bool keep = false;
+            switch (mode) {
+                case 0: keep = r < 0; break;
+                case 1: keep = player.info.team == ownTeam; break;
+                case 2: keep = p == own; break;
+                case 3: keep = r <= 0; break;
+                case 4: keep = true; break;
+                default: keep = false; break;
+            }
+            if (!keep) continue;
+        }
+        for (const EntityHandle handle : player.squad) {
+            if (handle.index == 0) continue;
+            Entity* entity = world.lookup(handle);
+            if (entity == world.getNullEntity()) continue;
+            if (entity->footprint.isZero()) continue;
+            if (aliveOnly != 0 && !entity->isAlive()) continue;
+            if (p == 0 && entity->isVehicle()) {
+                bool passes = false;
+                const std::int32_t owner = entity->playerIndex;
+                const bool ownerValid = owner >= 0 && static_cast<std::size_t>(owner) < world.players.size();
+                const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
+                switch (mode) {
+                    case 0: passes = entity->isVehicleEmpty() && selfEntity->isHostileTo(handle); break;
+                    case 1: passes = ownerTeam == ownTeam; break;
+                    case 2: passes = own == 0; break;
+                    case 3: passes = entity->isVehicleEmpty() && !selfEntity->isFriendlyTo(handle); break;
+                    case 4: passes = true; break;
+                    default: passes = false; break;
+                }
+                if (!passes) continue;
+            }
+            const float d2 = (entity->worldPosition - centre).lengthSquared();
+            if (d2 < best) {
+                best = d2;
+                out.nearest = handle;
+            }
+            if (radiusSquared == 0.0f || d2 < radiusSquared) out.results.push_back(handle);
+        }
+    }
+    return out;
+}
+
+// Random sides, relations, crowds with shared spots, deaths, unfiled units,
+// vehicles of the scenery with and without drivers and owners, and squads
+// edited between the queries in every way a squad can be: the query must
+// answer as the node-by-node walk does.
+TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        const int playerCount = 5;
+        worldtest::makePlayers(*world, playerCount, {1, 3});
+        world->resetRelations();
+        for (int p = 1; p < playerCount; ++p) {
+            world->players[static_cast<std::size_t>(p)].info.team = pick(0, 2);
+            for (int q = 0; q < playerCount; ++q) {
+                if (p != q) world->setRelation(static_cast<std::int8_t>(pick(-2, 2) * 5), p, q);
+            }
+        }
+        std::vector<TestUnit*> units;
+        const auto spot = [&]() {
+            if (pick(0, 9) == 0) return Vector3(20.0f, 0.0f, 20.0f);
+            return Vector3(static_cast<float>(pick(0, 160)) * 0.25f, 0.0f, static_cast<float>(pick(0, 160)) * 0.25f);
+        };
+        const auto addUnit = [&](int player) {
+            TestUnit* unit = TestUnit::create(spot(), Integer3(1, 4, 1), pick(0, 9) != 0);
+            ASSERT_NE(unit, nullptr);
+            unit->alive = pick(0, 3) != 0;
+            if (player == 0 && pick(0, 1) == 0) {
+                unit->vehicleKind = true;
+                unit->actor = false;
+                if (pick(0, 1) == 0) unit->driver = EntityHandle{1, 1};
+            }
+            worldtest::give(*world, unit, player);
+            // A vehicle's owner may be any side, or none.
+            if (player == 0) unit->playerIndex = pick(-1, playerCount);
+            units.push_back(unit);
+        };
+        for (int i = 0; i < 150; ++i) addUnit(pick(0, playerCount - 1));
+
+        for (int round = 0; round < 60; ++round) {
+            std::list<EntityHandle>& squad = world->players[static_cast<std::size_t>(pick(0, playerCount - 1))].squad;
+            switch (pick(0, 9)) {
+                case 0:
+                    addUnit(pick(0, playerCount - 1));
+                    break;
+                case 1:
+                    if (!squad.empty()) squad.erase(std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
+                    break;
+                case 2:
+                    if (!squad.empty()) squad.remove(*std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
+                    break;
+                case 3:
+                    // A handle written through an iterator.
+                    if (!squad.empty()) {
+                        *std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)) =
+                            units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))]->getHandle();
+                    }
+                    break;
+                case 4: {
+                    // A member deleted from the table: its handle goes stale.
+                    TestUnit* gone = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
+                    if (gone->getHandle().index != 0) {
+                        gone->detachFromMap();
+                        world->releaseEntitySlot(gone);
+                        units.erase(std::find(units.begin(), units.end(), gone));
+                    }
+                    break;
+                }
+                case 5: {
+                    std::vector<EntityHandle> order(squad.begin(), squad.end());
+                    std::shuffle(order.begin(), order.end(), random);
+                    squad.assign(order.begin(), order.end());
+                    break;
+                }
+                case 6:
+                    squad.insert(squad.begin(), EntityHandle{static_cast<std::uint16_t>(pick(0, 300)), 1});
+                    break;
+                default:
+                    break;
+            }
+            // Members move, die and come back between queries.
+            for (int n = 0; n < 10 && !units.empty(); ++n) {
+                TestUnit* unit = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
+                if (pick(0, 1) == 0) unit->worldPosition = spot();
+                else unit->alive = !unit->alive;
+            }
+            for (int q = 0; q < 12 && !units.empty(); ++q) {
+                TestUnit* asker = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
+                const Vector3 centre = pick(0, 1) == 0 ? asker->worldPosition : spot();
+                const float radii[] = {0.0f, 0.5f, 3.0f, 7.25f, 20.0f};
+                const float radius = radii[pick(0, 4)];
+                const auto aliveOnly = static_cast<std::uint8_t>(pick(0, 1));
+                const int mode = pick(0, 5);
+                const NearbyEntityQuery query(asker->getHandle(), centre, radius, aliveOnly, mode);
+                const PlainNearby listed = listedNearby(*world, asker->getHandle(), centre, radius, aliveOnly, mode);
+                ASSERT_EQ(query.results, listed.results) << "seed " << seed << " round " << round << " mode " << mode;
+                ASSERT_EQ(query.nearest, listed.nearest) << "seed " << seed << " round " << round << " mode " << mode;
             }
         }
     }
