@@ -486,6 +486,8 @@ void PathPlanner::shortcutFrom(PathNode* p, const Integer3& previousDirection) {
     }
     while (s != nullptr && s->cell.x != p->cell.x && s->cell.z != p->cell.z) s = s->parent;
     if (s == nullptr || s->cell.y != p->cell.y) return;
+    // Joining p to its own parent changes nothing: the searches are spared.
+    if (s == p->parent) return;
 
     const Integer3& a = p->cell;
     const Integer3& b = s->cell;
