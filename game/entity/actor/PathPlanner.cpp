@@ -173,7 +173,10 @@ void PathNode::lowerCost(PathNode* newParent, std::int32_t newG) {
     parent = newParent;
     // Most nodes met again are still open, with nothing to pass the saving on to.
     if (successors.empty()) return;
-    std::vector<Frame> stack{{this, 0}};
+    // One stack per thread serves every call: the propagation never nests.
+    thread_local std::vector<Frame> stack;
+    stack.clear();
+    stack.push_back({this, 0});
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next >= top.node->successors.size()) {
