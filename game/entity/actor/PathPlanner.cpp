@@ -173,7 +173,10 @@ void PathNode::lowerCost(PathNode* newParent, std::int32_t newG) {
     parent = newParent;
     // Most nodes met again are still open, with nothing to pass the saving on to.
     if (successors.empty()) return;
-    std::vector<Frame> stack{{this, 0}};
+    // One stack per thread serves every call: the propagation never nests.
+    thread_local std::vector<Frame> stack;
+    stack.clear();
+    stack.push_back({this, 0});
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next >= top.node->successors.size()) {
@@ -486,6 +489,8 @@ void PathPlanner::shortcutFrom(PathNode* p, const Integer3& previousDirection) {
     }
     while (s != nullptr && s->cell.x != p->cell.x && s->cell.z != p->cell.z) s = s->parent;
     if (s == nullptr || s->cell.y != p->cell.y) return;
+    // Joining p to its own parent changes nothing: the searches are spared.
+    if (s == p->parent) return;
 
     const Integer3& a = p->cell;
     const Integer3& b = s->cell;

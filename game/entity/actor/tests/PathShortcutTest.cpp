@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
@@ -108,6 +109,90 @@ TEST(PathShortcutTest, joinsAsATouchSearchPerStepDecidesOverRandomFloors) {
     EXPECT_GT(joined, 20);
     EXPECT_GT(kept, 20);
     EXPECT_GT(longRows, 0);
+}
+
+Integer3 plainUnitStep(const Integer3& a, const Integer3& b) {
+    const Integer3 d = b - a;
+    return std::int64_t{d.x} * d.x + std::int64_t{d.y} * d.y + std::int64_t{d.z} * d.z >= 4 ? Integer3() : d;
+}
+
+/// The straightener's rule for one node, read plainly: past the parent while
+/// the way keeps the direction it came in, on to the first node in line on x
+/// or z, joined when the corridor is free and floored.
+void plainShortcut(World& world, PathNode* p, const Integer3& previousDirection, const Integer3& size) {
+    PathNode* s = p->parent;
+    Integer3 d = plainUnitStep(p->cell, s->cell);
+    while (d == previousDirection) {
+        d = plainUnitStep(p->cell, s->cell);
+        s = s->parent;
+        if (s == nullptr) return;
+    }
+    while (s != nullptr && s->cell.x != p->cell.x && s->cell.z != p->cell.z) s = s->parent;
+    if (s == nullptr) return;
+    if (plainJoins(world, p->cell, s->cell, size)) p->parent = s;
+}
+
+TEST(PathShortcutTest, smoothsWholePathsAsThePlainRuleDoesOverRandomFloors) {
+    int changed = 0;
+    int straightSteps = 0;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        const int base = 256 - 60;
+        for (int t = 0; t < 60; ++t) {
+            const Integer3 p(base + pick(0, 110), pick(0, 6), base + pick(0, 110));
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(t + 1), p,
+                               Integer3(p.x + pick(4, 40), 8, p.z + pick(4, 40)));
+        }
+        for (int w = 0; w < 10; ++w) {
+            const Integer3 p(base + pick(0, 110), 8, base + pick(0, 110));
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(200 + w), p,
+                               p + Integer3(pick(1, 4), 12, pick(1, 4)));
+        }
+        for (int m = 0; m < 60; ++m) {
+            const Integer3 size(pick(1, 6), pick(2, 8), pick(1, 6));
+            // A random walk of neighbour steps, mostly level, now and then a
+            // run in one direction; its parents lead back to the start.
+            const int length = pick(2, 40);
+            std::vector<PathNode> fast(static_cast<std::size_t>(length));
+            std::vector<PathNode> plain(static_cast<std::size_t>(length));
+            Integer3 at(base + pick(20, 90), 8, base + pick(20, 90));
+            Integer3 step(1, 0, 0);
+            for (int i = 0; i < length; ++i) {
+                fast[static_cast<std::size_t>(i)].cell = at;
+                plain[static_cast<std::size_t>(i)].cell = at;
+                if (i > 0) {
+                    fast[static_cast<std::size_t>(i)].parent = &fast[static_cast<std::size_t>(i - 1)];
+                    plain[static_cast<std::size_t>(i)].parent = &plain[static_cast<std::size_t>(i - 1)];
+                }
+                if (pick(0, 2) == 0) step = Integer3(pick(-1, 1), pick(0, 12) == 0 ? pick(-1, 1) : 0, pick(-1, 1));
+                at = at + step;
+                straightSteps += (step.x == 0) != (step.z == 0) ? 1 : 0;
+            }
+            PathPlanner planner(size, nullptr, false);
+            planner.smoothPath(&fast.back());
+            Integer3 previousDirection;
+            for (PathNode* p = &plain.back(); p->parent != nullptr; p = p->parent) {
+                plainShortcut(*world, p, previousDirection, size);
+                previousDirection = plainUnitStep(p->cell, p->parent->cell);
+            }
+            for (std::size_t i = 0; i < fast.size(); ++i) {
+                const PathNode* a = fast[i].parent;
+                const PathNode* b = plain[i].parent;
+                ASSERT_EQ(a == nullptr, b == nullptr) << "seed " << seed << " path " << m << " node " << i;
+                if (a != nullptr) {
+                    ASSERT_EQ(a - fast.data(), b - plain.data()) << "seed " << seed << " path " << m << " node " << i;
+                    changed += a - fast.data() != static_cast<std::ptrdiff_t>(i) - 1 ? 1 : 0;
+                }
+            }
+        }
+    }
+    // Paths get straightened, and in-line steps come up often.
+    EXPECT_GT(changed, 20);
+    EXPECT_GT(straightSteps, 200);
 }
 
 }  // namespace

@@ -71,10 +71,14 @@ TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
             const auto climb = static_cast<std::uint8_t>(pick(0, 3) != 0);
             const auto doors = static_cast<std::uint8_t>(pick(0, 1));
             MapObjectCore* self = pick(0, 1) != 0 ? units[static_cast<std::size_t>(pick(0, 29))] : nullptr;
+            // Now and then an object already carries the search's stamp: every walk passes it by.
+            MapObjectCore* stamped = pick(0, 3) == 0 ? units[static_cast<std::size_t>(pick(0, 29))] : nullptr;
             DirSearch plain(mover, self, countAll, climb, doors);
+            if (stamped != nullptr) stamped->searchStamp = plain.stamp;
             world->map.runSearch(plain);
             plain.resolveMoves();
             PathStepSearch masked(mover, self, countAll, climb, doors);
+            if (stamped != nullptr) stamped->searchStamp = masked.stamp;
             world->map.runSearch(masked);
             masked.resolveMoves();
             for (std::int32_t c = 0; c < DirSearch::kCellCount; ++c) {
