@@ -195,12 +195,10 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             }
             ++ahead;
         }
-        // What the table look-up does, in place; a stale handle is skipped as a null one.
+        // A stale handle resolves to the null entity: skipped as a null one.
         const EntityHandle handle = *at;
-        if (handle.index == 0 || handle.index >= slotCount) continue;
-        const EntityTableSlot& slot = slots[handle.index];
-        if (slot.serial != handle.serial) continue;
-        Entity* entity = slot.entity;
+        if (handle.index == 0) continue;
+        Entity* entity = world.lookup(handle);
         if (entity == nullEntity) continue;
         // The distance decides first: most members are far away and fail it,
         // and the footprint need not be read for them.
