@@ -93,6 +93,14 @@ void MapRegion::clear() {
 
 namespace {
 
+/// Whether a packed box goes to the walk at this cell: it may meet the query,
+/// and this is the first cell of the range it lies in (each object once).
+[[gnu::always_inline]] inline bool handedOverAt(const CellBox& box, __m128i q, const CellRange& range, std::int32_t cx,
+                                                std::int32_t cz) {
+    return cellbox::mayOverlap(box, q) && std::max(cellbox::firstCellX(box), range.x0) == cx &&
+           std::max(cellbox::firstCellZ(box), range.z0) == cz;
+}
+
 /// MapRegion::cellRange, inlined into the searches and relinks that ask for it every time.
 [[gnu::always_inline]] inline CellRange cellRangeOf(std::int32_t originX, std::int32_t originZ, std::int32_t x0,
                                                     std::int32_t z0, std::int32_t x1, std::int32_t z1) {
@@ -481,11 +489,7 @@ void MapRegion::walkSmall(MapSearch& search, const CellRange& range, const CellQ
             MapObjectCore* const* objects = packedObjects_.data() + span.start;
             for (std::size_t i = 0; i < span.count; ++i) {
                 const CellBox& box = boxes[i];
-                if (!cellbox::mayOverlap(box, q)) continue;
-                if (std::max(cellbox::firstCellX(box), range.x0) != cx ||
-                    std::max(cellbox::firstCellZ(box), range.z0) != cz) {
-                    continue;
-                }
+                if (!handedOverAt(box, q, range, cx, cz)) continue;
                 const std::uint16_t place = cellbox::place(box);
                 MapObjectCore* object = objects[i];
                 if ((place & cellbox::kTileInstance) != 0) {
@@ -527,11 +531,7 @@ void MapRegion::walkPacked(MapSearch& search, const CellRange& range, const Cell
             const CellBox* boxes = packedBoxes_.data() + span.start;
             for (std::size_t i = 0; i < span.count; ++i) {
                 const CellBox& box = boxes[i];
-                if (!cellbox::mayOverlap(box, q)) continue;
-                if (std::max(cellbox::firstCellX(box), range.x0) != cx ||
-                    std::max(cellbox::firstCellZ(box), range.z0) != cz) {
-                    continue;
-                }
+                if (!handedOverAt(box, q, range, cx, cz)) continue;
                 const std::uint16_t place = cellbox::place(box);
                 bool decided = false;
                 if ((place & cellbox::kTileInstance) != 0) {
