@@ -923,15 +923,17 @@ inline std::size_t samplesAt(const std::int32_t* b) { return kRows + 3 * static_
 constexpr std::int64_t kMostSampledPixels = 64 * 64;
 constexpr std::size_t kMostKeptWords = std::size_t{1} << 23;
 
-/// Open addressing over a power-of-two table of hashes and blocks: a
-/// lookup costs no division and one block.
-class SampleCache {
+/// Blocks kept by key, the key's words first in each block. Open
+/// addressing over a power-of-two table of hashes and blocks: a lookup
+/// costs no division and one block.
+template <typename Key, bool (*Same)(const std::int32_t*, const Key&)>
+class KeptBlocks {
 public:
     /// The block kept for the key, or null.
-    const std::int32_t* find(const SampleKey& key, std::uint64_t hash) const {
+    const std::int32_t* find(const Key& key, std::uint64_t hash) const {
         if (slots_.empty()) return nullptr;
         for (std::size_t i = hash & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
-            if (slots_[i].hash == hash && sameKey(slots_[i].data, key)) return slots_[i].data;
+            if (slots_[i].hash == hash && Same(slots_[i].data, key)) return slots_[i].data;
         }
         return nullptr;
     }
@@ -947,9 +949,9 @@ public:
     }
 
     /// Keeps the block, in place of the one with the same key if there is one.
-    const std::int32_t* keep(std::vector<std::int32_t> block, std::uint64_t hash) {
+    const std::int32_t* keep(std::vector<std::int32_t> block, const Key& key, std::uint64_t hash) {
         for (std::size_t i = hash & mask(); !slots_.empty() && slots_[i].data != nullptr; i = (i + 1) & mask()) {
-            if (slots_[i].hash == hash && std::memcmp(slots_[i].data, block.data(), sizeof(SampleKey)) == 0) {
+            if (slots_[i].hash == hash && Same(slots_[i].data, key)) {
                 std::vector<std::int32_t>& kept = blocks_[slots_[i].number];
                 kept_ += block.size() - std::min(block.size(), kept.size());
                 kept = std::move(block);
@@ -1005,6 +1007,8 @@ private:
     std::vector<std::vector<std::int32_t>> blocks_;
     std::size_t kept_ = 0;
 };
+
+using SampleCache = KeptBlocks<SampleKey, sameKey>;
 
 SampleCache& sampleCache() {
     static SampleCache cache;
@@ -1112,7 +1116,7 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     if (kept == nullptr && !cache.seenBefore(hash)) return false;
     if (kept == nullptr || (shaded && kept[block::kHasWeights] == 0)) {
         kept = cache.keep(takeSamples(key, stage, setup.linear[0], a, b, c, t.area2, left, top, right, bottom, shaded),
-                          hash);
+                          key, hash);
     }
     const std::size_t samplesAt = block::samplesAt(kept), count = static_cast<std::size_t>(kept[block::kSampleCount]);
     wide::SampledFill f;
@@ -1240,75 +1244,15 @@ constexpr std::size_t kUsable = 0, kRowCount = 1, kSampleCount = 2, kRows = 3;
 inline std::size_t headerAt(const std::int32_t* b) { return 1 + static_cast<std::size_t>(b[0]); }
 }  // namespace shape
 
-class ShapeCache {
-public:
-    const std::int32_t* find(const ShapeKey& key, std::uint64_t hash) const {
-        if (slots_.empty()) return nullptr;
-        for (std::size_t i = hash & mask(); slots_[i].data != nullptr; i = (i + 1) & mask()) {
-            if (slots_[i].hash == hash && same(slots_[i].data, key)) return slots_[i].data;
-        }
-        return nullptr;
-    }
+/// A shape block's key length and words against the key.
+inline bool sameShape(const std::int32_t* data, const ShapeKey& key) {
+    if (static_cast<std::size_t>(data[0]) != key.size) return false;
+    std::int32_t differ = 0;
+    for (std::size_t i = 0; i < key.size; ++i) differ |= data[1 + i] ^ key.words[i];
+    return differ == 0;
+}
 
-    /// As SampleCache::seenBefore: a shape drawn once is not kept.
-    bool seenBefore(std::uint64_t hash) {
-        std::uint64_t& seen = seen_[hash & (kSeen - 1)];
-        if (seen == hash) return true;
-        seen = hash;
-        return false;
-    }
-
-    /// Keeps a block whose key is not kept yet.
-    const std::int32_t* keep(std::vector<std::int32_t> block, std::uint64_t hash) {
-        if (kept_ + block.size() > kMostKeptWords) clear();
-        kept_ += block.size();
-        blocks_.push_back(std::move(block));
-        if (2 * blocks_.size() > slots_.size()) {
-            std::vector<Slot> old = std::move(slots_);
-            slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
-            for (const Slot& slot : old) {
-                if (slot.data != nullptr) place(slot);
-            }
-        }
-        place({hash, blocks_.back().data()});
-        return blocks_.back().data();
-    }
-
-    void clear() {
-        slots_.clear();
-        blocks_.clear();
-        kept_ = 0;
-    }
-
-    void reset() {
-        clear();
-        std::fill(seen_.begin(), seen_.end(), 0);
-    }
-
-private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        const std::int32_t* data = nullptr;
-    };
-    static bool same(const std::int32_t* data, const ShapeKey& key) {
-        if (static_cast<std::size_t>(data[0]) != key.size) return false;
-        std::int32_t differ = 0;
-        for (std::size_t i = 0; i < key.size; ++i) differ |= data[1 + i] ^ key.words[i];
-        return differ == 0;
-    }
-    std::size_t mask() const { return slots_.size() - 1; }
-    void place(const Slot& slot) {
-        std::size_t i = slot.hash & mask();
-        while (slots_[i].data != nullptr) i = (i + 1) & mask();
-        slots_[i] = slot;
-    }
-
-    static constexpr std::size_t kSeen = 4096;
-    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeen, 0);
-    std::vector<Slot> slots_;
-    std::vector<std::vector<std::int32_t>> blocks_;
-    std::size_t kept_ = 0;
-};
+using ShapeCache = KeptBlocks<ShapeKey, sameShape>;
 
 ShapeCache& shapeCache() {
     static ShapeCache cache;
@@ -1468,7 +1412,7 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
             filtered[i] = t;
             filtered[i].linear = chooseFilters(s, *t.a, *t.b, *t.c, t.area2).linear[0];
         }
-        kept = cache.keep(takeShapeSamples(key, stage, filtered, count, left, top, right, bottom), hash);
+        kept = cache.keep(takeShapeSamples(key, stage, filtered, count, left, top, right, bottom), key, hash);
     }
     const std::int32_t* header = kept + shape::headerAt(kept);
     if (header[shape::kUsable] == 0) return false;
