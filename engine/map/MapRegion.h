@@ -6,6 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/image/Rect.h"
@@ -42,6 +46,29 @@ struct CellRange {
     std::int32_t z1 = 0;
 
     bool isEmpty() const { return x0 >= x1 || z0 >= z1; }
+};
+
+/// An allocator whose default-constructed elements are left unwritten: the
+/// packed slot arrays grow to sizes whose slots are all written before any
+/// is read, and zero-filling them first cost as much as the copy.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
 };
 
 class MapRegion {
@@ -217,14 +244,14 @@ private:
     std::array<std::uint32_t, kCells * kCells> capacities_{};
     /// The slots: boxes in one array (what a walk reads), objects beside
     /// them (read only for the boxes that pass).
-    std::vector<CellBox> packedBoxes_;
-    std::vector<MapObjectCore*> packedObjects_;
+    std::vector<CellBox, UnfilledAllocator<CellBox>> packedBoxes_;
+    std::vector<MapObjectCore*, UnfilledAllocator<MapObjectCore*>> packedObjects_;
     /// Beside each slot: when the link was made and its range's end (linkorder).
-    std::vector<std::uint64_t> packedLinks_;
+    std::vector<std::uint64_t, UnfilledAllocator<std::uint64_t>> packedLinks_;
     /// The arrays the last repack left behind, kept for the next one.
-    std::vector<CellBox> spareBoxes_;
-    std::vector<MapObjectCore*> spareObjects_;
-    std::vector<std::uint64_t> spareLinks_;
+    std::vector<CellBox, UnfilledAllocator<CellBox>> spareBoxes_;
+    std::vector<MapObjectCore*, UnfilledAllocator<MapObjectCore*>> spareObjects_;
+    std::vector<std::uint64_t, UnfilledAllocator<std::uint64_t>> spareLinks_;
     std::size_t packedLive_ = 0;
     /// Cells moved to the end since the last rebuild: their slots are out of walking order.
     std::size_t packedMoves_ = 0;
