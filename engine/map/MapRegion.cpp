@@ -420,12 +420,15 @@ void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQ
         walkPacked(search, range, *query);
         return;
     }
-    // visitCell's plain loop, kept here: the path search runs it for every node.
+    // visitCell's plain loop, kept here: the path search runs it for every
+    // node. It reads the packed copy of each cell's list (the same objects in
+    // the same order): the cells' lists lie apart on the heap, while a row of
+    // packed cells lies in one run.
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            // The list is read again after each test, which may relink objects.
-            const std::vector<MapObjectCore*>& list = cells_[static_cast<std::size_t>(cx * kCells + cz)].objects;
-            for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+            // The span is read again after each test, which may relink objects.
+            const CellSpan& span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            for (std::size_t i = 0; i < span.count; ++i) search.test(packedObjects_[span.start + i]);
             if (search.done != 0) return;
         }
     }

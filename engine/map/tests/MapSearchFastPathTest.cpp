@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <utility>
@@ -585,3 +586,106 @@ TEST(MapSearchFastPathTest, theSegmentClipAnswersAsThe128BitArithmetic) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Records what it meets by a name the same in two copies of one generated
+/// map (tiles by region and place, entities by number); stops at a chosen
+/// object, and may step every entity it meets one unit along x, which
+/// relinks it into the cells being walked.
+class NamingSearch : public MapSearch {
+public:
+    NamingSearch(mapgen::GeneratedMap& generated, bool moves) : generated_(generated), moves_(moves) {
+        const auto& regions = generated.map->regions();
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            if (!regions[r]) continue;
+            const auto& tiles = regions[r]->tiles();
+            for (std::size_t t = 0; t < tiles.size(); ++t) names_[tiles[t]] = static_cast<std::int64_t>(r << 20 | t);
+        }
+        for (std::size_t e = 0; e < generated.entities.size(); ++e) {
+            names_[generated.entities[e].get()] = -1 - static_cast<std::int64_t>(e);
+        }
+    }
+
+    void test(MapObjectCore* object) override {
+        const std::int64_t name = names_.at(object);
+        seen.push_back(name);
+        if (name == stopAt) done = 1;
+        if (moves_ && name < 0) {
+            auto& e = *generated_.entities[static_cast<std::size_t>(-1 - name)];
+            generated_.moveEntity(e, Integer3(e.position.x + 1, 0, e.position.z));
+        }
+    }
+
+    std::vector<std::int64_t> seen;
+    std::int64_t stopAt = 0;
+
+private:
+    mapgen::GeneratedMap& generated_;
+    bool moves_;
+    std::map<const MapObjectCore*, std::int64_t> names_;
+};
+
+}  // namespace
+
+// The plain box walk (what the path search runs at every node) reads the
+// packed copies of the cells' lists: it must meet what a walk of the lists
+// themselves meets, in order, with the stop flag ending it after its cell
+// and with tests that relink the entities met while the walk is under way.
+TEST(MapSearchFastPathTest, thePlainBoxWalkMeetsTheCellsListsInOrder) {
+    mapgen::Options options;
+    options.regionsPerSide = 2;
+    options.tiles = 900;
+    options.entities = 150;
+    options.seed = 29;
+    mapgen::GeneratedMap walked = mapgen::generate(options);
+    mapgen::GeneratedMap listed = mapgen::generate(options);
+    const std::int32_t side = walked.side();
+    Random random(31);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const bool moves = round % 3 == 0;
+        const std::int32_t x = pick(random, -20, side);
+        const std::int32_t z = pick(random, -20, side);
+        const Box3 box(x, -5, z, x + pick(random, 1, 70), 60, z + pick(random, 1, 70));
+        NamingSearch quick(walked, moves);
+        NamingSearch plain(listed, moves);
+        // Now and then a stop at some object the walk meets.
+        if (round % 4 == 1) {
+            NamingSearch probe(walked, false);
+            probe.setBox(box);
+            walked.map->runSearch(probe);
+            if (!probe.seen.empty()) {
+                quick.stopAt = plain.stopAt =
+                    probe.seen[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(probe.seen.size()) - 1))];
+            }
+        }
+        quick.setBox(box);
+        plain.setBox(box);
+        // Region by region in one order on both sides; the literal walk goes
+        // cell by cell, each list read again after every test.
+        for (std::int32_t gx = 0; gx < options.regionsPerSide && quick.done == 0; ++gx) {
+            for (std::int32_t gz = 0; gz < options.regionsPerSide && quick.done == 0; ++gz) {
+                walked.map->getRegion(gx, gz)->search(quick);
+            }
+        }
+        for (std::int32_t gx = 0; gx < options.regionsPerSide && plain.done == 0; ++gx) {
+            for (std::int32_t gz = 0; gz < options.regionsPerSide && plain.done == 0; ++gz) {
+                const MapRegion& region = *listed.map->getRegion(gx, gz);
+                const CellRange r = region.cellRange(box.x0, box.z0, box.x1, box.z1);
+                for (std::int32_t cx = r.x0; cx < r.x1 && plain.done == 0; ++cx) {
+                    for (std::int32_t cz = r.z0; cz < r.z1 && plain.done == 0; ++cz) {
+                        const std::vector<MapObjectCore*>& list = region.cell(cx, cz).objects;
+                        for (std::size_t i = 0; i < list.size(); ++i) plain.test(list[i]);
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(quick.seen, plain.seen);
+        for (std::size_t r = 0; r < walked.map->regions().size(); ++r) {
+            if (walked.map->regions()[r]) {
+                ASSERT_TRUE(walked.map->regions()[r]->packedCopiesMatchCells());
+            }
+        }
+    }
+}
