@@ -194,17 +194,6 @@ private:
     bool fewSlotsUnder(const CellRange& range) const;
     bool isShown(const MapObjectCore& tile) const;
 
-    std::vector<MapObjectCore*> tiles_;
-    std::int32_t selectedCount_ = 0;
-    std::vector<MapEntity*> entities_;
-    /// Beside each entity, the cells it was linked into.
-    std::vector<CellRange> entityCells_;
-    MapManager* manager_;
-    std::int32_t originX_;
-    std::int32_t originY_;
-    std::int32_t originZ_;
-    std::array<MapCell, kCells * kCells> cells_;
-
     // Beside the cells, for the searches: each cell's objects again with a
     // packed copy of each box and tile flags (a tile's box changes only with
     // a relink, its flags through MapManager::setTileFlags), all cells of the
@@ -234,39 +223,52 @@ private:
     /// tile pass; good while the tile list equals rectTiles_ and no tile's
     /// rectangle changed (tileExtentsEpoch).
     void packScreenRects() const;
-    mutable std::vector<MapObjectCore*> rectTiles_;
-    mutable std::vector<MapObjectCore*> rectObjects_;
-    mutable std::vector<Rect> rects_;
-    mutable std::uint64_t rectsEpoch_ = 0;
-    mutable bool rectsPacked_ = false;
 
-    std::array<CellSpan, kCells * kCells> spans_{};
-    std::array<std::uint32_t, kCells * kCells> capacities_{};
+    // What every search and relink reads comes first, in a few cache lines;
+    // the per-cell arrays (tens of kilobytes) come last: a map holds hundreds
+    // of regions and a step's searches meet several of them.
+    MapManager* manager_;
+    std::int32_t originX_;
+    std::int32_t originY_;
+    std::int32_t originZ_;
+    /// An object other than a tile instance was linked by hand, not as an
+    /// entity: the box searches walk the cells, which list it.
+    bool looseLinks_ = false;
+    bool linkingEntity_ = false;
+    /// A tile was linked, unlinked or given new flags since the index was built.
+    bool boxIndexStale_ = true;
+    /// Box searches since the last tile change.
+    std::int32_t staleSearches_ = 0;
     /// The slots: boxes in one array (what a walk reads), objects beside
     /// them (read only for the boxes that pass).
     std::vector<CellBox, UnfilledAllocator<CellBox>> packedBoxes_;
     std::vector<MapObjectCore*, UnfilledAllocator<MapObjectCore*>> packedObjects_;
     /// Beside each slot: when the link was made and its range's end (linkorder).
     std::vector<std::uint64_t, UnfilledAllocator<std::uint64_t>> packedLinks_;
+    std::size_t packedLive_ = 0;
+    /// Cells moved to the end since the last rebuild: their slots are out of walking order.
+    std::size_t packedMoves_ = 0;
+    std::vector<MapEntity*> entities_;
+    /// Beside each entity, the cells it was linked into.
+    std::vector<CellRange> entityCells_;
+    /// Beside each entity, when it was linked (linkorder).
+    std::vector<std::uint64_t> entityLinks_;
+    std::vector<MapObjectCore*> tiles_;
+    std::int32_t selectedCount_ = 0;
     /// The arrays the last repack left behind, kept for the next one.
     std::vector<CellBox, UnfilledAllocator<CellBox>> spareBoxes_;
     std::vector<MapObjectCore*, UnfilledAllocator<MapObjectCore*>> spareObjects_;
     std::vector<std::uint64_t, UnfilledAllocator<std::uint64_t>> spareLinks_;
-    std::size_t packedLive_ = 0;
-    /// Cells moved to the end since the last rebuild: their slots are out of walking order.
-    std::size_t packedMoves_ = 0;
-
-    /// Beside each entity, when it was linked (linkorder).
-    std::vector<std::uint64_t> entityLinks_;
     MapBoxIndex boxIndex_;
-    /// A tile was linked, unlinked or given new flags since the index was built.
-    bool boxIndexStale_ = true;
-    /// Box searches since the last tile change.
-    std::int32_t staleSearches_ = 0;
-    /// An object other than a tile instance was linked by hand, not as an
-    /// entity: the box searches walk the cells, which list it.
-    bool looseLinks_ = false;
-    bool linkingEntity_ = false;
+    /// packScreenRects' tile list, tiles and rectangles.
+    mutable std::vector<MapObjectCore*> rectTiles_;
+    mutable std::vector<MapObjectCore*> rectObjects_;
+    mutable std::vector<Rect> rects_;
+    mutable std::uint64_t rectsEpoch_ = 0;
+    mutable bool rectsPacked_ = false;
+    std::array<CellSpan, kCells * kCells> spans_{};
+    std::array<std::uint32_t, kCells * kCells> capacities_{};
+    std::array<MapCell, kCells * kCells> cells_;
 };
 
 /// A count that changes whenever a tile instance is linked into or out of any
