@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/map/Box3.h"
@@ -368,6 +369,7 @@ bool stepsStayInRange(const Integer3& c) {
 void PathPlanner::searchSlice() {
     finished = true;
     std::int32_t count = 1;
+    std::optional<PathStepSearch> step;
     for (;;) {
         if (openList.empty()) {
             if (allowPartial && closedNodes != 0) buildPathTo(nearestClosedNode());
@@ -384,9 +386,15 @@ void PathPlanner::searchSlice() {
             return;
         }
 
-        PathStepSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
-                                   add(n->cell.z, size.z)),
-                              ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
+        const Box3 mover(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
+                         add(n->cell.z, size.z));
+        // One search object serves the slice's nodes: each restart takes a stamp as a new search would.
+        if (!step) {
+            step.emplace(mover, ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
+        } else {
+            step->restart(mover, ignoreObject);
+        }
+        PathStepSearch& around = *step;
         theWorld->map.runSearch(around);
         around.resolveMoves();
         if (around.open == 0) {
