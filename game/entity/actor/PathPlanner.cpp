@@ -404,9 +404,12 @@ void PathPlanner::searchSlice() {
             }
             continue;
         }
-        // The open cells in index order, lowest bit first.
-        const bool inRange = stepsStayInRange(n->cell);
-        const auto nodeKey = static_cast<std::uint64_t>(cellKey(n->cell));
+        // The open cells in index order, lowest bit first. The node's cell is
+        // read once: the writes below go through node pointers the compiler
+        // cannot tell from it, and a neighbour's cell is only needed for a new node.
+        const Integer3 here = n->cell;
+        const bool inRange = stepsStayInRange(here);
+        const auto nodeKey = static_cast<std::uint64_t>(cellKey(here));
         for (std::uint64_t moves = around.open; moves != 0; moves &= moves - 1) {
             const auto index = static_cast<std::size_t>(__builtin_ctzll(moves));
             const Integer3& step = kStepOffsets[index];
@@ -414,12 +417,11 @@ void PathPlanner::searchSlice() {
             std::int32_t newG = 0;
             std::int64_t key = 0;
             if (inRange) {
-                c = Integer3(n->cell.x + step.x, n->cell.y + step.y, n->cell.z + step.z);
                 newG = n->g + kStepCosts[index];
                 key = static_cast<std::int64_t>(nodeKey + kStepKeys[index]);
             } else {
-                c = Integer3(add(n->cell.x, step.x), add(n->cell.y, step.y), add(n->cell.z, step.z));
-                newG = n->g + stepCost(n->cell, c);
+                c = Integer3(add(here.x, step.x), add(here.y, step.y), add(here.z, step.z));
+                newG = n->g + stepCost(here, c);
                 key = cellKey(c);
             }
             PathNode*& slot = nodeIndex.slot(key);
@@ -430,6 +432,7 @@ void PathPlanner::searchSlice() {
                 if (newG < m->g) m->lowerCost(n, newG);
                 continue;
             }
+            if (inRange) c = Integer3(here.x + step.x, here.y + step.y, here.z + step.z);
             m = newNode();
             m->cell = c;
             m->g = newG;

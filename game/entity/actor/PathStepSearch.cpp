@@ -99,6 +99,26 @@ void PathStepSearch::restart(const Box3& m, MapObjectCore* self) {
 }
 
 void PathStepSearch::aimAt(const Box3& m) {
+    // Bounds within this of the ends of the range wrap in the cell tests.
+    constexpr std::int64_t kMargin = 4;
+    const auto near = [](std::int32_t v) {
+        return v < std::numeric_limits<std::int32_t>::min() + kMargin ||
+               v > std::numeric_limits<std::int32_t>::max() - kMargin;
+    };
+    nearLimits = near(m.x0) || near(m.x1) || near(m.y0) || near(m.y1) || near(m.z0) || near(m.z1);
+    if (!nearLimits && m.x0 <= m.x1 && m.y0 <= m.y1 && m.z0 <= m.z1) {
+        // Every node of a search: no bound wraps and the box needs no ordering.
+        xLow = m.x0 - 1;
+        xHigh = m.x1 - 1;
+        yLow = m.y0 - 2;
+        yHigh = m.y1 - 2;
+        zLow = m.z0 - 1;
+        zHigh = m.z1 - 1;
+        box = Box3(m.x0 - 1, m.y0 - 2, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1);
+        boxMode = 1;
+        outerBox = Box3(m.x0 - 1, m.y0, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1);
+        return;
+    }
     xLow = shifted(m.x0, -1);
     xHigh = shifted(m.x1, -1);
     yLow = shifted(m.y0, -2);
@@ -107,13 +127,6 @@ void PathStepSearch::aimAt(const Box3& m) {
     zHigh = shifted(m.z1, -1);
     setBox(Box3(shifted(m.x0, -1), shifted(m.y0, -2), shifted(m.z0, -1), shifted(m.x1, 1), shifted(m.y1, 2),
                 shifted(m.z1, 1)));
-    // Bounds within this of the ends of the range wrap in the cell tests.
-    constexpr std::int64_t kMargin = 4;
-    const auto near = [](std::int32_t v) {
-        return v < std::numeric_limits<std::int32_t>::min() + kMargin ||
-               v > std::numeric_limits<std::int32_t>::max() - kMargin;
-    };
-    nearLimits = near(m.x0) || near(m.x1) || near(m.y0) || near(m.y1) || near(m.z0) || near(m.z1);
     outerBox = Box3(shifted(m.x0, -1), m.y0, shifted(m.z0, -1), shifted(m.x1, 1), shifted(m.y1, 2), shifted(m.z1, 1));
 }
 

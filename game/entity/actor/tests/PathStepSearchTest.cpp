@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
@@ -80,7 +81,10 @@ TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
             const Integer3 p(base + pick(0, 48), pick(0, 26), base + pick(0, 48));
             // Mostly small movers, whose box spans a few cells; some wide ones span many.
             const int wide = pick(0, 5) == 0 ? 16 : 0;
-            const Box3 mover(p.x, p.y, p.z, p.x + pick(1, 8) + wide, p.y + pick(2, 12), p.z + pick(1, 8) + wide);
+            Box3 mover(p.x, p.y, p.z, p.x + pick(1, 8) + wide, p.y + pick(2, 12), p.z + pick(1, 8) + wide);
+            // Now and then a box with its corners swapped on one axis.
+            if (pick(0, 19) == 0) std::swap(mover.x0, mover.x1);
+            if (pick(0, 19) == 0) std::swap(mover.z0, mover.z1);
             const auto countAll = static_cast<std::uint8_t>(pick(0, 1));
             const auto climb = static_cast<std::uint8_t>(pick(0, 3) != 0);
             const auto doors = static_cast<std::uint8_t>(pick(0, 1));
