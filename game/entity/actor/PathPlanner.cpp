@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/map/Box3.h"
@@ -368,6 +369,7 @@ bool stepsStayInRange(const Integer3& c) {
 void PathPlanner::searchSlice() {
     finished = true;
     std::int32_t count = 1;
+    std::optional<PathStepSearch> step;
     for (;;) {
         if (openList.empty()) {
             if (allowPartial && closedNodes != 0) buildPathTo(nearestClosedNode());
@@ -384,9 +386,15 @@ void PathPlanner::searchSlice() {
             return;
         }
 
-        PathStepSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
-                                   add(n->cell.z, size.z)),
-                              ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
+        const Box3 mover(n->cell.x, n->cell.y, n->cell.z, add(n->cell.x, size.x), add(n->cell.y, size.y),
+                         add(n->cell.z, size.z));
+        // One search object serves the slice's nodes: each restart takes a stamp as a new search would.
+        if (!step) {
+            step.emplace(mover, ignoreObject, actorsBlock ? 1 : 0, climbOption ? 1 : 0, doorsPassable ? 1 : 0);
+        } else {
+            step->restart(mover, ignoreObject);
+        }
+        PathStepSearch& around = *step;
         theWorld->map.runSearch(around);
         around.resolveMoves();
         if (around.open == 0) {
@@ -396,9 +404,12 @@ void PathPlanner::searchSlice() {
             }
             continue;
         }
-        // The open cells in index order, lowest bit first.
-        const bool inRange = stepsStayInRange(n->cell);
-        const auto nodeKey = static_cast<std::uint64_t>(cellKey(n->cell));
+        // The open cells in index order, lowest bit first. The node's cell is
+        // read once: the writes below go through node pointers the compiler
+        // cannot tell from it, and a neighbour's cell is only needed for a new node.
+        const Integer3 here = n->cell;
+        const bool inRange = stepsStayInRange(here);
+        const auto nodeKey = static_cast<std::uint64_t>(cellKey(here));
         for (std::uint64_t moves = around.open; moves != 0; moves &= moves - 1) {
             const auto index = static_cast<std::size_t>(__builtin_ctzll(moves));
             const Integer3& step = kStepOffsets[index];
@@ -406,12 +417,11 @@ void PathPlanner::searchSlice() {
             std::int32_t newG = 0;
             std::int64_t key = 0;
             if (inRange) {
-                c = Integer3(n->cell.x + step.x, n->cell.y + step.y, n->cell.z + step.z);
                 newG = n->g + kStepCosts[index];
                 key = static_cast<std::int64_t>(nodeKey + kStepKeys[index]);
             } else {
-                c = Integer3(add(n->cell.x, step.x), add(n->cell.y, step.y), add(n->cell.z, step.z));
-                newG = n->g + stepCost(n->cell, c);
+                c = Integer3(add(here.x, step.x), add(here.y, step.y), add(here.z, step.z));
+                newG = n->g + stepCost(here, c);
                 key = cellKey(c);
             }
             PathNode*& slot = nodeIndex.slot(key);
@@ -422,6 +432,7 @@ void PathPlanner::searchSlice() {
                 if (newG < m->g) m->lowerCost(n, newG);
                 continue;
             }
+            if (inRange) c = Integer3(here.x + step.x, here.y + step.y, here.z + step.z);
             m = newNode();
             m->cell = c;
             m->g = newG;

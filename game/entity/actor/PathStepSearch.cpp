@@ -78,20 +78,27 @@ constexpr std::array<std::uint64_t, 8> kColumnSpread = [] {
 
 PathStepSearch::PathStepSearch(const Box3& m, MapObjectCore* self, std::uint8_t countAll, std::uint8_t climb,
                                std::uint8_t passDoors)
-    : xLow(shifted(m.x0, -1)),
-      xHigh(shifted(m.x1, -1)),
-      yLow(shifted(m.y0, -2)),
-      yHigh(shifted(m.y1, -2)),
-      zLow(shifted(m.z0, -1)),
-      zHigh(shifted(m.z1, -1)),
-      countAllEntities(countAll),
-      canClimb(climb),
-      passUnlockedDoors(passDoors) {
-    setBox(Box3(shifted(m.x0, -1), shifted(m.y0, -2), shifted(m.z0, -1), shifted(m.x1, 1), shifted(m.y1, 2),
-                shifted(m.z1, 1)));
+    : countAllEntities(countAll), canClimb(climb), passUnlockedDoors(passDoors) {
     includeEthereal = 0;
     includeTrellis = 1;
+    aimAt(m);
     if (self != nullptr) self->searchStamp = stamp;
+}
+
+void PathStepSearch::restart(const Box3& m, MapObjectCore* self) {
+    stamp = nextStamp();
+    done = 0;
+    occupied = 0;
+    solid = 0;
+    open = 0;
+    underObject = nullptr;
+    feetContact = 0;
+    climbFound = 0;
+    aimAt(m);
+    if (self != nullptr) self->searchStamp = stamp;
+}
+
+void PathStepSearch::aimAt(const Box3& m) {
     // Bounds within this of the ends of the range wrap in the cell tests.
     constexpr std::int64_t kMargin = 4;
     const auto near = [](std::int32_t v) {
@@ -99,6 +106,27 @@ PathStepSearch::PathStepSearch(const Box3& m, MapObjectCore* self, std::uint8_t 
                v > std::numeric_limits<std::int32_t>::max() - kMargin;
     };
     nearLimits = near(m.x0) || near(m.x1) || near(m.y0) || near(m.y1) || near(m.z0) || near(m.z1);
+    if (!nearLimits && m.x0 <= m.x1 && m.y0 <= m.y1 && m.z0 <= m.z1) {
+        // Every node of a search: no bound wraps and the box needs no ordering.
+        xLow = m.x0 - 1;
+        xHigh = m.x1 - 1;
+        yLow = m.y0 - 2;
+        yHigh = m.y1 - 2;
+        zLow = m.z0 - 1;
+        zHigh = m.z1 - 1;
+        box = Box3(m.x0 - 1, m.y0 - 2, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1);
+        boxMode = 1;
+        outerBox = Box3(m.x0 - 1, m.y0, m.z0 - 1, m.x1 + 1, m.y1 + 2, m.z1 + 1);
+        return;
+    }
+    xLow = shifted(m.x0, -1);
+    xHigh = shifted(m.x1, -1);
+    yLow = shifted(m.y0, -2);
+    yHigh = shifted(m.y1, -2);
+    zLow = shifted(m.z0, -1);
+    zHigh = shifted(m.z1, -1);
+    setBox(Box3(shifted(m.x0, -1), shifted(m.y0, -2), shifted(m.z0, -1), shifted(m.x1, 1), shifted(m.y1, 2),
+                shifted(m.z1, 1)));
     outerBox = Box3(shifted(m.x0, -1), m.y0, shifted(m.z0, -1), shifted(m.x1, 1), shifted(m.y1, 2), shifted(m.z1, 1));
 }
 

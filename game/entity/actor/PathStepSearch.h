@@ -13,6 +13,9 @@ class PathStepSearch : public MapSearch {
 public:
     PathStepSearch(const Box3& moverBox, MapObjectCore* self, std::uint8_t countAllEntities, std::uint8_t canClimb,
                    std::uint8_t passUnlockedDoors);
+    /// Turns the search to another mover box with the same options, as a new
+    /// search of it would start: a stamp of its own and nothing found yet.
+    void restart(const Box3& moverBox, MapObjectCore* self);
     void test(MapObjectCore* object) override;
     /// Decides the open cells after the run.
     void resolveMoves();
@@ -31,6 +34,8 @@ public:
     std::uint8_t climbFound = 0;
 
 private:
+    void aimAt(const Box3& moverBox);
+
     Box3 outerBox;
     // Cell column i spans x from xLow + i to xHigh + i; likewise layers on y, rows on z.
     std::int32_t xLow = 0;

@@ -1,9 +1,12 @@
 // The path search's masked look around a node against DirSearch, cell by
-// cell, over random crowded scenes.
+// cell, over random crowded scenes; and a restarted search against a new one.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
@@ -46,6 +49,8 @@ TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
         // Around a region corner, so objects and searches span regions.
         const int base = 256 - 24;
         std::vector<TestUnit*> units;
+        // One restarted search per combination of options, as a planner's slice keeps one.
+        std::array<std::optional<PathStepSearch>, 8> restarted;
         for (int t = 0; t < 160; ++t) {
             const Integer3 p(base + pick(0, 48), pick(0, 24), base + pick(0, 48));
             const Integer3 q = p + Integer3(pick(1, 12), pick(1, 10), pick(1, 12));
@@ -65,8 +70,21 @@ TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
             units.push_back(unit);
         }
         for (int m = 0; m < 400; ++m) {
+            // Now and then a unit moves: the cells' packed copies must follow the relink.
+            if (pick(0, 4) == 0) {
+                TestUnit* moved = units[static_cast<std::size_t>(pick(0, 29))];
+                const Integer3 extent = moved->farCorner - moved->position;
+                moved->position = Integer3(base + pick(0, 48), pick(0, 20), base + pick(0, 48));
+                moved->farCorner = moved->position + extent;
+                moved->updateMapCells();
+            }
             const Integer3 p(base + pick(0, 48), pick(0, 26), base + pick(0, 48));
-            const Box3 mover(p.x, p.y, p.z, p.x + pick(1, 8), p.y + pick(2, 12), p.z + pick(1, 8));
+            // Mostly small movers, whose box spans a few cells; some wide ones span many.
+            const int wide = pick(0, 5) == 0 ? 16 : 0;
+            Box3 mover(p.x, p.y, p.z, p.x + pick(1, 8) + wide, p.y + pick(2, 12), p.z + pick(1, 8) + wide);
+            // Now and then a box with its corners swapped on one axis.
+            if (pick(0, 19) == 0) std::swap(mover.x0, mover.x1);
+            if (pick(0, 19) == 0) std::swap(mover.z0, mover.z1);
             const auto countAll = static_cast<std::uint8_t>(pick(0, 1));
             const auto climb = static_cast<std::uint8_t>(pick(0, 3) != 0);
             const auto doors = static_cast<std::uint8_t>(pick(0, 1));
@@ -81,6 +99,29 @@ TEST(PathStepSearchTest, answersEveryCellAsDirSearchDoesOverRandomScenes) {
             if (stamped != nullptr) stamped->searchStamp = masked.stamp;
             world->map.runSearch(masked);
             masked.resolveMoves();
+            // A search of the same options turned to this box after earlier ones, the last of them
+            // a neighbour's as in a slice, must answer as a new one.
+            std::optional<PathStepSearch>& kept = restarted[static_cast<std::size_t>(countAll * 4 + climb * 2 + doors)];
+            const Integer3 d(pick(-1, 1), pick(-1, 1), pick(-1, 1));
+            const Box3 neighbour(mover.x0 + d.x, mover.y0 + d.y, mover.z0 + d.z, mover.x1 + d.x, mover.y1 + d.y,
+                                 mover.z1 + d.z);
+            if (kept) {
+                kept->restart(neighbour, self);
+            } else {
+                kept.emplace(neighbour, self, countAll, climb, doors);
+            }
+            world->map.runSearch(*kept);
+            kept->resolveMoves();
+            kept->restart(mover, self);
+            if (stamped != nullptr) stamped->searchStamp = kept->stamp;
+            world->map.runSearch(*kept);
+            kept->resolveMoves();
+            ASSERT_EQ(masked.occupied, kept->occupied) << "seed " << seed << " search " << m;
+            ASSERT_EQ(masked.solid, kept->solid) << "seed " << seed << " search " << m;
+            ASSERT_EQ(masked.open, kept->open) << "seed " << seed << " search " << m;
+            ASSERT_EQ(masked.underObject, kept->underObject) << "seed " << seed << " search " << m;
+            ASSERT_EQ(masked.feetContact, kept->feetContact) << "seed " << seed << " search " << m;
+            ASSERT_EQ(masked.climbFound, kept->climbFound) << "seed " << seed << " search " << m;
             for (std::int32_t c = 0; c < DirSearch::kCellCount; ++c) {
                 const DirSearch::DirCell& a = plain.cells[static_cast<std::size_t>(c)];
                 const std::uint64_t b = std::uint64_t{1} << c;
