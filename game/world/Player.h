@@ -17,6 +17,7 @@
 #include "game/core/CharacterDelta.h"
 #include "game/world/EntityHandle.h"
 #include "game/world/PlayerSetup.h"
+#include "game/world/SquadList.h"
 
 class BIStream;
 class BOStream;
@@ -111,7 +112,7 @@ public:
     std::int32_t index = 0;
     float pendingExperience = 0.0f;
     std::int32_t frequency = 0;
-    std::list<EntityHandle> squad;
+    SquadList squad;
     std::array<SquadGroup, kGroupCount> groups;
     std::vector<Vector3> killPositions;
     std::vector<Vector3> deathPositions;

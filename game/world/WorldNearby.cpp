@@ -1,7 +1,6 @@
 // The path planner's step search around a node and the relation-filtered
 // nearby query.
 
-#include <list>
 #include <vector>
 
 #include "engine/map/TileFlags.h"
@@ -183,20 +182,18 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     const std::vector<EntityTableSlot>& table = world.table();
     const EntityTableSlot* const slots = table.data();
     const std::size_t slotCount = table.size();
-    // The walk goes over the list itself: the questions asked below only read.
-    const std::list<EntityHandle>& squad = player.squad;
-    auto ahead = squad.begin();
-    for (std::size_t i = 0; i < kNearbyLookAhead && ahead != squad.end(); ++i) ++ahead;
-    for (auto at = squad.begin(); at != squad.end(); ++at) {
+    // The walk goes over the squad's flat copy: the questions asked below only read.
+    const std::vector<EntityHandle>& squad = player.squad.flat();
+    for (std::size_t at = 0; at < squad.size(); ++at) {
         // Squad members lie all over memory: their positions are fetched a few steps ahead.
-        if (ahead != squad.end()) {
-            if (ahead->index < slotCount) {
-                if (const Entity* next = slots[ahead->index].entity) __builtin_prefetch(&next->worldPosition);
+        if (at + kNearbyLookAhead < squad.size()) {
+            const EntityHandle next = squad[at + kNearbyLookAhead];
+            if (next.index < slotCount) {
+                if (const Entity* ahead = slots[next.index].entity) __builtin_prefetch(&ahead->worldPosition);
             }
-            ++ahead;
         }
         // A stale handle resolves to the null entity: skipped as a null one.
-        const EntityHandle handle = *at;
+        const EntityHandle handle = squad[at];
         if (handle.index == 0) continue;
         Entity* entity = world.lookup(handle);
         if (entity == nullEntity) continue;

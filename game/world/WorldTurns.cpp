@@ -44,7 +44,7 @@ void World::beginTurnBasedCombat(EntityHandle initiator, bool force) {
         }
         // The list is copied: building a group may not change it, but a
         // member's overwatch call is a class's own code.
-        const std::list<EntityHandle> squad = players[p].squad;
+        const std::list<EntityHandle> squad(players[p].squad.begin(), players[p].squad.end());
         for (EntityHandle member : squad) {
             if (squadGroup && !member.resolve()->isVehicle()) continue;
             TurnGroup group(member, initiator);

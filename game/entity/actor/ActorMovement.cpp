@@ -174,9 +174,13 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
     const std::int64_t wanted =
         std::max<std::int64_t>(minimum, std::min<std::int64_t>(50 * std::int64_t{distance}, 3000));
     const std::int32_t nodeLimit = saturateFloatToInt32(static_cast<float>(wanted) * factor);
-    const bool doorway = isInDoorway();
-    const bool doors = (hasBrain() && appearanceSupportsPosture(getRaceType(), String("Magic"))) || doorway;
-    const bool actorsBlock = !doorway && (turnBased() || distance < 2);
+    // The doorway search decides only what the rest leaves open: a brain that
+    // passes doors anyway, on a plan where actors cannot block, needs no answer.
+    const bool passesDoors = hasBrain() && appearanceSupportsPosture(getRaceType(), String("Magic"));
+    const bool actorsMayBlock = turnBased() || distance < 2;
+    const bool doorway = (!passesDoors || actorsMayBlock) && isInDoorway();
+    const bool doors = passesDoors || doorway;
+    const bool actorsBlock = !doorway && actorsMayBlock;
     {
         ProfileScope scope(&pathFindSection());
         pathPlanner =

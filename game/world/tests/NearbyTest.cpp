@@ -432,7 +432,7 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
         for (int i = 0; i < 150; ++i) addUnit(pick(0, playerCount - 1));
 
         for (int round = 0; round < 60; ++round) {
-            std::list<EntityHandle>& squad = world->players[static_cast<std::size_t>(pick(0, playerCount - 1))].squad;
+            SquadList& squad = world->players[static_cast<std::size_t>(pick(0, playerCount - 1))].squad;
             switch (pick(0, 9)) {
                 case 0:
                     addUnit(pick(0, playerCount - 1));

@@ -5,6 +5,7 @@
 #include "engine/map/tests/MapTestScene.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/core/Appearance.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"
@@ -135,6 +136,44 @@ TEST_F(ActorMovementTest, arrivalRadiusAndWhetherActorsBlock) {
         actor->stopMoving(true);
     }
     world->turnMode = 0;
+}
+
+// Every mix of brain, door underfoot, turn mode and distance: the planner is
+// told what the doorway rule says, asked of the map in full each time.
+TEST_F(ActorMovementTest, doorsAndBlockingFollowTheDoorwayRule) {
+    int doorwaysSeen = 0;
+    int brainsSeen = 0;
+    for (int mix = 0; mix < 16; ++mix) {
+        const bool brainless = (mix & 1) != 0;
+        const bool door = (mix & 2) != 0;
+        const int turnMode = (mix & 4) != 0 ? 1 : 0;
+        const Vector3 destination = (mix & 8) != 0 ? Vector3(26.5f, 2.0f, 25.0f) : Vector3(40.0f, 2.0f, 25.0f);
+        actor->remove();
+        actor = place(Vector3(25.0f, 2.0f, 25.0f), 2);
+        if (brainless) actor->attached = EntityHandle();
+        worldtest::TestUnit* frame = nullptr;
+        if (door) {
+            frame = worldtest::TestUnit::create(Vector3(25.0f, 2.0f, 25.0f), Integer3(4, 12, 4));
+            ASSERT_NE(frame, nullptr);
+            frame->actor = false;
+            frame->door = true;
+        }
+        world->turnMode = turnMode;
+        const bool doorway = actor->isInDoorway();
+        const bool passes = actor->hasBrain() && appearanceSupportsPosture(actor->getRaceType(), String("Magic"));
+        const bool near = (destination - actor->worldPosition).length() < 2.0f;
+        doorwaysSeen += doorway ? 1 : 0;
+        brainsSeen += passes ? 1 : 0;
+        actor->moveTo(destination, false, 0.0f, 1.0f, 0);
+        ASSERT_NE(actor->pathPlanner, nullptr) << mix;
+        EXPECT_EQ(actor->pathPlanner->doorsPassable, passes || doorway) << mix;
+        EXPECT_EQ(actor->pathPlanner->actorsBlock, !doorway && (turnMode != 0 || near)) << mix;
+        actor->stopMoving(true);
+        if (frame != nullptr) frame->remove();
+    }
+    world->turnMode = 0;
+    EXPECT_EQ(doorwaysSeen, 8);
+    EXPECT_EQ(brainsSeen, 8);
 }
 
 TEST_F(ActorMovementTest, speedsPerActionPointAndTheAnimationFactor) {

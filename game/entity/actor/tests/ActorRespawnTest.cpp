@@ -69,7 +69,7 @@ protected:
         return point;
     }
     std::vector<EntityHandle> squad() {
-        const std::list<EntityHandle>& list = world->players[1].squad;
+        const SquadList& list = world->players[1].squad;
         return {list.begin(), list.end()};
     }
     /// Every live actor of the table.
