@@ -610,13 +610,18 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const auto packed = [&](std::uint32_t low, std::uint32_t high) QEL_VBMI {
         return _mm512_set1_epi32(static_cast<int>((low & 0xFFFFu) | high << 16));
     };
-    const auto step = [&](int k) { return static_cast<std::uint32_t>(run.step[k]); };
+    // Copied out: the stores to the destination might otherwise alias them.
+    const std::uint32_t shades[3] = {static_cast<std::uint32_t>(run.shade[0]), static_cast<std::uint32_t>(run.shade[1]),
+                                     static_cast<std::uint32_t>(run.shade[2])};
+    const std::uint32_t steps[3] = {static_cast<std::uint32_t>(run.step[0]), static_cast<std::uint32_t>(run.step[1]),
+                                    static_cast<std::uint32_t>(run.step[2])};
+    const auto step = [&](int k) { return steps[k]; };
     const __m512i lanePairs = _mm512_or_si512(lanes, _mm512_slli_epi32(lanes, 16));
     const __m512i outerSteps = _mm512_mullo_epi16(packed(step(kLow), step(kHigh)), lanePairs);
     const __m512i middleSteps = _mm512_mullo_epi16(packed(step(1), step(1)), lanePairs);
     // The factor at a pixel is shade + step * at, wrapped to 16 bits as in opaqueRow16.
     const auto start = [&](int k, std::uint32_t at) {
-        return static_cast<std::uint32_t>(run.shade[k]) + step(k) * at;
+        return shades[k] + steps[k] * at;
     };
     const auto pixels = [&](__m512i c, __m512i d, std::uint32_t at) QEL_VBMI {
         if constexpr (Shaded) {
