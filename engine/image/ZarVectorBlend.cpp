@@ -623,14 +623,25 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const auto start = [&](int k, std::uint32_t at) {
         return shades[k] + steps[k] * at;
     };
-    const auto pixels = [&](__m512i c, __m512i d, std::uint32_t at) QEL_VBMI {
+    struct Factors {
+        __m512i outer, middle;
+    };
+    const auto factorsAt = [&](std::uint32_t at) QEL_VBMI {
+        return Factors{_mm512_add_epi16(packed(start(kLow, at), start(kHigh, at)), outerSteps),
+                       _mm512_add_epi16(packed(start(1, at), start(1, at)), middleSteps)};
+    };
+    // Sixteen pixels on: a vector add in place of the multiplies in factorsAt.
+    const __m512i outerSixteen = packed(16 * step(kLow), 16 * step(kHigh));
+    const __m512i middleSixteen = packed(16 * step(1), 16 * step(1));
+    const auto sixteenOn = [&](const Factors& f) QEL_VBMI {
+        return Factors{_mm512_add_epi16(f.outer, outerSixteen), _mm512_add_epi16(f.middle, middleSixteen)};
+    };
+    const auto pixels = [&](__m512i c, __m512i d, const Factors& f) QEL_VBMI {
         if constexpr (Shaded) {
             (void)d;
-            const __m512i outer = _mm512_add_epi16(packed(start(kLow, at), start(kHigh, at)), outerSteps);
-            const __m512i middle = _mm512_add_epi16(packed(start(1, at), start(1, at)), middleSteps);
-            return shadeBytes32(c, outer, middle);
+            return shadeBytes32(c, f.outer, f.middle);
         } else {
-            (void)at;
+            (void)f;
             // Bytes 0 and 2 blend in the low bytes of the words, 1 and 3 in
             // the high ones, as blendBytes32; byte 3 becomes 0.
             const __m512i low = _mm512_set1_epi16(0xFF);
@@ -656,7 +667,7 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
         if (count < 16) {
             const __mmask16 mask = firstLanes16(count);
             const __m512i d = Shaded ? _mm512_setzero_si512() : _mm512_maskz_loadu_epi32(mask, dst);
-            _mm512_mask_storeu_epi32(dst, mask, pixels(quarter(lookup(indices), 0), d, at));
+            _mm512_mask_storeu_epi32(dst, mask, pixels(quarter(lookup(indices), 0), d, factorsAt(at)));
             return;
         }
         const std::int32_t last = count - 16;
@@ -664,14 +675,15 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
         __m512i lastOut = _mm512_setzero_si512();
         if (overlaps) {
             lastOut = pixels(quarter(lookup(indices + last), 0), destinationAt(dst + 4 * last),
-                             at + static_cast<std::uint32_t>(last));
+                             factorsAt(at + static_cast<std::uint32_t>(last)));
         }
+        Factors f = factorsAt(at);
         for (std::int32_t i = 0; i + 16 <= count; i += 64) {
             const Planes64 planes = lookup(indices + i);
             for (int k = 0; k < 4 && i + 16 * k + 16 <= count; ++k) {
                 const std::int32_t x = i + 16 * k;
-                _mm512_storeu_si512(dst + 4 * x, pixels(quarter(planes, k), destinationAt(dst + 4 * x),
-                                                        at + static_cast<std::uint32_t>(x)));
+                _mm512_storeu_si512(dst + 4 * x, pixels(quarter(planes, k), destinationAt(dst + 4 * x), f));
+                f = sixteenOn(f);
             }
         }
         if (overlaps) _mm512_storeu_si512(dst + 4 * last, lastOut);
@@ -683,33 +695,35 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     std::int32_t left = cursor.left;
     std::uint8_t kind = cursor.kind;
     std::uint32_t at = 0;
-    std::int32_t count = 0;
-    for (;;) {
-        const std::int32_t take = std::min(n, left);
-        if (count + take > kSpan) {
-            drawSpan(count, dst, at);
-            dst += 4 * static_cast<std::size_t>(count);
-            at += static_cast<std::uint32_t>(count);
-            count = 0;
+    // One span after another while the row's opaque runs fill them.
+    for (bool full = true; full;) {
+        full = false;
+        std::int32_t count = 0;
+        for (;;) {
+            const std::int32_t take = std::min(n, left);
+            if (count + take > kSpan) {
+                full = true;
+                break;
+            }
+            // Masked-off payload bytes are neither read nor faulted on.
+            for (std::int32_t i = 0; i < take; i += 64) {
+                const std::int32_t part = std::min(64, take - i);
+                const __mmask64 mask = part >= 64 ? ~__mmask64{0} : (__mmask64{1} << part) - 1;
+                _mm512_storeu_si512(indices + count + i, _mm512_maskz_loadu_epi8(mask, p + i));
+            }
+            count += take;
+            p += take;
+            left -= take;
+            if (left == 0) break;
+            const std::uint8_t control = *p++;
+            kind = control & 3;
+            n = control >> 2;
+            if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
         }
-        // Masked-off payload bytes are neither read nor faulted on.
-        for (std::int32_t i = 0; i < take; i += 64) {
-            const std::int32_t part = std::min(64, take - i);
-            const __mmask64 mask =
-                part >= 64 ? ~__mmask64{0} : (__mmask64{1} << part) - 1;
-            _mm512_storeu_si512(indices + count + i, _mm512_maskz_loadu_epi8(mask, p + i));
-        }
-        count += take;
-        p += take;
-        left -= take;
-        if (left == 0) break;
-        const std::uint8_t control = *p++;
-        kind = control & 3;
-        n = control >> 2;
-        if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
+        drawSpan(count, dst, at);
+        dst += 4 * static_cast<std::size_t>(count);
+        at += static_cast<std::uint32_t>(count);
     }
-    drawSpan(count, dst, at);
-    dst += 4 * static_cast<std::size_t>(count);
     cursor = {p, dst, n, left, kind};
 }
 
