@@ -1,5 +1,6 @@
 // Blended and shaded ImageZAR runs with AVX-512: 32 payload bytes per step,
-// colours looked up by byte permutes (16-bit tables) or gathers (32-bit).
+// colours looked up by byte permutes (16-bit tables, and 32-bit ones split
+// into byte planes for opaque rows) or gathers (other 32-bit runs).
 // Shaded pixels compute exactly the scalar loop's unsigned 32-bit
 // expressions in 32-bit lanes; unshaded ones blend each channel field in
 // 16-bit lanes, which gives the same values (see blendFields16), so both
@@ -583,8 +584,8 @@ template <std::uint32_t R, std::uint32_t B, bool Shaded>
 QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const BytePlane plane0(run.fields), plane1(run.fields + 256), plane2(run.fields + 512);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // Pixel i of quarter k takes byte 16k + i of the first two planes (the
-    // second at 64 + in the pair) and of the third; its fourth byte is 0.
+    // Pixel i of quarter k takes byte 16k + i of each plane (of the second
+    // at 64 + 16k + i of the pair it permutes with the first); its fourth byte is 0.
     const __m512i spread0 =
         _mm512_add_epi32(_mm512_mullo_epi32(lanes, _mm512_set1_epi32(0x010101)), _mm512_set1_epi32(0x4000));
     const __m512i spread[4] = {spread0, _mm512_add_epi32(spread0, _mm512_set1_epi32(0x101010)),
@@ -607,9 +608,8 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     // and 16-23 paired in one vector, the one in bits 8-15 in the other.
     constexpr int kLow = R == 0xFFu ? 0 : 2;
     constexpr int kHigh = 2 - kLow;
-    const auto packed = [&](std::uint32_t low, std::uint32_t high) QEL_VBMI {
-        return _mm512_set1_epi32(static_cast<int>((low & 0xFFFFu) | high << 16));
-    };
+    const auto packed = [&](std::uint32_t low, std::uint32_t high)
+                            QEL_VBMI { return _mm512_set1_epi32(static_cast<int>((low & 0xFFFFu) | high << 16)); };
     // Copied out: the stores to the destination might otherwise alias them.
     const std::uint32_t shades[3] = {static_cast<std::uint32_t>(run.shade[0]), static_cast<std::uint32_t>(run.shade[1]),
                                      static_cast<std::uint32_t>(run.shade[2])};
@@ -620,9 +620,7 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const __m512i outerSteps = _mm512_mullo_epi16(packed(step(kLow), step(kHigh)), lanePairs);
     const __m512i middleSteps = _mm512_mullo_epi16(packed(step(1), step(1)), lanePairs);
     // The factor at a pixel is shade + step * at, wrapped to 16 bits as in opaqueRow16.
-    const auto start = [&](int k, std::uint32_t at) {
-        return shades[k] + steps[k] * at;
-    };
+    const auto start = [&](int k, std::uint32_t at) { return shades[k] + steps[k] * at; };
     struct Factors {
         __m512i outer, middle;
     };
@@ -653,9 +651,8 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
             return _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, _mm512_set1_epi32(0x0000FF00), 0xF8);
         }
     };
-    const auto destinationAt = [&](const std::uint8_t* dst) QEL_VBMI {
-        return Shaded ? _mm512_setzero_si512() : _mm512_loadu_si512(dst);
-    };
+    const auto destinationAt = [&](const std::uint8_t* dst)
+                                   QEL_VBMI { return Shaded ? _mm512_setzero_si512() : _mm512_loadu_si512(dst); };
 
     constexpr std::int32_t kSpan = 512;
     // 64 bytes past the span for the lookups that reach beyond its end.
@@ -705,12 +702,9 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
                 full = true;
                 break;
             }
-            // Masked-off payload bytes are neither read nor faulted on.
-            for (std::int32_t i = 0; i < take; i += 64) {
-                const std::int32_t part = std::min(64, take - i);
-                const __mmask64 mask = part >= 64 ? ~__mmask64{0} : (__mmask64{1} << part) - 1;
-                _mm512_storeu_si512(indices + count + i, _mm512_maskz_loadu_epi8(mask, p + i));
-            }
+            // A run holds at most 63 pixels (six bits of its control byte),
+            // so one masked load takes it; masked-off bytes are not read.
+            _mm512_storeu_si512(indices + count, _mm512_maskz_loadu_epi8((__mmask64{1} << take) - 1, p));
             count += take;
             p += take;
             left -= take;

@@ -371,7 +371,8 @@ TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWid
         const Point pictureSize(width, 1 + static_cast<std::int32_t>(random.next() % 3));
         Ref<Image8Pal> colour = makeRef<Image8Pal>(pictureSize);
         Ref<Palette> palette = makeRef<Palette>();
-        for (int i = 0; i < 256; ++i) palette->colors().push_back(Color(random.byte(), random.byte(), random.byte(), 255));
+        for (int i = 0; i < 256; ++i)
+            palette->colors().push_back(Color(random.byte(), random.byte(), random.byte(), 255));
         colour->setPalette(palette);
         {
             ImageLock lock(*colour);
