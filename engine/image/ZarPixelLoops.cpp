@@ -139,9 +139,9 @@ struct Setup {
     ZarVectorRunFunction vectorOpaque = nullptr;
     ZarVectorRunFunction vectorTranslucent = nullptr;
     ZarVectorRunFunction vectorShadow = nullptr;
-    /// Opaque 16-bit runs, blended or shaded, a row at a time.
+    /// Opaque runs, blended or shaded, a row at a time.
     ZarVectorRowFunction vectorOpaqueRow = nullptr;
-    /// The table's field tables, for the unshaded blend of that row function.
+    /// The table's field tables (16 bits, unshaded) or byte planes (32 bits), for that row function.
     alignas(64) std::uint8_t fieldTables[768] = {};
     std::int32_t phase = 0;
     // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
@@ -277,8 +277,8 @@ struct Runs {
     static constexpr std::size_t kBytes = F::kBytes;
     /// Opaque runs are plain table copies that the byte-permute path may take.
     static constexpr bool kPlainOpaque16 = F::kBytes == 2 && !Shaded && !Checker && M != Mode::Blend;
-    /// Blended or shaded opaque 16-bit runs the vector row function may take.
-    static constexpr bool kOpaqueRows16 = F::kBytes == 2 && !Checker && (Shaded || M == Mode::Blend);
+    /// Blended or shaded opaque runs the vector row function may take.
+    static constexpr bool kOpaqueRows = !Checker && (Shaded || M == Mode::Blend);
 
     static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
                        std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
@@ -439,7 +439,7 @@ struct Runs {
                         if (!resumeAt(cursor)) break;
                     }
                 }
-                if constexpr (kOpaqueRows16) {
+                if constexpr (kOpaqueRows) {
                     if (kind == ZarRunKind::Opaque && s.vectorOpaqueRow != nullptr) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
                         ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
@@ -563,7 +563,10 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
         if (Shaded || mode == Mode::Blend) {
             s.vectorOpaqueRow = zarVectorOpaqueRowFunction(
                 format, mode == Mode::Blend ? ZarVectorKind::OpaqueBlend : ZarVectorKind::OpaqueShade, Shaded);
-            if (s.vectorOpaqueRow != nullptr && !Shaded) zarVectorFieldTables(format, table, s.fieldTables);
+            // 32-bit rows look their colours up in byte planes, shaded or not.
+            if (s.vectorOpaqueRow != nullptr && (!Shaded || F::kBytes == 4)) {
+                zarVectorFieldTables(format, table, s.fieldTables);
+            }
         }
     }
     drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);

@@ -1,5 +1,6 @@
 // Blended and shaded ImageZAR runs with AVX-512: 32 payload bytes per step,
-// colours looked up by byte permutes (16-bit tables) or gathers (32-bit).
+// colours looked up by byte permutes (16-bit tables, and 32-bit ones split
+// into byte planes for opaque rows) or gathers (other 32-bit runs).
 // Shaded pixels compute exactly the scalar loop's unsigned 32-bit
 // expressions in 32-bit lanes; unshaded ones blend each channel field in
 // 16-bit lanes, which gives the same values (see blendFields16), so both
@@ -538,12 +539,202 @@ QEL_VBMI void opaqueRow16(const ZarVectorRun& run, ZarRowCursor& cursor) {
     cursor = {p, dst, n, left, kind};
 }
 
+/// The three colour bytes of a 32-bit table as planes: byte j of entry i at
+/// 256 * j + i. The fourth byte is left out: blends and shades clear it.
+QEL_AVX512 void bytePlanes32(const std::uint8_t* table, std::uint8_t* out) {
+    for (int i = 0; i < 16; ++i) {
+        const __m512i e = _mm512_loadu_si512(table + 64 * i);
+        const __mmask16 all = 0xFFFF;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm512_maskz_cvtepi32_epi8(all, e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 256 + 16 * i),
+                         _mm512_maskz_cvtepi32_epi8(all, _mm512_maskz_srli_epi32(all, e, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 512 + 16 * i),
+                         _mm512_maskz_cvtepi32_epi8(all, _mm512_maskz_srli_epi32(all, e, 16)));
+    }
+}
+
+/// One 256-byte plane in four registers, looked up 64 byte indices at a time.
+struct BytePlane {
+    __m512i t0, t1, t2, t3;
+
+    QEL_VBMI explicit BytePlane(const std::uint8_t* bytes)
+        : t0(_mm512_loadu_si512(bytes)),
+          t1(_mm512_loadu_si512(bytes + 64)),
+          t2(_mm512_loadu_si512(bytes + 128)),
+          t3(_mm512_loadu_si512(bytes + 192)) {}
+
+    /// high: the bytes whose index has bit 7 set.
+    QEL_VBMI __m512i lookup(__m512i indices, __mmask64 high) const {
+        return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t0, indices, t1),
+                                      _mm512_permutex2var_epi8(t2, indices, t3));
+    }
+};
+
+/// The colours of 64 pixels as three byte planes.
+struct Planes64 {
+    __m512i b0, b1, b2;
+};
+
+/// Opaque 32-bit runs a row at a time. The neighbouring runs' indices are
+/// first packed into one span (only a control byte lies between them), so
+/// the span's destination pixels go in whole unmasked 16-pixel steps, the
+/// last one overlapping the step before it as in opaqueRow16. Colours come
+/// from byte-plane permutes, 64 at a time: cheaper here than gathers.
+template <std::uint32_t R, std::uint32_t B, bool Shaded>
+QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
+    const BytePlane plane0(run.fields), plane1(run.fields + 256), plane2(run.fields + 512);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Pixel i of quarter k takes byte 16k + i of each plane (of the second
+    // at 64 + 16k + i of the pair it permutes with the first); its fourth byte is 0.
+    const __m512i spread0 =
+        _mm512_add_epi32(_mm512_mullo_epi32(lanes, _mm512_set1_epi32(0x010101)), _mm512_set1_epi32(0x4000));
+    const __m512i spread[4] = {spread0, _mm512_add_epi32(spread0, _mm512_set1_epi32(0x101010)),
+                               _mm512_add_epi32(spread0, _mm512_set1_epi32(0x202020)),
+                               _mm512_add_epi32(spread0, _mm512_set1_epi32(0x303030))};
+    const auto lookup = [&](const std::uint8_t* indices) QEL_VBMI {
+        const __m512i e = _mm512_loadu_si512(indices);
+        const __mmask64 high = _mm512_movepi8_mask(e);
+        return Planes64{plane0.lookup(e, high), plane1.lookup(e, high), plane2.lookup(e, high)};
+    };
+    const auto quarter = [&](const Planes64& planes, int k) QEL_VBMI {
+        const __m512i pair = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x3333333333333333ull), planes.b0,
+                                                            spread[k], planes.b1);
+        return _mm512_mask_permutexvar_epi8(pair, static_cast<__mmask64>(0x4444444444444444ull), spread[k], planes.b2);
+    };
+
+    const __m512i w = _mm512_set1_epi16(static_cast<short>(run.opacity));
+    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - run.opacity));
+    // Factors as 16-bit words (see shadeBytes32): the channels in bits 0-7
+    // and 16-23 paired in one vector, the one in bits 8-15 in the other.
+    constexpr int kLow = R == 0xFFu ? 0 : 2;
+    constexpr int kHigh = 2 - kLow;
+    const auto packed = [&](std::uint32_t low, std::uint32_t high)
+                            QEL_VBMI { return _mm512_set1_epi32(static_cast<int>((low & 0xFFFFu) | high << 16)); };
+    // Copied out: the stores to the destination might otherwise alias them.
+    const std::uint32_t shades[3] = {static_cast<std::uint32_t>(run.shade[0]), static_cast<std::uint32_t>(run.shade[1]),
+                                     static_cast<std::uint32_t>(run.shade[2])};
+    const std::uint32_t steps[3] = {static_cast<std::uint32_t>(run.step[0]), static_cast<std::uint32_t>(run.step[1]),
+                                    static_cast<std::uint32_t>(run.step[2])};
+    const auto step = [&](int k) { return steps[k]; };
+    const __m512i lanePairs = _mm512_or_si512(lanes, _mm512_slli_epi32(lanes, 16));
+    const __m512i outerSteps = _mm512_mullo_epi16(packed(step(kLow), step(kHigh)), lanePairs);
+    const __m512i middleSteps = _mm512_mullo_epi16(packed(step(1), step(1)), lanePairs);
+    // The factor at a pixel is shade + step * at, wrapped to 16 bits as in opaqueRow16.
+    const auto start = [&](int k, std::uint32_t at) { return shades[k] + steps[k] * at; };
+    struct Factors {
+        __m512i outer, middle;
+    };
+    const auto factorsAt = [&](std::uint32_t at) QEL_VBMI {
+        return Factors{_mm512_add_epi16(packed(start(kLow, at), start(kHigh, at)), outerSteps),
+                       _mm512_add_epi16(packed(start(1, at), start(1, at)), middleSteps)};
+    };
+    // Sixteen pixels on: a vector add in place of the multiplies in factorsAt.
+    const __m512i outerSixteen = packed(16 * step(kLow), 16 * step(kHigh));
+    const __m512i middleSixteen = packed(16 * step(1), 16 * step(1));
+    const auto sixteenOn = [&](const Factors& f) QEL_VBMI {
+        return Factors{_mm512_add_epi16(f.outer, outerSixteen), _mm512_add_epi16(f.middle, middleSixteen)};
+    };
+    const auto pixels = [&](__m512i c, __m512i d, const Factors& f) QEL_VBMI {
+        if constexpr (Shaded) {
+            (void)d;
+            return shadeBytes32(c, f.outer, f.middle);
+        } else {
+            (void)f;
+            // Bytes 0 and 2 blend in the low bytes of the words, 1 and 3 in
+            // the high ones, as blendBytes32; byte 3 becomes 0.
+            const __m512i low = _mm512_set1_epi16(0xFF);
+            const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, low), inverse),
+                                                  _mm512_mullo_epi16(_mm512_and_si512(c, low), w));
+            const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse),
+                                                 _mm512_mullo_epi16(_mm512_srli_epi16(c, 8), w));
+            // even >> 8 | (odd & 0x0000FF00)
+            return _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, _mm512_set1_epi32(0x0000FF00), 0xF8);
+        }
+    };
+    const auto destinationAt = [&](const std::uint8_t* dst)
+                                   QEL_VBMI { return Shaded ? _mm512_setzero_si512() : _mm512_loadu_si512(dst); };
+
+    constexpr std::int32_t kSpan = 512;
+    // 64 bytes past the span for the lookups that reach beyond its end.
+    alignas(64) std::uint8_t indices[kSpan + 64];
+    const auto drawSpan = [&](std::int32_t count, std::uint8_t* dst, std::uint32_t at) QEL_VBMI {
+        if (count == 0) return;
+        // Lanes past the span are looked up and dropped; they read zeros.
+        _mm512_storeu_si512(indices + count, _mm512_setzero_si512());
+        if (count < 16) {
+            const __mmask16 mask = firstLanes16(count);
+            const __m512i d = Shaded ? _mm512_setzero_si512() : _mm512_maskz_loadu_epi32(mask, dst);
+            _mm512_mask_storeu_epi32(dst, mask, pixels(quarter(lookup(indices), 0), d, factorsAt(at)));
+            return;
+        }
+        const std::int32_t last = count - 16;
+        const bool overlaps = count % 16 != 0;
+        __m512i lastOut = _mm512_setzero_si512();
+        if (overlaps) {
+            lastOut = pixels(quarter(lookup(indices + last), 0), destinationAt(dst + 4 * last),
+                             factorsAt(at + static_cast<std::uint32_t>(last)));
+        }
+        Factors f = factorsAt(at);
+        for (std::int32_t i = 0; i + 16 <= count; i += 64) {
+            const Planes64 planes = lookup(indices + i);
+            for (int k = 0; k < 4 && i + 16 * k + 16 <= count; ++k) {
+                const std::int32_t x = i + 16 * k;
+                _mm512_storeu_si512(dst + 4 * x, pixels(quarter(planes, k), destinationAt(dst + 4 * x), f));
+                f = sixteenOn(f);
+            }
+        }
+        if (overlaps) _mm512_storeu_si512(dst + 4 * last, lastOut);
+    };
+
+    const std::uint8_t* p = cursor.p;
+    std::uint8_t* dst = cursor.dst;
+    std::int32_t n = cursor.n;
+    std::int32_t left = cursor.left;
+    std::uint8_t kind = cursor.kind;
+    std::uint32_t at = 0;
+    // One span after another while the row's opaque runs fill them.
+    for (bool full = true; full;) {
+        full = false;
+        std::int32_t count = 0;
+        for (;;) {
+            const std::int32_t take = std::min(n, left);
+            if (count + take > kSpan) {
+                full = true;
+                break;
+            }
+            // A run holds at most 63 pixels (six bits of its control byte),
+            // so one masked load takes it; masked-off bytes are not read.
+            _mm512_storeu_si512(indices + count, _mm512_maskz_loadu_epi8((__mmask64{1} << take) - 1, p));
+            count += take;
+            p += take;
+            left -= take;
+            if (left == 0) break;
+            const std::uint8_t control = *p++;
+            kind = control & 3;
+            n = control >> 2;
+            if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
+        }
+        drawSpan(count, dst, at);
+        dst += 4 * static_cast<std::size_t>(count);
+        at += static_cast<std::uint32_t>(count);
+    }
+    cursor = {p, dst, n, left, kind};
+}
+
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
 ZarVectorRowFunction opaqueRowOf(ZarVectorKind kind, bool shaded) {
     if (kind == ZarVectorKind::OpaqueBlend) {
         return shaded ? opaqueRow16<R, G, B, true, true> : opaqueRow16<R, G, B, false, true>;
     }
     if (kind == ZarVectorKind::OpaqueShade && shaded) return opaqueRow16<R, G, B, true, false>;
+    return nullptr;
+}
+
+/// Unshaded blends and unblended shades; a shaded blend keeps the run function.
+template <std::uint32_t R, std::uint32_t B>
+ZarVectorRowFunction opaqueRow32Of(ZarVectorKind kind, bool shaded) {
+    if (kind == ZarVectorKind::OpaqueBlend && !shaded) return opaqueRow32<R, B, false>;
+    if (kind == ZarVectorKind::OpaqueShade && shaded) return opaqueRow32<R, B, true>;
     return nullptr;
 }
 
@@ -598,8 +789,9 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
         case ZarVectorFormat::Rgb555:
             return opaqueRowOf<0x7C00, 0x03E0, 0x001F>(kind, shaded);
         case ZarVectorFormat::Rgb32:
+            return opaqueRow32Of<0xFF0000, 0x0000FF>(kind, shaded);
         case ZarVectorFormat::Bgr32:
-            break;
+            return opaqueRow32Of<0x0000FF, 0xFF0000>(kind, shaded);
     }
     return nullptr;
 }
@@ -608,4 +800,5 @@ void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std
     if (!kSupported) return;
     if (format == ZarVectorFormat::Rgb565) fieldTables16<0xF800, 0x07E0, 0x001F>(table, out);
     if (format == ZarVectorFormat::Rgb555) fieldTables16<0x7C00, 0x03E0, 0x001F>(table, out);
+    if (format == ZarVectorFormat::Rgb32 || format == ZarVectorFormat::Bgr32) bytePlanes32(table, out);
 }

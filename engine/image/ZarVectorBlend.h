@@ -19,7 +19,7 @@ void setZarVectorBlend(bool on);
 /// One run (no checkerboard) of one destination format.
 struct ZarVectorRun {
     const std::uint8_t* table = nullptr;  // 256 entries of the destination's size
-    /// Unshaded opaque 16-bit blends a row at a time: the table's field tables (see zarVectorFieldTables).
+    /// The opaque row functions: the table's field tables or byte planes (see zarVectorFieldTables).
     const std::uint8_t* fields = nullptr;
     const std::uint8_t* p = nullptr;  // the run's payload from its first drawn pixel
     std::uint8_t* dst = nullptr;      // its first drawn pixel
@@ -52,13 +52,14 @@ ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind 
 /// dst and n do not. Neighbouring runs cost no call each and no shade set-up.
 using ZarVectorRowFunction = void (*)(const ZarVectorRun& run, ZarRowCursor& cursor);
 
-/// The row function of a 16-bit format's opaque runs, blended (OpaqueBlend,
-/// shaded or not) or shaded (OpaqueShade); null for 32 bits, other kinds, an
-/// unshaded OpaqueShade, or a machine without the instructions.
+/// The row function of a format's opaque runs, blended (OpaqueBlend; in 32
+/// bits unshaded only) or shaded (OpaqueShade); null for other kinds, an
+/// unshaded OpaqueShade, a shaded 32-bit OpaqueBlend, or a machine without
+/// the instructions.
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
 
-/// Fills out (768 bytes) with the field tables of a 16-bit table for the
-/// unshaded opaque row blend: each entry's red, green and blue field value,
-/// shifted down, at i, 256 + i and 512 + i. Leaves it alone for 32 bits or
-/// on a machine without the instructions.
+/// Fills out (768 bytes) for the opaque row functions: from a 16-bit table
+/// (unshaded blends) each entry's red, green and blue field value, shifted
+/// down, at i, 256 + i and 512 + i; from a 32-bit one its bytes 0, 1 and 2
+/// there. Leaves it alone on a machine without the instructions.
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out);

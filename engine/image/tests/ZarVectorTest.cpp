@@ -358,3 +358,58 @@ TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded)
             << int{ZarDrawState::opacity} << (state.shaded ? " shaded" : "") << (state.scanlines ? " scanlines" : "");
     }
 }
+
+TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWidth) {
+    // Rows with no other kind of run: the opaque row functions take many
+    // neighbouring runs in one go, so wide rows show where a long row is cut
+    // into parts (the shade must carry on across the cut).
+    static constexpr std::int32_t kWidths[] = {1, 15, 16, 17, 63, 64, 65, 511, 512, 513, 520, 575, 1024, 1100, 1600};
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
+    Lcg random(7373);
+    for (int round = 0; round < 240; ++round) {
+        const std::int32_t width = kWidths[round % std::size(kWidths)];
+        const Point pictureSize(width, 1 + static_cast<std::int32_t>(random.next() % 3));
+        Ref<Image8Pal> colour = makeRef<Image8Pal>(pictureSize);
+        Ref<Palette> palette = makeRef<Palette>();
+        for (int i = 0; i < 256; ++i)
+            palette->colors().push_back(Color(random.byte(), random.byte(), random.byte(), 255));
+        colour->setPalette(palette);
+        {
+            ImageLock lock(*colour);
+            for (std::int32_t y = 0; y < pictureSize.y; ++y)
+                for (std::int32_t x = 0; x < width; ++x) colour->row(y)[x] = random.byte();
+        }
+        Ref<ImageZAR> zar = makeRef<ImageZAR>(*colour, false);
+        const int format = static_cast<int>(random.next() % 4);
+        const Point size(width + 8, pictureSize.y);
+        Ref<Image> scalar = blankOfFormat(format, size);
+        Ref<Image> vector = blankOfFormat(format, size);
+        {
+            ImageLock a(*scalar);
+            ImageLock b(*vector);
+            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
+            for (std::int32_t y = 0; y < size.y; ++y) {
+                for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
+                std::memcpy(vector->row(y), scalar->row(y), rowBytes);
+            }
+        }
+        resetZarDrawState();
+        const std::uint32_t way = random.next() % 3;
+        if (way == 0) ZarDrawState::opacity = random.byte();
+        if (way == 1) ZarDrawState::scanlines = true;
+        if (way == 2) {
+            Color corners[4];
+            for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
+            setZarShade(corners);
+        }
+        const Point at(static_cast<std::int32_t>(random.next() % 8), 0);
+
+        setZarVectorBlend(false);
+        zar->copyTo(*scalar, at, nullptr, nullptr);
+        setZarVectorBlend(true);
+        zar->copyTo(*vector, at, nullptr, nullptr);
+        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*scalar))
+            << "round " << round << " " << formatNames[format] << " width " << width << " opacity "
+            << int{ZarDrawState::opacity} << (way == 2 ? " shaded" : "") << (way == 1 ? " scanlines" : "");
+    }
+}
