@@ -49,26 +49,10 @@ bool sameText(const String& a, const String& b) {
 /// A failed try of this name may report a missing default sequence (under any case counter).
 bool mayWarnOnFailure(const String& name) { return name.length() == 7 && strncasecmp(name.c_str(), "default", 7) == 0; }
 
-/// A variant set lately by any entity: where the tries lead depends only on
-/// the sprite's names and the texts.
-struct RecentVariant {
-    const Sprite* sprite = nullptr;
-    std::uint64_t namesStamp = 0;
-    String base;
-    String part;
-    String suffix1;
-    String suffix2;
-    String name;
-};
-
 /// Idle actors go back and forth between two variants, which one memo per
-/// entity always misses; these are found by where the texts lie.
+/// entity always misses; a table of variants set lately by any entity finds
+/// these by where the texts lie.
 constexpr std::size_t kRecentVariants = 256;
-
-std::vector<RecentVariant>& recentVariants() {
-    thread_local std::vector<RecentVariant> recent(kRecentVariants);
-    return recent;
-}
 
 std::size_t recentVariantSlot(const Sprite* sprite, std::uint64_t stamp, const String& base, const String& part,
                               const String& suffix1, const String& suffix2) {
@@ -157,6 +141,9 @@ bool Entity::setSequenceVariant(const String& base, const String& part, const St
     const bool memoUsable = sprite != nullptr && String::caseSensitivity <= 1;
     const std::uint64_t stamp = sprite != nullptr ? sprite->sequenceNamesStamp() : 0;
     VariantMemo& memo = variantMemo_;
+    // Where the tries lead depends only on the sprite's names and the texts,
+    // so entities share what they found.
+    thread_local std::vector<VariantMemo> recentVariants(kRecentVariants);
     const std::size_t slot = memoUsable ? recentVariantSlot(sprite, stamp, base, part, suffix1, suffix2) : 0;
     if (memoUsable) {
         // The tries before it failed without a trace; a copy, since what the
@@ -165,9 +152,9 @@ bool Entity::setSequenceVariant(const String& base, const String& part, const St
             const String name = memo.name;
             return setSequence(name);
         }
-        const RecentVariant& recent = recentVariants()[slot];
+        const VariantMemo& recent = recentVariants[slot];
         if (remembers(recent, sprite, stamp, base, part, suffix1, suffix2)) {
-            memo = VariantMemo{sprite, stamp, recent.base, recent.part, recent.suffix1, recent.suffix2, recent.name};
+            memo = recent;
             const String name = memo.name;
             return setSequence(name);
         }
@@ -180,7 +167,7 @@ bool Entity::setSequenceVariant(const String& base, const String& part, const St
     const auto remember = [&](const String& name, bool tracedTries) {
         if (!memoUsable || tracedTries) return;
         memo = VariantMemo{sprite, stamp, b, p, s1, s2, name};
-        recentVariants()[slot] = RecentVariant{sprite, stamp, b, p, s1, s2, name};
+        recentVariants[slot] = memo;
     };
     // The full name is made in one block, each fallback name only when needed.
     String full;

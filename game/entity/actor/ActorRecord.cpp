@@ -81,12 +81,13 @@ void Actor::addActionPoints(float amount) {
 }
 
 void Actor::applyPeriodicRecovery(float time) {
-    const float most = usableActionPoints();
     if (time < 0.0f) {
-        status.actionPoints = std::max(std::min(status.actionPoints + time, most), 0.0f);
+        status.actionPoints = std::max(std::min(status.actionPoints + time, usableActionPoints()), 0.0f);
         return;
     }
+    // A moving actor gains nothing: its limit, far off in the sheet, is not read.
     if ((turnBased() && time > 0.0f) || isMoving()) return;
+    const float most = usableActionPoints();
     if (unconsciousTime > 0.0f) {
         unconsciousTime -= most * time;
         if (unconsciousTime > 0.0f) return;

@@ -62,7 +62,9 @@ void Actor::think() {
         world.endTurn(getHandle());
     }
     if (!canActInTurn()) clearQueuedActions(false);
-    if (sheet.current.perks[kQuickPosturePerk] > 0 && isPostureName(currentAction)) advanceAnimation();
+    // The action first: it is read below anyway, while the perks lie far off
+    // in the actor and only matter during a posture change.
+    if (isPostureName(currentAction) && sheet.current.perks[kQuickPosturePerk] > 0) advanceAnimation();
     if (!(actionHoldUntil > world.nextTickTime)) {
         advanceAnimation();
     } else {

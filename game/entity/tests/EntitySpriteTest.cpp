@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -215,6 +216,82 @@ TEST_F(EntitySpriteTest, variantsChooseAsTheFourNamesTriedInTurn) {
         ASSERT_EQ(e->sequenceFrame, plain->sequenceFrame) << what;
         ASSERT_EQ(e->animationFrame, plain->animationFrame) << what;
         ASSERT_EQ(e->sequenceGeneration, plain->sequenceGeneration) << what;
+    }
+}
+
+TEST_F(EntitySpriteTest, entitiesSharingTheSameTextsChooseAsTheNamesTriedInTurn) {
+    // Texts made once and passed again, as actors pass their posture and
+    // item names: what one entity found is reused by the others.
+    const String bases[] = {String("Stand"), String("Crouch"), String()};
+    const String parts[] = {String("Walk"), String("Breathe"), String()};
+    const String firsts[] = {String("Rifle"), String("Pistol"), String()};
+    const String seconds[] = {String("Burst"), String()};
+    std::uint32_t seed = 11;
+    auto pick = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<SequenceSpec> specs = {{"default", {0}}};
+    std::vector<std::string> names;
+    names.reserve(64);  // the specs point into it
+    std::int16_t frame = 1;
+    for (const String& b : bases) {
+        for (const String& p : parts) {
+            for (const String& f : firsts) {
+                for (const String& c : seconds) {
+                    const std::string name = std::string(b.c_str()) + p.c_str() + f.c_str() + c.c_str();
+                    // Every stem is there, for the tries to fall back on.
+                    const bool stem = f.empty() && c.empty();
+                    if (name.empty() || (!stem && pick(2) == 0)) continue;
+                    names.push_back(name);
+                    specs.push_back({names.back().c_str(), {static_cast<std::int16_t>(frame++ % 10)}});
+                }
+            }
+        }
+    }
+    writeSprite("sprites/shared.spr", specs);
+    constexpr int kEntities = 4;
+    Recorder* fast[kEntities];
+    Recorder* plain[kEntities];
+    for (int k = 0; k < kEntities; ++k) {
+        fast[k] = Recorder::make();
+        plain[k] = Recorder::make();
+        ASSERT_TRUE(fast[k]->setSprite("sprites/shared.spr"));
+        ASSERT_TRUE(plain[k]->setSprite("sprites/shared.spr"));
+    }
+    Sprite* sprite = fast[0]->currentSprite();
+    int k = 0;
+    std::array<std::uint32_t, 4> chosen{};
+    for (int i = 0; i < 3000; ++i) {
+        // Now and then a name changes under all of them, mostly the one just
+        // set with an item, whose stem is left to fall back on.
+        if (i % 10 == 9 && chosen[2] != 2 && sprite->getSequenceCount() > 2) {
+            int at = fast[k]->sequenceIndex;
+            if (at < 1 || at >= sprite->getSequenceCount() || pick(4) == 0) {
+                at = 1 + static_cast<int>(pick(static_cast<std::uint32_t>(sprite->getSequenceCount() - 1)));
+            }
+            sprite->setSequenceName(at, sprite->getSequenceName(at) + "_");
+        }
+        // Often another entity asks what was just asked, the name since changed or not.
+        k = static_cast<int>(pick(kEntities));
+        if (pick(2) == 0) {
+            chosen = {pick(3), pick(3), pick(3), pick(2)};
+        }
+        const String& base = bases[chosen[0]];
+        const String& part = parts[chosen[1]];
+        const String& first = firsts[chosen[2]];
+        const String& second = seconds[chosen[3]];
+        const bool set = fast[k]->setSequenceVariant(base, part, first, second);
+        const String stem = base + part;
+        const bool expected = plain[k]->setSequence(stem + first + second) || plain[k]->setSequence(stem + first) ||
+                              plain[k]->setSequence(stem + second) || plain[k]->setSequence(stem);
+        const std::string what =
+            std::to_string(i) + " " + base.c_str() + "|" + part.c_str() + "|" + first.c_str() + "|" + second.c_str();
+        ASSERT_EQ(set, expected) << what;
+        ASSERT_EQ(std::string(fast[k]->sequenceName.c_str()), std::string(plain[k]->sequenceName.c_str())) << what;
+        ASSERT_EQ(fast[k]->sequenceIndex, plain[k]->sequenceIndex) << what;
+        ASSERT_EQ(fast[k]->sequenceGeneration, plain[k]->sequenceGeneration) << what;
+        ASSERT_EQ(fast[k]->animationFrame, plain[k]->animationFrame) << what;
     }
 }
 

@@ -228,6 +228,25 @@ TEST_F(ActorRecordTest, recoveryScalesWithTheMaximum) {
     EXPECT_FLOAT_EQ(actor->status.actionPoints, 3.0f);
 }
 
+TEST_F(ActorRecordTest, aMovingActorRecoversNothingButANegativeTimeStillTakes) {
+    struct Case {
+        const String* action;
+        float time;
+        float expected;
+    };
+    const Case cases[] = {
+        {&actornames::kWalk, 0.5f, 4.0f}, {&actornames::kRun, 0.5f, 4.0f},     {&actornames::kWalk, -1.5f, 2.5f},
+        {&actornames::kRun, -6.0f, 0.0f}, {&actornames::kBreathe, 0.5f, 9.0f},
+    };
+    for (const Case& c : cases) {
+        setMaximum(10);
+        actor->currentAction = *c.action;
+        actor->status.actionPoints = 4.0f;
+        actor->applyPeriodicRecovery(c.time);
+        EXPECT_FLOAT_EQ(actor->status.actionPoints, c.expected) << c.action->c_str() << " " << c.time;
+    }
+}
+
 TEST_F(ActorRecordTest, recoveryWakesAnUnconsciousActorAndHoldsOneDownUntilWoken) {
     setMaximum(10);
     actor->unconscious = 1;
