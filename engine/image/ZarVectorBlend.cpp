@@ -397,23 +397,30 @@ QEL_AVX512 void fieldTables16(const std::uint8_t* table, std::uint8_t* out) {
     }
 }
 
-/// One 256-byte field table in four registers; a lookup of word indices
-/// gives the field in each low byte and 0 in each high byte.
-struct FieldTable16 {
+/// One 256-byte table in four registers, looked up by the index in each
+/// word (16-bit field tables) or in each byte (32-bit colour planes).
+struct ByteTable {
     __m512i t0, t1, t2, t3;
 
-    QEL_VBMI explicit FieldTable16(const std::uint8_t* bytes)
+    QEL_VBMI explicit ByteTable(const std::uint8_t* bytes)
         : t0(_mm512_loadu_si512(bytes)),
           t1(_mm512_loadu_si512(bytes + 64)),
           t2(_mm512_loadu_si512(bytes + 128)),
           t3(_mm512_loadu_si512(bytes + 192)) {}
 
-    /// high: the lanes whose index has bit 7 set.
-    QEL_VBMI __m512i lookup(__m512i indices, __mmask32 high) const {
+    /// The entry in each low byte and 0 in each high byte; high: the lanes
+    /// whose index has bit 7 set.
+    QEL_VBMI __m512i lookupWords(__m512i indices, __mmask32 high) const {
         const __mmask64 lowBytes = static_cast<__mmask64>(0x5555555555555555ull);
         const __m512i first = _mm512_maskz_permutex2var_epi8(lowBytes, t0, indices, t1);
         const __m512i second = _mm512_maskz_permutex2var_epi8(lowBytes, t2, indices, t3);
         return _mm512_mask_blend_epi16(high, first, second);
+    }
+
+    /// high: the bytes whose index has bit 7 set.
+    QEL_VBMI __m512i lookupBytes(__m512i indices, __mmask64 high) const {
+        return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t0, indices, t1),
+                                      _mm512_permutex2var_epi8(t2, indices, t3));
     }
 };
 
@@ -421,20 +428,19 @@ struct FieldTable16 {
 /// fields looked up from the field tables instead of taken out of the entry.
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
 struct FieldBlend16 {
-    FieldTable16 red, green, blue;
+    ByteTable red, green, blue;
 
     QEL_VBMI explicit FieldBlend16(const std::uint8_t* fields) : red(fields), green(fields + 256), blue(fields + 512) {}
 
     template <std::uint32_t M>
-    QEL_VBMI static __m512i field(const FieldTable16& table, __m512i indices, __mmask32 high, __m512i d,
-                                  __m512i weights) {
+    QEL_VBMI static __m512i field(const ByteTable& table, __m512i indices, __mmask32 high, __m512i d, __m512i weights) {
         constexpr int kShift = std::countr_zero(M);
         constexpr std::uint32_t kField = M >> kShift;
         __m512i dHigh = d;
         if constexpr (kShift < 8) dHigh = _mm512_slli_epi16(d, 8 - kShift);
         if constexpr (kShift > 8) dHigh = _mm512_srli_epi16(d, kShift - 8);
         // The colour's field in the low byte, the destination's in the high one.
-        const __m512i pair = _mm512_ternarylogic_epi32(table.lookup(indices, high), dHigh,
+        const __m512i pair = _mm512_ternarylogic_epi32(table.lookupWords(indices, high), dHigh,
                                                        _mm512_set1_epi16(static_cast<short>(kField << 8)), 0xF8);
         return fieldOfSum16<M>(_mm512_maddubs_epi16(weights, pair));
     }
@@ -553,23 +559,6 @@ QEL_AVX512 void bytePlanes32(const std::uint8_t* table, std::uint8_t* out) {
     }
 }
 
-/// One 256-byte plane in four registers, looked up 64 byte indices at a time.
-struct BytePlane {
-    __m512i t0, t1, t2, t3;
-
-    QEL_VBMI explicit BytePlane(const std::uint8_t* bytes)
-        : t0(_mm512_loadu_si512(bytes)),
-          t1(_mm512_loadu_si512(bytes + 64)),
-          t2(_mm512_loadu_si512(bytes + 128)),
-          t3(_mm512_loadu_si512(bytes + 192)) {}
-
-    /// high: the bytes whose index has bit 7 set.
-    QEL_VBMI __m512i lookup(__m512i indices, __mmask64 high) const {
-        return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t0, indices, t1),
-                                      _mm512_permutex2var_epi8(t2, indices, t3));
-    }
-};
-
 /// The colours of 64 pixels as three byte planes.
 struct Planes64 {
     __m512i b0, b1, b2;
@@ -582,7 +571,7 @@ struct Planes64 {
 /// from byte-plane permutes, 64 at a time: cheaper here than gathers.
 template <std::uint32_t R, std::uint32_t B, bool Shaded>
 QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
-    const BytePlane plane0(run.fields), plane1(run.fields + 256), plane2(run.fields + 512);
+    const ByteTable plane0(run.fields), plane1(run.fields + 256), plane2(run.fields + 512);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // Pixel i of quarter k takes byte 16k + i of each plane (of the second
     // at 64 + 16k + i of the pair it permutes with the first); its fourth byte is 0.
@@ -594,7 +583,7 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const auto lookup = [&](const std::uint8_t* indices) QEL_VBMI {
         const __m512i e = _mm512_loadu_si512(indices);
         const __mmask64 high = _mm512_movepi8_mask(e);
-        return Planes64{plane0.lookup(e, high), plane1.lookup(e, high), plane2.lookup(e, high)};
+        return Planes64{plane0.lookupBytes(e, high), plane1.lookupBytes(e, high), plane2.lookupBytes(e, high)};
     };
     const auto quarter = [&](const Planes64& planes, int k) QEL_VBMI {
         const __m512i pair = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x3333333333333333ull), planes.b0,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/image/Image16.h"
@@ -221,6 +222,21 @@ Ref<Image> blankOfFormat(int format, Point size) {
     }
 }
 
+/// Two targets of one format holding the same random pixels: one for the
+/// scalar loops, one for the vector paths.
+std::pair<Ref<Image>, Ref<Image>> twinTargets(int format, Point size, Lcg& random) {
+    Ref<Image> scalar = blankOfFormat(format, size);
+    Ref<Image> vector = blankOfFormat(format, size);
+    ImageLock a(*scalar);
+    ImageLock b(*vector);
+    const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
+    for (std::int32_t y = 0; y < size.y; ++y) {
+        for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
+        std::memcpy(vector->row(y), scalar->row(y), rowBytes);
+    }
+    return {scalar, vector};
+}
+
 }  // namespace
 
 TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws) {
@@ -231,17 +247,7 @@ TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws)
         const int format = static_cast<int>(random.next() % 4);
         const Point size(1 + static_cast<std::int32_t>(random.next() % 240),
                          1 + static_cast<std::int32_t>(random.next() % 8));
-        Ref<Image> scalar = blankOfFormat(format, size);
-        Ref<Image> vector = blankOfFormat(format, size);
-        {
-            ImageLock a(*scalar);
-            ImageLock b(*vector);
-            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
-            for (std::int32_t y = 0; y < size.y; ++y) {
-                for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
-                std::memcpy(vector->row(y), scalar->row(y), rowBytes);
-            }
-        }
+        const auto [scalar, vector] = twinTargets(format, size, random);
         randomBlendState(random);
         const Point at(static_cast<std::int32_t>(random.next() % (size.x + 40)) - 20,
                        static_cast<std::int32_t>(random.next() % (size.y + 4)) - 2);
@@ -323,17 +329,7 @@ TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded)
         const int format = static_cast<int>(random.next() % 4);
         Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
         const Point size(zar->width() + 40, zar->height() + 4);
-        Ref<Image> scalar = blankOfFormat(format, size);
-        Ref<Image> vector = blankOfFormat(format, size);
-        {
-            ImageLock a(*scalar);
-            ImageLock b(*vector);
-            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
-            for (std::int32_t y = 0; y < size.y; ++y) {
-                for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
-                std::memcpy(vector->row(y), scalar->row(y), rowBytes);
-            }
-        }
+        const auto [scalar, vector] = twinTargets(format, size, random);
         resetZarDrawState();
         if (state.blended) ZarDrawState::opacity = random.byte();
         ZarDrawState::scanlines = state.scanlines;
@@ -382,17 +378,7 @@ TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWid
         Ref<ImageZAR> zar = makeRef<ImageZAR>(*colour, false);
         const int format = static_cast<int>(random.next() % 4);
         const Point size(width + 8, pictureSize.y);
-        Ref<Image> scalar = blankOfFormat(format, size);
-        Ref<Image> vector = blankOfFormat(format, size);
-        {
-            ImageLock a(*scalar);
-            ImageLock b(*vector);
-            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (scalar->format().bitsPerPixel / 8);
-            for (std::int32_t y = 0; y < size.y; ++y) {
-                for (std::size_t i = 0; i < rowBytes; ++i) scalar->row(y)[i] = random.byte();
-                std::memcpy(vector->row(y), scalar->row(y), rowBytes);
-            }
-        }
+        const auto [scalar, vector] = twinTargets(format, size, random);
         resetZarDrawState();
         const std::uint32_t way = random.next() % 3;
         if (way == 0) ZarDrawState::opacity = random.byte();
