@@ -24,7 +24,9 @@ TEST(SquadListTest, theFlatCopyFollowsTheListThroughEveryChange) {
     std::list<EntityHandle> model;
     for (int round = 0; round < 3000; ++round) {
         // Read the copy often, so that a change that forgets to mark it is seen.
-        if (pick(0, 2) == 0) ASSERT_EQ(squad.flat(), std::vector<EntityHandle>(model.begin(), model.end()));
+        if (pick(0, 2) == 0) {
+            ASSERT_EQ(squad.flat(), std::vector<EntityHandle>(model.begin(), model.end()));
+        }
         const EntityHandle h = handle();
         const std::size_t at = model.empty() ? 0 : static_cast<std::size_t>(pick(0, static_cast<int>(model.size()) - 1));
         switch (pick(0, 9)) {

@@ -144,7 +144,9 @@ TEST(ClipTriangleTest, cornersInsideComeBackAsTheyAreAndNoneOutsideIsKept) {
         }
         for (const TexturedVertex& v : clipped) {
             for (const TexturedVertex& c : corners) {
-                if (!within(c)) EXPECT_NE(std::memcmp(&v, &c, sizeof(TexturedVertex)), 0) << round;
+                if (!within(c)) {
+                    EXPECT_NE(std::memcmp(&v, &c, sizeof(TexturedVertex)), 0) << round;
+                }
             }
         }
     }
