@@ -94,6 +94,13 @@ std::int32_t characters(World& world, bool livingOnly) {
     return n;
 }
 
+// A frame of its own (never inlined, never a tail call), so that a profile
+// can tell the measured ticks from the warm-up's.
+[[gnu::noinline]] void timedFrame(World& world, std::int64_t now, benchgate::OpenGate& gate) {
+    world.frame(now, gate, nullptr);
+    asm volatile("" ::: "memory");
+}
+
 void BM_SkirmishTick(benchmark::State& state) {
     const std::string& bytes = missionBytes();
     World& world = benchWorld();
@@ -120,7 +127,7 @@ void BM_SkirmishTick(benchmark::State& state) {
     const benchratio::PairTimer timer;
     for (auto _ : state) {
         now += 70;
-        world.frame(now, gate, nullptr);
+        timedFrame(world, now, gate);
     }
     state.counters["ratio_to_tick"] = timer.nanosecondsPerIteration(state) / kTickNanoseconds;
     state.counters["ticks"] = static_cast<double>(world.tickCount - first);
