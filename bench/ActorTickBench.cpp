@@ -107,7 +107,7 @@ struct Scene {
         for (std::size_t i = 0; i < ordered.size(); ++i) {
             Actor* actor = ordered[i];
             const Vector3 at(4.0f + 6.0f * static_cast<float>(i % 10), 2.0f, 4.0f + 6.0f * static_cast<float>(i / 10));
-            actor->worldPosition = at;
+            actor->setWorldPosition(at);
             actor->standHeight = 9;
             actor->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
             actor->position = Integer3(static_cast<int>(at.x * 4) - 1, 8, static_cast<int>(at.z * 4) - 1);
@@ -129,7 +129,7 @@ struct Scene {
         for (std::size_t i = 0; i < ordered.size(); ++i) {
             Actor* actor = ordered[i];
             if (actor->pathPlanner != nullptr || !actor->isIdle()) continue;
-            const bool home = (actor->worldPosition - homes[i]).length() < 1.0f;
+            const bool home = (actor->worldPosition() - homes[i]).length() < 1.0f;
             actor->moveTo(home ? homes[i] + Vector3(0.0f, 0.0f, 5.0f) : homes[i], false, 0.0f, 1.0f, 0);
             ++walks;
         }
@@ -179,7 +179,7 @@ void BM_ActorTick(benchmark::State& state) {
     state.counters["walking_at_end"] = static_cast<double>(started);
     std::int64_t away = 0;
     for (std::size_t i = 0; i < scene.ordered.size(); ++i) {
-        away += (scene.ordered[i]->worldPosition - scene.homes[i]).length() > 0.5f ? 1 : 0;
+        away += (scene.ordered[i]->worldPosition() - scene.homes[i]).length() > 0.5f ? 1 : 0;
     }
     state.counters["away_from_home_at_end"] = static_cast<double>(away);
 }

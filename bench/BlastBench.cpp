@@ -36,7 +36,7 @@ struct Ring {
             const float angle = static_cast<float>(i) * 6.2831853f / kVictims;
             // Far enough apart that no victim stands in another's line.
             const float distance = 8.0f;
-            b->worldPosition = kCentre + Vector3(std::cos(angle) * distance, 0.0f, std::sin(angle) * distance);
+            b->setWorldPosition(kCentre + Vector3(std::cos(angle) * distance, 0.0f, std::sin(angle) * distance));
             b->farCorner = b->position + Integer3(2, 8, 2);
             b->updateMapCells();
             victims.push_back(b->getHandle());

@@ -36,8 +36,7 @@ struct Scene {
         // Crates inside the square, clear of the vehicle's way round it.
         for (int i = 0; i < 40; ++i) {
             Breakable* b = Breakable::createRegistered();
-            b->worldPosition =
-                Vector3(56.0f + static_cast<float>(i % 8) * 2.0f, 2.0f, 56.0f + static_cast<float>(i / 8) * 3.0f);
+            b->setWorldPosition(Vector3(56.0f + static_cast<float>(i % 8) * 2.0f, 2.0f, 56.0f + static_cast<float>(i / 8) * 3.0f));
             b->farCorner = b->position + Integer3(2, 6, 2);
             b->updateMapCells();
         }
@@ -45,7 +44,7 @@ struct Scene {
         vehicle->playerIndex = 1;
         vehicle->attributes.derived[Derived::MaxHitPoints] = 100;
         vehicle->status.hitPoints = 100;
-        vehicle->worldPosition = kCorners[0];
+        vehicle->setWorldPosition(kCorners[0]);
         vehicle->drawingOffset = Vector3(-0.75f, 0.0f, -1.75f);
         vehicle->farCorner = vehicle->position + Integer3(6, 8, 14);
         vehicle->updateMapCells();
@@ -83,7 +82,7 @@ struct Scene {
 
 void BM_DriveStep_Reference(benchmark::State& state) {
     Scene scene;
-    const Box3 box = scene.vehicle->footprintBox(scene.vehicle->worldPosition);
+    const Box3 box = scene.vehicle->footprintBox(scene.vehicle->worldPosition());
     PairTimer timer;
     for (auto _ : state) {
         ListCollision search;
@@ -101,7 +100,7 @@ void BM_DriveStep(benchmark::State& state) {
     for (auto _ : state) {
         scene.keepGoing();
         scene.vehicle->stepAlongPath();
-        benchmark::DoNotOptimize(scene.vehicle->worldPosition);
+        benchmark::DoNotOptimize(scene.vehicle->worldPosition());
     }
     reportRatio(state, "drive", "ratio_to_ref", timer);
     if (scene.vehicle->destinationReached) state.SkipWithError("the vehicle stopped");

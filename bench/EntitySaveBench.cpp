@@ -91,7 +91,7 @@ std::unique_ptr<World> worldOf(std::int64_t n) {
         Entity* e = SavedEntity::type().create(true);
         e->displayName = "crate";
         e->tagName = i % 10 == 0 ? String("tagged") : String();
-        e->worldPosition = Vector3(static_cast<float>(i % 500), 0.0f, static_cast<float>(i / 500 % 500));
+        e->setWorldPosition(Vector3(static_cast<float>(i % 500), 0.0f, static_cast<float>(i / 500 % 500)));
         e->updateMapCells();
     }
     return world;

@@ -28,7 +28,7 @@ struct LitRoom {
         world.map.setReady(true);
         for (int i = 0; i < kLights; ++i) {
             Light* light = Light::createRegistered();
-            light->worldPosition = Vector3(8.0f + static_cast<float>(i) * 4.0f, 2.0f, 20.0f);
+            light->setWorldPosition(Vector3(8.0f + static_cast<float>(i) * 4.0f, 2.0f, 20.0f));
             light->radius = 12.0f;
             light->deriveReach();
             light->colour1 = ColorVector(1.0f, 0.8f, 0.6f);
@@ -68,7 +68,7 @@ void BM_LightAtPoints_Reference(benchmark::State& state) {
         float sum = 0.0f;
         for (const Vector3& p : room.points) {
             for (const Light* light : room.lights) {
-                const Vector3 d = p - light->worldPosition;
+                const Vector3 d = p - light->worldPosition();
                 sum += d.x * light->colour1.r + d.y * light->colour1.g + d.z * light->colour1.b;
             }
         }
@@ -85,7 +85,7 @@ void BM_LightAtPoints(benchmark::State& state) {
         float sum = 0.0f;
         for (const Vector3& p : room.points) {
             for (const Light* light : room.lights) {
-                const ColorVector c = light->emittedLight(p, (p - light->worldPosition).lengthSquared());
+                const ColorVector c = light->emittedLight(p, (p - light->worldPosition()).lengthSquared());
                 sum += c.r + c.g + c.b;
             }
         }

@@ -85,7 +85,7 @@ struct Scene {
         }
         for (const auto& e : generated.entities) {
             boxes.push_back(boxOf(*e));
-            positions.push_back(e->worldPosition);
+            positions.push_back(e->worldPosition());
         }
         grid.build(boxes, generated.side());
         mapgen::Random random(99);

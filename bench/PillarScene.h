@@ -40,7 +40,7 @@ struct PillarWorld {
     Entity* add(Entity* unit, const Vector3& at) {
         unit->initDefaults();
         world.registerEntity(unit);
-        unit->worldPosition = at;
+        unit->setWorldPosition(at);
         unit->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), 0, static_cast<std::int32_t>(at.z * 4.0f));
         unit->farCorner = unit->position + Integer3(1, 10, 1);
         unit->updateMapCells();

@@ -168,7 +168,7 @@ struct SneakScene {
         actor->playerIndex = 1;
         actor->status.hitPoints = 10;
         actor->posture = actornames::kStand;
-        actor->worldPosition = Vector3(64.0f, 1.0f, 64.0f);
+        actor->setWorldPosition(Vector3(64.0f, 1.0f, 64.0f));
         actor->position = Integer3(255, 4, 255);
         actor->farCorner = Integer3(257, 13, 257);
         actor->sheet.current.skills[Skills::Sneak] = 50;
@@ -201,7 +201,7 @@ void BM_SneakCheck_Reference(benchmark::State& state) {
     std::size_t visited = 0;
     PairTimer timer;
     for (auto _ : state) {
-        NearbyEntityQuery query(scene.actor->getHandle(), scene.actor->worldPosition, 60.0f, 1, 3);
+        NearbyEntityQuery query(scene.actor->getHandle(), scene.actor->worldPosition(), 60.0f, 1, 3);
         for (EntityHandle handle : query.results) benchmark::DoNotOptimize(handle.resolve());
         visited = query.results.size();
     }

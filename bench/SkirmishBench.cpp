@@ -118,7 +118,7 @@ void BM_SkirmishTick(benchmark::State& state) {
     world.triggers.beforeFirstTick();
     std::int64_t now = world.lastFrameTime;
     std::vector<Vector3> start;
-    for (Actor* actor : charactersOf(world)) start.push_back(actor->worldPosition);
+    for (Actor* actor : charactersOf(world)) start.push_back(actor->worldPosition());
     for (std::int32_t i = 0; i < kWarmUpTicks; ++i) {
         now += 70;
         world.frame(now, gate, nullptr);
@@ -137,7 +137,7 @@ void BM_SkirmishTick(benchmark::State& state) {
     std::int32_t moved = 0;
     const std::vector<Actor*> after = charactersOf(world);
     for (std::size_t i = 0; i < after.size() && i < start.size(); ++i) {
-        const Vector3 step = after[i]->worldPosition - start[i];
+        const Vector3 step = after[i]->worldPosition() - start[i];
         moved += step.x * step.x + step.z * step.z >= 1.0f ? 1 : 0;
     }
     state.counters["moved"] = static_cast<double>(moved);

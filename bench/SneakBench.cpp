@@ -50,7 +50,7 @@ struct Scene {
         sneaker->status.hitPoints = 10;
         sneaker->posture = actornames::kStand;
         sneaker->currentAction = String("Walk");
-        sneaker->worldPosition = Vector3(60.0f, 0.0f, 60.0f);
+        sneaker->setWorldPosition(Vector3(60.0f, 0.0f, 60.0f));
         sneaker->position = Integer3(239, 0, 239);
         sneaker->farCorner = Integer3(241, 9, 241);
         sneaker->sheet.current.skills[Skills::Sneak] = 50;
@@ -65,7 +65,7 @@ struct Scene {
             // A ring between 30 and 55 units out: in sight, out of reach.
             const float angle = static_cast<float>(i) * 0.1256637f;
             const float distance = 30.0f + static_cast<float>(i % 5) * 5.0f;
-            w->worldPosition = sneaker->worldPosition + Vector3(std::sin(angle), 0.0f, std::cos(angle)) * distance;
+            w->setWorldPosition(sneaker->worldPosition() + Vector3(std::sin(angle), 0.0f, std::cos(angle)) * distance);
             w->playerIndex = 2;
             world.players[2].squad.push_back(w->getHandle());
         }
@@ -91,7 +91,7 @@ void BM_SneakCheck_Reference(benchmark::State& state) {
     Scene scene;
     PairTimer timer;
     for (auto _ : state) {
-        NearbyEntityQuery query(scene.sneaker->getHandle(), scene.sneaker->worldPosition, Sneak::kObserverRadius, 1, 3);
+        NearbyEntityQuery query(scene.sneaker->getHandle(), scene.sneaker->worldPosition(), Sneak::kObserverRadius, 1, 3);
         std::int32_t found = 0;
         for (EntityHandle handle : query.results) found += handle.resolve() != scene.world.getNullEntity() ? 1 : 0;
         benchmark::DoNotOptimize(found);

@@ -90,7 +90,7 @@ public:
 
 private:
     static void placeAt(Entity& entity, const Vector3& at, const Integer3& size) {
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                    static_cast<std::int32_t>(at.z * 4.0f));
         entity.farCorner = entity.position + size;

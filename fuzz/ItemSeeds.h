@@ -77,7 +77,7 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     key->entPath = "entities/items/gateKey.ent";
     flag->captureTeam = 2;
     flag->spritePath = "sprites/fuzz/flag.spr";
-    flag->worldPosition = Vector3(6.0f, 0.0f, 7.0f);
+    flag->setWorldPosition(Vector3(6.0f, 0.0f, 7.0f));
     flag->start();
     carrier.playerIndex = 1;
     carrier.status.hitPoints = 20;
@@ -336,7 +336,7 @@ inline std::vector<Entity*> makeSeedItems(Actor& carrier) {
     if (Radiation* zone = Radiation::createRegistered()) {
         zone->radius = 6.5f;
         zone->radiationLevel = 4.0f;
-        zone->worldPosition = Vector3(8.0f, 0.0f, 8.0f);
+        zone->setWorldPosition(Vector3(8.0f, 0.0f, 8.0f));
         zone->start();
         items.push_back(zone);
     }

@@ -73,7 +73,7 @@ bool write(const std::string& folder) {
     Entity* b = entityfuzz::PlainEntity::type().create(true);
     a->displayName = "actor";
     a->tagName = "tag";
-    a->worldPosition = Vector3(3.0f, 0.0f, 4.0f);
+    a->setWorldPosition(Vector3(3.0f, 0.0f, 4.0f));
     a->updateMapCells();
     b->displayName = "brain";
     a->attached = b->getHandle();

@@ -37,7 +37,7 @@ bool write(const std::string& folder) {
     // Filed last first, one with a drawing offset, one off the map.
     for (std::int32_t i = 0; i < 3; ++i) {
         Entity* entity = entityfuzz::PlainEntity::type().create(true);
-        entity->worldPosition = Vector3(10.0f + 4.0f * static_cast<float>(i), 0.0f, 12.0f);
+        entity->setWorldPosition(Vector3(10.0f + 4.0f * static_cast<float>(i), 0.0f, 12.0f));
         entity->farCorner = entity->position + Integer3(4 + i, 8, 4);
     }
     const auto& table = world->table();

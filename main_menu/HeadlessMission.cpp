@@ -30,7 +30,7 @@ std::int32_t humanView(const World& world, Vector3& centre) {
         for (EntityHandle member : player.squad) {
             const Entity* entity = world.lookup(member);
             if (entity != world.getNullEntity()) {
-                centre = entity->worldPosition;
+                centre = entity->worldPosition();
                 break;
             }
         }

@@ -96,8 +96,12 @@ void ensureSpawnPoints(World& world, const NetworkGameOptions& options) {
         SpawnPoint* point = SpawnPoint::createRegistered();
         if (point == nullptr) return;
         point->type = String("Generic");
-        point->worldPosition = centre;
-        point->worldPosition.x += offset;
+        point->setWorldPosition(centre);
+        {
+            Vector3 moved = point->worldPosition();
+            moved.x += offset;
+            point->setWorldPosition(moved);
+        }
     }
     if (options.onNotice) options.onNotice(String("the mission has no spawn points: two generic ones added"));
 }

@@ -45,14 +45,14 @@ WMissionView::WMissionView(WWindow* parent, std::int32_t viewingPlayer, bool sta
 void WMissionView::centreOnEntity(EntityHandle entity) {
     const Entity* target = liveEntity(entity);
     if (target == nullptr) return;
-    glideTo(target->worldPosition);
+    glideTo(target->worldPosition());
     if (Player* player = getPlayer()) player->currentEntity = entity;
 }
 
 bool WMissionView::showsEntity(EntityHandle entity) {
     const Entity* shown = liveEntity(entity);
     if (shown == nullptr) return false;
-    const Vector3& at = shown->worldPosition;
+    const Vector3& at = shown->worldPosition();
     const Point point =
         worldToScreen(Integer3(MapProjection::truncate(at.x * 4.0f), MapProjection::truncate(at.y * 4.0f),
                                MapProjection::truncate(at.z * 4.0f)));

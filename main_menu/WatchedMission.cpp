@@ -38,7 +38,7 @@ void WWatchedMission::tick() {
     if (running_ && step_ && !step_()) running_ = false;
     // A glide (a trigger's Center View) runs its course before the view follows again.
     if (!isGliding()) {
-        if (const Entity* followed = followedCharacter()) centreOn(followed->worldPosition);
+        if (const Entity* followed = followedCharacter()) centreOn(followed->worldPosition());
     }
     if (theWorld == nullptr) return;
     const Vector3 origin = theWorld->map.projection().origin();

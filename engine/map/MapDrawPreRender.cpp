@@ -256,7 +256,7 @@ void MapDrawPass::gatherUnbound() {
     const Point centre = render.viewCentre();
     for (MapEntity* entity : map_.unboundObjects_) {
         if (entity == nullptr) continue;
-        const Point p = map_.projection_.worldToScreen(entity->worldPosition + entity->drawingOffset);
+        const Point p = map_.projection_.worldToScreen(entity->worldPosition() + entity->drawingOffset);
         const Rect r = shifted(entity->screenOffsets, wrapAdd(p.x, centre.x), wrapAdd(p.y, centre.y));
         if (view.left < r.right && r.left < view.right && view.top < r.bottom && r.top < view.bottom) {
             state_.drawList.push_back(entity);
@@ -331,9 +331,9 @@ bool MapDrawPass::prepare(MapRenderRecord& record) {
         record.screenRect = shifted(object.screenRect, projection.offsetX(), projection.offsetY());
     } else {
         MapEntity& entity = entityOf(object);
-        record.boxLow = entity.worldPosition + entity.drawingOffset;
+        record.boxLow = entity.worldPosition() + entity.drawingOffset;
         record.boxHigh = record.boxLow;
-        record.level = MapProjection::truncate(entity.worldPosition.y * 4.0f);
+        record.level = MapProjection::truncate(entity.worldPosition().y * 4.0f);
         const Point p = projection.worldToScreen(record.boxLow);
         record.screenRect = shifted(entity.screenOffsets, p.x, p.y);
         record.selfLit = (entity.mapFlags & MapObject::kSelfLit) != 0 ? 1 : 0;

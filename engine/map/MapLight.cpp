@@ -73,7 +73,7 @@ const std::vector<PointLight>& resolvePointLights(const MapRenderState& state) {
 ColorVector pointLightAt(const std::vector<PointLight>& lights, const Vector3& p) {
     ColorVector sum;
     for (const PointLight& light : lights) {
-        const float d2 = distanceSquared(p, light.entity->worldPosition);
+        const float d2 = distanceSquared(p, light.entity->worldPosition());
         if (d2 <= light.reachSquared) sum = sum + light.entity->emittedLight(p, d2);
     }
     return sum;
@@ -167,7 +167,7 @@ void tint(const MapRenderState& state, MapRenderRecord& record) {
     for (const MapEntity* entity : state.tintLights) {
         const auto* light = dynamic_cast<const LightSource*>(entity);
         if (light == nullptr) continue;
-        const float d2 = distanceSquared(p, entity->worldPosition);
+        const float d2 = distanceSquared(p, entity->worldPosition());
         if (!(d2 <= light->reachSquared())) continue;
         ColorVector color;
         float amount = 0.0f;

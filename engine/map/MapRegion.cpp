@@ -843,7 +843,7 @@ void MapRegion::getVisibleEntities(const MapView& view, std::vector<MapObjectCor
         stamp = frameStamp;
 
         MapObjectCore& core = *entity;
-        const Point p = manager_->projection().worldToScreen(entity->worldPosition + entity->drawingOffset);
+        const Point p = manager_->projection().worldToScreen(entity->worldPosition() + entity->drawingOffset);
         const Rect& o = core.screenOffsets;
         const std::int64_t left = std::int64_t{p.x} + o.left + view.offset.x;
         const std::int64_t top = std::int64_t{p.y} + o.top + view.offset.y;

@@ -182,14 +182,14 @@ void SphereSearch::test(MapObjectCore* object) {
     if (object->searchStamp == stamp) return;
     object->searchStamp = stamp;
     if (object->isTileInstance()) return;
-    if (distanceTo(static_cast<const MapEntity*>(object)->worldPosition, centre) <= radius) results.push_back(object);
+    if (distanceTo(static_cast<const MapEntity*>(object)->worldPosition(), centre) <= radius) results.push_back(object);
 }
 
 void SphereSearch::sortByDistance(const Vector3& point) {
     std::vector<std::pair<float, MapObjectCore*>> keyed;
     keyed.reserve(results.size());
     for (MapObjectCore* object : results) {
-        float d = distanceTo(static_cast<const MapEntity*>(object)->worldPosition, point);
+        float d = distanceTo(static_cast<const MapEntity*>(object)->worldPosition(), point);
         // A position that is not a number sorts last instead of breaking the order.
         if (std::isnan(d)) d = std::numeric_limits<float>::infinity();
         keyed.emplace_back(d, object);

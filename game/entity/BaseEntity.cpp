@@ -24,7 +24,7 @@ void BaseEntity::clearPlacement() {
     occlusion = 0;
     state = 0;
     orientation.setIdentity();
-    worldPosition = Vector3();
+    setWorldPosition(Vector3());
     drawingOffset = Vector3();
 }
 

@@ -74,7 +74,7 @@ public:
     std::uint16_t sequenceDelay = kDefaultSequenceDelay;
     std::uint16_t animationFrame = 0;
     std::int8_t animationRotation = 0;
-    /// The rotation part of the entity's "frame"; its position is worldPosition.
+    /// The rotation part of the entity's "frame"; its position is worldPosition().
     Matrix3 orientation;
     /// Set once removal is queued; every removal step tests it. A carried
     /// weight counts only entities still in play.

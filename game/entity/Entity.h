@@ -17,7 +17,7 @@
 //   render             MapEntity::draw (the map draws with it)
 //   getImageOpacityAt  MapEntity::hitTest (the map picks with it)
 //   getAmmoCount       getLoadedAmmoCount, getRoundsLoaded (item rules)
-//   "frame"            orientation with MapEntity::worldPosition; the foot
+//   "frame"            orientation with MapEntity::worldPosition(); the foot
 //                      offset is MapEntity::drawingOffset
 //   hasAIBrain         hasBrain (character rules)
 //   isUnarmedMode      isUnarmedWeapon (the current mode's skill is "unarmed")

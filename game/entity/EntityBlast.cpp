@@ -60,8 +60,8 @@ bool lineClear(const Vector3& centre, Entity& victim) {
     if (theWorld == nullptr) return false;
     const float height = static_cast<float>(victim.farCorner.y - victim.position.y) * 0.25f * 0.9f;
     const Integer3 a(mapUnit(centre.x), mapUnit(centre.y), mapUnit(centre.z));
-    const Integer3 b(mapUnit(victim.worldPosition.x), mapUnit(victim.worldPosition.y + height),
-                     mapUnit(victim.worldPosition.z));
+    const Integer3 b(mapUnit(victim.worldPosition().x), mapUnit(victim.worldPosition().y + height),
+                     mapUnit(victim.worldPosition().z));
     // The same pair always gives the same segment: the greater x starts,
     // then the greater z, then the greater y.
     bool bStarts = false;

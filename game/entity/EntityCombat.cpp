@@ -19,7 +19,7 @@ std::int32_t Entity::findPathTo(const Vector3&) { return -1; }
 bool Entity::hasPath() { return false; }
 void Entity::stepAlongPath() {}
 void Entity::moveTo(const Vector3&, std::int32_t) {}
-Vector3 Entity::getPosition() { return worldPosition; }
+Vector3 Entity::getPosition() { return worldPosition(); }
 EntityHandle Entity::getPathTarget() { return EntityHandle(); }
 bool Entity::canStandAt(const Vector3&, std::int32_t) { return false; }
 bool Entity::canCrouchAt(const Vector3&, std::int32_t) { return false; }

@@ -83,16 +83,16 @@ void Entity::describeFields(EntityStream& s) {
     Matrix3 heading;
     // A template never moves the entities it is applied over.
     if (!(reading && s.templateRead)) {
-        Transform frame(orientation, worldPosition);
+        Transform frame(orientation, worldPosition());
         s.transferFrame("frame", frame, Transform(), 0);
         if (reading) {
             savedHeading = entityfiles::savedGameStreaming();
             heading = frame.matrix;
-            worldPosition = frame.translation;
+            setWorldPosition(frame.translation);
             placeAfterRead(*this, bound);
         } else if (s.mode == EntityStream::Apply) {
             orientation = frame.matrix;
-            worldPosition = frame.translation;
+            setWorldPosition(frame.translation);
         }
     }
 
@@ -236,7 +236,7 @@ void Entity::serialise(EntityBinaryStream& pair) {
             in.setState(Stream::kFail);
             return;
         }
-        worldPosition = position;
+        setWorldPosition(position);
         placeAfterRead(*this, bound != 0);
         in.readString(displayName);
         in.readString(customName);
@@ -275,7 +275,7 @@ void Entity::serialise(EntityBinaryStream& pair) {
     out.writeInt(screenOffsets.bottom);
     out.writeUShort(flags);
     out.writeByte(footprint.isZero() ? 0 : 1);
-    writeFrame(out, orientation, worldPosition);
+    writeFrame(out, orientation, worldPosition());
     out.writeString(displayName);
     out.writeString(customName);
     out.writeString(itemType);
@@ -326,9 +326,9 @@ bool Entity::writeStreamBlock(BOStream& out) {
 }
 
 bool Entity::writeSyncState(BOStream& out) {
-    out.writeFloat(worldPosition.x);
-    out.writeFloat(worldPosition.y);
-    out.writeFloat(worldPosition.z);
+    out.writeFloat(worldPosition().x);
+    out.writeFloat(worldPosition().y);
+    out.writeFloat(worldPosition().z);
     out.writeString(spritePath);
     out.writeUShort(sequenceIndex);
     out.writeUShort(sequenceFrame);

@@ -84,7 +84,7 @@ void Entity::render(Render& view, SpriteDrawRecord& record, bool highlight) {
             }
         }
         if (circle) {
-            Point at = MapProjection::global().worldToScreen(worldPosition + drawingOffset);
+            Point at = MapProjection::global().worldToScreen(worldPosition() + drawingOffset);
             const auto circleId = static_cast<std::uint16_t>(theWorld->selectionSprite);
             if (Sprite* sprite = theWorld->map.getSprite(circleId)) {
                 at.x -= sprite->footPosition().x;
@@ -158,7 +158,7 @@ std::int32_t Entity::testVisibility(EntityHandle target, bool senseClose, bool i
     std::int32_t close = 0;
     if (senseClose && !other->isDead()) {
         const float p = static_cast<float>(getAttributes().stats[Stats::Perception]);
-        const Vector3 d = other->worldPosition - worldPosition;
+        const Vector3 d = other->worldPosition() - worldPosition();
         const float reach = 1.2f * p;
         if (p > 0.0f && -1.0f < d.y && d.y < 2.5f && d.lengthSquared() < reach * reach) close = 2;
     }

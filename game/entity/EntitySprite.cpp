@@ -249,7 +249,7 @@ void Entity::advanceAnimation() {
                 if (complete) position = a < 0 ? list.size() : static_cast<std::size_t>(a);
                 break;
             case kSpawnOverlay:
-                spawnOverlay(spritePath, sequenceName, Transform(orientation, worldPosition));
+                spawnOverlay(spritePath, sequenceName, Transform(orientation, worldPosition()));
                 break;
             case kSoundA:
             case kSoundB:
@@ -351,7 +351,7 @@ bool BaseEntity::placeable(const Vector3& p) {
 }
 
 void BaseEntity::placeBox() {
-    const Vector3 foot = worldPosition + drawingOffset;
+    const Vector3 foot = worldPosition() + drawingOffset;
     const Integer3 corner(MapProjection::truncate(foot.x * 4.0f), MapProjection::truncate(foot.y * 4.0f),
                           MapProjection::truncate(foot.z * 4.0f));
     farCorner = farCorner + (corner - position);
@@ -360,7 +360,7 @@ void BaseEntity::placeBox() {
 }
 
 void BaseEntity::placeAtPoint(const Vector3& at) {
-    worldPosition = at;
+    setWorldPosition(at);
     if (!footprint.isZero()) {
         updateMapCells();
         return;

@@ -59,7 +59,19 @@ public:
 
     MapEntity() { mapFlags = static_cast<std::uint8_t>(mapFlags & ~kUnbound); }
     MapEntity(const MapEntity&) = default;
-    MapEntity& operator=(const MapEntity&) = default;
+    /// Goes through the position setter so that a copy of the position kept
+    /// elsewhere (the World's entity table) follows.
+    MapEntity& operator=(const MapEntity& other) {
+        if (this == &other) return *this;
+        MapObject::operator=(other);
+        hidden = other.hidden;
+        frameStamp = other.frameStamp;
+        drawingOffset = other.drawingOffset;
+        playerIndex = other.playerIndex;
+        changeStamp = other.changeStamp;
+        setWorldPosition(other.worldPosition_);
+        return *this;
+    }
     /// The core's destructor nulls the drawing record's back pointer, so the
     /// drawing passes skip the record and drop it at their next pass.
     virtual ~MapEntity() = default;
@@ -85,15 +97,32 @@ public:
         return 0.0f;
     }
 
+    /// World units.
+    const Vector3& worldPosition() const { return worldPosition_; }
+    /// The only way to move the entity's point: whoever keeps a copy of it
+    /// hears of every change through positionChanged().
+    void setWorldPosition(const Vector3& at) {
+        worldPosition_ = at;
+        positionChanged();
+    }
+
     /// Non-zero: drawn only in the level editor with invisible entities shown.
     std::uint8_t hidden = 0;
     /// Set by the visible-entity query so that an entity in several regions is handled once per frame.
     std::int32_t frameStamp = 0;
-    /// World units.
-    Vector3 worldPosition;
+
+private:
+    // Written only through setWorldPosition().
+    Vector3 worldPosition_;
+
+public:
     /// Added to the position wherever the map places, lights or projects the entity.
     Vector3 drawingOffset;
     std::int32_t playerIndex = 0;
     /// The World's tick counter when the entity last changed.
     std::int32_t changeStamp = 0;
+
+protected:
+    /// Called after every write of the position; the base keeps no copy.
+    virtual void positionChanged() {}
 };

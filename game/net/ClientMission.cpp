@@ -353,7 +353,7 @@ void Client::centreOnLeader() {
     for (EntityHandle member : viewer->squad) {
         const Entity* entity = liveEntity(member);
         if (entity == nullptr || (entity->mapFlags & MapObject::kMarked) == 0) continue;
-        gameMain_->window.centreViewOn(viewer, entity->worldPosition);
+        gameMain_->window.centreViewOn(viewer, entity->worldPosition());
         return;
     }
 }

@@ -81,7 +81,7 @@ bool fillWorld(World& world, const Options& options) {
             made = false;
             break;
         }
-        entity->worldPosition = Vector3(rng.range(0.0f, side), 0.0f, rng.range(0.0f, side));
+        entity->setWorldPosition(Vector3(rng.range(0.0f, side), 0.0f, rng.range(0.0f, side)));
         entity->displayName = numbered("thing %d", i);
         entity->playerIndex = rng.next() % 4;
         if (i % 5 == 0) {

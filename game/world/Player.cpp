@@ -166,7 +166,7 @@ Vector3 Player::getSquadCentre() {
     for (EntityHandle& member : squad) {
         Entity* entity = member.resolve();
         if (!entity->isActor() || !entity->isAlive()) continue;
-        sum += entity->worldPosition;
+        sum += entity->worldPosition();
         ++count;
     }
     // Without a living actor there is no centre; the origin stands for it.

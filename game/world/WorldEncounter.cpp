@@ -65,14 +65,14 @@ void World::spawnRandomEncounter() {
         forcedSpawnIndex = random.next() % static_cast<std::int32_t>(spawnCache.size());
     }
     const std::size_t squadPoint = static_cast<std::size_t>(forcedSpawnIndex);
-    const Vector3 squadCentre = spawnCache[squadPoint].resolve()->worldPosition;
+    const Vector3 squadCentre = spawnCache[squadPoint].resolve()->worldPosition();
 
     EntityHandleList ring;
     for (std::size_t i = 0; i < spawnCache.size(); ++i) {
         if (i == squadPoint) continue;
         Entity* entity = liveEntity(spawnCache[i]);
         if (entity == nullptr) continue;
-        const float d2 = squaredDistance(entity->worldPosition, squadCentre);
+        const float d2 = squaredDistance(entity->worldPosition(), squadCentre);
         if (d2 > 900.0f && d2 < 2500.0f) ring.push_back(spawnCache[i]);
     }
     if (ring.empty()) {
@@ -85,7 +85,7 @@ void World::spawnRandomEncounter() {
         return;
     }
 
-    const Vector3 centre = ring[static_cast<std::size_t>(random.next()) % ring.size()].resolve()->worldPosition;
+    const Vector3 centre = ring[static_cast<std::size_t>(random.next()) % ring.size()].resolve()->worldPosition();
     std::stable_sort(ring.begin(), ring.end(), lessByDistanceTo{centre});
 
     CampaignServices& campaign = CampaignServices::get();
@@ -114,7 +114,7 @@ void World::spawnRandomEncounter() {
         // The group colour is drawn even though nothing here paints with it, so the draws stay in step.
         (void)(random.next() % 8);
 
-        const Vector3 groupCentre = ring[i].resolve()->worldPosition;
+        const Vector3 groupCentre = ring[i].resolve()->worldPosition();
         for (std::size_t m = 0; m < templates.size(); ++m) {
             EntityHandle created = createEntityFromFile(templates[m], levels[m]);
             Entity* entity = liveEntity(created);
@@ -128,7 +128,7 @@ void World::spawnRandomEncounter() {
                 continue;
             }
             entity->updateMapCells();
-            const Vector3 facing = entity->worldPosition - groupCentre;
+            const Vector3 facing = entity->worldPosition() - groupCentre;
             if (facing.lengthSquared() > 0.0f) entity->orientation.setLookAlong(facing);
             entity->updateDirectionFrame();
             entity->playerIndex = playerIndex;

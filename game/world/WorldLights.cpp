@@ -129,7 +129,7 @@ ColorVector World::lightAt(const Vector3& point) {
               point.z < hi.z)) {
             continue;
         }
-        const ColorVector emitted = light->emittedLight(point, (light->worldPosition - point).lengthSquared());
+        const ColorVector emitted = light->emittedLight(point, (light->worldPosition() - point).lengthSquared());
         sum = ColorVector(sum.r + emitted.r, sum.g + emitted.g, sum.b + emitted.b);
     }
     return sum;
@@ -139,7 +139,7 @@ float World::getLightIndex(Entity* entity) {
     static Profile section("getLightIndex");
     ProfileScope scope(&section);
     if (entity->deleted || entity->footprint.isZero()) return 1.0f;
-    const Vector3 p = entity->worldPosition;
+    const Vector3 p = entity->worldPosition();
     const Vector3& d = map.getLightDirection();
     const Vector3 from = p - d * 60.0f;
     const Vector3 to = p - d * 0.25f;

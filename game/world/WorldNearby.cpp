@@ -189,7 +189,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (at + kNearbyLookAhead < squad.size()) {
             const EntityHandle next = squad[at + kNearbyLookAhead];
             if (next.index < slotCount) {
-                if (const Entity* ahead = slots[next.index].entity) __builtin_prefetch(&ahead->worldPosition);
+                if (const Entity* ahead = slots[next.index].entity) __builtin_prefetch(&ahead->worldPosition());
             }
         }
         // A stale handle resolves to the null entity: skipped as a null one.
@@ -199,7 +199,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (entity == nullEntity) continue;
         // The distance decides first: most members are far away and fail it,
         // and the footprint need not be read for them.
-        const float d2 = (entity->worldPosition - centre).lengthSquared();
+        const float d2 = (entity->worldPosition() - centre).lengthSquared();
         // Neither inside the radius nor nearer than the nearest so far: whatever
         // it answers, it changes nothing, and big squads are mostly far away.
         const bool inside = radiusSquared == 0.0f || d2 < radiusSquared;

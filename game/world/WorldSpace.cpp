@@ -48,7 +48,7 @@ Entity* entityOfMapObject(MapObjectCore* object) {
 
 Vector3 LosCache::eyePoint(Entity* entity) {
     const float height = static_cast<float>(entity->farCorner.y - entity->position.y);
-    Vector3 eye = entity->worldPosition;
+    Vector3 eye = entity->worldPosition();
     eye.y = eye.y + height * 0.25f * 0.9f;
     return eye;
 }

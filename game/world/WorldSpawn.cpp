@@ -78,7 +78,7 @@ void storeWithCampaign(EntityHandle handle) {
 
 /// Puts the member exactly at p when no free spot was found near it.
 void putAt(Entity* entity, const Vector3& p) {
-    entity->worldPosition = p;
+    entity->setWorldPosition(p);
     if (!entity->footprint.isZero()) {
         entity->updateMapCells();
         return;
@@ -221,9 +221,9 @@ bool World::spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool ex
         for (std::size_t i = 0; i < entityTable.size(); ++i) {
             Entity* entity = entityTable[i].entity;
             if (entity == nullptr || entity == nullEntity || entity->playerIndex != 1 || players.size() < 2) continue;
-            players[1].startPosition = entity->worldPosition;
+            players[1].startPosition = entity->worldPosition();
             if (players[1].info.viewFlag != 0 && handler != nullptr) {
-                handler->centreViewOn(&players[1], entity->worldPosition);
+                handler->centreViewOn(&players[1], entity->worldPosition());
             }
             return true;
         }
@@ -271,7 +271,7 @@ EntityHandle& World::pickSpawnPoint(EntityHandle& out, std::int32_t player, std:
     if (nearest) {
         float best = 0.0f;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const float d2 = (candidates[i].second->worldPosition - spawnTarget).lengthSquared();
+            const float d2 = (candidates[i].second->worldPosition() - spawnTarget).lengthSquared();
             if (i == 0 || d2 < best) {
                 best = d2;
                 out = candidates[i].first;
@@ -293,7 +293,7 @@ EntityHandle& World::findSpawnPointNear(EntityHandle& out, std::int32_t player, 
 void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& squad, String tag, bool mainDudeOnly) {
     if (player < 0 || static_cast<std::size_t>(player) >= players.size()) return;
     Entity* point = spawnPoint.resolve();
-    const Vector3 centre = point->worldPosition;
+    const Vector3 centre = point->worldPosition();
     players[static_cast<std::size_t>(player)].startPosition = centre;
     if (SpawnPoint* sp = asSpawnPoint(point)) ++sp->spawnCounter;
     if (players[static_cast<std::size_t>(player)].info.viewFlag != 0 && handler != nullptr) {
@@ -380,7 +380,7 @@ void World::assignToPlayer(EntityHandle handle, const Vector3& centre, std::int3
     const Vector3 p = centre + Vector3(dx, 0.0f, dz);
     if (!placeEntityNear(handle, p)) putAt(member, p);
     member->updateMapCells();
-    const Vector3 facing = member->worldPosition - centre;
+    const Vector3 facing = member->worldPosition() - centre;
     // On the centre itself there is no direction from it: keep the heading.
     if (facing.lengthSquared() > 0.0f) member->orientation.setLookAlong(facing);
     member->updateDirectionFrame();
@@ -399,7 +399,7 @@ void World::respawnRestoredPlayers() {
         if (point == nullptr) continue;
         if (SpawnPoint* sp = asSpawnPoint(point)) ++sp->spawnCounter;
         if (handler != nullptr) handler->focusEntity(&player, spawn);
-        const Vector3 centre = point->worldPosition;
+        const Vector3 centre = point->worldPosition();
         std::int32_t position = 0;
         for (EntityHandle& member : player.squad) {
             Entity* entity = liveEntity(member);

@@ -136,8 +136,8 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
     if (brain->isSleeping()) brain->setSleeping(false);
     if (!entity->isActor()) return;
     Entity* other = listener.resolve();
-    if (listener.index != 0 && other != nullEntity && other->worldPosition != entity->worldPosition) {
-        const Vector3 along = other->worldPosition - entity->worldPosition;
+    if (listener.index != 0 && other != nullEntity && other->worldPosition() != entity->worldPosition()) {
+        const Vector3 along = other->worldPosition() - entity->worldPosition();
         const float length = along.length();
         entity->orientation.setLookAlong(length != 0.0f ? along * (1.0f / length) : Vector3());
         entity->updateDirectionFrame();

@@ -78,10 +78,10 @@ bool capture(Frame& frame) {
         auto* actor = dynamic_cast<Actor*>(theWorld->lookup(theWorld->handleOfSlot(slot)));
         if (actor == nullptr || !actor->isAlive()) continue;
         // As the map places an entity's picture, then as the window scales the display to the screen.
-        const Point p = theWorld->map.projection().worldToScreen(actor->worldPosition + actor->drawingOffset);
+        const Point p = theWorld->map.projection().worldToScreen(actor->worldPosition() + actor->drawingOffset);
         frame.points.emplace_back((p.x + centre.x) * frame.width / view.width(),
                                   (p.y + centre.y) * frame.height / view.height());
-        frame.positions.push_back(actor->worldPosition);
+        frame.positions.push_back(actor->worldPosition());
     }
     return true;
 }

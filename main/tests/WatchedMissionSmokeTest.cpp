@@ -113,7 +113,7 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
             for (EntityHandle member : player.squad) {
                 Entity* entity = theWorld->lookup(member);
                 if (entity == theWorld->getNullEntity()) continue;
-                client.queueMoveTo(member, entity->worldPosition + Vector3(0.0f, 0.0f, 30.0f), 0);
+                client.queueMoveTo(member, entity->worldPosition() + Vector3(0.0f, 0.0f, 30.0f), 0);
             }
         }
         ordered = true;

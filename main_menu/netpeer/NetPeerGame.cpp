@@ -40,7 +40,11 @@ void perturbOneEntity() {
     for (std::size_t i = 1; i < table.size(); ++i) {
         Entity* entity = table[i].entity;
         if (entity == nullptr || entity == world.getNullEntity()) continue;
-        entity->worldPosition.x += 1.0f;
+        {
+            Vector3 moved = entity->worldPosition();
+            moved.x += 1.0f;
+            entity->setWorldPosition(moved);
+        }
         std::printf("perturbed element %d(%s) at tick %d\n", static_cast<int>(i), entity->displayName.c_str(),
                     static_cast<int>(world.tickCount));
         std::fflush(stdout);

@@ -28,7 +28,7 @@ EntityHandle nearestFoe(World& world, const std::vector<EntityHandle>& all, Acto
     for (EntityHandle handle : all) {
         Actor* other = liveActor(world, handle);
         if (other == nullptr || other->playerIndex == actor.playerIndex || !other->isAlive()) continue;
-        const Vector3 d = other->worldPosition - actor.worldPosition;
+        const Vector3 d = other->worldPosition() - actor.worldPosition();
         const float distance = d.x * d.x + d.z * d.z;
         if (best.isNull() || distance < bestDistance) {
             best = handle;
@@ -81,7 +81,7 @@ void ScriptedOrders::operator()(Client& client) {
                 const EntityHandle foe = nearestFoe(world, all, *actor);
                 if (!foe.isNull()) queued = client.queueAttack(handle, foe, false, 0, false);
             } else {
-                const Vector3 to = actor->worldPosition + Vector3(step.x, 0.0f, step.z);
+                const Vector3 to = actor->worldPosition() + Vector3(step.x, 0.0f, step.z);
                 queued = client.queueMoveTo(handle, to, 0);
             }
             if (queued) ++given_;
@@ -94,7 +94,7 @@ void SkirmishWatch::operator()(Client&) {
     noted_ = true;
     for (EntityHandle handle : characters(*theWorld)) {
         Actor* actor = liveActor(*theWorld, handle);
-        start_.push_back({handle, actor->worldPosition, actor->getHitPoints()});
+        start_.push_back({handle, actor->worldPosition(), actor->getHitPoints()});
     }
 }
 
@@ -107,7 +107,7 @@ SkirmishWatch::Tally SkirmishWatch::tally(World& world) const {
             ++t.hurt;
             continue;
         }
-        const Vector3 d = actor->worldPosition - s.position;
+        const Vector3 d = actor->worldPosition() - s.position;
         if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) > 0.5f) ++t.moved;
         if (actor->getHitPoints() < s.hitPoints) ++t.hurt;
     }

@@ -138,7 +138,11 @@ protected:
     /// Moves the marked entity on the guest only.
     void injectDifference() {
         Entity* entity = guest->world->table()[marked].entity;
-        entity->worldPosition.x += 1.0f;
+        {
+            Vector3 moved = entity->worldPosition();
+            moved.x += 1.0f;
+            entity->setWorldPosition(moved);
+        }
     }
     /// The first live entity beyond the null one, named alike on both machines.
     void markEntity() {

@@ -69,8 +69,8 @@ TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart)
         if (auto* actor = dynamic_cast<Actor*>(entity)) {
             names.insert(actor->displayName.c_str());
             ASSERT_TRUE(actor->playerIndex == 2 || actor->playerIndex == 3);
-            const auto copy = std::make_pair(static_cast<int>(actor->worldPosition.x / field),
-                                             static_cast<int>(actor->worldPosition.z / field));
+            const auto copy = std::make_pair(static_cast<int>(actor->worldPosition().x / field),
+                                             static_cast<int>(actor->worldPosition().z / field));
             ++perCopy[actor->playerIndex - 2][copy];
         }
         if (auto* point = dynamic_cast<WayPoint*>(entity))

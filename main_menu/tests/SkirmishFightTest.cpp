@@ -62,8 +62,8 @@ Fighters fightersOf(World& world) {
         auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(slot)));
         if (actor == nullptr) continue;
         out.hitPoints.push_back(actor->status.hitPoints);
-        out.x.push_back(actor->worldPosition.x);
-        out.z.push_back(actor->worldPosition.z);
+        out.x.push_back(actor->worldPosition().x);
+        out.z.push_back(actor->worldPosition().z);
         auto* brain = dynamic_cast<BaseAI*>(world.lookup(actor->attached));
         out.demeanours.emplace_back(brain != nullptr ? brain->currentDemeanour.c_str() : "-");
     }

@@ -84,13 +84,13 @@ TEST_F(MissionViewTest, theMainWindowsFocusMovesTheViewOfItsViewingPlayerOnlyWhi
     main.focusEntity(&world->players[1], own->getHandle());
     EXPECT_TRUE(linked->isGliding());
     settle();
-    EXPECT_EQ(linked->viewCentre(), own->worldPosition);
+    EXPECT_EQ(linked->viewCentre(), own->worldPosition());
     EXPECT_EQ(world->players[1].currentEntity, own->getHandle());
 
     // No player: the viewer's view moves, to any entity.
     main.focusEntity(nullptr, foreign->getHandle());
     settle();
-    EXPECT_EQ(linked->viewCentre(), foreign->worldPosition);
+    EXPECT_EQ(linked->viewCentre(), foreign->worldPosition());
     EXPECT_EQ(world->players[1].currentEntity, foreign->getHandle());
 
     const EntityHandle stale{own->getHandle().index, static_cast<std::uint16_t>(own->getHandle().serial + 1)};

@@ -38,7 +38,7 @@ TEST_F(WatchedMissionViewTest, itStepsEachFrameUntilTheRunIsOverAndFollowsTheFir
     EXPECT_NEAR(view->viewCentre().z, 30.0f, 1e-4f);
 
     // It walks; the view goes with it.
-    first->worldPosition = Vector3(44.0f, 0.0f, 36.0f);
+    first->setWorldPosition(Vector3(44.0f, 0.0f, 36.0f));
     manager.tick();
     EXPECT_NEAR(view->viewCentre().x, 44.0f, 1e-4f);
     EXPECT_NEAR(view->viewCentre().z, 36.0f, 1e-4f);
@@ -84,7 +84,7 @@ TEST_F(WatchedMissionViewTest, aFocusedCharacterIsGlidedToAndThenFollowedWhileIt
     EXPECT_NEAR(view->viewCentre().x, 70.0f, 1e-4f);
     EXPECT_NEAR(view->viewCentre().z, 90.0f, 1e-4f);
 
-    second->worldPosition = Vector3(75.0f, 0.0f, 95.0f);
+    second->setWorldPosition(Vector3(75.0f, 0.0f, 95.0f));
     manager.tick();
     EXPECT_NEAR(view->viewCentre().x, 75.0f, 1e-4f) << "the current character is followed";
 

@@ -39,7 +39,7 @@ public:
         return figure;
     }
     void moveTo(const Vector3& at, bool filed = true) {
-        worldPosition = at;
+        setWorldPosition(at);
         drawingOffset = Vector3(-0.125f, 0.0f, -0.125f);
         const Vector3 corner = at + drawingOffset;
         position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),

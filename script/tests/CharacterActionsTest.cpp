@@ -333,7 +333,7 @@ TEST_F(CharacterActionsTest, unitsGoToTheirOwnLocationOrElseToTheFirst) {
         action.location = "posts";
         EXPECT_GE(secondsToFinish(action), 0);
         for (std::size_t i = 0; i < units.size(); ++i) {
-            EXPECT_EQ(units[i]->worldPosition, posts[static_cast<std::size_t>(c.expected[i])]) << i;
+            EXPECT_EQ(units[i]->worldPosition(), posts[static_cast<std::size_t>(c.expected[i])]) << i;
         }
         for (Figure* f : units) f->remove();
         for (Figure* f : marks) f->remove();
@@ -351,8 +351,8 @@ TEST_F(CharacterActionsTest, aUnitWithoutRoomStaysAndMissingTagsWarn) {
     action.unit = "squad";
     action.location = "post";
     EXPECT_GE(secondsToFinish(action), 0);
-    EXPECT_EQ(blocked->worldPosition, Vector3(5.0f, 0.0f, 5.0f));
-    EXPECT_EQ(free->worldPosition, Vector3(20.0f, 0.0f, 20.0f));
+    EXPECT_EQ(blocked->worldPosition(), Vector3(5.0f, 0.0f, 5.0f));
+    EXPECT_EQ(free->worldPosition(), Vector3(20.0f, 0.0f, 20.0f));
     EXPECT_EQ(free->position, Integer3(79, 0, 79)) << "filed again at its new place";
     EXPECT_EQ(warnings.count(), 0u);
 
@@ -371,7 +371,7 @@ TEST_F(CharacterActionsTest, aUnitWithoutRoomStaysAndMissingTagsWarn) {
         ASSERT_EQ(warnings.count(), 1u) << c.warning;
         EXPECT_TRUE(warnings.contains(c.warning)) << c.warning;
     }
-    EXPECT_EQ(free->worldPosition, Vector3(20.0f, 0.0f, 20.0f));
+    EXPECT_EQ(free->worldPosition(), Vector3(20.0f, 0.0f, 20.0f));
 }
 
 TEST_F(CharacterActionsTest, aCharacterIsPlacedOnlyWhereItsBodyFitsOnAFloor) {
@@ -381,7 +381,7 @@ TEST_F(CharacterActionsTest, aCharacterIsPlacedOnlyWhereItsBodyFitsOnAFloor) {
     actor->position = Integer3(0, 0, 0);
     actor->farCorner = Integer3(2, 9, 2);
     actor->standHeight = 9;
-    const Vector3 start = actor->worldPosition;
+    const Vector3 start = actor->worldPosition();
     // Cells 199..201 under (50, 1, 50) carry a floor; nothing lies under (80, 1, 80).
     ASSERT_NE(maptest::placeTile(world->map, 1, {199, 3, 199}, {201, 4, 201}), nullptr);
     Figure* air = Figure::create("air", Vector3(80.0f, 1.0f, 80.0f), false);
@@ -389,15 +389,15 @@ TEST_F(CharacterActionsTest, aCharacterIsPlacedOnlyWhereItsBodyFitsOnAFloor) {
     nowhere.unit = "runner";
     nowhere.location = "air";
     EXPECT_GE(secondsToFinish(nowhere), 0);
-    EXPECT_EQ(actor->worldPosition, start);
-    EXPECT_FALSE(world->placeEntityAt(actor->getHandle(), air->worldPosition));
+    EXPECT_EQ(actor->worldPosition(), start);
+    EXPECT_FALSE(world->placeEntityAt(actor->getHandle(), air->worldPosition()));
 
     Figure::create("floor", Vector3(50.0f, 1.0f, 50.0f), false);
     ActionMoveUnit onto;
     onto.unit = "runner";
     onto.location = "floor";
     EXPECT_GE(secondsToFinish(onto), 0);
-    EXPECT_EQ(actor->worldPosition, Vector3(50.0f, 1.0f, 50.0f)) << "exactly there, not near it";
+    EXPECT_EQ(actor->worldPosition(), Vector3(50.0f, 1.0f, 50.0f)) << "exactly there, not near it";
     EXPECT_EQ(warnings.count(), 0u);
 }
 
@@ -452,7 +452,7 @@ TEST_F(CharacterActionsTest, aStoredTriggerMovesAUnitToAnotherPlayerAndTeam) {
     EXPECT_EQ(world->players[kOther].squad.size(), 1u);
     EXPECT_TRUE(world->players[kComputer].squad.empty());
     EXPECT_EQ(world->players[kOther].info.team, 4);
-    EXPECT_EQ(guard->worldPosition, Vector3(40.0f, 0.0f, 12.0f));
+    EXPECT_EQ(guard->worldPosition(), Vector3(40.0f, 0.0f, 12.0f));
     EXPECT_EQ(guard->experience, 100);
     EXPECT_TRUE(world->triggers.getTriggers().empty()) << "the trigger ran through and is gone";
     EXPECT_EQ(warnings.count(), 0u);

@@ -51,7 +51,7 @@ protected:
             ADD_FAILURE() << "entity table full";
             return nullptr;
         }
-        u->worldPosition = at;
+        u->setWorldPosition(at);
         u->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                static_cast<std::int32_t>(at.z * 4.0f));
         u->farCorner = u->position + Integer3(1, 4, 1);

@@ -37,7 +37,7 @@ protected:
     /// A living character on the map at the position, in the player's squad.
     LimbActor* character(const Vector3& at, int player, const char* tag = nullptr) {
         LimbActor* actor = LimbActor::make();
-        actor->worldPosition = at;
+        actor->setWorldPosition(at);
         actor->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                    static_cast<std::int32_t>(at.z * 4.0f));
         actor->farCorner = actor->position + Integer3(2, 8, 2);

@@ -25,7 +25,7 @@ namespace {
 class TestLight : public MapEntity, public LightSource {
 public:
     TestLight(Vector3 at, float reach2, ColorVector emitted) : reach2_(reach2), emitted_(emitted) {
-        worldPosition = at;
+        setWorldPosition(at);
     }
     float reachSquared() const override { return reach2_; }
     ColorVector emittedLight(const Vector3&, float) const override { return emitted_; }

@@ -27,7 +27,7 @@ public:
             delete f;
             return nullptr;
         }
-        f->worldPosition = at;
+        f->setWorldPosition(at);
         f->drawingOffset = Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
         const Vector3 c = at + f->drawingOffset;
         f->position = Integer3(static_cast<std::int32_t>(c.x * 4.0f), static_cast<std::int32_t>(c.y * 4.0f),
@@ -145,18 +145,30 @@ TEST_F(AttackTest, theWorkedExampleAndItsCap) {
 TEST_F(AttackTest, rangeFalloffArcAndOutOfRange) {
     // Range 20: at 18 (ratio 0.9) half of the chance stays; at 20 nothing, in range.
     w->range = 20.0f;
-    t->worldPosition.x = 10.0f + 18.625f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.x = 10.0f + 18.625f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     const HitChance near = chance();
     // Before the falloff: 80 + 15 - 4 * (27 - 12) = 35.
     EXPECT_EQ(near.chance, 17);
     EXPECT_EQ(near.raw, 17);
-    t->worldPosition.x = 10.0f + 20.625f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.x = 10.0f + 20.625f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     const HitChance edge = chance();
     EXPECT_EQ(edge.chance, 0);
     EXPECT_EQ(edge.failures & HitFailure::kOutOfRange, 0);
-    t->worldPosition.x = 10.0f + 21.625f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.x = 10.0f + 21.625f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     EXPECT_NE(chance().failures & HitFailure::kOutOfRange, 0);
     w->range = 0.0f;
@@ -164,7 +176,11 @@ TEST_F(AttackTest, rangeFalloffArcAndOutOfRange) {
 
     // An aim 45 degrees off the target: out of the arc unless radial.
     w->range = 30.0f;
-    t->worldPosition.x = 20.625f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.x = 20.625f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     const Vector3 aside(20.0f, 0.0f, 20.0f);
     const struct {
@@ -188,7 +204,11 @@ TEST_F(AttackTest, postureCoverAndPositionTerms) {
         EXPECT_EQ(r.raw, standing - std::min(5 * (i + 1), 20)) << i;
     }
     for (Fighter* f : friends) {
-        f->worldPosition.z = 100.0f;
+        {
+            Vector3 moved = f->worldPosition();
+            moved.z = 100.0f;
+            f->setWorldPosition(moved);
+        }
         f->updateMapCells();
     }
     EXPECT_EQ(chance().raw, standing);
@@ -196,7 +216,11 @@ TEST_F(AttackTest, postureCoverAndPositionTerms) {
     EXPECT_EQ(chance().raw, standing + 40);
     t->immobile = false;
     // Prone within D 2 (an attack distance below 4/3).
-    t->worldPosition.x = 10.0f + 0.625f + 1.0f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.x = 10.0f + 0.625f + 1.0f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     const std::int32_t close = chance().raw;
     t->prone = true;
@@ -281,7 +305,11 @@ TEST_F(DamageTest, factorsRangeThresholdResistanceAndBonus) {
 TEST_F(DamageTest, armourBypassedCloseToAProneTarget) {
     t->attributes.derived.values[Derived::NormalThresh] = 50;
     EXPECT_EQ(damage(1), 0);
-    t->worldPosition.x = 10.0f + 0.625f + 1.0f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.x = 10.0f + 0.625f + 1.0f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     t->prone = true;
     EXPECT_EQ(damage(1), 10);
@@ -412,7 +440,11 @@ TEST_F(AttackTest, singleShotsPositionsAndRicochets) {
         EXPECT_EQ(a->noises[0], s.noise) << s.roll;
     }
     // Ten rounds of a burst that reach nobody: 1 + 1 + 2.
-    t->worldPosition.z = 100.0f;
+    {
+        Vector3 moved = t->worldPosition();
+        moved.z = 100.0f;
+        t->setWorldPosition(moved);
+    }
     t->updateMapCells();
     a->noises.clear();
     world->getRandom().seed = seedForRoll(50);
@@ -423,7 +455,7 @@ TEST_F(AttackTest, singleShotsPositionsAndRicochets) {
     ASSERT_EQ(a->noises.size(), 1u);
     EXPECT_EQ(a->noises[0], 4);
     // A single shot at a position is a burst: the unit at the point is hit.
-    t->worldPosition = Vector3(20.625f, 0.0f, 10.0f);
+    t->setWorldPosition(Vector3(20.625f, 0.0f, 10.0f));
     t->updateMapCells();
     t->taken.clear();
     t->heard = 0;

@@ -23,7 +23,7 @@ public:
             delete b;
             return nullptr;
         }
-        b->worldPosition = at;
+        b->setWorldPosition(at);
         b->actor = actor;
         // A box two map units wide and deep: an extent of 1.0 world unit.
         b->position = Integer3(0, 0, 0);
@@ -206,7 +206,7 @@ public:
             delete f;
             return nullptr;
         }
-        f->worldPosition = at;
+        f->setWorldPosition(at);
         return f;
     }
     void stun(float seconds) override { stunned += seconds; }

@@ -146,7 +146,7 @@ TEST_F(TablesTest, organicRacesThrowAndHearing) {
     EXPECT_FLOAT_EQ(Tables::getThrowRange(EntityHandle()), 10.0f);
 
     who->attributes.stats[Stats::Perception] = 6;
-    who->worldPosition = Vector3(10.0f, 1.0f, 20.0f);
+    who->setWorldPosition(Vector3(10.0f, 1.0f, 20.0f));
     who->orientation.setRow(2, Vector3(0.0f, 0.0f, 1.0f));
     Vector3 centre;
     float range = 0.0f;

@@ -293,7 +293,7 @@ void Actor::respawn() {
         const std::int32_t position = player.indexOfMember(fresh);
         const String tag = successor->tagName;
         world.removeTagName(tag, fresh);
-        world.assignToPlayer(fresh, place->worldPosition, owner, position, tag);
+        world.assignToPlayer(fresh, place->worldPosition(), owner, position, tag);
     }
 
     MapManager& map = world.map;

@@ -31,14 +31,14 @@ std::int32_t roundsFor(Entity* weapon) {
 }  // namespace
 
 void Actor::faceTowards(const Vector3& point) {
-    if (point == worldPosition) return;
-    orientation.setLookAlong((point - worldPosition).normalised());
+    if (point == worldPosition()) return;
+    orientation.setLookAlong((point - worldPosition()).normalised());
     updateDirectionFrame();
 }
 
 HitChance Actor::canAttackEntity(EntityHandle target, std::int32_t allowGone) {
     Entity* entity = theWorld->lookup(target);
-    return checkLineOfFire(ownHandle, target, entity->worldPosition, getActiveHandSlot(), String(), false,
+    return checkLineOfFire(ownHandle, target, entity->worldPosition(), getActiveHandSlot(), String(), false,
                            allowGone != 0);
 }
 
@@ -66,7 +66,7 @@ HitChance Actor::attackEntity(EntityHandle target, std::int32_t location, bool a
     if (r.failures != 0) return r;
 
     currentAttack = CombatMessage();
-    faceTowards(targetEntity->worldPosition);
+    faceTowards(targetEntity->worldPosition());
     Entity* weapon = liveEntity(weaponHandle);
     currentAttack.attacker = ownHandle;
     currentAttack.target = target;
@@ -74,7 +74,7 @@ HitChance Actor::attackEntity(EntityHandle target, std::int32_t location, bool a
     currentAttack.bodyLocation = location;
     currentAttack.rounds = roundsFor(weapon);
     const float height = static_cast<float>(targetEntity->farCorner.y - targetEntity->position.y);
-    const Vector3& at = targetEntity->worldPosition;
+    const Vector3& at = targetEntity->worldPosition();
     currentAttack.aimPoint = Vector3(at.x, at.y + height * 0.25f * 0.5f, at.z);
     setAction(String("Attack"));
     return r;

@@ -63,9 +63,9 @@ Vector3 Actor::shotOrigin(const Integer3& hotSpot) {
         Matrix3 turn;
         turn.setLookAt(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 1.0f, 0.0f));
         turn.rotateY(angle);
-        Transform(turn, worldPosition).apply(origin, offset);
+        Transform(turn, worldPosition()).apply(origin, offset);
     } else {
-        Transform(orientation, worldPosition).apply(origin, offset);
+        Transform(orientation, worldPosition()).apply(origin, offset);
     }
     return origin;
 }
@@ -75,7 +75,7 @@ void Actor::onSequenceEvent(const Integer3& hotSpot) {
     // currentAttack stays filled after its attack: an impact frame of any
     // other action must not fire it again.
     if (currentAction != actornames::kAttack) return;
-    if (Entity* target = liveEntity(currentAttack.target)) faceTowards(target->worldPosition);
+    if (Entity* target = liveEntity(currentAttack.target)) faceTowards(target->worldPosition());
     currentAttack.origin = shotOrigin(hotSpot);
 
     // The weapon may leave the world during resolution (a thrown item, a
@@ -186,11 +186,11 @@ void Actor::alertListeners(const CombatMessage& attack) {
     if (attacker == nullptr) return;
     const float radius = hearingRadius(attack);
     std::vector<EntityHandle> heard;
-    collectAround(attacker->worldPosition, radius, heard);
+    collectAround(attacker->worldPosition(), radius, heard);
     if (!(attack.aimPoint == Vector3())) {
         const Integer3 extent = attacker->farCorner - attacker->position;
         const float e = static_cast<float>(extent.x + extent.z) * 0.25f;
-        const float d = std::abs((attacker->worldPosition - attack.aimPoint).length() - 0.25f * e);
+        const float d = std::abs((attacker->worldPosition() - attack.aimPoint).length() - 0.25f * e);
         if (d > radius && attack.rounds >= 1) collectAround(attack.aimPoint, radius, heard);
     }
     // Hearing range from perception is left out: the sphere and the sight tests choose.
@@ -206,9 +206,9 @@ void Actor::alertListeners(const CombatMessage& attack) {
         Entity* targetNow = liveEntity(attack.target);
         Vector3 where;
         if (seesAttacker && attackerNow != nullptr) {
-            where = attackerNow->worldPosition;
+            where = attackerNow->worldPosition();
         } else if (targetNow != nullptr) {
-            where = targetNow->worldPosition;
+            where = targetNow->worldPosition();
         }
         GameEvent event(String("hearCombat"), handle, attack.attacker, where, 1.0f);
         deliverToBrainController(handle, event);
@@ -217,7 +217,7 @@ void Actor::alertListeners(const CombatMessage& attack) {
 
 void Actor::hearCombat(const CombatMessage& attack) {
     if (controllerOf(this) != nullptr) {
-        GameEvent event(String("hearCombat"), ownHandle, attack.attacker, worldPosition, 1.0f);
+        GameEvent event(String("hearCombat"), ownHandle, attack.attacker, worldPosition(), 1.0f);
         deliverToBrainController(ownHandle, event);
     }
     if (!isIdle()) return;

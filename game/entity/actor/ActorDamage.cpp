@@ -120,12 +120,12 @@ void Actor::takeDamage(const CombatMessage& hit) {
     if (sheet.current.perks[kBlastResistPerk] != 0 && damageType == "explode") {
         damage = saturateFloatToInt32(static_cast<float>(damage) * 0.75f);
     }
-    const Vector3 direction = (worldPosition - lastHit.origin).normalised();
+    const Vector3 direction = (worldPosition() - lastHit.origin).normalised();
     applyDamage(hit.attacker, lastHit.rounds, damage, lastHit.bodyLocation, damageType, &direction);
 
     std::uint16_t& effects = lastHit.critical.hitEffects;
     if (isClimbing()) {
-        fallOffLadder((worldPosition - lastHit.aimPoint).normalised());
+        fallOffLadder((worldPosition() - lastHit.aimPoint).normalised());
         effects = static_cast<std::uint16_t>(effects | kKnockedOverBit);
     } else if ((effects & (kKnockedOverBit | kKnockedOutBit)) != 0) {
         const ActionResult r = knockBack(direction, damage, (effects & kKnockedOutBit) != 0, false);
@@ -145,18 +145,18 @@ void Actor::takeDamage(const CombatMessage& hit) {
     }
     if (Player* sourcePlayer = playerOf(liveEntity(source)); !isAlive() && sourcePlayer != nullptr) {
         sourcePlayer->awardKillExperience(ownHandle);
-        appendCapped(sourcePlayer->killPositions, worldPosition, Player::kMaxListCount);
+        appendCapped(sourcePlayer->killPositions, worldPosition(), Player::kMaxListCount);
     }
     Entity* sourceEntity = liveEntity(source);
     if (teamOf(playerOf(sourceEntity)) == teamOf(playerOf(this))) return;
 
     GameEvent event(String("tookDamage"), ownHandle, source,
-                    sourceEntity != nullptr ? sourceEntity->worldPosition : Vector3(), 1.0f);
+                    sourceEntity != nullptr ? sourceEntity->worldPosition() : Vector3(), 1.0f);
     deliverToBrainController(ownHandle, event);
     // A squad member's sentry answers fire from whoever hurt it.
     if (Entity* brain = liveEntity(attached)) brain->addThreat(hit.attacker);
     Entity* attackerEntity = liveEntity(hit.attacker);
-    attackDirection = attackerEntity != nullptr ? attackerEntity->worldPosition - worldPosition : -worldPosition;
+    attackDirection = attackerEntity != nullptr ? attackerEntity->worldPosition() - worldPosition() : -worldPosition();
     attackDirection.y = 0.0f;
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached))) brain->lastHurtTick = theWorld->tickCount;
     if (isHostileTo(source)) {
@@ -247,7 +247,7 @@ void Actor::addKill(EntityHandle victim) {
     Entity* entity = liveEntity(victim);
     if (entity == nullptr) return;
     if (entity->isActor()) {
-        appendCapped(quantityRecords, entity->worldPosition, kMaxKillPositions);
+        appendCapped(quantityRecords, entity->worldPosition(), kMaxKillPositions);
         Player* victimPlayer = playerOf(entity);
         if (Player* own = playerOf(this); own != nullptr && victimPlayer != nullptr) {
             own->countKill(victimPlayer->index);
@@ -300,7 +300,7 @@ void Actor::makeCorpse() {
     }
     Player* own = playerOf(this);
     if (own == nullptr) return;
-    appendCapped(own->deathPositions, worldPosition, Player::kMaxListCount);
+    appendCapped(own->deathPositions, worldPosition(), Player::kMaxListCount);
 }
 
 // ---- Falls and knock-outs ------------------------------------------------------------
@@ -409,7 +409,7 @@ ActionResult Actor::dropHandItem(std::int32_t slot, std::int32_t&) {
     taken.subject = removed;
     if (taken.code != 0) return taken;
     if (liveEntity(handle) == nullptr) return result;
-    theWorld->dropItemAt(handle, 1, worldPosition);
+    theWorld->dropItemAt(handle, 1, worldPosition());
     result.code = 0;
     return result;
 }
@@ -448,8 +448,8 @@ ActionResult Actor::woundSelf(std::int32_t& extra, bool critical) {
         shot.attacker = ownHandle;
         shot.target = ownHandle;
         shot.weapon = weaponHandle;
-        shot.origin = worldPosition + facing * 2.0f;
-        shot.aimPoint = worldPosition + facing;
+        shot.origin = worldPosition() + facing * 2.0f;
+        shot.aimPoint = worldPosition() + facing;
         shot.damage = saturateFloatToInt32(drawRange(static_cast<float>(lo), static_cast<float>(hi)) * static_cast<float>(n));
         shot.bodyLocation = 0;
         shot.rounds = n;

@@ -41,7 +41,7 @@ bool validSlot(std::int32_t slot) { return slot >= 0 && slot < Actor::kSlotCount
 /// The gap between two boxes: the distance of their positions less their
 /// widths (map units), kept above zero.
 float reachGap(Entity& a, Entity& b) {
-    const Vector3 d = a.worldPosition - b.worldPosition;
+    const Vector3 d = a.worldPosition() - b.worldPosition();
     const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const Integer3 sa = a.farCorner - a.position;
     const Integer3 sb = b.farCorner - b.position;
@@ -250,7 +250,7 @@ ActionResult Actor::equip(EntityHandle item, std::int32_t slot, std::int32_t) {
 ActionResult Actor::dropItem(EntityHandle item, EntityHandle& dropped, std::int32_t count) {
     ActionResult result = removeFromInventory(item, dropped, count);
     if (result.code == 0 && theWorld != nullptr) {
-        dropped = theWorld->dropItemAt(dropped, count > 0 ? count : result.amount, worldPosition);
+        dropped = theWorld->dropItemAt(dropped, count > 0 ? count : result.amount, worldPosition());
     }
     return result;
 }
@@ -265,7 +265,7 @@ ActionResult Actor::dropItem(EntityHandle item, std::int32_t) {
 ActionResult Actor::dropFromSlot(std::int32_t slot, EntityHandle& dropped) {
     ActionResult result = removeFromSlot(slot, dropped);
     if (result.code == 0 && theWorld != nullptr && liveEntity(dropped) != nullptr) {
-        dropped = theWorld->dropItemAt(dropped, 1, worldPosition);
+        dropped = theWorld->dropItemAt(dropped, 1, worldPosition());
     }
     return result;
 }
@@ -296,7 +296,7 @@ ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& taken, std::int3
     ActionResult result = checkTrapOn(target);
     if (result.code != 0 || theWorld == nullptr) return result;
     EntityHandle part = theWorld->takeItemFromMap(item, count);
-    const Vector3 lay = liveEntity(part) != nullptr ? part.resolve()->worldPosition : worldPosition;
+    const Vector3 lay = liveEntity(part) != nullptr ? part.resolve()->worldPosition() : worldPosition();
     result = addToInventory(part, taken, count, false);
     if (result.code != 0 && liveEntity(part) != nullptr) {
         taken = theWorld->dropItemAt(part, count, lay);
@@ -313,7 +313,7 @@ ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& taken, std::
     EntityHandle displaced;
     result = putInSlot(taken, displaced, slot, 0);
     if (result.code != 0) {
-        if (Entity* part = liveEntity(taken)) taken = theWorld->dropItemAt(taken, 1, part->worldPosition);
+        if (Entity* part = liveEntity(taken)) taken = theWorld->dropItemAt(taken, 1, part->worldPosition());
         return result;
     }
     stowDisplaced(*this, displaced);
@@ -482,8 +482,8 @@ ActionResult Actor::checkTrapOn(EntityHandle& target) {
     EntityHandle trapHandle = entity->trapLink;
     Entity* trap = trapHandle.resolve();
     if (target == trapFound) {
-        trap->worldPosition = worldPosition;
-        const Vector3 foot = worldPosition + trap->drawingOffset;
+        trap->setWorldPosition(worldPosition());
+        const Vector3 foot = worldPosition() + trap->drawingOffset;
         const Integer3 corner(static_cast<std::int32_t>(foot.x * 4.0f), static_cast<std::int32_t>(foot.y * 4.0f),
                               static_cast<std::int32_t>(foot.z * 4.0f));
         trap->farCorner = trap->farCorner + (corner - trap->position);

@@ -91,7 +91,7 @@ void Actor::faceAlong(const Vector3& direction) {
 }
 
 bool Actor::isInDoorway() {
-    MapObjectCore* touching = firstTouchAt(worldPosition);
+    MapObjectCore* touching = firstTouchAt(worldPosition());
     Entity* entity = entityOfMapObject(touching);
     return entity != nullptr && entity->isDoor();
 }
@@ -127,7 +127,7 @@ float Actor::getMoveSpeedFactor() {
 
 std::int32_t Actor::getMoveCost(const Vector3& destination) {
     if (!isAlive()) return -1;
-    if (destination == worldPosition) return 0;
+    if (destination == worldPosition()) return 0;
     float length = 0.0f;
     {
         ProfileScope scope(&pathFindSection());
@@ -147,7 +147,7 @@ std::int32_t Actor::getMoveCost(const Vector3& destination) {
 void Actor::moveTo(const Vector3& destination, bool run, float radius, float budgetFactor, std::int32_t) {
     running = canRun() && run ? 1 : 0;
     if (!isAlive()) return;
-    if (destination == worldPosition) {
+    if (destination == worldPosition()) {
         if (isMoving()) stopMoving(true);
         return;
     }
@@ -166,11 +166,11 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
     float factor = budgetFactor;
     if (canStandAt(destination, 1)) {
         factor += 1.5f;
-        if (worldPosition.y == destination.y) factor += 1.5f;
+        if (worldPosition().y == destination.y) factor += 1.5f;
     }
     factor = std::clamp(factor, 0.5f, 3.0f);
     stopMoving(false);
-    const std::int32_t distance = saturateFloatToInt32((destination - worldPosition).length());
+    const std::int32_t distance = saturateFloatToInt32((destination - worldPosition()).length());
     const std::int64_t wanted =
         std::max<std::int64_t>(minimum, std::min<std::int64_t>(50 * std::int64_t{distance}, 3000));
     const std::int32_t nodeLimit = saturateFloatToInt32(static_cast<float>(wanted) * factor);
@@ -202,14 +202,14 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
         return;
     }
     if (isMoving()) onSequenceFinished();
-    if (!isClimbing()) faceAlong((destination - worldPosition).normalised());
+    if (!isClimbing()) faceAlong((destination - worldPosition()).normalised());
 }
 
 void Actor::nudgeToward(const Vector3& destination) {
-    MapObjectCore* touching = firstTouchAt(worldPosition);
-    if (touching == nullptr && worldPosition.y != destination.y) {
-        const float up = destination.y > worldPosition.y ? 0.25f : -0.25f;
-        placeAt(Vector3(worldPosition.x, worldPosition.y + up, worldPosition.z));
+    MapObjectCore* touching = firstTouchAt(worldPosition());
+    if (touching == nullptr && worldPosition().y != destination.y) {
+        const float up = destination.y > worldPosition().y ? 0.25f : -0.25f;
+        placeAt(Vector3(worldPosition().x, worldPosition().y + up, worldPosition().z));
         return;
     }
     if (Entity* entity = entityOfMapObject(touching);
@@ -217,9 +217,9 @@ void Actor::nudgeToward(const Vector3& destination) {
         return;
     }
     setAction(actornames::kWalk);
-    const Vector3 direction = (destination - worldPosition).normalised();
-    const Vector3 target = worldPosition + direction * 0.25f;
-    if (target == worldPosition) return;
+    const Vector3 direction = (destination - worldPosition()).normalised();
+    const Vector3 target = worldPosition() + direction * 0.25f;
+    if (target == worldPosition()) return;
     faceAlong(direction);
     placeAt(target);
 }
@@ -286,7 +286,7 @@ void Actor::updateMoveAction() {
         }
         return;
     }
-    const Vector3 direction = pathPlanner->directionTo(worldPosition + drawingOffset);
+    const Vector3 direction = pathPlanner->directionTo(worldPosition() + drawingOffset);
     Vector3 facing = direction;
     const MapObjectCore* ladder = pathPlanner->climbObject();
     const bool climb = ladder != nullptr;
@@ -336,9 +336,9 @@ void Actor::stopMoving(bool full) {
 }
 
 Vector3 Actor::getMoveDestination() {
-    if (pathPlanner == nullptr) return worldPosition;
+    if (pathPlanner == nullptr) return worldPosition();
     if (!pathPlanner->finished) return worldPoint(pathPlanner->requestedGoal);
-    if (pathPlanner->waypoints.empty()) return worldPosition;
+    if (pathPlanner->waypoints.empty()) return worldPosition();
     return worldPoint(pathPlanner->finalWaypoint());
 }
 
@@ -357,7 +357,7 @@ bool Actor::isBlockerChainClimbing() {
 bool Actor::sidestepMutualBlock() {
     Actor* other = liveActor(blocker);
     if (other == nullptr || !(other->getBlocker() == ownHandle)) return false;
-    const Vector3 target = worldPosition + (worldPosition - other->worldPosition).normalised() * 0.5f;
+    const Vector3 target = worldPosition() + (worldPosition() - other->worldPosition()).normalised() * 0.5f;
     if (firstTouchAt(target) != nullptr) return false;
     placeAt(target);
     return true;
@@ -421,7 +421,7 @@ void Actor::takeStep() {
 
     PathPlanner& plan = *pathPlanner;
     plan.markPassed();
-    const Vector3 from = worldPosition + drawingOffset;
+    const Vector3 from = worldPosition() + drawingOffset;
     float distance = std::fabs(step);
     const Vector3 reached = plan.advance(from, distance);
     const Vector3 next = reached - drawingOffset;
@@ -437,7 +437,7 @@ void Actor::takeStep() {
         return;
     }
     MapObjectCore* touching = firstTouchAt(next);
-    if (touching != nullptr && firstTouchAt(worldPosition) == nullptr) {
+    if (touching != nullptr && firstTouchAt(worldPosition()) == nullptr) {
         goRoundBlocker(touching, next, reached);
         return;
     }

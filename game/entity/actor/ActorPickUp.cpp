@@ -40,7 +40,7 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t amount) {
         return result;
     }
     if (amount > 0) {
-        faceTowards(entity->worldPosition);
+        faceTowards(entity->worldPosition());
         setAction(kPickup);
         pendingPickUpItem = item;
         pendingPickUpAmount = amount;

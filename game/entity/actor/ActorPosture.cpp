@@ -70,9 +70,9 @@ void Actor::raisePosture(bool setStance) {
 }
 
 void Actor::stepPostureTo(const String& to, bool setStance) {
-    const bool fits = to == kStand    ? canStandAt(worldPosition, 0)
-                      : to == kCrouch ? canCrouchAt(worldPosition, 0)
-                                      : canLieAt(worldPosition, 0);
+    const bool fits = to == kStand    ? canStandAt(worldPosition(), 0)
+                      : to == kCrouch ? canCrouchAt(worldPosition(), 0)
+                                      : canLieAt(worldPosition(), 0);
     if (!fits) return;
     if (posture == kCrouch) {
         removeModifiers(crouchSet(), 1.0f);

@@ -66,7 +66,7 @@ void Actor::queueApproach(const NetCommand& ordered, Entity& target, float dista
     NetCommand move;
     move.opcode = NetCommand::MoveTo;
     move.actor = ordered.actor;
-    move.position = target.worldPosition;
+    move.position = target.worldPosition();
     move.setFlagsValue(0, ordered.flag(0));
     queueMoveWithin(move, distance);
 }
@@ -124,7 +124,7 @@ void Actor::queueAttack(const NetCommand& command) {
     if (target != nullptr && item != nullptr) {
         const float range = item->getCurrentWeaponMode().maximumRange;
         if (range < 3.0f && range > 0.5f) {
-            const float gap = std::max((target->worldPosition - worldPosition).length() - boxReachSum(*target), 0.001f);
+            const float gap = std::max((target->worldPosition() - worldPosition()).length() - boxReachSum(*target), 0.001f);
             if (gap > range) queueApproach(command, *target, item->getRange(ownHandle) + boxReachSum(*target));
         }
     }
@@ -245,7 +245,7 @@ ActionResult Actor::doTalk(const NetCommand& command) {
     if (checkReach(targetHandle, 0).code != 0 || !canSee(targetHandle)) return withCode(32);
     setSneaking(false);
     Entity* target = targetHandle.resolve();
-    if (targetHandle != ownHandle) faceTowards(target->worldPosition);
+    if (targetHandle != ownHandle) faceTowards(target->worldPosition());
     updateIdleAction();
     if (theWorld == nullptr || theWorld->multiplayer != 0) return withCode(32);
     WorldHandler* handler = theWorld->handler;
@@ -253,7 +253,7 @@ ActionResult Actor::doTalk(const NetCommand& command) {
     if (!speech.empty() && !(speech == "None")) {
         theWorld->sayClickSpeech(ownHandle, targetHandle);
     } else if (target->isGeneral()) {
-        if (auto* general = dynamic_cast<Actor*>(target)) general->faceTowards(worldPosition);
+        if (auto* general = dynamic_cast<Actor*>(target)) general->faceTowards(worldPosition());
         if (handler != nullptr) handler->openKavdexCampaign(targetHandle);
     } else if (target->isRecruitMaster()) {
         if (handler != nullptr) handler->openRecruit(targetHandle);
@@ -294,7 +294,7 @@ ActionResult Actor::doSkill(const NetCommand& command) {
         return withCode(32);
     }
     Entity* target = targetHandle.resolve();
-    if (targetHandle != ownHandle) faceTowards(target->worldPosition);
+    if (targetHandle != ownHandle) faceTowards(target->worldPosition());
     pendingPickUpTarget = targetHandle;
     pendingPickUpItem = command.secondary;
     pendingPickUpAmount = static_cast<std::int32_t>(index);
@@ -330,7 +330,7 @@ ActionResult Actor::doUseItemOn(const NetCommand& command) {
     EntityHandle itemHandle = command.secondary;
     Entity* target = targetHandle.resolve();
     Entity* item = itemHandle.resolve();
-    if (targetHandle != ownHandle) faceTowards(target->worldPosition);
+    if (targetHandle != ownHandle) faceTowards(target->worldPosition());
     if (liveEntity(itemHandle) != nullptr) {
         const std::int32_t skill = toolSkill(*item);
         if (skill >= 0) {

@@ -252,7 +252,7 @@ void Actor::updateRadiationGlow() {
     bool disturberNear = false;
     bool allyNear = false;
     const bool irradiates = sheet.current.optionalTraits.has(kGlowTrait);
-    NearbyEntityQuery query(ownHandle, worldPosition, kNeighbourRadius, 1, 4);
+    NearbyEntityQuery query(ownHandle, worldPosition(), kNeighbourRadius, 1, 4);
     const EntityHandleList near = query.results;
     // Handles, not pointers: irradiating a neighbour may kill it.
     for (EntityHandle handle : near) {

@@ -107,7 +107,7 @@ ActionResult Actor::checkSneakAction(const NetCommand& command) {
     const double lightFactor = (static_cast<double>(light) + 0.5) * 2.0 / 3.0;
     const bool multiplayerGame = theWorld->multiplayer != 0;
 
-    NearbyEntityQuery query(ownHandle, worldPosition, kObserverRadius, 1, 3);
+    NearbyEntityQuery query(ownHandle, worldPosition(), kObserverRadius, 1, 3);
     std::int32_t closeHostiles = 0;
     for (EntityHandle handle : query.results) {
         Entity* observer = handle.resolve();
@@ -121,16 +121,16 @@ ActionResult Actor::checkSneakAction(const NetCommand& command) {
             const float skillFactor =
                 80.0f / (skill - 0.5f * static_cast<float>(theirs.skills[Skills::Sneak]) + 100.0f);
             const float closeness = seen == 2 ? 0.75f : 1.0f;
-            const Vector3 towards = (worldPosition - observer->worldPosition).normalised();
+            const Vector3 towards = (worldPosition() - observer->worldPosition()).normalised();
             const float pull =
                 static_cast<float>((farCorner.x - position.x) + (farCorner.z - position.z)) * 0.25f * 0.25f;
-            const float distance = (worldPosition - towards * pull - observer->worldPosition).length();
+            const float distance = (worldPosition() - towards * pull - observer->worldPosition()).length();
             if (observer->isBurrowed() && distance > 10.0f) continue;
             float facing = 1.0f;
             if (brain != nullptr) {
                 const Vector3 forward = observer->orientation.row(2);
                 const double heading = fullTurn(detmath::atan2(forward.x, forward.z));
-                const Vector3 d = worldPosition - observer->worldPosition;
+                const Vector3 d = worldPosition() - observer->worldPosition();
                 const double bearing = fullTurn(detmath::atan2(d.x, d.z));
                 double angle = std::fabs(heading - bearing);
                 if (angle > detmath::kPi) angle = 2.0 * detmath::kPi - angle;

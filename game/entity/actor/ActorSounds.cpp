@@ -150,7 +150,7 @@ std::int32_t raceOf(Actor& actor) { return actor.sheet.current.traits[Traits::Ra
 /// Plays a name under the sound folder at the actor; owner 0 keeps no voice record.
 void playAt(Actor& actor, const String& name, std::int32_t preset, bool ownKey = true, bool loop = false) {
     const std::int32_t owner = ownKey ? entityVoiceKey(actor.getHandle()) : 0;
-    actorSoundOutput().play3D(owner, kFolder + name + ".wav", actor.worldPosition, loop, preset);
+    actorSoundOutput().play3D(owner, kFolder + name + ".wav", actor.worldPosition(), loop, preset);
 }
 
 }  // namespace
@@ -248,7 +248,7 @@ void Actor::playSoundEvent(std::int32_t code) {
         }
     } else if (code == kRicochet) {
         const Entity* target = liveEntity(currentAttack.target);
-        const Vector3 at = target != nullptr ? target->worldPosition : currentAttack.aimPoint;
+        const Vector3 at = target != nullptr ? target->worldPosition() : currentAttack.aimPoint;
         actorSoundOutput().play3D(0, kFolder + ("rico" + number(drawSoundVariant(SoundVariant::Ricochet))) + ".wav", at,
                                   false, kRicochetPreset);
     } else if (code == kReloadFirst || code == kReloadSecond) {

@@ -56,7 +56,7 @@ std::int32_t Actor::stealDifficulty(Actor& victim, EntityHandle item) {
         Entity* thing = liveEntity(item);
         const float weight = thing != nullptr ? thing->getWeight() : 0.0f;
         difficulty = static_cast<std::int32_t>(2.0 * static_cast<double>(weight) + static_cast<double>(base));
-        if (facingAngle(victim.orientation.row(2), worldPosition, victim.worldPosition) >= 90.0) difficulty += 25;
+        if (facingAngle(victim.orientation.row(2), worldPosition(), victim.worldPosition()) >= 90.0) difficulty += 25;
     }
     if (isSneaking()) difficulty -= 25;
     if (victim.isHoldingStill() || victim.isUnconscious()) {
@@ -107,7 +107,7 @@ ActionResult Actor::caughtStealing(Actor& victim) {
     // The draw is made only for a thief who holds the perk.
     const bool talkedOut = sheet.current.perks[kTalkOutPerk] > 0 && rollStat(String("charisma"), 0);
     if (!talkedOut) {
-        GameEvent event(String("caughtThief"), victimHandle, ownHandle, worldPosition, 1.0f);
+        GameEvent event(String("caughtThief"), victimHandle, ownHandle, worldPosition(), 1.0f);
         deliverToBrainController(victimHandle, event);
         Actor* stillThere = dynamic_cast<Actor*>(liveEntity(victimHandle));
         Player* thiefPlayer = playerAt(playerIndex);

@@ -85,7 +85,7 @@ void Actor::think() {
         --ricochetSounds;
     }
     if (isBrainJar() && isAlive() && !soundManager().isPlaying(entityVoiceKey(getHandle()))) {
-        const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
+        const float at[3] = {worldPosition().x, worldPosition().y, worldPosition().z};
         const float still[3] = {0.0f, 0.0f, 0.0f};
         soundManager().play3D(entityVoiceKey(getHandle()), String("sound/game/BrainDefault.wav"), at, still, 0.0f, 0.0f,
                               true, 6);

@@ -43,7 +43,7 @@ bool lineObstructed(const Integer3& from, const Integer3& to, Entity* skip) {
 
 /// The point 0.9 of the box's height above the entity's position.
 Vector3 sightPoint(Entity* e) {
-    return e->worldPosition + Vector3(0.0f, 0.9f * static_cast<float>(e->farCorner.y - e->position.y) * 0.25f, 0.0f);
+    return e->worldPosition() + Vector3(0.0f, 0.9f * static_cast<float>(e->farCorner.y - e->position.y) * 0.25f, 0.0f);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void BaseAI::sidestep() {
     if (!actor->isStanding() && standUpIfNeeded(20.0f) && !actor->isIdle()) return;
     const int c = theWorld->getRandom().next() % 3;
     const Vector3 direction = c == 1 ? -actor->orientation.row(2) : actor->orientation.row(0);
-    const Vector3 from = actor->worldPosition;
+    const Vector3 from = actor->worldPosition();
     orderMove(from + direction * 20.0f, true, 15.0f, 1.0f);
     if (actor->isMoving()) {
         needsNewPosition = true;
@@ -86,7 +86,7 @@ Vector3 BaseAI::findCover(const Vector3& low, const Vector3& high, std::int32_t 
     theWorld->map.runSearch(search);
 
     const float gap = gapBetween(actor, target);
-    const float lowest = actor->worldPosition.y + (attackClass == 7 ? 20.0f : 0.3f);
+    const float lowest = actor->worldPosition().y + (attackClass == 7 ? 20.0f : 0.3f);
     const float nearest = attackClass == 2 ? 16.0f : 11.0f;
     MapObjectCore* best = nullptr;
     float bestScore = 0.0f;
@@ -98,8 +98,8 @@ Vector3 BaseAI::findCover(const Vector3& low, const Vector3& high, std::int32_t 
         const float top = static_cast<float>(q.y) * 0.25f;
         const Vector3 centre(static_cast<float>(p.x + q.x) * 0.125f, static_cast<float>(p.y + q.y) * 0.125f,
                              static_cast<float>(p.z + q.z) * 0.125f);
-        const float toActor = (centre - actor->worldPosition).length();
-        const float toTarget = (centre - target->worldPosition).length();
+        const float toActor = (centre - actor->worldPosition()).length();
+        const float toTarget = (centre - target->worldPosition()).length();
         if (top < lowest || toTarget < nearest || std::fabs(gap - toTarget) < 3.0f) continue;
         if ((attackClass == 1 || attackClass == 5) && !(toActor <= gap)) continue;
         if ((attackClass == 2 || attackClass == 4) && !(gap <= toActor)) continue;
@@ -111,7 +111,7 @@ Vector3 BaseAI::findCover(const Vector3& low, const Vector3& high, std::int32_t 
     }
     if (best == nullptr) return Vector3();
 
-    const Vector3 d = (actor->worldPosition - target->worldPosition).normalised();
+    const Vector3 d = (actor->worldPosition() - target->worldPosition()).normalised();
     const Integer3& p = best->position;
     const Integer3& q = best->farCorner;
     float x = static_cast<float>(d.x > 0.0f ? q.x : p.x) * 0.25f;
@@ -129,9 +129,9 @@ bool BaseAI::isInCover(EntityHandle handle) {
     Entity* other = liveEntity(self ? currentTarget : attached);
     // Without the other party there is nothing to have cover from.
     if (e == nullptr || other == nullptr || !e->isAlive()) return false;
-    const Vector3 towards = other->worldPosition - e->worldPosition;
+    const Vector3 towards = other->worldPosition() - e->worldPosition();
     if (towards.length() < 3.0f) return false;
-    const Integer3 point = cellsOf(e->worldPosition + towards.normalised() * 3.0f);
+    const Integer3 point = cellsOf(e->worldPosition() + towards.normalised() * 3.0f);
     const Integer3& lo = e->position;
     const Integer3& hi = e->farCorner;
     const std::int32_t third = (hi.y - lo.y) / 3;
@@ -154,7 +154,7 @@ void BaseAI::findFiringDirection(std::int32_t attackClass, Vector3& v) {
         const Vector3 c0 = -u;
         const Vector3 c1 = turned(c0, kSixthOfHalfTurn);
         const Vector3 candidates[3] = {c0, c1, -c1};
-        const Vector3 from = target->worldPosition + Vector3(0.0f, 0.3f, 0.0f);
+        const Vector3 from = target->worldPosition() + Vector3(0.0f, 0.3f, 0.0f);
         const Vector3* taken = nullptr;
         for (const Vector3& c : candidates) {
             if (!lineObstructed(cellsOf(from), cellsOf(from + c * 3.0f), target)) {
@@ -163,7 +163,7 @@ void BaseAI::findFiringDirection(std::int32_t attackClass, Vector3& v) {
             }
         }
         if (taken != nullptr) {
-            v = target->worldPosition + *taken * gapBetween(actor, target) - actor->worldPosition;
+            v = target->worldPosition() + *taken * gapBetween(actor, target) - actor->worldPosition();
         } else {
             v = u;
         }
@@ -199,13 +199,13 @@ float BaseAI::moveForAttack(std::int32_t attackClass) {
     }
     const float range = actor->getActiveHandItem().resolve()->getRange(attached);
     const float gap = gapBetween(actor, target);
-    const Vector3 u = (target->worldPosition - actor->worldPosition).normalised();
-    demeanourGoal = target->worldPosition;
+    const Vector3 u = (target->worldPosition() - actor->worldPosition()).normalised();
+    demeanourGoal = target->worldPosition();
     const bool run = canRun();
     if (range - gap < 0.0f) {
         if (attackClass == 1 || attackClass == 5 || range < 5.0f) {
-            if (!standUpIfNeeded((target->worldPosition - actor->worldPosition).length())) {
-                orderMove(target->worldPosition, run, range, 1.5f);
+            if (!standUpIfNeeded((target->worldPosition() - actor->worldPosition()).length())) {
+                orderMove(target->worldPosition(), run, range, 1.5f);
             }
             return targetRating;
         }
@@ -221,7 +221,7 @@ float BaseAI::moveForAttack(std::int32_t attackClass) {
     findFiringDirection(attackClass, v);
     const float step = attackClass == 2 || attackClass == 4 ? 10.0f : std::min(gap - 5.0f, 10.0f);
     if (step < 0.0f) return targetRating;
-    Vector3 point = actor->worldPosition + v * step;
+    Vector3 point = actor->worldPosition() + v * step;
     bool covered = false;
     if (useCover && gap > 10.0f) {
         const float reach = step - 2.0f;
@@ -235,7 +235,7 @@ float BaseAI::moveForAttack(std::int32_t attackClass) {
     if (!covered && attackClass < 3) return targetRating;
     if (!controller.resolve()->isPositionAllowed(attached, point, false)) return targetRating;
     if (liveEntity(findSquadmateNear(point)) != nullptr) return targetRating;
-    if (!standUpIfNeeded((point - actor->worldPosition).length())) {
+    if (!standUpIfNeeded((point - actor->worldPosition()).length())) {
         actor->stopMoving(false);
         orderMove(point, run, 0.0f, static_cast<float>(pathAttempts + 1) * 0.25f);
         ++pathAttempts;
@@ -246,7 +246,7 @@ float BaseAI::moveForAttack(std::int32_t attackClass) {
 bool BaseAI::lowerPostureToShoot() {
     Entity* actor = attached.resolve();
     Entity* target = currentTarget.resolve();
-    const Vector3& at = actor->worldPosition;
+    const Vector3& at = actor->worldPosition();
     if (actor->isProne() || !target->isAlive()) return false;
     if (actor->getActiveHandItem().resolve()->getRange(attached) < 5.0f) return false;
     if (actor->isStanding() && !actor->canCrouchAt(at, 1)) return false;

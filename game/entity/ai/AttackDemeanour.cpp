@@ -82,7 +82,7 @@ float BaseAI::actAttack(float x) {
     if (actor->isMoving()) {
         pathAttempts = 0;
         if (!(demeanourGoal == Vector3())) {
-            const float moved = (demeanourGoal - target->worldPosition).lengthSquared();
+            const float moved = (demeanourGoal - target->worldPosition()).lengthSquared();
             const float range = actor->getActiveHandItem().resolve()->getRange(attached);
             if (moved >= 9.0f || moved >= range * range) return moveForAttack(0);
             return x;
@@ -151,8 +151,8 @@ float BaseAI::actAttack(float x) {
     target = liveEntity(currentTarget);
     if (target == nullptr) return x;
 
-    if (!(actor->worldPosition == target->worldPosition)) {
-        actor->orientation.setLookAlong((target->worldPosition - actor->worldPosition).normalised());
+    if (!(actor->worldPosition() == target->worldPosition())) {
+        actor->orientation.setLookAlong((target->worldPosition() - actor->worldPosition()).normalised());
         actor->updateDirectionFrame();
     }
     if (actor->getInjuryFraction() > 0.5f && brainsupport::draw() < 0.3f && actor->tendWounds() > 0.0f) return x;
@@ -175,7 +175,7 @@ float BaseAI::actAttack(float x) {
         return x;
     }
     if (actor->isHidden() && h.chance < 50 &&
-        (target->worldPosition - actor->worldPosition).lengthSquared() < 25.0f) {
+        (target->worldPosition() - actor->worldPosition()).lengthSquared() < 25.0f) {
         return x;
     }
 
@@ -238,7 +238,7 @@ float BaseAI::reactToFire(const HitChance& shot) {
         raiseDemeanour(flight);
         return 0.0f;
     }
-    const Vector3& at = actor->worldPosition;
+    const Vector3& at = actor->worldPosition();
     const Vector3 cover = findCover(Vector3(at.x - 15.0f, at.y, at.z - 15.0f),
                                     Vector3(at.x + 15.0f, at.y + 2.0f, at.z + 15.0f), 7);
     if (cover == Vector3()) {

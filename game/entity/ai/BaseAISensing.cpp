@@ -35,7 +35,7 @@ float radiusOf(Entity* e) {
 }
 
 float gapBetween(Entity* a, Entity* b) {
-    return std::max((a->worldPosition - b->worldPosition).length() - radiusOf(a) - radiusOf(b), 0.001f);
+    return std::max((a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b), 0.001f);
 }
 
 /// A draw of the World's generator as a fraction of 1.
@@ -88,7 +88,7 @@ void BaseAI::scanSurroundings() {
     Entity* boss = controller.resolve();
     const EntityHandleList previous = visList;
     visList.clear();
-    Vector3 centre = actor->worldPosition;
+    Vector3 centre = actor->worldPosition();
     float radius = 3.0f;
     if (!sleeping) computeHearingRange(attached, centre, radius);
 
@@ -107,7 +107,7 @@ void BaseAI::scanSurroundings() {
         if (rateTarget(h) == 0.0f || !actor->canSee(h)) continue;
         visList.push_back(h);
         if (highestDesire >= 6.5f && contains(previous, h)) continue;
-        GameEvent seen(String("seeTarget"), attached, h, h.resolve()->worldPosition, 1.0f);
+        GameEvent seen(String("seeTarget"), attached, h, h.resolve()->worldPosition(), 1.0f);
         boss->onGameEvent(seen);
     }
     chooseTarget();
@@ -119,13 +119,13 @@ void BaseAI::scanSurroundings() {
         Entity* body = c.resolve();
         if (body->isAlive()) continue;
         if (looter && !carriesItemTagged(body, itemTag)) continue;
-        GameEvent seen(String("seeCorpse"), attached, c, body->worldPosition, 1.0f);
+        GameEvent seen(String("seeCorpse"), attached, c, body->worldPosition(), 1.0f);
         controller.resolve()->onGameEvent(seen);
     }
 }
 
 float BaseAI::proximity(EntityHandle entity) {
-    const float d = (attached.resolve()->worldPosition - entity.resolve()->worldPosition).length();
+    const float d = (attached.resolve()->worldPosition() - entity.resolve()->worldPosition()).length();
     return 1.0f - d / 30.0f;
 }
 
@@ -231,7 +231,7 @@ void BaseAI::reactOnOverwatch() {
 
 EntityHandle BaseAI::findDoorNearby() {
     if (theWorld == nullptr) return EntityHandle();
-    for (Entity* e : entitiesAround(attached.resolve()->worldPosition, 3.0f)) {
+    for (Entity* e : entitiesAround(attached.resolve()->worldPosition(), 3.0f)) {
         if (e->isDoor()) return e->getHandle();
     }
     return EntityHandle();
@@ -357,7 +357,7 @@ void BaseAI::onVehicleApproach(EntityHandle vehicle) {
     const bool livestock = actor->getRaceType() == kLivestockRace;
     if (actor->hasPath() || actor->isMoving()) {
         const Vector3 facing = actor->orientation.row(2);
-        const Vector3 away = actor->worldPosition - car->worldPosition;
+        const Vector3 away = actor->worldPosition() - car->worldPosition();
         const float cosine = facing.dot(away) / (facing.length() * away.length());
         const float angle = cosine >= -1.0f && cosine <= 1.0f ? std::acos(cosine) : 0.0f;
         if (angle < 1.5707964f) return;
@@ -373,6 +373,6 @@ void BaseAI::onVehicleApproach(EntityHandle vehicle) {
     Vector3 direction;
     if (e >= 2 && e <= 4) direction = car->orientation.row(0);
     if (e >= 5) direction = -car->orientation.row(0);
-    const Vector3 destination = actor->worldPosition + direction * 20.0f;
+    const Vector3 destination = actor->worldPosition() + direction * 20.0f;
     if (controller.resolve()->isPositionAllowed(attached, destination, true)) orderMove(destination, true, 10.0f, 1.5f);
 }

@@ -17,7 +17,7 @@ float radiusOf(Entity* e) {
 }
 
 float gapBetween(Entity* a, Entity* b) {
-    return std::max((a->worldPosition - b->worldPosition).length() - radiusOf(a) - radiusOf(b), 0.001f);
+    return std::max((a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b), 0.001f);
 }
 
 bool sameMove(const BaseAI::MoveRecord& a, const BaseAI::MoveRecord& b) {
@@ -36,7 +36,7 @@ bool BaseAI::orderMove(const Vector3& destination, bool run, float p1, float p2)
         if ((blocker->isActor() && !blocker->isAlive()) || gapBetween(actor, blocker) > 1.0f) keep = 0;
     }
     if (recentMoves.size() > keep) recentMoves.erase(recentMoves.begin(), recentMoves.end() - static_cast<long>(keep));
-    const MoveRecord order{actor->worldPosition, destination, p1};
+    const MoveRecord order{actor->worldPosition(), destination, p1};
     repeatedMoves = static_cast<std::int32_t>(
         std::count_if(recentMoves.begin(), recentMoves.end(), [&](const MoveRecord& r) { return sameMove(r, order); }));
     recentMoves.push_back(order);

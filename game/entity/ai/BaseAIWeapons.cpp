@@ -67,7 +67,7 @@ BaseAI::WeaponRating BaseAI::evaluateWeapon(EntityHandle weapon, const Vector3& 
 
 EntityHandle BaseAI::findBestWeapon(const EntityHandleList& items) {
     Entity* actor = attached.resolve();
-    const Vector3 aim = currentTarget.resolve()->worldPosition;
+    const Vector3 aim = currentTarget.resolve()->worldPosition();
     std::int32_t best = 0;
     EntityHandle choice;
     bool lying = false;
@@ -84,7 +84,7 @@ EntityHandle BaseAI::findBestWeapon(const EntityHandleList& items) {
         if (e != nullptr && e->isWeapon()) consider(item, false);
     }
     if (theWorld != nullptr) {
-        for (Entity* e : entitiesWithin(actor->worldPosition, sizeTermOf(actor) + 2.0f)) {
+        for (Entity* e : entitiesWithin(actor->worldPosition(), sizeTermOf(actor) + 2.0f)) {
             if (e->isWeapon()) consider(e->getHandle(), true);
         }
     }
@@ -100,7 +100,7 @@ EntityHandle BaseAI::prepareWeapon() {
     if (gameTime() - lastWeaponCheck < 2.0f) return actor->getActiveHandItem();
     lastWeaponCheck = gameTime();
 
-    const Vector3 aim = currentTarget.resolve()->worldPosition;
+    const Vector3 aim = currentTarget.resolve()->worldPosition();
     const EntityHandleList items = actor->getInventory(false);
     EntityHandle h0 = actor->getActiveHandItem();
     EntityHandle h1 = actor->getInactiveHandItem();

@@ -26,7 +26,7 @@ inline float sizeOf(Entity* e) {
 
 /// The distance between two bodies less their sizes, at least 0.001.
 inline float gapBetween(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition - b->worldPosition).length() - (sizeOf(a) + sizeOf(b)) * 0.25f * 0.25f;
+    const float gap = (a->worldPosition() - b->worldPosition()).length() - (sizeOf(a) + sizeOf(b)) * 0.25f * 0.25f;
     return std::max(gap, 0.001f);
 }
 

@@ -150,7 +150,7 @@ void Controller::initController() {
         for (EntityHandle member : squadHandles()) addUnit(member);
         Entity* first = resolved(owner->getMemberHandle(0));
         orientation = first->orientation;
-        worldPosition = first->worldPosition;
+        setWorldPosition(first->worldPosition());
     }
     if (theWorld != nullptr) {
         workingZone = theWorld->findZone(workingZone.name);
@@ -234,11 +234,11 @@ void Controller::moveFlee() { setControllerType(String("Flee")); }
 void Controller::describeFields(EntityStream& stream) {
     const bool reading = stream.mode == EntityStream::Read || stream.mode == EntityStream::Apply;
     stream.beginSection("Controller");
-    Transform frame(orientation, worldPosition);
+    Transform frame(orientation, worldPosition());
     stream.transferFrame("frame", frame, Transform(), 0);
     if (reading) {
         orientation = frame.matrix;
-        worldPosition = frame.translation;
+        setWorldPosition(frame.translation);
     }
     stream.transferText("Item Type", itemType, "None", 0);
     stream.transferInt("Player Index", playerIndex, 0, KindInt, 0);
@@ -426,7 +426,7 @@ void Controller::serialise(EntityBinaryStream& pair) {
     } else {
         pair.output->writeInt(kBinaryVersion);
     }
-    Transform frame(orientation, worldPosition);
+    Transform frame(orientation, worldPosition());
     for (int row = 0; row < 3; ++row) {
         Vector3 axis = frame.matrix.row(row);
         transfer(pair, axis.x);
@@ -440,7 +440,7 @@ void Controller::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
         orientation = frame.matrix;
-        worldPosition = frame.translation;
+        setWorldPosition(frame.translation);
     }
     transfer(pair, playerIndex);
     float think = static_cast<float>(nextEngineThink);

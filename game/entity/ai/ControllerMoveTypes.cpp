@@ -39,7 +39,7 @@ float radiusOf(Entity* e) {
 }
 
 float gapBetween(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition - b->worldPosition).length() - radiusOf(a) - radiusOf(b);
+    const float gap = (a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b);
     return std::max(gap, 0.001f);
 }
 
@@ -60,8 +60,8 @@ bool isZeroBox(const Zone& zone) {
 
 /// The unit's position moved back towards the goal by the unit's radius.
 Vector3 nearPoint(Entity* unit, const Vector3& goal) {
-    const Vector3 away = (unit->worldPosition - goal).normalised();
-    return unit->worldPosition - away * radiusOf(unit);
+    const Vector3 away = (unit->worldPosition() - goal).normalised();
+    return unit->worldPosition() - away * radiusOf(unit);
 }
 
 Vector3 goalOffset(Entity* unit) {
@@ -77,7 +77,7 @@ Integer3 mapUnits(const Vector3& v) {
 
 WaypointNode nodeFromWaypoint(Entity* waypoint) {
     WaypointNode node;
-    node.position = waypoint->worldPosition;
+    node.position = waypoint->worldPosition();
     node.waypoint = waypoint->getHandle();
     std::vector<String> tokens;
     Dictionary::tokenize(waypoint->getNextWaypointList(), tokens);
@@ -94,7 +94,7 @@ WaypointNode nodeFromWaypoint(Entity* waypoint) {
 void Controller::computeSquadCentre() {
     const std::vector<EntityHandle> squad = squadHandles();
     Vector3 sum;
-    for (EntityHandle member : squad) sum = sum + unitOf(member)->worldPosition;
+    for (EntityHandle member : squad) sum = sum + unitOf(member)->worldPosition();
     squadCentre = squad.empty() ? Vector3() : sum * (1.0f / static_cast<float>(squad.size()));
 }
 
@@ -130,7 +130,7 @@ void Controller::applyMoveType() {
             }
             nodes.push_back(nodeFromWaypoint(waypoint));
             if (sorted && waypoint->getWaypointIndex() != expected) {
-                const Integer3 at = mapUnits(waypoint->worldPosition);
+                const Integer3 at = mapUnits(waypoint->worldPosition());
                 reportWarning(kSource, 116, "Waypoint index: %d should be: %d, in list: %s. Location(%d, %d, %d)",
                               waypoint->getWaypointIndex(), expected, moveTargetTag.c_str(), at.x, at.y, at.z);
             }
@@ -141,7 +141,7 @@ void Controller::applyMoveType() {
         for (std::int32_t i = 0; i < count; ++i) {
             for (std::int32_t next : nodes[static_cast<std::size_t>(i)].next) {
                 if (next < count) continue;
-                const Integer3 at = mapUnits(unitOf(nodes[static_cast<std::size_t>(i)].waypoint)->worldPosition);
+                const Integer3 at = mapUnits(unitOf(nodes[static_cast<std::size_t>(i)].waypoint)->worldPosition());
                 reportWarning(kSource, 137,
                               "Waypoint list %s, node: %d. Next node %d is larger than the list. Location(%d, %d, %d)",
                               moveTargetTag.c_str(), i, next, at.x, at.y, at.z);
@@ -201,7 +201,7 @@ void Controller::applyMoveType() {
 bool Controller::resetUnit(EntityHandle unit) {
     if (theWorld == nullptr) return false;
     Entity* member = unitOf(unit);
-    member->setMoveGoal(member->worldPosition);
+    member->setMoveGoal(member->worldPosition());
     member->setWaypointIndex(-1);
     const float soon = gameTime() + theWorld->getRandom().range(0.0f, 0.5f);
     if (Entity* brain = liveEntity(member->attached); brain != nullptr && brain->isBaseAI()) {
@@ -239,11 +239,11 @@ bool Controller::holdUnit(EntityHandle unit) {
     if (!member->isActor() || !member->isAlive()) return false;
     WaypointNode node;
     node.facing = forwardOf(member);
-    node.position = member->worldPosition;
+    node.position = member->worldPosition();
     node.next.push_back(-1);
     nodes.push_back(node);
     member->setWaypointIndex(static_cast<std::int32_t>(nodes.size()) - 1);
-    member->setMoveGoal(member->worldPosition);
+    member->setMoveGoal(member->worldPosition());
     return true;
 }
 
@@ -280,7 +280,7 @@ bool Controller::advanceNode(EntityHandle unit) {
 }
 
 std::int32_t Controller::findNearestNode(EntityHandle unit) {
-    const Vector3 at = unitOf(unit)->worldPosition;
+    const Vector3 at = unitOf(unit)->worldPosition();
     std::int32_t best = 0;
     float bestDistance = 0.0f;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -360,7 +360,7 @@ bool Controller::makeFollowNode(EntityHandle unit) {
 float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
     if (theWorld == nullptr) return 0.0f;
     Entity* member = unitOf(unit);
-    const Vector3 at = member->worldPosition;
+    const Vector3 at = member->worldPosition();
     const Player* owner = commandedPlayer();
     const EntityHandle leaderHandle = owner != nullptr ? owner->getMemberHandle(0) : EntityHandle();
     Entity* leader = unitOf(leaderHandle);
@@ -368,7 +368,7 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
         target = getFormationPosition(unit, leaderHandle);
         const float gap = gapBetween(member, leader);
         const Vector3 forward = forwardOf(leader);
-        const Vector3 toLeader = leader->worldPosition - at;
+        const Vector3 toLeader = leader->worldPosition() - at;
         const float cosine = forward.dot(toLeader) / (forward.length() * toLeader.length());
         const float angle = cosine >= -1.0f && cosine <= 1.0f ? std::acos(cosine) : 0.0f;
         return gap * gap > 10.0f && angle < 1.5707964f ? 10.0f : 1.0f;
@@ -480,26 +480,26 @@ float Controller::findFleePoint(EntityHandle unit, Vector3& point) {
     const EntityHandle threatHandle = findNearestThreat(unit, true);
     if (!names(threatHandle)) return 0.0f;
     Entity* threat = unitOf(threatHandle);
-    const Vector3 away = member->worldPosition - threat->worldPosition;
+    const Vector3 away = member->worldPosition() - threat->worldPosition();
     const float gap = gapBetween(member, threat);
     if (gap * gap > 70000.0f) return 0.0f;
     const float length = away.length();
     // Coinciding positions give no direction: only the untested last candidate is left.
     const Vector3 n = length > 0.0f ? away * (1.0f / length) : Vector3();
     if (length > 0.0f) {
-        point = member->worldPosition + n * 30.0f;
-        point.y = member->worldPosition.y;
+        point = member->worldPosition() + n * 30.0f;
+        point.y = member->worldPosition().y;
         if (isPositionAllowed(unit, point, false)) return 1.0f;
-        point = member->worldPosition + Vector3(-n.x, n.y, n.z) * 30.0f;
+        point = member->worldPosition() + Vector3(-n.x, n.y, n.z) * 30.0f;
         if (isPositionAllowed(unit, point, false)) return 1.0f;
     }
-    point = member->worldPosition + Vector3(n.x, n.y, -n.z) * 30.0f;
+    point = member->worldPosition() + Vector3(n.x, n.y, -n.z) * 30.0f;
     return 1.0f;
 }
 
 void Controller::settleOnFloor(EntityHandle unit, Vector3& point) {
     Entity* member = unitOf(unit);
-    if (theWorld == nullptr || std::fabs(member->worldPosition.y - point.y) > 1.0f) return;
+    if (theWorld == nullptr || std::fabs(member->worldPosition().y - point.y) > 1.0f) return;
     if (member->canStandAt(point, 1)) return;
     const float ox = drawingOffset.x;
     const float oz = drawingOffset.z;
@@ -525,7 +525,7 @@ void Controller::settleOnFloor(EntityHandle unit, Vector3& point) {
         }
     }
     if (chosen == nullptr) {
-        point.y = member->worldPosition.y;
+        point.y = member->worldPosition().y;
         return;
     }
     point.y = static_cast<float>(chosen->farCorner.y) * 0.25f;
@@ -550,7 +550,7 @@ void Controller::driftUnit(EntityHandle unit) {
         d = Vector3(x, 0.0f, z);
     }
     const Vector3 dn = d.normalised();
-    const Vector3 at = member->worldPosition;
+    const Vector3 at = member->worldPosition();
     Vector3 target = at + dn * 10.0f + Vector3(wobble.x * 2.0f, 0.0f, wobble.z * 2.0f);
     const std::array<float, 4>& area = theWorld->map.getPlayArea();
     if (!(target.x >= area[0] && target.x <= area[2]) || !(target.z >= area[1] && target.z <= area[3])) {

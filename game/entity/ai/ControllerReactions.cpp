@@ -39,7 +39,7 @@ float radiusOf(Entity* e) {
 }
 
 float gapBetween(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition - b->worldPosition).length() - radiusOf(a) - radiusOf(b);
+    const float gap = (a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b);
     return std::max(gap, 0.001f);
 }
 
@@ -85,7 +85,7 @@ void ThreatRecord::update(std::int32_t reported, bool lower) {
     level = std::min(level, 10.0f);
     Entity* e = at(entity);
     if (theWorld != nullptr && e == theWorld->getNullEntity()) entity = EntityHandle();
-    lastPosition = e->worldPosition;
+    lastPosition = e->worldPosition();
 }
 
 void Controller::rememberThreat(EntityHandle entity, std::int32_t level, bool lower) {
@@ -94,7 +94,7 @@ void Controller::rememberThreat(EntityHandle entity, std::int32_t level, bool lo
         auto threat = std::make_unique<ThreatRecord>();
         threat->entity = entity;
         threat->level = static_cast<float>(level);
-        threat->lastPosition = at(entity)->worldPosition;
+        threat->lastPosition = at(entity)->worldPosition();
         threats.insert(threats.begin(), std::move(threat));
     } else {
         (*found)->update(level, lower);
@@ -157,9 +157,9 @@ void Controller::relayEvent(const GameEvent& event, EntityHandle first, EntityHa
     // A stored value is not clamped: the range is worked out wide.
     const double range = static_cast<double>(static_cast<std::int64_t>(c) * c + 2);
     for (EntityHandle member : squad) {
-        const Vector3 where = at(member)->worldPosition;
-        const double toFirst = (where - at(first)->worldPosition).length();
-        const double toSecond = (where - at(second)->worldPosition).length();
+        const Vector3 where = at(member)->worldPosition();
+        const double toFirst = (where - at(first)->worldPosition()).length();
+        const double toSecond = (where - at(second)->worldPosition()).length();
         if (toFirst < range || toSecond < range) deliverEvent(member);
     }
 }
@@ -217,14 +217,14 @@ EntityHandle Controller::findNearestThreat(EntityHandle unit, bool alive) {
 EntityHandle Controller::findNearestCorpse(EntityHandle unit, const String& itemTag) {
     std::vector<GameEvent> seen;
     collectEvents(String("seeCorpse"), seen);
-    const Vector3 from = at(unit)->worldPosition;
+    const Vector3 from = at(unit)->worldPosition();
     EntityHandle chosen;
     bool found = false;
     float best = 0.0f;
     for (const GameEvent& event : seen) {
         Entity* corpse = at(event.source);
         if (!itemTag.empty() && !holdsItemTagged(corpse, itemTag)) continue;
-        const float d = (corpse->worldPosition - from).lengthSquared();
+        const float d = (corpse->worldPosition() - from).lengthSquared();
         if (!found || d < best) {
             found = true;
             best = d;

@@ -218,7 +218,7 @@ float BaseAI::beginFlee(float x) {
         chooseTarget();
         if (!isAliveEntity(currentTarget)) return 0.0f;
     }
-    if (!actor->isStanding() && actor->canStandAt(actor->worldPosition, 0)) {
+    if (!actor->isStanding() && actor->canStandAt(actor->worldPosition(), 0)) {
         actor->raisePosture(true);
         return 0.5f;
     }
@@ -258,7 +258,7 @@ float BaseAI::actFlee(float x) {
         beginFlee(x);
         return x;
     }
-    if (actor->isStanding() && actor->canCrouchAt(actor->worldPosition, 0)) actor->lowerPosture(true);
+    if (actor->isStanding() && actor->canCrouchAt(actor->worldPosition(), 0)) actor->lowerPosture(true);
     return 0.5f;
 }
 
@@ -273,8 +273,8 @@ float BaseAI::beginCover(float x) {
     if (!(actor->getActiveHandItem().resolve()->getRange(attached) >= 5.0f)) return 0.0f;
     const float near = proximity(currentTarget);
     if (!(near >= 0.3f && near <= 0.9f)) return 0.0f;
-    const Vector3 a = actor->worldPosition;
-    const Vector3 b = target->worldPosition;
+    const Vector3 a = actor->worldPosition();
+    const Vector3 b = target->worldPosition();
     const float half = (a - b).length() / 2.0f;
     const Vector3 centre = (a + b) * 0.5f;
     actor->stopMoving(true);
@@ -314,10 +314,10 @@ float BaseAI::beginWander(float x) {
         return x;
     }
     wanderTime = -1.0f;
-    Vector3 point = actor->worldPosition;
+    Vector3 point = actor->worldPosition();
     const float f = boss->chooseMoveTarget(attached, point);
     const float r = f * x;
-    if (r != 0.0f && !(point == actor->worldPosition)) {
+    if (r != 0.0f && !(point == actor->worldPosition())) {
         const bool run = (canRun() && r > 7.0f) || turnBased() || boss->getMoveTypePriority() > 8;
         if (standUpIfNeeded(0.0f)) return x;
         if (!boss->isPositionAllowed(attached, point, false)) return 0.0f;
@@ -383,8 +383,8 @@ float BaseAI::beginEatCorpse(float) {
     if (corpse == nullptr) return 0.0f;
     actor->stopMoving(true);
     currentTarget = EntityHandle();
-    if (!boss->isPositionAllowed(attached, corpse->worldPosition, false)) return 0.0f;
-    orderMove(corpse->worldPosition, canRun(), arrivalDistance(corpse, actor), 0.5f);
+    if (!boss->isPositionAllowed(attached, corpse->worldPosition(), false)) return 0.0f;
+    orderMove(corpse->worldPosition(), canRun(), arrivalDistance(corpse, actor), 0.5f);
     if (!actor->isStanding()) actor->raisePosture(true);
     return 1.0f;
 }
@@ -420,7 +420,7 @@ EntityHandle BaseAI::findUsableAlarm() {
     if (theWorld == nullptr) return EntityHandle();
     Entity* actor = attached.resolve();
     SphereSearch search;
-    const Vector3 c = actor->worldPosition;
+    const Vector3 c = actor->worldPosition();
     constexpr float kRadius = 50.0f;
     search.centre = c;
     search.radius = kRadius;
@@ -466,8 +466,8 @@ float BaseAI::beginInvestigate(float) {
     secondaryTarget = boss->findNearestCorpse(attached, String());
     Entity* corpse = liveEntity(secondaryTarget);
     if (corpse == nullptr) return 0.0f;
-    if (!boss->isPositionAllowed(attached, corpse->worldPosition, false)) return 0.0f;
-    orderMove(corpse->worldPosition, canRun(), arrivalDistance(corpse, actor), 0.5f);
+    if (!boss->isPositionAllowed(attached, corpse->worldPosition(), false)) return 0.0f;
+    orderMove(corpse->worldPosition(), canRun(), arrivalDistance(corpse, actor), 0.5f);
     if (!actor->isStanding()) actor->raisePosture(true);
     return 1.0f;
 }
@@ -480,11 +480,11 @@ float BaseAI::actInvestigate(float) {
     if (actor->hasPath() || actor->isMoving() || !actor->isIdle()) return 1.0f;
     Entity* corpse = liveEntity(secondaryTarget);
     if (corpse == nullptr) return 0.0f;
-    if ((corpse->worldPosition - actor->worldPosition).length() > highestDesire * 50.0f) return 0.0f;
+    if ((corpse->worldPosition() - actor->worldPosition()).length() > highestDesire * 50.0f) return 0.0f;
     if (investigating) {
         const Vector3 from = corpse->getAttackDirection();
         if (from == Vector3()) return 0.0f;
-        Vector3 goal = actor->worldPosition + from.normalised() * 10.0f;
+        Vector3 goal = actor->worldPosition() + from.normalised() * 10.0f;
         Entity* boss = controller.resolve();
         boss->settleOnFloor(attached, goal);
         if (!boss->isPositionAllowed(attached, goal, false)) return 0.0f;

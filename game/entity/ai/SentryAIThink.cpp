@@ -35,7 +35,7 @@ bool alive(EntityHandle handle) {
 bool switchedOffTurret(Entity& e) { return !e.isActive() && e.isPopupTurret(); }
 
 float squaredDistance(const Entity& a, const Entity& b) {
-    const Vector3 d = a.worldPosition - b.worldPosition;
+    const Vector3 d = a.worldPosition() - b.worldPosition();
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
@@ -95,9 +95,9 @@ void SentryAI::engage(Entity& actor, Entity& weapon) {
         if (range < 5.0f && range < brainsupport::gapBetween(&actor, target)) {
             if (repathTime < now) {
                 if (auto* walker = dynamic_cast<Actor*>(&actor)) {
-                    walker->moveTo(target->worldPosition, walker->running != 0, range, 1.0f, 0);
+                    walker->moveTo(target->worldPosition(), walker->running != 0, range, 1.0f, 0);
                 } else {
-                    actor.moveTo(target->worldPosition, 0);
+                    actor.moveTo(target->worldPosition(), 0);
                 }
                 repathTime = now + kRepathInterval;
             }
@@ -127,7 +127,7 @@ void SentryAI::turnTowardsTarget(Entity& actor, Entity& weapon, bool mounted) {
     Entity* target = liveEntity(currentTarget);
     if (target == nullptr) return;
     Entity& turner = mounted ? weapon : actor;
-    const Vector3 along = target->worldPosition - turner.worldPosition;
+    const Vector3 along = target->worldPosition() - turner.worldPosition();
     if (along == Vector3()) return;
     turner.orientation.setLookAlong(along.normalised());
     turner.updateDirectionFrame();
@@ -155,7 +155,7 @@ bool SentryAI::acquireTarget() {
         }
         if (!currentTarget.isNull()) return true;
     }
-    NearbyEntityQuery hostiles(attached, actor->worldPosition, kSearchRadius, 1, 0);
+    NearbyEntityQuery hostiles(attached, actor->worldPosition(), kSearchRadius, 1, 0);
     float best = 0.0f;
     for (EntityHandle h : hostiles.results) {
         Entity* c = liveEntity(h);

@@ -49,7 +49,7 @@ void CaptureItem::initDefaults() {
 
 void CaptureItem::start() {
     Entity::start();
-    home = worldPosition;
+    home = worldPosition();
 }
 
 void CaptureItem::placeAt(const Vector3& p) {
@@ -66,7 +66,7 @@ void CaptureItem::think() {
     Entity* carrier = liveEntity(attached);
     if (carrier == nullptr) return;
     orientation = carrier->orientation;
-    placeAt(carrier->worldPosition);
+    placeAt(carrier->worldPosition());
     // A sprite sequence that ends schedules no further think; the object
     // must still follow its carrier.
     if (nextEngineThink == 0.0f && theWorld != nullptr) {
@@ -96,7 +96,7 @@ ActionResult CaptureItem::getDefaultAction(EntityHandle actorHandle, std::int32_
     if (carrier != nullptr && carrier != actor && carrier->isAlive()) return withCode(kCarriedByOther);
     const std::int32_t team = teamOf(*actor);
     if (team == captureTeam) {
-        if (worldPosition != home) {
+        if (worldPosition() != home) {
             restorePosition();
         } else {
             capture(*actor, team);

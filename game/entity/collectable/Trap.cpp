@@ -187,7 +187,7 @@ bool Trap::trapNearby(const Vector3& centre) const {
 
 void Trap::takePlacementOf(Entity& other, bool refile) {
     orientation = other.orientation;
-    worldPosition = other.worldPosition;
+    setWorldPosition(other.worldPosition());
     if (refile) updateMapCells();
 }
 
@@ -238,7 +238,7 @@ ActionResult Trap::getDefaultAction(EntityHandle actorHandle, std::int32_t optio
     const std::int32_t chance = actor->getAttributes().skills.getByName(String("traps")) - difficulty;
     const RollResult roll = rollChanceCheck(actorHandle, chance, 0);
     skillRoll = hasPerk(*actor, kSureHandsPerk) ? 100 : roll.margin;
-    if (trapNearby(actor->worldPosition)) {
+    if (trapNearby(actor->worldPosition())) {
         result.code |= kFailed;
         result.reason = String("trapCannotLay");
         return result;
@@ -274,7 +274,7 @@ bool Trap::canBeUsedBy(EntityHandle user, EntityHandle target) {
         userEntity->getInactiveHandItem() != ownHandle) {
         return false;
     }
-    return !trapNearby(userEntity->worldPosition);
+    return !trapNearby(userEntity->worldPosition());
 }
 
 // ---- Arming ------------------------------------------------------------------------

@@ -52,12 +52,12 @@ void Trap::think() {
     if (alert) radius += 11.0f;
     if (!activated || !isKind("Pressure Mine")) return;
     const EntityHandle self = ownHandle;
-    NearbyEntityQuery query(self, worldPosition, radius, 1, 3);
+    NearbyEntityQuery query(self, worldPosition(), radius, 1, 3);
     for (const EntityHandle handle : query.results) {
         Entity* candidate = live(handle);
         if (candidate == nullptr || !candidate->canActInTurn()) continue;
         delay = 0.25f;
-        float gap = (worldPosition - candidate->worldPosition).length() -
+        float gap = (worldPosition() - candidate->worldPosition()).length() -
                     static_cast<float>(boxSpan(*this) + boxSpan(*candidate)) * 0.0625f;
         if (!(gap > 0.001f)) gap = 0.001f;
         const bool close = gap <= 0.1f;

@@ -108,7 +108,7 @@ void Trap::explodeHere() {
         remove();
         return;
     }
-    const Vector3 centre = worldPosition;
+    const Vector3 centre = worldPosition();
     blast::strike(centre, damageRadius, [self](CombatMessage& m, Entity& victim) {
         auto* trap = dynamic_cast<Trap*>(resolve(self));
         if (trap == nullptr) return false;
@@ -134,8 +134,8 @@ void Trap::fillBlastMessage(CombatMessage& m, EntityHandle victimHandle) {
     m.attacker = ownHandle;
     m.weapon = ownHandle;
     m.target = victimHandle;
-    m.origin = worldPosition;
-    m.aimPoint = worldPosition;
+    m.origin = worldPosition();
+    m.aimPoint = worldPosition();
     m.rounds = 1;
     Entity* victim = resolve(victimHandle);
     String location;

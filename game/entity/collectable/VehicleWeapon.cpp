@@ -94,12 +94,12 @@ void VehicleWeapon::think() {
 void VehicleWeapon::followVehicle() {
     Entity* ride = liveEntity(vehicle);
     if (ride == nullptr) return;
-    worldPosition = ride->worldPosition;
+    setWorldPosition(ride->worldPosition());
     if (!footprint.isZero()) {
         updateMapCells();
         return;
     }
-    const Vector3 foot = worldPosition + drawingOffset;
+    const Vector3 foot = worldPosition() + drawingOffset;
     const Integer3 corner(saturateFloatToInt32(foot.x * 4.0f), saturateFloatToInt32(foot.y * 4.0f),
                           saturateFloatToInt32(foot.z * 4.0f));
     farCorner = farCorner + (corner - position);
@@ -117,7 +117,7 @@ void VehicleWeapon::playSoundEvent(std::int32_t) {
         name = "sound/game/vehTurret_Death3.wav";
     }
     if (name == nullptr) return;
-    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String(name), worldPosition, false, 3);
+    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String(name), worldPosition(), false, 3);
 }
 
 void VehicleWeapon::settleDest() {

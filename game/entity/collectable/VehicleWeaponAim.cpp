@@ -54,7 +54,7 @@ float VehicleWeapon::currentHeading() const {
 }
 
 float VehicleWeapon::headingTo(const Vector3& point) const {
-    return headingOf(point.x - worldPosition.x, point.z - worldPosition.z);
+    return headingOf(point.x - worldPosition().x, point.z - worldPosition().z);
 }
 
 void VehicleWeapon::setHeading(float heading) {
@@ -111,7 +111,7 @@ void VehicleWeapon::prepareShot(EntityHandle shotTarget, std::int32_t location, 
 HitChance VehicleWeapon::attackEntity(EntityHandle shotTarget, std::int32_t location, bool attackPoint) {
     if (vehicleRefuses() || theWorld == nullptr) return zeroResult();
     Entity* aimed = theWorld->lookup(shotTarget);
-    const Vector3 at = aimed->worldPosition;
+    const Vector3 at = aimed->worldPosition();
     if (std::fabs(wrapSigned(headingTo(at) - currentHeading())) >= kFiringArc) {
         moveTo(at, 0);
         target = shotTarget;
@@ -153,7 +153,7 @@ void VehicleWeapon::onSequenceEvent(const Integer3& data) {
     orientation.transformRowVector(start,
                                    Vector3(static_cast<float>(data.x) * 0.25f, static_cast<float>(data.y) * 0.25f,
                                            static_cast<float>(data.z) * 0.25f));
-    message.origin = start + worldPosition;
+    message.origin = start + worldPosition();
     const WeaponMode mode = getCurrentWeaponMode();
     resolveAttack(message, mode.spread);
     // The shot may have removed the user: it is looked up again.

@@ -62,7 +62,7 @@ protected:
         persisttest::PersistTest::TearDown();
     }
     static void place(Entity& entity, const Vector3& at, Integer3 size = Integer3(4, 4, 4)) {
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.farCorner = entity.position + size;
         entity.updateMapCells();
     }
@@ -125,7 +125,7 @@ TEST_F(BreakableTest, aWallBeforeTheUpperBodyProtects) {
     Victim* open = victim(Vector3(12.0f, 0.0f, 10.0f));
     Victim* behind = victim(Vector3(8.0f, 0.0f, 10.0f));
     Entity* wall = persisttest::Recorder::make();
-    wall->worldPosition = Vector3(9.0f, 0.0f, 9.5f);
+    wall->setWorldPosition(Vector3(9.0f, 0.0f, 9.5f));
     wall->farCorner = wall->position + Integer3(2, 16, 8);
     wall->updateMapCells();
     Breakable* b = breakable(Vector3(10.0f, 0.0f, 10.0f), 1, 3.0f);

@@ -35,7 +35,7 @@ public:
             delete p;
             return nullptr;
         }
-        p->worldPosition = at;
+        p->setWorldPosition(at);
         p->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                static_cast<std::int32_t>(at.z * 4.0f));
         p->farCorner = p->position + size;
@@ -159,7 +159,7 @@ protected:
         m.target = target->getHandle();
         m.weapon = weapon->getHandle();
         m.origin = Vector3(4.0f, 1.5f, 8.0f);
-        m.aimPoint = target->worldPosition;
+        m.aimPoint = target->worldPosition();
         m.rounds = rounds;
         return m;
     }
@@ -193,13 +193,13 @@ TEST_F(CombatFXTest, aThrownWeaponThatSurvivesLandsWhereItArrivedAndFalls) {
     tickUntilGone(handle);
     ASSERT_EQ(liveEntity(handle), nullptr);
     ASSERT_NE(liveEntity(weapon->getHandle()), nullptr) << "a weapon not used up stays";
-    EXPECT_NEAR(weapon->worldPosition.x, 12.0f, 0.5f);
+    EXPECT_NEAR(weapon->worldPosition().x, 12.0f, 0.5f);
     const std::vector<Physics*> bodies = live<Physics>();
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]->attached, weapon->getHandle());
     EXPECT_EQ(bodies[0]->physicsFlags, 0x1B);
     tickUntilGone(bodies[0]->getHandle());
-    EXPECT_FLOAT_EQ(weapon->worldPosition.y, 1.0f) << "it comes to rest on the floor";
+    EXPECT_FLOAT_EQ(weapon->worldPosition().y, 1.0f) << "it comes to rest on the floor";
 }
 
 TEST_F(CombatFXTest, aUsedUpWeaponGoesWithItsEffect) {
@@ -271,8 +271,8 @@ TEST_F(CombatFXTest, aMissedBulletPlaysFloorAtTheFeetAndReportsTheMiss) {
     ASSERT_EQ(carriers.size(), 1u);
     EXPECT_EQ(carriers[0]->sequenceName, "floor");
     EXPECT_EQ(carriers[0]->spritePath, "sprites/impactfx/hit.spr");
-    EXPECT_NEAR(carriers[0]->worldPosition.x, 12.0f, 0.5f);
-    EXPECT_NEAR(carriers[0]->worldPosition.y, 1.0f, 0.05f) << "at the target's feet, where the bullet arrived";
+    EXPECT_NEAR(carriers[0]->worldPosition().x, 12.0f, 0.5f);
+    EXPECT_NEAR(carriers[0]->worldPosition().y, 1.0f, 0.05f) << "at the target's feet, where the bullet arrived";
     tickUntilGone(handle);
     EXPECT_EQ(liveEntity(handle), nullptr) << "it lives until its impact has played";
 }
@@ -336,8 +336,8 @@ TEST_F(CombatFXTest, bloodBySpriteAndColourAndSparksOnMachines) {
         EXPECT_EQ(carriers[0]->spritePath, c.sprite);
         EXPECT_EQ(carriers[0]->tints[BaseEntity::Base].color, c.colour);
         EXPECT_TRUE(carriers[0]->sequenceName == "default" || carriers[0]->sequenceName == "b");
-        EXPECT_FLOAT_EQ(carriers[0]->worldPosition.x, 12.25f) << "on the side away from the attacker";
-        EXPECT_FLOAT_EQ(carriers[0]->worldPosition.y, 2.0f) << "half its height up";
+        EXPECT_FLOAT_EQ(carriers[0]->worldPosition().x, 12.25f) << "on the side away from the attacker";
+        EXPECT_FLOAT_EQ(carriers[0]->worldPosition().y, 2.0f) << "half its height up";
         tickUntilGone(handle);
         EXPECT_EQ(liveEntity(handle), nullptr);
     }
@@ -365,7 +365,7 @@ TEST_F(CombatFXTest, trailsFadeAndPoolsStayUnderTheDead) {
     EXPECT_TRUE(warnings.lines().empty());
     EXPECT_EQ(trail->type, CombatFX::kBloodTrail);
     EXPECT_EQ(trail->attached, target->getHandle());
-    EXPECT_EQ(trail->worldPosition, target->worldPosition);
+    EXPECT_EQ(trail->worldPosition(), target->worldPosition());
     EXPECT_GE(trail->sequenceFrame, 2);
     EXPECT_LT(trail->sequenceFrame, 4);
     const float next = trail->nextEngineThink;

@@ -90,7 +90,7 @@ protected:
         // The corners in the wrong order: the search sorts them.
         t->position = Integer3(48, 16, 48);
         t->farCorner = Integer3(32, 0, 32);
-        t->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+        t->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
         t->start();
         return t;
     }
@@ -98,7 +98,7 @@ protected:
     template <class T = Victim>
     T* standing(T* entity, const Vector3& at) {
         EXPECT_TRUE(entity->setSprite(String("sprites/victim.spr")));
-        entity->worldPosition = at;
+        entity->setWorldPosition(at);
         entity->updateMapCells();
         EXPECT_FALSE(entity->footprint.isZero());
         return entity;
@@ -126,8 +126,8 @@ TEST_F(DeathtrapTest, switchingOnHurtsWhatStandsInTheBoxWithTheTrapAsTheWeapon) 
     EXPECT_EQ(hit.attacker, EntityHandle());
     EXPECT_EQ(hit.target, inside->getHandle());
     EXPECT_EQ(hit.weapon, t->getHandle());
-    EXPECT_EQ(hit.origin, t->worldPosition);
-    EXPECT_EQ(hit.aimPoint, inside->worldPosition);
+    EXPECT_EQ(hit.origin, t->worldPosition());
+    EXPECT_EQ(hit.aimPoint, inside->worldPosition());
     EXPECT_EQ(hit.damage, 7);
     EXPECT_EQ(hit.rounds, 1);
     EXPECT_EQ(inside->damageTypes.front(), "acid");

@@ -28,7 +28,7 @@ protected:
         s->sprite = String("sprites/flash.spr");
         s->sequenceToShow = String("Burst");
         s->randomDelay = delay;
-        s->worldPosition = Vector3(8.0f, 0.0f, 9.0f);
+        s->setWorldPosition(Vector3(8.0f, 0.0f, 9.0f));
         return s;
     }
     std::vector<Unusable*> effectsOf(EffectSpawn& s) {
@@ -53,8 +53,8 @@ TEST_F(EffectSpawnTest, withoutDelayTheEffectComesOnTheNextUpdateAndTheSpawnerSw
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0]->sequenceName, "Burst");
     EXPECT_EQ(effects[0]->spritePath, "sprites/flash.spr");
-    EXPECT_EQ(effects[0]->worldPosition.x, 8.0f);
-    EXPECT_EQ(effects[0]->worldPosition.z, 9.0f);
+    EXPECT_EQ(effects[0]->worldPosition().x, 8.0f);
+    EXPECT_EQ(effects[0]->worldPosition().z, 9.0f);
     EXPECT_EQ(s->on, 0);
     ticks(20);
     EXPECT_TRUE(effectsOf(*s).empty()) << "played once";

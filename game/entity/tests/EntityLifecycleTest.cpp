@@ -305,7 +305,7 @@ TEST_F(EntityLifecycleTest, unitDirectionIsTheThirdOrientationRowOfTheNamedEntit
     EXPECT_EQ(controller->getUnitDirection(unit->getHandle()), expected);
     EXPECT_EQ(controller->getUnitDirection(EntityHandle{unit->tileId, 77}), Vector3(0.0f, 0.0f, 1.0f))
         << "a stale handle names the null entity";
-    unit->worldPosition = Vector3(1.0f, 2.0f, 3.0f);
+    unit->setWorldPosition(Vector3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(unit->getPosition(), Vector3(1.0f, 2.0f, 3.0f));
 }
 

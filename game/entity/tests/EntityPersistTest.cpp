@@ -53,7 +53,7 @@ TEST_F(EntityPersistTest, aDefaultEntityWritesOnlyItsHandlesAndReadsBackItsDefau
     EXPECT_EQ(copy->seed, copy->tileId) << "the seed's default is the table index";
 
     Recorder* fresh = Recorder::make();
-    fresh->worldPosition = Vector3(10.0f, 0.0f, 20.0f);
+    fresh->setWorldPosition(Vector3(10.0f, 0.0f, 20.0f));
     fresh->updateMapCells();
     const std::set<std::string> keys = keysOf(blockOf(*fresh));
     EXPECT_TRUE(keys.count("seed")) << "a fresh entity's seed 0 is not its index";
@@ -71,7 +71,7 @@ TEST_F(EntityPersistTest, theBinaryFormRoundTripsAndFilesTheCopyInTheMap) {
     e->nextGameThink = 0x123456789LL;
     e->entPath = "entities/crate.ent";
     e->tints[BaseEntity::Hair] = TintEntry{ColorVector(0.1f, 0.2f, 0.3f), 0.4f, 0.5f};
-    e->worldPosition = Vector3(10.0f, 1.0f, 20.0f);
+    e->setWorldPosition(Vector3(10.0f, 1.0f, 20.0f));
     e->updateMapCells();
     const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(e->writeBinary(out, true)); });
 
@@ -115,20 +115,20 @@ TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
     for (const FrameCase& c : frameCases()) {
         for (bool bound : {false, true}) {
             Recorder* e = Recorder::make();
-            e->worldPosition = c.position;
+            e->setWorldPosition(c.position);
             if (c.turnNotANumber) e->orientation.m[2][0] = std::numeric_limits<float>::quiet_NaN();
             if (bound) e->footprint = MapFootprint{0, 0, 1, 1};
             const std::string block = blockOf(*e);
             e->footprint = MapFootprint();
 
             Recorder* copy = Recorder::make();
-            copy->worldPosition = Vector3(5.0f, 5.0f, 5.0f);
+            copy->setWorldPosition(Vector3(5.0f, 5.0f, 5.0f));
             BIStream in = over(block);
             ASSERT_TRUE(copy->readStream(in, false)) << c.name;
             const Vector3 expected = c.kept ? c.position : Vector3();
-            EXPECT_EQ(copy->worldPosition.x, expected.x) << c.name << (bound ? ", filed" : "");
-            EXPECT_EQ(copy->worldPosition.y, expected.y) << c.name << (bound ? ", filed" : "");
-            EXPECT_EQ(copy->worldPosition.z, expected.z) << c.name << (bound ? ", filed" : "");
+            EXPECT_EQ(copy->worldPosition().x, expected.x) << c.name << (bound ? ", filed" : "");
+            EXPECT_EQ(copy->worldPosition().y, expected.y) << c.name << (bound ? ", filed" : "");
+            EXPECT_EQ(copy->worldPosition().z, expected.z) << c.name << (bound ? ", filed" : "");
             if (!c.kept) {
                 EXPECT_EQ(copy->position, Integer3()) << c.name;
             }
@@ -141,19 +141,19 @@ TEST_F(EntityPersistTest, aBinaryFormWhosePositionCannotBePlacedFailsTheStream) 
         // The binary form keeps no orientation.
         if (c.turnNotANumber) continue;
         Recorder* e = Recorder::make();
-        e->worldPosition = c.position;
+        e->setWorldPosition(c.position);
         const std::string bytes = written([&](BOStream& out) { ASSERT_TRUE(e->writeBinary(out, true)); });
 
         Recorder* copy = Recorder::make();
-        copy->worldPosition = Vector3(5.0f, 5.0f, 5.0f);
+        copy->setWorldPosition(Vector3(5.0f, 5.0f, 5.0f));
         testsupport::WarningCapture warnings;
         BIStream in = over(bytes);
         EXPECT_EQ(copy->readBinary(in), c.kept) << c.name;
         EXPECT_EQ(warnings.contains("position out of range"), !c.kept) << c.name;
         const Vector3 expected = c.kept ? c.position : Vector3(5.0f, 5.0f, 5.0f);
-        EXPECT_EQ(copy->worldPosition.x, expected.x) << c.name;
-        EXPECT_EQ(copy->worldPosition.y, expected.y) << c.name;
-        EXPECT_EQ(copy->worldPosition.z, expected.z) << c.name;
+        EXPECT_EQ(copy->worldPosition().x, expected.x) << c.name;
+        EXPECT_EQ(copy->worldPosition().y, expected.y) << c.name;
+        EXPECT_EQ(copy->worldPosition().z, expected.z) << c.name;
     }
 }
 
@@ -278,13 +278,13 @@ TEST_F(EntityPersistTest, templatesKeepInstanceFieldsResetOmittedOnesAndRefuseAn
     placed->displayName = "Old";
     placed->customName = "custom";
     placed->tagName = "mine";
-    placed->worldPosition = Vector3(7.0f, 0.0f, 9.0f);
+    placed->setWorldPosition(Vector3(7.0f, 0.0f, 9.0f));
     placed->entPath = "entities/t.ent";
     placed->loadTemplate();
     EXPECT_EQ(std::string(placed->displayName.c_str()), "Templ");
     EXPECT_EQ(std::string(placed->customName.c_str()), "") << "omitted by the template: its default";
     EXPECT_EQ(std::string(placed->tagName.c_str()), "mine") << "an instance field";
-    EXPECT_FLOAT_EQ(placed->worldPosition.x, 7.0f) << "a template never moves the entity";
+    EXPECT_FLOAT_EQ(placed->worldPosition().x, 7.0f) << "a template never moves the entity";
     EXPECT_TRUE(placed->templateApplied);
     EXPECT_EQ(std::string(placed->entPath.c_str()), "entities/t.ent");
 

@@ -181,13 +181,13 @@ TEST_F(EntitySightTest, closeSensingIsStrictAndNeverReachesThreeUnitsUp) {
         {Vector3(11.0f, -0.99f, 10.0f), 2},
     };
     for (const Case& c : cases) {
-        theirs->worldPosition = c.at;
+        theirs->setWorldPosition(c.at);
         theirs->updateMapCells();
         world->losCache.clear();
         EXPECT_EQ(mine->testVisibility(theirs->getHandle(), true, false), c.expected) << c.at.x << "," << c.at.y;
         EXPECT_EQ(mine->testVisibility(theirs->getHandle(), false, false), 0);
     }
-    theirs->worldPosition = Vector3(9.0f, 0.0f, 10.0f);
+    theirs->setWorldPosition(Vector3(9.0f, 0.0f, 10.0f));
     theirs->updateMapCells();
     world->losCache.clear();
     EXPECT_EQ(mine->testVisibility(theirs->getHandle(), true, false), 1) << "in sight beats close";

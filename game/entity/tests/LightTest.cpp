@@ -43,7 +43,7 @@ protected:
     }
     Light* lightAt(const Vector3& at, float radius = 2.0f) {
         Light* light = Light::createRegistered();
-        light->worldPosition = at;
+        light->setWorldPosition(at);
         light->radius = radius;
         light->deriveReach();
         return light;
@@ -52,7 +52,7 @@ protected:
     Recorder* standingRecorder(const Vector3& at) {
         Recorder* r = Recorder::make();
         giveSprite(*r, "sprites/holder.spr", {{"Death", {0}}, {"off", {0}}});
-        r->worldPosition = at;
+        r->setWorldPosition(at);
         r->updateMapCells();
         r->setSequence(String("Death"));
         return r;
@@ -151,8 +151,8 @@ TEST_F(LightTest, aLightWithoutRadiusEmitsNothingAndNoNaN) {
         EXPECT_EQ(light->reachSquared(), 0.0f);
         Vector3 lo, hi;
         light->getBounds(lo, hi);
-        EXPECT_EQ(lo, light->worldPosition);
-        EXPECT_EQ(hi, light->worldPosition);
+        EXPECT_EQ(lo, light->worldPosition());
+        EXPECT_EQ(hi, light->worldPosition());
         light->remove();
     }
 }
@@ -169,7 +169,7 @@ TEST_F(LightTest, aFlickerStringAlternatesWhileRepeatingAndOtherwiseEndsTheLight
         for (int i = 0; i < 12; ++i) {
             Light* live = static_cast<Light*>(liveEntity(handle));
             if (live == nullptr) break;
-            const float r = live->emittedLight(live->worldPosition, 0.0f).r;
+            const float r = live->emittedLight(live->worldPosition(), 0.0f).r;
             if (seen.empty() || seen.back() != r || repeating) seen.push_back(r);
             tick();
         }
@@ -269,8 +269,8 @@ TEST_F(LightTest, anAttachedLightFollowsItsHolderAndDiesWhenAnAnimationOrTheHold
     EXPECT_EQ(light->attachedSequence, "Death");
     tick();
     Vector3 expected;
-    Transform(holder->orientation, holder->worldPosition).apply(expected, Vector3(1.0f, 2.0f, 0.0f));
-    EXPECT_EQ(light->worldPosition, expected);
+    Transform(holder->orientation, holder->worldPosition()).apply(expected, Vector3(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(light->worldPosition(), expected);
     EXPECT_EQ(light->orientation.row(0), holder->orientation.row(0));
     EXPECT_TRUE(light->keepAlive);
     const EntityHandle firstHandle = light->getHandle();
@@ -458,7 +458,7 @@ TEST_F(LightTest, theStoredFormsKeepEveryFieldAndRefuseAnotherVersion) {
     EXPECT_EQ(sane->highBound, 0.0f);
     EXPECT_EQ(sane->colour1, ColorVector(1.0f, 0.5f, 0.5f));
     EXPECT_EQ(sane->reachSquared(), 0.0f);
-    EXPECT_EQ(sane->emittedLight(sane->worldPosition, 0.0f), ColorVector());
+    EXPECT_EQ(sane->emittedLight(sane->worldPosition(), 0.0f), ColorVector());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(MapEntityTest, aNewEntityIsUnlinkedBoundAndNotATile) {
     EXPECT_FALSE(entity.isTileInstance());
     EXPECT_EQ(entity.renderRecord, nullptr);
     EXPECT_EQ(entity.hidden, 0);
-    EXPECT_EQ(entity.worldPosition, Vector3());
+    EXPECT_EQ(entity.worldPosition(), Vector3());
     EXPECT_EQ(entity.drawingOffset, Vector3());
 }
 

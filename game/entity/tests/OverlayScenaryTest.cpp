@@ -34,7 +34,7 @@ TEST_F(OverlayScenaryTest, theOwnersFrameCodePlaysTheOverlayUntilItsSequenceEnds
     Scenary* owner = Scenary::createRegistered();
     giveSprite(*owner, "sprites/glow.spr",
                {{"Activated", {0, kOverlayCode, 1, 2, 3, 4, 5}}, {"ActivatedOverlay", {0, kSound, 1, 2}}});
-    owner->worldPosition = Vector3(12.0f, 0.0f, 14.0f);
+    owner->setWorldPosition(Vector3(12.0f, 0.0f, 14.0f));
     owner->updateMapCells();
     owner->mapFlags = static_cast<std::uint8_t>(owner->mapFlags | MapObject::kVisible);
     ASSERT_TRUE(owner->setSequence(String("Activated")));
@@ -47,8 +47,8 @@ TEST_F(OverlayScenaryTest, theOwnersFrameCodePlaysTheOverlayUntilItsSequenceEnds
     EXPECT_EQ(overlay->attached, owner->getHandle());
     EXPECT_EQ(overlay->sequenceName, "ActivatedOverlay");
     EXPECT_EQ(overlay->spritePath, "sprites/glow.spr");
-    EXPECT_EQ(overlay->worldPosition.x, 12.0f);
-    EXPECT_EQ(overlay->worldPosition.z, 14.0f);
+    EXPECT_EQ(overlay->worldPosition().x, 12.0f);
+    EXPECT_EQ(overlay->worldPosition().z, 14.0f);
     EXPECT_NE(overlay->mapFlags & MapObject::kOverlay, 0) << "drawn in the overlay pass";
     EXPECT_NE(overlay->mapFlags & MapObject::kAlwaysVisibleOnceSeen, 0) << "the owner is no living character";
     EXPECT_NE(overlay->state & MapObjectCore::kStateOverlay, 0);

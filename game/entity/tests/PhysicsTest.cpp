@@ -29,7 +29,7 @@ protected:
         Recorder* r = Recorder::make();
         r->position = Integer3(0, 0, 0);
         r->farCorner = Integer3(2, 8, 2);
-        r->worldPosition = at;
+        r->setWorldPosition(at);
         r->updateMapCells();
         return r;
     }
@@ -52,7 +52,7 @@ protected:
         for (int i = 0; i < limit && liveEntity(handle) != nullptr; ++i) {
             const float before = p->lastStepTime;
             tick();
-            if (liveEntity(handle) == nullptr || p->lastStepTime != before) heights.push_back(moved.worldPosition.y);
+            if (liveEntity(handle) == nullptr || p->lastStepTime != before) heights.push_back(moved.worldPosition().y);
         }
         return heights;
     }
@@ -64,7 +64,7 @@ TEST_F(PhysicsTest, aBodyOnTheFloorStaysAndItsObjectEndsAfterOneStep) {
     EXPECT_EQ(p->physicsFlags, 0x1B);
     const std::vector<float> heights = run(p, *b);
     EXPECT_EQ(heights, std::vector<float>{1.0f}) << "the first step hits the floor at once";
-    EXPECT_EQ(b->worldPosition, Vector3(12.0f, 1.0f, 12.0f));
+    EXPECT_EQ(b->worldPosition(), Vector3(12.0f, 1.0f, 12.0f));
     EXPECT_NE(liveEntity(b->getHandle()), nullptr) << "the body is not the object's to remove";
 }
 
@@ -82,10 +82,10 @@ TEST_F(PhysicsTest, aDropGainsGravityPerStepAndStopsOnTheFirstSurface) {
         expected.push_back(y);
         p->advance(*b, 0.07f);
         ASSERT_FLOAT_EQ(p->velocity.y, v);
-        ASSERT_FLOAT_EQ(b->worldPosition.y, y);
+        ASSERT_FLOAT_EQ(b->worldPosition().y, y);
     }
     p->advance(*b, 0.07f);
-    EXPECT_FLOAT_EQ(b->worldPosition.y, 1.0f) << "it lands on the floor's top";
+    EXPECT_FLOAT_EQ(b->worldPosition().y, 1.0f) << "it lands on the floor's top";
     EXPECT_EQ(p->velocity, Vector3()) << "and stops";
     EXPECT_GE(expected.size(), 3u);
 
@@ -105,19 +105,19 @@ TEST_F(PhysicsTest, aBodyThrownIntoAWallStopsFlushAndSlidesDown) {
     Recorder* b = body(Vector3(9.0f, 3.0f, 12.0f));
     Physics* p = mover(*b, true, true, Vector3(20.0f, 0.0f, 0.0f));
     p->advance(*b, 0.07f);
-    EXPECT_FLOAT_EQ(b->worldPosition.x, 10.0f - 0.25f) << "its box touches the wall's face";
+    EXPECT_FLOAT_EQ(b->worldPosition().x, 10.0f - 0.25f) << "its box touches the wall's face";
     EXPECT_EQ(p->velocity, Vector3());
-    const float y = b->worldPosition.y;
+    const float y = b->worldPosition().y;
     p->advance(*b, 0.07f);
-    EXPECT_FLOAT_EQ(b->worldPosition.x, 9.75f);
-    EXPECT_LT(b->worldPosition.y, y) << "touching faces do not hold it";
+    EXPECT_FLOAT_EQ(b->worldPosition().x, 9.75f);
+    EXPECT_LT(b->worldPosition().y, y) << "touching faces do not hold it";
 }
 
 TEST_F(PhysicsTest, withoutCollideABodyPassesThroughAndAGoneBodyEndsTheObject) {
     Recorder* b = body(Vector3(12.0f, 1.0f, 12.0f));
     Physics* p = mover(*b, false, true);
     for (int i = 0; i < 10; ++i) tick();
-    EXPECT_LT(b->worldPosition.y, 0.0f) << "through the floor";
+    EXPECT_LT(b->worldPosition().y, 0.0f) << "through the floor";
     ASSERT_NE(liveEntity(p->getHandle()), nullptr);
     const EntityHandle handle = p->getHandle();
     b->remove();
@@ -144,8 +144,8 @@ TEST_F(PhysicsTest, ofTwoObjectsMetAtTheSameTimeTheLaterGatheredGivesTheContact)
     Physics* p = Physics::createRegistered();
     p->velocity = Vector3(5.0f, -5.0f, 0.0f);
     const Vector3 d = p->velocity * 0.07f;
-    const Physics::WorldBox moving = Physics::bodyBox(*b, b->worldPosition);
-    const Physics::Contact c = p->sweep(*b, b->worldPosition, moving, d, 0.07f);
+    const Physics::WorldBox moving = Physics::bodyBox(*b, b->worldPosition());
+    const Physics::Contact c = p->sweep(*b, b->worldPosition(), moving, d, 0.07f);
     ASSERT_TRUE(c.hit);
     EXPECT_FLOAT_EQ(c.time, 0.05f);
 

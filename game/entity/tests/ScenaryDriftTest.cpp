@@ -34,7 +34,7 @@ protected:
         s->sprite = String("sprites/leaf.spr");
         s->maximum = maximum;
         s->frequency = frequency;
-        s->worldPosition = at;
+        s->setWorldPosition(at);
         s->start();
         return s;
     }
@@ -52,7 +52,7 @@ protected:
     /// A solid block (map units) around the point.
     Recorder* wallAround(const Vector3& at) {
         Recorder* wall = Recorder::make();
-        wall->worldPosition = at - Vector3(10.0f, 0.0f, 10.0f);
+        wall->setWorldPosition(at - Vector3(10.0f, 0.0f, 10.0f));
         wall->farCorner = wall->position + Integer3(80, 40, 80);
         wall->updateMapCells();
         return wall;
@@ -89,10 +89,10 @@ TEST_F(ScenaryDriftTest, moversDriftWithTheWind) {
     runFor(1.2f);
     ASSERT_EQ(all<ScenaryMove>().size(), 1u);
     ScenaryMove* m = all<ScenaryMove>()[0];
-    const Vector3 start = m->worldPosition;
+    const Vector3 start = m->worldPosition();
     runFor(3.0f);
-    EXPECT_GT(m->worldPosition.x, start.x + 0.5f);
-    EXPECT_NEAR(m->worldPosition.z, start.z, 0.5f * (m->worldPosition.x - start.x)) << "turns stay within 20 degrees";
+    EXPECT_GT(m->worldPosition().x, start.x + 0.5f);
+    EXPECT_NEAR(m->worldPosition().z, start.z, 0.5f * (m->worldPosition().x - start.x)) << "turns stay within 20 degrees";
     EXPECT_EQ(m->retriesLeft, ScenaryMove::kRetries);
     EXPECT_EQ(s->liveCount, 1);
 }
@@ -103,10 +103,10 @@ TEST_F(ScenaryDriftTest, aCalmWorldLeavesTheMoversWhereTheyAre) {
     runFor(1.2f);
     ASSERT_EQ(all<ScenaryMove>().size(), 1u);
     ScenaryMove* m = all<ScenaryMove>()[0];
-    const Vector3 start = m->worldPosition;
+    const Vector3 start = m->worldPosition();
     runFor(3.0f);
-    EXPECT_EQ(m->worldPosition.x, start.x);
-    EXPECT_EQ(m->worldPosition.z, start.z);
+    EXPECT_EQ(m->worldPosition().x, start.x);
+    EXPECT_EQ(m->worldPosition().z, start.z);
     EXPECT_TRUE(std::isfinite(m->orientation.row(2).x));
 }
 
@@ -133,7 +133,7 @@ TEST_F(ScenaryDriftTest, aMoverAtAWallTurnsALittleEveryTryAndGivesUpAfter100) {
         EXPECT_LE(turn, 20.01f);
         heading = now;
         EXPECT_NEAR(m->nextEngineThink - world->nextTickTime, ScenaryMove::kBlockedThink, 1e-4f);
-        EXPECT_EQ(m->worldPosition.x, at.x) << "it never moves into the wall";
+        EXPECT_EQ(m->worldPosition().x, at.x) << "it never moves into the wall";
     }
     EXPECT_EQ(liveEntity(handle), nullptr);
     EXPECT_EQ(blockedThinks, 99) << "after the first blocked step, 99 more use the retries up";
@@ -150,7 +150,7 @@ TEST_F(ScenaryDriftTest, aMoverMoreThanTenUnitsPastThePlayRectangleGoes) {
     tick();
     EXPECT_EQ(liveEntity(farHandle), nullptr);
     ASSERT_NE(liveEntity(nearHandle), nullptr);
-    EXPECT_GT(near->worldPosition.x, 137.0f);
+    EXPECT_GT(near->worldPosition().x, 137.0f);
     EXPECT_EQ(s->liveCount, 1);
     runFor(30.0f);
     EXPECT_EQ(liveEntity(nearHandle), nullptr);

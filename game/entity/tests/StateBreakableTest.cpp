@@ -53,7 +53,7 @@ protected:
         m->itemType = String("Generator");
         m->attributes.derived[Derived::findIndex(String("maxHitPoints"))] = 10;
         m->status.hitPoints = 10;
-        m->worldPosition = Vector3(5.0f, 0.0f, 5.0f);
+        m->setWorldPosition(Vector3(5.0f, 0.0f, 5.0f));
         m->updateMapCells();
         if (tag != nullptr) m->setTagName(String(tag));
         return m;

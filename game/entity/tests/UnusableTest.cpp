@@ -147,9 +147,9 @@ TEST_F(UnusableTest, aProjectileAtItsOwnDestinationArrivesAtItsFirstStep) {
     // Without distances it does not move, and does not arrive until it is there.
     Unusable* still = shoot(at, Vector3(12.0f, 1.0f, 8.0f), false, true);
     still->sequence.steps.clear();
-    const Vector3 start = still->worldPosition;
+    const Vector3 start = still->worldPosition();
     ticks(20);
-    EXPECT_EQ(still->worldPosition, start);
+    EXPECT_EQ(still->worldPosition(), start);
     EXPECT_EQ(owner->arrivals.size(), 1u);
     still->remove();
 }

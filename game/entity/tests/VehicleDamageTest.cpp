@@ -105,7 +105,7 @@ protected:
 
     static void place(Entity& entity, const Vector3& at, Integer3 size) {
         entity.drawingOffset = Vector3();
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.farCorner = entity.position + size;
         entity.updateMapCells();
     }
@@ -213,7 +213,7 @@ TEST_F(VehicleDamageTest, aHitBelowAFifthBreaksItAndStopsTheEngineAndZeroDestroy
     EXPECT_TRUE(v->isDead());
     EXPECT_EQ(v->mapFlags & 0x0C, 0x04);
     ASSERT_EQ(world->players[1].killPositions.size(), 1u) << "the shooter's player is credited";
-    EXPECT_EQ(world->players[1].killPositions[0], v->worldPosition);
+    EXPECT_EQ(world->players[1].killPositions[0], v->worldPosition());
 
     // The wreck takes nothing more.
     v->takeDamage(m);
@@ -318,7 +318,7 @@ TEST_F(VehicleDamageTest, aWeaponsHitReachesTheVehicleThroughTheAttackRules) {
     m.attacker = shooter->getHandle();
     m.target = v->getHandle();
     m.weapon = gun->getHandle();
-    m.aimPoint = v->worldPosition;
+    m.aimPoint = v->worldPosition();
     ASSERT_EQ(applyAttackHit(m, 1.0f), 1);
     EXPECT_GT(m.damage, 0);
     EXPECT_EQ(v->status.hitPoints, 100 - m.damage);
@@ -330,7 +330,7 @@ TEST_F(VehicleDamageTest, aCrashResolvedAsAnAttackDamagesTheVehicle) {
     // The vehicle's own crash: attacker, target and weapon all the vehicle.
     CombatMessage crash;
     crash.attacker = crash.target = crash.weapon = v->getHandle();
-    crash.aimPoint = v->worldPosition;
+    crash.aimPoint = v->worldPosition();
     resolveAttack(crash, String("vehicle"));
     EXPECT_GE(crash.damage, 0);
     v->takeDamage(crash);

@@ -104,7 +104,7 @@ protected:
     static void place(Entity& entity, const Vector3& at, Integer3 size) {
         entity.drawingOffset =
             Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         const Vector3 foot = at + entity.drawingOffset;
         entity.position = Integer3(static_cast<std::int32_t>(foot.x * 4.0f), static_cast<std::int32_t>(foot.y * 4.0f),
                                    static_cast<std::int32_t>(foot.z * 4.0f));
@@ -154,11 +154,11 @@ protected:
 
 TEST_F(VehicleDrivingTest, aParkedVehicleWithoutARouteStaysWhereItIs) {
     DrivenVehicle* v = vehicle();
-    const Vector3 at = v->worldPosition;
+    const Vector3 at = v->worldPosition();
     for (const Vector3& drift : {Vector3(), Vector3(0.3f, 0.0f, 0.5f)}) {
         v->velocity = drift;
         steps(*v, 20);
-        EXPECT_EQ(v->worldPosition, at);
+        EXPECT_EQ(v->worldPosition(), at);
         EXPECT_EQ(v->velocity, Vector3());
         EXPECT_EQ(v->currentAction, "Parked");
     }
@@ -175,12 +175,12 @@ TEST_F(VehicleDrivingTest, aPointBehindIsReachedInReverseWithoutRunningUntilTheN
     steps(*v, 1);
     EXPECT_EQ(v->currentAction, "Reversing");
     EXPECT_EQ(v->sounds, std::vector<std::int32_t>{Vehicle::kDriveStartSound});
-    const float startZ = v->worldPosition.z;
+    const float startZ = v->worldPosition().z;
     steps(*v, 30);
-    EXPECT_LT(v->worldPosition.z, startZ) << "it backs towards the point";
+    EXPECT_LT(v->worldPosition().z, startZ) << "it backs towards the point";
     EXPECT_LT(ahead(*v), 0.0f);
     // The tail points at the point: the heading is that of the way from the point to the vehicle.
-    const Vector3 away = v->worldPosition - behind;
+    const Vector3 away = v->worldPosition() - behind;
     EXPECT_NEAR(v->heading(), Vehicle::headingOf(away.x, away.z), 1e-4);
     EXPECT_TRUE(v->reverse);
 
@@ -207,7 +207,7 @@ TEST_F(VehicleDrivingTest, aTurnStepIsLimitedByTheRateAndTakesTheShortWay) {
         DrivenVehicle* v = vehicle();
         v->run = c.run;
         const double target = c.target * kDegree;
-        const Vector3 point = v->worldPosition + Vector3(static_cast<float>(std::sin(target)) * 20.0f, 0.0f,
+        const Vector3 point = v->worldPosition() + Vector3(static_cast<float>(std::sin(target)) * 20.0f, 0.0f,
                                                          static_cast<float>(std::cos(target)) * 20.0f);
         v->turnTowards(point);
         double turned = degreesOf(*v);
@@ -222,8 +222,8 @@ TEST_F(VehicleDrivingTest, aTurnOfAnySizeEndsExactlyOnItsTargetHeading) {
     for (const Vector3& offset : {Vector3(7.0f, 0.0f, 3.0f), Vector3(-5.0f, 0.0f, -11.0f), Vector3(0.1f, 0.0f, -9.0f),
                                   Vector3(-3.0f, 0.0f, 0.0f)}) {
         DrivenVehicle* v = vehicle();
-        const Vector3 target = v->worldPosition + offset;
-        const double wanted = Vehicle::headingOf(target.x - v->worldPosition.x, target.z - v->worldPosition.z);
+        const Vector3 target = v->worldPosition() + offset;
+        const double wanted = Vehicle::headingOf(target.x - v->worldPosition().x, target.z - v->worldPosition().z);
         int count = 0;
         while (!v->turnReached && count < 40) {
             v->turnTowards(target);
@@ -314,22 +314,22 @@ TEST_F(VehicleDrivingTest, aStepOfOneMapUnitIsClimbedAndAHigherOneEndsInACrash) 
         const std::int32_t lane = static_cast<std::int32_t>(x * 4.0f);
         ASSERT_NE(maptest::placeTile(world->map, 1, {lane - 8, 8, 90}, {lane + 8, 8 + rise, 120}), nullptr);
         v->moveTo(Vector3(x, 2.0f, 120.0f), 0);
-        float highest = v->worldPosition.y;
+        float highest = v->worldPosition().y;
         Vector3 before;
         for (int i = 0; i < 80 && !v->destinationReached; ++i) {
-            before = v->worldPosition;
+            before = v->worldPosition();
             v->stepAlongPath();
-            highest = std::max(highest, v->worldPosition.y);
+            highest = std::max(highest, v->worldPosition().y);
         }
         if (rise == 1) {
             EXPECT_FLOAT_EQ(highest, 2.25f) << "up one map unit";
-            EXPECT_GT(v->worldPosition.z, 23.0f);
+            EXPECT_GT(v->worldPosition().z, 23.0f);
         } else {
             EXPECT_TRUE(v->destinationReached) << "the crash abandons the route";
-            EXPECT_EQ(v->worldPosition, before) << "the crashing step does not move";
+            EXPECT_EQ(v->worldPosition(), before) << "the crashing step does not move";
             EXPECT_EQ(v->velocity, Vector3());
             EXPECT_EQ(v->currentAction, "Idle");
-            EXPECT_LT(v->worldPosition.z + 1.75f, 22.5f);
+            EXPECT_LT(v->worldPosition().z + 1.75f, 22.5f);
             EXPECT_EQ(highest, 2.0f);
         }
         v->remove();
@@ -342,21 +342,21 @@ TEST_F(VehicleDrivingTest, aFallGainsGravityEachStepBouncesOnTheFloorAndComesToR
     v->acceleration = 0.0f;
     float fall = 0.0f;
     for (int step = 1; step <= 7; ++step) {
-        const float y = v->worldPosition.y;
+        const float y = v->worldPosition().y;
         v->stepAlongPath();
         fall -= 9.8f * 0.06f;
         EXPECT_FLOAT_EQ(v->velocity.y, fall) << step;
-        EXPECT_FLOAT_EQ(v->worldPosition.y, y + fall * 0.06f) << step;
+        EXPECT_FLOAT_EQ(v->worldPosition().y, y + fall * 0.06f) << step;
     }
-    ASSERT_LT(v->worldPosition.y, 2.25f);
+    ASSERT_LT(v->worldPosition().y, 2.25f);
     v->stepAlongPath();
     EXPECT_FLOAT_EQ(v->velocity.y, fall * -0.3f) << "faster than 1.0: it bounces";
     steps(*v, 100);
     EXPECT_EQ(v->velocity, Vector3());
     EXPECT_EQ(v->position.y, 8) << "resting on the floor's top";
-    const float y = v->worldPosition.y;
+    const float y = v->worldPosition().y;
     steps(*v, 3);
-    EXPECT_EQ(v->worldPosition.y, y);
+    EXPECT_EQ(v->worldPosition().y, y);
 }
 
 TEST_F(VehicleDrivingTest, aSupportedVehicleStopsASlowDescentAndBouncesAFastOne) {
@@ -398,7 +398,7 @@ TEST_F(VehicleDrivingTest, whatStandsInTheWayIsStruckOrBlocksByItsSizeAndTheSpee
     for (const Case& c : cases) {
         DrivenVehicle* v = vehicle();
         // The sprite's box reaches further than the collision box, as the vehicle sprites' boxes do.
-        place(*v, v->worldPosition, Integer3(8, 8, 18));
+        place(*v, v->worldPosition(), Integer3(8, 8, 18));
         seatDriver(*v);
         // Inside the front of the footprint: what blocks is met where it stands, wedged against the vehicle.
         Obstacle* o = obstacle(Vector3(20.0f, 2.0f, 22.0f), Integer3(4, 8, 4));
@@ -418,7 +418,7 @@ TEST_F(VehicleDrivingTest, whatStandsInTheWayIsStruckOrBlocksByItsSizeAndTheSpee
         EXPECT_EQ(o->blows > 0, c.struck) << c.name;
         EXPECT_EQ(v->destinationReached, c.blocks) << c.name;
         if (c.blocks) {
-            EXPECT_EQ(v->worldPosition.z, 20.0f) << c.name;
+            EXPECT_EQ(v->worldPosition().z, 20.0f) << c.name;
         }
         if (c.struck && !c.blocks) {
             EXPECT_GE(o->blows, 3) << c.name << ": struck on every overlapping step";
@@ -502,7 +502,7 @@ TEST_F(VehicleDrivingTest, ordersAreRefusedWithoutADriverAbleToDrive) {
         EXPECT_TRUE(v->destinationReached) << c.name;
         EXPECT_TRUE(v->route.empty()) << c.name;
         steps(*v, 5);
-        EXPECT_EQ(v->worldPosition, Vector3(20.0f, 2.0f, 20.0f)) << c.name;
+        EXPECT_EQ(v->worldPosition(), Vector3(20.0f, 2.0f, 20.0f)) << c.name;
         v->remove();
     }
 }
@@ -552,14 +552,14 @@ TEST_F(VehicleDrivingTest, inTurnModeTheVehicleMovesOnlyInItsTurnAndEndsItOnceTh
     v->moveTo(Vector3(20.0f, 2.0f, 26.0f), 0);
     v->setHavingTurn(false);
     steps(*v, 10);
-    EXPECT_EQ(v->worldPosition, Vector3(20.0f, 2.0f, 20.0f)) << "not its turn";
+    EXPECT_EQ(v->worldPosition(), Vector3(20.0f, 2.0f, 20.0f)) << "not its turn";
     v->setHavingTurn(true);
     int count = 0;
     while (!v->destinationReached && count < 100) {
         v->stepAlongPath();
         ++count;
     }
-    EXPECT_GT(v->worldPosition.z, 20.0f);
+    EXPECT_GT(v->worldPosition().z, 20.0f);
     EXPECT_TRUE(v->isHavingTurn()) << "the arriving step does not end the turn";
     v->stepAlongPath();
     EXPECT_FALSE(v->isHavingTurn()) << "the step after arriving ends it";
@@ -572,7 +572,7 @@ TEST_F(VehicleDrivingTest, anImmobileVehicleNeitherDrivesNorFalls) {
     v->moveTo(Vector3(20.0f, 5.0f, 60.0f), 0);
     v->status.hitPoints = 7;  // below a fifth of 40
     steps(*v, 10);
-    EXPECT_EQ(v->worldPosition, Vector3(20.0f, 5.0f, 20.0f));
+    EXPECT_EQ(v->worldPosition(), Vector3(20.0f, 5.0f, 20.0f));
     v->moveTo(Vector3(20.0f, 5.0f, 30.0f), 0);
     EXPECT_EQ(v->destination, Vector3(20.0f, 5.0f, 60.0f)) << "the order is refused";
 }
@@ -586,9 +586,9 @@ TEST_F(VehicleDrivingTest, theOccupantsAndTheWeaponGoWhereTheVehicleGoes) {
     world->map.removeObject(passenger);
     v->moveTo(Vector3(20.0f, 2.0f, 60.0f), 0);
     steps(*v, 15);
-    ASSERT_GT(v->worldPosition.z, 21.0f);
-    EXPECT_EQ(d->worldPosition, v->worldPosition);
-    EXPECT_EQ(passenger->worldPosition, v->worldPosition);
+    ASSERT_GT(v->worldPosition().z, 21.0f);
+    EXPECT_EQ(d->worldPosition(), v->worldPosition());
+    EXPECT_EQ(passenger->worldPosition(), v->worldPosition());
     EXPECT_TRUE(d->footprint.isZero()) << "a seated driver stays off the map";
 }
 
@@ -624,9 +624,9 @@ TEST_F(VehicleDrivingTest, theDriversMoveOrderDrivesTheVehicleThroughWorldTicks)
         world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
     }
     EXPECT_TRUE(v->destinationReached);
-    EXPECT_LT((v->worldPosition - move.position).length(), 4.5f) << "reached within 3.0, then it brakes";
+    EXPECT_LT((v->worldPosition() - move.position).length(), 4.5f) << "reached within 3.0, then it brakes";
     EXPECT_EQ(v->currentAction, "Idle");
-    EXPECT_EQ(rider->worldPosition, v->worldPosition);
+    EXPECT_EQ(rider->worldPosition(), v->worldPosition());
 }
 
 TEST_F(VehicleDrivingTest, aMoveOrderGivenToTheVehicleDrivesItAndAStopOrderStopsIt) {
@@ -640,7 +640,7 @@ TEST_F(VehicleDrivingTest, aMoveOrderGivenToTheVehicleDrivesItAndAStopOrderStops
     EXPECT_FALSE(v->destinationReached);
     EXPECT_TRUE(v->run);
     steps(*v, 10);
-    EXPECT_GT(v->worldPosition.z, 20.0f);
+    EXPECT_GT(v->worldPosition().z, 20.0f);
     NetCommand stop;
     stop.opcode = NetCommand::Stop;
     v->executeCommand(stop);
@@ -670,7 +670,7 @@ void PrintTo(const DriveState& s, std::ostream* out) {
 }
 
 DriveState stateOf(Vehicle& v) {
-    return {v.worldPosition, v.velocity, v.orientation.row(2), v.destination,          v.route.size(),
+    return {v.worldPosition(), v.velocity, v.orientation.row(2), v.destination,          v.route.size(),
             v.run,           v.reverse,  v.destinationReached, v.currentAction.c_str()};
 }
 
@@ -706,7 +706,7 @@ TEST_F(VehicleDrivingTest, aDriveSavedPartWayGoesOnExactlyAsTheOneThatWasNotSave
 TEST_F(VehicleDrivingTest, theFootprintTestAgreesWithMeasuringEveryCornerOfTheBox) {
     DrivenVehicle* v = vehicle();
     auto footprintMeetsByEveryCorner = [v](const MapObjectCore& object) {
-        const Transform frame(v->orientation, v->worldPosition);
+        const Transform frame(v->orientation, v->worldPosition());
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
         for (int i = 0; i < 8; ++i) {
             const Vector3 corner(static_cast<float>((i & 1) != 0 ? object.farCorner.x : object.position.x) * 0.25f,
@@ -741,7 +741,7 @@ TEST_F(VehicleDrivingTest, theFootprintTestAgreesWithMeasuringEveryCornerOfTheBo
                                                    next(201) * 0.01f - 1.0f));
             }
         }
-        v->worldPosition = Vector3(20.0f + next(400) * 0.01f, 2.0f, 20.0f + next(400) * 0.01f);
+        v->setWorldPosition(Vector3(20.0f + next(400) * 0.01f, 2.0f, 20.0f + next(400) * 0.01f));
         box.position = Integer3(72 + static_cast<std::int32_t>(next(16)), 4 + static_cast<std::int32_t>(next(8)),
                                 72 + static_cast<std::int32_t>(next(16)));
         box.farCorner = box.position + Integer3(static_cast<std::int32_t>(next(12)),
@@ -815,7 +815,11 @@ TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
         // Now and then it stands a while without orders, or is lifted to fall.
         if (v->destinationReached && idle == 0 && next(3) == 0) {
             idle = 1 + static_cast<int>(next(30));
-            if (next(2) == 0) v->worldPosition.y += 0.1f * static_cast<float>(1 + next(20));
+            if (next(2) == 0) {
+                Vector3 moved = v->worldPosition();
+                moved.y += 0.1f * static_cast<float>(1 + next(20));
+                v->setWorldPosition(moved);
+            }
         }
         if (idle > 0) --idle;
         if (v->destinationReached && idle == 0) {
@@ -829,7 +833,7 @@ TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
             }
         }
         v->stepAlongPath();
-        trace.add(v->worldPosition);
+        trace.add(v->worldPosition());
         trace.add(v->velocity);
         for (int row = 0; row < 3; ++row) trace.add(v->orientation.row(row));
         trace.add(v->destinationReached);

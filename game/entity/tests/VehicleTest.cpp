@@ -82,7 +82,7 @@ protected:
 
     static void place(Entity& entity, const Vector3& at, Integer3 size) {
         entity.drawingOffset = Vector3();
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.farCorner = entity.position + size;
         entity.updateMapCells();
     }

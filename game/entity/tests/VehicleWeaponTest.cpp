@@ -91,7 +91,7 @@ protected:
 
     static void place(Entity& entity, const Vector3& at, Integer3 size) {
         entity.drawingOffset = Vector3();
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.farCorner = entity.position + size;
         entity.updateMapCells();
     }
@@ -112,7 +112,7 @@ protected:
         Ammo* rounds = Ammo::createRegistered();
         rounds->count = 40;
         weapon->loadedAmmo = rounds->getHandle();
-        weapon->worldPosition = kVehicleAt;
+        weapon->setWorldPosition(kVehicleAt);
         return weapon;
     }
 
@@ -278,7 +278,7 @@ TEST_F(VehicleWeaponTest, withoutAGunnerEveryAlignedAttackIsRefused) {
     Crew* enemy = enemyAt(0.0f);
     ASSERT_TRUE(turret->attached.isNull());
     EXPECT_NE(turret->attackEntity(enemy->getHandle(), 0).failures, 0);
-    EXPECT_NE(turret->attackPosition(enemy->worldPosition, 0).failures, 0);
+    EXPECT_NE(turret->attackPosition(enemy->worldPosition(), 0).failures, 0);
     EXPECT_EQ(turret->currentAction, "Parked");
     EXPECT_TRUE(turret->message.attacker.isNull());
     // A turn still runs, and the attack at its end is refused as well.
@@ -293,7 +293,7 @@ TEST_F(VehicleWeaponTest, withoutAGunnerEveryAlignedAttackIsRefused) {
 TEST_F(VehicleWeaponTest, anImmobileVehicleRefusesAttacksButATurnAlreadyBegunEnds) {
     crewUp();
     Crew* enemy = enemyAt(90.0f);
-    turret->moveTo(enemy->worldPosition, 0);
+    turret->moveTo(enemy->worldPosition(), 0);
     ride->status.hitPoints = 5;  // below a fifth of 40
     ASSERT_TRUE(ride->isImmobile(false));
     const HitChance r = turret->attackEntity(enemyAt(0.0f)->getHandle(), 0);
@@ -360,7 +360,7 @@ TEST_F(VehicleWeaponTest, aGunnersAttackOrderTurnsTheTurretInWorldTicksAndFires)
     EXPECT_LT(offBy(turret->currentHeading(), 180.0f), 1e-3f);
     EXPECT_EQ(turret->message.bodyLocation, 2);
     EXPECT_LT(gunner->status.actionPoints, 30.0f);
-    EXPECT_EQ(turret->worldPosition, ride->worldPosition) << "the turret sits on its vehicle";
+    EXPECT_EQ(turret->worldPosition(), ride->worldPosition()) << "the turret sits on its vehicle";
 }
 
 TEST_F(VehicleWeaponTest, aGunnersOrderToFireAtAPointTurnsTheTurretThereAndFires) {

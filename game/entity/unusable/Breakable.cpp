@@ -98,7 +98,7 @@ void Breakable::onExpired() {
 }
 
 void Breakable::hum() {
-    const float at[3] = {worldPosition.x, worldPosition.y, worldPosition.z};
+    const float at[3] = {worldPosition().x, worldPosition().y, worldPosition().z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
     soundManager().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", at, still, 7.0f, 20.0f,
                           true, 5);
@@ -144,18 +144,18 @@ void Breakable::explodeHere() {
     const std::int32_t key = entityVoiceKey(self);
     setSequence(String("Death"));
     ActorSoundOutput& sounds = actorSoundOutput();
-    sounds.play3D(key, String(kFolder) + itemType + "Death.wav", worldPosition, false, 4);
+    sounds.play3D(key, String(kFolder) + itemType + "Death.wav", worldPosition(), false, 4);
     if (!soundManager().isPlaying(key)) {
-        sounds.play3D(key, String(kFolder) + itemType + "Death1.wav", worldPosition, false, 4);
+        sounds.play3D(key, String(kFolder) + itemType + "Death1.wav", worldPosition(), false, 4);
         if (!soundManager().isPlaying(key)) {
             const std::int32_t n = drawExplosionSound();
             sounds.play3D(key, String(kFolder) + (isMetal ? "MetalExplosion" : "DebrisExplosion") + decimal(n) + ".wav",
-                          worldPosition, false, 4);
+                          worldPosition(), false, 4);
         }
     }
     if (etherealOnDeath) flatten();
     if (!(damageRadius > 0.0f)) return;
-    blast::strike(worldPosition, damageRadius, [self](CombatMessage& m, Entity& victim) {
+    blast::strike(worldPosition(), damageRadius, [self](CombatMessage& m, Entity& victim) {
         auto* source = dynamic_cast<Breakable*>(live(self));
         if (source == nullptr || !victim.isAlive()) return false;
         source->computeBlastDamage(m, victim.getHandle());
@@ -168,8 +168,8 @@ void Breakable::computeBlastDamage(CombatMessage& m, EntityHandle victimHandle) 
     m.weapon = ownHandle;
     m.target = victimHandle;
     m.rounds = 1;
-    m.origin = worldPosition;
-    m.aimPoint = worldPosition;
+    m.origin = worldPosition();
+    m.aimPoint = worldPosition();
     m.bodyLocation = Tables::findBodyLocation(String("None"));
     const float damageMultiplier = Tables::getAmmoDamageMultiplier(ammoVariant);
     const float armour = Tables::getAmmoArmourMultiplier(ammoVariant);

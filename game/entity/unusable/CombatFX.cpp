@@ -170,7 +170,7 @@ void CombatFX::attachLight(const char* lightTemplate, Unusable& carrier, const T
 bool CombatFX::flyCarrier(const String& sprite, bool collide, bool stopAtTarget) {
     Unusable* carrier = makeCarrier(message.target);
     if (carrier == nullptr) return false;
-    carrier->startProjectile(Transform(orientation, worldPosition), sprite, aim, collide, 1.0f, stopAtTarget);
+    carrier->startProjectile(Transform(orientation, worldPosition()), sprite, aim, collide, 1.0f, stopAtTarget);
     // A sprite that never moves would keep the attack in the air for ever.
     const std::vector<float>& steps = carrier->sequence.steps;
     if (!std::any_of(steps.begin(), steps.end(), [](float s) { return s > 0.0f; })) {
@@ -205,7 +205,7 @@ void CombatFX::launchProjectile(const CombatMessage& attack, bool collide) {
     }
     aim = message.aimPoint;
     orientation = shown(message.attacker)->orientation;
-    if (placeable(message.origin)) worldPosition = message.origin;
+    if (placeable(message.origin)) setWorldPosition(message.origin);
     const EntityHandle self = ownHandle;
     const bool flying = type == kGauss ? flyCarrier(String(kInvisibleProjectile), collide, true)
                                        : flyCarrier(spritePath, collide, stopAtTarget);
@@ -222,7 +222,7 @@ void CombatFX::onProjectileStep(const Vector3& position) {
     }
     if (type == kGauss) {
         if (!placeable(position)) return;
-        worldPosition = position;
+        setWorldPosition(position);
         // The trail: the slug's own sprite played once where it passed. It
         // reports to no one: its end would end the slug still in flight.
         if (Unusable* trail = makeCarrier(message.target)) {
@@ -244,7 +244,7 @@ bool CombatFX::applyHitAndReportMiss() {
 void CombatFX::onProjectileArrived(const Vector3& position) {
     if (deleted) return;
     const Vector3 at = placeable(position) ? position : aim;
-    worldPosition = at;
+    setWorldPosition(at);
     aim = at;
     message.origin = at;
     message.aimPoint = at;
@@ -284,7 +284,7 @@ void CombatFX::onProjectileArrived(const Vector3& position) {
 void CombatFX::landThrownWeapon() {
     Entity* weapon = liveEntity(message.weapon);
     if (weapon == nullptr || weapon == this) return;
-    weapon->worldPosition = worldPosition;
+    weapon->setWorldPosition(worldPosition());
     weapon->animationRotation = animationRotation;
     if (weapon->canBeRemoved()) {
         weapon->updateMapCells();
@@ -352,7 +352,7 @@ Transform CombatFX::placementOnBody(const CombatMessage& attack) {
     Entity* target = shown(attack.target);
     Entity* attacker = shown(attack.attacker);
     if (target == nullptr || attacker == nullptr) return Transform();
-    const Vector3 toAttacker = attacker->worldPosition - target->worldPosition;
+    const Vector3 toAttacker = attacker->worldPosition() - target->worldPosition();
     const float length = toAttacker.length();
     const Vector3 d = length > 0.0f && std::isfinite(length) ? toAttacker * (1.0f / length) : Vector3();
     Matrix3 facing = target->orientation;
@@ -360,7 +360,7 @@ Transform CombatFX::placementOnBody(const CombatMessage& attack) {
     const float r =
         static_cast<float>((target->farCorner.x - target->position.x) + (target->farCorner.z - target->position.z)) *
         0.25f * 0.25f;
-    Vector3 point = target->worldPosition - d * r;
+    Vector3 point = target->worldPosition() - d * r;
     const float height = static_cast<float>(target->farCorner.y - target->position.y) * 0.25f;
     const std::int32_t location = attack.bodyLocation;
     if (target->isUnconscious()) {
@@ -368,11 +368,11 @@ Transform CombatFX::placementOnBody(const CombatMessage& attack) {
     } else if (location > 8) {
         point.y += 1.5f;
     } else if (location == 2 || location == 3) {
-        point = Vector3(target->worldPosition.x, target->worldPosition.y + 0.9f * height, target->worldPosition.z);
+        point = Vector3(target->worldPosition().x, target->worldPosition().y + 0.9f * height, target->worldPosition().z);
     } else if (location == 7 || location == 8) {
         point.y += 0.5f;
     } else {
-        point.y = target->worldPosition.y + 0.5f * height;
+        point.y = target->worldPosition().y + 0.5f * height;
     }
     return Transform(facing, point);
 }
@@ -390,7 +390,7 @@ void CombatFX::playSoundEvent(std::int32_t event) {
     const String name = weapon->isVehicleWeapon() ? String("bigExplode") : weapon->getImpactSound();
     if (!contains(name, "Explode")) return;
     const String path = String("sound/game/") + name + String(std::to_string(variant).c_str()) + String(".wav");
-    output.play3D(entityVoiceKey(ownHandle), path, worldPosition, false, 2);
+    output.play3D(entityVoiceKey(ownHandle), path, worldPosition(), false, 2);
 }
 
 // ---- Blood ----------------------------------------------------------------------------------
@@ -457,15 +457,15 @@ void CombatFX::spawnBloodTrail(const CombatMessage& attack, bool followTarget) {
     if (!takeSprite(kBloodTrails, 264)) return;
     const String chosen = drawSequenceName();
     if (!chosen.empty()) setSequence(chosen);
-    Vector3 at = target->worldPosition;
+    Vector3 at = target->worldPosition();
     if (!followTarget) {
-        const Vector3 away = target->worldPosition - shown(message.attacker)->worldPosition;
+        const Vector3 away = target->worldPosition() - shown(message.attacker)->worldPosition();
         const float length = away.length();
         const Vector3 unit = length > 0.0f && std::isfinite(length) ? away * (1.0f / length) : Vector3();
-        Vector3 splash = target->worldPosition + unit * 2.0f;
+        Vector3 splash = target->worldPosition() + unit * 2.0f;
         splash.x += drawRange(-0.75f, 0.75f);
         splash.z += drawRange(-0.75f, 0.75f);
-        if (!attack::blockSearch(target->worldPosition, splash, target, nullptr).blocked) at = splash;
+        if (!attack::blockSearch(target->worldPosition(), splash, target, nullptr).blocked) at = splash;
     }
     const String colourOf = target->isCyborgGeneral() ? String("Robot") : target->itemType;
     tints[Base] = TintEntry{bloodColour(colourOf), 1.0f, 1.0f};
@@ -475,7 +475,7 @@ void CombatFX::spawnBloodTrail(const CombatMessage& attack, bool followTarget) {
     const float hi = small && big ? 4.0f : (small ? 6.0f : (big ? 3.0f : 5.0f));
     sequenceFrame = static_cast<std::uint16_t>(std::max(0, saturateFloatToInt32(drawRange(lo, hi))));
     nextEngineThink = worldClock() + drawRange(10.0f, 20.0f);
-    if (placeable(at)) worldPosition = at;
+    if (placeable(at)) setWorldPosition(at);
     updateMapCells();
     updateDirectionFrame();
 }
@@ -496,7 +496,7 @@ void CombatFX::spawnBloodPool(EntityHandle handle) {
     lastFrame = size == "small" ? 3 : (size == "normal" ? 6 : 0);
     const String colourOf = body->isCyborgGeneral() ? String("Robot") : body->itemType;
     tints[Base] = TintEntry{bloodColour(colourOf), 1.0f, 1.0f};
-    worldPosition = body->worldPosition;
+    setWorldPosition(body->worldPosition());
     updateMapCells();
 }
 
@@ -548,7 +548,7 @@ void CombatFX::serialise(EntityBinaryStream& pair) {
         // A record cut short leaves the effect as it was.
         if (in.failed()) return;
         type = kind;
-        aim = placeable(point) ? point : worldPosition;
+        aim = placeable(point) ? point : worldPosition();
         message = carried;
         numFlames = flames;
         lastFrame = last;

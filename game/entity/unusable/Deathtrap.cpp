@@ -97,8 +97,8 @@ void Deathtrap::hurtVictims() {
         CombatMessage hit;
         hit.target = handle;
         hit.weapon = self;
-        hit.origin = worldPosition;
-        hit.aimPoint = victim->worldPosition;
+        hit.origin = worldPosition();
+        hit.aimPoint = victim->worldPosition();
         hit.damage = damage;
         victim->takeDamage(hit);
     }
@@ -115,7 +115,7 @@ void Deathtrap::playActivationSound(bool brainExtractorSound) {
     } else {
         return;
     }
-    actorSoundOutput().play3D(entityVoiceKey(ownHandle), name, worldPosition, false, 4);
+    actorSoundOutput().play3D(entityVoiceKey(ownHandle), name, worldPosition(), false, 4);
 }
 
 void Deathtrap::scheduleNextActivation() {

@@ -66,7 +66,7 @@ void EffectSpawn::think() {
     const EntityHandle self = ownHandle;
     const EntityHandle made = effect->getHandle();
     effect->setTargetHandle(self);
-    effect->startEffect(Transform(orientation, worldPosition), sprite, sequenceToShow, 1);
+    effect->startEffect(Transform(orientation, worldPosition()), sprite, sequenceToShow, 1);
     on = 0;
     if (liveEntity(self) != this) return;
     if (light.empty()) return;

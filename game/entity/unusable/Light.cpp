@@ -89,10 +89,10 @@ Light::Light() { className = String("Light"); }
 bool Light::reaches(const Vector3& point, float squaredDistance) const {
     // A light without reach emits nothing, even on its own position.
     if (!(radiusSquared > 0.0f) || !(squaredDistance <= radiusSquared)) return false;
-    if (highBound > 0.0f && point.y > worldPosition.y + highBound) return false;
-    if (lowBound > 0.0f && point.y < worldPosition.y - lowBound) return false;
+    if (highBound > 0.0f && point.y > worldPosition().y + highBound) return false;
+    if (lowBound > 0.0f && point.y < worldPosition().y - lowBound) return false;
     if (useArc) {
-        const Vector3 v = (point - worldPosition).normalised();
+        const Vector3 v = (point - worldPosition()).normalised();
         const Vector3 axis = orientation.row(2);
         const float q = v.dot(axis) / (axis.length() * v.length());
         const float angle = q >= -1.0f && q <= 1.0f ? std::acos(q) * kRadiansToDegrees : 0.0f;
@@ -134,8 +134,8 @@ bool Light::getFogColour(const Vector3& point, float squaredDistance, ColorVecto
 void Light::getBounds(Vector3& minimum, Vector3& maximum) const {
     const float r = radiusSquared > 0.0f ? radius : 0.0f;
     const Vector3 reach(r, r, r);
-    minimum = worldPosition - reach;
-    maximum = worldPosition + reach;
+    minimum = worldPosition() - reach;
+    maximum = worldPosition() + reach;
 }
 
 bool Light::shinesIn(std::uint16_t periods) const {
@@ -200,8 +200,8 @@ void Light::start() {
     joinWorldList();
     if (Entity* target = liveEntity(attached)) attachedSequence = target->sequenceName;
     if (radius > 6.0f && !intensityString.empty() && rate < 5000) {
-        appendDebugText("Large flickering light (%d, %d, %d)", saturateFloatToInt32(worldPosition.x * 4.0f),
-                        saturateFloatToInt32(worldPosition.y * 4.0f), saturateFloatToInt32(worldPosition.z * 4.0f));
+        appendDebugText("Large flickering light (%d, %d, %d)", saturateFloatToInt32(worldPosition().x * 4.0f),
+                        saturateFloatToInt32(worldPosition().y * 4.0f), saturateFloatToInt32(worldPosition().z * 4.0f));
     }
 }
 
@@ -238,8 +238,8 @@ void Light::followAttached() {
     for (int r = 0; r < 3; ++r) target->orientation.transformRowVector(rows[r], localTransform.matrix.row(r));
     orientation = Matrix3(rows[0], rows[1], rows[2]);
     Vector3 at;
-    Transform(target->orientation, target->worldPosition).apply(at, localTransform.translation);
-    if (finite(at)) worldPosition = at;
+    Transform(target->orientation, target->worldPosition()).apply(at, localTransform.translation);
+    if (finite(at)) setWorldPosition(at);
     if (!target->isActor() && !(target->sequenceName == attachedSequence)) switchOff();
 }
 

@@ -55,7 +55,7 @@ void Overlay::think() {
 
 void Overlay::spawnOverlay(const String& sprite, const String& sequenceOfOwner, const Transform& frame) {
     orientation = frame.matrix;
-    worldPosition = frame.translation;
+    setWorldPosition(frame.translation);
     setSprite(sprite);
     const bool found = setSequence(sequenceOfOwner + "Overlay");
     // Starting the sequence may already have run it to its end.

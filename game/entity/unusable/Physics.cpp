@@ -23,8 +23,8 @@ std::int32_t truncated(float v) { return saturateFloatToInt32(v); }
 float component(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
 bool sameTransform(const Matrix3& a, const Vector3& p, const Entity& body) {
-    return a == body.orientation && p.x == body.worldPosition.x && p.y == body.worldPosition.y &&
-           p.z == body.worldPosition.z;
+    return a == body.orientation && p.x == body.worldPosition().x && p.y == body.worldPosition().y &&
+           p.z == body.worldPosition().z;
 }
 
 /// Strict (open interval) overlap of the boxes on one axis.
@@ -89,7 +89,7 @@ void Physics::think() {
     }
     const float dt = worldClock() - lastStepTime;
     const Matrix3 rotation = body->orientation;
-    const Vector3 position = body->worldPosition;
+    const Vector3 position = body->worldPosition();
     const EntityHandle bodyHandle = attached;
     advance(*body, dt);
     // A body that did not move at all has come to rest.
@@ -110,7 +110,7 @@ Physics::WorldBox Physics::bodyBox(const Entity& body, const Vector3& at) {
 
 void Physics::placeBody(Entity& body, const Vector3& at) {
     if (!placeable(at)) return;
-    body.worldPosition = at;
+    body.setWorldPosition(at);
     if (!body.footprint.isZero()) {
         body.updateMapCells();
         return;
@@ -128,11 +128,11 @@ void Physics::advance(Entity& body, float dt) {
     if ((physicsFlags & kGravity) != 0) a.y -= kGravityPull;
     velocity = velocity + a * dt;
     Vector3 d = velocity * dt;
-    Vector3 target = body.worldPosition;
+    Vector3 target = body.worldPosition();
     float timeLeft = dt;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         if (!(d.length() > 0.0f)) break;
-        const Vector3 start = body.worldPosition;
+        const Vector3 start = body.worldPosition();
         target = start + d;
         if ((physicsFlags & kCollide) == 0) {
             d = Vector3();

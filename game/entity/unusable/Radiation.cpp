@@ -62,7 +62,7 @@ void Radiation::onTimer() {
 
 void Radiation::pulse() {
     if (theWorld == nullptr) return;
-    const Vector3 centre = worldPosition;
+    const Vector3 centre = worldPosition();
     SphereSearch search;
     search.centre = centre;
     search.radius = radius;
@@ -95,8 +95,8 @@ void Radiation::draw(Render& view, const EntityDrawRecord& record) {
     if (context == nullptr) return;
     const MapProjection& projection = MapProjection::global();
     const Point offset = view.viewOffset();
-    Point from = projection.worldToScreen(worldPosition);
-    Point to = projection.worldToScreen(worldPosition + Vector3(radius, 0.0f, 0.0f));
+    Point from = projection.worldToScreen(worldPosition());
+    Point to = projection.worldToScreen(worldPosition() + Vector3(radius, 0.0f, 0.0f));
     from = Point(from.x + offset.x, from.y + offset.y);
     to = Point(to.x + offset.x, to.y + offset.y);
     context->line(from, to, Color(0, 255, 0, 255), nullptr);

@@ -86,7 +86,7 @@ void StateScenary::think() {
     const std::int32_t key = entityVoiceKey(ownHandle);
     // The hum keeps going whatever the state; it restarts only once it stopped.
     if (!sounds.isPlaying(key)) {
-        sounds.play3D(key, String("sound/game/BrainExtractDefault.wav"), worldPosition, 0.0f, 0.0f, true, 4);
+        sounds.play3D(key, String("sound/game/BrainExtractDefault.wav"), worldPosition(), 0.0f, 0.0f, true, 4);
     }
 }
 

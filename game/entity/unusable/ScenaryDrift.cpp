@@ -84,7 +84,7 @@ void ScenarySpawn::think() {
     const EntityHandle self = ownHandle;
     mover->attached = self;
     mover->setSprite(sprite);
-    mover->placeAt(worldPosition);
+    mover->placeAt(worldPosition());
     mover->setDirection(theWorld->windDirection, speed);
     mover->updateMapCells();
     if (liveEntity(self) == this) ++liveCount;
@@ -168,13 +168,13 @@ void ScenaryMove::initDefaults() {
 void ScenaryMove::placeAt(const Vector3& at) {
     if (!finite(at)) return;
     if (!footprint.isZero()) {
-        worldPosition = at;
+        setWorldPosition(at);
         updateMapCells();
         return;
     }
-    const Vector3 before = worldPosition + drawingOffset;
+    const Vector3 before = worldPosition() + drawingOffset;
     const Vector3 after = at + drawingOffset;
-    worldPosition = at;
+    setWorldPosition(at);
     const Integer3 shift(mapUnits(after.x) - mapUnits(before.x), mapUnits(after.y) - mapUnits(before.y),
                          mapUnits(after.z) - mapUnits(before.z));
     position = position + shift;
@@ -265,7 +265,7 @@ void ScenaryMove::stepAlongPath() {
         print("No step size in sprite.");
         step = 0.0f;
     }
-    const Vector3 here = worldPosition;
+    const Vector3 here = worldPosition();
     const Vector3 target(here.x + direction.x * step * speed, here.y + direction.y * step * speed,
                          here.z + direction.z * step * speed);
     if (!finite(target)) return;

@@ -34,7 +34,7 @@ BaseAI* brainOf(Entity& unit) {
 float facingFactor(Entity& observer, const Vector3& sneaker) {
     const Vector3 forward = observer.orientation.row(2);
     const double heading = fullTurn(detmath::atan2(forward.x, forward.z));
-    const Vector3 d = sneaker - observer.worldPosition;
+    const Vector3 d = sneaker - observer.worldPosition();
     const double bearing = fullTurn(detmath::atan2(d.x, d.z));
     double angle = std::fabs(heading - bearing);
     if (angle > detmath::kPi) angle = 2.0 * detmath::kPi - angle;
@@ -44,14 +44,14 @@ float facingFactor(Entity& observer, const Vector3& sneaker) {
 
 /// How far the observer is from the near edge of the sneaker's body.
 float effectiveDistance(Entity& sneaker, Entity& observer) {
-    const Vector3 towards = sneaker.worldPosition - observer.worldPosition;
+    const Vector3 towards = sneaker.worldPosition() - observer.worldPosition();
     // Standing on the sneaker: no direction to pull along.
     if (towards == Vector3()) return 0.0f;
     const Vector3 u = towards.normalised();
     const float size =
         static_cast<float>((sneaker.farCorner.x - sneaker.position.x) + (sneaker.farCorner.z - sneaker.position.z)) *
         0.25f * 0.25f;
-    return (sneaker.worldPosition - u * size - observer.worldPosition).length();
+    return (sneaker.worldPosition() - u * size - observer.worldPosition()).length();
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ bool Sneak::checkHidden() {
     const float lightFactor = (light + 0.5f) * 2.0f / 3.0f;
 
     const EntityHandle sneaker = attached;
-    NearbyEntityQuery query(sneaker, s->worldPosition, kObserverRadius, 1, 3);
+    NearbyEntityQuery query(sneaker, s->worldPosition(), kObserverRadius, 1, 3);
     const EntityHandleList candidates = query.results;
     for (EntityHandle observer : candidates) {
         Entity* again = liveEntity(sneaker);
@@ -144,7 +144,7 @@ bool Sneak::observerNotices(Entity& s, EntityHandle handle, float skill, float m
     if (o->testVisibility(sneaker, true, true) == 1) {
         const Attributes& theirs = o->getAttributes();
         const float distanceFactor = 80.0f / (skill - static_cast<float>(theirs.skills[Skills::Sneak]) * 0.5f + 100.0f);
-        const float facing = brain != nullptr ? facingFactor(*o, s.worldPosition) : 1.0f;
+        const float facing = brain != nullptr ? facingFactor(*o, s.worldPosition()) : 1.0f;
         float perception = static_cast<float>(theirs.stats[Stats::Perception]);
         if (theirs.perks[kPerkKeenEyes] > 0) perception *= 1.25f;
         float score = (perception + 4.0f) * 3.0f * facing * distanceFactor * modifiers;
@@ -153,7 +153,7 @@ bool Sneak::observerNotices(Entity& s, EntityHandle handle, float skill, float m
         if (o->getCurrentAction() == "Burrowed" && distance > 10.0f) return false;
         if (distance < score) {
             // The observer heard it; the sneaker is what the event is about.
-            GameEvent heard(String("hearCombat"), handle, sneaker, s.worldPosition, 1.0f);
+            GameEvent heard(String("hearCombat"), handle, sneaker, s.worldPosition(), 1.0f);
             deliverToBrainController(handle, heard);
             return true;
         }

@@ -62,7 +62,7 @@ void StateBreakable::switchOn() {
 }
 
 void StateBreakable::hum() {
-    scenerySoundOutput().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", worldPosition,
+    scenerySoundOutput().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", worldPosition(),
                                 7.0f, 20.0f, true, 5);
 }
 
@@ -126,7 +126,7 @@ void StateBreakable::playDeathSound(const char* secondName, std::int32_t& lastVa
     ScenerySoundOutput& sounds = scenerySoundOutput();
     const std::int32_t key = entityVoiceKey(ownHandle);
     const auto play = [&](const String& name) {
-        sounds.play3D(key, name, worldPosition, 0.0f, 0.0f, false, 4);
+        sounds.play3D(key, name, worldPosition(), 0.0f, 0.0f, false, 4);
         return sounds.isPlaying(key);
     };
     if (play(String(kFolder) + itemType + "Death.wav")) return;

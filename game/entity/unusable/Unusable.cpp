@@ -58,7 +58,7 @@ void Unusable::initDefaults() {
 
 void Unusable::placeAt(const Vector3& at) {
     if (!placeable(at)) return;
-    worldPosition = at;
+    setWorldPosition(at);
     if (!footprint.isZero()) {
         updateMapCells();
         return;
@@ -91,8 +91,8 @@ void Unusable::startProjectile(const Transform& start, const String& sprite, con
     setSprite(sprite);
     updateMapCells();
     // The box follows at the first step.
-    const Vector3 ahead = worldPosition + direction;
-    if (placeable(ahead)) worldPosition = ahead;
+    const Vector3 ahead = worldPosition() + direction;
+    if (placeable(ahead)) setWorldPosition(ahead);
 }
 
 void Unusable::startEffect(const Transform& start, const String& sprite, const String& sequenceToPlay,
@@ -100,11 +100,11 @@ void Unusable::startEffect(const Transform& start, const String& sprite, const S
     type = count != 0 ? kCountedEffect : kLoopingEffect;
     displayName = String("Effect ") + sprite;
     orientation = start.matrix;
-    worldPosition = placeable(start.translation) ? start.translation : worldPosition;
+    setWorldPosition(placeable(start.translation) ? start.translation : worldPosition());
     repeat = count - 1;
     setSprite(sprite);
     sequenceName = sequenceToPlay;
-    placeAt(worldPosition);
+    placeAt(worldPosition());
     setSequence(sequenceToPlay);
     updateMapCells();
 }
@@ -136,7 +136,7 @@ void Unusable::onSequenceFinished() {
         return;
     }
     const EntityHandle self = ownHandle;
-    const Vector3 at = worldPosition;
+    const Vector3 at = worldPosition();
     if (Entity* owner = liveEntity(attached)) {
         if (type == kProjectile) {
             owner->onProjectileArrived(at);
@@ -152,7 +152,7 @@ void Unusable::think() {
     advanceAnimation();
     if (type != kProjectile || deleted) return;
     const EntityHandle self = ownHandle;
-    if (Entity* owner = liveEntity(attached)) owner->onProjectileStep(worldPosition);
+    if (Entity* owner = liveEntity(attached)) owner->onProjectileStep(worldPosition());
     if (liveEntity(self) != this) return;
     stepAlongPath();
 }
@@ -189,7 +189,7 @@ void Unusable::stepAlongPath() {
     if (type != kProjectile || deleted) return;
     const float length = frameStep() * modifier;
     const Vector3 step = direction * length;
-    const Vector3 here = worldPosition;
+    const Vector3 here = worldPosition();
     if (!finite(here) || !finite(step)) {
         onSequenceFinished();
         return;
@@ -257,7 +257,7 @@ void Unusable::serialise(EntityBinaryStream& pair) {
         if (in.failed()) return;
         type = kind;
         // Flight values that are no numbers would carry the projectile anywhere: it stays put instead.
-        destination = finite(target) ? target : worldPosition;
+        destination = finite(target) ? target : worldPosition();
         repeat = plays;
         collide = collides != 0;
         modifier = std::isfinite(factor) ? factor : 1.0f;
@@ -297,7 +297,7 @@ void Unusable::describeFields(EntityStream& s) {
     s.transferFloat("dir.X", direction.x, 0.0f, KindFloat, 0);
     s.transferFloat("dir.Y", direction.y, 0.0f, KindFloat, 0);
     s.transferFloat("dir.Z", direction.z, 0.0f, KindFloat, 0);
-    if (!finite(destination)) destination = worldPosition;
+    if (!finite(destination)) destination = worldPosition();
     if (!std::isfinite(modifier)) modifier = 1.0f;
     if (!finite(direction)) direction = Vector3();
     flags = static_cast<std::uint16_t>(flags | 1);

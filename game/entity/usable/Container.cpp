@@ -305,7 +305,7 @@ ActionResult Container::applySkill(EntityHandle character, const String& skill, 
 // ---- Sounds -----------------------------------------------------------------------------------
 
 void Container::playContainerSound(std::int32_t key, const String& name) {
-    actorSoundOutput().play3D(key, String(kSoundFolder) + name + ".wav", worldPosition, false, kSoundPreset);
+    actorSoundOutput().play3D(key, String(kSoundFolder) + name + ".wav", worldPosition(), false, kSoundPreset);
 }
 
 void Container::playSoundEvent(std::int32_t event) {

@@ -201,7 +201,7 @@ void Door::updateSensor() {
         return;
     }
     sensorNextCheck = now + 0.5f;
-    const NearbyEntityQuery query(ownHandle, worldPosition, sensorRange, 1, 4);
+    const NearbyEntityQuery query(ownHandle, worldPosition(), sensorRange, 1, 4);
     const float rangeSquared = sensorRange * sensorRange;
     Entity* unit = liveEntity(query.nearest);
     if (unit == nullptr) {
@@ -213,7 +213,7 @@ void Door::updateSensor() {
     const auto span = [](const Entity& e) {
         return static_cast<float>(e.farCorner.x - e.position.x) + static_cast<float>(e.farCorner.z - e.position.z);
     };
-    float gap = (unit->worldPosition - worldPosition).length() - (span(*this) + span(*unit)) * 0.25f * 0.25f;
+    float gap = (unit->worldPosition() - worldPosition()).length() - (span(*this) + span(*unit)) * 0.25f * 0.25f;
     if (gap < 0.001f) gap = 0.001f;
     const float gapSquared = gap * gap;
     if (gapSquared >= rangeSquared) {
@@ -395,7 +395,7 @@ void Door::takeDamage(const CombatMessage& hit) {
 // ---- Sounds -------------------------------------------------------------------------------
 
 void Door::playDoorSound(std::int32_t key, const String& name) {
-    actorSoundOutput().play3D(key, String(kSoundFolder) + name + ".wav", worldPosition, false, kSoundPreset);
+    actorSoundOutput().play3D(key, String(kSoundFolder) + name + ".wav", worldPosition(), false, kSoundPreset);
 }
 
 void Door::playSoundEvent(std::int32_t event) {

@@ -80,7 +80,7 @@ void PowerNode::playNodeSound(Sound sound) {
             preset = 4;
             break;
     }
-    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String("sound/game/") + file + ".wav", worldPosition,
+    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String("sound/game/") + file + ".wav", worldPosition(),
                               sound == Sound::Hum, preset);
 }
 

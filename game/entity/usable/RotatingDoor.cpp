@@ -81,7 +81,7 @@ void RotatingDoor::computeSwingBoxes() {
         updateMapCells();
     } else {
         // Not on the map yet (a template, a fresh read): the box moves, nothing is linked.
-        const Vector3 foot = worldPosition + drawingOffset;
+        const Vector3 foot = worldPosition() + drawingOffset;
         const Integer3 corner(static_cast<std::int32_t>(foot.x * 4.0f), static_cast<std::int32_t>(foot.y * 4.0f),
                               static_cast<std::int32_t>(foot.z * 4.0f));
         farCorner = farCorner + (corner - position);

@@ -220,11 +220,11 @@ void Vehicle::start() {
         const Vector3 extent(static_cast<float>(farCorner.x - position.x) * 0.25f,
                              static_cast<float>(farCorner.y - position.y) * 0.25f,
                              static_cast<float>(farCorner.z - position.z) * 0.25f);
-        weapon->worldPosition = worldPosition - extent;
+        weapon->setWorldPosition(worldPosition() - extent);
         if (!weapon->footprint.isZero()) {
             weapon->updateMapCells();
         } else {
-            const Vector3 foot = weapon->worldPosition + weapon->drawingOffset;
+            const Vector3 foot = weapon->worldPosition() + weapon->drawingOffset;
             const Integer3 corner(saturateFloatToInt32(foot.x * 4.0f), saturateFloatToInt32(foot.y * 4.0f),
                                   saturateFloatToInt32(foot.z * 4.0f));
             weapon->farCorner = weapon->farCorner + (corner - weapon->position);
@@ -335,7 +335,7 @@ void Vehicle::makeDust() {
     for (int i = 0; i < 2; ++i) {
         Unusable* puff = Unusable::createRegistered();
         if (puff == nullptr) continue;
-        Transform start(orientation, worldPosition - forward * (length * 0.5f) +
+        Transform start(orientation, worldPosition() - forward * (length * 0.5f) +
                                          right * (width * 0.3333f * (i == 0 ? 1.0f : -1.0f)));
         puffs[i] = puff->getHandle();
         puff->startProjectile(start, String("sprites/impactfx/vehicledust.spr"), start.translation + forward * 10.0f,

@@ -80,7 +80,7 @@ void Vehicle::takeDamage(const CombatMessage& hit) {
     if (!died) return;
     if (Player* killer = playerOf(liveEntity(m.attacker))) {
         killer->awardKillExperience(ownHandle);
-        if (killer->killPositions.size() < Player::kMaxListCount) killer->killPositions.push_back(worldPosition);
+        if (killer->killPositions.size() < Player::kMaxListCount) killer->killPositions.push_back(worldPosition());
     }
 }
 

@@ -93,8 +93,8 @@ Matrix3 Vehicle::headingRotation(double angle) {
 
 void Vehicle::turnTowards(const Vector3& target) {
     const double current = heading();
-    float dx = target.x - worldPosition.x;
-    float dz = target.z - worldPosition.z;
+    float dx = target.x - worldPosition().x;
+    float dz = target.z - worldPosition().z;
     if (reverse) {
         dx = -dx;
         dz = -dz;
@@ -125,7 +125,7 @@ void Vehicle::turnTowards(const Vector3& target) {
 bool Vehicle::canTurnTowards(const Vector3& target) {
     const Matrix3 saved = orientation;
     turnTowards(target);
-    const bool blocked = probe(worldPosition, nullptr);
+    const bool blocked = probe(worldPosition(), nullptr);
     orientation = saved;
     return !blocked;
 }
@@ -144,7 +144,7 @@ Box3 Vehicle::footprintBox(const Vector3& at) const {
 }
 
 bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
-    const Transform frame(orientation, worldPosition);
+    const Transform frame(orientation, worldPosition());
     const Integer3 low = object.position;
     const Integer3 high = object.farCorner;
     auto corner = [&low, &high](bool highX, bool highY, bool highZ) {
@@ -191,7 +191,7 @@ bool Vehicle::hasPlainFrame() const {
     for (float f : {right.x, right.y, right.z, forward.x, forward.y, forward.z}) {
         if (!(std::fabs(f) <= 16.0f)) return false;
     }
-    for (float f : {worldPosition.x, worldPosition.y, worldPosition.z}) {
+    for (float f : {worldPosition().x, worldPosition().y, worldPosition().z}) {
         if (!(std::fabs(f) <= 1.0e9f)) return false;
     }
     return true;
@@ -229,8 +229,8 @@ bool Vehicle::probeAmong(const Vector3& at, const Box3& box, const std::vector<M
 
 bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met,
                          std::vector<MapObjectCore*>* touched, const Box3* within) {
-    const Vector3 saved = worldPosition;
-    worldPosition = at;
+    const Vector3 saved = worldPosition();
+    setWorldPosition(at);
     bool blocking = false;
     bool overlapping = false;
     for (MapObjectCore* object : met) {
@@ -240,7 +240,7 @@ bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& m
         // Every object is measured, so the material is that of the last one the footprint meets.
         if (overlapsFootprintOf(*object)) overlapping = true;
     }
-    worldPosition = saved;
+    setWorldPosition(saved);
     return blocking && overlapping;
 }
 
@@ -249,8 +249,8 @@ void Vehicle::searchGround(GroundSearch& ground) {
     ground.met.clear();
     if (theWorld == nullptr) return;
     // footprintBox at both heights: the ground plan is the same, only the heights differ.
-    const Box3 plan = footprintBox(worldPosition);
-    const float belowY = worldPosition.y - kMapUnit;
+    const Box3 plan = footprintBox(worldPosition());
+    const float belowY = worldPosition().y - kMapUnit;
     ground.here = plan.ordered();
     ground.below = Box3(plan.x0, toMap(belowY), plan.z0, plan.x1, toMap(belowY + height) + 1, plan.z1).ordered();
     // A walk meets objects in the order of the cells and regions it covers, whatever the height,
@@ -271,11 +271,11 @@ void Vehicle::searchGround(GroundSearch& ground) {
 bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here, const GroundSearch& ground) {
     // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
     if (!probedHere) {
-        const bool wedged = ground.valid ? probeAmong(worldPosition, ground.here, ground.met, &here)
-                                         : collidesAt(worldPosition, here);
+        const bool wedged = ground.valid ? probeAmong(worldPosition(), ground.here, ground.met, &here)
+                                         : collidesAt(worldPosition(), here);
         if (wedged) return true;
     }
-    const Vector3 below(worldPosition.x, worldPosition.y - kMapUnit, worldPosition.z);
+    const Vector3 below(worldPosition().x, worldPosition().y - kMapUnit, worldPosition().z);
     const bool standing =
         ground.valid ? probeAmong(below, ground.below, ground.met, nullptr) : probe(below, nullptr);
     if (standing) return true;
@@ -315,7 +315,7 @@ void Vehicle::moveTo(const Vector3& point, std::int32_t option) {
     run = routeRunFlags.front() != 0 && canMove();
     destinationReached = false;
 
-    const Vector3 direction = (destination - worldPosition).normalised();
+    const Vector3 direction = (destination - worldPosition()).normalised();
     const Vector3 forward = orientation.row(2);
     const double cosine = static_cast<double>(direction.dot(forward)) /
                           (static_cast<double>(forward.length()) * static_cast<double>(direction.length()));
@@ -409,7 +409,7 @@ void Vehicle::stepAlongPath() {
         turnTowards(destination);
         searchGround(ground);
         const bool blocked =
-            ground.valid ? probeAmong(worldPosition, ground.here, ground.met, &here) : probe(worldPosition, &here);
+            ground.valid ? probeAmong(worldPosition(), ground.here, ground.met, &here) : probe(worldPosition(), &here);
         if (blocked) {
             orientation = saved;
             here.clear();
@@ -450,9 +450,9 @@ void Vehicle::stepAlongPath() {
     if (supported && lift < 0.0f) lift = -lift < 1.0f ? 0.0f : lift * kBounce;
     velocity = right * side + up * lift + forward * ahead;
 
-    Vector3 candidate = worldPosition + velocity * kDriveStep;
+    Vector3 candidate = worldPosition() + velocity * kDriveStep;
 
-    if (!destinationReached && !unconscious && (destination - worldPosition).length() < kWayPointReach) {
+    if (!destinationReached && !unconscious && (destination - worldPosition()).length() < kWayPointReach) {
         advanceWayPoint();
     }
 
@@ -466,7 +466,7 @@ void Vehicle::stepAlongPath() {
                 accepted = true;
             }
         } else {
-            const Vector3 landed(candidate.x, static_cast<float>(toMap(worldPosition.y)) * kMapUnit, candidate.z);
+            const Vector3 landed(candidate.x, static_cast<float>(toMap(worldPosition().y)) * kMapUnit, candidate.z);
             if (standsAt(landed)) {
                 candidate = landed;
                 velocity.y = 0.0f;
@@ -539,7 +539,7 @@ bool Vehicle::strike(EntityHandle target) {
     hit.attacker = driver;
     hit.target = target;
     hit.weapon = ownHandle;
-    hit.origin = worldPosition;
+    hit.origin = worldPosition();
     resolveAttack(hit, String("vehicle"));
     hit.damage = saturateFloatToInt32(static_cast<double>(static_cast<float>(hit.damage) * damageMulti));
     // The resolution drops a target that is no longer alive.
@@ -556,7 +556,7 @@ void Vehicle::crash() {
     if (run && ahead > maxSpeed) {
         CombatMessage hit;
         hit.attacker = hit.target = hit.weapon = ownHandle;
-        hit.origin = worldPosition;
+        hit.origin = worldPosition();
         resolveAttack(hit, String("vehicle"));
         takeDamage(hit);
     }
@@ -564,7 +564,7 @@ void Vehicle::crash() {
 }
 
 void Vehicle::warnEntitiesAhead() {
-    const Vector3 centre = worldPosition + velocity * 1.6f;
+    const Vector3 centre = worldPosition() + velocity * 1.6f;
     const float radius = velocity.length() * 1.1764705f;
     // The query reads a radius of 0 as no limit: a vehicle at a standstill has nothing ahead of it.
     if (radius == 0.0f) return;

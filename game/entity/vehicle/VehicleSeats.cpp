@@ -37,7 +37,7 @@ bool touchesAnything(Entity* occupant, const Box3& box) {
 
 /// Puts the entity at the point: re-filed when on the map, else only its box follows.
 void putAt(Entity* entity, const Vector3& at) {
-    entity->worldPosition = at;
+    entity->setWorldPosition(at);
     if (!entity->footprint.isZero()) {
         entity->updateMapCells();
         return;
@@ -271,7 +271,7 @@ ActionResult Vehicle::leave(EntityHandle actor, ActionResult result) {
     Entity* user = liveEntity(actor);
     if (user == nullptr) return result;
     user->onSequenceFinished();
-    const Vector3 towards = worldPosition - user->worldPosition;
+    const Vector3 towards = worldPosition() - user->worldPosition();
     if (towards.x != 0.0f || towards.y != 0.0f || towards.z != 0.0f) {
         user->orientation.setLookAlong(towards.normalised());
         user->updateDirectionFrame();
@@ -316,7 +316,7 @@ bool Vehicle::placeOutside(EntityHandle occupant) {
     if (who == nullptr) return false;
     const std::int32_t cx = cells(exitPoint.x);
     const std::int32_t cz = cells(exitPoint.z);
-    const std::int32_t cy = cells(worldPosition.y);
+    const std::int32_t cy = cells(worldPosition().y);
     std::int32_t x0 = cx - 1, x1 = cx + 1, z0 = cz - 1, z1 = cz + 1;
     const std::int32_t rings = farCorner.x - position.x;
     for (std::int32_t ring = 0; ring < rings; ++ring) {
@@ -360,24 +360,24 @@ bool Vehicle::canPlaceOccupantAt(EntityHandle occupant, const Vector3& p) {
     if (!touchesAnything(who, lowered)) return false;
     if (!hasClearLineTo(occupant, p)) return false;
     if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) return true;
-    const Vector3 toVehicle = worldPosition - p;
+    const Vector3 toVehicle = worldPosition() - p;
     const float distance = toVehicle.length();
     if (!(distance > 0.0f)) return true;
     const Vector3 u = toVehicle * (1.0f / distance);
     const float w = static_cast<float>(farCorner.x - position.x);
     const float d = static_cast<float>(farCorner.z - position.z);
-    const Vector3 edge = worldPosition - u * ((w + d) * 0.25f * 0.25f);
+    const Vector3 edge = worldPosition() - u * ((w + d) * 0.25f * 0.25f);
     return (edge - p).length() < w * 0.25f * 0.5f + 1.0f;
 }
 
 bool Vehicle::hasClearLineTo(EntityHandle occupant, const Vector3& p) {
     Entity* who = liveEntity(occupant);
     if (who == nullptr || theWorld == nullptr) return false;
-    const float from = worldPosition.y + static_cast<float>(farCorner.y - position.y) * 0.25f * 0.9f;
+    const float from = worldPosition().y + static_cast<float>(farCorner.y - position.y) * 0.25f * 0.9f;
     const float to = p.y + static_cast<float>(who->farCorner.y - who->position.y) * 0.25f * 0.95f;
     BlockSearch search;
     search.setSegment(
-        Box3(cells(worldPosition.x), cells(from), cells(worldPosition.z), cells(p.x), cells(to), cells(p.z)));
+        Box3(cells(worldPosition().x), cells(from), cells(worldPosition().z), cells(p.x), cells(to), cells(p.z)));
     searchStamp = search.stamp;
     who->searchStamp = search.stamp;
     theWorld->map.runSearch(search);
@@ -396,12 +396,12 @@ void Vehicle::releaseOccupant(EntityHandle handle, bool backOnMap) {
 
 EntityHandleList Vehicle::unloadAll() {
     EntityHandleList out;
-    setExitPoint(worldPosition);
+    setExitPoint(worldPosition());
     auto putOut = [&](EntityHandle handle, const String& failure) {
         if (!placeOutside(handle)) {
             print("%s", failure.c_str());
             // Still at the vehicle, which carried it along.
-            if (Entity* who = liveEntity(handle)) putAt(who, worldPosition);
+            if (Entity* who = liveEntity(handle)) putAt(who, worldPosition());
         }
         releaseOccupant(handle, true);
         out.push_back(handle);
@@ -419,7 +419,7 @@ EntityHandleList Vehicle::unloadAll() {
 
 void Vehicle::ejectDriver() {
     const EntityHandle dead = removeDriver();
-    setExitPoint(worldPosition);
+    setExitPoint(worldPosition());
     placeOutside(dead);
     refillDriverSeat();
     parkWhenDriverless();

@@ -95,7 +95,7 @@ void Vehicle::playSoundEvent(std::int32_t event) {
     VehicleSoundOutput& out = vehicleSoundOutput();
     const String base = soundBaseName();
     auto play = [&](std::int32_t owner, const String& name, bool loop, float near, float far, std::int32_t preset) {
-        out.play3D(owner, name + ".wav", worldPosition, near, far, loop, preset);
+        out.play3D(owner, name + ".wav", worldPosition(), near, far, loop, preset);
     };
     switch (event) {
         case kEngineOn:
@@ -158,8 +158,8 @@ void Vehicle::silenceVoices() {
 void Vehicle::updateEngineVoices() {
     VehicleSoundOutput& out = vehicleSoundOutput();
     if (out.isPlaying(engineVoiceKey())) {
-        out.setPosition3D(engineVoiceKey(), worldPosition);
-        out.setPosition3D(surfaceVoiceKey(), worldPosition);
+        out.setPosition3D(engineVoiceKey(), worldPosition());
+        out.setPosition3D(surfaceVoiceKey(), worldPosition());
     } else if (isMoving()) {
         playSoundEvent(kMoveSound);
     } else if (isIdle()) {

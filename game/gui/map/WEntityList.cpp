@@ -175,7 +175,7 @@ void WEntityList::gotoEntity(EntityHandle handle) {
     Entity* entity = entityOf(handle);
     if (entity == nullptr || mapWindow_ == nullptr) return;
     if (isBound(*entity)) {
-        mapWindow_->centreOn(entity->worldPosition);
+        mapWindow_->centreOn(entity->worldPosition());
         return;
     }
     EntityHandleList all;
@@ -184,7 +184,7 @@ void WEntityList::gotoEntity(EntityHandle handle) {
         Entity* holder = entityOf(holderHandle);
         if (holder == nullptr || holder == entity || !isBound(*holder)) continue;
         if (holder->hasItem(handle)) {
-            mapWindow_->centreOn(holder->worldPosition);
+            mapWindow_->centreOn(holder->worldPosition());
             return;
         }
     }

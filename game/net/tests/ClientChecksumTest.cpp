@@ -41,7 +41,7 @@ protected:
         b = nettest::CommandTaker::create();
         b->displayName = "guard";
         // A state of zeros sums to 0 like an empty slot: give it something.
-        b->worldPosition = Vector3(3.0f, 0.0f, 4.0f);
+        b->setWorldPosition(Vector3(3.0f, 0.0f, 4.0f));
     }
     void TearDown() override {
         world->handler = nullptr;
@@ -79,7 +79,11 @@ TEST_F(ClientChecksumTest, checksumTicksKeepOneValuePerTableIndexAndOthersKeepNo
 
     // A change in one entity changes its element only.
     const ChecksumRecord before = Client::makeChecksumRecord(17);
-    b->worldPosition.x += 1.0f;
+    {
+        Vector3 moved = b->worldPosition();
+        moved.x += 1.0f;
+        b->setWorldPosition(moved);
+    }
     const ChecksumRecord after = Client::makeChecksumRecord(17);
     for (std::size_t i = 0; i < before.checksums.size(); ++i) {
         EXPECT_EQ(before.checksums[i] != after.checksums[i], i == b->getHandle().index) << i;

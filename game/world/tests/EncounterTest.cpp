@@ -69,7 +69,7 @@ protected:
 
     SpawnPoint* point(float x, float z, const char* type = "Generic") {
         SpawnPoint* p = SpawnPoint::createRegistered();
-        p->worldPosition = Vector3(x, 1.0f, z);
+        p->setWorldPosition(Vector3(x, 1.0f, z));
         p->type = type;
         world->spawnCache.push_back(p->getHandle());
         return p;
@@ -151,8 +151,8 @@ TEST_F(EncounterTest, groupsAppearOnTheRingAndEverySideTurnsHostile) {
     const std::vector<Entity*> rats = membersOf(2);
     ASSERT_EQ(rats.size(), 3u);
     for (Entity* rat : rats) {
-        EXPECT_LE(std::fabs(rat->worldPosition.x - 60.0f), 11.0f);
-        EXPECT_LE(std::fabs(rat->worldPosition.z - 20.0f), 11.0f);
+        EXPECT_LE(std::fabs(rat->worldPosition().x - 60.0f), 11.0f);
+        EXPECT_LE(std::fabs(rat->worldPosition().z - 20.0f), 11.0f);
     }
     EXPECT_TRUE(membersOf(3).empty());
     for (int a = 0; a < 9; ++a) {

@@ -69,11 +69,11 @@ TEST_F(FogTest, sightLineSeesSenseCloseGivesTwoAndAWallHides) {
     EXPECT_EQ(visible(1, enemy), 1);
     // A wall between: the enemy at 4 units is sensed, at 10 not.
     maptest::placeTile(world->map, 1, {50, 0, 30}, {52, 40, 50});
-    enemy->worldPosition = Vector3(14.0f, 0.0f, 10.0f);
+    enemy->setWorldPosition(Vector3(14.0f, 0.0f, 10.0f));
     enemy->updateMapCells();
     world->losCache.clear();
     EXPECT_EQ(visible(1, enemy), 2);
-    enemy->worldPosition = Vector3(20.0f, 0.0f, 10.0f);
+    enemy->setWorldPosition(Vector3(20.0f, 0.0f, 10.0f));
     enemy->updateMapCells();
     world->losCache.clear();
     EXPECT_EQ(visible(1, enemy), 0);
@@ -103,7 +103,7 @@ TEST_F(FogTest, teamSightAddsControlledTeamMatesButNotForTeamZero) {
 TEST_F(FogTest, allSightShowsEveryoneButHiddenEnemiesWhateverTheDistance) {
     world->multiplayer = 1;
     world->gameSettings.lineOfSightType = 2;
-    enemy->worldPosition = Vector3(120.0f, 0.0f, 120.0f);
+    enemy->setWorldPosition(Vector3(120.0f, 0.0f, 120.0f));
     enemy->updateMapCells();
     EXPECT_EQ(visible(1, enemy), 1);
     enemy->hiddenNow = true;
@@ -117,7 +117,7 @@ TEST_F(FogTest, observersSeeEverythingUnlessAlliesOnly) {
     world->players[2].info.observer = 1;
     world->gameSettings.spectateAlliesOnly = false;
     // Out of the observer's only eyes' range of the ally.
-    enemy->worldPosition = Vector3(5.0f, 0.0f, 5.0f);
+    enemy->setWorldPosition(Vector3(5.0f, 0.0f, 5.0f));
     EXPECT_EQ(visible(2, eye), 1);
     world->gameSettings.spectateAlliesOnly = true;
     EXPECT_EQ(visible(2, ally), 0) << "allies-only spectators see with their team's eyes";

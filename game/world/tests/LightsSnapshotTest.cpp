@@ -149,7 +149,7 @@ TEST(WorldLightsTest, nightOnlyLightsShineAtNightAndHandlesOfNoLightLeaveAtTheNe
     }
 
     world->skyState = 0;
-    always->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+    always->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
     const ColorVector lit = world->lightAt(Vector3(11.0f, 1.0f, 10.0f));
     EXPECT_FLOAT_EQ(lit.b, 0.3f);
     always->keepAlive = false;

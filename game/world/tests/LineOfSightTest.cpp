@@ -35,7 +35,11 @@ TEST_F(LineOfSightTest, visibleUpToExactlyTheRangeAndNothingIsCachedPastIt) {
     const Case cases[] = {{110.0f, true, 1}, {110.001f, false, 0}, {10.0f, true, 1}};
     for (const Case& c : cases) {
         world->losCache.clear();
-        b->worldPosition.x = c.bx;
+        {
+            Vector3 moved = b->worldPosition();
+            moved.x = c.bx;
+            b->setWorldPosition(moved);
+        }
         b->updateMapCells();
         EXPECT_EQ(world->checkLOS(a->getHandle(), b->getHandle()), c.visible) << c.bx;
         EXPECT_EQ(world->losCache.entries.size(), c.entries) << c.bx;

@@ -31,14 +31,14 @@ namespace {
 class ReferenceLight : public MapEntity, public LightSource {
 public:
     ReferenceLight(Vector3 at, float radius, ColorVector colour) : radius_(radius), colour_(colour) {
-        worldPosition = at;
+        setWorldPosition(at);
     }
     float reachSquared() const override { return radius_ * radius_; }
     ColorVector emittedLight(const Vector3& point, float d2) const override {
         const float r2 = radius_ * radius_;
         if (d2 > r2) return ColorVector();
         if (arc > 0) {
-            const Vector3 v = (point - worldPosition).normalised();
+            const Vector3 v = (point - worldPosition()).normalised();
             const Vector3 a(0.0f, 0.0f, 1.0f);
             const float q = v.dot(a) / (a.length() * v.length());
             const float degrees = q >= -1.0f && q <= 1.0f ? std::acos(q) * 57.29578f : 0.0f;
@@ -130,7 +130,7 @@ protected:
 
     Light* placeLight(const LightSpec& spec) {
         Light* light = Light::createRegistered();
-        light->worldPosition = spec.at;
+        light->setWorldPosition(spec.at);
         light->radius = spec.radius;
         light->colour1 = spec.colour;
         light->useArc = spec.arc != 0;

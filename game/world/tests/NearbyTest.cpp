@@ -230,7 +230,7 @@ TEST_F(NearbyQueryTest, modesFilterBySideAndTheRadiusBoundsOnlyTheResults) {
         {7, 0.0f, {}, nullptr},
     };
     for (const Case& c : cases) {
-        NearbyEntityQuery query(self->getHandle(), self->worldPosition, c.radius, 1, c.mode);
+        NearbyEntityQuery query(self->getHandle(), self->worldPosition(), c.radius, 1, c.mode);
         EntityHandleList expected;
         for (TestUnit* unit : c.expected) expected.push_back(unit->getHandle());
         EXPECT_EQ(query.results, expected) << c.mode << " " << c.radius;
@@ -244,13 +244,13 @@ TEST_F(NearbyQueryTest, modesFilterBySideAndTheRadiusBoundsOnlyTheResults) {
 TEST_F(NearbyQueryTest, deadUnfiledAndOwnerlessAreLeftOut) {
     enemyNear->alive = false;
     enemyFar->detachFromMap();
-    NearbyEntityQuery alive(self->getHandle(), self->worldPosition, 0.0f, 1, 0);
+    NearbyEntityQuery alive(self->getHandle(), self->worldPosition(), 0.0f, 1, 0);
     EXPECT_TRUE(alive.results.empty());
-    NearbyEntityQuery any(self->getHandle(), self->worldPosition, 0.0f, 0, 0);
+    NearbyEntityQuery any(self->getHandle(), self->worldPosition(), 0.0f, 0, 0);
     EXPECT_EQ(any.results, EntityHandleList{enemyNear->getHandle()});
 
     self->playerIndex = 9;
-    NearbyEntityQuery ownerless(self->getHandle(), self->worldPosition, 0.0f, 0, 4);
+    NearbyEntityQuery ownerless(self->getHandle(), self->worldPosition(), 0.0f, 0, 4);
     EXPECT_TRUE(ownerless.results.empty());
     EXPECT_TRUE(ownerless.nearest.isNull());
 }
@@ -279,7 +279,7 @@ PlainNearby plainNearby(World& world, Entity* self, const Vector3& centre, float
             Entity* entity = handle.resolve();
             if (entity == world.getNullEntity() || entity->footprint.isZero()) continue;
             if (aliveOnly && !entity->isAlive()) continue;
-            const float d2 = (entity->worldPosition - centre).lengthSquared();
+            const float d2 = (entity->worldPosition() - centre).lengthSquared();
             if (d2 < best) {
                 best = d2;
                 out.nearest = handle;
@@ -379,7 +379,7 @@ PlainNearby listedNearby(World& world, EntityHandle selfHandle, const Vector3& c
                 }
                 if (!passes) continue;
             }
-            const float d2 = (entity->worldPosition - centre).lengthSquared();
+            const float d2 = (entity->worldPosition() - centre).lengthSquared();
             if (d2 < best) {
                 best = d2;
                 out.nearest = handle;
@@ -475,12 +475,12 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
             // Members move, die and come back between queries.
             for (int n = 0; n < 10 && !units.empty(); ++n) {
                 TestUnit* unit = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
-                if (pick(0, 1) == 0) unit->worldPosition = spot();
+                if (pick(0, 1) == 0) unit->setWorldPosition(spot());
                 else unit->alive = !unit->alive;
             }
             for (int q = 0; q < 12 && !units.empty(); ++q) {
                 TestUnit* asker = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
-                const Vector3 centre = pick(0, 1) == 0 ? asker->worldPosition : spot();
+                const Vector3 centre = pick(0, 1) == 0 ? asker->worldPosition() : spot();
                 const float radii[] = {0.0f, 0.5f, 3.0f, 7.25f, 20.0f};
                 const float radius = radii[pick(0, 4)];
                 const auto aliveOnly = static_cast<std::uint8_t>(pick(0, 1));

@@ -127,7 +127,7 @@ TEST(PlacementTest, placingOnAFreeSpotStillMovesToTheFirstDiagonalAndAFailureLea
     ASSERT_NE(maptest::placeTile(world->map, 1, {150, 0, 150}, {250, 4, 250}), nullptr);
     TestUnit* unit = TestUnit::create(Vector3(10.0f, 0.0f, 10.0f), Integer3(1, 4, 1), false);
     ASSERT_TRUE(world->placeEntityNear(unit->getHandle(), kRequest));
-    EXPECT_EQ(unit->worldPosition, Vector3((kCx - 1) * 0.25f, 1.0f, (kCz - 1) * 0.25f));
+    EXPECT_EQ(unit->worldPosition(), Vector3((kCx - 1) * 0.25f, 1.0f, (kCz - 1) * 0.25f));
     EXPECT_TRUE(unit->footprint.isZero()) << "an entity outside the map stays out for its caller";
     EXPECT_EQ(unit->position, Integer3(kCx - 2, 4, kCz - 2)) << "the box follows, offset as before";
     EXPECT_EQ(unit->farCorner, Integer3(kCx - 1, 8, kCz - 1));
@@ -136,12 +136,12 @@ TEST(PlacementTest, placingOnAFreeSpotStillMovesToTheFirstDiagonalAndAFailureLea
     unit->updateMapCells();
     TestUnit* second = TestUnit::create(Vector3(10.0f, 0.0f, 10.0f), Integer3(1, 4, 1));
     ASSERT_TRUE(world->placeEntityNear(second->getHandle(), kRequest));
-    EXPECT_EQ(second->worldPosition, Vector3((kCx + 1) * 0.25f, 1.0f, (kCz - 1) * 0.25f));
+    EXPECT_EQ(second->worldPosition(), Vector3((kCx + 1) * 0.25f, 1.0f, (kCz - 1) * 0.25f));
     EXPECT_FALSE(second->footprint.isZero());
 
     TestUnit* stuck = TestUnit::create(Vector3(3.0f, 0.0f, 3.0f), Integer3(1, 4, 1));
     EXPECT_FALSE(world->placeEntityNear(stuck->getHandle(), Vector3(100.0f, 30.0f, 100.0f)));
-    EXPECT_EQ(stuck->worldPosition, Vector3(3.0f, 0.0f, 3.0f));
+    EXPECT_EQ(stuck->worldPosition(), Vector3(3.0f, 0.0f, 3.0f));
 }
 
 TEST(PlacementTest, aDroppedStackJoinsOneWithinOneUnitAndAnythingElseMovesItself) {
@@ -152,16 +152,16 @@ TEST(PlacementTest, aDroppedStackJoinsOneWithinOneUnitAndAnythingElseMovesItself
     TestUnit* item = TestUnit::create(Vector3(5.0f, 0.0f, 5.0f), Integer3(1, 4, 1), false);
     item->collectable = true;
     EXPECT_EQ(world->dropItemAt(item->getHandle(), 3, Vector3(20.5f, 0.0f, 20.5f)), lying->getHandle());
-    EXPECT_EQ(item->worldPosition, Vector3(5.0f, 0.0f, 5.0f)) << "the dropped item did not move";
+    EXPECT_EQ(item->worldPosition(), Vector3(5.0f, 0.0f, 5.0f)) << "the dropped item did not move";
 
     // Too far from the stack: a collectable that cannot split goes down itself.
     EXPECT_EQ(world->dropItemAt(item->getHandle(), 3, Vector3(22.0f, 0.0f, 20.0f)), item->getHandle());
-    EXPECT_EQ(item->worldPosition, Vector3(22.0f, 0.0f, 20.0f));
+    EXPECT_EQ(item->worldPosition(), Vector3(22.0f, 0.0f, 20.0f));
     EXPECT_FALSE(item->footprint.isZero()) << "whatever is dropped ends up in the map";
 
     TestUnit* rock = TestUnit::create(Vector3(1.0f, 0.0f, 1.0f), Integer3(1, 4, 1), false);
     EXPECT_EQ(world->dropItemAt(rock->getHandle(), 1, Vector3(20.2f, 0.0f, 20.0f)), rock->getHandle());
-    EXPECT_EQ(rock->worldPosition, Vector3(20.2f, 0.0f, 20.0f));
+    EXPECT_EQ(rock->worldPosition(), Vector3(20.2f, 0.0f, 20.0f));
 
     EXPECT_EQ(world->takeItemFromMap(rock->getHandle(), 1), rock->getHandle());
     EXPECT_TRUE(rock->footprint.isZero());

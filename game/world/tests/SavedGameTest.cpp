@@ -32,8 +32,16 @@ public:
     }
     ClassType& getClassType() override { return type(); }
     void update() override {
-        worldPosition.x += getRandom().range(-1.0f, 1.0f);
-        worldPosition.z += theWorld->getRandom().range(-1.0f, 1.0f);
+        {
+            Vector3 moved = worldPosition();
+            moved.x += getRandom().range(-1.0f, 1.0f);
+            setWorldPosition(moved);
+        }
+        {
+            Vector3 moved = worldPosition();
+            moved.z += theWorld->getRandom().range(-1.0f, 1.0f);
+            setWorldPosition(moved);
+        }
     }
 };
 
@@ -89,8 +97,7 @@ public:
     }
     ClassType& getClassType() override { return type(); }
     void update() override {
-        worldPosition =
-            theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f);
+        setWorldPosition(theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f));
         updateMapCells();
     }
 };
@@ -250,7 +257,7 @@ void registerProbeClasses() {
 /// Makes an entity of a probe class at a position.
 Entity* makeProbe(Entity::ClassType& type, const Vector3& at) {
     Entity* entity = type.create(true);
-    entity->worldPosition = at;
+    entity->setWorldPosition(at);
     return entity;
 }
 

@@ -77,7 +77,7 @@ protected:
 
     SpawnPoint* point(const Vector3& at, const char* type = "Generic", std::int32_t owner = 0, std::int32_t team = 0) {
         SpawnPoint* p = SpawnPoint::createRegistered();
-        p->worldPosition = at;
+        p->setWorldPosition(at);
         p->type = type;
         p->playerIndex = owner;
         p->desiredTeam = team;
@@ -144,7 +144,7 @@ TEST_F(SpawnTest, onePointServesOneSquadPerCycleAndTheCycleAdvancesWhenAllAreUse
     ASSERT_TRUE(world->spawnPlayer(entry(2), none, true, true));
     EXPECT_EQ(world->spawnCycle, 1);
     EXPECT_EQ(p->spawnCounter, 2);
-    EXPECT_EQ(world->players[2].startPosition, p->worldPosition);
+    EXPECT_EQ(world->players[2].startPosition, p->worldPosition());
     EXPECT_FALSE(world->spawnPlayer(entry(2), none, true, true)) << "the exact slot is taken";
     world->multiplayer = 0;
     EXPECT_THROW(world->spawnPlayer(entry(1), none, true, true), XRuntime) << "the single player's slot is in use";
@@ -169,7 +169,7 @@ TEST_F(SpawnTest, aSquadIsPlacedByAscendingSquadPositionOnTheRingAndTheRestOnThe
         // Nothing to stand on here: every member lands exactly on its ring point.
         const Vector3 expected =
             position <= 6 ? centre + Vector3(ring[position - 1][0], 0.0f, ring[position - 1][1]) : centre;
-        EXPECT_EQ(unit->worldPosition, expected) << position;
+        EXPECT_EQ(unit->worldPosition(), expected) << position;
         EXPECT_FALSE(unit->footprint.isZero()) << position;
     }
 }
@@ -319,9 +319,9 @@ TEST_F(SpawnTest, withoutSpawnPointsASinglePlayerStartsAtItsFirstUnitAndAMultipl
     PlayerInfoHeader e = entry(1);
     e.viewFlag = 1;
     ASSERT_TRUE(world->spawnPlayer(e, none, true, true));
-    EXPECT_EQ(world->players[1].startPosition, first->worldPosition);
+    EXPECT_EQ(world->players[1].startPosition, first->worldPosition());
     ASSERT_EQ(handler.centres.size(), 1u);
-    EXPECT_EQ(handler.centres[0], first->worldPosition);
+    EXPECT_EQ(handler.centres[0], first->worldPosition());
     EXPECT_EQ(warnings.count(), 0u);
     EXPECT_EQ(world->players[1].info.observer, 0);
 
@@ -349,7 +349,7 @@ TEST_F(SpawnTest, theNearestPointWinsAndTheEarlierOfEqualDistances) {
 TEST_F(SpawnTest, anUntypedEditorPointAndATeamPointThatNamesAPlayerAreNeverChosen) {
     // Placed in the editor and never given a type.
     SpawnPoint* untyped = SpawnPoint::createRegistered();
-    untyped->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+    untyped->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
     ASSERT_EQ(untyped->type, "Single Player");
     point(Vector3(20.0f, 0.0f, 10.0f), "Specific Team", 2, 2);
     world->collectSpawnPoints();
@@ -454,7 +454,7 @@ TEST_F(SpawnTest, theNextGameOfASeriesPlacesEverySquadAgainAtItsSpawnPoint) {
     SpawnPoint* sp = point(centre);
     const EntityHandle spawn = sp->getHandle();
     auto* unit = static_cast<SquadUnit*>(SquadUnit::type().create(true));
-    unit->worldPosition = Vector3(40.0f, 0.0f, 40.0f);
+    unit->setWorldPosition(Vector3(40.0f, 0.0f, 40.0f));
     unit->playerIndex = 1;
     unit->tagName = "hero";
     world->addTagName(unit->tagName, unit->getHandle());
@@ -469,7 +469,7 @@ TEST_F(SpawnTest, theNextGameOfASeriesPlacesEverySquadAgainAtItsSpawnPoint) {
     world->handler = nullptr;
     auto* restored = dynamic_cast<SquadUnit*>(member.peek());
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->worldPosition, centre + Vector3(1.5f, 0.0f, 0.0f)) << "the first ring point";
+    EXPECT_EQ(restored->worldPosition(), centre + Vector3(1.5f, 0.0f, 0.0f)) << "the first ring point";
     EXPECT_EQ(restored->squadPosition, 1);
     // Every player, the scenery too, is placed there in turn, each in a new cycle.
     EXPECT_EQ(dynamic_cast<SpawnPoint*>(spawn.peek())->spawnCounter, 4);

@@ -225,7 +225,7 @@ TEST_F(SpeechTest, clickAndRandomSpeech) {
 TEST_F(SpeechTest, aClickedSpeakerTurnsToItsListenerAndRedrawsItsDirection) {
     Speaker* speaker = Speaker::create();
     Speaker* listener = Speaker::create();
-    listener->worldPosition = Vector3(4.0f, 0.0f, 0.0f);
+    listener->setWorldPosition(Vector3(4.0f, 0.0f, 0.0f));
     world->tickCount = 41;
     speaker->changeStamp = 0;
     world->sayClickSpeech(listener->getHandle(), speaker->getHandle());

@@ -23,7 +23,7 @@ public:
             delete unit;
             return nullptr;
         }
-        unit->worldPosition = at;
+        unit->setWorldPosition(at);
         // The box is centred on the position, as a sprite's box is.
         unit->drawingOffset = Vector3(static_cast<float>(size.x) * -0.125f, 0.0f, static_cast<float>(size.z) * -0.125f);
         const Vector3 corner = at + unit->drawingOffset;

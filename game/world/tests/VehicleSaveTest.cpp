@@ -84,7 +84,7 @@ protected:
     DriveState stateOf() {
         Vehicle* v = theVehicle();
         if (v == nullptr) return DriveState();
-        return {world->tickCount,      v->worldPosition, v->velocity,
+        return {world->tickCount,      v->worldPosition(), v->velocity,
                 v->orientation.row(2), v->route.size(),  v->destinationReached};
     }
 
@@ -115,7 +115,7 @@ TEST_F(VehicleSaveTest, aGameSavedMidDriveGoesOnExactlyAsOneNeverSaved) {
     ASSERT_NE(v, nullptr);
     v->attributes.derived[Derived::MaxHitPoints] = 40;
     v->status.hitPoints = 40;
-    v->worldPosition = Vector3(24.0f, 2.0f, 24.0f);
+    v->setWorldPosition(Vector3(24.0f, 2.0f, 24.0f));
     v->drawingOffset = Vector3(-0.75f, 0.0f, -1.75f);
     v->farCorner = v->position + Integer3(6, 8, 14);
     v->updateMapCells();

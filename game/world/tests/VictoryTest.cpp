@@ -94,7 +94,7 @@ protected:
             player.info.team = static_cast<std::uint16_t>(teamOfPlayer[i]);
             player.info.setupBytes5to6[0] = teamOfPlayer[i] != 0 ? 1 : 0;
             auto* unit = static_cast<TestUnit*>(SeriesUnit::type().create(true));
-            unit->worldPosition = Vector3(10.0f + 3.0f * static_cast<float>(i), 0.0f, 10.0f);
+            unit->setWorldPosition(Vector3(10.0f + 3.0f * static_cast<float>(i), 0.0f, 10.0f));
             unit->actor = true;
             worldtest::give(*world, unit, static_cast<int>(i) + 1);
             units.push_back(unit);

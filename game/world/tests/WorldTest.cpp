@@ -128,8 +128,8 @@ TEST(WorldTest, charismaAndDistanceOrders) {
     EXPECT_TRUE(lessByCharisma(low->getHandle(), high->getHandle()));
     EXPECT_FALSE(lessByCharisma(high->getHandle(), low->getHandle()));
     EXPECT_TRUE(lessByCharisma(low->getHandle(), EntityHandle{99, 1})) << "stale stands for the null entity (0)";
-    low->worldPosition = Vector3(10.0f, 0.0f, 0.0f);
-    high->worldPosition = Vector3(1.0f, 0.0f, 0.0f);
+    low->setWorldPosition(Vector3(10.0f, 0.0f, 0.0f));
+    high->setWorldPosition(Vector3(1.0f, 0.0f, 0.0f));
     const lessByDistanceTo nearer{Vector3()};
     EXPECT_TRUE(nearer(high->getHandle(), low->getHandle()));
     EXPECT_FALSE(nearer(low->getHandle(), high->getHandle()));

@@ -136,7 +136,7 @@ Actor* placeCharacter(const Options& options, const String& name, std::int32_t p
     actor->status.hitPoints = hitPoints;
     actor->status.actionPoints = 10.0f;
     actor->standHeight = 9;
-    actor->worldPosition = at;
+    actor->setWorldPosition(at);
     actor->position = Integer3(static_cast<std::int32_t>((at.x + actor->drawingOffset.x) * 4.0f),
                                static_cast<std::int32_t>(at.y * 4.0f),
                                static_cast<std::int32_t>((at.z + actor->drawingOffset.z) * 4.0f));
@@ -205,7 +205,7 @@ bool buildRoom(World& world, std::int32_t x, std::int32_t z) {
 
 /// Places an entity's box of the size at a point (world units) and files it in the map's cells.
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
-    entity->worldPosition = at;
+    entity->setWorldPosition(at);
     entity->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                 static_cast<std::int32_t>(at.z * 4.0f));
     entity->farCorner = entity->position + size;

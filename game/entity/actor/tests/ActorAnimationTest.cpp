@@ -324,7 +324,7 @@ TEST_F(ActorAnimationTest, aPostureChangeAcrossTwoStepsPlaysBothTransitionsThenR
 
 TEST_F(ActorAnimationTest, aSecondStepWithoutRoomLeavesTheActorRestingNotStuck) {
     giveSprite({{"ProneCrouch", {0, 1}}, {"CrouchStand", {0, 1}}, {"CrouchBreathe", {0, 1}}});
-    actor->worldPosition = Vector3(50.0f, 1.0f, 50.0f);
+    actor->setWorldPosition(Vector3(50.0f, 1.0f, 50.0f));
     actor->position = Integer3(199, 4, 199);
     actor->farCorner = Integer3(201, 13, 201);
     actor->standHeight = 9;

@@ -52,7 +52,7 @@ TEST_F(ActorAttackTest, anAttackOnAnEntityFacesItAimsHalfWayUpAndStartsTheAnimat
 }
 
 TEST_F(ActorAttackTest, aTargetOnTheAttackersOwnPositionIsNotTurnedToButTheAttackIsPrepared) {
-    target->worldPosition = attacker->worldPosition;
+    target->setWorldPosition(attacker->worldPosition());
     const Matrix3 before = attacker->orientation;
     weapon->loaded = 0;
     const HitChance r = attacker->attackEntity(target->getHandle(), 0, false);

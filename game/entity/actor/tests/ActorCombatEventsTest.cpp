@@ -65,7 +65,7 @@ protected:
         actor->sheet.current.derived[Derived::MaxHitPoints] = 70;
         actor->status.hitPoints = hitPoints;
         actor->currentAction = "Walk";
-        actor->worldPosition = at;
+        actor->setWorldPosition(at);
         actor->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         const Vector3 c = at + actor->drawingOffset;
         actor->position = Integer3(static_cast<std::int32_t>(c.x * 4.0f), static_cast<std::int32_t>(c.y * 4.0f),
@@ -83,7 +83,7 @@ protected:
         attacker->currentAttack.target = on != nullptr ? on->getHandle() : EntityHandle();
         attacker->currentAttack.weapon = weapon->getHandle();
         attacker->currentAttack.rounds = 1;
-        attacker->currentAttack.aimPoint = on != nullptr ? on->worldPosition : Vector3();
+        attacker->currentAttack.aimPoint = on != nullptr ? on->worldPosition() : Vector3();
         attacker->currentAction = "Attack";
     }
 
@@ -220,7 +220,7 @@ TEST_F(ActorCombatEventsTest, aSelfDestructingWeaponHoldsTheAttackerAtOneHitPoin
     weapon->destroys = true;
     attacker->status.hitPoints = 40;
     prepareAttackOn(target);
-    attacker->currentAttack.aimPoint = target->worldPosition;
+    attacker->currentAttack.aimPoint = target->worldPosition();
     attacker->onSequenceEvent(Integer3());
     EXPECT_EQ(weapon->userHitPointsSeen, 1);
     EXPECT_EQ(attacker->lastHit.damage, 2);
@@ -255,7 +255,7 @@ TEST_F(ActorCombatEventsTest, aSneakingKillWithAPassedCheckStaysHiddenASurviving
     weapon->minDamage = weapon->maxDamage = 0;
     attacker->sheet.current.skills[Skills::Sneak] = 300;
     // Out of every observer's reach, so the check passes.
-    target->worldPosition = Vector3(150.0f, 0.0f, 150.0f);
+    target->setWorldPosition(Vector3(150.0f, 0.0f, 150.0f));
     const struct {
         bool targetAlive;
         bool hidden;

@@ -143,7 +143,7 @@ protected:
         actor->sheet.current.derived[Derived::MaxHitPoints] = 70;
         actor->status.hitPoints = hitPoints;
         actor->currentAction = "Walk";
-        actor->worldPosition = at;
+        actor->setWorldPosition(at);
         actor->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         const Vector3 c = at + actor->drawingOffset;
         actor->position = Integer3(static_cast<std::int32_t>(c.x * 4.0f), static_cast<std::int32_t>(c.y * 4.0f),
@@ -162,8 +162,8 @@ protected:
         CombatMessage m;
         m.attacker = attacker != nullptr ? attacker->getHandle() : EntityHandle();
         m.target = target->getHandle();
-        m.origin = attacker != nullptr ? attacker->worldPosition : Vector3();
-        m.aimPoint = target->worldPosition;
+        m.origin = attacker != nullptr ? attacker->worldPosition() : Vector3();
+        m.aimPoint = target->worldPosition();
         m.damage = damage;
         m.rounds = 1;
         return m;

@@ -179,7 +179,7 @@ TEST_F(ActorCommandsTest, aUseOrderOutOfReachWalksUpToTheBoxesApproachDistance) 
     };
     EXPECT_EQ(span(*crate), 2.0f);
     EXPECT_FLOAT_EQ(actor->actionQueue[0].approach, (span(*actor) + 2.0f) / 16.0f + 1.0f);
-    EXPECT_EQ(actor->actionQueue[0].command.position, crate->worldPosition);
+    EXPECT_EQ(actor->actionQueue[0].command.position, crate->worldPosition());
     EXPECT_EQ(actor->actionQueue[1].approach, 0.0f);
 
     // Within reach and in sight the use is queued alone.

@@ -359,7 +359,7 @@ TEST_F(ActorDamageTest, aDroppedWeaponLandsAtTheActorsFeetWhileFistsStay) {
     std::int32_t extra = 0;
     EXPECT_EQ(c->dropHandItem(1, extra).code, 0);
     EXPECT_TRUE(c->equipment[1].isNull());
-    EXPECT_EQ(gun->worldPosition, c->worldPosition);
+    EXPECT_EQ(gun->worldPosition(), c->worldPosition());
     EXPECT_EQ(c->dropHandItem(1, extra).code, 4) << "an empty hand";
     EXPECT_EQ(c->dropHandItem(3, extra).code, 4) << "not an equipment slot";
 
@@ -396,7 +396,7 @@ TEST_F(ActorDamageTest, aSelfHitFiresTheLoadedWeaponOrElseAddsExtraDamage) {
     EXPECT_EQ(gun->loaded, 0) << "the round was spent";
     EXPECT_EQ(c->status.hitPoints, 66) << "one round of 4";
     EXPECT_EQ(c->lastHit.attacker, c->getHandle());
-    EXPECT_EQ(c->lastHit.origin, c->worldPosition + Vector3(0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(c->lastHit.origin, c->worldPosition() + Vector3(0.0f, 0.0f, 2.0f));
     EXPECT_EQ(extra, 0);
     // Empty now: nothing is fired, the failure costs extra damage instead.
     EXPECT_EQ(c->hitSelf(extra).code, 0);

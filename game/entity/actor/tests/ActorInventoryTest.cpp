@@ -344,7 +344,7 @@ TEST_F(ActorItemsTest, aTrappedTargetIsFoundFirstAndSetOffAtTheActorOnTheNextTou
         ActionResult second = actor->checkTrapOn(target);
         EXPECT_EQ(second.reason, "trapBooby");
         EXPECT_EQ(trap->detonations, 1);
-        EXPECT_EQ(trap->worldPosition, actor->worldPosition);
+        EXPECT_EQ(trap->worldPosition(), actor->worldPosition());
         EXPECT_FALSE(trap->footprint.isZero());
     }
     LimbActor* actor = LimbActor::make();
@@ -360,7 +360,7 @@ TEST_F(ActorItemsTest, onlyItemsLyingCloseOnTheMapAreWithinReach) {
     TestItem* far = TestItem::make();
     lay(far, Vector3(20.0f, 0.0f, 10.0f));
     TestItem* carried = TestItem::make();
-    carried->worldPosition = actor->worldPosition;
+    carried->setWorldPosition(actor->worldPosition());
     LimbActor* other = LimbActor::make();
     ASSERT_EQ(other->addToInventory(carried->getHandle(), 1, 1).code, 0);
     EXPECT_TRUE(actor->isWithinReach(near->getHandle()));

@@ -167,14 +167,14 @@ protected:
     }
     /// Lays the item on the map at the position.
     static void lay(Entity* item, const Vector3& at) {
-        item->worldPosition = at;
+        item->setWorldPosition(at);
         item->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                   static_cast<std::int32_t>(at.z * 4.0f));
         item->farCorner = item->position + Integer3(1, 1, 1);
         item->updateMapCells();
     }
     static void place(Actor* actor, const Vector3& at) {
-        actor->worldPosition = at;
+        actor->setWorldPosition(at);
         actor->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                    static_cast<std::int32_t>(at.z * 4.0f));
         actor->farCorner = actor->position + Integer3(2, 8, 2);

@@ -37,7 +37,7 @@ protected:
         a->status.hitPoints = 10;
         a->posture = actornames::kStand;
         a->standHeight = 9;
-        a->worldPosition = at;
+        a->setWorldPosition(at);
         a->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         a->position =
             Integer3(static_cast<int>(at.x * 4) - 1, static_cast<int>(at.y * 4), static_cast<int>(at.z * 4) - 1);
@@ -56,7 +56,7 @@ TEST_F(ActorMovementTest, aMoveToItsOwnPositionStopsAndPlansNothing) {
     ASSERT_NE(actor->pathPlanner, nullptr);
     actor->setAction(actornames::kWalk);
     actor->reservedActionPoints = 3;
-    actor->moveTo(actor->worldPosition, false, 0.0f, 1.0f, 0);
+    actor->moveTo(actor->worldPosition(), false, 0.0f, 1.0f, 0);
     EXPECT_EQ(actor->pathPlanner, nullptr);
     EXPECT_EQ(actor->reservedActionPoints, 0);
 }
@@ -85,8 +85,8 @@ TEST_F(ActorMovementTest, aMoveOrderIsSearchedOverThinksThenWalkedToTheGoalByThe
     }
     EXPECT_EQ(actor->pathPlanner, nullptr) << "arrived";
     EXPECT_TRUE(walked);
-    EXPECT_FLOAT_EQ(actor->worldPosition.x, goal.x);
-    EXPECT_FLOAT_EQ(actor->worldPosition.z, goal.z);
+    EXPECT_FLOAT_EQ(actor->worldPosition().x, goal.x);
+    EXPECT_FLOAT_EQ(actor->worldPosition().z, goal.z);
     EXPECT_FALSE(actor->isMoving());
 }
 
@@ -161,7 +161,7 @@ TEST_F(ActorMovementTest, doorsAndBlockingFollowTheDoorwayRule) {
         world->turnMode = turnMode;
         const bool doorway = actor->isInDoorway();
         const bool passes = actor->hasBrain() && appearanceSupportsPosture(actor->getRaceType(), String("Magic"));
-        const bool near = (destination - actor->worldPosition).length() < 2.0f;
+        const bool near = (destination - actor->worldPosition()).length() < 2.0f;
         doorwaysSeen += doorway ? 1 : 0;
         brainsSeen += passes ? 1 : 0;
         actor->moveTo(destination, false, 0.0f, 1.0f, 0);
@@ -201,7 +201,7 @@ TEST_F(ActorMovementTest, theCostEstimateCountsWholePointsConsumed) {
     EXPECT_EQ(actor->getMoveCost(Vector3(28.0f, 2.0f, 25.0f)), 2) << "3.0 / 1.5 + 0.01 from 10.5";
     actor->status.actionPoints = 1.5f;
     EXPECT_EQ(actor->getMoveCost(Vector3(28.0f, 2.0f, 25.0f)), -1) << "more than it has";
-    EXPECT_EQ(actor->getMoveCost(actor->worldPosition), 0);
+    EXPECT_EQ(actor->getMoveCost(actor->worldPosition()), 0);
     EXPECT_EQ(actor->pathPlanner, nullptr) << "the estimate's planner is gone";
 }
 
@@ -230,8 +230,8 @@ protected:
 
 TEST_F(ActorStepTest, aFreeStepMovesAlongThePlanAndWalks) {
     actor->stepAlongPath();
-    EXPECT_FLOAT_EQ(actor->worldPosition.x, 28.3f);
-    EXPECT_FLOAT_EQ(actor->worldPosition.z, 25.0f);
+    EXPECT_FLOAT_EQ(actor->worldPosition().x, 28.3f);
+    EXPECT_FLOAT_EQ(actor->worldPosition().z, 25.0f);
     EXPECT_EQ(actor->currentAction, actornames::kWalk);
     EXPECT_EQ(actor->position, Integer3(112, 8, 99)) << "filed again";
     EXPECT_EQ(actor->blockedTicks, 0);
@@ -257,9 +257,9 @@ TEST_F(ActorStepTest, turnBasedStepsPayAndStopShortOfTheReserve) {
         startMove();
         actor->status.actionPoints = c.points;
         actor->reservedActionPoints = c.reserved;
-        const Vector3 before = actor->worldPosition;
+        const Vector3 before = actor->worldPosition();
         actor->stepAlongPath();
-        EXPECT_EQ(!(actor->worldPosition == before), c.moves) << c.name;
+        EXPECT_EQ(!(actor->worldPosition() == before), c.moves) << c.name;
         EXPECT_NEAR(actor->status.actionPoints, c.pointsAfter, 1e-4) << c.name;
         EXPECT_EQ(actor->pathPlanner != nullptr, c.moves) << c.name;
     }
@@ -270,12 +270,12 @@ TEST_F(ActorStepTest, aMovingBlockerIsWaitedForThreeSteps) {
     other->setAction(actornames::kWalk);
     // Without a brain: a failed re-plan far from the goal waits instead of stopping.
     actor->attached = EntityHandle();
-    const Vector3 before = actor->worldPosition;
+    const Vector3 before = actor->worldPosition();
     for (int step = 1; step <= 3; ++step) {
         actor->stepAlongPath();
         EXPECT_EQ(actor->blockedTicks, step);
         EXPECT_EQ(actor->blocker, other->getHandle());
-        EXPECT_EQ(actor->worldPosition, before);
+        EXPECT_EQ(actor->worldPosition(), before);
         EXPECT_FALSE(actor->pathPlanner->skipSearch) << "no re-plan while waiting";
     }
     actor->stepAlongPath();
@@ -290,13 +290,13 @@ TEST_F(ActorStepTest, aThinkAfterAFailedReplanSearchesNoMoreAndWaits) {
     planner->finished = false;
     planner->blockedPosition = Vector3(27.75f, 2.0f, 25.0f);
     const std::int32_t nodes = planner->nodesUsed;
-    const Vector3 before = actor->worldPosition;
+    const Vector3 before = actor->worldPosition();
     actor->thinkMovement();
     ASSERT_EQ(actor->pathPlanner.get(), planner);
     EXPECT_TRUE(planner->searchFinished());
     EXPECT_EQ(planner->nodesUsed, nodes) << "no search slice";
     EXPECT_EQ(actor->blockedTicks, 1) << "the step that follows waits";
-    EXPECT_EQ(actor->worldPosition, before);
+    EXPECT_EQ(actor->worldPosition(), before);
 }
 
 TEST_F(ActorStepTest, aWaitingActorRetriesAFreshMoveEveryThirtyThinksByItsIndex) {
@@ -356,7 +356,7 @@ TEST_F(ActorMovementTest, aBadlyWoundedWalkerLeavesBloodTrailsUnderItAndAHealthy
             auto* fx = dynamic_cast<CombatFX*>(slot.entity);
             if (fx == nullptr || fx->deleted) continue;
             EXPECT_EQ(fx->type, CombatFX::kBloodTrail);
-            EXPECT_EQ(fx->worldPosition, actor->worldPosition) << "under the walker";
+            EXPECT_EQ(fx->worldPosition(), actor->worldPosition()) << "under the walker";
             ++n;
             fx->remove();
         }
@@ -378,7 +378,7 @@ TEST_F(ActorMovementTest, aBadlyWoundedWalkerLeavesBloodTrailsUnderItAndAHealthy
 }
 
 TEST_F(ActorMovementTest, theDestinationOfAMove) {
-    EXPECT_EQ(actor->getMoveDestination(), actor->worldPosition);
+    EXPECT_EQ(actor->getMoveDestination(), actor->worldPosition());
     actor->moveTo(Vector3(30.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
     for (int i = 0; i < 20 && !actor->pathPlanner->finished; ++i) actor->pathPlanner->runSlice();
     const Vector3 end = actor->getMoveDestination();

@@ -32,7 +32,7 @@ protected:
         actor = Actor::createRegistered();
         actor->status.hitPoints = 10;
         actor->posture = kStand;
-        actor->worldPosition = Vector3(50.0f, 1.0f, 50.0f);
+        actor->setWorldPosition(Vector3(50.0f, 1.0f, 50.0f));
         actor->position = Integer3(199, 4, 199);
         actor->farCorner = Integer3(201, 13, 201);
         actor->standHeight = 9;

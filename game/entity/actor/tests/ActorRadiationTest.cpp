@@ -342,7 +342,7 @@ TEST_F(ActorRadiationTest, theGlowUpdateIrradiatesNeighboursAndTogglesTheLeaderS
     } placed[] = {{glower, 1, {0.0f, 0.0f, 0.0f}}, {ally, 1, {3.0f, 0.0f, 0.0f}}, {far, 2, {30.0f, 0.0f, 0.0f}}};
     for (const auto& p : placed) {
         p.actor->playerIndex = p.player;
-        p.actor->worldPosition = p.at;
+        p.actor->setWorldPosition(p.at);
         p.actor->footprint = MapFootprint{1, 1, 2, 2};
         world->players[static_cast<std::size_t>(p.player)].squad.push_back(p.actor->getHandle());
     }
@@ -358,7 +358,7 @@ TEST_F(ActorRadiationTest, theGlowUpdateIrradiatesNeighboursAndTogglesTheLeaderS
     glower->updateRadiationGlow();
     EXPECT_EQ(glower->sheet.current.stats[Stats::Agility], agility + 1) << "added once";
 
-    ally->worldPosition = Vector3(20.0f, 0.0f, 0.0f);
+    ally->setWorldPosition(Vector3(20.0f, 0.0f, 0.0f));
     glower->updateRadiationGlow();
     EXPECT_EQ(glower->perkEffectApplied[1], 0);
     EXPECT_EQ(glower->sheet.current.stats[Stats::Agility], agility);

@@ -36,7 +36,7 @@ protected:
         Actor* actor = Actor::createRegistered();
         actor->status.hitPoints = 10;
         actor->playerIndex = 1;
-        actor->worldPosition = at;
+        actor->setWorldPosition(at);
         actor->tagName = String(tag);
         actor->start();
         actor->updateMapCells();
@@ -62,7 +62,7 @@ protected:
     }
     SpawnPoint* spawnPoint(const Vector3& at) {
         SpawnPoint* point = SpawnPoint::createRegistered();
-        point->worldPosition = at;
+        point->setWorldPosition(at);
         point->type = String("Generic");
         point->updateMapCells();
         world->collectSpawnPoints();
@@ -128,7 +128,7 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     EXPECT_EQ(point->spawnCounter, 1);
     EXPECT_EQ(successor->playerIndex, 1);
     EXPECT_EQ(successor->getSquadPosition(), 2) << "the second place of the squad list";
-    EXPECT_LT((successor->worldPosition - point->worldPosition).lengthSquared(), 25.0f);
+    EXPECT_LT((successor->worldPosition() - point->worldPosition()).lengthSquared(), 25.0f);
     EXPECT_GT(successor->nextEngineThink, world->nextTickTime);
 
     // Draws: the new brain's perception time, rolled after each of its two
@@ -182,13 +182,13 @@ TEST_F(ActorRespawnTest, theNewActorTakesOverTheOldOnesEquipmentAndInventory) {
 TEST_F(ActorRespawnTest, withoutASpawnPointTheNewActorStaysWhereTheCopyStood) {
     Actor* actor = member(Vector3(40.0f, 0.0f, 40.0f));
     dieWithCopy(*actor);
-    actor->worldPosition = Vector3(70.0f, 0.0f, 70.0f);
+    actor->setWorldPosition(Vector3(70.0f, 0.0f, 70.0f));
     Random reference = world->getRandom();
     thinkNow(*actor);
     auto* successor = dynamic_cast<Actor*>(squad().front().peek());
     ASSERT_NE(successor, nullptr);
     ASSERT_NE(successor, actor);
-    EXPECT_EQ(successor->worldPosition, Vector3(40.0f, 0.0f, 40.0f));
+    EXPECT_EQ(successor->worldPosition(), Vector3(40.0f, 0.0f, 40.0f));
     EXPECT_TRUE(successor->attached.peek()->isSentryAI());
     EXPECT_TRUE(actor->doFadeDest);
     for (int i = 0; i < 4; ++i) reference.next();

@@ -49,7 +49,7 @@ protected:
         a->status.hitPoints = 10;
         a->posture = actornames::kStand;
         a->standHeight = 9;
-        a->worldPosition = at;
+        a->setWorldPosition(at);
         a->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         a->position =
             Integer3(static_cast<int>(at.x * 4) - 1, static_cast<int>(at.y * 4), static_cast<int>(at.z * 4) - 1);
@@ -162,8 +162,8 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         const float controllerThink = static_cast<float>(controllerHandle.resolve()->nextEngineThink);
         EXPECT_GT(controllerThink, static_cast<float>(kEnd) * world->tickLength - 3.0f)
             << "the controller kept thinking";
-        const Vector3 walkerEnd = actorAt(walkerHandle)->worldPosition;
-        const Vector3 workerEnd = actorAt(workerHandle)->worldPosition;
+        const Vector3 walkerEnd = actorAt(walkerHandle)->worldPosition();
+        const Vector3 workerEnd = actorAt(workerHandle)->worldPosition();
 
         loadGame(bytes, saveAt, clock, random);
         EXPECT_EQ(world->stateChecksum(), atSave);
@@ -192,8 +192,8 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         tickTo(kEnd);
         EXPECT_EQ(world->stateChecksum(), straight);
         EXPECT_EQ(static_cast<float>(controllerHandle.resolve()->nextEngineThink), controllerThink);
-        EXPECT_EQ(actorAt(walkerHandle)->worldPosition, walkerEnd);
-        EXPECT_EQ(actorAt(workerHandle)->worldPosition, workerEnd);
+        EXPECT_EQ(actorAt(walkerHandle)->worldPosition(), walkerEnd);
+        EXPECT_EQ(actorAt(workerHandle)->worldPosition(), workerEnd);
         missiongen::removeAllEntities(*world);
     }
 }

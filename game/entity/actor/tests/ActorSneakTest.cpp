@@ -30,7 +30,7 @@ protected:
         actor->playerIndex = 1;
         actor->status.hitPoints = 10;
         actor->posture = actornames::kStand;
-        actor->worldPosition = Vector3(50.0f, 1.0f, 50.0f);
+        actor->setWorldPosition(Vector3(50.0f, 1.0f, 50.0f));
         actor->position = Integer3(199, 4, 199);
         actor->farCorner = Integer3(201, 13, 201);
         actor->sheet.current.skills[Skills::Sneak] = 50;

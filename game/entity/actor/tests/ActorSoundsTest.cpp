@@ -256,7 +256,7 @@ TEST_F(ActorSoundsTest, aWalkingHumansFootstepsNameStanceWeightArmourAndFloor) {
         EXPECT_EQ(p.owner, entityVoiceKey(actor->getHandle()));
         EXPECT_EQ(p.preset, 8);
         EXPECT_FALSE(p.loop);
-        EXPECT_EQ(p.at, actor->worldPosition);
+        EXPECT_EQ(p.at, actor->worldPosition());
     }
     EXPECT_EQ(seen.size(), 4u);
 
@@ -451,7 +451,7 @@ TEST_F(ActorSoundsTest, deathSoundsFollowTheBodyAndTheWayOfDying) {
 TEST_F(ActorSoundsTest, makeNoisePlaysOneRicochetAThinkAfterEightThinks) {
     TestActor* shooter = makeBody(kHumanRace);
     TestActor* target = makeBody(kHumanRace);
-    target->worldPosition = Vector3(20.0f, 0.0f, 30.0f);
+    target->setWorldPosition(Vector3(20.0f, 0.0f, 30.0f));
     shooter->currentAction = actornames::kBreathe;
     shooter->currentAttack.target = target->getHandle();
     shooter->currentAttack.aimPoint = Vector3(1.0f, 2.0f, 3.0f);
@@ -468,7 +468,7 @@ TEST_F(ActorSoundsTest, makeNoisePlaysOneRicochetAThinkAfterEightThinks) {
         EXPECT_TRUE(p.name == wav("rico1") || p.name == wav("rico2")) << p.name;
         EXPECT_EQ(p.owner, 0);
         EXPECT_EQ(p.preset, 2);
-        EXPECT_EQ(p.at, target->worldPosition);
+        EXPECT_EQ(p.at, target->worldPosition());
     }
     EXPECT_NE(out.plays[0].name, out.plays[1].name);
     // Without a live target the ricochet sounds at the aim point.

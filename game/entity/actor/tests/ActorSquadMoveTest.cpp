@@ -40,7 +40,7 @@ protected:
         actor->status.hitPoints = 10;
         actor->posture = actornames::kStand;
         actor->standHeight = 9;
-        actor->worldPosition = Vector3(25.0f, 2.0f, 25.0f);
+        actor->setWorldPosition(Vector3(25.0f, 2.0f, 25.0f));
         actor->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         actor->position = Integer3(99, 8, 99);
         actor->farCorner = actor->position + Integer3(2, 9, 2);
@@ -87,13 +87,13 @@ TEST_F(ActorSquadMoveTest, aPatrollingSquadWalksItsPerimeterRouteThroughTheTicks
     EXPECT_EQ(actor->getWaypointIndex(), 5) << "the first of the nearest corners, (30, 2, 20)";
     EXPECT_EQ(actor->getMoveGoal(), Vector3(30.0f, 2.0f, 20.0f));
 
-    const Vector3 start = actor->worldPosition;
+    const Vector3 start = actor->worldPosition();
     bool reachedFirst = false;
     for (int i = 0; i < 400 && actor->getWaypointIndex() != 7; ++i) {
         runTicks(10);
         reachedFirst = reachedFirst || actor->getWaypointIndex() == 6;
     }
-    EXPECT_NE(actor->worldPosition, start) << "it walked";
+    EXPECT_NE(actor->worldPosition(), start) << "it walked";
     EXPECT_TRUE(reachedFirst) << "it arrived at its corner and took the next node";
     EXPECT_EQ(actor->getWaypointIndex(), 7);
 }
@@ -111,7 +111,7 @@ TEST_F(ActorSquadMoveTest, aSquadOnWaypointsWalksTheRoutesOfThePlacedWayPoints) 
         WayPoint* point = WayPoint::createRegistered();
         point->waypointIndex = p.index;
         point->nextWaypointList = String(p.next);
-        point->worldPosition = p.at;
+        point->setWorldPosition(p.at);
         point->position = Integer3(static_cast<std::int32_t>(p.at.x * 4), static_cast<std::int32_t>(p.at.y * 4),
                                    static_cast<std::int32_t>(p.at.z * 4));
         point->farCorner = point->position + Integer3(1, 1, 1);
@@ -138,9 +138,9 @@ TEST_F(ActorSquadMoveTest, aSquadOnWaypointsWalksTheRoutesOfThePlacedWayPoints) 
 TEST_F(ActorSquadMoveTest, aStationarySquadStaysWhereItStands) {
     controller->moveType = String("Stationary");
     controller->initController();
-    const Vector3 start = actor->worldPosition;
+    const Vector3 start = actor->worldPosition();
     runTicks(600);
-    EXPECT_EQ(actor->worldPosition, start);
+    EXPECT_EQ(actor->worldPosition(), start);
     EXPECT_EQ(actor->getMoveGoal(), start);
 }
 

@@ -48,7 +48,7 @@ protected:
     }
     Radiation* zone(float radius, float level) {
         Radiation* z = Radiation::createRegistered();
-        z->worldPosition = kCentre;
+        z->setWorldPosition(kCentre);
         z->radius = radius;
         z->radiationLevel = level;
         z->start();
@@ -85,7 +85,7 @@ TEST_F(RadiationZoneTest, aPulseDosesEveryLivingCharacterWithinTheRadiusOnce) {
     crate->initDefaults();
     ASSERT_TRUE(world->registerEntity(crate));
     crate->actor = false;
-    crate->worldPosition = kCentre;
+    crate->setWorldPosition(kCentre);
     crate->position = Integer3(160, 0, 160);
     crate->farCorner = Integer3(161, 1, 161);
     crate->updateMapCells();
@@ -164,7 +164,7 @@ TEST_F(RadiationZoneTest, theBinaryFormKeepsTheZoneAndFileValuesNoPulseCanUseAre
         Radiation* damaged = Radiation::createRegistered();
         read(*damaged, binary(*z));
         EXPECT_EQ(damaged->radius, 1.0f) << bad;
-        damaged->worldPosition = kCentre;
+        damaged->setWorldPosition(kCentre);
         damaged->pulse();
     }
     EXPECT_TRUE(warnings.contains("radius out of range"));

@@ -61,7 +61,7 @@ protected:
     }
     /// The sneaker at a point, with a 2 x 2 map-unit footprint (its point is pulled 0.25 to an observer).
     void at(const Vector3& p) {
-        sneaker->worldPosition = p;
+        sneaker->setWorldPosition(p);
         sneaker->position = Integer3(static_cast<std::int32_t>(p.x * 4) - 1, static_cast<std::int32_t>(p.y * 4),
                                      static_cast<std::int32_t>(p.z * 4) - 1);
         sneaker->farCorner = sneaker->position + Integer3(2, 9, 2);
@@ -71,14 +71,14 @@ protected:
         auto* unit = new Observer();
         unit->initDefaults();
         EXPECT_TRUE(world->registerEntity(unit));
-        moveTo(*unit, sneaker->worldPosition + Vector3(0.0f, 0.0f, dz));
+        moveTo(*unit, sneaker->worldPosition() + Vector3(0.0f, 0.0f, dz));
         unit->setPerception(perception);
         worldtest::give(*world, unit, player);
         return unit;
     }
     /// Files the unit on the map (the nearby query takes only bound units), a 1 x 4 x 1 box at the point.
     static void moveTo(Entity& unit, const Vector3& p) {
-        unit.worldPosition = p;
+        unit.setWorldPosition(p);
         unit.position = Integer3(static_cast<std::int32_t>(p.x * 4.0f), static_cast<std::int32_t>(p.y * 4.0f),
                                  static_cast<std::int32_t>(p.z * 4.0f));
         unit.farCorner = unit.position + Integer3(1, 4, 1);
@@ -183,7 +183,7 @@ TEST_F(SneakWatcherTest, anObserverFacingAwayScoresNothingAndSideOnScoresLess) {
     brainFor(*side);
     face(*side, 1.0f, 0.0f);
     EXPECT_TRUE(watcher->checkHidden()) << "10.85 away";
-    moveTo(*side, sneaker->worldPosition + Vector3(0.0f, 0.0f, 10.9f));
+    moveTo(*side, sneaker->worldPosition() + Vector3(0.0f, 0.0f, 10.9f));
     EXPECT_FALSE(watcher->checkHidden()) << "10.65 away";
 }
 
@@ -277,7 +277,7 @@ TEST_F(SneakWatcherTest, aSneakingCharacterIsWatchedThroughWorldTicksUntilSomeon
     Observer* o = observer(30.0f);
     run(6000);
     EXPECT_TRUE(sneaker->isSneaking()) << "too far to notice";
-    moveTo(*o, sneaker->worldPosition + Vector3(0.0f, 0.0f, 10.0f));
+    moveTo(*o, sneaker->worldPosition() + Vector3(0.0f, 0.0f, 10.0f));
     run(6000);
     EXPECT_FALSE(sneaker->isSneaking()) << "noticed within five seconds";
 }

@@ -78,7 +78,7 @@ TEST_F(AIMovementTest, coverIsBehindTheNearestTallEnoughObjectFarEnoughFromTheTa
 }
 
 TEST_F(AIMovementTest, withActorAndTargetTogetherTheCoverPointIsTheObjectsLowCorner) {
-    targetAt(actor->worldPosition);
+    targetAt(actor->worldPosition());
     block({250, 0, 196}, {258, 8, 204});
     const Vector3 found = brain->findCover(Vector3(40.0f, 0.0f, 40.0f), Vector3(70.0f, 2.0f, 60.0f), 0);
     EXPECT_EQ(found, Vector3(62.5f, 0.0f, 49.0f));
@@ -209,7 +209,7 @@ TEST_F(AIMovementTest, coverIsSoughtOnlyWithUseCoverAndAGapAboveTenAndClassesUpT
         brain->useCover = c.useCover;
         EXPECT_GT(brain->moveForAttack(0), 0.0f) << c.name;
         EXPECT_EQ(!brain->recentMoves.empty(), c.moves) << c.name;
-        EXPECT_EQ(brain->demeanourGoal, target->worldPosition) << c.name;
+        EXPECT_EQ(brain->demeanourGoal, target->worldPosition()) << c.name;
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(AIMovementTest, aRangedAttackerOutOfReachInCoverLowersTwiceAndEndsItsTurn
     actor->posture = "Stand";
     gun->range = 1.0f;
     brain->moveForAttack(1);
-    EXPECT_EQ(lastOrder(), target->worldPosition);
+    EXPECT_EQ(lastOrder(), target->worldPosition());
 }
 
 TEST_F(AIMovementTest, aDeadTargetTurnsTheAttackMoveIntoFlight) {
@@ -245,8 +245,8 @@ TEST_F(AIMovementTest, theSidestepGoesSidewaysTwiceAsOftenAsBack) {
         brain->recentMoves.clear();
         brain->sidestep();
         ASSERT_EQ(brain->recentMoves.size(), 2u) << "a second, shorter try when the first did not start";
-        const Vector3 first = brain->recentMoves[0].to - actor->worldPosition;
-        const Vector3 second = brain->recentMoves[1].to - actor->worldPosition;
+        const Vector3 first = brain->recentMoves[0].to - actor->worldPosition();
+        const Vector3 second = brain->recentMoves[1].to - actor->worldPosition();
         EXPECT_NEAR(first.length(), 20.0f, 1e-4f);
         EXPECT_NEAR(second.length(), 10.0f, 1e-4f);
         if (std::fabs(first.x) > 19.0f) ++side;

@@ -31,12 +31,12 @@ TEST(AiClassesTest, controllerTakesTheSquadOfItsPlayerAndThinksAtOnce) {
     cpu.setControlType(Player::Computer);
     auto* controller = static_cast<Controller*>(world->lookup(cpu.controller));
     auto* unit = worldtest::CountingEntity::create();
-    unit->worldPosition = Vector3(3.0f, 0.0f, 5.0f);
+    unit->setWorldPosition(Vector3(3.0f, 0.0f, 5.0f));
     cpu.squad.push_back(unit->getHandle());
     controller->initController();
     controller->initController();
-    EXPECT_EQ(controller->worldPosition, unit->worldPosition) << "the frame comes from the first member";
-    EXPECT_EQ(controller->squadCentre, unit->worldPosition);
+    EXPECT_EQ(controller->worldPosition(), unit->worldPosition()) << "the frame comes from the first member";
+    EXPECT_EQ(controller->squadCentre, unit->worldPosition());
     world->nextTickTime = 4.5f;
     controller->setMoveFlags(true, false);
     EXPECT_FALSE(controller->groupMove);

@@ -106,12 +106,12 @@ TEST_F(AttackDemeanourTest, aMovingAttackerPlansAgainOnlyWhenItsTargetLeftTheGoa
     for (const Case& c : cases) {
         actor->moving = true;
         gun->range = c.range;
-        const Vector3 goal = target->worldPosition + Vector3(c.offset, 0.0f, 0.0f);
+        const Vector3 goal = target->worldPosition() + Vector3(c.offset, 0.0f, 0.0f);
         brain->demeanourGoal = goal;
         brain->pathAttempts = 3;
         brain->actAttack(1.0f);
         EXPECT_EQ(brain->pathAttempts, 0);
-        EXPECT_EQ(brain->demeanourGoal == target->worldPosition, c.replans) << c.offset << " " << c.range;
+        EXPECT_EQ(brain->demeanourGoal == target->worldPosition(), c.replans) << c.offset << " " << c.range;
         EXPECT_TRUE(actor->attacks.empty());
     }
 }

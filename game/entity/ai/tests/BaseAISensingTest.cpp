@@ -22,7 +22,7 @@ public:
     static Creature* create(std::int32_t player, Vector3 at) {
         auto* c = static_cast<Creature*>(Entity::setUpNewEntity(new Creature(), Entity::classType(), true));
         c->playerIndex = player;
-        c->worldPosition = at;
+        c->setWorldPosition(at);
         // Marks it as on the map for the squad queries; the map never linked it.
         c->footprint = MapFootprint{0, 0, 1, 1};
         if (player > 0) theWorld->players[static_cast<std::size_t>(player)].squad.push_back(c->getHandle());
@@ -133,7 +133,7 @@ TEST_F(BaseAISensingTest, theNearestHostilesGapPushesTheNextPass) {
         float delay;
     } cases[] = {{30.0f, 0.0f}, {50.0f, 4.0f}, {80.0f, 6.0f}, {120.0f, 10.0f}};
     for (const auto& c : cases) {
-        foe->worldPosition = Vector3(50.0f + c.gap + 0.25f, 0.0f, 50.0f);
+        foe->setWorldPosition(Vector3(50.0f + c.gap + 0.25f, 0.0f, 50.0f));
         world->nextTickTime = 100.0f;
         brain->nextPerceptionTime = 1.0f;
         brain->scanSurroundings();
@@ -241,7 +241,7 @@ TEST_F(BaseAISensingTest, aimedShotsNeedWitsAndAChanceAndTheLegRuleWins) {
         EXPECT_TRUE(location == "Left Leg" || location == "Right Leg") << location.c_str();
     }
     foeGun->damage = 0;
-    foe->worldPosition = Vector3(50, 0, 60);
+    foe->setWorldPosition(Vector3(50, 0, 60));
     actor->sheet.stats[Stats::Intelligence] = 6;
     for (int i = 0; i < 20; ++i) {
         EXPECT_FALSE(brain->chooseAimedLocation(90).empty()) << "otherwise any of the eight";
@@ -315,7 +315,7 @@ TEST_F(BaseAISensingTest, standingUpBeforeAMoveAndRunningWhileSneaking) {
         actor->standing = c.standing;
         brain->suppressed = c.suppressed;
         foe->alive = c.targetAlive;
-        foe->worldPosition = Vector3(50, 0, 50 + c.targetAt + 0.25f);
+        foe->setWorldPosition(Vector3(50, 0, 50 + c.targetAt + 0.25f));
         actor->unseen = c.seen ? EntityHandle() : foe->getHandle();
         actor->points = c.points;
         gun->range = c.range;

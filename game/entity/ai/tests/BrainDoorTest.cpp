@@ -49,7 +49,7 @@ protected:
     /// A closed door 2 x 3 world units wide, half a unit deep, its corner at (10, 0, 10).
     Door* door() {
         Door* d = Door::createRegistered();
-        d->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+        d->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
         d->position = Integer3(40, 0, 40);
         d->farCorner = d->position + Integer3(8, 12, 2);
         d->updateMapCells();

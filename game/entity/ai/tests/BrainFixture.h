@@ -42,7 +42,7 @@ public:
         return body;
     }
     void place(const Vector3& at) {
-        worldPosition = at;
+        setWorldPosition(at);
         drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         const Vector3 corner = at + drawingOffset;
         position = Integer3(static_cast<std::int32_t>(corner.x * 4.0f), static_cast<std::int32_t>(corner.y * 4.0f),

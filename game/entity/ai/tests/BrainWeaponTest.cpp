@@ -144,9 +144,9 @@ TEST_F(BrainWeaponTest, theWeaponIsCheckedAtMostEveryTwoSeconds) {
 
 TEST_F(BrainWeaponTest, aWeaponTheCharacterMayNotUseOrCannotFeedIsUnusable) {
     const EntityHandleList none;
-    EXPECT_FALSE(brain->evaluateWeapon(gun->getHandle(), foe->worldPosition, none).unusable);
-    EXPECT_TRUE(brain->evaluateWeapon(ammo->getHandle(), foe->worldPosition, none).unusable) << "not a weapon";
-    EXPECT_TRUE(brain->evaluateWeapon(EntityHandle(), foe->worldPosition, none).unusable);
+    EXPECT_FALSE(brain->evaluateWeapon(gun->getHandle(), foe->worldPosition(), none).unusable);
+    EXPECT_TRUE(brain->evaluateWeapon(ammo->getHandle(), foe->worldPosition(), none).unusable) << "not a weapon";
+    EXPECT_TRUE(brain->evaluateWeapon(EntityHandle(), foe->worldPosition(), none).unusable);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ public:
     }
     /// A box one map unit wide and deep (radius 0.125), two high.
     void place(Vector3 at) {
-        worldPosition = at;
+        setWorldPosition(at);
         position = Integer3(static_cast<int>(at.x * 4), static_cast<int>(at.y * 4), static_cast<int>(at.z * 4));
         farCorner = position + Integer3(1, 2, 1);
     }
@@ -51,7 +51,7 @@ class Waypoint : public Entity {
 public:
     static Waypoint* create(const char* tag, std::int32_t index, const char* next, Vector3 at) {
         auto* w = static_cast<Waypoint*>(Entity::setUpNewEntity(new Waypoint(), Entity::classType(), true));
-        w->worldPosition = at;
+        w->setWorldPosition(at);
         w->index = index;
         w->next = String(next);
         w->footprint = MapFootprint{0, 0, 1, 1};
@@ -226,11 +226,11 @@ TEST_F(ControllerMoveTypesTest, mobilityDecidesHowFarTowardsTheGoalAUnitSteps) {
         EXPECT_EQ(target.z, c.target.z) << c.mobility;
     }
     Vector3 target;
-    unit->goal = unit->worldPosition;
+    unit->goal = unit->worldPosition();
     const std::uint32_t expected = seedAfter(1);
     controller->nodes[1].next = {1};
     EXPECT_EQ(controller->chooseMoveTarget(unit->getHandle(), target), 0.0f) << "arrived, and the node stays";
-    EXPECT_EQ(target, unit->worldPosition);
+    EXPECT_EQ(target, unit->worldPosition());
     EXPECT_EQ(world->getRandom().seed, expected) << "one draw for the next node";
 }
 
@@ -254,7 +254,7 @@ TEST_F(ControllerMoveTypesTest, thePositionRule) {
     unit->turret = false;
     controller->moveType = String("Stationary");
     controller->moveTypePriority = 9;
-    for (const Vector3& p : {inZone, outOfZone, unit->worldPosition}) {
+    for (const Vector3& p : {inZone, outOfZone, unit->worldPosition()}) {
         EXPECT_FALSE(controller->isPositionAllowed(unit->getHandle(), p, true));
     }
 }
@@ -272,7 +272,7 @@ TEST_F(ControllerMoveTypesTest, deactivateWithdrawsAndStationaryRedeploysAndHold
     EXPECT_TRUE(b->deployed);
     ASSERT_EQ(controller->nodes.size(), 2u);
     EXPECT_EQ(b->node, 1);
-    EXPECT_EQ(b->goal, b->worldPosition);
+    EXPECT_EQ(b->goal, b->worldPosition());
     EXPECT_EQ(controller->nodes[1].facing, Vector3(-1, 0, 0));
     EXPECT_EQ(controller->getFacing(b->getHandle()), Vector3(-1, 0, 0));
     EXPECT_EQ(controller->nodes[1].next, std::vector<std::int32_t>{-1});
@@ -291,7 +291,7 @@ TEST_F(ControllerMoveTypesTest, theThreeFleeCandidates) {
     controller->workingZone = zone(0, 0, 0, 400, 10, 400);
     controller->neverLeaveZone = true;
     // Away from the foe: n = (0.6, 0.6, 0.8) / |..|, height kept by the first candidate only.
-    const Vector3 d = (unit->worldPosition - foe->worldPosition).normalised();
+    const Vector3 d = (unit->worldPosition() - foe->worldPosition()).normalised();
     const struct {
         const char* name;
         Zone allowed;
@@ -309,10 +309,10 @@ TEST_F(ControllerMoveTypesTest, theThreeFleeCandidates) {
         EXPECT_NEAR(p.y, c.expected.y, 1e-4f) << c.name;
         EXPECT_NEAR(p.z, c.expected.z, 1e-4f) << c.name;
     }
-    foe->place(unit->worldPosition);
+    foe->place(unit->worldPosition());
     Vector3 p;
     EXPECT_EQ(controller->findFleePoint(unit->getHandle(), p), 1.0f) << "one spot: no direction, no division";
-    EXPECT_EQ(p, unit->worldPosition);
+    EXPECT_EQ(p, unit->worldPosition());
     controller->threats.clear();
     EXPECT_EQ(controller->findFleePoint(unit->getHandle(), p), 0.0f);
     EXPECT_EQ(p, Vector3());

@@ -64,7 +64,7 @@ public:
     static Unit* create(std::int32_t player, Vector3 at) {
         auto* unit = static_cast<Unit*>(Entity::setUpNewEntity(new Unit(), Entity::classType(), true));
         unit->playerIndex = player;
-        unit->worldPosition = at;
+        unit->setWorldPosition(at);
         unit->brain = EarBrain::create();
         unit->attached = unit->brain->getHandle();
         unit->brain->attached = unit->getHandle();
@@ -152,7 +152,7 @@ TEST_F(ControllerTest, takingAnEmptySquadOnlyResolvesTheZones) {
     EXPECT_EQ(controller->retreatZone.z0, 3.0f);
     EXPECT_EQ(controller->squadCentre, Vector3());
     EXPECT_TRUE(controller->nodes.empty());
-    EXPECT_EQ(controller->worldPosition, Vector3()) << "no first member: the null entity's frame";
+    EXPECT_EQ(controller->worldPosition(), Vector3()) << "no first member: the null entity's frame";
 }
 
 TEST_F(ControllerTest, roamingThinksOneAndAHalfSecondsAfterStartThenEveryThree) {
@@ -233,7 +233,7 @@ TEST_F(ControllerTest, theBinaryFormKeepsEveryStoredFieldAndAStoredCommunicateOf
     controller->aggression = 3;
     controller->mobility = 6;
     controller->driftDirection = Vector3(1.0f, 0.0f, -1.0f);
-    controller->worldPosition = Vector3(4.0f, 1.0f, 2.0f);
+    controller->setWorldPosition(Vector3(4.0f, 1.0f, 2.0f));
     controller->rememberThreat(EntityHandle{9, 4}, 6, false);
     controller->recentEvents.push_back(
         GameEvent(String("seeTarget"), EntityHandle{3, 1}, EntityHandle{9, 4}, Vector3(1.0f, 2.0f, 3.0f), 2.5f));
@@ -261,7 +261,7 @@ TEST_F(ControllerTest, theBinaryFormKeepsEveryStoredFieldAndAStoredCommunicateOf
     EXPECT_EQ(back->aggression, 3);
     EXPECT_EQ(back->mobility, 6);
     EXPECT_EQ(back->driftDirection, Vector3(1.0f, 0.0f, -1.0f));
-    EXPECT_EQ(back->worldPosition, Vector3(4.0f, 1.0f, 2.0f));
+    EXPECT_EQ(back->worldPosition(), Vector3(4.0f, 1.0f, 2.0f));
     EXPECT_EQ(back->playerIndex, 1);
     ASSERT_EQ(back->threats.size(), 1u);
     EXPECT_EQ(back->threats[0]->level, 6.0f);

@@ -307,7 +307,7 @@ TEST_F(SentryAITest, aUserTargetOutOfArcIsTurnedToWhileAnyOtherEndsTheThink) {
 
 TEST_F(SentryAITest, aMountedWeaponTurnsAndShootsInsteadOfItsGunner) {
     gun->mounted = true;
-    gun->worldPosition = Vector3(50.0f, 0.0f, 52.0f);
+    gun->setWorldPosition(Vector3(50.0f, 0.0f, 52.0f));
     sentry->estimate = estimateOf(60, kOutOfArc, 0);
     sentry->setUserTarget(hostile->getHandle(), 0);
     const Matrix3 gunnerFacing = member->orientation;
@@ -328,7 +328,7 @@ TEST_F(SentryAITest, aShortRangeUserTargetGetsAtMostOneMoveOrderASecond) {
     sentry->setUserTarget(hostile->getHandle(), 0);
     for (int i = 0; i < 10; ++i) think();  // half a second
     ASSERT_EQ(member->moves.size(), 1u);
-    EXPECT_EQ(member->moves[0], hostile->worldPosition);
+    EXPECT_EQ(member->moves[0], hostile->worldPosition());
     EXPECT_TRUE(member->attacks.empty());
     for (int i = 0; i < 12; ++i) think();
     EXPECT_EQ(member->moves.size(), 2u);
@@ -388,7 +388,7 @@ TEST_F(SentryAITest, aVehicleIsAcquiredOnlyWithSomeoneAboard) {
     ASSERT_NE(car, nullptr);
     car->playerIndex = 2;
     car->status.hitPoints = 50;
-    car->worldPosition = Vector3(60.0f, 0.0f, 50.0f);
+    car->setWorldPosition(Vector3(60.0f, 0.0f, 50.0f));
     car->position = Integer3(238, 0, 198);
     car->farCorner = car->position + Integer3(4, 4, 4);
     car->updateMapCells();

@@ -30,7 +30,7 @@ struct Scene {
             CaptureItem* object = CaptureItem::createRegistered();
             object->captureTeam = static_cast<std::int32_t>(team);
             object->tagName = String(("flag" + std::to_string(team)).c_str());
-            object->worldPosition = Vector3(10.0f * static_cast<float>(team + 1), 0.0f, 5.0f);
+            object->setWorldPosition(Vector3(10.0f * static_cast<float>(team + 1), 0.0f, 5.0f));
             object->start();
             objects[team] = object;
         }
@@ -55,7 +55,7 @@ struct Scene {
         }
         return list;
     }
-    static bool atHome(CaptureItem& object) { return object.worldPosition == object.home && object.attached.isNull(); }
+    static bool atHome(CaptureItem& object) { return object.worldPosition() == object.home && object.attached.isNull(); }
 };
 
 struct CaptureCase {
@@ -69,7 +69,7 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
          [](Scene& s) {
              ASSERT_EQ(Scene::use(*s.a, *s.objects[2]).code, 0);
              CaptureItem& own = *s.objects[1];
-             own.worldPosition = Vector3(40.0f, 0.0f, 40.0f);
+             own.setWorldPosition(Vector3(40.0f, 0.0f, 40.0f));
              EXPECT_EQ(Scene::use(*s.a, own).code, 0);
              EXPECT_TRUE(Scene::atHome(own));
              EXPECT_EQ(Scene::carried(*s.a).size(), 1u);
@@ -81,10 +81,10 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
              ASSERT_EQ(Scene::use(*s.a, *s.objects[3]).code, 0);
              ASSERT_EQ(Scene::carried(*s.a).size(), 2u);
              const EntityHandleList items = Scene::carried(*s.a);
-             s.a->worldPosition = Vector3(60.0f, 0.0f, 60.0f);
+             s.a->setWorldPosition(Vector3(60.0f, 0.0f, 60.0f));
              s.objects[2]->think();
              s.objects[3]->think();
-             EXPECT_EQ(s.objects[2]->worldPosition, s.a->worldPosition);
+             EXPECT_EQ(s.objects[2]->worldPosition(), s.a->worldPosition());
              EXPECT_EQ(Scene::use(*s.a, *s.objects[1]).code, 0);
              EXPECT_TRUE(Scene::atHome(*s.objects[2]));
              EXPECT_TRUE(Scene::atHome(*s.objects[3]));
@@ -118,10 +118,10 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
              EntityHandleList filed;
              theWorld->tagIndex.findAll(String("flag1"), filed);
              EXPECT_EQ(std::count(filed.begin(), filed.end(), item), 1) << "the World finds the item by the tag";
-             s.b->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
+             s.b->setWorldPosition(Vector3(30.0f, 0.0f, 30.0f));
              s.objects[1]->think();
              EXPECT_EQ(Scene::use(*s.b, *s.objects[1]).code, 0);
-             EXPECT_EQ(s.objects[1]->worldPosition, Vector3(30.0f, 0.0f, 30.0f));
+             EXPECT_EQ(s.objects[1]->worldPosition(), Vector3(30.0f, 0.0f, 30.0f));
              EXPECT_TRUE(s.objects[1]->attached.isNull());
              EXPECT_TRUE(Scene::carried(*s.b).empty());
              EXPECT_EQ(theWorld->lookup(item), theWorld->getNullEntity());
@@ -130,10 +130,10 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
          [](Scene& s) {
              ASSERT_EQ(Scene::use(*s.b, *s.objects[1]).code, 0);
              const EntityHandle old = s.objects[1]->invObject;
-             s.b->worldPosition = Vector3(25.0f, 0.0f, 25.0f);
+             s.b->setWorldPosition(Vector3(25.0f, 0.0f, 25.0f));
              s.b->status.hitPoints = 0;
              s.objects[1]->think();
-             EXPECT_EQ(s.objects[1]->worldPosition, Vector3(25.0f, 0.0f, 25.0f));
+             EXPECT_EQ(s.objects[1]->worldPosition(), Vector3(25.0f, 0.0f, 25.0f));
              EXPECT_EQ(Scene::use(*s.c, *s.objects[1]).code, 0);
              EXPECT_EQ(s.objects[1]->attached, s.c->getHandle());
              EXPECT_EQ(Scene::carried(*s.c), EntityHandleList{s.objects[1]->invObject});
@@ -144,7 +144,7 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
         {"a dead carrier's object is sent home by its own team",
          [](Scene& s) {
              ASSERT_EQ(Scene::use(*s.b, *s.objects[1]).code, 0);
-             s.b->worldPosition = Vector3(25.0f, 0.0f, 25.0f);
+             s.b->setWorldPosition(Vector3(25.0f, 0.0f, 25.0f));
              s.objects[1]->think();
              s.b->status.hitPoints = 0;
              EXPECT_EQ(Scene::use(*s.a, *s.objects[1]).code, 0);
@@ -154,7 +154,7 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
         {"a character without a valid player belongs to team 0",
          [](Scene& s) {
              EXPECT_EQ(CaptureItem::teamOf(*s.nobody), 0);
-             s.objects[0]->worldPosition = Vector3(50.0f, 0.0f, 50.0f);
+             s.objects[0]->setWorldPosition(Vector3(50.0f, 0.0f, 50.0f));
              EXPECT_EQ(Scene::use(*s.nobody, *s.objects[0]).code, 0);
              EXPECT_TRUE(Scene::atHome(*s.objects[0]));
              EXPECT_EQ(Scene::use(*s.nobody, *s.objects[1]).code, 0);
@@ -175,7 +175,7 @@ TEST_F(ItemTest, captureObjectsFollowTheUsesOfTheTeams) {
         {"a loaded object lying away starts with its home where it lies",
          [](Scene& s) {
              CaptureItem& away = *s.objects[2];
-             away.worldPosition = Vector3(33.0f, 0.0f, 44.0f);
+             away.setWorldPosition(Vector3(33.0f, 0.0f, 44.0f));
              const std::string keyed = written([&](BOStream& out) { ASSERT_TRUE(away.writeStream(out, false)); });
              const std::string binary = written([&](BOStream& out) { ASSERT_TRUE(away.writeBinary(out, true)); });
              for (const std::string* bytes : {&keyed, &binary}) {

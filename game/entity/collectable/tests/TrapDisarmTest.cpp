@@ -42,7 +42,7 @@ protected:
         Trap* trap = Trap::createRegistered();
         trap->itemType = String(kind);
         trap->damageRadius = 0.0f;
-        trap->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+        trap->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
         trap->updateMapCells();
         trap->arm(EntityHandle(), EntityHandle(), true);
         trap->playerIndex = 2;

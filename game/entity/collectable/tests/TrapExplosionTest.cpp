@@ -90,7 +90,7 @@ protected:
         ItemTest::TearDown();
     }
     static void place(Entity& entity, const Vector3& at) {
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.farCorner = entity.position + Integer3(4, 4, 4);
         entity.updateMapCells();
     }
@@ -277,7 +277,7 @@ TEST_F(TrapExplosionTest, aWallBetweenTrapAndVictimSparesTheVictim) {
     place(*behind, Vector3(8.0f, 0.0f, 10.0f));
     // A tall crate between the mine and the second victim.
     Blade* wall = Blade::make();
-    wall->worldPosition = Vector3(9.0f, 0.0f, 9.5f);
+    wall->setWorldPosition(Vector3(9.0f, 0.0f, 9.5f));
     wall->farCorner = wall->position + Integer3(2, 16, 8);
     wall->updateMapCells();
     ChainTrap* mine = armed("Timer Mine", Vector3(10.0f, 0.0f, 10.0f));

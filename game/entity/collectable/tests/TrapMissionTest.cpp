@@ -20,7 +20,7 @@ Trap* armedTrap(const char* kind, const Vector3& at, float frequency) {
     trap->itemType = String(kind);
     trap->displayName = String(kind);
     trap->frequency = frequency;
-    trap->worldPosition = at;
+    trap->setWorldPosition(at);
     trap->farCorner = trap->position + Integer3(4, 4, 4);
     trap->updateMapCells();
     trap->activated = true;
@@ -41,7 +41,7 @@ TEST_F(MissionFileTest, loadingAMissionRearmsItsTrapsInTheWorld) {
     ASSERT_TRUE(missiongen::fillWorld(*world, options));
     Entity* crate = GenericItem::createRegistered();
     crate->displayName = String("crate");
-    crate->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
+    crate->setWorldPosition(Vector3(30.0f, 0.0f, 30.0f));
     crate->farCorner = crate->position + Integer3(4, 4, 4);
     crate->updateMapCells();
     armedTrap("Trigger Mine", Vector3(20.0f, 0.0f, 20.0f), 4.0f);

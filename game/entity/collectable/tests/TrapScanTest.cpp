@@ -45,7 +45,7 @@ protected:
         world->nextTickTime = 100.0f;
     }
     static void place(Entity& entity, const Vector3& at) {
-        entity.worldPosition = at;
+        entity.setWorldPosition(at);
         entity.farCorner = entity.position + Integer3(4, 4, 4);
         entity.footprint = MapFootprint{1, 1, 1, 1};
         entity.updateMapCells();

@@ -66,7 +66,7 @@ protected:
         Wearer* actor = Wearer::make();
         actor->playerIndex = player;
         actor->sheet.current.skills.setByName(String("traps"), traps);
-        actor->worldPosition = Vector3(20.0f, 0.0f, 20.0f);
+        actor->setWorldPosition(Vector3(20.0f, 0.0f, 20.0f));
         actor->updateMapCells();
         return actor;
     }
@@ -85,7 +85,7 @@ protected:
     }
     /// A trap on the map at the position, with a box of 4 map units a side.
     static void place(Entity& trap, const Vector3& at) {
-        trap.worldPosition = at;
+        trap.setWorldPosition(at);
         trap.farCorner = trap.position + Integer3(4, 4, 4);
         trap.updateMapCells();
     }
@@ -108,7 +108,7 @@ TEST_F(TrapTest, aPressureMineLaidByUseIsArmedHiddenAndLiesWhereTheLayerStands) 
     EXPECT_EQ(mine->skillRoll, 15);
     EXPECT_EQ(mine->owner, actor->getHandle());
     EXPECT_EQ(mine->playerIndex, 1);
-    EXPECT_EQ(mine->worldPosition, actor->worldPosition);
+    EXPECT_EQ(mine->worldPosition(), actor->worldPosition());
     EXPECT_TRUE(mine->isOnMap());
     EXPECT_FALSE(mine->isCollectable()) << "an armed trap on the map cannot be picked up";
     EXPECT_FALSE(actor->hasItem(mine->getHandle()));
@@ -141,7 +141,7 @@ TEST_F(TrapTest, usesThatDoNotApplyChangeOnlyOwnerAndHolder) {
     for (const Case& c : cases) {
         Wearer* actor = layer();
         UseTarget* crate = UseTarget::make();
-        crate->worldPosition = Vector3(21.0f, 0.0f, 20.0f);
+        crate->setWorldPosition(Vector3(21.0f, 0.0f, 20.0f));
         crate->updateMapCells();
         LoggingTrap* trap = carried(*actor, c.kind);
         const std::uint32_t seed = world->getRandom().seed;
@@ -159,7 +159,7 @@ TEST_F(TrapTest, usesThatDoNotApplyChangeOnlyOwnerAndHolder) {
 TEST_F(TrapTest, anItemTrapIsFixedToItsTargetAndFreedByDisarming) {
     Wearer* actor = layer();
     UseTarget* crate = UseTarget::make();
-    crate->worldPosition = Vector3(21.0f, 0.0f, 20.0f);
+    crate->setWorldPosition(Vector3(21.0f, 0.0f, 20.0f));
     crate->updateMapCells();
     LoggingTrap* trap = carried(*actor, "Item Trap");
     nextRoll(40, 5);
@@ -183,7 +183,7 @@ TEST_F(TrapTest, aCriticalFailureWhileLayingSetsTheTrapOffUnlessPerkOrBeacon) {
     const Case cases[] = {{"Pressure Mine", false, true}, {"Pressure Mine", true, false}, {"Beacon", false, false}};
     for (const Case& c : cases) {
         Wearer* actor = layer();
-        actor->worldPosition = Vector3(40.0f + static_cast<float>(world->countEntities()), 0.0f, 40.0f);
+        actor->setWorldPosition(Vector3(40.0f + static_cast<float>(world->countEntities()), 0.0f, 40.0f));
         actor->updateMapCells();
         actor->sheet.current.perks[Trap::kSafeFailurePerk] = c.safePerk ? 1 : 0;
         LoggingTrap* trap = carried(*actor, c.kind);
@@ -208,12 +208,12 @@ TEST_F(TrapTest, thePlacementTestWantsTheTrapInHandAndRoomAround) {
     EXPECT_TRUE(held->canBeUsedBy(actor->getHandle(), EntityHandle()));
     EXPECT_TRUE(held->canBeUsedBy(actor->getHandle(), actor->getHandle()));
     UseTarget* crate = UseTarget::make();
-    crate->worldPosition = Vector3(21.0f, 0.0f, 20.0f);
+    crate->setWorldPosition(Vector3(21.0f, 0.0f, 20.0f));
     crate->updateMapCells();
     EXPECT_FALSE(held->canBeUsedBy(actor->getHandle(), crate->getHandle())) << "only an item trap takes a target";
     held->farCorner = held->position + Integer3(4, 4, 4);
     LoggingTrap* lying = LoggingTrap::make("Beacon");
-    place(*lying, actor->worldPosition);
+    place(*lying, actor->worldPosition());
     EXPECT_FALSE(held->canBeUsedBy(actor->getHandle(), EntityHandle())) << "a trap lies there";
 }
 
@@ -333,12 +333,12 @@ TEST_F(TrapTest, aDeadboyArmsInAHandDisarmsFromALivingHandAndGoesOffAtADeadOwner
     EXPECT_EQ(deadboy->detonations, 0);
 
     deadboy->onEquipped(actor->getHandle(), 0);
-    actor->worldPosition = Vector3(33.0f, 0.0f, 31.0f);
+    actor->setWorldPosition(Vector3(33.0f, 0.0f, 31.0f));
     actor->status.hitPoints = 0;
     ASSERT_FALSE(actor->isAlive());
     deadboy->onUnequipped(actor->getHandle());
     EXPECT_EQ(deadboy->detonations, 1);
-    EXPECT_EQ(deadboy->worldPosition, actor->worldPosition);
+    EXPECT_EQ(deadboy->worldPosition(), actor->worldPosition());
 }
 
 // ---- Commands 26 and 27 ------------------------------------------------------------------
@@ -464,7 +464,7 @@ TEST_F(TrapTest, startingArmedTrapsRebuildsTheListAndTheHoldersLink) {
     LoggingTrap* second = LoggingTrap::make("Trigger Mine");
     LoggingTrap* fixed = LoggingTrap::make("Item Trap");
     UseTarget* crate = UseTarget::make();
-    crate->worldPosition = Vector3(25.0f, 0.0f, 25.0f);
+    crate->setWorldPosition(Vector3(25.0f, 0.0f, 25.0f));
     crate->updateMapCells();
     for (LoggingTrap* t : {first, second, fixed}) {
         t->activated = true;
@@ -673,10 +673,10 @@ public:
 TEST_F(TrapTest, aBlastReachesWhoStandsWithinItsRadiusAndTheTrapLeavesOnce) {
     Wearer* layerActor = layer();
     Struck* near = Struck::make();
-    near->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
+    near->setWorldPosition(Vector3(30.0f, 0.0f, 30.0f));
     near->updateMapCells();
     Struck* far = Struck::make();
-    far->worldPosition = Vector3(40.0f, 0.0f, 30.0f);
+    far->setWorldPosition(Vector3(40.0f, 0.0f, 30.0f));
     far->updateMapCells();
     LoggingTrap* mine = LoggingTrap::make("Pressure Mine");
     mine->damageRadius = 2.0f;

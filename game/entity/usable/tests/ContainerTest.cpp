@@ -69,7 +69,7 @@ protected:
     Container* chest(const char* tag = "") {
         Container* c = Container::createRegistered();
         c->setTagName(String(tag));
-        c->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+        c->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
         c->position = Integer3(40, 0, 40);
         c->farCorner = c->position + Integer3(4, 4, 4);
         c->updateMapCells();

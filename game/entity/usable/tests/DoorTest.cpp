@@ -106,7 +106,7 @@ protected:
     /// A closed door 2 x 3 world units wide, half a unit deep, its corner at the position.
     Door* door(const Vector3& at = Vector3(10.0f, 0.0f, 10.0f)) {
         Door* d = Door::createRegistered();
-        d->worldPosition = at;
+        d->setWorldPosition(at);
         d->position = Integer3(static_cast<std::int32_t>(at.x * 4), static_cast<std::int32_t>(at.y * 4),
                                static_cast<std::int32_t>(at.z * 4));
         d->farCorner = d->position + Integer3(8, 12, 2);
@@ -468,7 +468,7 @@ TEST_F(DoorTest, anAutoCloseDoorStaysOpenWhenItsDoorwayIsTakenAndClosesOtherwise
     EXPECT_EQ(d->stateName, "Opened");
     EXPECT_EQ(static_cast<std::int64_t>(d->nextGameThink), 0) << "cleared: it stays open";
 
-    inDoorway->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
+    inDoorway->setWorldPosition(Vector3(30.0f, 0.0f, 30.0f));
     inDoorway->position = Integer3(120, 0, 120);
     inDoorway->farCorner = Integer3(122, 8, 122);
     inDoorway->updateMapCells();
@@ -490,14 +490,14 @@ TEST_F(DoorTest, aSensorDoorOpensForPassersByAndALockedOneLooksAgainEvery2_5Seco
     thinkAt(1.0f);
     EXPECT_EQ(d->stateName, "Closed");
     EXPECT_GT(d->sensorNextCheck, 1.5f) << "far away: the next look waits longer";
-    passer->worldPosition = Vector3(11.0f, 0.0f, 9.0f);
+    passer->setWorldPosition(Vector3(11.0f, 0.0f, 9.0f));
     thinkAt(10.0f);
     EXPECT_EQ(d->stateName, "Opened");
-    passer->worldPosition = Vector3(30.0f, 0.0f, 30.0f);
+    passer->setWorldPosition(Vector3(30.0f, 0.0f, 30.0f));
     thinkAt(20.0f);
     EXPECT_EQ(d->stateName, "Closed");
 
-    passer->worldPosition = Vector3(11.0f, 0.0f, 9.0f);
+    passer->setWorldPosition(Vector3(11.0f, 0.0f, 9.0f));
     d->lockable = true;
     d->setLocked(true);
     thinkAt(30.0f);
@@ -665,7 +665,7 @@ protected:
         ASSERT_NE(maptest::placeTile(world->map, 2, {108, 8, 0}, {110, 40, 96}), nullptr);
         ASSERT_NE(maptest::placeTile(world->map, 2, {108, 8, 112}, {110, 40, 256}), nullptr);
         gate = Door::createRegistered();
-        gate->worldPosition = Vector3(27.0f, 2.0f, 24.0f);
+        gate->setWorldPosition(Vector3(27.0f, 2.0f, 24.0f));
         gate->position = Integer3(108, 8, 96);
         gate->farCorner = Integer3(110, 40, 112);
         gate->updateMapCells();
@@ -682,7 +682,7 @@ protected:
         world->players[1].squad.push_back(walker->getHandle());
         walker->posture = actornames::kStand;
         walker->standHeight = 9;
-        walker->worldPosition = Vector3(25.0f, 2.0f, 26.0f);
+        walker->setWorldPosition(Vector3(25.0f, 2.0f, 26.0f));
         walker->drawingOffset = Vector3(-0.25f, 0.0f, -0.25f);
         walker->position = Integer3(99, 8, 103);
         walker->farCorner = walker->position + Integer3(2, 9, 2);
@@ -711,7 +711,7 @@ protected:
 
 TEST_F(DoorWorldTest, aClosedDoorBarsTheWayAndAUseOrderOpensItForTheWalk) {
     walkEast();
-    EXPECT_LT(walker->worldPosition.x, 27.0f) << "the closed door bars the only way";
+    EXPECT_LT(walker->worldPosition().x, 27.0f) << "the closed door bars the only way";
 
     walker->executeCommand(useOrder(gate->getHandle()));
     walker->nextEngineThink = world->nextTickTime;
@@ -719,7 +719,7 @@ TEST_F(DoorWorldTest, aClosedDoorBarsTheWayAndAUseOrderOpensItForTheWalk) {
     EXPECT_EQ(gate->stateName, "Opened");
 
     walkEast();
-    EXPECT_GT(walker->worldPosition.x, 29.0f) << "through the open door";
+    EXPECT_GT(walker->worldPosition().x, 29.0f) << "through the open door";
 }
 
 TEST_F(DoorWorldTest, aBrainBlockedByTheClosedDoorOpensItAndWalksOn) {
@@ -743,7 +743,7 @@ TEST_F(DoorWorldTest, aBrainBlockedByTheClosedDoorOpensItAndWalksOn) {
     EXPECT_EQ(brain->blockObject, gate->getHandle()) << "the door was in its way";
     EXPECT_TRUE(gate->isOpen()) << "the brain opened it";
     walkEast();
-    EXPECT_GT(walker->worldPosition.x, 29.0f) << "through the door it opened";
+    EXPECT_GT(walker->worldPosition().x, 29.0f) << "through the door it opened";
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ protected:
     }
     /// Puts a machine on the map, a unit wide, at the position.
     void lay(Entity& e, const Vector3& at = kSwitchAt) {
-        e.worldPosition = at;
+        e.setWorldPosition(at);
         e.position = Integer3(static_cast<std::int32_t>(at.x * 4), static_cast<std::int32_t>(at.y * 4),
                               static_cast<std::int32_t>(at.z * 4));
         e.farCorner = e.position + Integer3(4, 4, 4);

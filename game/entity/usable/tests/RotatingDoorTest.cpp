@@ -35,7 +35,7 @@ protected:
     RotatingDoor* door(std::int32_t rotation, const Vector3& at = Vector3(10.0f, 0.0f, 10.0f)) {
         RotatingDoor* d = RotatingDoor::createRegistered();
         giveSprite(*d, "sprites/leaf.spr", {});
-        d->worldPosition = at;
+        d->setWorldPosition(at);
         d->animationRotation = static_cast<std::int8_t>(rotation);
         d->orientToRotation(d->directionCount());
         d->updateMapCells();
@@ -112,7 +112,7 @@ TEST_F(RotatingDoorTest, eachRotationSwingsTheLeafIntoItsOwnBoxAndFreesTheDoorwa
 TEST_F(RotatingDoorTest, anEditorMoveMovesAllThreeBoxesAndAStoredFormComputesThemAgain) {
     RotatingDoor* d = door(1);
     const SwingRow& row = kSwingRows[1];
-    d->worldPosition = d->worldPosition + Vector3(2.0f, 0.0f, 1.0f);
+    d->setWorldPosition(d->worldPosition() + Vector3(2.0f, 0.0f, 1.0f));
     d->refreshRotation();
     const auto moved = [](Box3 b) { return Box3(b.x0 + 8, b.y0, b.z0 + 4, b.x1 + 8, b.y1, b.z1 + 4); };
     EXPECT_EQ(d->closedBox, moved(row.closed));
@@ -130,7 +130,7 @@ TEST_F(RotatingDoorTest, anEditorMoveMovesAllThreeBoxesAndAStoredFormComputesThe
     });
     RotatingDoor* copy = RotatingDoor::createRegistered();
     giveSprite(*copy, "sprites/leaf.spr", {});
-    copy->worldPosition = d->worldPosition;
+    copy->setWorldPosition(d->worldPosition());
     copy->animationRotation = 1;
     copy->orientToRotation(copy->directionCount());
     copy->updateMapCells();
@@ -154,7 +154,7 @@ TEST_F(RotatingDoorTest, anEditorMoveMovesAllThreeBoxesAndAStoredFormComputesThe
 
 TEST_F(RotatingDoorTest, withoutASpriteTheBoxesStayCleared) {
     RotatingDoor* d = RotatingDoor::createRegistered();
-    d->worldPosition = Vector3(10.0f, 0.0f, 10.0f);
+    d->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
     d->position = Integer3(40, 0, 40);
     d->farCorner = Integer3(44, 4, 48);
     d->updateMapCells();

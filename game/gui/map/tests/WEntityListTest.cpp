@@ -99,7 +99,7 @@ TEST_F(EntityListTest, goingToAnItemCentresOnItsHolderAndAnUnheldItemDoesNothing
     auto* holder = new Holder();
     holder->initDefaults();
     ASSERT_TRUE(world->registerEntity(holder));
-    holder->worldPosition = Vector3(70.0f, 0.0f, 80.0f);
+    holder->setWorldPosition(Vector3(70.0f, 0.0f, 80.0f));
     holder->footprint = MapFootprint{1, 1, 2, 2};
     worldtest::TestUnit* item = worldtest::TestUnit::create(Vector3(5.0f, 0.0f, 5.0f), Integer3(1, 1, 1), false);
     worldtest::TestUnit* unheld = worldtest::TestUnit::create(Vector3(6.0f, 0.0f, 6.0f), Integer3(1, 1, 1), false);
