@@ -36,7 +36,8 @@ struct Scene {
         // Crates inside the square, clear of the vehicle's way round it.
         for (int i = 0; i < 40; ++i) {
             Breakable* b = Breakable::createRegistered();
-            b->setWorldPosition(Vector3(56.0f + static_cast<float>(i % 8) * 2.0f, 2.0f, 56.0f + static_cast<float>(i / 8) * 3.0f));
+            b->setWorldPosition(
+                Vector3(56.0f + static_cast<float>(i % 8) * 2.0f, 2.0f, 56.0f + static_cast<float>(i / 8) * 3.0f));
             b->farCorner = b->position + Integer3(2, 6, 2);
             b->updateMapCells();
         }

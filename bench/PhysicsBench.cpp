@@ -31,7 +31,8 @@ struct Scene {
         world.map.setReady(true);
         for (int i = 0; i < 40; ++i) {
             Breakable* b = Breakable::createRegistered();
-            b->setWorldPosition(Vector3(62.0f + static_cast<float>(i % 8) * 0.5f, 0.0f, 62.0f + static_cast<float>(i / 8) * 0.8f));
+            b->setWorldPosition(
+                Vector3(62.0f + static_cast<float>(i % 8) * 0.5f, 0.0f, 62.0f + static_cast<float>(i / 8) * 0.8f));
             b->farCorner = b->position + Integer3(2, 6, 2);
             b->updateMapCells();
         }

@@ -91,7 +91,8 @@ void BM_SneakCheck_Reference(benchmark::State& state) {
     Scene scene;
     PairTimer timer;
     for (auto _ : state) {
-        NearbyEntityQuery query(scene.sneaker->getHandle(), scene.sneaker->worldPosition(), Sneak::kObserverRadius, 1, 3);
+        NearbyEntityQuery query(scene.sneaker->getHandle(), scene.sneaker->worldPosition(), Sneak::kObserverRadius, 1,
+                                3);
         std::int32_t found = 0;
         for (EntityHandle handle : query.results) found += handle.resolve() != scene.world.getNullEntity() ? 1 : 0;
         benchmark::DoNotOptimize(found);

@@ -118,5 +118,6 @@ bool lessByCharisma(EntityHandle a, EntityHandle b) {
 }
 
 bool lessByDistanceTo::operator()(EntityHandle a, EntityHandle b) const {
-    return (a.resolve()->worldPosition() - point).lengthSquared() < (b.resolve()->worldPosition() - point).lengthSquared();
+    return (a.resolve()->worldPosition() - point).lengthSquared() <
+           (b.resolve()->worldPosition() - point).lengthSquared();
 }

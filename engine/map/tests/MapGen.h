@@ -63,7 +63,8 @@ struct GeneratedMap {
     void moveEntity(Entity& e, const Integer3& p) {
         e.position = p;
         e.farCorner = Integer3(p.x + kEntitySize, p.y + 20, p.z + kEntitySize);
-        e.setWorldPosition(Vector3(static_cast<float>(p.x) * 0.25f, static_cast<float>(p.y) * 0.25f, static_cast<float>(p.z) * 0.25f));
+        e.setWorldPosition(
+            Vector3(static_cast<float>(p.x) * 0.25f, static_cast<float>(p.y) * 0.25f, static_cast<float>(p.z) * 0.25f));
         map->moveObject(&e, Box3(p.x, 0, p.z, p.x + kEntitySize, 1, p.z + kEntitySize));
     }
 

@@ -59,7 +59,8 @@ public:
     TestEntity(Integer3 p, Integer3 q) {
         position = p;
         farCorner = q;
-        setWorldPosition(Vector3(static_cast<float>(p.x) * 0.25f, static_cast<float>(p.y) * 0.25f, static_cast<float>(p.z) * 0.25f));
+        setWorldPosition(
+            Vector3(static_cast<float>(p.x) * 0.25f, static_cast<float>(p.y) * 0.25f, static_cast<float>(p.z) * 0.25f));
         updateScreenExtents();
     }
     Box3 box() const { return Box3(position.x, position.y, position.z, farCorner.x, farCorner.y, farCorner.z); }

@@ -124,7 +124,8 @@ void Actor::queueAttack(const NetCommand& command) {
     if (target != nullptr && item != nullptr) {
         const float range = item->getCurrentWeaponMode().maximumRange;
         if (range < 3.0f && range > 0.5f) {
-            const float gap = std::max((target->worldPosition() - worldPosition()).length() - boxReachSum(*target), 0.001f);
+            const float gap =
+                std::max((target->worldPosition() - worldPosition()).length() - boxReachSum(*target), 0.001f);
             if (gap > range) queueApproach(command, *target, item->getRange(ownHandle) + boxReachSum(*target));
         }
     }

@@ -92,7 +92,8 @@ TEST_F(ScenaryDriftTest, moversDriftWithTheWind) {
     const Vector3 start = m->worldPosition();
     runFor(3.0f);
     EXPECT_GT(m->worldPosition().x, start.x + 0.5f);
-    EXPECT_NEAR(m->worldPosition().z, start.z, 0.5f * (m->worldPosition().x - start.x)) << "turns stay within 20 degrees";
+    EXPECT_NEAR(m->worldPosition().z, start.z, 0.5f * (m->worldPosition().x - start.x))
+        << "turns stay within 20 degrees";
     EXPECT_EQ(m->retriesLeft, ScenaryMove::kRetries);
     EXPECT_EQ(s->liveCount, 1);
 }

@@ -368,7 +368,8 @@ Transform CombatFX::placementOnBody(const CombatMessage& attack) {
     } else if (location > 8) {
         point.y += 1.5f;
     } else if (location == 2 || location == 3) {
-        point = Vector3(target->worldPosition().x, target->worldPosition().y + 0.9f * height, target->worldPosition().z);
+        point =
+            Vector3(target->worldPosition().x, target->worldPosition().y + 0.9f * height, target->worldPosition().z);
     } else if (location == 7 || location == 8) {
         point.y += 0.5f;
     } else {

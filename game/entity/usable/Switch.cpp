@@ -80,8 +80,8 @@ void Switch::playSoundEvent(std::int32_t event) {
     if (type.empty() || type == "none") return;
     const bool terminal = type == kTerminalAccess;
     const char* suffix = event == kSwitchedOn ? (terminal ? "Granted" : "Open") : (terminal ? "Denied" : "Close");
-    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String("sound/game/") + type + suffix + ".wav", worldPosition(),
-                              false, kSoundPreset);
+    actorSoundOutput().play3D(entityVoiceKey(ownHandle), String("sound/game/") + type + suffix + ".wav",
+                              worldPosition(), false, kSoundPreset);
 }
 
 ActionResult Switch::getDefaultAction(EntityHandle user, std::int32_t) { return useSwitch(user); }

@@ -97,7 +97,8 @@ public:
     }
     ClassType& getClassType() override { return type(); }
     void update() override {
-        setWorldPosition(theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f) : Vector3(15.0f, 0.0f, 30.0f));
+        setWorldPosition(theWorld->tickCount >= kBlockerArrives ? Vector3(15.0f, 0.0f, 10.0f)
+                                                                : Vector3(15.0f, 0.0f, 30.0f));
         updateMapCells();
     }
 };

@@ -85,7 +85,7 @@ protected:
         Vehicle* v = theVehicle();
         if (v == nullptr) return DriveState();
         return {world->tickCount,      v->worldPosition(), v->velocity,
-                v->orientation.row(2), v->route.size(),  v->destinationReached};
+                v->orientation.row(2), v->route.size(),    v->destinationReached};
     }
 
     /// Starts the mission and orders the vehicle along two way points.

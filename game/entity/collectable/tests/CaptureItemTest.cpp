@@ -55,7 +55,9 @@ struct Scene {
         }
         return list;
     }
-    static bool atHome(CaptureItem& object) { return object.worldPosition() == object.home && object.attached.isNull(); }
+    static bool atHome(CaptureItem& object) {
+        return object.worldPosition() == object.home && object.attached.isNull();
+    }
 };
 
 struct CaptureCase {
