@@ -4,6 +4,7 @@
 #include "game/entity/Entity.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/map/MapSearch.h"
 #include "game/world/World.h"
@@ -36,6 +37,14 @@ Entity::ClassType& Entity::getClassType() { return classType(); }
 Entity::Entity() = default;
 
 Entity::~Entity() = default;
+
+// Copy-assignment would write the position of an entity in a table past its
+// slot's copy (and take the other's slot index): entities are never assigned.
+static_assert(!std::is_copy_assignable_v<Entity>);
+
+void Entity::positionChanged() {
+    if (theWorld != nullptr) theWorld->followPosition(tileId, this, worldPosition());
+}
 
 Entity* Entity::setUpNewEntity(Entity* entity, ClassType& type, bool registered) {
     entity->className = type.sharedClassName();

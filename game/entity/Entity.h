@@ -951,6 +951,10 @@ public:
     std::uint8_t renderFlags = 0;
 
 protected:
+    /// Keeps the World's table copy of the position in step with every write;
+    /// final, so no entity class can move without the copy following.
+    void positionChanged() final;
+
     enum InitialText { InitialClassName, InitialDisplayName, InitialItemType };
     /// The texts a new entity starts with, shared by all: making one allocates none.
     static const String& initialText(InitialText which);

@@ -63,13 +63,14 @@ public:
     /// elsewhere (the World's entity table) follows.
     MapEntity& operator=(const MapEntity& other) {
         if (this == &other) return *this;
+        // Before the core's fields, while the table index (tileId) is still this object's own.
+        setWorldPosition(other.worldPosition_);
         MapObject::operator=(other);
         hidden = other.hidden;
         frameStamp = other.frameStamp;
         drawingOffset = other.drawingOffset;
         playerIndex = other.playerIndex;
         changeStamp = other.changeStamp;
-        setWorldPosition(other.worldPosition_);
         return *this;
     }
     /// The core's destructor nulls the drawing record's back pointer, so the

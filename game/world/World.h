@@ -58,8 +58,8 @@ class Status;
 class Server;
 class WorldHandler;
 
-/// One slot of the entity table.
-struct EntityTableSlot {
+/// One slot of the entity table; two to a cache line.
+struct alignas(32) EntityTableSlot {
     /// The entity, or the null entity while the slot is free.
     Entity* entity = nullptr;
     /// The next slot of the free list (0 at its end); 0 while in use.
@@ -72,6 +72,10 @@ struct EntityTableSlot {
     /// The occupant's isActor() as of its arrival (kNotActor while free), so
     /// the periodic recovery visits actors without reading the others.
     std::uint8_t actorKind = 0;
+    /// The occupant's world position, kept equal to it by every write
+    /// (MapEntity::setWorldPosition), so walks over squads decide distances
+    /// without touching the entity. Derived: never saved.
+    Vector3 position;
 
     static constexpr std::uint8_t kNotActor = 0;
     static constexpr std::uint8_t kActor = 1;
@@ -221,6 +225,11 @@ public:
     void tickStep();
     /// Updates every entity in table order, then flushes the deletions.
     void tick();
+    /// Keeps the slot's copy of its occupant's position; an entity that is not
+    /// the slot's occupant (outside this table) changes nothing.
+    void followPosition(std::size_t index, const Entity* entity, const Vector3& at) {
+        if (index < entityTable.size() && entityTable[index].entity == entity) entityTable[index].position = at;
+    }
     /// Wakes the entity's slot: its schedule changed (ScheduleField writes).
     void wakeSlot(std::size_t index, const Entity* entity) {
         if (index < entityTable.size() && entityTable[index].entity == entity) entityTable[index].asleep = false;

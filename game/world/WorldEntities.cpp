@@ -55,7 +55,7 @@ bool World::growTable() {
     helditems::touch();
     // Chained from the top down, so the list runs upwards from the first new slot.
     for (std::size_t i = grown; i-- > size;) {
-        entityTable[i] = EntityTableSlot{nullEntity, freeSlotHead, 0, true};
+        entityTable[i] = EntityTableSlot{nullEntity, freeSlotHead, 0, true, EntityTableSlot::kNotActor, Vector3()};
         freeSlotHead = static_cast<std::uint16_t>(i);
     }
     return true;
@@ -78,6 +78,7 @@ bool World::registerEntity(Entity* entity) {
     freeSlotHead = slot.nextFree;
     slot.nextFree = 0;
     slot.entity = entity;
+    slot.position = entity->worldPosition();
     slot.asleep = false;
     slot.actorKind = EntityTableSlot::actorKindOf(*entity);
     helditems::touch();
@@ -137,7 +138,7 @@ void World::resetNullEntity() {
     nullEntity->ownHandle = EntityHandle();
     nullEntity->deleted = true;
     if (entityTable.empty()) entityTable.resize(1);
-    entityTable[0] = EntityTableSlot{nullEntity, 0, 0};
+    entityTable[0] = EntityTableSlot{nullEntity, 0, 0, false, EntityTableSlot::kNotActor, nullEntity->worldPosition()};
     helditems::changes = held;
 }
 

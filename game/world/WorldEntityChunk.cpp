@@ -116,7 +116,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         removeTagName(entity->tagName, entity->getHandle());
         entity->destroyAndDelete(Entity::kFreeMemory);
     }
-    entityTable.assign(size, EntityTableSlot{nullptr, 0, 0});
+    entityTable.assign(size, EntityTableSlot{nullptr, 0, 0, false, EntityTableSlot::kNotActor, Vector3()});
     helditems::touch();
     freeSlotHead = head16;
     resetNullEntity();
@@ -150,6 +150,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         }
         if (read) {
             slot.entity = entity != nullptr ? entity : nullEntity;
+            slot.position = slot.entity->worldPosition();
             if (entity != nullptr) {
                 slot.actorKind = EntityTableSlot::actorKindOf(*entity);
                 ++n;

@@ -9,8 +9,8 @@
 
 namespace {
 
-/// How many squad members ahead the nearby walk fetches.
-constexpr std::size_t kNearbyLookAhead = 6;
+/// How many squad members ahead the nearby walk fetches their table slots.
+constexpr std::size_t kNearbyLookAhead = 8;
 
 bool overlaps(const Box3& a, const Integer3& p, const Integer3& q) {
     return a.overlaps(Box3(p.x, p.y, p.z, q.x, q.y, q.z));
@@ -185,25 +185,25 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     // The walk goes over the squad's flat copy: the questions asked below only read.
     const std::vector<EntityHandle>& squad = player.squad.flat();
     for (std::size_t at = 0; at < squad.size(); ++at) {
-        // Squad members lie all over memory: their positions are fetched a few steps ahead.
         if (at + kNearbyLookAhead < squad.size()) {
-            const EntityHandle next = squad[at + kNearbyLookAhead];
-            if (next.index < slotCount) {
-                if (const Entity* ahead = slots[next.index].entity) __builtin_prefetch(&ahead->worldPosition());
-            }
+            const std::uint16_t next = squad[at + kNearbyLookAhead].index;
+            if (next < slotCount) __builtin_prefetch(&slots[next]);
         }
-        // A stale handle resolves to the null entity: skipped as a null one.
+        // As World::lookup: a handle past the table, stale or of a free slot
+        // names the null entity, which is skipped.
         const EntityHandle handle = squad[at];
-        if (handle.index == 0) continue;
-        Entity* entity = world.lookup(handle);
-        if (entity == nullEntity) continue;
-        // The distance decides first: most members are far away and fail it,
-        // and the footprint need not be read for them.
-        const float d2 = (entity->worldPosition() - centre).lengthSquared();
+        if (handle.index == 0 || handle.index >= slotCount) continue;
+        const EntityTableSlot& slot = slots[handle.index];
+        if (slot.serial != handle.serial || slot.entity == nullEntity) continue;
+        // The distance decides first, from the slot's copy of the position:
+        // most members are far away and fail it, and their entities, each in
+        // a heap object of its own, are never touched.
+        const float d2 = (slot.position - centre).lengthSquared();
         // Neither inside the radius nor nearer than the nearest so far: whatever
         // it answers, it changes nothing, and big squads are mostly far away.
         const bool inside = radiusSquared == 0.0f || d2 < radiusSquared;
         if (!inside && !(d2 < bestDistanceSquared)) continue;
+        Entity* entity = slot.entity;
         if (entity->footprint.isZero()) continue;
         if (aliveOnly != 0 && !entity->isAlive()) continue;
         if (p == 0 && entity->isVehicle()) {

@@ -9,6 +9,7 @@
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
+#include "game/world/tests/SlotPositions.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 
@@ -393,7 +394,10 @@ PlainNearby listedNearby(World& world, EntityHandle selfHandle, const Vector3& c
 // Random sides, relations, crowds with shared spots, deaths, unfiled units,
 // vehicles of the scenery with and without drivers and owners, and squads
 // edited between the queries in every way a squad can be: the query must
-// answer as the node-by-node walk does.
+// answer as the node-by-node walk does. The walk measures from the table's
+// copies of the positions, so members also move by every kind of write, die
+// and come back in the same slot, and entities outside the table that name a
+// member's slot move too.
 TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         ScopedWorld world;
@@ -430,6 +434,9 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
             units.push_back(unit);
         };
         for (int i = 0; i < 150; ++i) addUnit(pick(0, playerCount - 1));
+        // Outside the table, but naming slots of members: their moves must not reach those slots.
+        TestUnit strays[2];
+        for (TestUnit& stray : strays) stray.initDefaults();
 
         for (int round = 0; round < 60; ++round) {
             SquadList& squad = world->players[static_cast<std::size_t>(pick(0, playerCount - 1))].squad;
@@ -454,9 +461,13 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
                     // A member deleted from the table: its handle goes stale.
                     TestUnit* gone = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
                     if (gone->getHandle().index != 0) {
+                        const std::uint16_t slot = gone->getHandle().index;
                         gone->detachFromMap();
                         world->releaseEntitySlot(gone);
                         units.erase(std::find(units.begin(), units.end(), gone));
+                        // The freed slot is the first taken: a new member arrives in it elsewhere.
+                        addUnit(pick(0, playerCount - 1));
+                        EXPECT_EQ(units.back()->getHandle().index, slot);
                     }
                     break;
                 }
@@ -475,9 +486,26 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
             // Members move, die and come back between queries.
             for (int n = 0; n < 10 && !units.empty(); ++n) {
                 TestUnit* unit = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
-                if (pick(0, 1) == 0) unit->setWorldPosition(spot());
-                else unit->alive = !unit->alive;
+                switch (pick(0, 2)) {
+                    case 0:
+                        unit->setWorldPosition(spot());
+                        break;
+                    case 1:
+                        unit->placeAtPoint(spot());
+                        break;
+                    default:
+                        unit->alive = !unit->alive;
+                        break;
+                }
             }
+            for (TestUnit& stray : strays) {
+                if (!units.empty()) {
+                    const int member = pick(0, static_cast<int>(units.size()) - 1);
+                    stray.tileId = units[static_cast<std::size_t>(member)]->getHandle().index;
+                }
+                stray.setWorldPosition(spot());
+            }
+            ASSERT_EQ(worldtest::staleSlotPosition(*world), "") << "seed " << seed << " round " << round;
             for (int q = 0; q < 12 && !units.empty(); ++q) {
                 TestUnit* asker = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
                 const Vector3 centre = pick(0, 1) == 0 ? asker->worldPosition() : spot();

@@ -9,6 +9,7 @@
 #include "game/entity/unusable/Light.h"
 #include "game/net/LocalServer.h"
 #include "game/world/tests/MissionFixture.h"
+#include "game/world/tests/SlotPositions.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "tests/support/ByteBuilder.h"
 
@@ -723,6 +724,23 @@ TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
     EXPECT_EQ(world->table()[again->tileId].actorKind, EntityTableSlot::kActor);
     expectMarksAgree("after reuse");
     missiongen::removeAllEntities(*world);
+}
+
+// The table's copies of the positions are not saved: a load rebuilds them
+// from the entities it reads, and the wanderers' steps after it keep them.
+TEST_F(SavedGameTest, theTableKeepsEveryPositionThroughALoadAReloadAndTheMovesAfter) {
+    start("m.mis");
+    EXPECT_EQ(worldtest::staleSlotPosition(*world), "") << "loaded";
+    runTo(*world, client, server, 40);
+    EXPECT_EQ(worldtest::staleSlotPosition(*world), "") << "after the steps";
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("kept.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("kept.sav");
+    EXPECT_EQ(worldtest::staleSlotPosition(*world), "") << "reloaded";
+    runTo(*world, client, server, 80);
+    EXPECT_EQ(worldtest::staleSlotPosition(*world), "") << "after the steps that follow the reload";
 }
 
 TEST_F(SavedGameTest, aRunSavedAndReloadedPartWayEndsInTheStateOfARunStraightThrough) {
