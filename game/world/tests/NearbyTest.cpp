@@ -186,6 +186,26 @@ TEST(DirSearchTest, agreesWithThePlainTestOverRandomScenes) {
     }
 }
 
+// Two Worlds give their first entities the same slot index: a move must
+// reach the slot of the World the entity lives in and no other.
+TEST(TableSlotPositionTest, aMoveReachesOnlyTheSlotOfItsOwnWorld) {
+    ScopedWorld first;
+    TestUnit* there = TestUnit::create(Vector3(1.0f, 0.0f, 1.0f));
+    ASSERT_NE(there, nullptr);
+    {
+        ScopedWorld second;
+        TestUnit* here = TestUnit::create(Vector3(2.0f, 0.0f, 2.0f));
+        ASSERT_NE(here, nullptr);
+        ASSERT_EQ(here->tileId, there->tileId);
+        here->setWorldPosition(Vector3(5.0f, 0.0f, 5.0f));
+        EXPECT_EQ(worldtest::staleSlotPosition(*second), "");
+        EXPECT_EQ(second->table()[here->tileId].position.x, 5.0f);
+        EXPECT_EQ(first->table()[there->tileId].position.x, 1.0f) << "the other World's slot is left alone";
+    }
+    there->placeAtPoint(Vector3(3.0f, 0.0f, 3.0f));
+    EXPECT_EQ(worldtest::staleSlotPosition(*first), "");
+}
+
 class NearbyQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
