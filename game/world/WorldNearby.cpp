@@ -184,25 +184,33 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     const std::size_t slotCount = table.size();
     // The walk goes over the squad's flat copy: the questions asked below only read.
     const std::vector<EntityHandle>& squad = player.squad.flat();
-    for (std::size_t at = 0; at < squad.size(); ++at) {
-        if (at + kNearbyLookAhead < squad.size()) {
-            const std::uint16_t next = squad[at + kNearbyLookAhead].index;
+    const EntityHandle* const members = squad.data();
+    const std::size_t memberCount = squad.size();
+    // Kept in registers over the walk (the calls below could otherwise change
+    // them, as far as the compiler knows); the nearest distance goes back at the end.
+    const Vector3 from = centre;
+    const float reach2 = radiusSquared;
+    const bool unbounded = reach2 == 0.0f;
+    float best2 = bestDistanceSquared;
+    for (std::size_t at = 0; at < memberCount; ++at) {
+        if (at + kNearbyLookAhead < memberCount) {
+            const std::uint16_t next = members[at + kNearbyLookAhead].index;
             if (next < slotCount) __builtin_prefetch(&slots[next]);
         }
         // As World::lookup: a handle past the table, stale or of a free slot
         // names the null entity, which is skipped.
-        const EntityHandle handle = squad[at];
+        const EntityHandle handle = members[at];
         if (handle.index == 0 || handle.index >= slotCount) continue;
         const EntityTableSlot& slot = slots[handle.index];
         if (slot.serial != handle.serial || slot.entity == nullEntity) continue;
         // The distance decides first, from the slot's copy of the position:
         // most members are far away and fail it, and their entities, each in
         // a heap object of its own, are never touched.
-        const float d2 = (slot.position - centre).lengthSquared();
+        const float d2 = (slot.position - from).lengthSquared();
         // Neither inside the radius nor nearer than the nearest so far: whatever
         // it answers, it changes nothing, and big squads are mostly far away.
-        const bool inside = radiusSquared == 0.0f || d2 < radiusSquared;
-        if (!inside && !(d2 < bestDistanceSquared)) continue;
+        const bool inside = unbounded || d2 < reach2;
+        if (!inside && !(d2 < best2)) continue;
         Entity* entity = slot.entity;
         if (entity->footprint.isZero()) continue;
         if (aliveOnly != 0 && !entity->isAlive()) continue;
@@ -233,10 +241,11 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             }
             if (!passes) continue;
         }
-        if (d2 < bestDistanceSquared) {
-            bestDistanceSquared = d2;
+        if (d2 < best2) {
+            best2 = d2;
             nearest = handle;
         }
         if (inside) results.push_back(handle);
     }
+    bestDistanceSquared = best2;
 }
