@@ -63,10 +63,8 @@ public:
     /// "ImageRect" from the shown image of the sprite (relative to its origin).
     void takeImageRect();
 
-    std::array<TintEntry, TintCount> tints{};
-    String spritePath;
-    String sequenceName;
-    SpriteSequence sequence;
+    // What a tick reads of an animating entity comes first, on the cache
+    // lines of the map fields before it; the rarely read texts and tints last.
     /// The map's id of the sprite; 0 none.
     std::uint16_t spriteIndex = 0;
     std::uint16_t sequenceIndex = 0;
@@ -74,8 +72,6 @@ public:
     std::uint16_t sequenceDelay = kDefaultSequenceDelay;
     std::uint16_t animationFrame = 0;
     std::int8_t animationRotation = 0;
-    /// The rotation part of the entity's "frame"; its position is worldPosition().
-    Matrix3 orientation;
     /// Set once removal is queued; every removal step tests it. A carried
     /// weight counts only entities still in play.
     HeldField<bool> deleted = false;
@@ -85,6 +81,12 @@ public:
     std::int32_t pendingSoundEvent = -1;
     /// Bumped by every sequence change, so a step that set another sequence stops.
     std::uint32_t sequenceGeneration = 0;
+    String spritePath;
+    SpriteSequence sequence;
+    /// The rotation part of the entity's "frame"; its position is worldPosition().
+    Matrix3 orientation;
+    String sequenceName;
+    std::array<TintEntry, TintCount> tints{};
 
 protected:
     void clearPlacement();

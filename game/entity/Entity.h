@@ -904,30 +904,20 @@ public:
     void loadTemplate();
 
     // ---- State -----------------------------------------------------------------
-    /// The number under which the entity was written in the current numbered
-    /// save; -1 none (World::beginStreamNumbering clears it).
-    std::int32_t saveNumber = -1;
-    /// {serial of the table slot, table index}; recomputed by initDefaults.
-    EntityHandle ownHandle;
-    /// Set while a template was applied to the entity.
-    bool templateApplied = false;
-    /// "doFadeDest": deferred removal requested; update removes the entity
-    /// once the map no longer shows it.
-    ScheduleField<bool> doFadeDest{this, false};
-    /// "Next Engine Think": the World's nextTickTime at which think runs; 0 none.
-    ScheduleField<float> nextEngineThink{this, 0.0f};
-    /// "NextGameThink": the World's gameClock (ms) from which onTimer runs every tick; 0 none.
-    ScheduleField<std::int64_t> nextGameThink{this, 0};
     // Idle tick
     /// True when update would do nothing: an empty schedule and the update of
     /// `plain` (an instance of Entity itself), not an override (EntitySchedule.cpp).
     bool isIdleWithPlainUpdate(const Entity& plain) const;
-    /// "Attached": removed together with this entity.
-    EntityHandle attached;
+
+    // The fields every tick reads come last, next to those of the derived
+    // classes that are read as often (see the end of the class).
+    /// The number under which the entity was written in the current numbered
+    /// save; -1 none (World::beginStreamNumbering clears it).
+    std::int32_t saveNumber = -1;
+    /// Set while a template was applied to the entity.
+    bool templateApplied = false;
     /// "Trap": the trap or trigger this entity is linked to.
     EntityHandle trapLink;
-    /// "Vehicle": the vehicle the entity is in.
-    EntityHandle vehicle;
     EntityHandle overlay;
     /// "seed": the running sum behind getRandom.
     std::int32_t seed = 0;
@@ -940,7 +930,6 @@ public:
     String className{initialText(InitialClassName)};
     String customName;
     String displayName{initialText(InitialDisplayName)};
-    String itemType{initialText(InitialItemType)};
     String tagName;
     String entPath;
     /// Debug messages, each followed by "\n".
@@ -981,4 +970,21 @@ private:
         String name;
     };
     VariantMemo variantMemo_;
+
+public:
+    // ---- State read on every tick --------------------------------------------
+    /// {serial of the table slot, table index}; recomputed by initDefaults.
+    EntityHandle ownHandle;
+    /// "Attached": removed together with this entity.
+    EntityHandle attached;
+    /// "Vehicle": the vehicle the entity is in.
+    EntityHandle vehicle;
+    String itemType{initialText(InitialItemType)};
+    /// "doFadeDest": deferred removal requested; update removes the entity
+    /// once the map no longer shows it.
+    ScheduleField<bool> doFadeDest{this, false};
+    /// "Next Engine Think": the World's nextTickTime at which think runs; 0 none.
+    ScheduleField<float> nextEngineThink{this, 0.0f};
+    /// "NextGameThink": the World's gameClock (ms) from which onTimer runs every tick; 0 none.
+    ScheduleField<std::int64_t> nextGameThink{this, 0};
 };

@@ -3,8 +3,8 @@
 // creature, a robot or a turret. It carries one character record into the
 // World and owns further entities by handle: its brain, its inventory, its
 // equipped and natural weapons, its sneak marker, effects and glow light.
-// Every field is declared here in the order the other actor sources expect;
-// the behaviour behind most of them comes with those sources.
+// Every field is declared here; the behaviour behind most of them comes with
+// the other actor sources. The fields a tick reads are declared together.
 
 #include <array>
 #include <cstdint>
@@ -50,6 +50,46 @@ public:
     static constexpr std::uint32_t kMaxKillPositions = 65536;
     static constexpr std::uint32_t kMaxKillCounts = 4096;
     static constexpr std::uint32_t kMaxEffectLinks = 4096;
+
+    // ---- State read on every tick ----------------------------------------------
+    // Declared first, so it lies next to the entity's own per-tick fields: an
+    // ordinary actor's tick then touches a few cache lines instead of a line
+    // for each field. isAlive's status, flags and posture lead. The rest of
+    // the fields are further down.
+    ActorStatus status;
+    std::uint8_t makeDead = 0;
+    std::uint8_t stunned = 0;
+    std::uint8_t running = 1;
+    std::uint8_t unconscious = 0;
+    std::uint8_t stateSoundPending = 0;
+    std::uint8_t deactivated = 0;
+    /// 0 or 1.
+    std::uint8_t activeHand = 0;
+
+private:
+    // isBrainJar's answer for the sprite path it last read. The copy shares
+    // the path's characters, so any change of the path gives it new ones.
+    bool brainJar_ = false;
+    String brainJarPath_;
+
+public:
+    String posture;
+    String currentAction;
+    std::unique_ptr<PathPlanner> pathPlanner;
+    std::int64_t nextGlowTime = 0;
+    std::int64_t respawnTime = -1;
+    std::int64_t lastRunTime = -10;
+    float actionHoldUntil = 0.0f;
+    float nextActionTime = 0.0f;
+    std::int32_t ricochetSounds = 0;
+    std::int32_t ricochetDelay = 0;
+    /// -1 keeps the actor down until it is woken.
+    float unconsciousTime = 0.0f;
+    std::int32_t blockedTicks = 0;
+    float pendingSkillCost = 0.0f;
+    /// Target of a pending skill use or pick-up.
+    EntityHandle pendingPickUpTarget;
+    HeldField<std::array<EntityHandle, kSlotCount>> equipment;
 
     static ClassTypeActor& classType();
     static Actor* createUnregistered();
@@ -746,16 +786,12 @@ public:
     void setClickSpeech(const String& text) override { clickSpeech = text; }
 
     // Fields, in declaration order.
-    std::uint8_t deactivated = 0;
     std::uint8_t removeOnExit = 0;
     std::uint8_t corpseSettled = 0;
     std::int32_t gambleHate = 0;
     std::int32_t level = 0;
     EntityHandle lastSkillTarget;
-    std::uint8_t stateSoundPending = 0;
     String lastSoundName;
-    std::int32_t ricochetSounds = 0;
-    std::int32_t ricochetDelay = 0;
     /// Where the actors this one killed died.
     std::vector<Vector3> quantityRecords;
     /// Kills per race of the rule tables.
@@ -767,12 +803,8 @@ public:
     std::int32_t wantedStance = 0;
     std::int32_t selectedStance = 0;
     CharacterData characterDelta;
-    ActorStatus status;
     CharacterSheet sheet;
-    String posture;
-    String currentAction;
     String startPosture;
-    std::uint8_t makeDead = 0;
     /// Empty for "Normal".
     String deathType;
     std::uint8_t sequenceDone = 0;
@@ -784,15 +816,10 @@ public:
     std::int32_t kickIndex = -1;
     float knockDownChance = 0.1f;
     std::array<std::uint8_t, Tables::kBodyLocationCount> injured{};
-    std::uint8_t unconscious = 0;
-    /// -1 keeps the actor down until it is woken.
-    float unconsciousTime = 0.0f;
     /// The standing body height in map cells.
     std::int32_t standHeight = 0;
-    std::int64_t lastRunTime = -10;
     std::int64_t nextPoisonThink = 0;
     std::int64_t nextOverdoseThink = 0;
-    std::uint8_t stunned = 0;
     std::int64_t stunEndTime = 0;
     std::uint8_t immuneFriendly = 0;
     std::uint8_t havingTurn = 0;
@@ -809,7 +836,6 @@ public:
     HeldField<EntityHandle> inventory;
     /// A container whose items the actor takes at death.
     EntityHandle corpseItem;
-    HeldField<std::array<EntityHandle, kSlotCount>> equipment;
     /// The last carried weight, good while the held-item count is the one it
     /// was worked out at and the World is the same (no count: none kept).
     float carriedWeight_ = 0.0f;
@@ -817,19 +843,11 @@ public:
     const World* carriedWeightWorld_ = nullptr;
     std::array<EntityHandle, kSlotCount> equipmentOverride{};
     std::array<bool, kSlotCount> equipmentOverrideSet{};
-    /// 0 or 1.
-    std::uint8_t activeHand = 0;
-    std::unique_ptr<PathPlanner> pathPlanner;
-    std::uint8_t running = 1;
     std::int32_t reservedActionPoints = 0;
     EntityHandle sneakLink;
     EntityHandle pendingUseTarget;
     EntityHandle pendingUseItem;
-    float pendingSkillCost = 0.0f;
-    std::int32_t blockedTicks = 0;
     EntityHandle blocker;
-    float nextActionTime = 0.0f;
-    float actionHoldUntil = 0.0f;
     std::uint8_t generalRole = 0;
     std::uint8_t recruitMasterRole = 0;
     std::uint8_t quarterMasterRole = 0;
@@ -839,14 +857,12 @@ public:
     std::uint8_t isTippable = 0;
     EntityHandle interactionTarget;
     std::vector<QueuedCommand> actionQueue;
-    /// Target, item and amount of a pending skill use or pick-up (-1 none).
-    EntityHandle pendingPickUpTarget;
+    /// Item and amount of a pending skill use or pick-up (-1 none); the target is with the per-tick fields.
     EntityHandle pendingPickUpItem;
     std::int32_t pendingPickUpAmount = -1;
     std::int32_t headedToNode = -1;
     Integer3 wayPointPosition;
     std::array<std::uint8_t, kPerkEffectCount> perkEffectApplied{};
-    std::int64_t nextGlowTime = 0;
     Vector3 attackDirection;
     /// The entity whose trap the actor has found, not the trap.
     EntityHandle trapFound;
@@ -854,7 +870,6 @@ public:
     std::uint8_t canCrouch = 0;
     EntityHandle glowLight;
     Ref<File> respawnCopy;
-    std::int64_t respawnTime = -1;
     CombatMessage lastHit;
     CombatMessage currentAttack;
     std::int32_t situationFlags = 0;
@@ -879,9 +894,4 @@ private:
     // Attacking
     /// Turns to look at the point; nothing when standing on it.
     void faceTowards(const Vector3& point);
-
-    // isBrainJar's answer for the sprite path it last read. The copy shares
-    // the path's characters, so any change of the path gives it new ones.
-    String brainJarPath_;
-    bool brainJar_ = false;
 };

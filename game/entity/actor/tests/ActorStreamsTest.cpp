@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "common/ToolBarParam.h"
 #include "engine/file/StringFile.h"
@@ -505,5 +506,89 @@ TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) 
         EXPECT_TRUE(in.failed()) << c.name;
         EXPECT_EQ(back->killCounts, std::vector<std::int32_t>{4}) << c.name;
         expectIdle(*back, c.name);
+    }
+}
+
+namespace {
+
+/// A field an actor's tick reads: a value other than the default, and how it shows.
+struct TickField {
+    const char* name;
+    void (*set)(Actor& a, EntityHandle other);
+    std::string (*show)(Actor& a);
+};
+
+template <class T>
+    requires std::is_integral_v<T>
+std::string shown(T value) {
+    return std::to_string(static_cast<std::int64_t>(value));
+}
+std::string shown(float value) { return testing::PrintToString(value); }
+std::string shown(EntityHandle h) { return std::to_string(h.index) + ":" + std::to_string(h.serial); }
+std::string shown(const String& text) { return text.c_str(); }
+
+const TickField kTickFields[] = {
+    {"hit points", [](Actor& a, EntityHandle) { a.status.hitPoints = 17; }, [](Actor& a) { return shown(a.status.hitPoints); }},
+    {"action points", [](Actor& a, EntityHandle) { a.status.actionPoints = 6.5f; },
+     [](Actor& a) { return shown(a.status.actionPoints); }},
+    {"poison points", [](Actor& a, EntityHandle) { a.status.poisonPoints = 4; },
+     [](Actor& a) { return shown(a.status.poisonPoints); }},
+    {"posture", [](Actor& a, EntityHandle) { a.posture = actornames::kCrouch; }, [](Actor& a) { return shown(a.posture); }},
+    {"next glow time", [](Actor& a, EntityHandle) { a.nextGlowTime = 900; }, [](Actor& a) { return shown(a.nextGlowTime); }},
+    {"respawn time", [](Actor& a, EntityHandle) { a.respawnTime = 1234; }, [](Actor& a) { return shown(a.respawnTime); }},
+    {"last run time", [](Actor& a, EntityHandle) { a.lastRunTime = 55; }, [](Actor& a) { return shown(a.lastRunTime); }},
+    {"action hold", [](Actor& a, EntityHandle) { a.actionHoldUntil = 8.5f; },
+     [](Actor& a) { return shown(a.actionHoldUntil); }},
+    {"next action time", [](Actor& a, EntityHandle) { a.nextActionTime = 7.25f; },
+     [](Actor& a) { return shown(a.nextActionTime); }},
+    {"ricochet sounds", [](Actor& a, EntityHandle) { a.ricochetSounds = 2; },
+     [](Actor& a) { return shown(a.ricochetSounds); }},
+    {"ricochet delay", [](Actor& a, EntityHandle) { a.ricochetDelay = 3; }, [](Actor& a) { return shown(a.ricochetDelay); }},
+    {"unconscious time", [](Actor& a, EntityHandle) { a.unconsciousTime = 4.5f; },
+     [](Actor& a) { return shown(a.unconsciousTime); }},
+    {"blocked ticks", [](Actor& a, EntityHandle) { a.blockedTicks = 6; }, [](Actor& a) { return shown(a.blockedTicks); }},
+    {"skill cost", [](Actor& a, EntityHandle) { a.pendingSkillCost = 2.5f; },
+     [](Actor& a) { return shown(a.pendingSkillCost); }},
+    {"pick-up target", [](Actor& a, EntityHandle other) { a.pendingPickUpTarget = other; },
+     [](Actor& a) { return shown(a.pendingPickUpTarget); }},
+    {"active hand", [](Actor& a, EntityHandle) { a.activeHand = 1; }, [](Actor& a) { return shown(a.activeHand); }},
+    {"running", [](Actor& a, EntityHandle) { a.running = 0; }, [](Actor& a) { return shown(a.running); }},
+    {"make dead", [](Actor& a, EntityHandle) { a.makeDead = 1; }, [](Actor& a) { return shown(a.makeDead); }},
+    {"stunned", [](Actor& a, EntityHandle) { a.stunned = 1; }, [](Actor& a) { return shown(a.stunned); }},
+    {"unconscious", [](Actor& a, EntityHandle) { a.unconscious = 1; }, [](Actor& a) { return shown(a.unconscious); }},
+    {"state sound", [](Actor& a, EntityHandle) { a.stateSoundPending = 1; },
+     [](Actor& a) { return shown(a.stateSoundPending); }},
+    {"deactivated", [](Actor& a, EntityHandle) { a.deactivated = 1; }, [](Actor& a) { return shown(a.deactivated); }},
+    {"attached", [](Actor& a, EntityHandle other) { a.attached = other; }, [](Actor& a) { return shown(a.attached); }},
+    {"vehicle", [](Actor& a, EntityHandle other) { a.vehicle = other; }, [](Actor& a) { return shown(a.vehicle); }},
+    {"item type", [](Actor& a, EntityHandle) { a.itemType = String("GunTurret01"); },
+     [](Actor& a) { return shown(a.itemType); }},
+    {"fade", [](Actor& a, EntityHandle) { a.doFadeDest = true; },
+     [](Actor& a) { return shown(static_cast<std::int64_t>(static_cast<bool>(a.doFadeDest))); }},
+    {"engine think", [](Actor& a, EntityHandle) { a.nextEngineThink = 3.5f; },
+     [](Actor& a) { return shown(static_cast<float>(a.nextEngineThink)); }},
+    {"game think", [](Actor& a, EntityHandle) { a.nextGameThink = 4000; },
+     [](Actor& a) { return shown(static_cast<std::int64_t>(a.nextGameThink)); }},
+    {"sequence delay", [](Actor& a, EntityHandle) { a.sequenceDelay = 90; },
+     [](Actor& a) { return shown(a.sequenceDelay); }},
+};
+
+}  // namespace
+
+TEST_F(ActorStreamsTest, everyFieldATickReadsComesBackFromASavedGame) {
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    for (const TickField& field : kTickFields) {
+        SCOPED_TRACE(field.name);
+        Actor* a = actor();
+        Actor* other = actor();
+        const std::string before = field.show(*a);
+        field.set(*a, other->getHandle());
+        const std::string wanted = field.show(*a);
+        ASSERT_NE(wanted, before) << "the table's value is the default";
+        const std::string bytes = keyed(a);
+        Actor* back = actor();
+        BIStream in = over(bytes);
+        ASSERT_TRUE(back->readStream(in, false));
+        EXPECT_EQ(field.show(*back), wanted);
     }
 }
