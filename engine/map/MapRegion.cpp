@@ -142,10 +142,7 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
     const CellRange r = cellRange(x0, z0, x1, z1);
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
-        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            cell(cx, cz).objects.push_back(object);
-            packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
-        }
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
     }
 }
 
@@ -154,11 +151,9 @@ void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            MapCell& c = cell(cx, cz);
-            const auto found = std::find(c.objects.begin(), c.objects.end(), object);
-            if (found == c.objects.end()) continue;
-            packUnlink(static_cast<std::size_t>(cx * kCells + cz), static_cast<std::size_t>(found - c.objects.begin()));
-            c.objects.erase(found);
+            const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+            const std::size_t position = slotOf(index, object);
+            if (position != spans_[index].count) packUnlink(index, position);
         }
     }
 }
@@ -224,27 +219,22 @@ void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to
     for (std::int32_t cx = old.x0; cx < old.x1; ++cx) {
         for (std::int32_t cz = old.z0; cz < old.z1; ++cz) {
             if (inside(r, cx, cz)) continue;
-            MapCell& c = cell(cx, cz);
-            const auto found = std::find(c.objects.begin(), c.objects.end(), entity);
-            if (found == c.objects.end()) continue;
-            packUnlink(static_cast<std::size_t>(cx * kCells + cz), static_cast<std::size_t>(found - c.objects.begin()));
-            c.objects.erase(found);
+            const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+            const std::size_t position = slotOf(index, entity);
+            if (position != spans_[index].count) packUnlink(index, position);
         }
     }
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            MapCell& c = cell(cx, cz);
             const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
             if (inside(old, cx, cz)) {
-                const auto found = std::find(c.objects.begin(), c.objects.end(), entity);
-                if (found != c.objects.end()) {
-                    packRelink(index, static_cast<std::size_t>(found - c.objects.begin()), entity, r, link);
-                    std::rotate(found, found + 1, c.objects.end());
+                const std::size_t position = slotOf(index, entity);
+                if (position != spans_[index].count) {
+                    packRelink(index, position, entity, r, link);
                     continue;
                 }
             }
-            c.objects.push_back(entity);
             packLink(index, entity, r, link);
         }
     }
@@ -270,6 +260,14 @@ void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, s
             }
         }
     }
+}
+
+std::size_t MapRegion::slotOf(std::size_t cellIndex, const MapObjectCore* object) const {
+    const CellSpan& span = spans_[cellIndex];
+    MapObjectCore* const* const slots = packedObjects_.data() + span.start;
+    std::size_t i = 0;
+    while (i < span.count && slots[i] != object) ++i;
+    return i;
 }
 
 void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link) {
@@ -371,29 +369,62 @@ void MapRegion::repack() {
     packedMoves_ = 0;
 }
 
-bool MapRegion::packedCopiesMatchCells() const {
+bool MapRegion::packedSlotsAreSound() const {
     if (packedObjects_.size() != packedBoxes_.size() || packedLinks_.size() != packedBoxes_.size()) return false;
     std::vector<std::uint8_t> owned(packedBoxes_.size(), 0);
+    // One link is one object under one cell range, in every cell it made.
+    struct Made {
+        std::uint64_t link;
+        std::uint16_t place;
+        const MapObjectCore* object;
+    };
+    std::vector<Made> made;
     std::size_t live = 0;
     for (std::size_t index = 0; index < spans_.size(); ++index) {
         const CellSpan& span = spans_[index];
-        const std::vector<MapObjectCore*>& list = cells_[index].objects;
-        if (span.count != list.size() || span.count > capacities_[index]) return false;
+        if (span.count > capacities_[index]) return false;
         if (std::size_t{span.start} + capacities_[index] > packedBoxes_.size()) return false;
         for (std::size_t slot = span.start; slot < std::size_t{span.start} + capacities_[index]; ++slot) {
             if (owned[slot] != 0) return false;
             owned[slot] = 1;
         }
+        const std::int32_t cx = static_cast<std::int32_t>(index) / kCells;
+        const std::int32_t cz = static_cast<std::int32_t>(index) % kCells;
+        std::uint64_t lastOrder = 0;
         for (std::size_t i = 0; i < span.count; ++i) {
             const std::size_t slot = span.start + i;
             const MapObjectCore* object = packedObjects_[slot];
-            if (object != list[i]) return false;
+            if (object == nullptr) return false;
+            const std::uint64_t link = packedLinks_[slot];
+            if (i > 0 && linkorder::order(link) <= lastOrder) return false;
+            lastOrder = linkorder::order(link);
             const CellBox& box = packedBoxes_[slot];
+            made.push_back(Made{link, cellbox::place(box), object});
+            if (cx < cellbox::firstCellX(box) || cx >= linkorder::lastCellX(link) || cz < cellbox::firstCellZ(box) ||
+                cz >= linkorder::lastCellZ(link)) {
+                return false;
+            }
             const CellBox want =
                 cellbox::of(*object, originX_, originY_, originZ_, cellbox::firstCellX(box), cellbox::firstCellZ(box));
             if (!std::equal(std::begin(box.lane), std::end(box.lane), std::begin(want.lane))) return false;
         }
         live += span.count;
+    }
+    std::sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.link < b.link; });
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        const Made& a = made[i - 1];
+        const Made& b = made[i];
+        if (a.link == b.link && (a.object != b.object || a.place != b.place)) return false;
+    }
+    // Links made or broken by hand may leave an entity out of its cells.
+    for (std::size_t e = 0; e < entities_.size() && !looseLinks_; ++e) {
+        const CellRange& linked = entityCells_[e];
+        for (std::int32_t cx = linked.x0; cx < linked.x1; ++cx) {
+            for (std::int32_t cz = linked.z0; cz < linked.z1; ++cz) {
+                const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+                if (slotOf(index, entities_[e]) == spans_[index].count) return false;
+            }
+        }
     }
     return live == packedLive_;
 }
@@ -401,8 +432,8 @@ bool MapRegion::packedCopiesMatchCells() const {
 bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query) {
     const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
     if (query == nullptr) {
-        const std::vector<MapObjectCore*>& list = cells_[index].objects;
-        for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+        // The span is read again after each test, which may relink objects.
+        for (std::size_t i = 0; i < spans_[index].count; ++i) search.test(packedObjects_[spans_[index].start + i]);
         return search.done != 0;
     }
     // The objects the packed boxes rule out are ones the test would miss. The
@@ -420,10 +451,7 @@ void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQ
         walkPacked(search, range, *query);
         return;
     }
-    // visitCell's plain loop, kept here: the path search runs it for every
-    // node. It reads the packed copy of each cell's list (the same objects in
-    // the same order): the cells' lists lie apart on the heap, while a row of
-    // packed cells lies in one run.
+    // visitCell's plain loop, kept here: the path search runs it for every node.
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
             // The span is read again after each test, which may relink objects.
