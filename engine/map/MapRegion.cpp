@@ -142,10 +142,7 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
     const CellRange r = cellRange(x0, z0, x1, z1);
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
-        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            cell(cx, cz).objects.push_back(object);
-            packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
-        }
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
     }
 }
 
@@ -154,11 +151,9 @@ void MapRegion::unlinkCells(MapObjectCore* object, std::int32_t x0, std::int32_t
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            MapCell& c = cell(cx, cz);
-            const auto found = std::find(c.objects.begin(), c.objects.end(), object);
-            if (found == c.objects.end()) continue;
-            packUnlink(static_cast<std::size_t>(cx * kCells + cz), static_cast<std::size_t>(found - c.objects.begin()));
-            c.objects.erase(found);
+            const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+            const std::size_t position = slotOf(index, object);
+            if (position != spans_[index].count) packUnlink(index, position);
         }
     }
 }
@@ -224,33 +219,40 @@ void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to
     for (std::int32_t cx = old.x0; cx < old.x1; ++cx) {
         for (std::int32_t cz = old.z0; cz < old.z1; ++cz) {
             if (inside(r, cx, cz)) continue;
-            MapCell& c = cell(cx, cz);
-            const auto found = std::find(c.objects.begin(), c.objects.end(), entity);
-            if (found == c.objects.end()) continue;
-            packUnlink(static_cast<std::size_t>(cx * kCells + cz), static_cast<std::size_t>(found - c.objects.begin()));
-            c.objects.erase(found);
+            const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+            const std::size_t position = slotOf(index, entity);
+            if (position != spans_[index].count) packUnlink(index, position);
         }
     }
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
-            MapCell& c = cell(cx, cz);
             const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
             if (inside(old, cx, cz)) {
-                const auto found = std::find(c.objects.begin(), c.objects.end(), entity);
-                if (found != c.objects.end()) {
-                    packRelink(index, static_cast<std::size_t>(found - c.objects.begin()), entity, r, link);
-                    std::rotate(found, found + 1, c.objects.end());
+                const std::size_t position = slotOf(index, entity);
+                if (position != spans_[index].count) {
+                    packRelink(index, position, entity, r, link);
                     continue;
                 }
             }
-            c.objects.push_back(entity);
             packLink(index, entity, r, link);
         }
     }
     // Every occurrence leaves the entity list and one comes back at its end.
     const auto first = std::find(entities_.begin(), entities_.end(), entity);
-    dropEntityEntries(entity, static_cast<std::size_t>(first - entities_.begin()));
+    const std::size_t at = static_cast<std::size_t>(first - entities_.begin());
+    if (first != entities_.end() && std::find(first + 1, entities_.end(), entity) == entities_.end()) {
+        // Listed once, as it mostly is: the entries after it move up one.
+        const auto from = static_cast<std::ptrdiff_t>(at);
+        std::copy(first + 1, entities_.end(), first);
+        std::copy(entityCells_.begin() + from + 1, entityCells_.end(), entityCells_.begin() + from);
+        std::copy(entityLinks_.begin() + from + 1, entityLinks_.end(), entityLinks_.begin() + from);
+        entities_.back() = entity;
+        entityCells_.back() = r;
+        entityLinks_.back() = linkOrders;
+        return;
+    }
+    dropEntityEntries(entity, at);
     entities_.push_back(entity);
     entityCells_.push_back(r);
     entityLinks_.push_back(linkOrders);
@@ -270,6 +272,14 @@ void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, s
             }
         }
     }
+}
+
+std::size_t MapRegion::slotOf(std::size_t cellIndex, const MapObjectCore* object) const {
+    const CellSpan& span = spans_[cellIndex];
+    MapObjectCore* const* const slots = packedObjects_.data() + span.start;
+    std::size_t i = 0;
+    while (i < span.count && slots[i] != object) ++i;
+    return i;
 }
 
 void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link) {
@@ -371,29 +381,66 @@ void MapRegion::repack() {
     packedMoves_ = 0;
 }
 
-bool MapRegion::packedCopiesMatchCells() const {
+bool MapRegion::packedSlotsAreSound() const {
     if (packedObjects_.size() != packedBoxes_.size() || packedLinks_.size() != packedBoxes_.size()) return false;
     std::vector<std::uint8_t> owned(packedBoxes_.size(), 0);
+    // One link is one object under one cell range, in every cell it made.
+    struct Made {
+        std::uint64_t link;
+        std::uint16_t place;
+        const MapObjectCore* object;
+    };
+    std::vector<Made> made;
     std::size_t live = 0;
     for (std::size_t index = 0; index < spans_.size(); ++index) {
         const CellSpan& span = spans_[index];
-        const std::vector<MapObjectCore*>& list = cells_[index].objects;
-        if (span.count != list.size() || span.count > capacities_[index]) return false;
+        if (span.count > capacities_[index]) return false;
         if (std::size_t{span.start} + capacities_[index] > packedBoxes_.size()) return false;
         for (std::size_t slot = span.start; slot < std::size_t{span.start} + capacities_[index]; ++slot) {
             if (owned[slot] != 0) return false;
             owned[slot] = 1;
         }
+        const std::int32_t cx = static_cast<std::int32_t>(index) / kCells;
+        const std::int32_t cz = static_cast<std::int32_t>(index) % kCells;
+        std::uint64_t lastOrder = 0;
         for (std::size_t i = 0; i < span.count; ++i) {
             const std::size_t slot = span.start + i;
             const MapObjectCore* object = packedObjects_[slot];
-            if (object != list[i]) return false;
+            if (object == nullptr) return false;
+            const std::uint64_t link = packedLinks_[slot];
+            if (i > 0 && linkorder::order(link) <= lastOrder) return false;
+            lastOrder = linkorder::order(link);
             const CellBox& box = packedBoxes_[slot];
+            made.push_back(Made{link, cellbox::place(box), object});
+            if (cx < cellbox::firstCellX(box) || cx >= linkorder::lastCellX(link) || cz < cellbox::firstCellZ(box) ||
+                cz >= linkorder::lastCellZ(link)) {
+                return false;
+            }
             const CellBox want =
                 cellbox::of(*object, originX_, originY_, originZ_, cellbox::firstCellX(box), cellbox::firstCellZ(box));
             if (!std::equal(std::begin(box.lane), std::end(box.lane), std::begin(want.lane))) return false;
         }
         live += span.count;
+    }
+    std::sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.link < b.link; });
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        const Made& a = made[i - 1];
+        const Made& b = made[i];
+        if (a.link == b.link && (a.object != b.object || a.place != b.place)) return false;
+    }
+    // Links made or broken by hand may leave an entity out of its cells.
+    // Otherwise the list is in linking order, each entity under its link in each of its cells.
+    for (std::size_t e = 0; e < entities_.size() && !looseLinks_; ++e) {
+        if (e > 0 && entityLinks_[e] <= entityLinks_[e - 1]) return false;
+        const CellRange& linked = entityCells_[e];
+        for (std::int32_t cx = linked.x0; cx < linked.x1; ++cx) {
+            for (std::int32_t cz = linked.z0; cz < linked.z1; ++cz) {
+                const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+                const std::size_t position = slotOf(index, entities_[e]);
+                if (position == spans_[index].count) return false;
+                if (linkorder::order(packedLinks_[spans_[index].start + position]) != entityLinks_[e]) return false;
+            }
+        }
     }
     return live == packedLive_;
 }
@@ -401,8 +448,8 @@ bool MapRegion::packedCopiesMatchCells() const {
 bool MapRegion::visitCell(MapSearch& search, std::int32_t cx, std::int32_t cz, const CellQuery* query) {
     const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
     if (query == nullptr) {
-        const std::vector<MapObjectCore*>& list = cells_[index].objects;
-        for (std::size_t i = 0; i < list.size(); ++i) search.test(list[i]);
+        // The span is read again after each test, which may relink objects.
+        for (std::size_t i = 0; i < spans_[index].count; ++i) search.test(packedObjects_[spans_[index].start + i]);
         return search.done != 0;
     }
     // The objects the packed boxes rule out are ones the test would miss. The
@@ -420,10 +467,17 @@ void MapRegion::walkCells(MapSearch& search, const CellRange& range, const CellQ
         walkPacked(search, range, *query);
         return;
     }
-    // visitCell's plain loop, kept here: the path search runs it for every
-    // node. It reads the packed copy of each cell's list (the same objects in
-    // the same order): the cells' lists lie apart on the heap, while a row of
-    // packed cells lies in one run.
+    // visitCell's plain loop, kept here: the path search runs it for every node.
+    if (std::int64_t{range.x1 - range.x0} * (range.z1 - range.z0) <= kSmallWalkCells) {
+        // The slots of a few cells asked for before the first test, so that
+        // their misses overlap instead of following one test after another.
+        MapObjectCore* const* const objects = packedObjects_.data();
+        for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+            for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+                __builtin_prefetch(objects + spans_[static_cast<std::size_t>(cx * kCells + cz)].start);
+            }
+        }
+    }
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
             // The span is read again after each test, which may relink objects.
@@ -481,13 +535,32 @@ void MapRegion::walkSmall(MapSearch& search, const CellRange& range, const CellQ
     // walkPacked's choice of objects in one pass: over a few cells the
     // objects are few and near, and gathering them first costs more than
     // their misses. The kinds that walk this way never relink in their test.
+    // The spans of the cells first, then every cell's boxes asked for (the
+    // first and last line, which mostly cover them) and the line of its
+    // first objects, so that the misses of the rows overlap instead of
+    // following one another.
+    CellSpan spans[kSmallWalkCells];
+    std::size_t cells = 0;
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            spans[cells++] = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+        }
+    }
+    const CellBox* const boxesOf = packedBoxes_.data();
+    MapObjectCore* const* const objectsOf = packedObjects_.data();
+    for (std::size_t k = 0; k < cells; ++k) {
+        __builtin_prefetch(boxesOf + spans[k].start);
+        __builtin_prefetch(boxesOf + spans[k].start + std::max<std::uint32_t>(spans[k].count, 1) - 1);
+        __builtin_prefetch(objectsOf + spans[k].start);
+    }
     const PackedRules packed = packedRules(search);
     const MapBoxIndex::Rules& rules = packed.rules;
     const std::int32_t stamp = search.stamp;
     const __m128i q = cellbox::load(query);
+    std::size_t k = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            const CellSpan span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            const CellSpan span = spans[k++];
             const CellBox* boxes = packedBoxes_.data() + span.start;
             MapObjectCore* const* objects = packedObjects_.data() + span.start;
             for (std::size_t i = 0; i < span.count; ++i) {

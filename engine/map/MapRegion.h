@@ -4,7 +4,9 @@
 // and splits its square into 32 x 32 cells of 8 x 8 units, each listing every
 // object (tile instance or entity core) whose rectangle covers it.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -24,9 +26,35 @@ class MapManager;
 class MapSearch;
 class MapObjectCore;
 
+/// A run of a region's object slots: read-only, and good only until the
+/// region's next link or unlink.
+class CellObjects {
+public:
+    using value_type = MapObjectCore*;
+    using const_iterator = MapObjectCore* const*;
+    using iterator = const_iterator;
+
+    CellObjects(const_iterator first, std::size_t count) : first_(first), count_(count) {}
+
+    const_iterator begin() const { return first_; }
+    const_iterator end() const { return first_ + count_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    MapObjectCore* operator[](std::size_t i) const { return first_[i]; }
+    MapObjectCore* front() const { return first_[0]; }
+
+    friend bool operator==(const CellObjects& a, const std::vector<MapObjectCore*>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    const_iterator first_;
+    std::size_t count_;
+};
+
 /// One 8 x 8-unit column of a region: its objects in linking order.
 struct MapCell {
-    std::vector<MapObjectCore*> objects;
+    CellObjects objects;
 
     std::int32_t count() const { return static_cast<std::int32_t>(objects.size()); }
 };
@@ -134,9 +162,10 @@ public:
     /// The cell range of the rectangle in this region (empty when outside).
     CellRange cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1) const;
 
-    MapCell& cell(std::int32_t cx, std::int32_t cz) { return cells_[static_cast<std::size_t>(cx * kCells + cz)]; }
-    const MapCell& cell(std::int32_t cx, std::int32_t cz) const {
-        return cells_[static_cast<std::size_t>(cx * kCells + cz)];
+    /// The cell's objects, read from its packed slots (see CellObjects).
+    MapCell cell(std::int32_t cx, std::int32_t cz) const {
+        const CellSpan& span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+        return MapCell{CellObjects(packedObjects_.data() + span.start, span.count)};
     }
 
     MapManager* manager() const { return manager_; }
@@ -154,10 +183,12 @@ public:
     std::int32_t selectedCount() const { return selectedCount_; }
     void setSelectedCount(std::int32_t count) { selectedCount_ = count; }
 
-    /// For tests: whether every cell's packed copy lists the cell's objects in
-    /// its order with their boxes and flags, inside the slot array and apart
-    /// from every other cell's slots.
-    bool packedCopiesMatchCells() const;
+    /// For tests: whether every cell's slots lie inside the slot array and
+    /// apart from every other cell's, list its objects in linking order under
+    /// link ranges that hold the cell, with their boxes and flags, and (with
+    /// no links made by hand) whether every entity of the entity list is in
+    /// each cell it was linked into.
+    bool packedSlotsAreSound() const;
 
     /// Entities linked into the region, in linking order.
     const std::vector<MapEntity*>& entities() const { return entities_; }
@@ -194,11 +225,11 @@ private:
     bool fewSlotsUnder(const CellRange& range) const;
     bool isShown(const MapObjectCore& tile) const;
 
-    // Beside the cells, for the searches: each cell's objects again with a
-    // packed copy of each box and tile flags (a tile's box changes only with
-    // a relink, its flags through MapManager::setTileFlags), all cells of the
-    // region in one array so a walk reads memory in order and rejects objects
-    // without reading them. A cell has a span of slots with room to grow; a
+    // The cells' lists: each cell's objects with a packed copy of each box
+    // and tile flags (a tile's box changes only with a relink, its flags
+    // through MapManager::setTileFlags), all cells of the region in one array
+    // so a walk reads memory in order and rejects objects without reading
+    // them, and a relink touches no list of its own. A cell has a span of slots with room to grow; a
     // full cell moves to the end. The array is rebuilt in cell order when the
     // slots left behind outnumber the live ones, and by a search once enough
     // cells have moved.
@@ -206,6 +237,8 @@ private:
         std::uint32_t start = 0;
         std::uint32_t count = 0;
     };
+    /// The object's first place in the cell's slots; the cell's count when absent.
+    std::size_t slotOf(std::size_t cellIndex, const MapObjectCore* object) const;
     void packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link);
     void packUnlink(std::size_t cellIndex, std::size_t position);
     /// packUnlink then packLink in one cell whose slot count stays.
@@ -268,7 +301,6 @@ private:
     mutable bool rectsPacked_ = false;
     std::array<CellSpan, kCells * kCells> spans_{};
     std::array<std::uint32_t, kCells * kCells> capacities_{};
-    std::array<MapCell, kCells * kCells> cells_;
 };
 
 /// A count that changes whenever a tile instance is linked into or out of any

@@ -4,8 +4,10 @@
 // Their cells, entity lists and search answers must stay the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -154,11 +156,162 @@ TEST(MapRelinkTest, anEntityListedTwiceLeavesBothPlacesAsAPlainUnlinkWould) {
     }
 }
 
+/// The plain model of one region's links: a list per cell and the entity
+/// list, changed as the region's linking calls say they change them.
+class LinkModel {
+public:
+    explicit LinkModel(const MapRegion& region) : region_(region) {}
+
+    void link(MapObjectCore* object, const Box3& at) {
+        forCells(at, [&](std::vector<MapObjectCore*>& list) { list.push_back(object); });
+    }
+    void unlink(MapObjectCore* object, const Box3& at) {
+        forCells(at, [&](std::vector<MapObjectCore*>& list) {
+            const auto found = std::find(list.begin(), list.end(), object);
+            if (found != list.end()) list.erase(found);
+        });
+    }
+    void add(MapEntity* entity, const Box3& at) {
+        link(entity, at);
+        entities.push_back(entity);
+    }
+    void remove(MapEntity* entity, const Box3& at) {
+        unlink(entity, at);
+        entities.erase(std::remove(entities.begin(), entities.end(), entity), entities.end());
+    }
+    void relink(MapEntity* entity, const Box3& from, const Box3& to) {
+        const CellRange old = region_.cellRange(from.x0, from.z0, from.x1, from.z1);
+        const CellRange now = region_.cellRange(to.x0, to.z0, to.x1, to.z1);
+        for (std::int32_t cx = old.x0; cx < old.x1; ++cx) {
+            for (std::int32_t cz = old.z0; cz < old.z1; ++cz) {
+                if (inside(now, cx, cz)) continue;
+                std::vector<MapObjectCore*>& list = cells_[key(cx, cz)];
+                const auto found = std::find(list.begin(), list.end(), entity);
+                if (found != list.end()) list.erase(found);
+            }
+        }
+        for (std::int32_t cx = now.x0; cx < now.x1; ++cx) {
+            for (std::int32_t cz = now.z0; cz < now.z1; ++cz) {
+                std::vector<MapObjectCore*>& list = cells_[key(cx, cz)];
+                const auto found = std::find(list.begin(), list.end(), entity);
+                if (inside(old, cx, cz) && found != list.end()) list.erase(found);
+                list.push_back(entity);
+            }
+        }
+        entities.erase(std::remove(entities.begin(), entities.end(), entity), entities.end());
+        entities.push_back(entity);
+    }
+
+    void expectSame() const {
+        ASSERT_EQ(region_.entities(), entities);
+        for (std::int32_t cx = 0; cx < MapRegion::kCells; ++cx) {
+            for (std::int32_t cz = 0; cz < MapRegion::kCells; ++cz) {
+                const auto found = cells_.find(key(cx, cz));
+                const std::vector<MapObjectCore*> want = found == cells_.end() ? std::vector<MapObjectCore*>() : found->second;
+                ASSERT_EQ(region_.cell(cx, cz).objects, want) << "cell " << cx << "," << cz;
+                ASSERT_EQ(region_.cell(cx, cz).count(), static_cast<std::int32_t>(want.size()));
+            }
+        }
+        ASSERT_TRUE(region_.packedSlotsAreSound());
+    }
+
+    std::vector<MapEntity*> entities;
+
+private:
+    static std::int32_t key(std::int32_t cx, std::int32_t cz) { return cx * MapRegion::kCells + cz; }
+    static bool inside(const CellRange& r, std::int32_t cx, std::int32_t cz) {
+        return cx >= r.x0 && cx < r.x1 && cz >= r.z0 && cz < r.z1;
+    }
+    template <typename Change>
+    void forCells(const Box3& at, Change change) {
+        const CellRange r = region_.cellRange(at.x0, at.z0, at.x1, at.z1);
+        for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+            for (std::int32_t cz = r.z0; cz < r.z1; ++cz) change(cells_[key(cx, cz)]);
+        }
+    }
+
+    const MapRegion& region_;
+    std::map<std::int32_t, std::vector<MapObjectCore*>> cells_;
+};
+
+TEST(MapRelinkTest, theCellsListTheirObjectsAsAPlainModelOfTheLinkingCalls) {
+    std::vector<std::unique_ptr<maptest::TestEntity>> entities;
+    std::vector<std::unique_ptr<MapObjectCore>> tiles;
+    for (int i = 0; i < 24; ++i) {
+        entities.push_back(std::make_unique<maptest::TestEntity>(Integer3(0, 0, 0), Integer3(4, 8, 4)));
+    }
+    for (int i = 0; i < 6; ++i) {
+        tiles.emplace_back(maptest::newTile(9, Integer3(8 * i, 0, 8), Integer3(8 * i + 20, 8, 30)));
+    }
+    // Destroyed before the objects it lists.
+    auto map = maptest::makeMap(256, 256);
+    MapRegion& region = *map->getRegion(0, 0);
+    LinkModel model(region);
+    std::map<MapEntity*, Box3> linkedAt;
+
+    Random random(41);
+    const auto footprint = [&random](bool crowded) {
+        // Crowds fill a few cells past their room; the rest spread, some off the region.
+        const std::int32_t x = crowded ? pick(random, 40, 52) : pick(random, -30, 270);
+        const std::int32_t z = crowded ? pick(random, 40, 52) : pick(random, -30, 270);
+        const std::int32_t reach = crowded ? 6 : 40;
+        return Box3(x, 0, z, x + pick(random, 1, reach), 8, z + pick(random, 1, reach));
+    };
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const bool crowded = round % 400 < 150;
+        MapEntity* entity = entities[static_cast<std::size_t>(pick(random, 0, 23))].get();
+        const auto linked = linkedAt.find(entity);
+        const std::int32_t kind = pick(random, 0, 19);
+        if (kind < 12) {
+            const Box3 to = footprint(crowded);
+            if (linked == linkedAt.end()) {
+                region.addObject(entity, to);
+                model.add(entity, to);
+            } else {
+                // Mostly from where it was linked; now and then from elsewhere.
+                const Box3 from = kind == 0 ? footprint(crowded) : linked->second;
+                region.relinkObject(entity, from, to);
+                model.relink(entity, from, to);
+            }
+            linkedAt[entity] = to;
+        } else if (kind == 12 && linked != linkedAt.end()) {
+            // Added once more: listed twice, until a relink or removal takes both.
+            const Box3 at = footprint(crowded);
+            region.addObject(entity, at);
+            model.add(entity, at);
+        } else if (kind < 14 && linked != linkedAt.end()) {
+            region.removeObject(entity, linked->second);
+            model.remove(entity, linked->second);
+            linkedAt.erase(linked);
+        } else if (kind < 17) {
+            // Linked and unlinked by hand: a tile, or an entity once more.
+            MapObjectCore* object =
+                kind == 16 ? static_cast<MapObjectCore*>(entity) : tiles[static_cast<std::size_t>(pick(random, 0, 5))].get();
+            const Box3 at = footprint(crowded);
+            if (pick(random, 0, 1) == 0) {
+                region.linkCells(object, at.x0, at.z0, at.x1, at.z1);
+                model.link(object, at);
+            } else {
+                region.unlinkCells(object, at.x0, at.z0, at.x1, at.z1);
+                model.unlink(object, at);
+            }
+        } else {
+            // A box search puts the slots back in order once enough cells have moved.
+            ListCollision search;
+            search.setBox(footprint(crowded));
+            region.search(search);
+        }
+        model.expectSame();
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
 
-// The cells' packed copies are moved and rebuilt behind the cells' backs:
-// after any run of moves, tile changes and searches (which rebuild them),
-// each must still list its cell's objects in order, with their boxes.
+// The cells' packed slots are moved and rebuilt as cells fill: after any run
+// of moves, tile changes and searches (which rebuild them), each cell must
+// still list its objects in linking order, with their boxes.
 TEST(MapRelinkTest, thePackedCopiesFollowTheCellsThroughMovesAndRebuilds) {
     mapgen::Options options;
     options.regionsPerSide = 2;
@@ -171,7 +324,7 @@ TEST(MapRelinkTest, thePackedCopiesFollowTheCellsThroughMovesAndRebuilds) {
     const auto expectMatch = [&map] {
         for (const auto& region : map.regions()) {
             if (region) {
-                ASSERT_TRUE(region->packedCopiesMatchCells());
+                ASSERT_TRUE(region->packedSlotsAreSound());
             }
         }
     };

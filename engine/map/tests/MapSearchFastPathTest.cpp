@@ -675,8 +675,9 @@ TEST(MapSearchFastPathTest, thePlainBoxWalkMeetsTheCellsListsInOrder) {
                 const CellRange r = region.cellRange(box.x0, box.z0, box.x1, box.z1);
                 for (std::int32_t cx = r.x0; cx < r.x1 && plain.done == 0; ++cx) {
                     for (std::int32_t cz = r.z0; cz < r.z1 && plain.done == 0; ++cz) {
-                        const std::vector<MapObjectCore*>& list = region.cell(cx, cz).objects;
-                        for (std::size_t i = 0; i < list.size(); ++i) plain.test(list[i]);
+                        for (std::size_t i = 0; i < region.cell(cx, cz).objects.size(); ++i) {
+                            plain.test(region.cell(cx, cz).objects[i]);
+                        }
                     }
                 }
             }
@@ -684,7 +685,7 @@ TEST(MapSearchFastPathTest, thePlainBoxWalkMeetsTheCellsListsInOrder) {
         ASSERT_EQ(quick.seen, plain.seen);
         for (std::size_t r = 0; r < walked.map->regions().size(); ++r) {
             if (walked.map->regions()[r]) {
-                ASSERT_TRUE(walked.map->regions()[r]->packedCopiesMatchCells());
+                ASSERT_TRUE(walked.map->regions()[r]->packedSlotsAreSound());
             }
         }
     }
