@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Integer3.h"
@@ -20,8 +21,16 @@ public:
     PathNodeLinks() = default;
     PathNodeLinks(const PathNodeLinks&) = delete;
     PathNodeLinks& operator=(const PathNodeLinks&) = delete;
-    PathNodeLinks(PathNodeLinks&&) noexcept = default;
-    PathNodeLinks& operator=(PathNodeLinks&&) noexcept = default;
+    PathNodeLinks(PathNodeLinks&& other) noexcept { *this = std::move(other); }
+    PathNodeLinks& operator=(PathNodeLinks&& other) noexcept {
+        if (this == &other) return *this;
+        // Only the live part of the inline array holds values.
+        spilled_ = std::move(other.spilled_);
+        size_ = other.size_;
+        for (std::size_t i = 0; i < size_; ++i) inline_[i] = other.inline_[i];
+        other.size_ = 0;
+        return *this;
+    }
 
     void push_back(PathNode* node) {
         if (spilled_ == nullptr && size_ < kInline) {
@@ -48,10 +57,12 @@ private:
     }
 
     // The count first: making a node clears it, and the list itself is only
-    // touched when the node is expanded.
+    // touched when the node is expanded. Entries past the count are never
+    // read, so a new list leaves them as they are (a pool's node is made by
+    // writing its first cache line only).
     std::uint8_t size_ = 0;
     std::unique_ptr<std::vector<PathNode*>> spilled_;
-    PathNode* inline_[kInline]{};
+    PathNode* inline_[kInline];
 };
 
 /// One searched cell. Aligned to a cache line: what a search reads of a node

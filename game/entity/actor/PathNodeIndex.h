@@ -34,6 +34,9 @@ public:
         return blocks_[block][withinOf(k)];
     }
 
+    /// Whether the index has memory from earlier use.
+    bool hasRoom() const { return !table_.empty(); }
+
     /// Empties the index and keeps its room for the next search.
     void clear() {
         blocksUsed_ = 0;

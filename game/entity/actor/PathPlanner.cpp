@@ -234,16 +234,80 @@ void PathPlanner::runSlice() {
 
 namespace {
 
-/// A finished search's nodes, index and open list, kept for the next search
-/// so that starting one allocates nothing.
+// Set when the thread's block shelf has been destroyed: pools destroyed later
+// (static planners) free their blocks instead.
+thread_local bool blockShelfGone = false;
+
+}  // namespace
+
+std::vector<std::unique_ptr<PathNodePool::Block>>* PathNodePool::shelf() {
+    struct Shelf {
+        std::vector<std::unique_ptr<Block>> blocks;
+        ~Shelf() { blockShelfGone = true; }
+    };
+    if (blockShelfGone) return nullptr;
+    thread_local Shelf spare;
+    return &spare.blocks;
+}
+
+std::size_t PathNodePool::shelvedBlocks() {
+    const auto* spare = shelf();
+    return spare != nullptr ? spare->size() : 0;
+}
+
+PathNodePool& PathNodePool::operator=(PathNodePool&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    blocks_ = std::move(other.blocks_);
+    used_ = other.used_;
+    longLinks_ = other.longLinks_;
+    other.blocks_.clear();
+    other.used_ = 0;
+    other.longLinks_ = false;
+    return *this;
+}
+
+void PathNodePool::addBlock() {
+    auto* spare = shelf();
+    if (spare != nullptr && !spare->empty()) {
+        blocks_.push_back(std::move(spare->back()));
+        spare->pop_back();
+        return;
+    }
+    // Left unwritten: make builds each node as it hands it out.
+    blocks_.push_back(std::unique_ptr<Block>(new Block));
+}
+
+void PathNodePool::clear() {
+    if (longLinks_) {
+        for (std::size_t i = 0; i < used_; ++i) at(i).successors.clear();
+        longLinks_ = false;
+    }
+    used_ = 0;
+}
+
+void PathNodePool::release() {
+    clear();
+    auto* spare = shelf();
+    for (std::unique_ptr<Block>& block : blocks_) {
+        if (spare == nullptr || spare->size() >= kMaxShelvedBlocks) break;
+        spare->push_back(std::move(block));
+    }
+    // What the shelf had no room for goes back to the heap.
+    blocks_.clear();
+}
+
+namespace {
+
+/// A finished search's index and open list, kept for the next search so that
+/// starting one allocates nothing (its nodes' blocks go to the pool's shelf).
 struct SearchRoom {
-    PathNodePool pool;
     PathNodeIndex index;
     PathOpenList openList;
 };
 
-// A room larger than this goes back to the heap: one long search must not
-// hold its memory for good.
+// A room of a search larger than this goes back to the heap: one long search
+// must not hold its memory for good.
 constexpr std::size_t kMaxShelvedNodes = 4096;
 constexpr std::size_t kMaxShelvedRooms = 16;
 
@@ -265,28 +329,27 @@ Shelf* shelf() {
 }  // namespace
 
 void PathPlanner::refillPool() {
-    if (pool.capacity() > 0) return;
+    if (nodeIndex.hasRoom()) return;
     Shelf* spare = shelf();
     if (spare == nullptr || spare->rooms.empty()) return;
     SearchRoom& room = spare->rooms.back();
-    pool = std::move(room.pool);
     nodeIndex = std::move(room.index);
     openList = std::move(room.openList);
     spare->rooms.pop_back();
 }
 
 void PathPlanner::releaseSearch() {
+    const std::size_t made = pool.used();
     openList.clear();
     nodeIndex.clear();
-    pool.clear();
+    pool.release();
     closedNodes = 0;
     Shelf* spare = shelf();
-    if (pool.capacity() > 0 && pool.capacity() <= kMaxShelvedNodes && spare != nullptr &&
+    if (nodeIndex.hasRoom() && made <= kMaxShelvedNodes && spare != nullptr &&
         spare->rooms.size() < kMaxShelvedRooms) {
-        spare->rooms.push_back(SearchRoom{std::move(pool), std::move(nodeIndex), std::move(openList)});
+        spare->rooms.push_back(SearchRoom{std::move(nodeIndex), std::move(openList)});
     }
     // What was not shelved goes back to the heap.
-    pool = PathNodePool();
     nodeIndex = PathNodeIndex();
     openList = PathOpenList();
 }

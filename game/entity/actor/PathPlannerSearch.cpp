@@ -198,6 +198,9 @@ bool PathPlanner::readSearch(BIStream& in) {
     if (count == 0) return true;
 
     refillPool();
+    // Stored lists may be longer than a search makes, and an open node's
+    // stored links grow when it is expanded.
+    pool.noteLongLinks();
     std::vector<PathNode*> made(count);
     for (PathNode*& node : made) node = newNode();
     for (std::uint32_t i = 0; i < count; ++i) {

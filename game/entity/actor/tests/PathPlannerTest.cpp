@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -630,6 +631,57 @@ TEST(PathNodeIndexTest, findsWhatAnOrderedMapFindsThroughGrowthAndClears) {
         index.clear();
         for (const auto& [key, node] : plain) ASSERT_EQ(index.find(key), nullptr) << "cleared";
     }
+}
+
+TEST(PathNodePoolTest, nodesFromReusedBlocksStartFreshAndTheShelfStaysBounded) {
+    // Every node a pool hands out must be a new node, whatever the search
+    // that had its block before left in it; heap links must be freed when
+    // the nodes are taken back (the leak checker sees them otherwise).
+    std::mt19937 random(17);
+    std::vector<PathNode> others(16);
+    auto pool = std::make_unique<PathNodePool>();
+    for (int round = 0; round < 40; ++round) {
+        const bool longLinks = round % 3 == 0;
+        if (longLinks) pool->noteLongLinks();
+        const std::size_t count = random() % (round == 20 ? 3000 : 700);
+        std::vector<PathNode*> made;
+        for (std::size_t i = 0; i < count; ++i) {
+            PathNode* n = pool->make();
+            ASSERT_EQ(n->cell, Integer3()) << round << " " << i;
+            ASSERT_EQ(n->g, 0);
+            ASSERT_EQ(n->h, 0);
+            ASSERT_FALSE(n->closed);
+            ASSERT_EQ(n->parent, nullptr);
+            ASSERT_TRUE(n->successors.empty());
+            ASSERT_EQ(std::vector<PathNode*>(n->successors.begin(), n->successors.end()), std::vector<PathNode*>{});
+            // Leave everything written, as a search does.
+            n->cell = Integer3(static_cast<std::int32_t>(random()), 3, -7);
+            n->g = static_cast<std::int32_t>(random() % 1000) + 1;
+            n->h = 5;
+            n->closed = true;
+            n->parent = n;
+            const std::size_t links = random() % (longLinks ? 30 : PathNodeLinks::kInline + 1);
+            for (std::size_t k = 0; k < links; ++k) n->successors.push_back(&others[k % others.size()]);
+            made.push_back(n);
+        }
+        ASSERT_EQ(pool->used(), count);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(&pool->at(i), made[i]);
+        // Taken back in each of the ways a planner does.
+        switch (round % 4) {
+        case 0: pool->clear(); break;
+        case 1: pool->release(); break;
+        case 2: pool = std::make_unique<PathNodePool>(); break;
+        default: *pool = PathNodePool(); break;
+        }
+        EXPECT_EQ(pool->used(), 0u);
+        EXPECT_LE(PathNodePool::shelvedBlocks(), PathNodePool::kMaxShelvedBlocks);
+    }
+    // A pool larger than the shelf fills it and frees the rest.
+    PathNodePool large;
+    while (large.capacity() <= PathNodePool::kMaxShelvedBlocks * PathNodePool::kBlockNodes) large.make();
+    large.release();
+    EXPECT_EQ(PathNodePool::shelvedBlocks(), PathNodePool::kMaxShelvedBlocks);
+    EXPECT_EQ(large.capacity(), 0u);
 }
 
 }  // namespace
