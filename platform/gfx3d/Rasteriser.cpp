@@ -786,9 +786,9 @@ bool wrapsPowerOfTwo(const Stage& st) {
 
 bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-/// The wide loops' target, depth and alpha tests and blend from the state.
-wide::FillOutput fillOutput(const State& s, bool depth) {
-    wide::FillOutput out;
+/// The wide loops' target, depth and alpha tests and blend from the state,
+/// set field by field: a fill's description is made for every draw.
+void setFillOutput(const State& s, bool depth, wide::FillOutput& out) {
     out.target = s.target;
     out.targetPitch = s.targetPitch;
     out.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
@@ -799,7 +799,6 @@ wide::FillOutput fillOutput(const State& s, bool depth) {
     out.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
     out.alphaRef = s.alphaRef;
     out.blend = s.blend;
-    return out;
 }
 
 /// The eight-pixel loop's description of a span-shadeable triangle, when
@@ -851,7 +850,7 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
         f.planes[i] = {planes[i].base, static_cast<std::int32_t>(planes[i].d1),
                        static_cast<std::int32_t>(planes[i].d2)};
     }
-    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    setFillOutput(s, depth, f);
     f.texels = tex.pixels;
     f.texelPitch = tex.pitch / 4;
     f.width = tex.width;
@@ -1120,7 +1119,7 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     }
     const std::size_t samplesAt = block::samplesAt(kept), count = static_cast<std::size_t>(kept[block::kSampleCount]);
     wide::SampledFill f;
-    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    setFillOutput(s, depth, f);
     f.z = static_cast<std::uint32_t>(a.z);
     f.diffuse = (static_cast<std::uint32_t>(a.colour[0]) << 24) | (static_cast<std::uint32_t>(a.colour[1]) << 16) |
                 (static_cast<std::uint32_t>(a.colour[2]) << 8) | static_cast<std::uint32_t>(a.colour[3]);
@@ -1337,6 +1336,12 @@ std::vector<std::int32_t> takeShapeSamples(const ShapeKey& key, const Stage& sta
     return out;
 }
 
+/// The four channels compared in place: std::equal on them was a library call per vertex.
+inline bool sameColour(const Vertex& p, const Vertex& q) {
+    return ((p.colour[0] ^ q.colour[0]) | (p.colour[1] ^ q.colour[1]) | (p.colour[2] ^ q.colour[2]) |
+            (p.colour[3] ^ q.colour[3])) == 0;
+}
+
 /// Draws the triangles (at least two) of one colour and depth as one shape
 /// from kept samples, taking them when the shape was seen before; false
 /// leaves them to drawTriangle one by one.
@@ -1356,7 +1361,7 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     std::int64_t minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
     for (std::size_t i = 0; i < count; ++i) {
         for (const Vertex* v : {triangles[i].a, triangles[i].b, triangles[i].c}) {
-            if (!std::equal(std::begin(v->colour), std::end(v->colour), std::begin(first.colour))) return false;
+            if (!sameColour(*v, first)) return false;
             if (depth && v->z != first.z) return false;
             if (!fitsInt32(v->u[std::min<std::uint32_t>(stage.texCoordIndex, 1)]) ||
                 !fitsInt32(v->v[std::min<std::uint32_t>(stage.texCoordIndex, 1)]))
@@ -1422,7 +1427,7 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     const std::int64_t y1 = std::min<std::int64_t>(bottom, s.scissor.bottom - 1);
     if (x0 > x1 || y0 > y1) return true;
     wide::SampledFill f;
-    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    setFillOutput(s, depth, f);
     f.z = static_cast<std::uint32_t>(first.z);
     f.diffuse = (static_cast<std::uint32_t>(first.colour[0]) << 24) |
                 (static_cast<std::uint32_t>(first.colour[1]) << 16) |

@@ -1056,6 +1056,7 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
     const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
+    const bool opaquePasses = passes16(alphaCompare, _mm512_set1_epi32(255), alphaRef) != 0;
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
         const std::int32_t* run = f.rows + 3 * (y - f.originY);
         const std::int64_t runFirst = f.originX + run[0];
@@ -1102,12 +1103,18 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
                     currentHi = mul8x32(currentHi, _mm512_unpackhi_epi32(bg, ra));
                     out = _mm512_packus_epi16(currentLo, currentHi);
                 }
-                if (alphaTest) {
+                // Most of a tile is opaque: there the alpha test answers as it
+                // does for 255 and the blend gives the source.
+                const __mmask16 translucent =
+                    Blend || alphaTest ? _mm512_mask_cmplt_epu32_mask(mask, out, opaque) : mask;
+                if (translucent == 0) {
+                    if (!opaquePasses) mask = 0;
+                } else if (alphaTest) {
                     mask = static_cast<__mmask16>(mask & passes16(alphaCompare, _mm512_srli_epi32(out, 24), alphaRef));
                 }
                 if (mask != 0) {
                     if constexpr (Blend) {
-                        if (_mm512_mask_cmplt_epu32_mask(mask, out, opaque) != 0) {
+                        if ((translucent & mask) != 0) {
                             __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
                             if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
                             out = _mm512_packus_epi16(blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero)),
