@@ -1243,11 +1243,20 @@ constexpr std::size_t kUsable = 0, kRowCount = 1, kSampleCount = 2, kRows = 3;
 inline std::size_t headerAt(const std::int32_t* b) { return 1 + static_cast<std::size_t>(b[0]); }
 }  // namespace shape
 
-/// A shape block's key length and words against the key.
+/// Two words from the first as one 64-bit word.
+inline std::uint64_t pairAt(const std::int32_t* words) {
+    std::uint64_t pair;
+    std::memcpy(&pair, words, sizeof pair);
+    return pair;
+}
+
+/// A shape block's key length and words against the key, two words at a time.
 inline bool sameShape(const std::int32_t* data, const ShapeKey& key) {
     if (static_cast<std::size_t>(data[0]) != key.size) return false;
-    std::int32_t differ = 0;
-    for (std::size_t i = 0; i < key.size; ++i) differ |= data[1 + i] ^ key.words[i];
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= key.size; i += 2) differ |= pairAt(data + 1 + i) ^ pairAt(key.words + i);
+    if (i < key.size) differ |= static_cast<std::uint32_t>(data[1 + i] ^ key.words[i]);
     return differ == 0;
 }
 
@@ -1258,12 +1267,15 @@ ShapeCache& shapeCache() {
     return cache;
 }
 
+/// Two words to a product: a shape's key is hashed at every draw.
 std::uint64_t hashWords(const ShapeKey& key) {
     std::uint64_t h = key.size, k = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < key.size; ++i) {
-        h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.words[i])) * k;
+    std::size_t i = 0;
+    for (; i + 2 <= key.size; i += 2) {
+        h += pairAt(key.words + i) * k;
         k += 0x632BE59BD9B4E019ull;
     }
+    if (i < key.size) h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.words[i])) * k;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 29);
