@@ -1074,6 +1074,10 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
             reinterpret_cast<std::uintptr_t>(at) + 2 * static_cast<std::uintptr_t>(f.targetPitch);
         __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<std::uintptr_t>(4 * (last - first))), 1);
+        // The samples run on from row to row: ask for the lines a few rows on.
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(from) + 256;
+        __builtin_prefetch(reinterpret_cast<const void*>(next));
+        __builtin_prefetch(reinterpret_cast<const void*>(next + 64));
         int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
                                                   static_cast<std::size_t>(first) * 4)
                          : nullptr;
