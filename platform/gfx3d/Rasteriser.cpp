@@ -1404,10 +1404,14 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     const Vertex* vertices[3 * kMostShapeTriangles];
     std::size_t distinct = 0;
     const auto number = [&](const Vertex* v) {
-        std::size_t i = 0;
-        while (i < distinct && vertices[i] != v) ++i;
-        if (i == distinct) vertices[distinct++] = v;
-        return static_cast<std::int64_t>(i);
+        // From the newest: a strip's or fan's next triangle shares its last corners.
+        std::size_t i = distinct;
+        while (i > 0 && vertices[i - 1] != v) --i;
+        if (i == 0) {
+            vertices[distinct++] = v;
+            return static_cast<std::int64_t>(distinct - 1);
+        }
+        return static_cast<std::int64_t>(i - 1);
     };
     for (std::size_t i = 0; i < count; ++i) {
         key.push(number(triangles[i].a) | (number(triangles[i].b) << 5) | (number(triangles[i].c) << 10));

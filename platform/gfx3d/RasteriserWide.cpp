@@ -557,9 +557,11 @@ QEL_AVX2 void fillSampled8(const SampledFill& f) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     NarrowPlane colour[4];
-    for (int i = 0; i < 4; ++i) {
-        colour[i] = {_mm256_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm256_set1_epi32(f.colour[i].d1),
-                     _mm256_set1_epi32(f.colour[i].d2)};
+    if constexpr (Shade == kShaded) {
+        for (int i = 0; i < 4; ++i) {
+            colour[i] = {_mm256_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)),
+                         _mm256_set1_epi32(f.colour[i].d1), _mm256_set1_epi32(f.colour[i].d2)};
+        }
     }
     const __m256i diffuse = _mm256_set1_epi64x(static_cast<long long>(
         (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
@@ -1042,9 +1044,11 @@ template <bool Blend, bool Depth, int Shade>
 QEL_AVX512 void fillSampled16(const SampledFill& f) {
     const __m512i zero = _mm512_setzero_si512();
     NarrowPlane16 colour[4];
-    for (int i = 0; i < 4; ++i) {
-        colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm512_set1_epi32(f.colour[i].d1),
-                     _mm512_set1_epi32(f.colour[i].d2)};
+    if constexpr (Shade == kShaded) {
+        for (int i = 0; i < 4; ++i) {
+            colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)),
+                         _mm512_set1_epi32(f.colour[i].d1), _mm512_set1_epi32(f.colour[i].d2)};
+        }
     }
     const __m512i diffuse = _mm512_set1_epi64(static_cast<long long>(
         (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
