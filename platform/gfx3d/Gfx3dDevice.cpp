@@ -34,6 +34,7 @@ Hooks& hookStore() {
 }
 
 // A printf-style list, so the compiler checks each call's format against its values.
+// Callers test tracing first: a call with a list is not inlined, and most draws trace nothing.
 [[gnu::format(printf, 2, 3)]] void record(DeviceState& s, const char* format, ...) {
     if (!s.tracing) return;
     char line[160];
@@ -347,7 +348,7 @@ Result Device::enumTextureFormats(const std::function<bool(const gfx::PixelForma
 }
 
 Result Device::setViewport(const Viewport& v) {
-    record(*state_, "setViewport %u %u %u %u", v.x, v.y, v.width, v.height);
+    if (state_->tracing) record(*state_, "setViewport %u %u %u %u", v.x, v.y, v.width, v.height);
     state_->viewport = v;
     return gfx::kOk;
 }
@@ -358,28 +359,28 @@ Result Device::getViewport(Viewport& out) const {
 }
 
 Result Device::setTransform(std::uint32_t type, const std::array<float, 16>& matrix) {
-    record(*state_, "setTransform %u", type);
+    if (state_->tracing) record(*state_, "setTransform %u", type);
     if (type < kTransformWorld || type > kTransformProjection) return gfx::kErrInvalidParams;
     state_->transforms[type] = matrix;
     return gfx::kOk;
 }
 
 Result Device::beginScene() {
-    record(*state_, "beginScene");
+    if (state_->tracing) record(*state_, "beginScene");
     if (state_->inScene) return kErrSceneInScene;
     state_->inScene = true;
     return gfx::kOk;
 }
 
 Result Device::endScene() {
-    record(*state_, "endScene");
+    if (state_->tracing) record(*state_, "endScene");
     if (!state_->inScene) return kErrSceneNotInScene;
     state_->inScene = false;
     return gfx::kOk;
 }
 
 Result Device::setRenderState(std::uint32_t state, std::uint32_t value) {
-    record(*state_, "setRenderState %u %u", state, value);
+    if (state_->tracing) record(*state_, "setRenderState %u %u", state, value);
     if (state >= kRenderStateCount) return gfx::kErrInvalidParams;
     state_->renderStates[state] = value;
     ++state_->changes;
@@ -391,7 +392,7 @@ std::uint32_t Device::renderState(std::uint32_t state) const {
 }
 
 Result Device::setTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) {
-    record(*state_, "setTextureStageState %u %u %u", stage, state, value);
+    if (state_->tracing) record(*state_, "setTextureStageState %u %u %u", stage, state, value);
     if (stage >= kStageCount || state >= kStageStateCount) return gfx::kErrInvalidParams;
     state_->stageStates[stage][state] = value;
     ++state_->changes;
@@ -403,10 +404,15 @@ std::uint32_t Device::textureStageState(std::uint32_t stage, std::uint32_t state
 }
 
 Result Device::setTexture(std::uint32_t stage, const std::shared_ptr<gfx::Surface>& texture) {
-    record(*state_, "setTexture %u %s", stage, texture ? "texture" : "null");
+    if (state_->tracing) record(*state_, "setTexture %u %s", stage, texture ? "texture" : "null");
     if (stage >= kStageCount) return gfx::kErrInvalidParams;
-    // A surface's pixel kind is fixed: the same one again changes nothing checked.
-    if (state_->textures[stage] != texture) ++state_->changes;
+    // A surface's pixel kind is fixed, and the check asks only whether a
+    // texture is bound and whether its kind is drawn: another texture of a
+    // drawn kind in place of one (a map's tiles) changes nothing checked.
+    const std::shared_ptr<gfx::Surface>& bound = state_->textures[stage];
+    if (bound != texture &&
+        (!bound || !texture || implementedTextureKind(bound->kind()) != implementedTextureKind(texture->kind())))
+        ++state_->changes;
     state_->textures[stage] = texture;
     return gfx::kOk;
 }
@@ -414,7 +420,7 @@ Result Device::setTexture(std::uint32_t stage, const std::shared_ptr<gfx::Surfac
 Result Device::validateDevice(std::uint32_t* passes) const {
     const bool ok = unimplementedState(*state_) == nullptr &&
                     !(hookStore().refuseValidation && hookStore().refuseValidation(*this));
-    record(*state_, "validateDevice %s", ok ? "ok" : "refused");
+    if (state_->tracing) record(*state_, "validateDevice %s", ok ? "ok" : "refused");
     if (passes != nullptr) *passes = ok ? 1 : 0;
     return ok ? gfx::kOk : kErrUnsupportedState;
 }
@@ -665,14 +671,14 @@ Result draw(DeviceState& d, std::uint32_t type, std::uint32_t fvf, const void* v
 
 Result Device::drawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t count,
                              std::uint32_t) {
-    record(*state_, "drawPrimitive %u %u %u", type, fvf, count);
+    if (state_->tracing) record(*state_, "drawPrimitive %u %u %u", type, fvf, count);
     return draw(*state_, type, fvf, vertices, count, count, [](std::uint32_t i) { return i; });
 }
 
 Result Device::drawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                                     std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount,
                                     std::uint32_t) {
-    record(*state_, "drawIndexedPrimitive %u %u %u %u", type, fvf, vertexCount, indexCount);
+    if (state_->tracing) record(*state_, "drawIndexedPrimitive %u %u %u %u", type, fvf, vertexCount, indexCount);
     if (indices == nullptr && indexCount > 0) return gfx::kErrInvalidParams;
     return draw(*state_, type, fvf, vertices, vertexCount, indexCount,
                 [indices](std::uint32_t i) { return std::uint32_t{indices[i]}; });
@@ -680,7 +686,7 @@ Result Device::drawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const
 
 Result Device::clear(std::uint32_t count, const gfx::Rect* rects, std::uint32_t flags, std::uint32_t colour, float z,
                      std::uint32_t) {
-    record(*state_, "clear %u %u %08X", count, flags, colour);
+    if (state_->tracing) record(*state_, "clear %u %u %08X", count, flags, colour);
     if (count > 0 && rects == nullptr) return gfx::kErrInvalidParams;
     raster::State s;
     std::shared_ptr<gfx::Surface> depthSurface;

@@ -786,9 +786,9 @@ bool wrapsPowerOfTwo(const Stage& st) {
 
 bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-/// The wide loops' target, depth and alpha tests and blend from the state.
-wide::FillOutput fillOutput(const State& s, bool depth) {
-    wide::FillOutput out;
+/// The wide loops' target, depth and alpha tests and blend from the state,
+/// set field by field: a fill's description is made for every draw.
+void setFillOutput(const State& s, bool depth, wide::FillOutput& out) {
     out.target = s.target;
     out.targetPitch = s.targetPitch;
     out.targetAlpha = s.targetKind == gfx::PixelKind::Argb8888;
@@ -799,7 +799,6 @@ wide::FillOutput fillOutput(const State& s, bool depth) {
     out.alphaFunc = s.alphaTest ? s.alphaFunc : kCmpAlways;
     out.alphaRef = s.alphaRef;
     out.blend = s.blend;
-    return out;
 }
 
 /// The eight-pixel loop's description of a span-shadeable triangle, when
@@ -851,7 +850,7 @@ bool describeWide(const State& s, const Setup& setup, const Triangle& t, wide::F
         f.planes[i] = {planes[i].base, static_cast<std::int32_t>(planes[i].d1),
                        static_cast<std::int32_t>(planes[i].d2)};
     }
-    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    setFillOutput(s, depth, f);
     f.texels = tex.pixels;
     f.texelPitch = tex.pitch / 4;
     f.width = tex.width;
@@ -1120,7 +1119,7 @@ bool fillFromSamples(const State& s, const Setup& setup, const Triangle& t) {
     }
     const std::size_t samplesAt = block::samplesAt(kept), count = static_cast<std::size_t>(kept[block::kSampleCount]);
     wide::SampledFill f;
-    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    setFillOutput(s, depth, f);
     f.z = static_cast<std::uint32_t>(a.z);
     f.diffuse = (static_cast<std::uint32_t>(a.colour[0]) << 24) | (static_cast<std::uint32_t>(a.colour[1]) << 16) |
                 (static_cast<std::uint32_t>(a.colour[2]) << 8) | static_cast<std::uint32_t>(a.colour[3]);
@@ -1244,11 +1243,20 @@ constexpr std::size_t kUsable = 0, kRowCount = 1, kSampleCount = 2, kRows = 3;
 inline std::size_t headerAt(const std::int32_t* b) { return 1 + static_cast<std::size_t>(b[0]); }
 }  // namespace shape
 
-/// A shape block's key length and words against the key.
+/// Two words from the first as one 64-bit word.
+inline std::uint64_t pairAt(const std::int32_t* words) {
+    std::uint64_t pair;
+    std::memcpy(&pair, words, sizeof pair);
+    return pair;
+}
+
+/// A shape block's key length and words against the key, two words at a time.
 inline bool sameShape(const std::int32_t* data, const ShapeKey& key) {
     if (static_cast<std::size_t>(data[0]) != key.size) return false;
-    std::int32_t differ = 0;
-    for (std::size_t i = 0; i < key.size; ++i) differ |= data[1 + i] ^ key.words[i];
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= key.size; i += 2) differ |= pairAt(data + 1 + i) ^ pairAt(key.words + i);
+    if (i < key.size) differ |= static_cast<std::uint32_t>(data[1 + i] ^ key.words[i]);
     return differ == 0;
 }
 
@@ -1259,12 +1267,15 @@ ShapeCache& shapeCache() {
     return cache;
 }
 
+/// Two words to a product: a shape's key is hashed at every draw.
 std::uint64_t hashWords(const ShapeKey& key) {
     std::uint64_t h = key.size, k = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < key.size; ++i) {
-        h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.words[i])) * k;
+    std::size_t i = 0;
+    for (; i + 2 <= key.size; i += 2) {
+        h += pairAt(key.words + i) * k;
         k += 0x632BE59BD9B4E019ull;
     }
+    if (i < key.size) h += static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.words[i])) * k;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 29);
@@ -1337,6 +1348,12 @@ std::vector<std::int32_t> takeShapeSamples(const ShapeKey& key, const Stage& sta
     return out;
 }
 
+/// The four channels compared in place: std::equal on them was a library call per vertex.
+inline bool sameColour(const Vertex& p, const Vertex& q) {
+    return ((p.colour[0] ^ q.colour[0]) | (p.colour[1] ^ q.colour[1]) | (p.colour[2] ^ q.colour[2]) |
+            (p.colour[3] ^ q.colour[3])) == 0;
+}
+
 /// Draws the triangles (at least two) of one colour and depth as one shape
 /// from kept samples, taking them when the shape was seen before; false
 /// leaves them to drawTriangle one by one.
@@ -1356,7 +1373,7 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     std::int64_t minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
     for (std::size_t i = 0; i < count; ++i) {
         for (const Vertex* v : {triangles[i].a, triangles[i].b, triangles[i].c}) {
-            if (!std::equal(std::begin(v->colour), std::end(v->colour), std::begin(first.colour))) return false;
+            if (!sameColour(*v, first)) return false;
             if (depth && v->z != first.z) return false;
             if (!fitsInt32(v->u[std::min<std::uint32_t>(stage.texCoordIndex, 1)]) ||
                 !fitsInt32(v->v[std::min<std::uint32_t>(stage.texCoordIndex, 1)]))
@@ -1387,10 +1404,14 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     const Vertex* vertices[3 * kMostShapeTriangles];
     std::size_t distinct = 0;
     const auto number = [&](const Vertex* v) {
-        std::size_t i = 0;
-        while (i < distinct && vertices[i] != v) ++i;
-        if (i == distinct) vertices[distinct++] = v;
-        return static_cast<std::int64_t>(i);
+        // From the newest: a strip's or fan's next triangle shares its last corners.
+        std::size_t i = distinct;
+        while (i > 0 && vertices[i - 1] != v) --i;
+        if (i == 0) {
+            vertices[distinct++] = v;
+            return static_cast<std::int64_t>(distinct - 1);
+        }
+        return static_cast<std::int64_t>(i - 1);
     };
     for (std::size_t i = 0; i < count; ++i) {
         key.push(number(triangles[i].a) | (number(triangles[i].b) << 5) | (number(triangles[i].c) << 10));
@@ -1422,7 +1443,7 @@ bool fillShapeFromSamples(const State& s, const ShapeTriangle* triangles, std::s
     const std::int64_t y1 = std::min<std::int64_t>(bottom, s.scissor.bottom - 1);
     if (x0 > x1 || y0 > y1) return true;
     wide::SampledFill f;
-    static_cast<wide::FillOutput&>(f) = fillOutput(s, depth);
+    setFillOutput(s, depth, f);
     f.z = static_cast<std::uint32_t>(first.z);
     f.diffuse = (static_cast<std::uint32_t>(first.colour[0]) << 24) |
                 (static_cast<std::uint32_t>(first.colour[1]) << 16) |

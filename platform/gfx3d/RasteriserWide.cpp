@@ -557,9 +557,11 @@ QEL_AVX2 void fillSampled8(const SampledFill& f) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     NarrowPlane colour[4];
-    for (int i = 0; i < 4; ++i) {
-        colour[i] = {_mm256_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm256_set1_epi32(f.colour[i].d1),
-                     _mm256_set1_epi32(f.colour[i].d2)};
+    if constexpr (Shade == kShaded) {
+        for (int i = 0; i < 4; ++i) {
+            colour[i] = {_mm256_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)),
+                         _mm256_set1_epi32(f.colour[i].d1), _mm256_set1_epi32(f.colour[i].d2)};
+        }
     }
     const __m256i diffuse = _mm256_set1_epi64x(static_cast<long long>(
         (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
@@ -1042,9 +1044,11 @@ template <bool Blend, bool Depth, int Shade>
 QEL_AVX512 void fillSampled16(const SampledFill& f) {
     const __m512i zero = _mm512_setzero_si512();
     NarrowPlane16 colour[4];
-    for (int i = 0; i < 4; ++i) {
-        colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)), _mm512_set1_epi32(f.colour[i].d1),
-                     _mm512_set1_epi32(f.colour[i].d2)};
+    if constexpr (Shade == kShaded) {
+        for (int i = 0; i < 4; ++i) {
+            colour[i] = {_mm512_set1_epi32(static_cast<std::int32_t>(f.colour[i].base)),
+                         _mm512_set1_epi32(f.colour[i].d1), _mm512_set1_epi32(f.colour[i].d2)};
+        }
     }
     const __m512i diffuse = _mm512_set1_epi64(static_cast<long long>(
         (static_cast<std::uint64_t>(((f.diffuse >> 16) & 0xFF) | ((f.diffuse >> 24) << 16)) << 32) |
@@ -1056,6 +1060,7 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
     const __m512i alphaRef = _mm512_set1_epi32(static_cast<std::int32_t>(f.alphaRef < 256 ? f.alphaRef : 256));
     const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
+    const bool opaquePasses = passes16(alphaCompare, _mm512_set1_epi32(255), alphaRef) != 0;
     for (std::int64_t y = f.y0; y <= f.y1; ++y) {
         const std::int32_t* run = f.rows + 3 * (y - f.originY);
         const std::int64_t runFirst = f.originX + run[0];
@@ -1073,6 +1078,10 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
             reinterpret_cast<std::uintptr_t>(at) + 2 * static_cast<std::uintptr_t>(f.targetPitch);
         __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
         __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<std::uintptr_t>(4 * (last - first))), 1);
+        // The samples run on from row to row: ask for the lines a few rows on.
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(from) + 256;
+        __builtin_prefetch(reinterpret_cast<const void*>(next));
+        __builtin_prefetch(reinterpret_cast<const void*>(next + 64));
         int* zAt = Depth ? reinterpret_cast<int*>(f.depth + static_cast<std::size_t>(y) * f.depthPitch +
                                                   static_cast<std::size_t>(first) * 4)
                          : nullptr;
@@ -1102,12 +1111,18 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
                     currentHi = mul8x32(currentHi, _mm512_unpackhi_epi32(bg, ra));
                     out = _mm512_packus_epi16(currentLo, currentHi);
                 }
-                if (alphaTest) {
+                // Most of a tile is opaque: there the alpha test answers as it
+                // does for 255 and the blend gives the source.
+                const __mmask16 translucent =
+                    Blend || alphaTest ? _mm512_mask_cmplt_epu32_mask(mask, out, opaque) : mask;
+                if (translucent == 0) {
+                    if (!opaquePasses) mask = 0;
+                } else if (alphaTest) {
                     mask = static_cast<__mmask16>(mask & passes16(alphaCompare, _mm512_srli_epi32(out, 24), alphaRef));
                 }
                 if (mask != 0) {
                     if constexpr (Blend) {
-                        if (_mm512_mask_cmplt_epu32_mask(mask, out, opaque) != 0) {
+                        if ((translucent & mask) != 0) {
                             __m512i dest = _mm512_maskz_loadu_epi32(mask, at);
                             if (!targetAlpha) dest = _mm512_or_si512(dest, opaque);
                             out = _mm512_packus_epi16(blendHalf16(currentLo, _mm512_unpacklo_epi8(dest, zero)),

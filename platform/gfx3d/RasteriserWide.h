@@ -61,7 +61,8 @@ struct SampledFill : FillOutput {
     /// Else its b, g, r, a planes (fitting 32-bit lanes) and the weights
     /// k1, k2 of every sample.
     bool shaded = false;
-    PlaneTerms colour[4]{};
+    /// Set and read only when shaded: a fill is described at every draw.
+    PlaneTerms colour[4];
     const std::int32_t *k1 = nullptr, *k2 = nullptr;
     /// The pixels to draw (inside the target) and the samples' origin.
     std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, originX = 0, originY = 0;

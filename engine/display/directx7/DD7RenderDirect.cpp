@@ -112,7 +112,6 @@ void clipPolygon(const V* vertices, std::size_t count, const Rect& clip, Polygon
                            {1, float(clip.top), true},
                            {0, float(clip.right), false},
                            {1, float(clip.bottom), false}};
-    Polygon<V> other;
     result.size = std::min(count, kMaxEdges);
     std::copy_n(vertices, result.size, result.corners.begin());
     // Every corner inside every side: each pass would give the corners back
@@ -124,6 +123,9 @@ void clipPolygon(const V* vertices, std::size_t count, const Rect& clip, Polygon
         if (result.size < 3) result.size = 0;
         return;
     }
+    // Made only here: its corners are set when made, and most triangles of a
+    // tile at the view's edge lie within.
+    Polygon<V> other;
     Polygon<V>* polygon = &result;
     Polygon<V>* out = &other;
     for (const Side& side : sides) {

@@ -349,6 +349,37 @@ TEST_F(Gfx3dTest, texturedStripsAndFansDrawnAgainLeaveWhatTheirTrianglesLeave) {
     EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), gfx::kOk);
     device->setTextureStageState(0, g3::kTssMagFilter, 5);
     EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), g3::kErrUnsupportedState);
+    device->setTextureStageState(0, g3::kTssMagFilter, g3::kFilterLinear);
+
+    // Swapping textures: another of a drawn kind changes nothing checked, one
+    // of a kind the rasteriser cannot read refuses, and each way back draws.
+    const auto surfaceOf = [&](const gfx::PixelFormat& format) {
+        gfx::SurfaceDesc d;
+        d.flags = gfx::kSdCaps | gfx::kSdWidth | gfx::kSdHeight | gfx::kSdPixelFormat;
+        d.width = d.height = 4;
+        d.pixelFormat = format;
+        d.caps = gfx::kCapsTexture;
+        std::shared_ptr<gfx::Surface> t;
+        EXPECT_EQ(dd->createSurface(d, t), gfx::kOk);
+        return t;
+    };
+    const struct {
+        std::shared_ptr<gfx::Surface> texture;
+        gfx::Result result;
+    } swaps[] = {{makeTexture(2, 2, std::vector<std::uint32_t>(4, 0xFF00FF00u)), gfx::kOk},
+                 {surfaceOf(gfx::PixelFormat::rgb565()), gfx::kOk},
+                 {surfaceOf(gfx::PixelFormat::rgb888()), g3::kErrUnsupportedState},
+                 {surfaceOf(gfx::PixelFormat::rgb888()), g3::kErrUnsupportedState},
+                 {surfaceOf(gfx::PixelFormat::argb4444()), gfx::kOk},
+                 {nullptr, gfx::kOk},
+                 {surfaceOf(gfx::PixelFormat::rgb888()), g3::kErrUnsupportedState},
+                 {nullptr, gfx::kOk}};
+    int step = 0;
+    for (const auto& swap : swaps) {
+        device->setTexture(0, swap.texture);
+        EXPECT_EQ(device->drawPrimitive(g3::kTriangleList, kTexturedFvf, v, 3, 0), swap.result) << "swap " << step;
+        ++step;
+    }
 }
 
 TEST_F(Gfx3dTest, cullingFollowsWindingAndStripParity) {

@@ -741,6 +741,87 @@ TEST(RasteriserFillTest, wholePrimitivesDrawAsTheirTrianglesOneByOne) {
     raster::clearSampleCache();
 }
 
+TEST(RasteriserFillTest, mostlyOpaqueTilesPassTheAlphaTestAndBlendAsTheReference) {
+    // A tile's half drawn from kept samples where nearly every texel is
+    // opaque: whole groups of opaque pixels answer the alpha test as 255
+    // does, for every function and a reference on either side of 255.
+    if (!raster::wideFillAvailable()) GTEST_SKIP() << "no AVX2";
+    struct Case {
+        std::uint32_t alphaFunc, alphaRef;
+    };
+    std::vector<Case> cases;
+    for (std::uint32_t func = 1; func <= 9; ++func) {
+        for (const std::uint32_t ref : {0u, 1u, 128u, 254u, 255u, 256u, 300u}) cases.push_back({func, ref});
+    }
+    Random r(7373);
+    for (const Case& c : cases) {
+        for (int variant = 0; variant < 8; ++variant) {
+            raster::setWidestFill(variant % 2 == 0);
+            raster::State s;
+            s.targetKind = (variant / 2) % 2 == 0 ? PixelKind::Xrgb8888 : PixelKind::Argb8888;
+            s.targetPitch = kSide * 4;
+            std::vector<std::uint8_t> start(static_cast<std::size_t>(s.targetPitch) * kSide);
+            for (std::uint8_t& b : start) b = static_cast<std::uint8_t>(r.next());
+            s.scissor = {0, 0, kSide, kSide};
+            TextureBytes texture;
+            raster::Stage& st = s.stages[0];
+            s.activeStages = 1;
+            st.hasTexture = true;
+            st.texture = {nullptr, 32 * 4, 32, 32, PixelKind::Argb8888, static_cast<std::uint64_t>(r.next()) + 1};
+            texture.bytes.resize(32 * 32 * 4);
+            for (std::size_t i = 0; i < texture.bytes.size(); ++i) {
+                // Alpha: one texel in 80 clear, one in 80 of any value, the rest opaque.
+                const std::uint32_t roll = r.below(80), alpha = roll == 0 ? 0 : roll == 1 ? r.below(256) : 255;
+                texture.bytes[i] = static_cast<std::uint8_t>(i % 4 != 3 ? r.next() : alpha);
+            }
+            st.texture.pixels = texture.bytes.data();
+            st.colorOp = st.alphaOp = g3::kTopModulate;
+            st.colorArg1 = st.alphaArg1 = g3::kTaTexture;
+            st.colorArg2 = st.alphaArg2 = g3::kTaDiffuse;
+            st.magFilter = st.minFilter = variant / 4 == 0 ? g3::kFilterPoint : g3::kFilterLinear;
+            s.alphaTest = true;
+            s.alphaFunc = c.alphaFunc;
+            s.alphaRef = c.alphaRef;
+            s.blend = variant % 4 != 1;
+            s.srcBlend = g3::kBlendSrcAlpha;
+            s.destBlend = g3::kBlendInvSrcAlpha;
+            s.cullMode = g3::kCullNone;
+            // The left half of a 32 x 32 tile, a texel per pixel, lit white.
+            const std::int64_t points[5][2] = {{0, 0}, {16, 0}, {0, 16}, {16, 32}, {0, 32}};
+            raster::Vertex corners[5];
+            for (int i = 0; i < 5; ++i) {
+                corners[i].x = points[i][0] * 16 - 8;
+                corners[i].y = points[i][1] * 16 - 8;
+                corners[i].u[0] = points[i][0] << 11;
+                corners[i].v[0] = points[i][1] << 11;
+            }
+            raster::clearSampleCache();
+            for (int place = 0; place < 3; ++place) {
+                raster::Vertex moved[5];
+                for (int i = 0; i < 5; ++i) {
+                    moved[i] = corners[i];
+                    moved[i].x += (3 + 5 * place) * 16;
+                    moved[i].y += (2 + 4 * place) * 16;
+                }
+                std::vector<raster::TriangleCorners> triangles;
+                for (int i = 0; i < 3; ++i) triangles.push_back({&moved[i], &moved[i + 1], &moved[i + 2], i % 2 == 1});
+                std::vector<std::uint8_t> plain = start;
+                raster::setFastFill(false);
+                s.target = plain.data();
+                for (const raster::TriangleCorners& t : triangles) raster::drawTriangle(s, *t.a, *t.b, *t.c, t.odd);
+                raster::setFastFill(true);
+                std::vector<std::uint8_t> fast = start;
+                s.target = fast.data();
+                raster::drawTriangles(s, triangles.data(), triangles.size());
+                ASSERT_EQ(fast, plain) << "function " << c.alphaFunc << " reference " << c.alphaRef << " variant "
+                                       << variant << " place " << place;
+            }
+        }
+    }
+    raster::setWidestFill(true);
+    raster::clearSampleCache();
+}
+
 TEST(RasteriserFillTest, colourClearsFillTheRectangleAndNothingElse) {
     // Against a pixel-by-pixel store of the packed colour: every kind, black,
     // white and colours whose packed bytes repeat or not, rectangles anywhere.
