@@ -240,7 +240,19 @@ void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to
     }
     // Every occurrence leaves the entity list and one comes back at its end.
     const auto first = std::find(entities_.begin(), entities_.end(), entity);
-    dropEntityEntries(entity, static_cast<std::size_t>(first - entities_.begin()));
+    const std::size_t at = static_cast<std::size_t>(first - entities_.begin());
+    if (first != entities_.end() && std::find(first + 1, entities_.end(), entity) == entities_.end()) {
+        // Listed once, as it mostly is: the entries after it move up one.
+        const auto from = static_cast<std::ptrdiff_t>(at);
+        std::copy(first + 1, entities_.end(), first);
+        std::copy(entityCells_.begin() + from + 1, entityCells_.end(), entityCells_.begin() + from);
+        std::copy(entityLinks_.begin() + from + 1, entityLinks_.end(), entityLinks_.begin() + from);
+        entities_.back() = entity;
+        entityCells_.back() = r;
+        entityLinks_.back() = linkOrders;
+        return;
+    }
+    dropEntityEntries(entity, at);
     entities_.push_back(entity);
     entityCells_.push_back(r);
     entityLinks_.push_back(linkOrders);
@@ -417,12 +429,16 @@ bool MapRegion::packedSlotsAreSound() const {
         if (a.link == b.link && (a.object != b.object || a.place != b.place)) return false;
     }
     // Links made or broken by hand may leave an entity out of its cells.
+    // Otherwise the list is in linking order, each entity under its link in each of its cells.
     for (std::size_t e = 0; e < entities_.size() && !looseLinks_; ++e) {
+        if (e > 0 && entityLinks_[e] <= entityLinks_[e - 1]) return false;
         const CellRange& linked = entityCells_[e];
         for (std::int32_t cx = linked.x0; cx < linked.x1; ++cx) {
             for (std::int32_t cz = linked.z0; cz < linked.z1; ++cz) {
                 const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
-                if (slotOf(index, entities_[e]) == spans_[index].count) return false;
+                const std::size_t position = slotOf(index, entities_[e]);
+                if (position == spans_[index].count) return false;
+                if (linkorder::order(packedLinks_[spans_[index].start + position]) != entityLinks_[e]) return false;
             }
         }
     }

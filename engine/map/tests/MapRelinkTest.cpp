@@ -275,6 +275,11 @@ TEST(MapRelinkTest, theCellsListTheirObjectsAsAPlainModelOfTheLinkingCalls) {
                 model.relink(entity, from, to);
             }
             linkedAt[entity] = to;
+        } else if (kind == 12 && linked != linkedAt.end()) {
+            // Added once more: listed twice, until a relink or removal takes both.
+            const Box3 at = footprint(crowded);
+            region.addObject(entity, at);
+            model.add(entity, at);
         } else if (kind < 14 && linked != linkedAt.end()) {
             region.removeObject(entity, linked->second);
             model.remove(entity, linked->second);
