@@ -525,13 +525,32 @@ void MapRegion::walkSmall(MapSearch& search, const CellRange& range, const CellQ
     // walkPacked's choice of objects in one pass: over a few cells the
     // objects are few and near, and gathering them first costs more than
     // their misses. The kinds that walk this way never relink in their test.
+    // The spans of the cells first, then every cell's boxes asked for (the
+    // first and last line, which mostly cover them) and the line of its
+    // first objects, so that the misses of the rows overlap instead of
+    // following one another.
+    CellSpan spans[kSmallWalkCells];
+    std::size_t cells = 0;
+    for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
+            spans[cells++] = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+        }
+    }
+    const CellBox* const boxesOf = packedBoxes_.data();
+    MapObjectCore* const* const objectsOf = packedObjects_.data();
+    for (std::size_t k = 0; k < cells; ++k) {
+        __builtin_prefetch(boxesOf + spans[k].start);
+        __builtin_prefetch(boxesOf + spans[k].start + std::max<std::uint32_t>(spans[k].count, 1) - 1);
+        __builtin_prefetch(objectsOf + spans[k].start);
+    }
     const PackedRules packed = packedRules(search);
     const MapBoxIndex::Rules& rules = packed.rules;
     const std::int32_t stamp = search.stamp;
     const __m128i q = cellbox::load(query);
+    std::size_t k = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) {
-            const CellSpan span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            const CellSpan span = spans[k++];
             const CellBox* boxes = packedBoxes_.data() + span.start;
             MapObjectCore* const* objects = packedObjects_.data() + span.start;
             for (std::size_t i = 0; i < span.count; ++i) {
