@@ -973,13 +973,13 @@ private:
 
 public:
     // ---- State read on every tick --------------------------------------------
+    String itemType{initialText(InitialItemType)};
     /// {serial of the table slot, table index}; recomputed by initDefaults.
     EntityHandle ownHandle;
     /// "Attached": removed together with this entity.
     EntityHandle attached;
     /// "Vehicle": the vehicle the entity is in.
     EntityHandle vehicle;
-    String itemType{initialText(InitialItemType)};
     /// "doFadeDest": deferred removal requested; update removes the entity
     /// once the map no longer shows it.
     ScheduleField<bool> doFadeDest{this, false};

@@ -38,11 +38,11 @@ public:
             if (!regions[r]) continue;
             const auto& tiles = regions[r]->tiles();
             for (std::size_t t = 0; t < tiles.size(); ++t) {
-                names_[tiles[t]] = "t" + std::to_string(r) + "." + std::to_string(t);
+                names_[tiles[t]] = std::string("t").append(std::to_string(r)).append(".").append(std::to_string(t));
             }
         }
         for (std::size_t e = 0; e < generated.entities.size(); ++e) {
-            names_[generated.entities[e].get()] = "e" + std::to_string(e);
+            names_[generated.entities[e].get()] = std::string("e").append(std::to_string(e));
         }
     }
 

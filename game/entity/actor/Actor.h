@@ -29,7 +29,9 @@
 
 class World;
 
-class Actor : public Entity {
+// Line-aligned, so the per-tick fields below fall on the same few cache
+// lines in every actor.
+class alignas(64) Actor : public Entity {
 public:
     class ClassTypeActor : public Entity::ClassType {
     public:
@@ -70,10 +72,14 @@ private:
     // isBrainJar's answer for the sprite path it last read. The copy shares
     // the path's characters, so any change of the path gives it new ones.
     bool brainJar_ = false;
-    String brainJarPath_;
 
 public:
     String posture;
+
+private:
+    String brainJarPath_;
+
+public:
     String currentAction;
     std::unique_ptr<PathPlanner> pathPlanner;
     std::int64_t nextGlowTime = 0;

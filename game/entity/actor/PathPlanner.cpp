@@ -199,18 +199,18 @@ void PathNode::lowerCost(PathNode* newParent, std::int32_t newG) {
 PathPlanner::PathPlanner(const Integer3& startCell, const Integer3& goalCell, const Integer3& boxSize,
                          MapObjectCore* ignore, std::int32_t budget, std::int32_t limit, bool partial,
                          float arrivalRadius, bool climb, bool actorsBlockSearch, bool doors)
-    : closeEnoughSq(closeEnough(arrivalRadius)),
-      sliceBudget(budget < limit ? budget : limit),
+    : radius(arrivalRadius),
+      size(boxSize),
       ignoreObject(ignore),
+      requestedGoal(goalCell),
+      closeEnoughSq(closeEnough(arrivalRadius)),
+      sliceBudget(budget < limit ? budget : limit),
       allowPartial(partial),
       start(startCell),
-      size(boxSize),
       nodeLimit(limit),
       climbOption(climb),
       actorsBlock(actorsBlockSearch),
       doorsPassable(doors),
-      radius(arrivalRadius),
-      requestedGoal(goalCell),
       goal(goalCell) {
     refillPool();
     addStartNode();
@@ -220,7 +220,7 @@ PathPlanner::PathPlanner(const Integer3& startCell, const Integer3& goalCell, co
 }
 
 PathPlanner::PathPlanner(const Integer3& boxSize, MapObjectCore* ignore, bool climb)
-    : ignoreObject(ignore), size(boxSize), climbOption(climb) {}
+    : size(boxSize), ignoreObject(ignore), climbOption(climb) {}
 
 PathPlanner::~PathPlanner() { releaseSearch(); }
 

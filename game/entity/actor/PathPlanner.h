@@ -23,7 +23,7 @@ class BIStream;
 class BOStream;
 class MapObjectCore;
 
-class PathPlanner {
+class alignas(64) PathPlanner {
 public:
     /// Stored plans longer than this are damage.
     static constexpr std::uint32_t kMaxStoredWaypoints = 16384;
@@ -119,32 +119,43 @@ public:
     /// The search's node on the cell; null when the search has not met it.
     PathNode* findNode(const Integer3& cell) const { return nodeIndex.find(cellKey(cell)); }
 
-    std::int32_t closeEnoughSq = 0;
-    std::int32_t nodesUsed = 0;
-    std::int32_t sliceBudget = 0;
-    /// The moving actor's own map object: its owner owns this planner.
-    MapObjectCore* ignoreObject = nullptr;
-    Vector3 lastDirection;
+    // What following a plan reads and writes every tick comes first: with the
+    // object aligned to a cache line it lies in the first two, the pair a
+    // line's miss brings in.
     std::vector<Integer3> waypoints;
     /// Positions in waypoints; waypoints.size() is the end.
     std::size_t current = 0;
     std::size_t previous = 0;
+    Vector3 lastDirection;
+    bool finished = true;
+    bool skipSearch = false;
+    float radius = 0.0f;
+    Integer3 size;
+    /// The moving actor's own map object: its owner owns this planner.
+    MapObjectCore* ignoreObject = nullptr;
+    Vector3 blockedPosition;
+    Integer3 requestedGoal;
+
+private:
+    // climbObject: a tile instance by pointer (the map owns it for the
+    // mission), an entity by handle (it may be deleted while we hold it).
+    MapObjectCore* climbTile = nullptr;
+    EntityHandle climbEntity;
+
+public:
+    std::int32_t closeEnoughSq = 0;
+    std::int32_t nodesUsed = 0;
+    std::int32_t sliceBudget = 0;
     /// Every node made and not yet expanded, in the order the search takes them.
     PathOpenList openList;
     bool allowPartial = false;
     Integer3 start;
-    Integer3 size;
     std::int32_t nodeLimit = 0;
     bool noSmoothing = false;
     bool climbOption = false;
     bool actorsBlock = false;
     bool trapped = false;
     bool doorsPassable = false;
-    float radius = 0.0f;
-    bool finished = true;
-    bool skipSearch = false;
-    Vector3 blockedPosition;
-    Integer3 requestedGoal;
     Integer3 goal;
 
     bool searchFinished() const { return finished; }
@@ -162,8 +173,4 @@ private:
 
     PathNodePool pool;
     std::size_t closedNodes = 0;
-    // climbObject: a tile instance by pointer (the map owns it for the
-    // mission), an entity by handle (it may be deleted while we hold it).
-    MapObjectCore* climbTile = nullptr;
-    EntityHandle climbEntity;
 };
