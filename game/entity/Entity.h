@@ -957,9 +957,11 @@ protected:
     String messageLine(const String& message) const;
 
 private:
-    /// The last setSequenceVariant that set a sequence: its texts, the sprite
-    /// and its names as they were, and the name that was set. The same texts
-    /// on the same names set the same name again without the tries.
+    /// What a setSequenceVariant that set a sequence found: its texts, the
+    /// sprite and its names as they were, and the name that was set. The same
+    /// texts on the same names set the same name again without the tries. The
+    /// entity keeps its last one; a small table of recent ones, shared by all
+    /// entities, holds the same records.
     struct VariantMemo {
         const Sprite* sprite = nullptr;
         std::uint64_t namesStamp = 0;

@@ -23,7 +23,6 @@ public:
     using const_iterator = List::const_iterator;
 
     SquadList() = default;
-    SquadList(std::initializer_list<EntityHandle> handles) : list_(handles) {}
 
     iterator begin() {
         changed();
@@ -44,7 +43,6 @@ public:
     std::size_t size() const { return list_.size(); }
     bool empty() const { return list_.empty(); }
     const EntityHandle& front() const { return list_.front(); }
-    const EntityHandle& back() const { return list_.back(); }
 
     void push_back(EntityHandle h) {
         list_.push_back(h);
@@ -80,8 +78,6 @@ public:
         }
         return flat_;
     }
-
-    friend bool operator==(const SquadList& a, const SquadList& b) { return a.list_ == b.list_; }
 
 private:
     void changed() { flatStale_ = true; }
