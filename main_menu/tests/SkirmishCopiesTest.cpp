@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
@@ -24,6 +25,7 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "game/world/tests/SlotPositions.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -107,41 +109,73 @@ public:
     bool executeFrame() override { return true; }
 };
 
+/// Two copies of the skirmish with five fighters a side, read into a fresh
+/// World made current for the test's life; the test spawns it after checking
+/// the read.
+class CrowdedWorld {
+public:
+    explicit CrowdedWorld(std::uint32_t seed) : previous_(theWorld) {
+        skirmishgen::Options options = skirmishgen::starterOptions();
+        options.copies = 2;
+        options.perSide = 5;
+        std::string bytes;
+        {
+            World made;
+            const CurrentWorld current(&made);
+            bytes = skirmishgen::missionBytes(made, options);
+            missiongen::removeAllEntities(made);
+        }
+        world = new World();
+        theWorld = world;
+        world->reset();
+        world->playing = 1;
+        world->getRandom().seed = seed;
+        Ref<RamFile> file = makeRef<RamFile>();
+        file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        world->map.setReady(false);
+        read = world->readWorldFile(file.get(), true, nullptr, &gate_);
+        world->map.setReady(true);
+    }
+    CrowdedWorld(const CrowdedWorld&) = delete;
+    CrowdedWorld& operator=(const CrowdedWorld&) = delete;
+    ~CrowdedWorld() {
+        world->endMission();
+        delete world;
+        theWorld = previous_;
+    }
+
+    void spawn() {
+        world->beginSpawning();
+        world->spawnWorld();
+        world->triggers.beforeFirstTick();
+        now_ = world->lastFrameTime;
+    }
+    void tick() {
+        now_ += 70;
+        world->frame(now_, gate_, nullptr);
+    }
+
+    World* world = nullptr;
+    bool read = false;
+
+private:
+    World* previous_;
+    OpenGate gate_;
+    std::int64_t now_ = 0;
+};
+
 // The values were taken from the plain walks over whole squads and lists:
 // a faster walk must leave every tick of a crowded fight unchanged.
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
-    skirmishgen::Options options = skirmishgen::starterOptions();
-    options.copies = 2;
-    options.perSide = 5;
-    std::string bytes;
-    {
-        World made;
-        const CurrentWorld current(&made);
-        bytes = skirmishgen::missionBytes(made, options);
-        missiongen::removeAllEntities(made);
-    }
-    auto* world = new World();
-    World* previous = theWorld;
-    theWorld = world;
-    world->reset();
-    world->playing = 1;
-    world->getRandom().seed = 1;
-    OpenGate gate;
-    Ref<RamFile> file = makeRef<RamFile>();
-    file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    world->map.setReady(false);
-    ASSERT_TRUE(world->readWorldFile(file.get(), true, nullptr, &gate));
-    world->map.setReady(true);
-    world->beginSpawning();
-    world->spawnWorld();
-    world->triggers.beforeFirstTick();
+    CrowdedWorld crowded(1);
+    World* world = crowded.world;
+    ASSERT_TRUE(crowded.read);
+    crowded.spawn();
 
     constexpr std::int32_t kTicks = 400;
     std::uint32_t folded = 0;
-    std::int64_t now = world->lastFrameTime;
     for (std::int32_t i = 0; i < kTicks; ++i) {
-        now += 70;
-        world->frame(now, gate, nullptr);
+        crowded.tick();
         folded = (folded * 31u + world->stateChecksum()) ^ (folded >> 7);
     }
     std::int32_t heard = 0;
@@ -153,9 +187,33 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2) << "the sides met and their controllers relayed what they saw";
     EXPECT_EQ(folded, 2115552110u);
-    world->endMission();
-    delete world;
-    theWorld = previous;
+}
+
+// Fighters walk their patrols and paths, fight, die and open doors; after
+// every tick each table slot must still hold its occupant's position exactly
+// (the squad walks measure from that copy).
+TEST_F(SkirmishCopiesTest, everySlotKeepsItsOccupantsPositionTickAfterTick) {
+    CrowdedWorld crowded(3);
+    World* world = crowded.world;
+    ASSERT_TRUE(crowded.read);
+    EXPECT_EQ(worldtest::staleSlotPosition(*world), "") << "read";
+    crowded.spawn();
+    EXPECT_EQ(worldtest::staleSlotPosition(*world), "") << "spawned";
+
+    std::vector<Vector3> before;
+    for (const EntityTableSlot& slot : world->table()) before.push_back(slot.position);
+    constexpr std::int32_t kTicks = 600;
+    for (std::int32_t tick = 0; tick < kTicks; ++tick) {
+        crowded.tick();
+        ASSERT_EQ(worldtest::staleSlotPosition(*world), "") << "tick " << tick;
+    }
+    EXPECT_EQ(world->tickCount, kTicks);
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < before.size() && i < world->table().size(); ++i) {
+        const Vector3& after = world->table()[i].position;
+        moved += after.x != before[i].x || after.z != before[i].z ? 1 : 0;
+    }
+    EXPECT_GT(moved, 20u) << "the fighters walked";
 }
 
 }  // namespace
