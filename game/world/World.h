@@ -192,9 +192,14 @@ public:
     EntityHandle handleOfSlot(std::size_t index) const;
     /// The entity of the slot when the serial matches and the index is in the table, else the null entity.
     Entity* lookup(EntityHandle handle) const {
-        if (handle.index >= entityTable.size()) return nullEntity;
+        const EntityTableSlot* slot = slotOf(handle);
+        return slot != nullptr ? slot->entity : nullEntity;
+    }
+    /// The slot a handle names while its serial matches; null outside the table or when stale.
+    const EntityTableSlot* slotOf(EntityHandle handle) const {
+        if (handle.index >= entityTable.size()) return nullptr;
         const EntityTableSlot& slot = entityTable[handle.index];
-        return slot.serial == handle.serial ? slot.entity : nullEntity;
+        return slot.serial == handle.serial ? &slot : nullptr;
     }
     const std::vector<EntityTableSlot>& table() const { return entityTable; }
     Entity* getNullEntity() const { return nullEntity; }

@@ -197,12 +197,13 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             const std::uint16_t next = members[at + kNearbyLookAhead].index;
             if (next < slotCount) __builtin_prefetch(&slots[next]);
         }
-        // As World::lookup: a handle past the table, stale or of a free slot
-        // names the null entity, which is skipped.
+        // A handle past the table, stale or of a free slot names the null
+        // entity, which is skipped.
         const EntityHandle handle = members[at];
-        if (handle.index == 0 || handle.index >= slotCount) continue;
-        const EntityTableSlot& slot = slots[handle.index];
-        if (slot.serial != handle.serial || slot.entity == nullEntity) continue;
+        if (handle.index == 0) continue;
+        const EntityTableSlot* const live = world.slotOf(handle);
+        if (live == nullptr || live->entity == nullEntity) continue;
+        const EntityTableSlot& slot = *live;
         // The distance decides first, from the slot's copy of the position:
         // most members are far away and fail it, and their entities, each in
         // a heap object of its own, are never touched.
