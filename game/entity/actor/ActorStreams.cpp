@@ -198,8 +198,12 @@ void transferValue(EntityBinaryStream& pair, String& v) {
 // A saved game keeps every slot of the entity table, so the handles of what an
 // actor is busy with are stored as they stand; missions and templates keep
 // the older forms.
-constexpr std::int32_t kSavedTaggedVersion = 7;
-constexpr std::int32_t kSavedBinaryVersion = 4;
+constexpr std::int32_t kSavedTaggedVersion = 8;
+constexpr std::int32_t kSavedBinaryVersion = 5;
+// Saved games of these versions came before overdose points were kept (the
+// character record's own forms leave them out).
+constexpr std::int32_t kDoselessTaggedVersion = 7;
+constexpr std::int32_t kDoselessBinaryVersion = 4;
 // Saved games of these versions came before a path search under way was kept.
 constexpr std::int32_t kSearchlessTaggedVersion = 6;
 constexpr std::int32_t kSearchlessBinaryVersion = 3;
@@ -254,6 +258,7 @@ struct RunningState {
     /// The keyed read makes it again from the stored rotation; a walk faces its exact way.
     Matrix3 orientation;
     Vector3 moveGoal;
+    std::int32_t overdosePoints = 0;
 
     explicit RunningState(const Actor& a)
         : queue(a.actionQueue),
@@ -285,7 +290,8 @@ struct RunningState {
           ricochetDelay(a.ricochetDelay),
           respawnTime(a.respawnTime),
           orientation(a.orientation),
-          moveGoal(a.moveGoal) {}
+          moveGoal(a.moveGoal),
+          overdosePoints(a.status.overdosePoints) {}
 
     void applyTo(Actor& a) const {
         a.actionQueue = queue;
@@ -318,6 +324,7 @@ struct RunningState {
         a.respawnTime = respawnTime;
         a.orientation = orientation;
         a.moveGoal = moveGoal;
+        a.status.overdosePoints = overdosePoints;
     }
 
     void write(BOStream& out) const {
@@ -358,9 +365,11 @@ struct RunningState {
         out.writeFloat(moveGoal.x);
         out.writeFloat(moveGoal.y);
         out.writeFloat(moveGoal.z);
+        out.writeInt(overdosePoints);
     }
 
-    bool read(BIStream& in, bool withGoal) {
+    /// Older saved games end the block early: without the goal, or without the overdose.
+    bool read(BIStream& in, bool withGoal, bool withOverdose) {
         std::uint32_t n = 0;
         in.readUInt(n);
         if (in.failed() || !streamlimits::countFits(in, n, kQueuedCommandBytes, kMaxQueuedCommands)) return false;
@@ -404,6 +413,7 @@ struct RunningState {
             in.readFloat(moveGoal.y);
             in.readFloat(moveGoal.z);
         }
+        if (withOverdose) in.readInt(overdosePoints);
         return !in.failed();
     }
 };
@@ -608,12 +618,13 @@ void Actor::readTagged(BIStream& in) {
     CharacterData delta = characterDelta;
     RunningState state(*this);
     std::unique_ptr<PathPlanner> planner;
-    bool good = readPlanner(in, *this, planner, head.version >= kSavedTaggedVersion);
+    bool good = readPlanner(in, *this, planner, head.version >= kDoselessTaggedVersion);
     if (good && head.version >= 2) good = readPositions(in, positions) && readCounts(in, counts);
     if (good && head.version >= 3) good = hit.read(in) && attack.read(in);
     if (good && head.version >= 4) good = delta.read(in);
     const bool hasState = head.version >= kGoallessTaggedVersion;
-    if (good && hasState) good = state.read(in, head.version >= kSearchlessTaggedVersion);
+    if (good && hasState)
+        good = state.read(in, head.version >= kSearchlessTaggedVersion, head.version >= kSavedTaggedVersion);
     if (!good) {
         reportWarning(kSource, __LINE__, "actor: damaged \"%s\" block", kTag);
         in.setState(Stream::kFail);
@@ -638,7 +649,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
         if (version != kBinaryVersion && version != kGoallessBinaryVersion && version != kSearchlessBinaryVersion &&
-            version != kSavedBinaryVersion) {
+            version != kDoselessBinaryVersion && version != kSavedBinaryVersion) {
             reportWarning(kSource, 328, "incorrect version");
             // Another layout follows: nothing after it can be read.
             pair.input->setState(Stream::kFail);
@@ -745,8 +756,9 @@ void Actor::serialise(EntityBinaryStream& pair) {
         std::unique_ptr<PathPlanner> planner;
         RunningState state(*this);
         if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) ||
-            !readPlanner(in, *this, planner, version == kSavedBinaryVersion) || !characterDelta.read(in) ||
-            (version != kBinaryVersion && !state.read(in, version >= kSearchlessBinaryVersion))) {
+            !readPlanner(in, *this, planner, version >= kDoselessBinaryVersion) || !characterDelta.read(in) ||
+            (version != kBinaryVersion &&
+             !state.read(in, version >= kSearchlessBinaryVersion, version >= kSavedBinaryVersion))) {
             in.setState(Stream::kFail);
             return;
         }

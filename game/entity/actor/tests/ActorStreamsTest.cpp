@@ -181,10 +181,11 @@ TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInBothBlocksAndOlderSaves
     a->pathPlanner->current = 1;
     const std::string finishedSearch = written([&](BOStream& out) { a->pathPlanner->writeSearch(out); });
     std::string older = tagged(a);
-    ASSERT_EQ(older.substr(0, 10), std::string("<actor>\0007\0", 10));
+    ASSERT_EQ(older.substr(0, 10), std::string("<actor>\0008\0", 10));
     const std::size_t at = older.find(finishedSearch);
     ASSERT_NE(at, std::string::npos);
     older.erase(at, finishedSearch.size());
+    older.resize(older.size() - 4);  // the overdose points trail the block
     older[8] = '6';
     Actor* fromOlder = actor();
     BIStream olderIn = over(older);
@@ -309,8 +310,8 @@ TEST_F(ActorStreamsTest, anotherBinaryVersionLeavesTheActorUnchangedAndFailsTheS
     Actor* a = actor();
     a->level = 5;
     std::string bytes = binary(a);
-    // 1 is a mission's form, 2 to 4 a saved game's.
-    bytes[0] = 5;
+    // 1 is a mission's form, 2 to 5 a saved game's.
+    bytes[0] = 6;
     Actor* back = actor();
     back->level = 9;
     const std::string before = binary(back);
@@ -432,7 +433,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
     const std::string taggedBytes = tagged(a);
-    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0007\0", 10));
+    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0008\0", 10));
     Actor* fromTagged = actor();
     BIStream in = over(taggedBytes);
     fromTagged->readTagged(in);
@@ -442,7 +443,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     // The binary form of a saved game's own entities; copies sent away stay unnumbered and old.
     const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
-    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\4\0\0\0", 4));
+    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\5\0\0\0", 4));
     EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
     Actor* fromBinary = actor();
     BIStream binIn = over(binaryBytes);
@@ -455,9 +456,10 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
     ASSERT_TRUE(fromKeyed->readStream(keyedIn, false));
     expectBusy(*fromKeyed, other->getHandle(), "keyed");
 
-    // Saved games from before the move goal was kept: the goal trails the block, so
-    // dropping it and stepping the version back gives the older form exactly.
-    std::string older = taggedBytes.substr(0, taggedBytes.size() - 12);
+    // Saved games from before the move goal was kept: the goal and then the overdose
+    // points trail the block, so dropping them and stepping the version back gives
+    // the older form exactly.
+    std::string older = taggedBytes.substr(0, taggedBytes.size() - 16);
     older[8] = '5';
     Actor* fromOlder = actor();
     fromOlder->setMoveGoal(Vector3(1.0f, 2.0f, 3.0f));
@@ -466,7 +468,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
     ASSERT_FALSE(olderIn.failed());
     EXPECT_EQ(fromOlder->pendingPickUpAmount, 4);
     EXPECT_EQ(fromOlder->getMoveGoal(), Vector3(1.0f, 2.0f, 3.0f)) << "an older block leaves the goal alone";
-    std::string olderBinary = binaryBytes.substr(0, binaryBytes.size() - 12);
+    std::string olderBinary = binaryBytes.substr(0, binaryBytes.size() - 16);
     olderBinary[0] = '\2';
     Actor* fromOlderBinary = actor();
     BIStream olderBinIn = over(olderBinary);
@@ -533,6 +535,8 @@ const TickField kTickFields[] = {
      [](Actor& a) { return shown(a.status.actionPoints); }},
     {"poison points", [](Actor& a, EntityHandle) { a.status.poisonPoints = 4; },
      [](Actor& a) { return shown(a.status.poisonPoints); }},
+    {"overdose points", [](Actor& a, EntityHandle) { a.status.overdosePoints = 140; },
+     [](Actor& a) { return shown(a.status.overdosePoints); }},
     {"posture", [](Actor& a, EntityHandle) { a.posture = actornames::kCrouch; }, [](Actor& a) { return shown(a.posture); }},
     {"next glow time", [](Actor& a, EntityHandle) { a.nextGlowTime = 900; }, [](Actor& a) { return shown(a.nextGlowTime); }},
     {"respawn time", [](Actor& a, EntityHandle) { a.respawnTime = 1234; }, [](Actor& a) { return shown(a.respawnTime); }},
@@ -590,5 +594,57 @@ TEST_F(ActorStreamsTest, everyFieldATickReadsComesBackFromASavedGame) {
         BIStream in = over(bytes);
         ASSERT_TRUE(back->readStream(in, false));
         EXPECT_EQ(field.show(*back), wanted);
+    }
+}
+
+TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocksAndOlderSavesLeaveThem) {
+    Actor* a = actor();
+    a->status.overdosePoints = 140;
+    a->nextOverdoseThink = 9000;
+    // A mission or template keeps the record's own forms, which leave them out.
+    for (const char* form : {"tagged", "binary"}) {
+        Actor* back = actor();
+        const std::string bytes = std::string(form) == "tagged" ? tagged(a) : binary(a);
+        BIStream in = over(bytes);
+        if (std::string(form) == "tagged") {
+            back->readTagged(in);
+        } else {
+            ASSERT_TRUE(back->readBinary(in));
+        }
+        EXPECT_EQ(back->status.overdosePoints, 0) << form;
+    }
+
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    const std::string taggedBytes = tagged(a);
+    const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
+    // The version before: the same block less the trailing four bytes.
+    std::string olderTagged = taggedBytes.substr(0, taggedBytes.size() - 4);
+    olderTagged[8] = '7';
+    std::string olderBinary = binaryBytes.substr(0, binaryBytes.size() - 4);
+    olderBinary[0] = '\4';
+    const struct {
+        const char* name;
+        bool isTagged;
+        const std::string& bytes;
+        std::int32_t wanted;
+    } cases[] = {
+        {"tagged", true, taggedBytes, 140},
+        {"binary", false, binaryBytes, 140},
+        {"older tagged", true, olderTagged, 3},
+        {"older binary", false, olderBinary, 3},
+    };
+    for (const auto& c : cases) {
+        Actor* back = actor();
+        back->status.overdosePoints = 3;
+        BIStream in = over(c.bytes);
+        if (c.isTagged) {
+            back->readTagged(in);
+        } else {
+            ASSERT_TRUE(back->readBinary(in)) << c.name;
+        }
+        ASSERT_FALSE(in.failed()) << c.name;
+        EXPECT_EQ(in.peek(), -1) << c.name << ": the whole block is read";
+        EXPECT_EQ(back->status.overdosePoints, c.wanted) << c.name;
+        EXPECT_EQ(back->nextOverdoseThink, 9000) << c.name;
     }
 }
