@@ -1,8 +1,8 @@
 // Blocks read and written in place in memory must give what the plain
 // reads and copies give. A record table: the same keys, kinds and
 // positions, verdict, stream state and position, and duplicate reports, on
-// random and damaged tables in either case mode. Nested blocks written
-// straight into their holder: the same bytes, at every depth.
+// random and damaged tables in either case mode. Nested blocks and extra
+// data written straight into their holder: the same bytes, at every depth.
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST(InPlaceBlockTest, nestedBlocksWrittenInPlaceEqualTheCopiedOnes) {
     }
 }
 
-TEST(InPlaceBlockTest, recordHeadsWrittenAtOnceHaveTheLayoutOfTheirParts) {
+TEST(InPlaceBlockTest, recordHeadsHaveTheLayoutOfTheirParts) {
     // Key length and bytes, kind and size: read back the plain way, short
     // and long keys alike.
     std::mt19937 rng(81);
