@@ -76,6 +76,8 @@ std::int32_t Stream::seekFromEnd(std::int32_t delta) {
 
 std::int32_t Stream::tell() {
     if (!file_) return checkedPosition(-1);
+    // A StringFile always stands where it says: no seek is needed to ask it.
+    if (fileIsText_ && !file_->hasLookAhead()) return static_cast<StringFile*>(file_.get())->StringFile::tell();
     if (!returnLookAhead()) return checkedPosition(-1);
     return checkedPosition(file_->seekRelative(0));
 }
