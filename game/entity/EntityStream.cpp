@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/file/StringFile.h"
 #include "engine/file/SubFile.h"
@@ -588,8 +589,8 @@ void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uin
     const std::size_t length = name != nullptr ? std::strlen(name) : 0;
     output->writeUInt(static_cast<std::uint32_t>(length));
     output->write(name, static_cast<std::int32_t>(length));
-    output->writeInt(kind);
-    output->writeUInt(size);
+    // Kind and size in one write.
+    output->writeUInt64(static_cast<std::uint32_t>(kind) | (std::uint64_t{size} << 32));
     ++counter;
 }
 
@@ -1086,9 +1087,9 @@ bool EntityStream::writeStructRecordInPlace(const char* name, WriteBody writeBod
     // belongs instead of copied there.
     std::int32_t ignored = 0;
     File* file = output->file();
-    if (file == nullptr || dynamic_cast<StringFile*>(file) == nullptr || file->memoryBlock(ignored) == nullptr ||
-        !output->good())
-        return false;
+    if (file == nullptr || file->memoryBlock(ignored) == nullptr || !output->good()) return false;
+    // The usual StringFile itself is known without a search of the class tree.
+    if (typeid(*file) != typeid(StringFile) && dynamic_cast<StringFile*>(file) == nullptr) return false;
     // The sizes of an empty payload, which most extra data is.
     writeRecordHead(name, KindStruct, 4);
     const std::int32_t sizeAt = output->tell() - 4;
