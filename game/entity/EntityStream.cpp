@@ -762,7 +762,8 @@ void EntityStreamStruct::listDumpColumns(std::vector<ToolBarParam>& list, std::v
 }
 
 void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
-    if (stream.writeStructRecordInPlace(kTaggedKey, [this](BOStream& out) { writeTagged(out); })) return;
+    // As with a file of its own, a failure of the extra data's stream stays there.
+    if (stream.writeStructRecordInPlace(kTaggedKey, false, [this](BOStream& out) { writeTagged(out); })) return;
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream extra(true, file.get());
     writeTagged(extra);
@@ -1081,7 +1082,7 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
 }
 
 template <typename WriteBody>
-bool EntityStream::writeStructRecordInPlace(const char* name, WriteBody writeBody) {
+bool EntityStream::writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody) {
     // Only into a text held in memory, which grows as far as the record needs
     // and can go back to fill in the sizes; the payload is written where it
     // belongs instead of copied there.
@@ -1106,11 +1107,11 @@ bool EntityStream::writeStructRecordInPlace(const char* name, WriteBody writeBod
         // The payload is written to a stream of its own, as it would be to its own file.
         BOStream out(true, output->file());
         writeBody(out);
-        if (out.failed()) output->setState(out.state());
+        if (passOnFailure && out.failed()) output->setState(out.state());
     }
     const std::int32_t end = output->tell();
     const auto length = static_cast<std::uint32_t>(end - bodyAt);
-    if (length == 0) return true;
+    if (length == 0 && output->good()) return true;
     output->seek(sizeAt);
     output->writeUInt(length + 4);
     output->writeUInt(length);
@@ -1136,7 +1137,7 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
             const auto writeBlock = [this, nested](BOStream& out) {
                 writeEntityStreamBlock(*nested, out, deep, depth + 1);
             };
-            if (writeStructRecordInPlace(name, writeBlock)) return;
+            if (writeStructRecordInPlace(name, true, writeBlock)) return;
             Ref<StringFile> file = makeRef<StringFile>();
             BOStream out(true, file.get());
             writeEntityStreamBlock(*nested, out, deep, depth + 1);

@@ -337,9 +337,10 @@ private:
     void runNested(EntityStreamStruct& nested);
     /// A kind-11 record, the String of what writeBody writes to a stream of
     /// its own, written straight into the output with its sizes filled in
-    /// after; false (nothing written) where only a copy can do.
+    /// after; false (nothing written) where only a copy can do. passOnFailure:
+    /// a failure of that stream fails the output too.
     template <typename WriteBody>
-    bool writeStructRecordInPlace(const char* name, WriteBody writeBody);
+    bool writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody);
     // The forms of entity references (transferEntity).
     void transferInline(const char* name, EntityHandle& handle);
     void writeAttachedEntity(const char* name, EntityHandle& handle);
