@@ -26,6 +26,7 @@ std::int32_t StringFile::read(void* buffer, std::int32_t count) {
 std::int32_t StringFile::write(const void* buffer, std::int32_t count) {
     if (count < 0) return -1;
     if (count == 0) return 0;
+    if (appendInPlace(buffer, count)) return count;
     const std::int64_t end = std::int64_t{position_} + count;
     if (end > static_cast<std::int64_t>(String::maxLength)) return -1;
     if (end > size()) {

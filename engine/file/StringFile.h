@@ -25,6 +25,17 @@ public:
     /// The text as it stands after the writes so far.
     const String& text() const { return text_; }
 
+    /// write's usual case without a call: count bytes added at the end of a
+    /// text nobody else shares, within the room it has (which never passes
+    /// String::maxLength). False, with nothing written, for anything else.
+    bool appendInPlace(const void* buffer, std::int32_t count) {
+        if (count <= 0 || static_cast<std::uint32_t>(position_) != text_.length() ||
+            !text_.appendInRoom(buffer, static_cast<std::uint32_t>(count)))
+            return false;
+        position_ += count;
+        return true;
+    }
+
 private:
     String text_;
     std::int32_t position_ = 0;

@@ -1,5 +1,15 @@
 #include "engine/stream/Stream.h"
 
+#include <typeinfo>
+
+#include "engine/file/StringFile.h"
+
+namespace {
+
+bool isPlainStringFile(const File* file) { return file != nullptr && typeid(*file) == typeid(StringFile); }
+
+}  // namespace
+
 Stream::~Stream() { state_ = kBad; }
 
 Stream::Stream(const Stream& other) { assign(other); }
@@ -11,6 +21,7 @@ Stream& Stream::operator=(const Stream& other) {
 
 void Stream::attach(bool retain, File* file) {
     file_ = retain ? Ref<File>::share(file) : Ref<File>::adopt(file);
+    fileIsText_ = isPlainStringFile(file_.get());
     flags_ = 0;
     precision_ = kDefaultPrecision;
     fill_ = ' ';
@@ -21,6 +32,7 @@ void Stream::attach(bool retain, File* file) {
 void Stream::assign(const Stream& other) {
     if (this == &other) return;
     file_ = other.file_;
+    fileIsText_ = other.fileIsText_;
     state_ = other.state_;
     flags_ = other.flags_;
     precision_ = other.precision_;
@@ -64,6 +76,8 @@ std::int32_t Stream::seekFromEnd(std::int32_t delta) {
 
 std::int32_t Stream::tell() {
     if (!file_) return checkedPosition(-1);
+    // A StringFile always stands where it says: no seek is needed to ask it.
+    if (fileIsText_ && !file_->hasLookAhead()) return static_cast<StringFile*>(file_.get())->StringFile::tell();
     if (!returnLookAhead()) return checkedPosition(-1);
     return checkedPosition(file_->seekRelative(0));
 }
@@ -86,15 +100,3 @@ bool Stream::stepBack(std::int32_t count) {
     return true;
 }
 
-bool Stream::writeCheck() {
-    if (state_ != 0) {
-        state_ |= kFail;
-        return false;
-    }
-    return true;
-}
-
-void Stream::afterWrite() {
-    width_ = 0;
-    if ((flags_ & kUnitBuffering) != 0) dropLookAhead();
-}

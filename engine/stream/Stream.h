@@ -97,10 +97,19 @@ protected:
     }
     /// Output streams: false (and fail) when the state already holds a bit,
     /// so a failed stream writes nothing more.
-    bool writeCheck();
+    bool writeCheck() {
+        if (state_ != 0) {
+            state_ |= kFail;
+            return false;
+        }
+        return true;
+    }
     /// Output streams: after each value the width is spent, and unit
     /// buffering drops the file's look-ahead.
-    void afterWrite();
+    void afterWrite() {
+        width_ = 0;
+        if ((flags_ & kUnitBuffering) != 0) dropLookAhead();
+    }
     /// Copies bytes from one file to the other until from ends; false when
     /// one could not be written.
     static bool copyBytes(File& from, File& to);
@@ -108,6 +117,9 @@ protected:
     std::int32_t checkedPosition(std::int32_t answer);
 
     Ref<File> file_;
+    /// file_ is a StringFile itself (not a kind of one, which may write
+    /// otherwise): the output streams then append to its text without a call.
+    bool fileIsText_ = false;
     std::int32_t state_ = kBad;
     std::int32_t flags_ = 0;
     std::int32_t precision_ = kDefaultPrecision;

@@ -109,6 +109,16 @@ public:
         }
         return appendFill(count, c);
     }
+    /// Appends count bytes in place when the text is private and has room
+    /// for them; false, with nothing changed, otherwise.
+    bool appendInRoom(const void* bytes, std::uint32_t count) {
+        Rep* own = rep();
+        if (own->refCount != 1 || count > own->capacity - own->length) return false;
+        std::memcpy(text_ + own->length, bytes, count);
+        own->length += count;
+        text_[own->length] = '\0';
+        return true;
+    }
     String& insert(std::uint32_t at, const String& source, std::uint32_t position = 0, std::uint32_t count = npos);
     String& erase(std::uint32_t position, std::uint32_t count = npos);
     String& resize(std::uint32_t newLength, char fill);

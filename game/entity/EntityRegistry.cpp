@@ -1,5 +1,6 @@
 #include "game/entity/EntityRegistry.h"
 
+#include <cstdint>
 #include <map>
 
 #include "engine/map/MapObjectCore.h"
@@ -101,13 +102,40 @@ void buildEntityClassNameTable() {
 
 std::vector<String>& entityClassNameTable() { return registry().nameTable; }
 
+namespace {
+
+/// The class index of a class being written: a save asks for the same few
+/// classes once per entity. An answer is kept with the very text it was
+/// found for (held, so never changed or reused), the registry and the case
+/// mode as they were.
+std::int32_t classIndexForWriting(const String& name) {
+    struct Answer {
+        String name;
+        std::uint32_t generation = 0;
+        decltype(String::caseSensitivity) caseMode{};
+        std::int32_t index = -1;
+    };
+    static constexpr std::size_t kKept = 64;
+    thread_local Answer answers[kKept];
+    const std::uint32_t generation = registry().generation;
+    Answer& kept = answers[(reinterpret_cast<std::uintptr_t>(name.c_str()) / 16) % kKept];
+    if (kept.name.c_str() == name.c_str() && kept.generation == generation &&
+        kept.caseMode == String::caseSensitivity)
+        return kept.index;
+    const std::int32_t index = findEntityClassIndex(name);
+    kept = Answer{name, generation, String::caseSensitivity, index};
+    return index;
+}
+
+}  // namespace
+
 bool writeEntityByClassIndex(BOStream& out, EntityHandle handle) {
     Entity* entity = handle.resolve();
     if (entity == nullptr || entity->tileId == 0 || handle.index == 0) {
         out.writeUShort(kNoEntityClass);
         return !out.failed();
     }
-    const std::int32_t index = findEntityClassIndex(entity->getClassType().getClassName());
+    const std::int32_t index = classIndexForWriting(entity->getClassType().sharedClassName());
     if (index < 0) return false;
     out.writeUShort(static_cast<std::uint16_t>(index));
     if (out.failed()) return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/file/StringFile.h"
 #include "engine/file/SubFile.h"
@@ -586,23 +587,10 @@ bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
 void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size) {
     // The key as writeString writes it, without a String made for each record.
     const std::size_t length = name != nullptr ? std::strlen(name) : 0;
-    std::uint8_t head[128];
-    if (length <= sizeof head - 12) {
-        // The usual short key: the same bytes in one write instead of four.
-        const auto put = [&head](std::size_t at, std::uint32_t value) {
-            for (std::size_t i = 0; i < 4; ++i) head[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-        };
-        put(0, static_cast<std::uint32_t>(length));
-        if (length > 0) std::memcpy(head + 4, name, length);
-        put(4 + length, static_cast<std::uint32_t>(kind));
-        put(8 + length, size);
-        output->write(head, static_cast<std::int32_t>(length + 12));
-    } else {
-        output->writeUInt(static_cast<std::uint32_t>(length));
-        output->write(name, static_cast<std::int32_t>(length));
-        output->writeInt(kind);
-        output->writeUInt(size);
-    }
+    output->writeUInt(static_cast<std::uint32_t>(length));
+    output->write(name, static_cast<std::int32_t>(length));
+    // Kind and size in one write.
+    output->writeUInt64(static_cast<std::uint32_t>(kind) | (std::uint64_t{size} << 32));
     ++counter;
 }
 
@@ -681,7 +669,10 @@ bool EntityStream::writeEntityStreamBlock(EntityStreamStruct& object, BOStream& 
     s.owner = ownerOf(object);
     s.mode = Write;
     s.depth = depth;
-    StreamHeader(String(kBlockTag), kBlockVersion).write(out);
+    // StreamHeader(kBlockTag, kBlockVersion).write(out), without a String made for each block.
+    static_assert(kBlockVersion == 1, "the header's bytes spell the version");
+    static constexpr char kBlockHeader[] = "<esh>\0" "1";
+    out.write(kBlockHeader, sizeof kBlockHeader);
     const std::int32_t countAt = out.tell();
     out.writeUInt(0);
     object.describeFields(s);
@@ -771,6 +762,8 @@ void EntityStreamStruct::listDumpColumns(std::vector<ToolBarParam>& list, std::v
 }
 
 void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
+    // As with a file of its own, a failure of the extra data's stream stays there.
+    if (stream.writeStructRecordInPlace(kTaggedKey, false, [this](BOStream& out) { writeTagged(out); })) return;
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream extra(true, file.get());
     writeTagged(extra);
@@ -1088,34 +1081,37 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
     readEmptyBlock(nested, deep, templateRead, depth + 1);
 }
 
-bool EntityStream::writeNestedInPlace(const char* name, EntityStreamStruct& nested) {
-    // Only into a text held in memory, which grows as far as the block needs
-    // and can go back to fill in the sizes; the block is written where it
+template <typename WriteBody>
+bool EntityStream::writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody) {
+    // Only into a text held in memory, which grows as far as the record needs
+    // and can go back to fill in the sizes; the payload is written where it
     // belongs instead of copied there.
     std::int32_t ignored = 0;
     File* file = output->file();
-    if (file == nullptr || dynamic_cast<StringFile*>(file) == nullptr || file->memoryBlock(ignored) == nullptr ||
-        !output->good())
-        return false;
-    writeRecordHead(name, KindStruct, 0);
+    if (file == nullptr || file->memoryBlock(ignored) == nullptr || !output->good()) return false;
+    // The usual StringFile itself is known without a search of the class tree.
+    if (typeid(*file) != typeid(StringFile) && dynamic_cast<StringFile*>(file) == nullptr) return false;
+    // The sizes of an empty payload, which most extra data is.
+    writeRecordHead(name, KindStruct, 4);
     const std::int32_t sizeAt = output->tell() - 4;
     output->writeUInt(0);
-    const std::int32_t blockAt = output->tell();
+    const std::int32_t bodyAt = output->tell();
     if (output->failed() || sizeAt < 0) {
-        // As the copy does: the block is still made, whatever making it changes.
+        // As the copy does: the payload is still made, whatever making it changes.
         Ref<StringFile> scratch = makeRef<StringFile>();
         BOStream out(true, scratch.get());
-        writeEntityStreamBlock(nested, out, deep, depth + 1);
+        writeBody(out);
         return true;
     }
     {
-        // The nested block writes to a stream of its own, as it would to its own file.
+        // The payload is written to a stream of its own, as it would be to its own file.
         BOStream out(true, output->file());
-        writeEntityStreamBlock(nested, out, deep, depth + 1);
-        if (out.failed()) output->setState(out.state());
+        writeBody(out);
+        if (passOnFailure && out.failed()) output->setState(out.state());
     }
     const std::int32_t end = output->tell();
-    const auto length = static_cast<std::uint32_t>(end - blockAt);
+    const auto length = static_cast<std::uint32_t>(end - bodyAt);
+    if (length == 0 && output->good()) return true;
     output->seek(sizeAt);
     output->writeUInt(length + 4);
     output->writeUInt(length);
@@ -1138,7 +1134,10 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
             return;
         case Write: {
             if (tooDeep) return;
-            if (writeNestedInPlace(name, *nested)) return;
+            const auto writeBlock = [this, nested](BOStream& out) {
+                writeEntityStreamBlock(*nested, out, deep, depth + 1);
+            };
+            if (writeStructRecordInPlace(name, true, writeBlock)) return;
             Ref<StringFile> file = makeRef<StringFile>();
             BOStream out(true, file.get());
             writeEntityStreamBlock(*nested, out, deep, depth + 1);

@@ -335,9 +335,12 @@ private:
     void writeTextCell(const String& text);
     /// Runs the nested object's field list on a copy of this context in the same mode.
     void runNested(EntityStreamStruct& nested);
-    /// The nested block's record written straight into the output, its sizes
-    /// filled in after; false (nothing written) where only a copy can do.
-    bool writeNestedInPlace(const char* name, EntityStreamStruct& nested);
+    /// A kind-11 record, the String of what writeBody writes to a stream of
+    /// its own, written straight into the output with its sizes filled in
+    /// after; false (nothing written) where only a copy can do. passOnFailure:
+    /// a failure of that stream fails the output too.
+    template <typename WriteBody>
+    bool writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody);
     // The forms of entity references (transferEntity).
     void transferInline(const char* name, EntityHandle& handle);
     void writeAttachedEntity(const char* name, EntityHandle& handle);

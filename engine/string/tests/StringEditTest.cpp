@@ -60,6 +60,40 @@ TEST(StringEditTest, privateStringWithRoomIsEditedInPlace) {
     EXPECT_STREQ(s.c_str(), ">bcdef");
 }
 
+TEST(StringEditTest, appendInRoomTakesOnlyAPrivateTextWithRoom) {
+    struct Case {
+        const char* name;
+        std::uint32_t reserve;
+        bool shared;
+        const char* added;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"room to spare", 10, false, "de", true},
+        {"exactly the room", 6, false, "def", true},
+        {"one byte short", 5, false, "def", false},
+        {"shared", 10, true, "de", false},
+        {"nothing added", 3, false, "", true},
+    };
+    for (const Case& c : cases) {
+        String s("abc");
+        s.reserve(c.reserve);
+        const String other = c.shared ? s : String();
+        const char* before = s.c_str();
+        const auto count = static_cast<std::uint32_t>(std::strlen(c.added));
+        EXPECT_EQ(s.appendInRoom(c.added, count), c.taken) << c.name;
+        EXPECT_EQ(s.c_str(), before) << c.name;
+        EXPECT_EQ(bytes(s), c.taken ? std::string("abc") + c.added : std::string("abc")) << c.name;
+        EXPECT_EQ(s.c_str()[s.length()], '\0') << c.name;
+        if (c.shared) {
+            EXPECT_EQ(bytes(other), "abc") << c.name;
+        }
+    }
+    String empty;
+    EXPECT_FALSE(empty.appendInRoom("x", 1));
+    EXPECT_TRUE(isSharedEmpty(empty));
+}
+
 TEST(StringEditTest, appendingToAPrivateStringDoublesItsCapacity) {
     String s("a");
     const std::uint32_t expected[] = {2, 4, 4, 8, 8, 8, 8, 16};

@@ -119,6 +119,18 @@ TEST_F(EntityRegistryTest, classNameTableSurvivesAChangeOfRegistrationOrder) {
     e->destroyAndDelete(Entity::kFreeMemory);
 }
 
+TEST_F(EntityRegistryTest, theWrittenIndexFollowsTheRegistrationOfTheTime) {
+    registerEntityClass(&door);
+    registerEntityClass(&crate);
+    EXPECT_EQ(static_cast<unsigned char>(written(crate, 1)[0]), 1);
+    EXPECT_EQ(static_cast<unsigned char>(written(crate, 2)[0]), 1);
+    resetEntityRegistryForTests();
+    registerEntityClass(&crate);
+    registerEntityClass(&door);
+    EXPECT_EQ(static_cast<unsigned char>(written(crate, 3)[0]), 0);
+    EXPECT_EQ(static_cast<unsigned char>(written(door, 4)[0]), 1);
+}
+
 TEST_F(EntityRegistryTest, unknownClassesAreSkippedSoTheNextEntityStillReads) {
     registerEntityClass(&door);
     registerEntityClass(&crate);

@@ -1,8 +1,8 @@
 // Blocks read and written in place in memory must give what the plain
 // reads and copies give. A record table: the same keys, kinds and
 // positions, verdict, stream state and position, and duplicate reports, on
-// random and damaged tables in either case mode. Nested blocks written
-// straight into their holder: the same bytes, at every depth.
+// random and damaged tables in either case mode. Nested blocks and extra
+// data written straight into their holder: the same bytes, at every depth.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "engine/stream/StreamHeader.h"
 #include "game/entity/EntityStream.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
@@ -84,7 +85,7 @@ struct Named : EntityStreamStruct {
 };
 
 template <typename FileType>
-std::string writtenInto(Node& root) {
+std::string writtenInto(EntityStreamStruct& root) {
     Ref<FileType> file = makeRef<FileType>();
     BOStream out(true, file.get());
     // Something before the block, as in a mission file.
@@ -195,7 +196,25 @@ TEST(InPlaceBlockTest, nestedBlocksWrittenInPlaceEqualTheCopiedOnes) {
     }
 }
 
-TEST(InPlaceBlockTest, recordHeadsWrittenAtOnceHaveTheLayoutOfTheirParts) {
+TEST(InPlaceBlockTest, extraDataWhoseStreamFailsLeavesTheHolderWrittenAsWithACopy) {
+    // The extra data is written to a stream of its own: its failure stays
+    // there, in place as when copied from a file of its own.
+    struct FailingExtra : EntityStreamStruct {
+        void describeFields(EntityStream& s) override { s.transferInt("value", value, 0, KindInt, 0); }
+        void writeTagged(BOStream& out) override {
+            out.writeInt(7);
+            StreamHeader(String(), 1).write(out);
+            out.writeInt(8);
+        }
+        std::int32_t value = 5;
+    };
+    FailingExtra object;
+    const std::string inPlace = writtenInto<StringFile>(object);
+    EXPECT_EQ(inPlace, writtenInto<PlainStringFile>(object));
+    EXPECT_NE(inPlace.find(std::string("\x04\0\0\0\x07\0\0\0", 8)), std::string::npos);
+}
+
+TEST(InPlaceBlockTest, recordHeadsHaveTheLayoutOfTheirParts) {
     // Key length and bytes, kind and size: read back the plain way, short
     // and long keys alike.
     std::mt19937 rng(81);
