@@ -37,6 +37,14 @@ protected:
     static std::string binary(Actor* a) {
         return written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, true)); });
     }
+    /// Reads a block in the form it was written in; a binary read must succeed.
+    static void readBlock(Actor* back, BIStream& in, bool isTagged) {
+        if (isTagged) {
+            back->readTagged(in);
+        } else {
+            EXPECT_TRUE(back->readBinary(in));
+        }
+    }
     static std::string bytesOf(const CombatMessage& m) {
         return written([&](BOStream& out) { ASSERT_TRUE(m.write(out)); });
     }
@@ -127,11 +135,7 @@ TEST_F(ActorStreamsTest, aFinishedPlanRoundTripsThroughBothBlocks) {
         const std::string bytes = block == 0 ? tagged(a) : binary(a);
         Actor* back = actor();
         BIStream in = over(bytes);
-        if (block == 0) {
-            back->readTagged(in);
-        } else {
-            ASSERT_TRUE(back->readBinary(in)) << block;
-        }
+        readBlock(back, in, block == 0);
         ASSERT_FALSE(in.failed()) << block;
         ASSERT_NE(back->pathPlanner, nullptr) << block;
         EXPECT_EQ(back->pathPlanner->waypoints, plan.waypoints) << block;
@@ -163,11 +167,7 @@ TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInBothBlocksAndOlderSaves
         back->position = a->position;
         back->farCorner = a->farCorner;
         BIStream in = over(bytes);
-        if (isTagged) {
-            back->readTagged(in);
-        } else {
-            ASSERT_TRUE(back->readBinary(in)) << form;
-        }
+        readBlock(back, in, isTagged);
         ASSERT_FALSE(in.failed()) << form;
         ASSERT_NE(back->pathPlanner, nullptr) << form;
         EXPECT_FALSE(back->pathPlanner->finished) << form;
@@ -423,11 +423,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
         Actor* back = actor();
         const std::string bytes = std::string(form) == "tagged" ? tagged(a) : binary(a);
         BIStream none = over(bytes);
-        if (std::string(form) == "tagged") {
-            back->readTagged(none);
-        } else {
-            ASSERT_TRUE(back->readBinary(none));
-        }
+        readBlock(back, none, std::string(form) == "tagged");
         expectIdle(*back, form);
     }
 
@@ -606,11 +602,7 @@ TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocksAndOlde
         Actor* back = actor();
         const std::string bytes = std::string(form) == "tagged" ? tagged(a) : binary(a);
         BIStream in = over(bytes);
-        if (std::string(form) == "tagged") {
-            back->readTagged(in);
-        } else {
-            ASSERT_TRUE(back->readBinary(in));
-        }
+        readBlock(back, in, std::string(form) == "tagged");
         EXPECT_EQ(back->status.overdosePoints, 0) << form;
     }
 
@@ -637,11 +629,7 @@ TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocksAndOlde
         Actor* back = actor();
         back->status.overdosePoints = 3;
         BIStream in = over(c.bytes);
-        if (c.isTagged) {
-            back->readTagged(in);
-        } else {
-            ASSERT_TRUE(back->readBinary(in)) << c.name;
-        }
+        readBlock(back, in, c.isTagged);
         ASSERT_FALSE(in.failed()) << c.name;
         EXPECT_EQ(in.peek(), -1) << c.name << ": the whole block is read";
         EXPECT_EQ(back->status.overdosePoints, c.wanted) << c.name;
