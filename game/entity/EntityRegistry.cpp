@@ -104,27 +104,31 @@ std::vector<String>& entityClassNameTable() { return registry().nameTable; }
 
 namespace {
 
-/// The class index of a class being written: a save asks for the same few
-/// classes once per entity. An answer is kept with the very text it was
-/// found for (held, so never changed or reused), the registry and the case
-/// mode as they were.
+/// A class index kept with the very text it was found for (held, so never
+/// changed or reused), the registry and the case mode of name comparisons as
+/// they were: saves and loads ask for the same few classes once per entity.
+struct KeptClassIndex {
+    String name;
+    std::uint32_t generation = 0;
+    decltype(String::caseSensitivity) caseMode{};
+    std::int32_t index = -1;
+
+    bool answers(const String& asked) const {
+        return generation == registry().generation && caseMode == String::caseSensitivity &&
+               name.c_str() == asked.c_str();
+    }
+    static KeptClassIndex lookUp(const String& asked) {
+        return {asked, registry().generation, String::caseSensitivity, findEntityClassIndex(asked)};
+    }
+};
+
+/// The class index of a class being written.
 std::int32_t classIndexForWriting(const String& name) {
-    struct Answer {
-        String name;
-        std::uint32_t generation = 0;
-        decltype(String::caseSensitivity) caseMode{};
-        std::int32_t index = -1;
-    };
     static constexpr std::size_t kKept = 64;
-    thread_local Answer answers[kKept];
-    const std::uint32_t generation = registry().generation;
-    Answer& kept = answers[(reinterpret_cast<std::uintptr_t>(name.c_str()) / 16) % kKept];
-    if (kept.name.c_str() == name.c_str() && kept.generation == generation &&
-        kept.caseMode == String::caseSensitivity)
-        return kept.index;
-    const std::int32_t index = findEntityClassIndex(name);
-    kept = Answer{name, generation, String::caseSensitivity, index};
-    return index;
+    thread_local KeptClassIndex answers[kKept];
+    KeptClassIndex& kept = answers[(reinterpret_cast<std::uintptr_t>(name.c_str()) / 16) % kKept];
+    if (!kept.answers(name)) kept = KeptClassIndex::lookUp(name);
+    return kept.index;
 }
 
 }  // namespace
@@ -144,34 +148,19 @@ bool writeEntityByClassIndex(BOStream& out, EntityHandle handle) {
 
 namespace {
 
-/// The class index of a file's class name table entry: a load asks for the
-/// same few entries once per entity. An answer is kept with the very text it
-/// was found for (held, so never changed or reused) and the registry as it was.
+/// The class index of a file's class name table entry.
 std::int32_t classIndexOfStored(const std::vector<String>& names, std::uint16_t stored) {
-    struct Answer {
-        String name;
-        std::uint32_t generation = 0;
-        // Name comparisons follow the case mode.
-        decltype(String::caseSensitivity) caseMode{};
-        std::int32_t index = -1;
-    };
-    thread_local std::vector<Answer> answers;
+    thread_local std::vector<KeptClassIndex> answers;
     if (stored >= names.size()) return -1;
     const String& name = names[stored];
-    const std::uint32_t generation = registry().generation;
-    if (stored < answers.size()) {
-        const Answer& kept = answers[stored];
-        if (kept.generation == generation && kept.caseMode == String::caseSensitivity &&
-            kept.name.c_str() == name.c_str())
-            return kept.index;
-    }
-    const std::int32_t index = findEntityClassIndex(name);
+    if (stored < answers.size() && answers[stored].answers(name)) return answers[stored].index;
+    const KeptClassIndex found = KeptClassIndex::lookUp(name);
     // Only as many entries as there are classes are kept: a damaged table may be far longer.
     if (stored < registry().classes.size() * 2 + 16) {
         if (stored >= answers.size()) answers.resize(std::size_t{stored} + 1);
-        answers[stored] = Answer{name, generation, String::caseSensitivity, index};
+        answers[stored] = found;
     }
-    return index;
+    return found.index;
 }
 
 }  // namespace
