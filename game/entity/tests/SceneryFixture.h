@@ -60,13 +60,17 @@ protected:
     void SetUp() override {
         persisttest::PersistTest::SetUp();
         previous = setScenerySoundOutput(&sounds);
+        world->reseedRandom();
     }
     void TearDown() override {
         setScenerySoundOutput(previous);
         persisttest::PersistTest::TearDown();
     }
-    /// A tick as the World's frame runs it, the game clock moving with it.
+    /// A tick as the World's frame runs it, the game clock moving with it. The
+    /// frame's reseed (and one before the first tick) makes each run draw the
+    /// same numbers: a new World's generator starts from the time of day.
     void tick() {
+        world->reseedRandom();
         ++world->tickCount;
         world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
         world->gameClock += static_cast<std::int64_t>(world->tickLength * 1000.0f);
