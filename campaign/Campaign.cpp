@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "campaign/CampaignInternal.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr const char* kSource = "campaign/campaign";
 
-bool sameNoCase(const String& a, const String& b) { return a.compareNoCase(b) == 0; }
+using campaigninternal::sameNoCase;
 
 const std::vector<String>& stateChoices() {
     static const std::vector<String> list{String("Covered"), String("UnCovered"), String("Visited")};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignInternal.h"
 #include "engine/file/StringFile.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/Entity.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-bool sameNoCase(const String& a, const String& b) { return a.compareNoCase(b) == 0; }
+using campaigninternal::sameNoCase;
 
 /// The live entity the handle names; null for the null entity or a stale handle.
 Entity* liveEntity(EntityHandle handle) {

@@ -23,10 +23,32 @@ function(qel_module name)
       add_executable(test_${name} ${test_sources})
       target_link_libraries(test_${name} PRIVATE qel_${name} qel_test_support ${M_TEST_LIBS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 120
-                           PROPERTIES TIMEOUT 120 ENVIRONMENT "QEL_BACKEND=headless")
+      list(LENGTH test_sources source_count)
+      qel_gtest_shards(test_${name} ${source_count})
     endif()
   endif()
+endfunction()
+
+# qel_gtest_shards(<target> <source count>)
+#
+# Registers a GoogleTest binary with ctest as shards run through GoogleTest's
+# own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX): one shard for every
+# three test sources. A process per test case would spend most of the run
+# starting processes (a sanitized test binary takes a fifth of a second to
+# start); whole binaries would leave cores idle behind the largest. The shards
+# are named <target>/<index>, so `ctest -R <target>/` runs one binary's tests.
+function(qel_gtest_shards target source_count)
+  math(EXPR shards "(${source_count} + 2) / 3")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${target}/${index} COMMAND ${target})
+    set_tests_properties(${target}/${index} PROPERTIES
+                         TIMEOUT 600
+                         ENVIRONMENT "QEL_BACKEND=headless;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # qel_bench(<name> SOURCES <files...> DEPS <modules...>)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Language.h"
@@ -42,14 +43,22 @@ std::vector<std::string> parts;
 constexpr std::uint32_t kSubstitutionCap = 4096;
 constexpr fuzzinput::FatalSite kSentinelSite{Language::kReportSource, Language::kSentinelReportLine};
 
+/// Whether the path names the file in the locale folder (compared in place:
+/// g++ 12 misreads a "prefix" + name temporary at -O2 as an overrun).
+bool isLocaleFile(const std::string& path, const char* name) {
+    const std::string_view prefix = "locale/";
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+           path.compare(prefix.size(), std::string::npos, name) == 0;
+}
+
 const std::string* partFor(const std::string& path) {
     const auto part = [](std::size_t i) { return i < parts.size() ? &parts[i] : nullptr; };
     for (const char* table : Language::kCheckedTableFiles) {
-        if (path == std::string("locale/") + table) return part(0);
+        if (isLocaleFile(path, table)) return part(0);
     }
-    if (path == std::string("locale/") + Language::kGameTextFiles[0]) return part(1);
-    if (path == std::string("locale/") + Language::kBadWordsFile) return part(2);
-    if (path == std::string("locale/") + Language::kErrorFiles[0]) return part(3);
+    if (isLocaleFile(path, Language::kGameTextFiles[0])) return part(1);
+    if (isLocaleFile(path, Language::kBadWordsFile)) return part(2);
+    if (isLocaleFile(path, Language::kErrorFiles[0])) return part(3);
     if (path == "gui/misc/mouse.txt") return part(3);
     return nullptr;
 }

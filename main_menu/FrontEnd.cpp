@@ -9,6 +9,7 @@
 #include "common/WQELButton.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindow.h"
@@ -24,8 +25,7 @@ std::function<void(WWindowManager*)>& testRunner() {
     return runner;
 }
 
-/// The engine key code of Escape.
-constexpr std::uint8_t kEscapeKey = 0x0b;
+using controls::kEscapeKey;
 /// The developer key that opens the message log window (F12).
 constexpr std::uint8_t kLogKey = 140;
 

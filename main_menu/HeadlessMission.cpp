@@ -12,15 +12,14 @@
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/HeadlessFrames.h"
 #include "main_menu/WMissionView.h"
 #include "main_menu/WatchedMission.h"
 
 namespace {
 
-/// The simulated milliseconds between two frames of the headless run.
-constexpr std::int64_t kFrameMs = 70;
-/// Frames without a tick after which the run gives up (the handshake takes a few).
-constexpr std::int32_t kMaxIdleFrames = 16;
+using headlessframes::kFrameMs;
+using headlessframes::kMaxIdleFrames;
 
 /// The human player's number (1 when none is human) and where its squad stands.
 std::int32_t humanView(const World& world, Vector3& centre) {

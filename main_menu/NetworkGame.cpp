@@ -13,11 +13,11 @@
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
+#include "main_menu/HeadlessFrames.h"
 
 namespace {
 
-/// The simulated milliseconds between two frames, as in the headless run.
-constexpr std::int64_t kFrameMs = 70;
+using headlessframes::kFrameMs;
 
 using Steady = std::chrono::steady_clock;
 

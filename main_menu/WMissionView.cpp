@@ -1,5 +1,6 @@
 #include "main_menu/WMissionView.h"
 
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/map/MapProjection.h"
 #include "game/entity/Entity.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // Engine key codes.
-constexpr std::uint8_t kEscapeKey = 0x0b;
+using controls::kEscapeKey;
 constexpr std::uint8_t kLeftKey = 0x18;
 constexpr std::uint8_t kRightKey = 0x19;
 constexpr std::uint8_t kUpKey = 0x1a;

@@ -10,14 +10,14 @@
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
+#include "main_menu/HeadlessFrames.h"
 #include "platform/os/Os.h"
 
 namespace {
 
 /// Game milliseconds of one tick; the headless run's frame.
 constexpr std::int64_t kTickMs = 70;
-/// Frames without a tick after which the run gives up (the handshake takes a few).
-constexpr std::int32_t kMaxIdleFrames = 16;
+using headlessframes::kMaxIdleFrames;
 /// Real milliseconds behind after which the run stops catching up: a stalled
 /// machine resumes at the game's pace instead of racing.
 constexpr std::uint32_t kMostBehindMs = 4 * kTickMs;

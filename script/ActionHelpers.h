@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the actions on characters, items and sides share: their
-// choice lists, texts of numbers and the warning of an empty tag.
+// Small pieces the trigger actions and conditions share: their choice
+// lists, texts of numbers, wrapping sums and the warning of an empty tag.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace actionhelpers {
 
-/// Every own field of an action is a row of the trigger editor.
+/// Every own field of an action or condition is a row of the trigger editor.
 inline constexpr std::int32_t kShown = 2;
 
 /// Choice lists are built only for the editor's passes.
@@ -26,6 +26,11 @@ inline std::int32_t listHeight(const std::vector<String>& choices) {
 }
 
 inline String number(std::int32_t value) { return String(std::to_string(value).c_str()); }
+
+/// Sums add in 32 bits and wrap as such, the same on every machine.
+inline std::int32_t add32(std::int32_t sum, std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(value));
+}
 
 /// The names of the World's teams in use, in record order.
 std::vector<String> teamsInUse();

@@ -15,7 +15,7 @@ using namespace actionhelpers;
 
 namespace {
 
-constexpr const char* kSource = "script/character-actions";
+constexpr const char* kCharacterActionsSource = "script/character-actions";
 
 }  // namespace
 
@@ -69,7 +69,8 @@ String ActionAddExperience::getDescription() { return "Add " + number(amount) + 
 
 void ActionAddExperience::start() {
     // By handle: a level gained may change the World under the walk.
-    for (EntityHandle handle : taggedOrWarn(kSource, unit, "script did not specify a unit - aborting")) {
+    for (EntityHandle handle :
+         taggedOrWarn(kCharacterActionsSource, unit, "script did not specify a unit - aborting")) {
         if (Entity* entity = liveEntity(handle)) entity->gainExperience(amount);
     }
 }
@@ -169,15 +170,16 @@ String ActionChangePlayer::getDescription() {
 
 void ActionChangePlayer::start() {
     if (theWorld == nullptr) return;
-    const EntityHandleList units = taggedOrWarn(kSource, unit, "change player - no unit found");
+    const EntityHandleList units = taggedOrWarn(kCharacterActionsSource, unit, "change player - no unit found");
     if (units.empty()) return;
     const PlayerList players = selectedPlayers(player);
     if (players.empty()) {
-        reportWarning(kSource, __LINE__, "change player - no player specified");
+        reportWarning(kCharacterActionsSource, __LINE__, "change player - no player specified");
         return;
     }
     if (players.size() > 1) {
-        reportWarning(kSource, __LINE__, "change player - more than 1 player specified (using 1st player found)");
+        reportWarning(kCharacterActionsSource, __LINE__,
+                      "change player - more than 1 player specified (using 1st player found)");
     }
     Entity* moved = liveEntity(units.front());
     if (moved == nullptr) return;
@@ -204,9 +206,9 @@ String ActionMoveUnit::getDescription() { return "Move unit " + unit + " to " + 
 
 void ActionMoveUnit::start() {
     if (theWorld == nullptr) return;
-    const EntityHandleList units = taggedOrWarn(kSource, unit, "move unit - no unit found");
+    const EntityHandleList units = taggedOrWarn(kCharacterActionsSource, unit, "move unit - no unit found");
     if (units.empty()) return;
-    const EntityHandleList places = taggedOrWarn(kSource, location, "move unit - no location found");
+    const EntityHandleList places = taggedOrWarn(kCharacterActionsSource, location, "move unit - no location found");
     if (places.empty()) return;
     for (std::size_t i = 0; i < units.size(); ++i) {
         // A location removed since it was tagged is no place to go.

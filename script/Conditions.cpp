@@ -12,19 +12,21 @@
 #include "game/world/CampaignServices.h"
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"
+#include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
 
 namespace {
 
-constexpr const char* kSource = "script/conditions";
-constexpr std::int32_t kShown = 2;
+using actionhelpers::kShown;
+
+constexpr const char* kConditionsSource = "script/conditions";
 
 /// Choice lists are built for the editor's passes only; files and runs never read them.
 bool editorPass(const EntityStream& stream) {
     return stream.mode == EntityStream::Describe || stream.mode == EntityStream::Apply;
 }
 
-std::int32_t listHeight(std::size_t choices, std::int32_t rowHeight, std::int32_t extra) {
+std::int32_t choiceListHeight(std::size_t choices, std::int32_t rowHeight, std::int32_t extra) {
     return static_cast<std::int32_t>(choices) * rowHeight + extra;
 }
 
@@ -47,7 +49,7 @@ WGameMain* gameMain() { return theWorld != nullptr ? dynamic_cast<WGameMain*>(th
 void ConditionSpeechOccured::describeFields(EntityStream& stream) {
     std::vector<String> names;
     if (editorPass(stream) && theWorld != nullptr) theWorld->collectSpeechEventNames(names);
-    stream.transferChoice("Speech Event was", event, "", names, listHeight(names.size(), 18, 5), kShown);
+    stream.transferChoice("Speech Event was", event, "", names, choiceListHeight(names.size(), 18, 5), kShown);
 }
 
 String ConditionSpeechOccured::getDescription() { return String("Speech Event ") + event + " Occured"; }
@@ -63,7 +65,7 @@ void ConditionSkillUseOccured::describeFields(EntityStream& stream) {
     std::vector<String> skills;
     if (editorPass(stream)) skills.assign(kSkills.begin(), kSkills.end());
     stream.transferEntityName("Entity", user, "", kShown);
-    stream.transferChoice("used Skill", skill, "", skills, listHeight(skills.size(), 18, 5), kShown);
+    stream.transferChoice("used Skill", skill, "", skills, choiceListHeight(skills.size(), 18, 5), kShown);
     if (skill == "sneak") {
         target = user;
     } else {
@@ -144,7 +146,7 @@ String ConditionObjectScriptState::getDescription() { return String("Object Scri
 bool ConditionObjectScriptState::test() {
     const EntityHandleList units = taggedEntities(unit);
     if (units.empty()) {
-        reportWarning(kSource, __LINE__, "script did not specify a unit - aborting");
+        reportWarning(kConditionsSource, __LINE__, "script did not specify a unit - aborting");
         return false;
     }
     for (EntityHandle handle : units) {
@@ -160,7 +162,7 @@ void ConditionWeaponModeEquals::describeFields(EntityStream& stream) {
     if (editorPass(stream)) modes.assign(kModes.begin(), kModes.end());
     modes.emplace_back("Reload");
     stream.transferEntityName("Weapon", weapon, "", kShown);
-    stream.transferChoice("WeaponMode", mode, "Single", modes, listHeight(modes.size(), 20, 0), kShown);
+    stream.transferChoice("WeaponMode", mode, "Single", modes, choiceListHeight(modes.size(), 20, 0), kShown);
 }
 
 String ConditionWeaponModeEquals::getDescription() { return String("Weapon ") + weapon + " mode is " + mode; }
@@ -168,7 +170,7 @@ String ConditionWeaponModeEquals::getDescription() { return String("Weapon ") + 
 bool ConditionWeaponModeEquals::test() {
     const EntityHandleList weapons = taggedEntities(weapon);
     if (weapons.empty()) {
-        reportWarning(kSource, __LINE__, "script did not specify a weapon - aborting");
+        reportWarning(kConditionsSource, __LINE__, "script did not specify a weapon - aborting");
         return true;
     }
     for (EntityHandle handle : weapons) {
@@ -185,7 +187,7 @@ bool ConditionWeaponModeEquals::test() {
 void ConditionWorldPlayModeEquals::describeFields(EntityStream& stream) {
     std::vector<String> modes;
     if (editorPass(stream)) modes = {String("TB"), String("CTB")};
-    stream.transferChoice("WorldMode", mode, "TB", modes, listHeight(modes.size(), 20, 0), kShown);
+    stream.transferChoice("WorldMode", mode, "TB", modes, choiceListHeight(modes.size(), 20, 0), kShown);
 }
 
 String ConditionWorldPlayModeEquals::getDescription() { return String("World mode is ") + mode; }
@@ -235,7 +237,7 @@ void ConditionGUIOpen::describeFields(EntityStream& stream) {
     if (editorPass(stream)) {
         for (const GuiWindow& entry : kGuiWindows) names.emplace_back(entry.name);
     }
-    stream.transferChoice("Gui", gui, "None", names, listHeight(names.size(), 20, 0), kShown);
+    stream.transferChoice("Gui", gui, "None", names, choiceListHeight(names.size(), 20, 0), kShown);
     const GuiWindow* window = findGuiWindow(gui);
     if (window != nullptr && window->party != nullptr) stream.transferEntityName("Other Unit", otherUnit, "", kShown);
 }

@@ -10,33 +10,27 @@
 #include "game/gui/WorldHandler.h"
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"
+#include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
 
 namespace {
 
-constexpr const char* kSource = "script/entity-actions";
-constexpr std::int32_t kShown = 2;
-constexpr std::int32_t kChoiceRow = 18;
-constexpr std::int32_t kChoicePadding = 5;
+using actionhelpers::kShown;
+using actionhelpers::listHeight;
+using actionhelpers::listsChoices;
+
+constexpr const char* kEntityActionsSource = "script/entity-actions";
 
 /// The handles under the tag, or a warning when there are none.
 EntityHandleList unitsOrWarn(const String& tag) {
     EntityHandleList units = taggedEntities(tag);
-    if (units.empty()) reportWarning(kSource, __LINE__, "script did not specify a unit - aborting");
+    if (units.empty()) reportWarning(kEntityActionsSource, __LINE__, "script did not specify a unit - aborting");
     return units;
 }
 
-bool listsChoices(const EntityStream& stream) {
-    return stream.mode == EntityStream::Describe || stream.mode == EntityStream::Apply;
-}
+constexpr std::int32_t kWorldTeams = 9;
 
-std::int32_t listHeight(const std::vector<String>& choices) {
-    return static_cast<std::int32_t>(choices.size()) * kChoiceRow + kChoicePadding;
-}
-
-constexpr std::int32_t kTeams = 9;
-
-std::int32_t clampTeam(std::int32_t index) { return std::clamp(index, 0, kTeams - 1); }
+std::int32_t clampTeam(std::int32_t index) { return std::clamp(index, 0, kWorldTeams - 1); }
 
 String teamName(std::int32_t index) {
     if (theWorld == nullptr) return String();
@@ -46,7 +40,7 @@ String teamName(std::int32_t index) {
 /// The last in-use team of that name; the index as it was when none has it.
 std::int32_t teamNamed(const String& name, std::int32_t index) {
     if (theWorld == nullptr) return index;
-    for (std::int32_t i = 0; i < kTeams; ++i) {
+    for (std::int32_t i = 0; i < kWorldTeams; ++i) {
         const Team& team = theWorld->teams[static_cast<std::size_t>(i)];
         if (team.mpEnabled != 0 && team.name == name) index = i;
     }
@@ -146,7 +140,7 @@ String ActionSetTeamAlignment::getDescription() {
 
 void ActionSetTeamAlignment::start() {
     if (theWorld == nullptr || fromTeam == towardsTeam) return;
-    const auto at = static_cast<std::size_t>(clampTeam(fromTeam) * kTeams + clampTeam(towardsTeam));
+    const auto at = static_cast<std::size_t>(clampTeam(fromTeam) * kWorldTeams + clampTeam(towardsTeam));
     // Stored as a signed byte, unchecked; the default keeps it across a reset.
     theWorld->relations[at] = static_cast<std::int8_t>(alignment);
     theWorld->defaultRelations[at] = theWorld->relations[at];

@@ -18,7 +18,7 @@ using namespace actionhelpers;
 
 namespace {
 
-constexpr const char* kSource = "script/item-actions";
+constexpr const char* kItemActionsSource = "script/item-actions";
 constexpr const char* kNoItem = "no item selected or more than one item found";
 constexpr const char* kNoUnit = "script did not specify a unit - aborting";
 /// The squad the give actions trade with.
@@ -34,7 +34,7 @@ constexpr int kOwnPlayer = 2;
 EntityHandle release(Entity& holder, EntityHandle item) {
     const ActionResult result = holder.removeFromInventory(item, 1, 0);
     if (result.code != 0 || liveEntity(result.subject) == nullptr) {
-        reportWarning(kSource, __LINE__, "could not take the item from its holder");
+        reportWarning(kItemActionsSource, __LINE__, "could not take the item from its holder");
         return EntityHandle();
     }
     return result.subject;
@@ -63,7 +63,7 @@ String ActionGiveItemToNPC::getDescription() { return "Give item tagged " + item
 void ActionGiveItemToNPC::start() {
     const EntityHandleList items = taggedEntities(item);
     if (items.size() != 1) {
-        reportWarning(kSource, __LINE__, "%s", kNoItem);
+        reportWarning(kItemActionsSource, __LINE__, "%s", kNoItem);
         return;
     }
     if (theWorld == nullptr || theWorld->players.size() <= kHumanPlayer) return;
@@ -76,12 +76,12 @@ void ActionGiveItemToNPC::start() {
         if (member != nullptr && member->hasItem(thing)) holder = member;
     }
     if (holder == nullptr) {
-        reportWarning(kSource, __LINE__, "no human actor has item");
+        reportWarning(kItemActionsSource, __LINE__, "no human actor has item");
         return;
     }
     const EntityHandle released = release(*holder, thing);
     if (released.isNull()) return;
-    const EntityHandleList units = taggedOrWarn(kSource, unit, kNoUnit);
+    const EntityHandleList units = taggedOrWarn(kItemActionsSource, unit, kNoUnit);
     if (units.empty()) return;
     if (Entity* receiver = liveEntity(units.front())) receiver->addToInventory(released, 1, 1);
 }
@@ -99,7 +99,7 @@ String ActionGiveItemToHuman::getDescription() { return "Give item tagged " + it
 void ActionGiveItemToHuman::start() {
     const EntityHandleList items = taggedEntities(item);
     if (items.empty()) {
-        reportWarning(kSource, __LINE__, "%s", kNoItem);
+        reportWarning(kItemActionsSource, __LINE__, "%s", kNoItem);
         return;
     }
     EntityHandle thing;
@@ -111,10 +111,10 @@ void ActionGiveItemToHuman::start() {
         }
     }
     if (thing.isNull()) {
-        reportWarning(kSource, __LINE__, "no item selected");
+        reportWarning(kItemActionsSource, __LINE__, "no item selected");
         return;
     }
-    const EntityHandleList units = taggedOrWarn(kSource, unit, kNoUnit);
+    const EntityHandleList units = taggedOrWarn(kItemActionsSource, unit, kNoUnit);
     if (units.empty()) return;
     Entity* holder = nullptr;
     for (EntityHandle candidate : units) {
@@ -125,7 +125,7 @@ void ActionGiveItemToHuman::start() {
         }
     }
     if (holder == nullptr) {
-        reportWarning(kSource, __LINE__, "no actor has item");
+        reportWarning(kItemActionsSource, __LINE__, "no actor has item");
         return;
     }
     const Vector3 from = holder->getPosition();
@@ -136,7 +136,7 @@ void ActionGiveItemToHuman::start() {
                                     kOwnPlayer);
     Entity* receiver = liveEntity(nearest.nearest);
     if (receiver == nullptr) {
-        reportWarning(kSource, __LINE__, "no human actor is Alive");
+        reportWarning(kItemActionsSource, __LINE__, "no human actor is Alive");
         return;
     }
     receiver->addToInventory(released, 1, 1);
@@ -153,7 +153,7 @@ void ActionLockDoor::describeFields(EntityStream& stream) {
 String ActionLockDoor::getDescription() { return "Lock/Unlock Door: " + door; }
 
 void ActionLockDoor::start() {
-    for (EntityHandle handle : taggedOrWarn(kSource, door, kNoUnit)) {
+    for (EntityHandle handle : taggedOrWarn(kItemActionsSource, door, kNoUnit)) {
         if (Entity* entity = liveEntity(handle)) entity->setLocked(lock);
     }
 }
@@ -181,7 +181,7 @@ String ActionPingMinimap::getDescription() { return "Ping Minimap on: " + unit; 
 
 void ActionPingMinimap::start() {
     if (gameWindow() == nullptr) return;
-    for (EntityHandle handle : taggedOrWarn(kSource, unit, kNoUnit)) {
+    for (EntityHandle handle : taggedOrWarn(kItemActionsSource, unit, kNoUnit)) {
         Entity* entity = liveEntity(handle);
         // Looked up again each time: the window may go while it is told.
         WGameMain* window = gameWindow();

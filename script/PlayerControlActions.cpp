@@ -8,12 +8,15 @@
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"
+#include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
 
 namespace {
 
-constexpr const char* kSource = "script/player-control-actions";
-constexpr std::int32_t kShown = 2;
+using actionhelpers::kShown;
+using actionhelpers::number;
+
+constexpr const char* kPlayerControlSource = "script/player-control-actions";
 
 /// Runs control on the live controller of each selected player, in player
 /// order. A stale controller handle is cleared in the player's record; a side
@@ -31,8 +34,6 @@ void eachController(const PlayerSelection& selection, Control&& control) {
         control(*controller);
     }
 }
-
-String number(std::int32_t value) { return String(std::to_string(value).c_str()); }
 
 }  // namespace
 
@@ -94,7 +95,7 @@ void ActionPlayerMoveStatePerimeter::start() {
 
 String ActionPlayerMoveStateWander::getDescription() { return "Set " + who() + " to Wander at " + zone; }
 
-void ActionPlayerMoveStateWander::start() { reportWarning(kSource, __LINE__, "Wander Zone disabled"); }
+void ActionPlayerMoveStateWander::start() { reportWarning(kPlayerControlSource, __LINE__, "Wander Zone disabled"); }
 
 void ActionPlayerMoveStateFollow::describeFields(EntityStream& stream) {
     PlayerControlAction::describeFields(stream);
@@ -106,7 +107,7 @@ String ActionPlayerMoveStateFollow::getDescription() { return "Set " + who() + "
 void ActionPlayerMoveStateFollow::start() {
     const EntityHandleList units = taggedEntities(unit);
     if (units.empty()) {
-        reportWarning(kSource, __LINE__, "script did not specify a unit - aborting");
+        reportWarning(kPlayerControlSource, __LINE__, "script did not specify a unit - aborting");
         return;
     }
     const EntityHandle first = units.front();

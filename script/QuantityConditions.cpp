@@ -9,17 +9,15 @@
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"
+#include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
 
 namespace {
 
-constexpr const char* kSource = "script/quantity-conditions";
-constexpr std::int32_t kShown = 2;
+using actionhelpers::add32;
+using actionhelpers::kShown;
 
-/// Counts add in 32 bits and wrap as such, the same on every machine.
-std::int32_t add32(std::int32_t sum, std::int32_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(value));
-}
+constexpr const char* kQuantityConditionsSource = "script/quantity-conditions";
 
 /// The average of a "hitPoints" sum; a sum below 0 stays below 0 (an unsigned
 /// division would make it a huge count).
@@ -138,7 +136,9 @@ bool ConditionQuantityCheckUnit::test() {
     if (theWorld != nullptr) {
         const Zone zone = zoneOf(check);
         const EntityHandleList units = taggedEntities(unit);
-        if (units.empty()) reportWarning(kSource, __LINE__, "script could not find unit %s - aborting", unit.c_str());
+        if (units.empty())
+            reportWarning(kQuantityConditionsSource, __LINE__, "script could not find unit %s - aborting",
+                          unit.c_str());
         // A stale handle counts as the null entity.
         for (EntityHandle handle : units) count = add32(count, theWorld->lookup(handle)->getQuantity(check.type, zone));
         if (count != 0 && isHitPoints(check.type)) count = averageOf(count, units.size());

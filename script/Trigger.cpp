@@ -10,6 +10,7 @@
 #include "engine/stream/StreamLimits.h"
 #include "game/gui/WGameMain.h"
 #include "game/world/World.h"
+#include "script/TriggerClock.h"
 #include "script/TriggerProperty.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 /// A class name's length and the smallest "<esh>" block with its record count.
 constexpr std::uint64_t kSmallestProperty = 4 + 8 + 4;
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using triggerclock::worldSeconds;
 
 bool aborted() { return theWorld != nullptr && theWorld->triggers.aborted; }
 

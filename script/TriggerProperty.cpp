@@ -15,12 +15,13 @@
 #include "script/ItemActions.h"
 #include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
+#include "script/TriggerClock.h"
 #include "script/VariableActions.h"
 #include "script/VictoryActions.h"
 
 namespace {
 
-constexpr const char* kSource = "script/trigger-property";
+constexpr const char* kTriggerPropertySource = "script/trigger-property";
 
 std::vector<std::unique_ptr<TriggerProperty>>& registry() {
     static std::vector<std::unique_ptr<TriggerProperty>> prototypes;
@@ -29,7 +30,7 @@ std::vector<std::unique_ptr<TriggerProperty>>& registry() {
 
 bool classesRegistered = false;
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using triggerclock::worldSeconds;
 
 bool triggersAborted() { return theWorld != nullptr && theWorld->triggers.aborted; }
 
@@ -163,7 +164,7 @@ TriggerProperty* readTriggerProperty(BIStream& in) {
         property->readStream(in, false);
         return property.release();
     }
-    reportWarning(kSource, 90, "unknown trigger property '%s'", name.c_str());
+    reportWarning(kTriggerPropertySource, 90, "unknown trigger property '%s'", name.c_str());
     // A field-less reader consumes the block whole, so the next record starts in the right place.
     EntityStreamStruct skipped;
     skipped.readStream(in, false);

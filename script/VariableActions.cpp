@@ -6,14 +6,17 @@
 #include "game/entity/QualifiedNumber.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/World.h"
+#include "script/TriggerClock.h"
 
 namespace {
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using triggerclock::worldSeconds;
 
 const char* direction(bool descending) { return descending ? "descending" : "ascending"; }
 
-String quoted(const char* before, const String& name, const char* after = "'") { return String(before) + name + after; }
+String nameBetween(const char* before, const String& name, const char* after = "'") {
+    return String(before) + name + after;
+}
 
 }  // namespace
 
@@ -46,7 +49,7 @@ void ActionSetTimer::describeFields(EntityStream& stream) {
 }
 
 String ActionSetTimer::getDescription() {
-    return duration.toString() + quoted(" to Timer '", timer, "' and set ") + direction(descending);
+    return duration.toString() + nameBetween(" to Timer '", timer, "' and set ") + direction(descending);
 }
 
 void ActionSetTimer::start() {
@@ -63,8 +66,8 @@ void ActionStopTimer::describeFields(EntityStream& stream) {
 }
 
 String ActionStopTimer::getDescription() {
-    if (stop) return quoted("Stop Timer '", timer);
-    return quoted("Start Timer '", timer, "' ") + direction(descending);
+    if (stop) return nameBetween("Stop Timer '", timer);
+    return nameBetween("Start Timer '", timer, "' ") + direction(descending);
 }
 
 void ActionStopTimer::start() {
@@ -82,7 +85,7 @@ void ActionShowTimer::describeFields(EntityStream& stream) {
     stream.transferBool("Show", show, false, KindBool, 2);
 }
 
-String ActionShowTimer::getDescription() { return quoted(show ? "Show Timer '" : "Hide Timer '", timer); }
+String ActionShowTimer::getDescription() { return nameBetween(show ? "Show Timer '" : "Hide Timer '", timer); }
 
 void ActionShowTimer::start() {
     if (timer.empty() || theWorld == nullptr) return;

@@ -12,15 +12,10 @@ using namespace actionhelpers;
 
 namespace {
 
-constexpr std::int32_t kTeams = 8;
+constexpr std::int32_t kNumberedTeams = 8;
 constexpr std::int32_t kNoTeamBase = 9;
 constexpr std::int32_t kNobody = 0;
 constexpr std::int32_t kFlagsSet = -1;
-
-/// Sums wrap in 32 bits, the same on every machine.
-std::int32_t add32(std::int32_t sum, std::int32_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(value));
-}
 
 bool hasTeam(const Player& player) { return isTeamNumber(player.info.team); }
 
@@ -36,7 +31,7 @@ template <typename Beats>
 std::int32_t leadingSide(std::int32_t best, const std::vector<std::int32_t>& values, Beats beats) {
     std::int32_t winner = kNobody;
     const std::vector<Player>& players = theWorld->players;
-    for (std::int32_t team = 1; team <= kTeams; ++team) {
+    for (std::int32_t team = 1; team <= kNumberedTeams; ++team) {
         std::int32_t sum = 0;
         for (std::size_t i = 0; i < players.size(); ++i) {
             if (hasTeam(players[i]) && players[i].info.team == team) sum = add32(sum, values[i]);

@@ -32,6 +32,7 @@
 #include "game/world/WorldMapServices.h"
 #include "platform/os/Os.h"
 #include "std_app/ApplicationOptionsServices.h"
+#include "std_app/StdAppInternal.h"
 
 String appTitle;
 String appNoticeText;
@@ -40,7 +41,7 @@ String appVersion;
 
 namespace {
 
-constexpr const char* kSource = "std_app";
+using stdappinternal::kStdAppSource;
 
 /// Writes a start-up progress line to the log stream.
 void logProgress(const char* text) { getLogStream()->write(text, static_cast<std::int32_t>(std::strlen(text))); }
@@ -186,7 +187,7 @@ bool StandardApplication::initDisplay() {
     if (!display_) {
         // The run ends here: say so, or it would end without a word.
         const String& reason = displayManager().noDeviceReason();
-        reportWarning(kSource, __LINE__, "No display could be opened, so nothing is shown: %s",
+        reportWarning(kStdAppSource, __LINE__, "No display could be opened, so nothing is shown: %s",
                       reason.empty() ? "no display device was found" : reason.c_str());
         return false;
     }
@@ -216,8 +217,8 @@ bool StandardApplication::setInitialMode() {
         options.bpp = depth;
         if (display_->setMode(options.width, options.height, options.bpp)) return true;
     }
-    reportWarning(kSource, 327, "Failed initial mode");
-    reportFatal(kSource, 328, "Failed mode");
+    reportWarning(kStdAppSource, 327, "Failed initial mode");
+    reportFatal(kStdAppSource, 328, "Failed mode");
     return false;
 }
 

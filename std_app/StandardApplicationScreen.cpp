@@ -14,10 +14,11 @@
 #include "engine/window/KeyEvent.h"
 #include "game/world/World.h"
 #include "std_app/StandardApplication.h"
+#include "std_app/StdAppInternal.h"
 
 namespace {
 
-constexpr const char* kSource = "std_app";
+using stdappinternal::kStdAppSource;
 constexpr const char* kScreenshotFolder = "screenshots";
 /// The engine key code of Print Screen ("printscr").
 constexpr std::uint8_t kPrintScreenKey = 6;
@@ -91,7 +92,7 @@ void StandardApplication::printScreen() {
     const String path = FileManager::makePath(String(kScreenshotFolder), name, String());
     const Ref<File> file = fileManager().openRef(path, 2);
     if (!file) {
-        reportWarning(kSource, __LINE__, "Cannot write screenshot %s", path.c_str());
+        reportWarning(kStdAppSource, __LINE__, "Cannot write screenshot %s", path.c_str());
         return;
     }
     BOStream out(true, file.get());
@@ -102,7 +103,7 @@ void StandardApplication::printScreen() {
             break;
         case kScreenshotPng:
             // The file stays behind, empty.
-            reportWarning(kSource, 162, "png write not implemented yet");
+            reportWarning(kStdAppSource, 162, "png write not implemented yet");
             break;
         default: {
             Status silent;
@@ -112,7 +113,7 @@ void StandardApplication::printScreen() {
     }
     out.sync();
     file->flush();
-    if (!written || out.failed()) reportWarning(kSource, __LINE__, "Failed to write screenshot %s", path.c_str());
+    if (!written || out.failed()) reportWarning(kStdAppSource, __LINE__, "Failed to write screenshot %s", path.c_str());
 
     if (theWorld != nullptr) theWorld->postMessage(Language::interfaceTexts.lookup(String("log_printScreen")), 0);
 }

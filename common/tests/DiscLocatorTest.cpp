@@ -7,6 +7,7 @@
 
 #include "common/DiscLocator.h"
 #include "common/Language.h"
+#include "common/tests/StringText.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-std::string str(const String& s) { return std::string(s.c_str(), s.length()); }
+using commontest::str;
 
 /// Answers each prompt from a script and records what it was shown.
 class FakePrompt : public DiscPrompt {

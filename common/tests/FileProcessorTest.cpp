@@ -63,8 +63,6 @@ protected:
 
 using Paths = std::vector<std::string>;
 
-}  // namespace
-
 TEST(FileProcessorMatchTest, extensionsMatchWithoutRegardToCase) {
     struct Case {
         const char* name;
@@ -201,3 +199,5 @@ TEST_F(FileProcessorTest, processShowsProgressBeforeEachFileAndStopsWhenTold) {
         EXPECT_EQ(log, c.expected);
     }
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "common/LanguageOptionsServices.h"
 #include "common/Options.h"
 #include "common/OptionsServices.h"
+#include "common/tests/StringText.h"
 #include "engine/exception/Exception.h"
 #include "tests/support/FatalThrows.h"
 #include "tests/support/MemoryFiles.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-std::string str(const String& s) { return std::string(s.c_str(), s.length()); }
+using commontest::str;
 
 const char* const kCheckedTables[] = {
     "gui/gui_text.txt", "gui/help_text.txt", "game/reason.txt", "game/combat.txt", "game/characters.txt",

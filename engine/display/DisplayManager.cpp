@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSource = "display/display_manager";
+constexpr const char* kDisplayManagerSource = "display/display_manager";
 
 }  // namespace
 
@@ -21,7 +21,7 @@ String DisplayManager::managerClassName() const { return String("DisplayManager"
 
 bool DisplayManager::onCreate() {
     if (!eventManager().isCreated()) {
-        reportFatal(kSource, __LINE__, "eventManager not created");
+        reportFatal(kDisplayManagerSource, __LINE__, "eventManager not created");
         return false;
     }
     const platform::WindowBackend backend = platform::windowBackend();
@@ -41,7 +41,7 @@ bool DisplayManager::onCreate() {
     if (!choice_.useDirectX3 && !choice_.useGdi && choice_.useDirectX7) {
         if (enumerateDD7Devices(*this)) return true;
     }
-    reportWarning(kSource, __LINE__, "Failed to init DirectX7, trying version 3");
+    reportWarning(kDisplayManagerSource, __LINE__, "Failed to init DirectX7, trying version 3");
     displayFrameSleep() = std::max(displayFrameSleep(), 1);
     if (!choice_.useGdi) {
         // A level-3 enumeration that finds no device at all still falls back
@@ -49,7 +49,7 @@ bool DisplayManager::onCreate() {
         std::int32_t registered = 0;
         if (enumerateDD3Devices(*this, registered) && registered > 0) return true;
     }
-    reportWarning(kSource, __LINE__, "Failed to initialise DirectX3, trying GDI");
+    reportWarning(kDisplayManagerSource, __LINE__, "Failed to initialise DirectX3, trying GDI");
     // GDI draws into a window; without a window backend there is none.
     if (backend != platform::WindowBackend::Sdl && !gdiOnHeadless_) {
         noDeviceReason_ = "the GDI display draws into a window, and this run has none (";

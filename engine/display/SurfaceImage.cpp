@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* kSource = "display/directx7/dd7_image";
+constexpr const char* kSurfaceImageSource = "display/directx7/dd7_image";
 namespace gfx = platform::gfx;
 
 Point sizeOf(const gfx::Surface& surface) { return Point(surface.width(), surface.height()); }
@@ -14,7 +14,7 @@ Point sizeOf(const gfx::Surface& surface) { return Point(surface.width(), surfac
 bool SurfaceHold::lockSurface(std::uint8_t*& pixels, std::ptrdiff_t& pitch) {
     gfx::LockedArea area;
     if (!surface_ || gfx::failed(surface_->lock(nullptr, gfx::kLockWait | gfx::kLockNoSysLock, area))) {
-        reportWarning(kSource, __LINE__, "couldn't lock surface");
+        reportWarning(kSurfaceImageSource, __LINE__, "couldn't lock surface");
         return false;
     }
     pixels = area.bits;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSource = "format/format-bmp";
+constexpr const char* kBmpSource = "format/format-bmp";
 
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
@@ -48,12 +48,12 @@ bool readHeaders(BIStream& in, BmpHeader& header) {
     std::uint16_t reserved2 = 0;
     in.read(signature, 2).readUInt(fileSize).readUShort(reserved1).readUShort(reserved2).readUInt(header.pixelOffset);
     if (in.failed()) {
-        reportWarning(kSource, __LINE__, "Cannot read bmp header");
+        reportWarning(kBmpSource, __LINE__, "Cannot read bmp header");
         return false;
     }
     in.readUInt(header.headerSize);
     if (in.failed()) {
-        reportWarning(kSource, __LINE__, "Cannot read bmp info header");
+        reportWarning(kBmpSource, __LINE__, "Cannot read bmp info header");
         return false;
     }
     if (header.headerSize == kCoreHeaderSize) {
@@ -61,7 +61,7 @@ bool readHeaders(BIStream& in, BmpHeader& header) {
         std::uint16_t height = 0;
         in.readUShort(width).readUShort(height).readUShort(header.planes).readUShort(header.bitsPerPixel);
         if (in.failed()) {
-            reportWarning(kSource, __LINE__, "Cannot read core os2 bmp header");
+            reportWarning(kBmpSource, __LINE__, "Cannot read core os2 bmp header");
             return false;
         }
         header.width = width;
@@ -82,7 +82,7 @@ bool readHeaders(BIStream& in, BmpHeader& header) {
     in.readUInt(header.compression).readUInt(imageSize).readInt(xPixelsPerMetre).readInt(yPixelsPerMetre);
     in.readUInt(header.colorsUsed).readUInt(colorsImportant);
     if (in.failed()) {
-        reportWarning(kSource, __LINE__, "Cannot read bmp info header");
+        reportWarning(kBmpSource, __LINE__, "Cannot read bmp info header");
         return false;
     }
     header.width = width;
@@ -115,7 +115,7 @@ Ref<Palette> readPalette(BIStream& in, std::int32_t start, const BmpHeader& head
 
 /// Reads uncompressed rows (bottom-up unless the height was negative). The
 /// file must hold every row before any memory is spent on the image.
-bool readRows(BIStream& in, Image& image, std::int32_t pixelStart, int bytesPerPixel, bool topDown) {
+bool readBmpRows(BIStream& in, Image& image, std::int32_t pixelStart, int bytesPerPixel, bool topDown) {
     const std::int64_t width = image.width();
     const std::int64_t height = image.height();
     const std::int64_t stride = rowBytes(width, bytesPerPixel);
@@ -192,7 +192,7 @@ Ref<Image> read8Bit(BIStream& in, std::int32_t start, const BmpHeader& header) {
     image->setPalette(palette);
     const std::int32_t pixelStart = start + static_cast<std::int32_t>(header.pixelOffset);
     if (header.compression == kRgb) {
-        if (!readRows(in, *image, pixelStart, 1, topDown)) return nullptr;
+        if (!readBmpRows(in, *image, pixelStart, 1, topDown)) return nullptr;
         return image;
     }
     if (in.seek(pixelStart) < 0 || !decodeRle8(in, *image)) return nullptr;
@@ -207,7 +207,7 @@ Ref<Image> read24Bit(BIStream& in, std::int32_t start, const BmpHeader& header) 
     if (header.compression != kRgb) return nullptr;
     auto image = makeRef<Image24>(Point(static_cast<std::int32_t>(header.width), static_cast<std::int32_t>(height)));
     if (image->pixels() == nullptr) return nullptr;
-    if (!readRows(in, *image, start + static_cast<std::int32_t>(header.pixelOffset), 3, topDown)) return nullptr;
+    if (!readBmpRows(in, *image, start + static_cast<std::int32_t>(header.pixelOffset), 3, topDown)) return nullptr;
     return image;
 }
 
@@ -224,7 +224,7 @@ bool BmpFormat::matchesHeader(const std::uint8_t* header) const { return header[
 Ref<Image> BmpFormat::read(BIStream& in) {
     const std::int32_t start = in.tell();
     if (start < 0) {
-        reportWarning(kSource, __LINE__, "Cannot read bmp header");
+        reportWarning(kBmpSource, __LINE__, "Cannot read bmp header");
         return nullptr;
     }
     BmpHeader header;

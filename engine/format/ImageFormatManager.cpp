@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSource = "format/format_manager";
+constexpr const char* kFormatManagerSource = "format/format_manager";
 constexpr std::int32_t kReadMode = 1;
 
 }  // namespace
@@ -76,7 +76,7 @@ String ImageFormatManager::managerClassName() const { return String("ImageFormat
 
 bool ImageFormatManager::onCreate() {
     if (!fileManager().isCreated()) {
-        reportFatal(kSource, __LINE__, "fileManager not created");
+        reportFatal(kFormatManagerSource, __LINE__, "fileManager not created");
         return false;
     }
     addStandardDevices();
@@ -133,7 +133,8 @@ ImageFormatDevice* ImageFormatManager::findDevice(BIStream& in) {
     in.read(header.data(), largestHeaderSize_);
     const std::int32_t count = in.gcount();
     if (count <= 0) {
-        reportWarning(kSource, __LINE__, "Cannot read %u bytes of header during image load", largestHeaderSize_);
+        reportWarning(kFormatManagerSource, __LINE__, "Cannot read %u bytes of header during image load",
+                      largestHeaderSize_);
         return nullptr;
     }
     // A file shorter than the largest header ends the read; the device reads
@@ -145,7 +146,7 @@ ImageFormatDevice* ImageFormatManager::findDevice(BIStream& in) {
             return device;
         }
     }
-    reportWarning(kSource, __LINE__, "Could not match file format with any implemented device");
+    reportWarning(kFormatManagerSource, __LINE__, "Could not match file format with any implemented device");
     return nullptr;
 }
 

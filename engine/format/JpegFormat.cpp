@@ -19,7 +19,7 @@
 namespace {
 
 // libjpeg's fatal errors come back to us by longjmp. The functions holding a
-// recovery point (startRead, readRows, encode) keep no object with a
+// recovery point (startRead, readJpegRows, encode) keep no object with a
 // destructor alive and touch no local after the jump; the callers own the
 // image and destroy libjpeg's structures.
 
@@ -177,7 +177,7 @@ bool startRead(ReadSession* session, BIStream* stream) {
     return true;
 }
 
-bool readRows(ReadSession* session, Image* image) {
+bool readJpegRows(ReadSession* session, Image* image) {
     jpeg_decompress_struct* cinfo = &session->cinfo;
     if (setjmp(session->error.jump)) return false;
     jpeg_start_decompress(cinfo);
@@ -266,7 +266,7 @@ Ref<Image> JpegFormat::read(BIStream& in) {
     if (image->pixels() == nullptr) return nullptr;
     {
         ImageLock lock(*image);
-        if (!lock || !readRows(&session, image.get())) return nullptr;
+        if (!lock || !readJpegRows(&session, image.get())) return nullptr;
     }
     if (session.error.pub.num_warnings > 0) return nullptr;
     return image;

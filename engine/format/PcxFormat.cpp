@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kSource = "format/format-pcx";
+constexpr const char* kPcxSource = "format/format-pcx";
 
-constexpr std::size_t kHeaderBytes = 128;
+constexpr std::size_t kPcxHeaderBytes = 128;
 constexpr std::uint8_t kPaletteMarker = 12;
 constexpr std::size_t kPaletteBytes = 768;
 constexpr std::int32_t kLongestRun = 63;
@@ -57,8 +57,8 @@ bool pcxReadRow(BIStream& in, std::uint8_t* rowStart, std::int32_t step, std::in
 }
 
 Ref<Image> PcxFormat::read(BIStream& in) {
-    std::uint8_t header[kHeaderBytes];
-    in.read(header, kHeaderBytes);
+    std::uint8_t header[kPcxHeaderBytes];
+    in.read(header, kPcxHeaderBytes);
     if (in.failed()) return nullptr;
     const std::int32_t width = static_cast<std::uint16_t>(u16At(header, 8) - u16At(header, 4) + 1);
     const std::int32_t height = static_cast<std::uint16_t>(u16At(header, 10) - u16At(header, 6) + 1);
@@ -92,7 +92,7 @@ Ref<Image> PcxFormat::read(BIStream& in) {
     // is not where one plane's rows end, so it is refused here even when
     // that byte happens to be 12.
     if (marker != kPaletteMarker || planes > 1) {
-        reportWarning(kSource, __LINE__, "pcxFormat::read() - palette confirm was not 12");
+        reportWarning(kPcxSource, __LINE__, "pcxFormat::read() - palette confirm was not 12");
         return nullptr;
     }
     std::uint8_t entries[kPaletteBytes];
@@ -113,7 +113,7 @@ namespace {
 std::int32_t evenLineBytes(std::int32_t width) { return width + (width & 1); }
 
 void writeHeader(BOStream& out, std::int32_t width, std::int32_t height) {
-    std::uint8_t header[kHeaderBytes] = {};
+    std::uint8_t header[kPcxHeaderBytes] = {};
     auto put16 = [&header](std::size_t offset, std::uint32_t value) {
         header[offset] = static_cast<std::uint8_t>(value);
         header[offset + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -128,7 +128,7 @@ void writeHeader(BOStream& out, std::int32_t width, std::int32_t height) {
     put16(14, 240);
     header[65] = 1;
     put16(66, static_cast<std::uint32_t>(evenLineBytes(width)));
-    out.write(header, kHeaderBytes);
+    out.write(header, kPcxHeaderBytes);
 }
 
 /// Encodes one line: the row's pixels and, for an odd width, a pad byte 0.
@@ -160,7 +160,7 @@ void encodeRow(const std::uint8_t* pixels, std::int32_t width, std::vector<std::
 
 std::int32_t writePcxImage(Image& image, BOStream& out) {
     if (image.format().bitsPerPixel != 8 || image.palette() == nullptr) {
-        reportWarning(kSource, __LINE__, "cannot save non 8bit pcx files");
+        reportWarning(kPcxSource, __LINE__, "cannot save non 8bit pcx files");
         return 0;
     }
     // The header's 16-bit fields cannot describe an empty or larger image

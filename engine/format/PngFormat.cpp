@@ -16,7 +16,7 @@
 namespace {
 
 // libpng reports errors by longjmp. The functions that hold a recovery point
-// (readHeader, readRows) keep no object with a destructor alive and touch no
+// (readHeader, readPngRows) keep no object with a destructor alive and touch no
 // local after the jump; everything that owns memory lives in their callers.
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -90,7 +90,7 @@ bool readHeader(png_structp png, png_infop info, BIStream* in, bool keepAlpha, P
     return true;
 }
 
-bool readRows(png_structp png, png_bytepp rows) {
+bool readPngRows(png_structp png, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
@@ -182,7 +182,7 @@ bool PngFormat::decode(BIStream& in, Ref<Image>& image, Ref<Image>& alpha, bool 
         ImageLock lock(*target.image);
         if (!lock) return false;
         for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = target.image->row(static_cast<std::int32_t>(y));
-        if (!readRows(structs.png(), rows.data())) return false;
+        if (!readPngRows(structs.png(), rows.data())) return false;
         image = std::move(target.image);
         return true;
     }
@@ -199,7 +199,7 @@ bool PngFormat::decode(BIStream& in, Ref<Image>& image, Ref<Image>& alpha, bool 
     if (colour->pixels() == nullptr || alphaImage->pixels() == nullptr) return false;
     std::vector<std::uint8_t> buffer(layout.rowBytes * layout.height);
     for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = buffer.data() + y * layout.rowBytes;
-    if (!readRows(structs.png(), rows.data())) return false;
+    if (!readPngRows(structs.png(), rows.data())) return false;
     ImageLock colourLock(*colour);
     ImageLock alphaLock(*alphaImage);
     if (!colourLock || !alphaLock) return false;

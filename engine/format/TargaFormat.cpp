@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 18;
+constexpr std::size_t kTgaHeaderBytes = 18;
 constexpr std::uint8_t kTrueColor = 2;
 constexpr std::uint8_t kTrueColorRle = 10;
 constexpr std::uint8_t kRightToLeft = 0x10;
@@ -111,8 +111,8 @@ bool TargaFormat::matchesHeader(const std::uint8_t* header) const {
 }
 
 Ref<Image> TargaFormat::read(BIStream& in) {
-    std::uint8_t header[kHeaderBytes];
-    in.read(header, kHeaderBytes);
+    std::uint8_t header[kTgaHeaderBytes];
+    in.read(header, kTgaHeaderBytes);
     if (in.failed() || !matchesHeader(header)) return nullptr;
     const std::int32_t width = header[12] | header[13] << 8;
     const std::int32_t height = header[14] | header[15] << 8;
@@ -141,14 +141,14 @@ std::int32_t writeTgaImage(Image& image, BOStream& out, bool withAlpha) {
     const std::int32_t before = out.tell();
     ImageLock lock(image);
     if (!lock || before < 0) return 0;
-    std::uint8_t header[kHeaderBytes] = {};
+    std::uint8_t header[kTgaHeaderBytes] = {};
     header[2] = kTrueColor;
     header[12] = static_cast<std::uint8_t>(image.width());
     header[13] = static_cast<std::uint8_t>(image.width() >> 8);
     header[14] = static_cast<std::uint8_t>(image.height());
     header[15] = static_cast<std::uint8_t>(image.height() >> 8);
     header[16] = withAlpha ? 32 : 24;
-    out.write(header, kHeaderBytes);
+    out.write(header, kTgaHeaderBytes);
     const std::size_t bytesPerPixel = withAlpha ? 4 : 3;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(image.width()) * bytesPerPixel);
     for (std::int32_t y = image.height() - 1; y >= 0; --y) {

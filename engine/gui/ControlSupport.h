@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers the standard controls share: the style to read values from,
-// the control sounds and stopping a repeat timer.
+// the control sounds, stopping a repeat timer, and the button, key, result
+// and commit codes they read and give.
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/string/String.h"
@@ -11,6 +13,18 @@ class Style;
 class WWindow;
 
 namespace controls {
+
+/// The left mouse button's number in button events.
+inline constexpr std::uint8_t kLeftButton = 1;
+/// The engine's key code of Escape.
+inline constexpr std::uint8_t kEscapeKey = 11;
+/// The result a cancelled dialog, menu or list item closes with.
+inline constexpr std::int32_t kCancelResult = 16;
+/// The commit keys of an edit box's text change: a click elsewhere, Enter.
+inline constexpr std::int32_t kClickCommit = 0;
+inline constexpr std::int32_t kEnterCommit = 1;
+/// The click of a text entry of a list or pull-down.
+inline constexpr const char* kTextClickSound = "sound/game/BUTN_Text.wav";
 
 /// The window's style, or a style of built-in defaults when it has none.
 Style& styleOf(const WWindow& window);

@@ -11,6 +11,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/image/Image.h"
 
 namespace {
@@ -20,19 +21,14 @@ constexpr Color kHighlightColour(0, 255, 255, 255);  // yellow (blue, green, red
 /// Red, green and blue as given, opaque.
 constexpr Color rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return Color(blue, green, red, 255); }
 
-std::uint8_t toByte(float component) {
-    const float scaled = component * 255.0f;
-    if (!(scaled > 0.0f)) return 0;  // negative or not a number
-    if (scaled >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(scaled);
-}
-
 ColorVector toVector(Color c) {
     return ColorVector(static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
                        static_cast<float>(c.b) / 255.0f);
 }
 
-Color toColour(const ColorVector& v) { return rgb(toByte(v.r), toByte(v.g), toByte(v.b)); }
+Color toColour(const ColorVector& v) {
+    return rgb(guicolour::unitToByte(v.r), guicolour::unitToByte(v.g), guicolour::unitToByte(v.b));
+}
 
 /// A decimal integer as the C library's %d reads one, saturated to 32 bits
 /// instead of overflowing; 0 when there are no digits. Answers the position after it.

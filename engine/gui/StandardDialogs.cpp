@@ -19,9 +19,6 @@ namespace {
 constexpr const char* kLabels[DialogResult::kFlagCount] = {
     "~Yes", "~No", "~Ok", "~Accept", "~Cancel", "C~lose", "~Retry", "A~pply", "~Ignore", "A~bort", "O~pen", "~Save"};
 
-constexpr std::int32_t kClickCommit = 0;
-constexpr std::int32_t kEnterCommit = 1;
-
 }  // namespace
 
 const char* DialogResult::label(std::int32_t bit) { return bit >= 0 && bit < kFlagCount ? kLabels[bit] : ""; }
@@ -116,13 +113,13 @@ void WInputBox::onExecute() { entryBox_->startEditing(); }
 void WInputBox::onEntryChanged(Event* event) {
     const auto* changed = dynamic_cast<TextChangedEvent*>(event);
     if (changed == nullptr) return;
-    if (changed->commitKey == kEnterCommit) {
+    if (changed->commitKey == controls::kEnterCommit) {
         close(DialogResult::kCancel);
         return;
     }
     // While editing, the entry holds the mouse: the click on Ok that ends
     // the edit reaches only the entry, so it presses Ok here.
-    if (changed->commitKey == kClickCommit && okButton_ != nullptr) {
+    if (changed->commitKey == controls::kClickCommit && okButton_ != nullptr) {
         const Point at = entryBox_->mousePos();
         const Point inBox(entryBox_->rect().left + at.x, entryBox_->rect().top + at.y);
         const Rect& ok = okButton_->rect();

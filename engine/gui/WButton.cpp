@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint8_t kLeftButton = 1;
-
 /// Tells the image's palette, when it has one, to draw in the colour.
 void scaleImage(Image& image, const ColorVector& colour) {
     if (Palette* palette = image.palette()) {
@@ -92,7 +90,7 @@ void WButton::postPress(const Point& position) {
 bool WButton::onMousePress(const Point&, std::uint8_t button, std::uint16_t) {
     if (!enabled_) return true;
     controls::playSound(pressSound);
-    if (button != kLeftButton || hasWindowFlag(kCaptured)) return true;
+    if (button != controls::kLeftButton || hasWindowFlag(kCaptured)) return true;
     captureMouse();
     pressed_ = true;
     invalidate();
@@ -112,7 +110,7 @@ bool WButton::onMouseMove(const Point& point, std::uint16_t) {
 bool WButton::onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t) {
     if (!enabled_ || !hasWindowFlag(kCaptured)) return true;
     controls::playSound(releaseSound);
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     releaseMouse();
     pressed_ = false;
     invalidate();
@@ -224,7 +222,7 @@ void WSpeedButton::stopTimers() {
 }
 
 bool WSpeedButton::onMousePress(const Point& point, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton || hasWindowFlag(kCaptured)) return true;
+    if (button != controls::kLeftButton || hasWindowFlag(kCaptured)) return true;
     captureMouse();
     pressed_ = true;
     controls::restartTimer(delayTimer_, kDelayMs, false);

@@ -8,10 +8,6 @@
 #include "engine/image/Palette.h"
 #include "engine/style/Style.h"
 
-namespace {
-constexpr std::uint8_t kLeftButton = 1;
-}  // namespace
-
 int CheckBoxChangeEvent::eventType() {
     static const int index = registerEventType("checkbox change");
     return index;
@@ -46,7 +42,7 @@ void WCheckBox::setChecked(bool checked, bool notify) {
 }
 
 bool WCheckBox::onMousePress(const Point&, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     controls::playSound(checked_ ? uncheckSound : checkSound);
     captureMouse();
     pressed_ = true;
@@ -63,7 +59,7 @@ bool WCheckBox::onMouseMove(const Point& point, std::uint16_t) {
 
 bool WCheckBox::onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t) {
     releaseMouse();
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     pressed_ = false;
     invalidate();
     if (contains(point)) {

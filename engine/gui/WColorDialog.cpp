@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorButtons.h"
@@ -10,8 +11,6 @@
 #include "engine/gui/WText.h"
 
 namespace {
-
-constexpr std::int32_t kCancelResult = 16;
 
 struct RowLook {
     const char* label;
@@ -165,10 +164,10 @@ void WColorDialog::onColorButton(ButtonPressEvent* event) {
     notifyChange();
 }
 
-void WColorDialog::onOk(Event*) { close(kCancelResult); }
+void WColorDialog::onOk(Event*) { close(controls::kCancelResult); }
 
 void WColorDialog::onCancel(Event*) {
     currentColor_ = initialColor_;
     notifyChange();
-    close(kCancelResult);
+    close(controls::kCancelResult);
 }

@@ -6,25 +6,17 @@
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/image/Image.h"
 #include "engine/style/Style.h"
 
 namespace {
 
-constexpr std::uint8_t kLeftButton = 1;
 constexpr std::uint32_t kDragRepaintMs = 100;
 // The bar's extended scale: its top quarter runs from 1 to 2.5.
 constexpr float kExtendedSplit = 0.25f;
 constexpr float kExtendedLower = 0.75f;
 constexpr float kExtendedSpan = 1.5f;
-
-std::uint8_t toByte(float component) {
-    const float scaled = component * 255.0f;
-    // Written so that NaN lands on 0 rather than in an undefined conversion.
-    if (!(scaled > 0.0f)) return 0;
-    if (scaled >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(scaled);
-}
 
 // The picker's rectangles are small constants; their sizes fit an int32.
 std::int32_t widthOf(const Rect& r) { return static_cast<std::int32_t>(r.width()); }
@@ -114,7 +106,7 @@ float barPositionFromValue(bool extended, float value) {
 }
 
 Color colorToBytes(const ColorVector& c, std::uint8_t alpha) {
-    return Color(toByte(c.b), toByte(c.g), toByte(c.r), alpha);
+    return Color(guicolour::unitToByte(c.b), guicolour::unitToByte(c.g), guicolour::unitToByte(c.r), alpha);
 }
 
 int ColorChangedEvent::eventType() {
@@ -258,7 +250,7 @@ void WColorPicker::setMode(std::int32_t mode) {
 }
 
 bool WColorPicker::onMousePress(const Point& p, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     if (fieldRect_.contains(p)) {
         dragMode_ = 1;
         point_ = Point(p.x - fieldRect_.left, p.y - fieldRect_.top);
@@ -289,7 +281,7 @@ bool WColorPicker::onMouseMove(const Point& p, std::uint16_t) {
 }
 
 bool WColorPicker::onMouseRelease(const Point&, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     computeColor();
     releaseMouse();
     if (dragMode_ != 0) {

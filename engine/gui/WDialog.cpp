@@ -8,12 +8,6 @@
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 
-namespace {
-
-constexpr std::uint8_t kLeftButton = 1;
-
-}  // namespace
-
 // ---- WDraggableWindow ------------------------------------------------------------
 
 WDraggableWindow::WDraggableWindow(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {}
@@ -25,7 +19,7 @@ bool WDraggableWindow::onMousePress(const Point& point, std::uint8_t button, std
         flash();
         return true;
     }
-    if (button == kLeftButton) {
+    if (button == controls::kLeftButton) {
         captureMouse();
         grabPoint_ = point;
     }

@@ -14,14 +14,12 @@
 
 namespace {
 
-constexpr std::uint8_t kLeftButton = 1;
 constexpr std::uint8_t kRightButton = 2;
 
-// Engine key codes.
+// Engine key codes (Escape is controls::kEscapeKey).
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kEnter = 10;
-constexpr std::uint8_t kEscape = 11;
 constexpr std::uint8_t kInsert = 13;
 constexpr std::uint8_t kDelete = 14;
 constexpr std::uint8_t kLeft = 24;
@@ -360,15 +358,15 @@ void WEditBox::paste() {
 
 bool WEditBox::onMousePress(const Point& point, std::uint8_t button, std::uint16_t) {
     const bool inside = contains(point);
-    if (button == kLeftButton && !hasWindowFlag(kCaptured)) {
+    if (button == controls::kLeftButton && !hasWindowFlag(kCaptured)) {
         startEditing();
-    } else if (button == kLeftButton && inside) {
+    } else if (button == controls::kLeftButton && inside) {
         setFlag(kSelecting, true);
         caretPos_ = charIndexAt(point.x);
         anchorPos_ = caretPos_;
         updateCaretX();
         invalidate();
-    } else if (button == kLeftButton) {
+    } else if (button == controls::kLeftButton) {
         commitAndNotify();
         stopEditing();
     } else if (button == kRightButton && hasState(kInFocusPath) && !inside) {
@@ -395,12 +393,12 @@ bool WEditBox::onMouseMove(const Point& point, std::uint16_t) {
 }
 
 bool WEditBox::onMouseRelease(const Point&, std::uint8_t button, std::uint16_t) {
-    if (button == kLeftButton) setFlag(kSelecting, false);
+    if (button == controls::kLeftButton) setFlag(kSelecting, false);
     return true;
 }
 
 bool WEditBox::onMouseDouble(const Point& point, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton || !hasState(kInFocusPath)) return true;
+    if (button != controls::kLeftButton || !hasState(kInFocusPath)) return true;
     setFlag(kSelecting, false);
     caretPos_ = wordRight(charIndexAt(point.x));
     anchorPos_ = wordLeft(caretPos_ - 1 > 0 ? caretPos_ - 1 : 0);
@@ -461,7 +459,7 @@ bool WEditBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_
             commitAndNotify();
             stopEditing();
             return true;
-        case kEscape:
+        case controls::kEscapeKey:
             revert();
             stopEditing();
             return true;

@@ -19,11 +19,10 @@
 
 namespace {
 
-constexpr const char* kSource = "gui/wfile_dialog";
-constexpr std::int32_t kEnterCommit = 1;
+constexpr const char* kFileDialogSource = "gui/wfile_dialog";
 
 void warn(long line, const char* message) {
-    ErrorReporter::reportAt(ErrorReporter::warningReporter(), kSource, line, "%s", message);
+    ErrorReporter::reportAt(ErrorReporter::warningReporter(), kFileDialogSource, line, "%s", message);
 }
 
 void sortIgnoringCase(std::vector<String>& names) {
@@ -268,7 +267,7 @@ void WFileDialog::onEnterButton(ButtonPressEvent*) { enterPath(nameBox_->text())
 
 void WFileDialog::onNameChanged(Event* event) {
     const auto* changed = dynamic_cast<TextChangedEvent*>(event);
-    if (changed != nullptr && changed->commitKey == kEnterCommit) enterPath(changed->text);
+    if (changed != nullptr && changed->commitKey == controls::kEnterCommit) enterPath(changed->text);
 }
 
 void WFileDialog::onFolderActivate(Event* event) {

@@ -9,15 +9,6 @@
 #include "engine/image/Palette.h"
 #include "engine/style/Style.h"
 
-namespace {
-
-const char* const kClickSound = "sound/game/BUTN_Text.wav";
-
-/// Result a list gives the items it lets go.
-constexpr std::int32_t kCancelResult = 16;
-
-}  // namespace
-
 // ---- WListItem -------------------------------------------------------------------
 
 WListItem::WListItem() : WWindow(nullptr) {}
@@ -40,7 +31,7 @@ bool WListItem::isSelected() const {
 
 void WListItem::select() {
     if (WListBox* list = listBox()) list->select(this, false);
-    controls::playSound(String(kClickSound));
+    controls::playSound(String(controls::kTextClickSound));
     postWindowEvent(onSelect);
 }
 
@@ -146,7 +137,7 @@ void WListBox::clear(bool detachChildren) {
     std::vector<WListItem*> old;
     old.swap(items_);
     for (WListItem* item : old) {
-        if (item != nullptr) item->close(kCancelResult);
+        if (item != nullptr) item->close(controls::kCancelResult);
     }
 }
 
@@ -162,7 +153,8 @@ void WListBox::setItems(const std::vector<WListItem*>& items) {
         scrollOffset_ = 0;
         items_ = kept;
         for (WListItem* item : old) {
-            if (item != nullptr && std::find(kept.begin(), kept.end(), item) == kept.end()) item->close(kCancelResult);
+            if (item != nullptr && std::find(kept.begin(), kept.end(), item) == kept.end())
+                item->close(controls::kCancelResult);
         }
     }
     layoutItems();

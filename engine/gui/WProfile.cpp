@@ -2,6 +2,7 @@
 
 #include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/profile/Profile.h"
@@ -11,8 +12,6 @@ namespace {
 
 const Color kBlack(0, 0, 0, 255);
 const Color kWhite(255, 255, 255, 255);
-
-ColorVector scaled(const ColorVector& c, float s) { return ColorVector(c.r * s, c.g * s, c.b * s); }
 
 Rect grown(const Rect& r, std::int32_t by) { return Rect(r.left - by, r.top - by, r.right + by, r.bottom + by); }
 
@@ -47,10 +46,10 @@ void WProfileItem::draw(DrawContext& context) {
         textColour = style.color_selectionText;
         barColour = ColorVector(1.0f, 1.0f, 1.0f);
     }
-    if (profile_->cycles() == 0) textColour = scaled(style.color_selectionText, 0.5f);
+    if (profile_->cycles() == 0) textColour = guicolour::scaled(style.color_selectionText, 0.5f);
     const std::int32_t barEnd = percent_ * w / 100;
     style.fillRect(context, Rect(0, 1, barEnd, h - 1), barColour, true);
-    if (!selected) style.fillRect(context, Rect(barEnd, 1, w, h - 1), scaled(barColour, 0.25f), true);
+    if (!selected) style.fillRect(context, Rect(barEnd, 1, w, h - 1), guicolour::scaled(barColour, 0.25f), true);
     String share;
     share.format("%d%%", static_cast<int>(percent_));
     style.drawText(context, style.font_normal, textColour, Rect(1, 0, 32, h), share, Style::kRight, false);

@@ -11,10 +11,7 @@
 
 namespace {
 
-const char* const kClickSound = "sound/game/BUTN_Text.wav";
 const char* const kPullDownSound = "sound/game/BUTN_PullDown.wav";
-constexpr std::uint8_t kEscape = 11;
-constexpr std::int32_t kCancelResult = 16;
 
 /// A row of the long drop-down list: a click chooses it even when it is
 /// already the selected one, so the current choice also closes the panel.
@@ -58,7 +55,7 @@ bool WPullDown::onMousePress(const Point& point, std::uint8_t, std::uint16_t) {
 }
 
 bool WPullDown::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
-    if (key == kEscape) dismiss();
+    if (key == controls::kEscapeKey) dismiss();
     return true;
 }
 
@@ -144,8 +141,8 @@ void WPullDownItem::onMouseLeave() { invalidate(); }
 void WPullDownItem::activate() {
     if (!enabled) return;
     postWindowEvent(onActivate);
-    controls::playSound(String(kClickSound));
-    if (auto* menu = dynamic_cast<WPullDown*>(parent())) menu->close(kCancelResult);
+    controls::playSound(String(controls::kTextClickSound));
+    if (auto* menu = dynamic_cast<WPullDown*>(parent())) menu->close(controls::kCancelResult);
 }
 
 void WPullDownItem::draw(DrawContext& context) {
@@ -283,7 +280,7 @@ void WPullDownList::onListChoice(WindowEvent* event) {
     // Closing the panel may delete the item at once (a tree without a manager).
     const String text = item->itemText();
     setSelectedText(text);
-    if (dropWindow_ != nullptr) dropWindow_->tryClose(kCancelResult);
+    if (dropWindow_ != nullptr) dropWindow_->tryClose(controls::kCancelResult);
     dropWindow_ = nullptr;
     postWindowEvent(onChange_);
 }

@@ -4,14 +4,11 @@
 
 #include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/gui/WButton.h"
 #include "engine/style/Style.h"
 
 namespace {
-
-constexpr std::uint8_t kLeftButton = 1;
-
-ColorVector scaled(const ColorVector& c, float s) { return ColorVector(c.r * s, c.g * s, c.b * s); }
 
 /// Truncates toward zero like the drawing conversions do.
 std::int32_t truncated(float v) { return static_cast<std::int32_t>(v); }
@@ -94,7 +91,7 @@ void WScroller::updateKnob() {
 }
 
 bool WScroller::onMousePress(const Point& point, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     const std::int32_t y = point.y;
     const bool captured = hasWindowFlag(kCaptured);
     if (y >= knobTop_ && y < knobTop_ + knobHeight_) {
@@ -143,9 +140,9 @@ void WScroller::draw(DrawContext& context) {
     const std::int32_t w = width();
     const ColorVector& c = color();
     const Rect knob(2, knobTop_ + 2, w - 2, knobTop_ + knobHeight_ - 2);
-    context.rect(knob, Style::toColor(scaled(c, 0.6f)), 1, nullptr);
-    context.rect(knob, Style::toColor(scaled(c, 0.3f)), 0, nullptr);
-    context.rect(Rect(0, 0, w, height()), Style::toColor(scaled(c, 0.25f)), 0, nullptr);
+    context.rect(knob, Style::toColor(guicolour::scaled(c, 0.6f)), 1, nullptr);
+    context.rect(knob, Style::toColor(guicolour::scaled(c, 0.3f)), 0, nullptr);
+    context.rect(Rect(0, 0, w, height()), Style::toColor(guicolour::scaled(c, 0.25f)), 0, nullptr);
 }
 
 // ---- WScrollBar ------------------------------------------------------------------
@@ -215,7 +212,7 @@ void WSlider::track(const Point& point) {
 }
 
 bool WSlider::onMousePress(const Point& point, std::uint8_t button, std::uint16_t) {
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     controls::playSound(pressSound);
     captureMouse();
     track(point);
@@ -229,7 +226,7 @@ bool WSlider::onMouseMove(const Point& point, std::uint16_t) {
 
 bool WSlider::onMouseRelease(const Point&, std::uint8_t button, std::uint16_t) {
     controls::playSound(releaseSound);
-    if (button != kLeftButton) return true;
+    if (button != controls::kLeftButton) return true;
     releaseMouse();
     invalidate();
     return true;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kSource = "window/window_manager";
+constexpr const char* kWindowManagerSource = "window/window_manager";
 /// The tool tip shows after more than this many milliseconds without input.
 constexpr std::int64_t kTooltipDelayMs = 500;
 constexpr std::uint8_t kKeyR = 82;
@@ -96,7 +96,7 @@ bool WWindowManager::openDisplay(Display* display) {
     display_ = std::move(held);
     if (style() == nullptr) takeStyle(styleManager().findStyle(String()));
     if (style() == nullptr) {
-        reportFatal(kSource, 403, "Could not find a window style");
+        reportFatal(kWindowManagerSource, 403, "Could not find a window style");
         return false;
     }
     if (Image* screen = display_->getScreenImage()) setSize(Point(screen->width(), screen->height()));

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "engine/image/ChannelMath.h"
 #include "engine/stream/TIStream.h"
 #include "engine/stream/TOStream.h"
 
 namespace {
 
-constexpr float kByteToUnit = 0.003921569f;  // the float nearest 1/255
 constexpr int kMaxKeywordLength = 11;
 
 /// Reads one punctuation character; anything else is put back and fails the stream.
@@ -60,8 +60,9 @@ TIStream& readColorVector(TIStream& in, ColorVector& value) {
         expect(in, ',');
         in.readInt(blue);
         expect(in, ')');
-        value = ColorVector(static_cast<float>(red) * kByteToUnit, static_cast<float>(green) * kByteToUnit,
-                            static_cast<float>(blue) * kByteToUnit);
+        value = ColorVector(static_cast<float>(red) * channelmath::kByteToUnit,
+                            static_cast<float>(green) * channelmath::kByteToUnit,
+                            static_cast<float>(blue) * channelmath::kByteToUnit);
     } else {
         in.setState(Stream::kFail);
     }

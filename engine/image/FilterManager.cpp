@@ -15,23 +15,21 @@ struct FilterEntry {
     FilterParameterPrinter printer;
 };
 
-using namespace filterkernels;
-
 const FilterEntry kStandardFilters[] = {
-    {"point", 0.0f, 0, 1, 1, box, nullptr, nullptr},
-    {"box", 0.5f, 0, 1, 1, box, nullptr, nullptr},
-    {"triangle", 1.0f, 0, 1, 1, triangle, nullptr, nullptr},
-    {"quadratic", 1.5f, 0, 0, 1, quadratic, nullptr, nullptr},
-    {"cubic", 2.0f, 0, 0, 1, cubic, nullptr, nullptr},
-    {"catrom", 2.0f, 0, 1, 0, catrom, nullptr, nullptr},
-    {"mitchell", 2.0f, 0, 0, 0, mitchell, setMitchell, printMitchell},
-    {"gaussian", 1.25f, 0, 0, 1, gaussian, nullptr, nullptr},
-    {"sinc", 4.0f, 1, 1, 0, sinc, nullptr, nullptr},
-    {"bessel", 3.2383f, 1, 0, 0, bessel, nullptr, nullptr},
-    {"hanning", 1.0f, 0, 1, 1, hanning, nullptr, nullptr},
-    {"hamming", 1.0f, 0, 1, 1, hamming, nullptr, nullptr},
-    {"blackman", 1.0f, 0, 1, 1, blackman, nullptr, nullptr},
-    {"kaiser", 1.0f, 0, 1, 1, kaiser, setKaiser, printKaiser},
+    {"point", 0.0f, 0, 1, 1, filterkernels::box, nullptr, nullptr},
+    {"box", 0.5f, 0, 1, 1, filterkernels::box, nullptr, nullptr},
+    {"triangle", 1.0f, 0, 1, 1, filterkernels::triangle, nullptr, nullptr},
+    {"quadratic", 1.5f, 0, 0, 1, filterkernels::quadratic, nullptr, nullptr},
+    {"cubic", 2.0f, 0, 0, 1, filterkernels::cubic, nullptr, nullptr},
+    {"catrom", 2.0f, 0, 1, 0, filterkernels::catrom, nullptr, nullptr},
+    {"mitchell", 2.0f, 0, 0, 0, filterkernels::mitchell, filterkernels::setMitchell, filterkernels::printMitchell},
+    {"gaussian", 1.25f, 0, 0, 1, filterkernels::gaussian, nullptr, nullptr},
+    {"sinc", 4.0f, 1, 1, 0, filterkernels::sinc, nullptr, nullptr},
+    {"bessel", 3.2383f, 1, 0, 0, filterkernels::bessel, nullptr, nullptr},
+    {"hanning", 1.0f, 0, 1, 1, filterkernels::hanning, nullptr, nullptr},
+    {"hamming", 1.0f, 0, 1, 1, filterkernels::hamming, nullptr, nullptr},
+    {"blackman", 1.0f, 0, 1, 1, filterkernels::blackman, nullptr, nullptr},
+    {"kaiser", 1.0f, 0, 1, 1, filterkernels::kaiser, filterkernels::setKaiser, filterkernels::printKaiser},
 };
 
 /// The registered record of that name, writable (parameters are set in place).

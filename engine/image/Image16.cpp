@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/image/ChannelMath.h"
+
 namespace {
 
 PixelFormat withDepth16(const PixelFormat& format) {
@@ -15,10 +17,6 @@ std::uint16_t loadWord(const std::uint8_t* at) { return static_cast<std::uint16_
 void storeWord(std::uint8_t* at, std::uint32_t word) {
     at[0] = static_cast<std::uint8_t>(word);
     at[1] = static_cast<std::uint8_t>(word >> 8);
-}
-
-std::uint8_t blendChannel(std::uint8_t top, std::uint8_t old, unsigned a) {
-    return static_cast<std::uint8_t>((top * a + old * (255u - a)) >> 8);
 }
 
 }  // namespace
@@ -57,8 +55,8 @@ Image& Image16::rect(const Rect& r, Color c, bool filled, const Rect* clip) {
                 continue;
             }
             const Color old = format_.decodeMasked(loadWord(out));
-            const Color mixed(blendChannel(c.b, old.b, a), blendChannel(c.g, old.g, a), blendChannel(c.r, old.r, a),
-                              255);
+            const Color mixed(channelmath::blendChannel(c.b, old.b, a), channelmath::blendChannel(c.g, old.g, a),
+                              channelmath::blendChannel(c.r, old.r, a), 255);
             storeWord(out, format_.encodeMasked(mixed));
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "engine/image/ChannelMath.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image8.h"
@@ -19,10 +20,6 @@ PixelFormat withDepth32(const PixelFormat& format) {
     PixelFormat f(format);
     f.bitsPerPixel = 32;
     return f;
-}
-
-std::uint8_t blendChannel(std::uint8_t top, std::uint8_t old, unsigned a) {
-    return static_cast<std::uint8_t>((top * a + old * (255u - a)) >> 8);
 }
 
 }  // namespace
@@ -93,9 +90,9 @@ Image& Image32::rect(const Rect& r, Color c, bool filled, const Rect* clip) {
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         std::uint8_t* out = row(y) + static_cast<std::ptrdiff_t>(area.left) * 4;
         for (std::size_t i = 0; i < count; ++i, out += 4) {
-            out[0] = blendChannel(c.b, out[0], a);
-            out[1] = blendChannel(c.g, out[1], a);
-            out[2] = blendChannel(c.r, out[2], a);
+            out[0] = channelmath::blendChannel(c.b, out[0], a);
+            out[1] = channelmath::blendChannel(c.g, out[1], a);
+            out[2] = channelmath::blendChannel(c.r, out[2], a);
             out[3] = 255;
         }
     }

@@ -7,6 +7,7 @@
 // GCC 12 reports the intrinsics' deliberately undefined pass-through
 // operands as maybe uninitialized once they are inlined at -O2.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
@@ -15,11 +16,12 @@
 #include <cstring>
 
 #include "engine/image/CpuVectorSupport.h"
+#include "engine/image/VectorLaneMasks.h"
 
 namespace {
 
-const bool kSupported = cpuHasAvx512Vbmi();
-bool enabled = kSupported;
+const bool kRowVectorSupported = cpuHasAvx512Vbmi();
+bool rowVectorEnabled = kRowVectorSupported;
 
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
@@ -45,17 +47,13 @@ void plainRow24(const std::uint8_t* source, std::uint8_t* destination, std::int3
         std::memcpy(destination + static_cast<std::size_t>(i) * 3, source + i * 4, 3);
 }
 
-inline __mmask16 firstLanes(std::int32_t count) {
-    return count >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-}
-
 template <int RedShift, std::uint32_t RedMask, int GreenShift, std::uint32_t GreenMask>
 QEL_VBMI void vectorRow16(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count) {
     const __m512i red = _mm512_set1_epi32(static_cast<int>(RedMask));
     const __m512i green = _mm512_set1_epi32(static_cast<int>(GreenMask));
     const __m512i blue = _mm512_set1_epi32(0x1F);
     for (std::int32_t i = 0; i < count; i += 16) {
-        const __mmask16 mask = firstLanes(count - i);
+        const __mmask16 mask = vectorlanes::firstLanes16(count - i);
         const __m512i w = _mm512_maskz_loadu_epi32(mask, source + static_cast<std::size_t>(i) * 4);
         const __m512i pixel =
             _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(w, RedShift), red),
@@ -80,7 +78,8 @@ QEL_VBMI void vectorRow24(const std::uint8_t* source, std::uint8_t* destination,
     const __m512i bytes = _mm512_load_si512(kOrder24.bytes);
     for (std::int32_t i = 0; i < count; i += 16) {
         const std::int32_t n = std::min<std::int32_t>(16, count - i);
-        const __m512i w = _mm512_maskz_loadu_epi32(firstLanes(n), source + static_cast<std::size_t>(i) * 4);
+        const __m512i w =
+            _mm512_maskz_loadu_epi32(vectorlanes::firstLanes16(n), source + static_cast<std::size_t>(i) * 4);
         const __mmask64 out = (std::uint64_t{1} << (3 * n)) - 1;
         _mm512_mask_storeu_epi8(destination + static_cast<std::size_t>(i) * 3, out, _mm512_permutexvar_epi8(bytes, w));
     }
@@ -88,23 +87,29 @@ QEL_VBMI void vectorRow24(const std::uint8_t* source, std::uint8_t* destination,
 
 }  // namespace
 
-bool rowConvertVectorSupported() { return kSupported; }
+bool rowConvertVectorSupported() { return kRowVectorSupported; }
 
-bool rowConvertVectorEnabled() { return enabled; }
+bool rowConvertVectorEnabled() { return rowVectorEnabled; }
 
-void setRowConvertVector(bool on) { enabled = on && kSupported; }
+void setRowConvertVector(bool on) { rowVectorEnabled = on && kRowVectorSupported; }
 
 void convertRow32To565(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count) {
-    if (enabled) return vectorRow16<8, 0xF800, 5, 0x07E0>(source, destination, count);
+    if (rowVectorEnabled) return vectorRow16<8, 0xF800, 5, 0x07E0>(source, destination, count);
     plainRow16<8, 0xF800, 5, 0x07E0>(source, destination, count);
 }
 
 void convertRow32To555(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count) {
-    if (enabled) return vectorRow16<9, 0x7C00, 6, 0x03E0>(source, destination, count);
+    if (rowVectorEnabled) return vectorRow16<9, 0x7C00, 6, 0x03E0>(source, destination, count);
     plainRow16<9, 0x7C00, 6, 0x03E0>(source, destination, count);
 }
 
 void convertRow32To24(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count) {
-    if (enabled) return vectorRow24(source, destination, count);
+    if (rowVectorEnabled) return vectorRow24(source, destination, count);
     plainRow24(source, destination, count);
 }
+
+#undef QEL_VBMI
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -29,7 +29,7 @@ std::size_t payloadBytes(ZarRunKind kind, std::size_t n) {
     }
 }
 
-bool insideImage(const Rect& r, const Image& image) {
+bool insideImageOrEmpty(const Rect& r, const Image& image) {
     return r.left >= 0 && r.top >= 0 && r.left <= r.right && r.top <= r.bottom && r.right <= image.width() &&
            r.bottom <= image.height();
 }
@@ -225,7 +225,7 @@ Color ImageZAR::getPixel(Point p) const {
 }
 
 Ref<Image32> ImageZAR::createImage32(const Rect& r) {
-    if (!palette_ || !insideImage(r, *this)) return Ref<Image32>();
+    if (!palette_ || !insideImageOrEmpty(r, *this)) return Ref<Image32>();
     buildRowTable();
     Ref<Image32> image = ifAllocated(
         makeRef<Image32>(Point(static_cast<std::int32_t>(r.width()), static_cast<std::int32_t>(r.height()))));
@@ -256,7 +256,7 @@ Ref<Image32> ImageZAR::createImage32(const Rect& r) {
 bool ImageZAR::splitPaletteAndAlpha(const Rect& r, Ref<Image8Pal>& indices, Ref<Image8Gray>& alphas) {
     indices.reset();
     alphas.reset();
-    if (!palette_ || !insideImage(r, *this)) return false;
+    if (!palette_ || !insideImageOrEmpty(r, *this)) return false;
     buildRowTable();
     const Point size(static_cast<std::int32_t>(r.width()), static_cast<std::int32_t>(r.height()));
     Ref<Image8Pal> indexImage = ifAllocated(makeRef<Image8Pal>(size));

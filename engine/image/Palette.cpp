@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/image/ChannelMath.h"
 #include "engine/image/Image.h"
 #include "engine/image/Image8.h"
 #include "engine/report/ErrorReporter.h"
@@ -10,8 +11,6 @@
 #include "engine/stream/BOStream.h"
 
 namespace {
-
-constexpr float kByteToUnit = 0.003921569f;  // the float nearest 1/255
 
 std::uint8_t unitToByte(float c) {
     const float v = c * 255.0f;
@@ -286,7 +285,8 @@ void PaletteShade::build(Palette& palette, const PixelFormat& f) {
     pixelTable.assign(entries.empty() ? 0 : std::max(entries.size(), kMinEntries) * wordBytes, 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Color& e = entries[i];
-        const ColorVector c = palette.shadeColor(ColorVector(e.r * kByteToUnit, e.g * kByteToUnit, e.b * kByteToUnit));
+        const ColorVector c = palette.shadeColor(ColorVector(
+            e.r * channelmath::kByteToUnit, e.g * channelmath::kByteToUnit, e.b * channelmath::kByteToUnit));
         shaded[i] = Color(unitToByte(c.b), unitToByte(c.g), unitToByte(c.r), 255);
         const std::uint32_t word = f.imageWord(shaded[i]);
         for (std::size_t k = 0; k < wordBytes; ++k)

@@ -166,8 +166,8 @@ struct RowShade {
 /// The factors are worked out here from the row's, which were stored long
 /// before: copying a row shade that was just moved on, a word at a time,
 /// stalled every run on the wider load that copies it.
-ZarVectorRun vectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_t n, std::uint32_t opacity, bool scaleAlpha,
-                       const RowShade& shade, std::int32_t along) {
+ZarVectorRun makeVectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_t n, std::uint32_t opacity,
+                           bool scaleAlpha, const RowShade& shade, std::int32_t along) {
     // Every member named: zeroing the struct first took a string store per run.
     return ZarVectorRun{.table = nullptr,
                         .fields = nullptr,
@@ -297,7 +297,7 @@ struct Runs {
         }
         if constexpr (!Checker) {
             if (s.vectorOpaque != nullptr && n >= kShortestVectorRun) {
-                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
+                ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.table = table;
                 s.vectorOpaque(run);
                 return;
@@ -328,7 +328,7 @@ struct Runs {
                             std::int32_t n, std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
         if constexpr (!Checker) {
             if (s.vectorTranslucent != nullptr && n >= kShortestVectorRun) {
-                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
+                ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.table = s.table;
                 s.vectorTranslucent(run);
                 return;
@@ -375,7 +375,7 @@ struct Runs {
         }
         if constexpr (!Checker) {
             if (s.vectorShadow != nullptr && n >= kShortestVectorRun) {
-                ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
+                ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.channels[0] = ch.r;
                 run.channels[1] = ch.g;
                 run.channels[2] = ch.b;
@@ -442,7 +442,7 @@ struct Runs {
                 if constexpr (kOpaqueRows) {
                     if (kind == ZarRunKind::Opaque && s.vectorOpaqueRow != nullptr) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
-                        ZarVectorRun run = vectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
+                        ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
                         run.table = s.table;
                         run.fields = s.fieldTables;
                         s.vectorOpaqueRow(run, cursor);
@@ -495,7 +495,7 @@ void drawInMode(const Setup& s, Mode mode, bool checker) {
     }
 }
 
-bool insideImage(const Rect& r, const Image& image) {
+bool nonEmptyInsideImage(const Rect& r, const Image& image) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= image.width() &&
            r.bottom <= image.height();
 }
@@ -508,7 +508,7 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
     Palette* palette = image.palette();
     if (palette == nullptr || runData == nullptr || destination.pixels() == nullptr) return;
     // A caller's mistake must not turn into writes outside either image.
-    if (!insideImage(source, image) || !insideImage(destinationRect, destination) ||
+    if (!nonEmptyInsideImage(source, image) || !nonEmptyInsideImage(destinationRect, destination) ||
         source.width() != destinationRect.width() || source.height() != destinationRect.height() ||
         fullSource.isEmpty()) {
         return;

@@ -13,6 +13,7 @@
 // GCC 12 reports the intrinsics' deliberately undefined pass-through
 // operands as maybe uninitialized once they are inlined at -O2.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
@@ -24,24 +25,16 @@
 
 #include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
+#include "engine/image/VectorLaneMasks.h"
 #include "engine/image/ZarVectorCopy.h"
 
 namespace {
 
-const bool kSupported = cpuHasAvx512Vbmi();
-bool enabled = kSupported;
+const bool kBlendVectorSupported = cpuHasAvx512Vbmi();
+bool blendVectorEnabled = kBlendVectorSupported;
 
 #define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-
-/// The first count of 16 lanes (count at least 1).
-inline __mmask16 firstLanes16(std::int32_t count) {
-    return count >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
-}
-
-inline __mmask32 firstLanes32(std::int32_t count) {
-    return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((std::uint32_t{1} << count) - 1);
-}
 
 template <std::uint32_t Mask>
 QEL_AVX512 inline __m512i masked(__m512i v) {
@@ -50,7 +43,7 @@ QEL_AVX512 inline __m512i masked(__m512i v) {
 
 /// ((c & M) * s) >> 16; a channel in bits 16-23 is its byte * s (see the scalar loop).
 template <std::uint32_t M>
-QEL_AVX512 inline __m512i shadedChannel(__m512i c, __m512i s) {
+QEL_AVX512 inline __m512i shadedChannelLanes(__m512i c, __m512i s) {
     if constexpr (M == 0xFF0000u) {
         return _mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 16), _mm512_set1_epi32(0xFF)), s);
     } else {
@@ -60,7 +53,7 @@ QEL_AVX512 inline __m512i shadedChannel(__m512i c, __m512i s) {
 
 /// (((d & M) * (255 - w) + c * w) >> 8) & M.
 template <std::uint32_t M>
-QEL_AVX512 inline __m512i blendChannel(__m512i d, __m512i c, __m512i w, __m512i inverse) {
+QEL_AVX512 inline __m512i blendChannelLanes(__m512i d, __m512i c, __m512i w, __m512i inverse) {
     const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(masked<M>(d), inverse), _mm512_mullo_epi32(c, w));
     return masked<M>(_mm512_srli_epi32(sum, 8));
 }
@@ -224,9 +217,9 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
         __m512i r = constantR, g = constantG, b = constantB;
         if constexpr (kLooksUp) {
             if constexpr (Shaded) {
-                r = shadedChannel<R>(c, s0);
-                g = shadedChannel<G>(c, s1);
-                b = shadedChannel<B>(c, s2);
+                r = shadedChannelLanes<R>(c, s0);
+                g = shadedChannelLanes<G>(c, s1);
+                b = shadedChannelLanes<B>(c, s2);
             } else {
                 r = masked<R>(c);
                 g = masked<G>(c);
@@ -251,8 +244,8 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
                 out = blendBytes32(d, _mm512_or_si512(_mm512_or_si512(r, g), b), w);
             } else {
                 out = _mm512_or_si512(
-                    _mm512_or_si512(blendChannel<R>(d, r, w, inverse), blendChannel<G>(d, g, w, inverse)),
-                    blendChannel<B>(d, b, w, inverse));
+                    _mm512_or_si512(blendChannelLanes<R>(d, r, w, inverse), blendChannelLanes<G>(d, g, w, inverse)),
+                    blendChannelLanes<B>(d, b, w, inverse));
             }
         }
         if constexpr (Wide) {
@@ -284,7 +277,7 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
         const __m512i add0 = thirtyTwo(0), add1 = thirtyTwo(1), add2 = thirtyTwo(2);
         for (std::int32_t i = 0; i < run.n; i += 32) {
             const std::int32_t count = std::min<std::int32_t>(32, run.n - i);
-            const __mmask32 mask = firstLanes32(count);
+            const __mmask32 mask = vectorlanes::firstLanes32(count);
             const __m512i c = table.lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p)));
             const __m512i out = _mm512_or_si512(_mm512_or_si512(shadeField16<R>(c, f0), shadeField16<G>(c, f1)),
                                                 shadeField16<B>(c, f2));
@@ -304,7 +297,7 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
         if constexpr (kStride == 2) {
             words = _mm512_maskz_loadu_epi8(count >= 32 ? ~__mmask64{0} : (__mmask64{1} << (2 * count)) - 1, p);
         } else {
-            words = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(firstLanes32(count), p));
+            words = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(vectorlanes::firstLanes32(count), p));
         }
         const __m512i indices = kStride == 2 ? _mm512_and_si512(words, _mm512_set1_epi16(0xFF)) : words;
         const __m512i alphas = kStride == 2 ? _mm512_srli_epi16(words, 8) : words;
@@ -312,7 +305,7 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
         if constexpr (kLooksUp && !Wide) colours = table.lookup(indices);
         if constexpr (!Wide && !Shaded) {
             // Unshaded 16-bit pixels blend all 32 at once in 16-bit lanes.
-            const __mmask32 mask = firstLanes32(count);
+            const __mmask32 mask = vectorlanes::firstLanes32(count);
             const __m512i opacity16 = _mm512_set1_epi16(static_cast<short>(run.opacity));
             __m512i w = opacity16;
             if constexpr (K == ZarVectorKind::Translucent || K == ZarVectorKind::Shadow) {
@@ -331,7 +324,7 @@ QEL_VBMI void vectorRun(const ZarVectorRun& run) {
         }
         for (int half = 0; half < 2 && 16 * half < count; ++half) {
             const std::int32_t n = std::min<std::int32_t>(16, count - 16 * half);
-            const __mmask16 mask = firstLanes16(n);
+            const __mmask16 mask = vectorlanes::firstLanes16(n);
             const __m512i index = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(indices)
                                                                   : _mm512_extracti64x4_epi64(indices, 1));
             const __m512i alpha = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(alphas)
@@ -528,7 +521,7 @@ QEL_VBMI void opaqueRow16(const ZarVectorRun& run, ZarRowCursor& cursor) {
             if (overlaps) _mm512_storeu_si512(dst + 2 * last, lastOut);
         } else if (take > 0) {
             // Masked-off bytes are neither read nor faulted on.
-            const __mmask32 mask = firstLanes32(take);
+            const __mmask32 mask = vectorlanes::firstLanes32(take);
             const __m512i d = Blend ? _mm512_maskz_loadu_epi16(mask, dst) : _mm512_setzero_si512();
             const __m512i out = pixels(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p)), d, at);
             _mm512_mask_storeu_epi16(dst, mask, out);
@@ -651,7 +644,7 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
         // Lanes past the span are looked up and dropped; they read zeros.
         _mm512_storeu_si512(indices + count, _mm512_setzero_si512());
         if (count < 16) {
-            const __mmask16 mask = firstLanes16(count);
+            const __mmask16 mask = vectorlanes::firstLanes16(count);
             const __m512i d = Shaded ? _mm512_setzero_si512() : _mm512_maskz_loadu_epi32(mask, dst);
             _mm512_mask_storeu_epi32(dst, mask, pixels(quarter(lookup(indices), 0), d, factorsAt(at)));
             return;
@@ -749,14 +742,14 @@ ZarVectorRunFunction ofFormat(ZarVectorKind kind, bool shaded) {
 
 }  // namespace
 
-bool zarVectorBlendSupported() { return kSupported; }
+bool zarVectorBlendSupported() { return kBlendVectorSupported; }
 
-bool zarVectorBlendEnabled() { return enabled; }
+bool zarVectorBlendEnabled() { return blendVectorEnabled; }
 
-void setZarVectorBlend(bool on) { enabled = on && kSupported; }
+void setZarVectorBlend(bool on) { blendVectorEnabled = on && kBlendVectorSupported; }
 
 ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
-    if (!kSupported) return nullptr;
+    if (!kBlendVectorSupported) return nullptr;
     switch (format) {
         case ZarVectorFormat::Rgb32:
             return ofFormat<0xFF0000, 0x00FF00, 0x0000FF, true>(kind, shaded);
@@ -771,7 +764,7 @@ ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind 
 }
 
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
-    if (!kSupported) return nullptr;
+    if (!kBlendVectorSupported) return nullptr;
     switch (format) {
         case ZarVectorFormat::Rgb565:
             return opaqueRowOf<0xF800, 0x07E0, 0x001F>(kind, shaded);
@@ -786,8 +779,15 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
 }
 
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
-    if (!kSupported) return;
+    if (!kBlendVectorSupported) return;
     if (format == ZarVectorFormat::Rgb565) fieldTables16<0xF800, 0x07E0, 0x001F>(table, out);
     if (format == ZarVectorFormat::Rgb555) fieldTables16<0x7C00, 0x03E0, 0x001F>(table, out);
     if (format == ZarVectorFormat::Rgb32 || format == ZarVectorFormat::Bgr32) bytePlanes32(table, out);
 }
+
+#undef QEL_AVX512
+#undef QEL_VBMI
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

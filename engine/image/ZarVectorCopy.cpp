@@ -12,28 +12,24 @@
 
 #include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
+#include "engine/image/VectorLaneMasks.h"
 
 namespace {
 
-const bool kSupported = cpuHasAvx512Vbmi();
-bool enabled = kSupported;
+const bool kByteShuffleSupported = cpuHasAvx512Vbmi();
+bool byteShuffleEnabled = kByteShuffleSupported;
 
 constexpr std::uint8_t kOpaque = static_cast<std::uint8_t>(ZarRunKind::Opaque);
 
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-/// The first count of 32 lanes (count at least 1).
-QEL_VBMI inline __mmask32 firstLanes(std::int32_t count) {
-    return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((std::uint32_t{1} << count) - 1);
-}
-
 }  // namespace
 
-bool zarByteShuffleSupported() { return kSupported; }
+bool zarByteShuffleSupported() { return kByteShuffleSupported; }
 
-bool zarByteShuffleEnabled() { return enabled; }
+bool zarByteShuffleEnabled() { return byteShuffleEnabled; }
 
-void setZarByteShuffle(bool on) { enabled = on && kSupported; }
+void setZarByteShuffle(bool on) { byteShuffleEnabled = on && kByteShuffleSupported; }
 
 QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& cursor) {
     // Named registers: an array of them tends to live in memory.
@@ -77,11 +73,11 @@ QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& curs
         while (take > 0) {
             const std::int32_t count = std::min<std::int32_t>(take, 64);
             // Masked-off bytes are neither read nor faulted on.
-            const __mmask32 firstMask = firstLanes(count);
+            const __mmask32 firstMask = vectorlanes::firstLanes32(count);
             const __m512i first = lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(firstMask, p)));
             _mm512_mask_storeu_epi16(dst, firstMask, first);
             if (count > 32) {
-                const __mmask32 secondMask = firstLanes(count - 32);
+                const __mmask32 secondMask = vectorlanes::firstLanes32(count - 32);
                 const __m512i second = lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(secondMask, p + 32)));
                 _mm512_mask_storeu_epi16(dst + 64, secondMask, second);
             }
@@ -97,3 +93,5 @@ QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& curs
     }
     cursor = {p, dst, n, left, kind};
 }
+
+#undef QEL_VBMI

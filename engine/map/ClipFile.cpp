@@ -5,6 +5,7 @@
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/MapFileConstants.h"
 #include "engine/map/MapManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/TIStream.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t kReadMode = 1;
-constexpr std::int32_t kWriteMode = 2;
 /// Names in a version 1.3 file begin with this many characters to drop.
 constexpr std::uint32_t kOldNamePrefix = 4;
 
@@ -71,7 +70,7 @@ void resetForTests() { installedBox() = OpenFileBox(); }
 }  // namespace ClipFile
 
 bool MapManager::saveClip(const String& path) {
-    Ref<File> file = fileManager().openRef(path, kWriteMode);
+    Ref<File> file = fileManager().openRef(path, mapfile::kWriteMode);
     if (!file) {
         reportWarning("map/map_file", 241, "Failed to open clip file (%s) for write", path.c_str());
         return false;
@@ -94,7 +93,7 @@ bool MapManager::saveClip(const String& path) {
 }
 
 bool MapManager::loadClip(const String& path, WWindow* parent) {
-    Ref<File> file = fileManager().openRef(path, kReadMode);
+    Ref<File> file = fileManager().openRef(path, mapfile::kReadMode);
     if (!file) {
         reportWarning("map/map_file", 271, "Failed to open map file (%s) for read", path.c_str());
         return false;

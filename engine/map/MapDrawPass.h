@@ -11,6 +11,7 @@
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
 #include "engine/map/MapWorldServices.h"
+#include "engine/math/Integer3.h"
 
 class MapEntity;
 class MapLightManager;
@@ -20,6 +21,16 @@ class Render;
 class Status;
 struct MapRenderRecord;
 struct MapRenderState;
+
+namespace mapdrawpass {
+
+/// The rectangle moved by (dx, dy), wrapping like the machine's arithmetic.
+inline Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
+    return Rect(Integer3::wrapAdd(r.left, dx), Integer3::wrapAdd(r.top, dy), Integer3::wrapAdd(r.right, dx),
+                Integer3::wrapAdd(r.bottom, dy));
+}
+
+}  // namespace mapdrawpass
 
 class MapDrawPass {
 public:

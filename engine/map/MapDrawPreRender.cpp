@@ -23,11 +23,6 @@ namespace {
 
 std::int32_t wrapAdd(std::int32_t a, std::int32_t b) { return Integer3::wrapAdd(a, b); }
 
-/// The rectangle moved by (dx, dy), wrapping like the machine's arithmetic.
-Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
-    return Rect(wrapAdd(r.left, dx), wrapAdd(r.top, dy), wrapAdd(r.right, dx), wrapAdd(r.bottom, dy));
-}
-
 bool inEditor() { return MapViewOptions::current().inEditor; }
 
 /// A new stamp for the visible-entity query; never 0, the stamp of an entity no query has seen.
@@ -257,7 +252,7 @@ void MapDrawPass::gatherUnbound() {
     for (MapEntity* entity : map_.unboundObjects_) {
         if (entity == nullptr) continue;
         const Point p = map_.projection_.worldToScreen(entity->worldPosition() + entity->drawingOffset);
-        const Rect r = shifted(entity->screenOffsets, wrapAdd(p.x, centre.x), wrapAdd(p.y, centre.y));
+        const Rect r = mapdrawpass::shifted(entity->screenOffsets, wrapAdd(p.x, centre.x), wrapAdd(p.y, centre.y));
         if (view.left < r.right && r.left < view.right && view.top < r.bottom && r.top < view.bottom) {
             state_.drawList.push_back(entity);
         }
@@ -328,14 +323,14 @@ bool MapDrawPass::prepare(MapRenderRecord& record) {
                                  static_cast<float>(object.farCorner.z)) *
                          0.25f;
         record.level = object.position.y;
-        record.screenRect = shifted(object.screenRect, projection.offsetX(), projection.offsetY());
+        record.screenRect = mapdrawpass::shifted(object.screenRect, projection.offsetX(), projection.offsetY());
     } else {
         MapEntity& entity = entityOf(object);
         record.boxLow = entity.worldPosition() + entity.drawingOffset;
         record.boxHigh = record.boxLow;
         record.level = MapProjection::truncate(entity.worldPosition().y * 4.0f);
         const Point p = projection.worldToScreen(record.boxLow);
-        record.screenRect = shifted(entity.screenOffsets, p.x, p.y);
+        record.screenRect = mapdrawpass::shifted(entity.screenOffsets, p.x, p.y);
         record.selfLit = (entity.mapFlags & MapObject::kSelfLit) != 0 ? 1 : 0;
         record.ownEntity = entity.playerIndex == state_.viewerNumber ? 1 : 0;
         record.marked = (entity.mapFlags & MapObject::kMarked) != 0 ? 1 : 0;

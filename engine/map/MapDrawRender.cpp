@@ -12,15 +12,6 @@
 #include "engine/status/Status.h"
 #include "game/entity/MapEntity.h"
 
-namespace {
-
-Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
-    return Rect(Integer3::wrapAdd(r.left, dx), Integer3::wrapAdd(r.top, dy), Integer3::wrapAdd(r.right, dx),
-                Integer3::wrapAdd(r.bottom, dy));
-}
-
-}  // namespace
-
 // ---- MapManager entry points -------------------------------------------------
 
 void MapManager::render(Render* render, Status& status) {
@@ -33,14 +24,12 @@ void MapManager::invalidateObject(MapEntity* entity) {
     MapDrawPass(*this, *renderState_).invalidateObject(*entity);
 }
 
-void MapManager::scrollDirtyRegion(std::int32_t dx, std::int32_t dy) {
-    dirtyRects_.offset(Point(dx, dy));
-}
+void MapManager::scrollDirtyRegion(std::int32_t dx, std::int32_t dy) { dirtyRects_.offset(Point(dx, dy)); }
 
 void MapManager::shiftScreenRects(const Point& offset) {
     if (renderState_ == nullptr) return;
     for (MapRenderRecord* record : renderState_->records) {
-        if (record != nullptr) record->screenRect = shifted(record->screenRect, offset.x, offset.y);
+        if (record != nullptr) record->screenRect = mapdrawpass::shifted(record->screenRect, offset.x, offset.y);
     }
 }
 
@@ -60,7 +49,8 @@ void MapDrawPass::render(Render* render, Status& status) {
     for (MapRenderRecord* record : s.records) {
         if (record->culled != 0 || record->object == nullptr) continue;
         if (!everything) {
-            if (context == nullptr || !context->intersectsRect(shifted(record->screenRect, offset.x, offset.y))) {
+            if (context == nullptr ||
+                !context->intersectsRect(mapdrawpass::shifted(record->screenRect, offset.x, offset.y))) {
                 continue;
             }
         }
@@ -100,7 +90,7 @@ void MapDrawPass::invalidateRect(const Rect& screen) {
     Render* render = dirtyRender();
     if (render == nullptr) return;
     const Point offset = render->viewOffset();
-    Rect r = shifted(screen, offset.x, offset.y);
+    Rect r = mapdrawpass::shifted(screen, offset.x, offset.y);
     if (!r.isNull()) {
         const Rect& view = render->view();
         r = r.intersected(Rect(0, 0, saturateToInt32(view.width()), saturateToInt32(view.height())));
@@ -126,7 +116,7 @@ void MapDrawPass::invalidateObject(MapEntity& entity) {
     const MapProjection& projection = map_.projection_;
     Rect& previous = record->previousScreenRect;
     if (previous.left < previous.right && previous.top < previous.bottom) {
-        invalidateRect(shifted(previous, projection.offsetX(), projection.offsetY()));
+        invalidateRect(mapdrawpass::shifted(previous, projection.offsetX(), projection.offsetY()));
     }
     previous = Rect();
     if (entity.footprint.isZero()) return;
@@ -135,6 +125,7 @@ void MapDrawPass::invalidateObject(MapEntity& entity) {
     const Rect grown(Integer3::wrapSub(r.left, kEntityDirtyMargin), Integer3::wrapSub(r.top, kEntityDirtyMargin),
                      Integer3::wrapAdd(r.right, kEntityDirtyMargin), Integer3::wrapAdd(r.bottom, kEntityDirtyMargin));
     if (grown.left < grown.right && grown.top < grown.bottom) invalidateRect(grown);
-    previous = shifted(grown, Integer3::wrapSub(0, projection.offsetX()), Integer3::wrapSub(0, projection.offsetY()));
+    previous = mapdrawpass::shifted(grown, Integer3::wrapSub(0, projection.offsetX()),
+                                    Integer3::wrapSub(0, projection.offsetY()));
     record->dirty = 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file/File.h"
+#include "engine/map/MapFileConstants.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
 #include "engine/math/Saturate.h"
@@ -25,9 +26,7 @@
 namespace {
 
 constexpr const char* kMapTag = "<mapManager>";
-constexpr const char* kRegionTag = "<region>";
 constexpr std::int32_t kMapVersion = 50;
-constexpr std::int32_t kRegionVersion = 8;
 
 // The versions at which fields appeared.
 constexpr std::int32_t kColoursVersion = 12;      // colours and light direction
@@ -43,10 +42,6 @@ constexpr std::uint64_t kMaxTileFiles = 65536;
 constexpr std::uint64_t kSmallestName = 4;
 /// The smallest "<region>" record: its header with a one-digit version and a count.
 constexpr std::uint64_t kSmallestRegion = 9 + 2 + 4;
-/// The region grid the map's arithmetic allows: +-256 regions on x and z
-/// (+-65536 map units) and at most 65536 regions.
-constexpr std::int64_t kMaxGridCoordinate = 256;
-constexpr std::int64_t kMaxRegions = 65536;
 
 const String& noTileName() {
     static const String name("tiles/SPECIAL_no_tile.til");
@@ -77,9 +72,9 @@ bool gridFits(const Box3& box) {
     const std::int64_t x1 = (std::int64_t{box.x1} + 255) >> 8;
     const std::int64_t z1 = (std::int64_t{box.z1} + 255) >> 8;
     if (x1 <= x0 || z1 <= z0) return true;
-    if (x0 < -kMaxGridCoordinate || z0 < -kMaxGridCoordinate) return false;
-    if (x1 > kMaxGridCoordinate || z1 > kMaxGridCoordinate) return false;
-    return (x1 - x0) * (z1 - z0) <= kMaxRegions;
+    if (x0 < -mapfile::kMaxGridCoordinate || z0 < -mapfile::kMaxGridCoordinate) return false;
+    if (x1 > mapfile::kMaxGridCoordinate || z1 > mapfile::kMaxGridCoordinate) return false;
+    return (x1 - x0) * (z1 - z0) <= mapfile::kMaxRegions;
 }
 
 /// base + trunc(done / total x span); the whole span when there is no total.
@@ -162,7 +157,7 @@ bool MapManager::write(BOStream& out, Status* status, std::int32_t progressBase,
             sum += instanceCount(*region);
         } else {
             // A missing grid entry is stored as an empty region.
-            StreamHeader(String(kRegionTag), kRegionVersion).write(out);
+            StreamHeader(String(mapfile::kRegionTag), mapfile::kRegionVersion).write(out);
             out.writeUInt(0);
         }
         if (status != nullptr) {
@@ -275,7 +270,7 @@ bool MapManager::readRecordBody(const StreamHeader& header, BIStream& in, Status
     in.readUInt(regionCount);
     if (in.failed()) return false;
     if (static_cast<std::int64_t>(regionCount) != gridRegionCount()) return false;
-    if (!streamlimits::countFits(in, regionCount, kSmallestRegion, static_cast<std::uint64_t>(kMaxRegions))) {
+    if (!streamlimits::countFits(in, regionCount, kSmallestRegion, static_cast<std::uint64_t>(mapfile::kMaxRegions))) {
         in.setState(Stream::kFail);
         return false;
     }

@@ -10,6 +10,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/JpegFormat.h"
 #include "engine/image/Image32.h"
+#include "engine/map/MapFileConstants.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/render/Render.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* kSource = "map/map_image";
 constexpr int kJpegQuality = 70;
-constexpr std::int32_t kWriteMode = 2;
 
 /// The union of every tile instance's screen rectangle; null when there is none.
 Rect pictureRect(const MapManager& map) {
@@ -132,7 +132,7 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
     FileManager::splitPath(path, &folder, &name, nullptr);
     // A path without a folder names a file of the current folder, not of the root.
     const String target = FileManager::makePath(folder, wholeMapImageName(folder, name), String());
-    const Ref<File> file = fileManager().openRef(target, kWriteMode);
+    const Ref<File> file = fileManager().openRef(target, mapfile::kWriteMode);
     if (!file) {
         reportWarning(kSource, __LINE__, "Cannot write the map image %s", target.c_str());
     } else {

@@ -6,6 +6,7 @@
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/MapFileConstants.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/map/Tile.h"
 #include "engine/math/Saturate.h"
@@ -17,14 +18,9 @@
 
 namespace {
 
-constexpr std::int32_t kReadMode = 1;
 constexpr std::size_t kReservedTiles = 2000;
 // Ids are 16-bit: the tables never grow past 65536 entries.
 constexpr std::size_t kMaxIds = 65536;
-// Grid positions stay within +-256 regions (+-65536 map units) so that every
-// origin and cell computation fits 32 bits, and the grid within 65536 regions.
-constexpr std::int64_t kMaxGridCoordinate = 256;
-constexpr std::int64_t kMaxRegions = 65536;
 
 struct GridExtent {
     std::int64_t x0, z0, x1, z1;
@@ -36,10 +32,10 @@ GridExtent extentOf(const Box3& box) {
 }
 
 bool extentFits(const GridExtent& e) {
-    if (e.x0 < -kMaxGridCoordinate || e.z0 < -kMaxGridCoordinate) return false;
-    if (e.x1 > kMaxGridCoordinate || e.z1 > kMaxGridCoordinate) return false;
+    if (e.x0 < -mapfile::kMaxGridCoordinate || e.z0 < -mapfile::kMaxGridCoordinate) return false;
+    if (e.x1 > mapfile::kMaxGridCoordinate || e.z1 > mapfile::kMaxGridCoordinate) return false;
     if (e.x1 <= e.x0 || e.z1 <= e.z0) return false;
-    return (e.x1 - e.x0) * (e.z1 - e.z0) <= kMaxRegions;
+    return (e.x1 - e.x0) * (e.z1 - e.z0) <= mapfile::kMaxRegions;
 }
 
 }  // namespace
@@ -241,7 +237,9 @@ std::int32_t MapManager::collectTiles(std::vector<MapObjectCore>& out) const {
 
 // ---- Tile table -------------------------------------------------------------
 
-Ref<File> MapManager::openTileStream(const String& name) const { return fileManager().openRef(name, kReadMode); }
+Ref<File> MapManager::openTileStream(const String& name) const {
+    return fileManager().openRef(name, mapfile::kReadMode);
+}
 
 std::uint16_t MapManager::addTileFile(const String& name) {
     if (tileFiles_.size() >= kMaxIds) {
@@ -314,7 +312,7 @@ std::uint16_t MapManager::getSpriteId(const String& name) {
 
     std::uint16_t id = 0;
     if (sprites_.size() < kMaxIds) {
-        if (Ref<File> file = fileManager().openRef(name, kReadMode)) {
+        if (Ref<File> file = fileManager().openRef(name, mapfile::kReadMode)) {
             BIStream in(true, file.get());
             if (in.good()) {
                 Ref<Sprite> sprite = makeRef<Sprite>();

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/map/MapFileConstants.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
-#include "engine/stream/StreamLimits.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 
 namespace {
 
-constexpr const char* kRegionTag = "<region>";
-constexpr std::int32_t kRegionVersion = 8;
 // The smallest stored instance of the old forms, for the count check.
 constexpr std::uint64_t kSmallestOldRecord = 27;
 // More instances than any region can sensibly hold; a larger count is damage.
@@ -23,7 +22,7 @@ constexpr std::uint32_t kMaxInstances = 1u << 20;
 }  // namespace
 
 void MapRegion::write(BOStream& out) const {
-    StreamHeader(kRegionTag, kRegionVersion).write(out);
+    StreamHeader(mapfile::kRegionTag, mapfile::kRegionVersion).write(out);
     std::uint32_t count = 0;
     for (const MapObjectCore* tile : tiles_) {
         if (tile != nullptr) ++count;
@@ -38,7 +37,8 @@ void MapRegion::read(BIStream& in) {
     clear();
     StreamHeader header;
     header.read(in);
-    if (header.tag.compare(String(kRegionTag)) != 0 || header.version < 1 || header.version > kRegionVersion) {
+    if (header.tag.compare(String(mapfile::kRegionTag)) != 0 || header.version < 1 ||
+        header.version > mapfile::kRegionVersion) {
         reportWarning("map/map_region", 547, "Unknown tile file type");
         in.setState(Stream::kFail);
         return;
@@ -46,7 +46,8 @@ void MapRegion::read(BIStream& in) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed()) return;
-    const std::uint64_t smallest = header.version == kRegionVersion ? TileInstanceRecord::kSize : kSmallestOldRecord;
+    const std::uint64_t smallest =
+        header.version == mapfile::kRegionVersion ? TileInstanceRecord::kSize : kSmallestOldRecord;
     if (!streamlimits::countFits(in, count, smallest, kMaxInstances)) {
         in.setState(Stream::kFail);
         return;
@@ -57,7 +58,7 @@ void MapRegion::read(BIStream& in) {
     for (std::uint32_t i = 0; i < count; ++i) {
         auto* tile = new MapObjectCore();
         bool ok = false;
-        if (header.version == kRegionVersion) {
+        if (header.version == mapfile::kRegionVersion) {
             ok = tile->readRecord(in);
         } else {
             ok = tile->readVersioned(in, origin, header.version) &&

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kTag = "<tile>";
+const char* const kTileTag = "<tile>";
 
 const char* const kKindNames[] = {"Wall", "Floor", "Object", "Stair", "Roof"};
 const char* const kMaterialNames[] = {"Stone", "Gravel", "Metal", "Wood", "Water", "Snow"};
@@ -74,7 +74,7 @@ std::size_t Tile::memorySize() const { return sizeof(Tile); }
 std::int32_t Tile::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
-    if (header.tag != String(kTag) || header.version < kOldestVersion || header.version > kVersion) {
+    if (header.tag != String(kTileTag) || header.version < kOldestVersion || header.version > kVersion) {
         reportWarning("map/tile", 145, "Unknown tile file type");
         in.setState(Stream::kFail);
         return -1;
@@ -92,7 +92,7 @@ std::int32_t Tile::read(BIStream& in) {
 }
 
 void Tile::write(BOStream& out) const {
-    StreamHeader(String(kTag), kVersion).write(out);
+    StreamHeader(String(kTileTag), kVersion).write(out);
     out.writeByte(size.x).writeByte(size.y).writeByte(size.z);
     out.writeInt(footPosition.x).writeInt(footPosition.y);
     out.writeInt(imageSize.x).writeInt(imageSize.y);

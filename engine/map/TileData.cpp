@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kTag = "<tiledata>";
+const char* const kTileDataTag = "<tiledata>";
 
 }  // namespace
 
@@ -28,7 +28,7 @@ std::size_t TileData::memorySize() const {
 void TileData::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
-    if (header.tag != String(kTag) || header.version != kVersion) {
+    if (header.tag != String(kTileDataTag) || header.version != kVersion) {
         reportWarning("map/tile", 227, "Unknown tiledata file type");
         in.setState(Stream::kFail);
         return;
@@ -72,7 +72,7 @@ void TileData::write(BOStream& out) const {
         out.setState(Stream::kFail);
         return;
     }
-    StreamHeader(String(kTag), kVersion).write(out);
+    StreamHeader(String(kTileDataTag), kVersion).write(out);
     out.writeUInt(static_cast<std::uint32_t>(frames_.size()));
     for (std::size_t i = 0; i < frames_.size(); ++i) {
         frames_[i]->write(out);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "network/dp_network";
+constexpr const char* kDPNetworkSource = "network/dp_network";
 constexpr std::uint32_t kGreetingMagic = 0x4E4C4551;  // "QELN"
 constexpr std::uint32_t kWelcomeMagic = 0x574C4551;   // "QELW"
 constexpr std::uint32_t kQueryMagic = 0x514C4551;     // "QELQ"
@@ -30,8 +30,7 @@ constexpr std::int32_t kResendAck = -101;
 std::uint32_t gLinkSerial = 0;
 
 std::int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -82,7 +81,7 @@ std::uint16_t portFromEnvironment(const char* name, std::uint16_t fallback) {
     char* end = nullptr;
     const unsigned long port = std::strtoul(value, &end, 10);
     if (*end != '\0' || port > 65535) {
-        reportWarning(kSource, __LINE__, "%s is no port: %s", name, value);
+        reportWarning(kDPNetworkSource, __LINE__, "%s is no port: %s", name, value);
         return fallback;
     }
     return static_cast<std::uint16_t>(port);
@@ -167,7 +166,7 @@ void DPNetwork::hostSession(const String& name, std::int32_t maxPlayers, const S
     std::string error;
     endpoint_ = platform::net::listen(settings_.bind, endpoint, error);
     if (!endpoint_) {
-        reportWarning(kSource, __LINE__, "%s", error.c_str());
+        reportWarning(kDPNetworkSource, __LINE__, "%s", error.c_str());
         throw XNetwork(networkErrors::kInitConnection);
     }
     if (settings_.bind.port == 0)
@@ -176,7 +175,7 @@ void DPNetwork::hostSession(const String& name, std::int32_t maxPlayers, const S
     // Searches are a convenience: a taken search port leaves the game hostable.
     platform::net::Address searchBind{settings_.bind.host, settings_.discoveryPort};
     if (!discovery_.open(searchBind, false))
-        reportWarning(kSource, __LINE__, "sessions cannot be searched: port %u is taken",
+        reportWarning(kDPNetworkSource, __LINE__, "sessions cannot be searched: port %u is taken",
                       static_cast<unsigned>(settings_.discoveryPort));
     beginHosting(name, maxPlayers, password, handler);
 }
@@ -232,7 +231,7 @@ void DPNetwork::connectAndGreet(const platform::net::Address& address, const Str
     std::string error;
     endpoint_ = platform::net::connect(address, endpoint, server_, error);
     if (!endpoint_) {
-        reportWarning(kSource, __LINE__, "%s", error.c_str());
+        reportWarning(kDPNetworkSource, __LINE__, "%s", error.c_str());
         throw XNetwork(networkErrors::kNoConnection);
     }
     bool connected = false;
@@ -391,8 +390,9 @@ bool DPNetwork::isPending(platform::net::PeerId peer) const {
 }
 
 void DPNetwork::forgetPending(platform::net::PeerId peer) {
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [peer](const Pending& p) { return p.peer == peer; }),
-                   pending_.end());
+    pending_.erase(
+        std::remove_if(pending_.begin(), pending_.end(), [peer](const Pending& p) { return p.peer == peer; }),
+        pending_.end());
 }
 
 void DPNetwork::dropSilentPeers() {
@@ -483,9 +483,9 @@ bool DPNetwork::poll() {
             break;
         case Item::Left:
             if (handler != nullptr) handler->playerLeft(item.player);
-            links_.erase(std::remove_if(links_.begin(), links_.end(),
-                                        [&](const Link& link) { return link.id == item.player; }),
-                         links_.end());
+            links_.erase(
+                std::remove_if(links_.begin(), links_.end(), [&](const Link& link) { return link.id == item.player; }),
+                links_.end());
             break;
         case Item::Lost:
             if (handler != nullptr) handler->sessionLost();
@@ -496,8 +496,7 @@ bool DPNetwork::poll() {
             std::memcpy(&word, item.bytes.data(), 4);
             if (word == kResendData || word == kResendAck) break;
             if (handler != nullptr)
-                handler->receiveMessage(item.bytes.data(), static_cast<std::uint32_t>(item.bytes.size()),
-                                        item.player);
+                handler->receiveMessage(item.bytes.data(), static_cast<std::uint32_t>(item.bytes.size()), item.player);
             break;
         }
     }
@@ -607,8 +606,8 @@ bool DPNetwork::readSessionAnswer(const std::uint8_t* data, std::size_t size, co
     const std::uint8_t length = reader.u8();
     const std::uint8_t* name = reader.bytes(length);
     if (magic != kAnswerMagic || id == nullptr || name == nullptr || !reader.atEnd() ||
-        !std::equal(application.begin(), application.end(), id) || port == 0 || passwordRequired > 1 ||
-        current < 0 || maximum < 0)
+        !std::equal(application.begin(), application.end(), id) || port == 0 || passwordRequired > 1 || current < 0 ||
+        maximum < 0)
         return false;
     out.kind = NetworkKind::DirectPlay;
     out.name = String(std::string(reinterpret_cast<const char*>(name), length).c_str());
@@ -645,15 +644,15 @@ void DPNetwork::getSessions(std::vector<const Session*>& sessions) {
         throw XNetwork(networkErrors::kGetSessions);
     readSearchAnswers();
     const std::int64_t now = steadyMs();
-    sessions_.erase(std::remove_if(sessions_.begin(), sessions_.end(),
-                                   [&](const std::unique_ptr<DPSession>& s) { return now - s->heardAt > kSessionStaleMs; }),
-                    sessions_.end());
+    sessions_.erase(
+        std::remove_if(sessions_.begin(), sessions_.end(),
+                       [&](const std::unique_ptr<DPSession>& s) { return now - s->heardAt > kSessionStaleMs; }),
+        sessions_.end());
     // Asked again on every call; the answers come in later calls.
     std::vector<std::uint8_t> query;
     put32(query, kQueryMagic);
     query.insert(query.end(), application_.begin(), application_.end());
-    const platform::net::Address to{hasTarget_ ? target_.host : platform::net::kBroadcastHost,
-                                    settings_.discoveryPort};
+    const platform::net::Address to{hasTarget_ ? target_.host : platform::net::kBroadcastHost, settings_.discoveryPort};
     search_.sendTo(to, query.data(), query.size());
     for (const auto& session : sessions_) sessions.push_back(session.get());
 }

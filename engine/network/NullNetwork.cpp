@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "network/null_network";
+constexpr const char* kNullNetworkSource = "network/null_network";
 constexpr long kKickLine = 343;
 
 NullNetwork* gLocalServer = nullptr;
@@ -188,7 +188,7 @@ std::int32_t NullNetwork::latency() { return 0; }
 void NullNetwork::kickPlayer(NetworkPlayerId player) {
     if (!inSession_) return;
     if (player != 0 && networkPlayerKind(player) != NetworkKind::Loopback) return;
-    reportWarning(kSource, kKickLine, "Unimplemented kickplayer for null network");
+    reportWarning(kNullNetworkSource, kKickLine, "Unimplemented kickplayer for null network");
 }
 
 void NullNetwork::append(Entry entry) { queue_.push_back(std::move(entry)); }

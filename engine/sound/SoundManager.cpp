@@ -9,12 +9,12 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/report/LogStream.h"
 #include "engine/sound/SoundCache.h"
+#include "engine/sound/SoundManagerReport.h"
 #include "engine/time/Clock.h"
 #include "platform/sound/Sound.h"
 
 namespace {
 
-constexpr const char* kSource = "sound/sound_manager";
 constexpr const char* kNoProvider = "No 3D Sound";
 /// At most this many positional providers are numbered.
 constexpr std::size_t kMaxProviders = 31;
@@ -70,14 +70,14 @@ bool SoundManager::init() {
     const platform::SoundBackend backend = platform::soundBackend();
     if (platform::listSoundDevices(backend).empty()) {
         keepLibraryMessages();
-        reportWarning(kSource, 180, "Sound Init Failed");
+        reportWarning(soundmanager::kReportSource, 180, "Sound Init Failed");
         saySoundIsOff();
         return false;
     }
     openDriver();
     keepLibraryMessages();
     if (!driver_) {
-        reportWarning(kSource, 215, "Digital Driver Init Failed");
+        reportWarning(soundmanager::kReportSource, 215, "Digital Driver Init Failed");
         saySoundIsOff();
         return false;
     }
@@ -88,7 +88,7 @@ bool SoundManager::init() {
     }
     enumerate3DProviders();
     if (!open3DProvider(find3DProvider(platform::kSoftwareProviderName))) {
-        reportWarning(kSource, 236, "Could not find miles on startup");
+        reportWarning(soundmanager::kReportSource, 236, "Could not find miles on startup");
     }
     eventManager().addDevice(this);
     registered_ = true;
@@ -101,7 +101,7 @@ void SoundManager::openDriver() {
     const platform::SoundBackend backend = platform::soundBackend();
     driver_ = platform::openSoundDriver(backend, 0);
     if (!driver_) {
-        reportWarning(kSource, 190, "Initial Digital Driver Init Failed");
+        reportWarning(soundmanager::kReportSource, 190, "Initial Digital Driver Init Failed");
     } else if (driver_->description().find("Emulated") != std::string::npos) {
         driver_.reset();
     }
@@ -109,11 +109,11 @@ void SoundManager::openDriver() {
         const std::vector<platform::SoundDeviceInfo> devices = platform::listSoundDevices(backend);
         for (std::size_t i = 1; i < devices.size() && !driver_; ++i) {
             if (devices[i].emulated) {
-                reportWarning(kSource, 205, "Emulated Sound Device");
+                reportWarning(soundmanager::kReportSource, 205, "Emulated Sound Device");
                 continue;
             }
             driver_ = platform::openSoundDriver(backend, static_cast<int>(i));
-            if (!driver_) reportWarning(kSource, 200, "DirectSoundCreate failed");
+            if (!driver_) reportWarning(soundmanager::kReportSource, 200, "DirectSoundCreate failed");
         }
     }
     if (!driver_) driver_ = platform::openSoundDriver(backend, 0);
@@ -354,7 +354,7 @@ bool SoundManager::open3DProvider(std::int32_t number) {
     if (number < 1 || !driver_) return false;
     if (!driver_->openProvider(number)) {
         close3DProvider();
-        reportWarning(kSource, 330, "%s", driver_->lastError().c_str());
+        reportWarning(soundmanager::kReportSource, 330, "%s", driver_->lastError().c_str());
         return false;
     }
     openProvider_ = number;
@@ -366,7 +366,7 @@ bool SoundManager::open3DProvider(std::int32_t number) {
     setListenerPosition(listener_[0], listener_[1], listener_[2]);
     if (samples3D_.empty()) {
         close3DProvider();
-        reportWarning(kSource, 345, "no 3d samples allocated");
+        reportWarning(soundmanager::kReportSource, 345, "no 3d samples allocated");
         return false;
     }
     return true;

@@ -6,11 +6,11 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/sound/SoundManagerReport.h"
 #include "platform/sound/Sound.h"
 
 namespace {
 
-constexpr const char* kSource = "sound/sound_manager";
 /// 0.01 as a single-precision float (a hair below 0.01): 100 and 100 give 99.
 const double kPercent = static_cast<double>(0.01f);
 constexpr std::int32_t kClassLimit = 3;
@@ -59,7 +59,7 @@ void SoundManager::play(std::int32_t owner, const String& name, bool loop, std::
     voice.fileName = name;
     Ref<Sound> sound = soundCache().get(name);
     if (!sound) {
-        if (soundWarnings_) reportWarning(kSource, 420, "File not found: %s", name.c_str());
+        if (soundWarnings_) reportWarning(soundmanager::kReportSource, 420, "File not found: %s", name.c_str());
         return;
     }
     voice.forced2D = sound->stereo();
@@ -96,7 +96,7 @@ void SoundManager::play3D(std::int32_t owner, const String& name, const float po
     }
     Ref<Sound> sound = soundCache().get(name);
     if (!sound) {
-        if (soundWarnings_) reportWarning(kSource, 470, "File not found: %s", name.c_str());
+        if (soundWarnings_) reportWarning(soundmanager::kReportSource, 470, "File not found: %s", name.c_str());
         return;
     }
     voice.forced2D = sound->stereo();
@@ -133,7 +133,7 @@ void SoundManager::start2D(std::int32_t owner, const Ref<Sound>& sound, bool loo
             taken = quietest;
             break;
         }
-        reportWarning(kSource, 540, "Too many sounds playing and this one has a low priority");
+        reportWarning(soundmanager::kReportSource, 540, "Too many sounds playing and this one has a low priority");
         return;
     }
     if (taken == nullptr) return;
@@ -186,7 +186,7 @@ void SoundManager::start3D(std::int32_t owner, const Ref<Sound>& sound, const fl
         }
         if (++sameClass < kClassLimit) continue;
         if (owner == 0) {
-            reportWarning(kSource, 600, "Too many sounds playing and this one has a low priority");
+            reportWarning(soundmanager::kReportSource, 600, "Too many sounds playing and this one has a low priority");
             return;
         }
         farthest->stop();
@@ -194,7 +194,7 @@ void SoundManager::start3D(std::int32_t owner, const Ref<Sound>& sound, const fl
         break;
     }
     if (taken == nullptr) {
-        reportWarning(kSource, 610, "No 3d sound samples available");
+        reportWarning(soundmanager::kReportSource, 610, "No 3d sound samples available");
         if (voice != nullptr) voice->onSoftSample = true;
         start2D(owner, sound, loop, soundClass);
         return;
@@ -203,11 +203,12 @@ void SoundManager::start3D(std::int32_t owner, const Ref<Sound>& sound, const fl
     finishVoicesOn(taken);
     taken->initSample();
     if (!sound || sound->data() == nullptr) {
-        reportWarning(kSource, 620, "Couldn't load 3d sound file");
+        reportWarning(soundmanager::kReportSource, 620, "Couldn't load 3d sound file");
         return;
     }
     if (!taken->attach(sound)) {
-        reportWarning(kSource, 625, "couldn't link 3d sound %s to 3d sample", sound->fileName().c_str());
+        reportWarning(soundmanager::kReportSource, 625, "couldn't link 3d sound %s to 3d sample",
+                      sound->fileName().c_str());
         if (voice != nullptr) voice->onSoftSample = true;
         start2D(owner, sound, loop, soundClass);
         return;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kSource = "sprite/anim_loader";
+const char* const kAnimLoaderSource = "sprite/anim_loader";
 
 /// The field as a decimal integer read through a text stream (so "0012" is
 /// 12, not octal); false when no number could be read.
@@ -93,7 +93,7 @@ bool AnimLoader::loadFolder(const String& path, Status& status) {
     const auto total = static_cast<std::int32_t>(files.size());
     for (std::int32_t i = 0; i < total; ++i) {
         if (!loadSegment(FileManager::makePath(folder, files[static_cast<std::size_t>(i)], String()))) {
-            reportWarning(kSource, __LINE__, "error loading segment");
+            reportWarning(kAnimLoaderSource, __LINE__, "error loading segment");
             return false;
         }
         status.setProgress(i + 1, total);
@@ -109,7 +109,7 @@ Ref<Image> AnimLoader::loadImage32(const String& path) {
     // The later steps split the alpha out of the image in place, which only
     // the standard 32-bit kind can do.
     if (!image || !image->format().isStandard32() || dynamic_cast<Image32*>(image.get()) == nullptr) {
-        reportWarning(kSource, __LINE__, "could not open file %s", path.c_str());
+        reportWarning(kAnimLoaderSource, __LINE__, "could not open file %s", path.c_str());
         return Ref<Image>();
     }
     return image;
@@ -121,24 +121,27 @@ bool AnimLoader::loadSegment(const String& path) {
     std::vector<String> fields;
     name.split(String("_"), fields);
     if (fields.size() != 4) {
-        reportWarning(kSource, __LINE__, "too many substrings, animation png does not comply with naming standard");
+        reportWarning(kAnimLoaderSource, __LINE__,
+                      "too many substrings, animation png does not comply with naming standard");
         return false;
     }
     std::int32_t direction = 0;
     if (!readInteger(fields[2], direction)) {
-        reportWarning(kSource, __LINE__,
+        reportWarning(kAnimLoaderSource, __LINE__,
                       "could not extract rotation, animation png does not comply with naming standard");
         return false;
     }
     // The direction sizes the grid: a negative or huge one is refused.
     if (direction < 0 || direction > kMaxDirection) {
-        reportWarning(kSource, __LINE__, "rotation %d out of range, animation png does not comply with naming standard",
+        reportWarning(kAnimLoaderSource, __LINE__,
+                      "rotation %d out of range, animation png does not comply with naming standard",
                       static_cast<int>(direction));
         return false;
     }
     std::int32_t frameNumber = 0;
     if (!readInteger(fields[3], frameNumber)) {
-        reportWarning(kSource, __LINE__, "could not extract frame, animation png does not comply with naming standard");
+        reportWarning(kAnimLoaderSource, __LINE__,
+                      "could not extract frame, animation png does not comply with naming standard");
         return false;
     }
 
@@ -147,7 +150,7 @@ bool AnimLoader::loadSegment(const String& path) {
     lastDirection_ = direction;
     lastPartName_ = partName;
     if (runIndex_ >= kMaxFrames) {
-        reportWarning(kSource, __LINE__, "too many frames in one direction, more than %d",
+        reportWarning(kAnimLoaderSource, __LINE__, "too many frames in one direction, more than %d",
                       static_cast<int>(kMaxFrames));
         return false;
     }
@@ -160,7 +163,7 @@ bool AnimLoader::loadSegment(const String& path) {
     segments_.emplace_back();
     const int part = spritePartIndex(partName);
     if (part == -1) {
-        reportWarning(kSource, __LINE__, "Invalid segment name %s", partName.c_str());
+        reportWarning(kAnimLoaderSource, __LINE__, "Invalid segment name %s", partName.c_str());
         return false;
     }
     Segment& segment = segments_.back();
@@ -209,7 +212,7 @@ bool AnimLoader::extractAlphas(Status& status) {
             auto* image = dynamic_cast<Image32*>(segment.source.get());
             segment.alpha = image != nullptr ? image->extractAlpha() : Ref<Image8Gray>();
             if (!segment.alpha) {
-                reportWarning(kSource, __LINE__, "error creating alpha channel");
+                reportWarning(kAnimLoaderSource, __LINE__, "error creating alpha channel");
                 return false;
             }
         }
@@ -235,7 +238,8 @@ bool AnimLoader::processOverlays(Status& status) {
                     // Layers of another size would be a fatal error in the
                     // split: a bad folder fails the import instead.
                     if (layer->alpha->size() != base->alpha->size()) {
-                        reportWarning(kSource, __LINE__, "overlay images of frame %d direction %d differ in size",
+                        reportWarning(kAnimLoaderSource, __LINE__,
+                                      "overlay images of frame %d direction %d differ in size",
                                       static_cast<int>(base->frame), static_cast<int>(base->direction));
                         return false;
                     }

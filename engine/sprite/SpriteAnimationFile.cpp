@@ -9,14 +9,14 @@
 #include "engine/file/UncompressFile.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/SpriteAnimation.h"
-#include "engine/stream/StreamLimits.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 
 namespace {
 
-const char* const kSource = "sprite/sprite_data";
+const char* const kSpriteDataSource = "sprite/sprite_data";
 const char* const kFramesTag = "<spranim>";
 const char* const kImagesTag = "<spranim_img>";
 constexpr std::int32_t kFramesVersion = 1;
@@ -110,7 +110,7 @@ void SpriteAnimation::read(BIStream& in) {
     // the direction count divides by it.
     if (frameCount > kMaxFrames || directionCount == 0 || directionCount > kMaxDirections ||
         !streamlimits::countFits(in, cellCount, kExtentBytes, kMaxCells)) {
-        reportWarning(kSource, __LINE__, "Sprite animation with bad frame counts %u x %u",
+        reportWarning(kSpriteDataSource, __LINE__, "Sprite animation with bad frame counts %u x %u",
                       static_cast<unsigned>(frameCount), static_cast<unsigned>(directionCount));
         in.setState(Stream::kFail);
         return;
@@ -129,7 +129,7 @@ void SpriteAnimation::read(BIStream& in) {
             at += kExtentBytes;
             // One warning per record: a damaged file would otherwise flood the log.
             if (!warned && hasNegativeExtents(cell.extents)) {
-                reportWarning(kSource, __LINE__, "Sprite with bad screen extents");
+                reportWarning(kSpriteDataSource, __LINE__, "Sprite with bad screen extents");
                 warned = true;
             }
         }

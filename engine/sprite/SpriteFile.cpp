@@ -9,14 +9,14 @@
 
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
-#include "engine/stream/StreamLimits.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "engine/stream/StreamLimits.h"
 
 namespace {
 
-const char* const kSource = "sprite/sprite";
+const char* const kSpriteSource = "sprite/sprite";
 const char* const kTag = "<sprite>";
 constexpr std::int32_t kVersion = 4;
 // The smallest records the counts stand for: a sequence with no entries and
@@ -32,7 +32,7 @@ bool Sprite::readSequence(BIStream& in, SpriteSequence& sequence) {
     in.readUInt(count);
     if (in.failed()) return false;
     if (!streamlimits::countFits(in, count, kEntryBytes, kMaxSequenceEntries)) {
-        reportWarning(kSource, __LINE__, "Sprite sequence with bad frame count %u", static_cast<unsigned>(count));
+        reportWarning(kSpriteSource, __LINE__, "Sprite sequence with bad frame count %u", static_cast<unsigned>(count));
         in.setState(Stream::kFail);
         return false;
     }
@@ -80,7 +80,8 @@ void Sprite::read(BIStream& in) {
     in.readUInt(sequenceCount);
     if (in.failed()) return;
     if (!streamlimits::countFits(in, sequenceCount, kMinSequenceBytes, kMaxSequences)) {
-        reportWarning(kSource, __LINE__, "Sprite with bad sequence count %u", static_cast<unsigned>(sequenceCount));
+        reportWarning(kSpriteSource, __LINE__, "Sprite with bad sequence count %u",
+                      static_cast<unsigned>(sequenceCount));
         in.setState(Stream::kFail);
         return;
     }
@@ -94,7 +95,8 @@ void Sprite::read(BIStream& in) {
     in.readUInt(animationCount);
     if (in.failed()) return;
     if (!streamlimits::countFits(in, animationCount, kMinAnimationBytes, kMaxAnimations)) {
-        reportWarning(kSource, __LINE__, "Sprite with bad animation count %u", static_cast<unsigned>(animationCount));
+        reportWarning(kSpriteSource, __LINE__, "Sprite with bad animation count %u",
+                      static_cast<unsigned>(animationCount));
         in.setState(Stream::kFail);
         return;
     }

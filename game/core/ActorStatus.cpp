@@ -5,6 +5,7 @@
 #include "engine/math/Saturate.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityStream.h"
 
@@ -14,8 +15,7 @@ const char* const ActorStatus::statusNames[kNameCount] = {"hitPoints",   "bandag
 
 namespace {
 
-// Shown in both the level and the entity editor.
-constexpr std::int32_t kEditorFlags = EntityStream::kInstanceField | EntityStream::kTemplateField;
+using coreinternal::kEditorFlags;
 
 constexpr int kActionPoints = 2;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/math/Saturate.h"
 #include "engine/math/Vector3.h"
 #include "game/world/EntityHandle.h"
 
@@ -36,5 +37,8 @@ std::int32_t drawTrunc(float lo, float hi);
 std::int32_t roll();
 /// 0 <= u < 1 from the World's generator, as range(0, 1).
 float drawUnit();
+
+/// Toward zero, saturating at the int32 limits.
+inline std::int32_t truncToInt(float v) { return saturateFloatToInt32(v); }
 
 }  // namespace attack

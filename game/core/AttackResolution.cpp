@@ -30,8 +30,6 @@ constexpr int kBlastShieldPerk = 81;
 constexpr std::uint16_t kBypassArmour = 1u << 0;
 constexpr std::uint16_t kKnockOver = 1u << 2;
 
-std::int32_t trunc(float v) { return saturateFloatToInt32(v); }
-
 bool hits(std::int32_t chance) { return static_cast<std::int64_t>(chance) - roll() > 0; }
 
 /// The copy a hit entity receives: the whole message with its own target,
@@ -103,7 +101,7 @@ void resolveSpread(CombatMessage& m, bool spray) {
         if (!entity(e)->isAlive() || chances[i].failures != 0 || chances[i].chance == 0) continue;
         const std::int32_t c = spray ? chances[i].chance : std::min<std::int32_t>(chances[i].chance, 70);
         const std::int32_t n =
-            trunc(static_cast<float>(static_cast<std::int64_t>(c) * m.rounds) / static_cast<float>(total) + 0.5f);
+            truncToInt(static_cast<float>(static_cast<std::int64_t>(c) * m.rounds) / static_cast<float>(total) + 0.5f);
         const std::int32_t count = std::max(std::min(n, left), 1);
         left -= count;
         const std::int32_t hit = countHits(count, c);
@@ -175,8 +173,8 @@ void landProjectile(CombatMessage& copy, bool blocked) {
 void computeDamage(CombatMessage& m, float factor) {
     factor = std::clamp(factor, 0.2f, 2.5f);
     Entity* w = entity(m.weapon);
-    const std::int32_t lo = trunc(static_cast<float>(w->getMinDamage(m.attacker)) * factor);
-    const std::int32_t hi = trunc(static_cast<float>(w->getMaxDamage(m.attacker)) * factor);
+    const std::int32_t lo = truncToInt(static_cast<float>(w->getMinDamage(m.attacker)) * factor);
+    const std::int32_t hi = truncToInt(static_cast<float>(w->getMaxDamage(m.attacker)) * factor);
     const String variant = w->getAmmoVariant();
     float dmgMult = Tables::getAmmoDamageMultiplier(variant);
     const float armMult = Tables::getAmmoArmourMultiplier(variant);
@@ -211,23 +209,25 @@ void computeDamage(CombatMessage& m, float factor) {
     std::int64_t damage = m.damage;
     for (std::int32_t i = 0; i < m.rounds; ++i) {
         std::int32_t base = drawTrunc(static_cast<float>(lo), static_cast<float>(hi));
-        base = trunc(static_cast<float>(base) * dmgMult);
-        std::int32_t v = trunc(static_cast<float>(base) - static_cast<float>(thresh) * armMult);
+        base = truncToInt(static_cast<float>(base) * dmgMult);
+        std::int32_t v = truncToInt(static_cast<float>(base) - static_cast<float>(thresh) * armMult);
         if (v < 0) continue;
-        v = trunc(static_cast<float>(v) - static_cast<float>(v) * static_cast<float>(resist) * armMult * 0.01f);
-        v = trunc(static_cast<float>(v) * coverFactor);
+        v = truncToInt(static_cast<float>(v) - static_cast<float>(v) * static_cast<float>(resist) * armMult * 0.01f);
+        v = truncToInt(static_cast<float>(v) * coverFactor);
         if (v > 0) damage += v;
     }
     const Attributes& at = a->getAttributes();
     if (at.perks[kOrganicBanePerk] != 0 && t->isOrganic()) damage += 5;
-    damage = trunc(static_cast<float>(damage) * (1.0f + 0.01f * static_cast<float>(at.derived[Derived::BonusDamage])));
+    damage =
+        truncToInt(static_cast<float>(damage) * (1.0f + 0.01f * static_cast<float>(at.derived[Derived::BonusDamage])));
     if (w->isUnarmedWeapon()) {
-        damage = trunc(static_cast<float>(damage) * (1.0f + 0.15f * static_cast<float>(at.perks[kHeavyHandedPerk])));
+        damage =
+            truncToInt(static_cast<float>(damage) * (1.0f + 0.15f * static_cast<float>(at.perks[kHeavyHandedPerk])));
         if (a->isSneaking() && at.perks[kSneakAttackPerk] != 0 && isBehind(m.attacker, m.target)) {
             damage = saturateToInt32(damage * 2);
         }
     }
-    damage = trunc(static_cast<float>(damage) * getDifficultyFactor(m.attacker, m.target));
+    damage = truncToInt(static_cast<float>(damage) * getDifficultyFactor(m.attacker, m.target));
     m.damage = saturateToInt32(damage);
 }
 
@@ -240,7 +240,7 @@ void resolveAttack(CombatMessage& m, const String& spread) {
     if (!canBeAimedAt(m.target)) m.bodyLocation = 0;
     const Attributes& at = entity(m.attacker)->getAttributes();
     const Attributes& tt = entity(m.target)->getAttributes();
-    std::int32_t e = std::clamp(trunc(6.0f - 0.5f * static_cast<float>(at.stats[Stats::Luck])), 1, 4);
+    std::int32_t e = std::clamp(truncToInt(6.0f - 0.5f * static_cast<float>(at.stats[Stats::Luck])), 1, 4);
     if (at.optionalTraits.has(kBadLuckTrait) || tt.optionalTraits.has(kBadLuckTrait) ||
         at.optionalTraits.has(kCursedTrait)) {
         e = std::clamp(2 * e, 5, 25);
@@ -251,10 +251,10 @@ void resolveAttack(CombatMessage& m, const String& spread) {
         // Four draws in this order; an expression would leave it open.
         float first = draw(1.0f, static_cast<float>(e + 1));
         float second = draw(0.0f, 100.0f);
-        const std::int32_t s1 = std::clamp(trunc(first + second), 1, 100);
+        const std::int32_t s1 = std::clamp(truncToInt(first + second), 1, 100);
         first = draw(1.0f, static_cast<float>(s1 + 1));
         second = draw(0.0f, 100.0f);
-        const std::int32_t severity = std::clamp(trunc(first + second), 1, 100);
+        const std::int32_t severity = std::clamp(truncToInt(first + second), 1, 100);
         rollCriticalFailureEffect(m.critical, severity, m.rounds > 0, entity(m.weapon)->isUnarmedWeapon());
         m.rounds = 0;
         return;
@@ -366,7 +366,7 @@ std::int32_t applyAttackHit(CombatMessage& m, float factor) {
             damaged = true;
         }
         if (entity(e)->getAttributes().perks[kBlastShieldPerk] != 0) {
-            copy.damage = trunc(static_cast<float>(copy.damage) * 0.5f);
+            copy.damage = truncToInt(static_cast<float>(copy.damage) * 0.5f);
         }
         applyDamageEffect(copy);
         entity(e)->takeDamage(copy);

@@ -4,6 +4,7 @@
 
 #include "engine/math/Random.h"
 #include "engine/math/Saturate.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // Optional traits that move the critical-failure range.
-constexpr int kJinxed = 9;
+using coreinternal::kJinxed;
 constexpr int kFastLearner = 18;
 constexpr int kSelfAware = 25;
 

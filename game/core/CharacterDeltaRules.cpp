@@ -5,13 +5,14 @@
 #include "engine/math/Saturate.h"
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
 
 namespace {
 
 constexpr int kInstantLevelPerk = 56;
-constexpr int kExtraTagPerk = 41;
+using coreinternal::kExtraTagPerk;
 constexpr int kTraitSwapPerk = 42;
 constexpr std::uint32_t kMaxName = 11;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/math/Saturate.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/GameData.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr int kScienceRepairPerk = 27;
 constexpr int kMedicPerk = 28;
 constexpr int kThiefPerk = 29;
 constexpr int kLearningPerk = 40;
-constexpr int kExtraTagPerk = 41;
+using coreinternal::kExtraTagPerk;
 constexpr int kAdrenalinePerk = 43;
 constexpr int kUnarmedEvasionPerk = 57;
 constexpr int kBarterPerk = 60;

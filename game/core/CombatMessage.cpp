@@ -7,16 +7,19 @@
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/core/CombatText.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/GameData.h"
 #include "game/core/Messages.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 
 namespace {
 
-const Color kWhite(255, 255, 255, 255);
+using coreinternal::kWhite;
+
 const Color kRed(0, 0, 255, 255);
 
 void writeHandle(BOStream& out, EntityHandle h) { out.writeUShort(h.index).writeUShort(h.serial); }
@@ -34,20 +37,7 @@ void readVector(BIStream& in, Vector3& v) {
     in.readFloat(v.z);
 }
 
-/// A live entity of the handle; null for a null or stale handle.
-Entity* live(EntityHandle handle) {
-    if (handle.isNull()) return nullptr;
-    Entity* entity = handle.resolve();
-    return entity != nullptr && !handle.isNull() ? entity : nullptr;
-}
-
-/// The World's player of the entity; null when its index is outside the list.
-const Player* playerOf(Entity* entity) {
-    if (entity == nullptr || theWorld == nullptr) return nullptr;
-    const std::int32_t index = entity->playerIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;
-    return &theWorld->players[static_cast<std::size_t>(index)];
-}
+using coreinternal::live;
 
 String physicalTypeOf(Entity* entity) {
     const std::int32_t race = entity != nullptr ? entity->getAttributes().traits[Traits::Race] : 0;

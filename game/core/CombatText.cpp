@@ -7,6 +7,7 @@
 #include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/math/Saturate.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
 #include "game/world/WorldLog.h"
@@ -32,11 +33,7 @@ const char* const kFormTokens[6] = {"he", "him", "himself", "his", "other1", "ot
 
 bool has(const String& text, const char* part) { return text.findText(part) >= 0; }
 
-String decimal(std::int64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-    return String(buffer);
-}
+using coreinternal::decimal;
 
 /// The decimal count of a "_Size" entry; -1 when it is missing or not a number.
 std::int32_t readCount(const String& text) {

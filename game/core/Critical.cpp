@@ -6,10 +6,12 @@
 #include "engine/math/Random.h"
 #include "engine/math/Saturate.h"
 #include "game/core/AttackGeometry.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -34,7 +36,7 @@ const CriticalTable criticalTableC = {
 
 namespace {
 
-constexpr int kJinxed = 9;
+using coreinternal::kJinxed;
 // Perks and traits of the critical rolls.
 constexpr int kBrawlerTrait = 6;
 constexpr int kBetterCriticalsPerk = 19;
@@ -42,7 +44,7 @@ constexpr int kCloseCriticalsPerk = 20;
 constexpr int kLuckyShotPerk = 21;
 constexpr int kPoisonFistPerk = 95;
 
-Random& worldRandom() {
+Random& criticalRandom() {
     static Random withoutWorld;
     return theWorld != nullptr ? theWorld->getRandom() : withoutWorld;
 }
@@ -50,7 +52,7 @@ Random& worldRandom() {
 using attack::drawTrunc;
 
 /// 0 <= u < 1 from one step of the World's generator.
-float drawUnit() { return worldRandom().unit(); }
+float drawUnitInOneStep() { return criticalRandom().unit(); }
 
 /// The entity of a handle; the World's null entity for a stale one.
 Entity* entityOf(EntityHandle handle) {
@@ -63,8 +65,8 @@ Entity* entityOf(EntityHandle handle) {
 /// changes, clamped to 1..100.
 std::int32_t criticalRoll(std::int32_t margin, const Attributes& attacker) {
     // Two draws in this order (an expression would leave the order open).
-    const float first = worldRandom().range(1.0f, static_cast<float>(margin) + 1.0f);
-    const float second = worldRandom().range(0.0f, 100.0f);
+    const float first = criticalRandom().range(1.0f, static_cast<float>(margin) + 1.0f);
+    const float second = criticalRandom().range(0.0f, 100.0f);
     std::int32_t roll = saturateFloatToInt32(first + second);
     if (attacker.perks[kBetterCriticalsPerk] != 0) roll = saturateFloatToInt32(static_cast<float>(roll) * 1.2f);
     if (attacker.optionalTraits.has(kBrawlerTrait)) roll = drawTrunc(1.0f, static_cast<float>(roll));
@@ -104,22 +106,11 @@ void rollOnTable(const CriticalTable& table, CriticalResult& result, std::int32_
     rollOnTable(table, result, location, drawTrunc(1.0f, 49.0f), depth + 1);
 }
 
-Entity* live(EntityHandle handle) {
-    if (handle.isNull()) return nullptr;
-    Entity* entity = handle.resolve();
-    return entity != nullptr && !handle.isNull() ? entity : nullptr;
-}
+using coreinternal::live;
 
 /// The entity's extent in world units: its map box's width plus depth, times the map scale.
 float extentOf(Entity* e) {
     return 0.25f * static_cast<float>((e->farCorner.x - e->position.x) + (e->farCorner.z - e->position.z));
-}
-
-const Player* playerOf(Entity* entity) {
-    if (entity == nullptr || theWorld == nullptr) return nullptr;
-    const std::int32_t index = entity->playerIndex;
-    if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;
-    return &theWorld->players[static_cast<std::size_t>(index)];
 }
 
 }  // namespace
@@ -307,7 +298,7 @@ std::int32_t restrictToTarget(CriticalResult& r, EntityHandle targetHandle, std:
     if (hasHitBit(r, 6) && target->knockOut(extra).code != 0) clearHitBit(r, 6);
     if (hasHitBit(r, 7) && target->damageHandItem(target->getCurrentHand()).code != 0) clearHitBit(r, 7);
     // An unaimed hit lands somewhere: the torso twice as likely as each other place.
-    if (location == 0) location = std::max(worldRandom().next() % 8, 1);
+    if (location == 0) location = std::max(criticalRandom().next() % 8, 1);
     if (hasHitBit(r, 3) && target->injureLocation(location, extra).code != 0) clearHitBit(r, 3);
     storeExtra(r, extra);
     if (hasHitBit(r, 3) && location >= 1 && location <= 8) {
@@ -315,7 +306,7 @@ std::int32_t restrictToTarget(CriticalResult& r, EntityHandle targetHandle, std:
     }
     extra = std::min(extra, drawTrunc(3.0f, 10.0f));
     if (r.hitEffects == 0) {
-        if (drawUnit() > 0.5f) {
+        if (drawUnitInOneStep() > 0.5f) {
             setHitBit(r, 0);
         } else {
             setHitBit(r, 1);
@@ -328,7 +319,7 @@ std::int32_t restrictToTarget(CriticalResult& r, EntityHandle targetHandle, std:
 std::int32_t computeCriticalDamageMultiplier(const CriticalResult& r, EntityHandle targetHandle) {
     const std::int32_t m = hasHitBit(r, 1) ? 2 : 1;
     if (!hasHitBit(r, 8)) return m;
-    const float u = drawUnit();
+    const float u = drawUnitInOneStep();
     const std::int32_t v = saturateFloatToInt32((4.0f + 100.0f * (u * u * u * u)) * static_cast<float>(m));
     Entity* target = entityOf(targetHandle);
     if (target != nullptr && (target->isMainCharacter() || target->rollStat(String("luck"), 0))) return 4;

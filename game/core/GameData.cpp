@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSource = "game/core/game_data";
+constexpr const char* kGameDataSource = "game/core/game_data";
 
 /// A text stream over a copy of the value.
 struct TextReader {
@@ -157,7 +157,7 @@ void GameData::readAiTable(const Dictionary& table) {
     readIntRows(table.Find(String("demeanours_versus_natures")), demeanoursVersusNatures);
     if (natures.empty() || events.empty() || demeanours.empty() || demeanoursVersusEvents.empty() ||
         demeanoursVersusNatures.empty()) {
-        reportWarning(kSource, 109, "GameData read in empty AI Table!");
+        reportWarning(kGameDataSource, 109, "GameData read in empty AI Table!");
     }
 }
 
@@ -189,7 +189,7 @@ void GameData::readRaceTables(const Dictionary& table) {
     readIntRows(table.Find(String("kick_table")), kickTable);
     if (raceNames.empty() || usableRaces.empty() || punchEntities.empty() || kickEntities.empty() ||
         racialTaunts.empty() || punchTable.empty() || kickTable.empty()) {
-        reportWarning(kSource, 170, "GameData read in empty Table!");
+        reportWarning(kGameDataSource, 170, "GameData read in empty Table!");
     }
 }
 
@@ -197,13 +197,13 @@ bool GameData::load() {
     if (loadFails_) return false;
     Dictionary ai;
     if (!ai.Load(String("tables/aitable.txt"))) {
-        reportWarning(kSource, 91, "Couldnt find file aitables.txt");
+        reportWarning(kGameDataSource, 91, "Couldnt find file aitables.txt");
         return false;
     }
     readAiTable(ai);
     Dictionary races;
     if (!races.Load(String("tables/races.txt"))) {
-        reportWarning(kSource, 124, "Couldnt find file races.txt");
+        reportWarning(kGameDataSource, 124, "Couldnt find file races.txt");
         return false;
     }
     readRaceTables(races);
@@ -222,7 +222,7 @@ int GameData::findEventIndex(const String& name) const { return indexOf(events, 
 
 String GameData::getRaceType(int race) const {
     if (inside(race, raceNames.size())) return raceNames[static_cast<std::size_t>(race)];
-    reportWarning(kSource, 211, "Invalid race index given to GameData::getRaceType");
+    reportWarning(kGameDataSource, 211, "Invalid race index given to GameData::getRaceType");
     return String("Humanoid");
 }
 
@@ -232,19 +232,19 @@ String GameData::getPhysicalType(int race) const {
         type.replaceAll(String("RobotLifter"), String("RobotLoadLifter"));
         return type;
     }
-    reportWarning(kSource, 226, "Invalid race index given to GameData::getPhysicalType");
+    reportWarning(kGameDataSource, 226, "Invalid race index given to GameData::getPhysicalType");
     return String("Humanoid");
 }
 
 String GameData::getTraitType(int race) const {
     if (inside(race, traitTypes.size())) return traitTypes[static_cast<std::size_t>(race)];
-    reportWarning(kSource, 248, "Invalid race index given to GameData::getTraitType");
+    reportWarning(kGameDataSource, 248, "Invalid race index given to GameData::getTraitType");
     return String("None");
 }
 
 const RaceStats& GameData::getRaceBaseStats(int race) const {
     if (inside(race, raceStats.size())) return raceStats[static_cast<std::size_t>(race)];
-    reportWarning(kSource, 263, "Invalid race index given to GameData::getRaceBaseStats");
+    reportWarning(kGameDataSource, 263, "Invalid race index given to GameData::getRaceBaseStats");
     static const RaceStats none;
     return none;
 }
@@ -254,14 +254,14 @@ const HitLocationMap& GameData::getHitLocationMap(int race) const {
     if (inside(race, raceStats.size()) && inside(race, hitLocationMaps.size())) {
         return hitLocationMaps[static_cast<std::size_t>(race)];
     }
-    reportWarning(kSource, 279, "Invalid race index given to GameData::getHitLocationMap");
+    reportWarning(kGameDataSource, 279, "Invalid race index given to GameData::getHitLocationMap");
     static const HitLocationMap none{};
     return none;
 }
 
 String GameData::getRacialTaunt(int race) const {
     if (inside(race, racialTaunts.size())) return racialTaunts[static_cast<std::size_t>(race)];
-    reportWarning(kSource, 370, "Invalid race index given to GameData::getRacialTaunt");
+    reportWarning(kGameDataSource, 370, "Invalid race index given to GameData::getRacialTaunt");
     return String("None");
 }
 
@@ -289,9 +289,9 @@ int GameData::findUnarmedEntityIndex(EntityHandle handle, const IntRows& table, 
     const int race = findRaceIndex(raceName);
     if (race < 0) {
         if (raceName.empty()) {
-            reportWarning(kSource, 318, "No race set for entity:%s", entity->getDisplayName().c_str());
+            reportWarning(kGameDataSource, 318, "No race set for entity:%s", entity->getDisplayName().c_str());
         } else {
-            reportWarning(kSource, 320, "Unable to find race %s, in race table. Entity:%s", raceName.c_str(),
+            reportWarning(kGameDataSource, 320, "Unable to find race %s, in race table. Entity:%s", raceName.c_str(),
                           entity->getDisplayName().c_str());
         }
         return -1;
@@ -301,7 +301,7 @@ int GameData::findUnarmedEntityIndex(EntityHandle handle, const IntRows& table, 
     std::size_t first = 0;
     while (first < table.size() && !(usable(table[first]) && table[first][0] == race)) ++first;
     if (first == table.size()) {
-        reportWarning(kSource, 338, "Unable to find race %s, in unarmed table", raceName.c_str());
+        reportWarning(kGameDataSource, 338, "Unable to find race %s, in unarmed table", raceName.c_str());
         return -1;
     }
     std::size_t chosen = first;

@@ -124,8 +124,6 @@ constexpr int kSharpshooterPerk = 12;
 constexpr int kSteadyDriverPerk = 70;
 constexpr int kSteadyGunnerPerk = 71;
 
-std::int32_t trunc(float v) { return saturateFloatToInt32(v); }
-
 bool isLongClass(const String& c) { return c == "Long" || c == "Scoped" || c == "OnlyLong"; }
 
 /// Where a shot at the target goes: its 90 % point, or just above the aim
@@ -177,11 +175,11 @@ std::int32_t meleeDefence(Entity* t, Entity* w, float d) {
     } else if (held->isMeleeWeapon()) {
         v = tt.skills[Skills::MeleeWeapons];
     }
-    return trunc(static_cast<float>(v) * (1.0f - d / 3.0f) * 0.33f);
+    return truncToInt(static_cast<float>(v) * (1.0f - d / 3.0f) * 0.33f);
 }
 
 std::int32_t heightTerm(Entity* a, const Vector3& aim) {
-    return std::clamp(trunc((a->getPosition().y - aim.y) * 4.0f), 0, 30);
+    return std::clamp(truncToInt((a->getPosition().y - aim.y) * 4.0f), 0, 30);
 }
 
 bool sizeBonus(Entity* t) {
@@ -263,8 +261,8 @@ HitChance computeHitChance(EntityHandle attacker, EntityHandle target, const Vec
     raw += mode.accuracyBonus;
     raw += heightTerm(a, aim);
     if (at.optionalTraits.has(kTargetingTrait)) raw += a->isHostileTo(target) ? 15 : -15;
-    raw += trunc((getDifficultyFactor(attacker, target) - 1.0f) * 40.0f);
-    if (d < 6.0f && !isLongClass(mode.rangeClass)) raw += trunc((1.0f - d / 6.0f) * 30.0f);
+    raw += truncToInt((getDifficultyFactor(attacker, target) - 1.0f) * 40.0f);
+    if (d < 6.0f && !isLongClass(mode.rangeClass)) raw += truncToInt((1.0f - d / 6.0f) * 30.0f);
     if (t->isImmobile(false)) {
         raw += 40;
     } else if (t->isRightLegCrippled(false) || t->isLeftLegCrippled(false)) {
@@ -277,7 +275,7 @@ HitChance computeHitChance(EntityHandle attacker, EntityHandle target, const Vec
     const float l = std::clamp(lightFactor(t, w, at), 0.0f, 1.0f);
     const float sight =
         static_cast<float>(at.stats[Stats::Perception]) + 2.0f * static_cast<float>(at.perks[kSharpshooterPerk]);
-    raw -= std::max(trunc(4.0f * (d - m * l * sight)), 0);
+    raw -= std::max(truncToInt(4.0f * (d - m * l * sight)), 0);
     raw -= std::clamp<std::int64_t>(5 * static_cast<std::int64_t>(passed), 0, 20);
     raw -= partialCoverPenalty(attacker, target);
     raw -= armourOf(t);
@@ -304,7 +302,7 @@ HitChance computeHitChance(EntityHandle attacker, EntityHandle target, const Vec
         chance = 0;
         raw = 0;
     } else if (range > 15.0f && ratio > 0.8f && ratio < 1.001f) {
-        chance = std::clamp(trunc((1.0f - ratio) * static_cast<float>(chance) * 5.0f), 0, 95);
+        chance = std::clamp(truncToInt((1.0f - ratio) * static_cast<float>(chance) * 5.0f), 0, 95);
         raw = chance;
     }
     if (a->isImmobile(false)) a->print("Immobile attacker not allowed?!");
@@ -337,9 +335,9 @@ HitChance computeBystanderHitChance(EntityHandle attacker, const Vector3& aim, E
     const float f = dB > dA && dA > 0.0f ? (dB - dA) / dA : 1.0f;
     const float shape = dB > 2.0f ? (1.0f - arc * arc) * f : 1.0f - arc;
     const Attributes& at = a->getAttributes();
-    std::int64_t raw = trunc(100.0f * shape);
+    std::int64_t raw = truncToInt(100.0f * shape);
     const float l = std::min(lightFactor(e, w, at), 1.0f);
-    raw += trunc((1.0f - l) * 15.0f);
+    raw += truncToInt((1.0f - l) * 15.0f);
     raw += heightTerm(a, aim);
     if (sizeBonus(e)) raw += 15;
     std::int64_t posture = a->isRightArmCrippled(false) && a->isLeftArmCrippled(false) ? 80 : armCrippled(a) ? 20 : 0;
@@ -347,9 +345,9 @@ HitChance computeBystanderHitChance(EntityHandle attacker, const Vector3& aim, E
     if (a->isWinded(false) || a->isConcussed(false)) posture += 30;
     raw += posture;
     if (at.optionalTraits.has(kTargetingTrait)) raw += 15;
-    if (dB < 6.0f) raw += trunc((1.0f - dB / 6.0f) * 30.0f);
+    if (dB < 6.0f) raw += truncToInt((1.0f - dB / 6.0f) * 30.0f);
     raw -= 100 - static_cast<std::int64_t>(at.skills.getByName(mode.weaponSkill));
-    raw -= trunc((getDifficultyFactor(attacker, bystander) - 1.0f) * 40.0f);
+    raw -= truncToInt((getDifficultyFactor(attacker, bystander) - 1.0f) * 40.0f);
     raw -= Tables::getBodyLocationPenalty(String());
     if (dB < 2.0f && e->isProne()) raw -= 20;
     raw -= meleeDefence(e, w, dB);

@@ -7,6 +7,7 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/report/ErrorReporter.h"
 #include "game/core/CombatText.h"
+#include "game/core/CoreInternal.h"
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
 #include "game/world/Player.h"
@@ -14,19 +15,9 @@
 
 namespace {
 
-const Color kWhite(255, 255, 255, 255);
-
-String decimal(std::int64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
-    return String(buffer);
-}
-
-Entity* live(EntityHandle handle) {
-    if (handle.isNull()) return nullptr;
-    Entity* entity = handle.resolve();
-    return entity != nullptr && !handle.isNull() ? entity : nullptr;
-}
+using coreinternal::decimal;
+using coreinternal::kWhite;
+using coreinternal::live;
 
 /// Whether the entity's player exists and is played by a person.
 bool humanControlled(Entity* entity) {

@@ -96,7 +96,7 @@ const std::array<const char*, 6> weaponSkills = {Skills::names[0], Skills::names
 
 namespace {
 
-constexpr const char* kSource = "game/core/tables";
+constexpr const char* kTablesSource = "game/core/tables";
 
 // Perks and optional traits the costs follow.
 constexpr int kQuickHands = 1;
@@ -237,11 +237,11 @@ std::int32_t compareRanks(const String& first, const String& second) {
     const int i1 = rankIndex(first);
     const int i2 = rankIndex(second);
     if (i1 < 0) {
-        reportWarning(kSource, 577, "Invalid rank given to QELRank: %s", first.c_str());
+        reportWarning(kTablesSource, 577, "Invalid rank given to QELRank: %s", first.c_str());
         return 0;
     }
     if (i2 < 0) {
-        reportWarning(kSource, 582, "Invalid rank given to QELRank: %s", second.c_str());
+        reportWarning(kTablesSource, 582, "Invalid rank given to QELRank: %s", second.c_str());
         return 0;
     }
     return i2 - i1;

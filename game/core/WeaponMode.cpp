@@ -35,7 +35,7 @@ ModeChoices buildChoices() {
     return c;
 }
 
-void transferFlag(EntityStream& s, const char* name, std::uint8_t& value) {
+void transferTemplateFlag(EntityStream& s, const char* name, std::uint8_t& value) {
     bool flag = value != 0;
     s.transferBool(name, flag, false, KindBool, kTemplateFlags);
     value = flag ? 1 : 0;
@@ -105,7 +105,7 @@ const std::vector<String>& impactSoundNames() {
 void WeaponMode::describeFields(EntityStream& s) {
     const bool editor = s.mode == EntityStream::Apply || s.mode == EntityStream::Describe;
     const ModeChoices c = editor ? buildChoices() : ModeChoices();
-    transferFlag(s, "Enable this mode", enabled);
+    transferTemplateFlag(s, "Enable this mode", enabled);
     if (enabled != 0 || editor) {
         s.transferText("Display Name", displayName, "", kTemplateFlags);
         s.transferChoice("Weapon Skill", weaponSkill, "smallGuns", c.skills, 0, kTemplateFlags);
@@ -116,14 +116,14 @@ void WeaponMode::describeFields(EntityStream& s) {
         s.transferInt("Accuracy Bonus", accuracyBonus, 0, KindInt, kTemplateFlags);
         s.transferFloat("Damage Multiplier", damageMultiplier, 1.0f, KindFloat, kTemplateFlags);
         s.transferInt("Ammo Usage", ammoUsage, 0, KindInt, kTemplateFlags);
-        transferFlag(s, "Can Call Shot", canCallShot);
+        transferTemplateFlag(s, "Can Call Shot", canCallShot);
         s.transferInt("Critical Chance", criticalChance, 0, KindInt, kTemplateFlags);
         s.transferFloat("KnockOver Multiplier", knockOverMultiplier, 1.0f, KindFloat, kTemplateFlags);
         s.transferChoice("Action Cost (type)", actionCostType, "H2H (Jab)", c.actionCosts, kLongListHeight,
                          kTemplateFlags);
         s.transferSpritePath("Impact fx", impactFx, "", kTemplateFlags);
-        transferFlag(s, "Has Projectile", hasProjectile);
-        transferFlag(s, "Destroy On Use", destroyOnUse);
+        transferTemplateFlag(s, "Has Projectile", hasProjectile);
+        transferTemplateFlag(s, "Destroy On Use", destroyOnUse);
         s.transferChoice("Light FX", lightFx, "None", c.lights, kLongListHeight, kTemplateFlags);
         s.transferChoice("Impact Sound FX", impactSoundFx, "none", c.sounds, kLongListHeight, kTemplateFlags);
     }

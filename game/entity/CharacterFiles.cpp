@@ -1,5 +1,6 @@
 #include "game/entity/CharacterFiles.h"
 
+#include <optional>
 #include <vector>
 
 #include "engine/file/RamFile.h"
@@ -13,6 +14,7 @@
 #include "game/core/CharacterDelta.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityFilesInternal.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
@@ -21,7 +23,6 @@
 namespace {
 
 const char* const kCharacterTag = "<character>";
-const char* const kRegistrySource = "game/entity/entity_registry";
 constexpr std::int32_t kCharacterVersion = 1;
 constexpr std::uint8_t kBuiltInCharacter = 0;
 constexpr std::uint8_t kDeltaCharacter = 1;
@@ -87,17 +88,6 @@ void restoreItems(Entity& actor, const std::vector<String>& paths, const std::ve
         }
         if (!kept) item->remove();
     }
-}
-
-/// The whole file in memory, or nothing when it cannot be opened.
-bool readWholeFile(const String& path, String& bytes) {
-    Ref<File> file = fileManager().openRef(path, 1);
-    if (!file) return false;
-    Ref<StringFile> copy = makeRef<StringFile>();
-    BIStream in(true, file.get());
-    in.copyTo(copy.get());
-    bytes = copy->text();
-    return true;
 }
 
 }  // namespace
@@ -169,7 +159,7 @@ EntityHandle readCharacterFile(BIStream& in, std::int32_t deltaOption) {
     }
     if (in.failed()) {
         // The character itself was read: it comes without its items.
-        reportWarning(kRegistrySource, __LINE__, "character file: item lists damaged, no items restored");
+        reportWarning(entityfiles::kRegistrySource, __LINE__, "character file: item lists damaged, no items restored");
     } else {
         restoreItems(*actor, paths, counts);
     }
@@ -190,8 +180,9 @@ bool saveCharacterFile(const String& path, EntityHandle handle) {
 }
 
 EntityHandle loadCharacterFile(const String& path, std::int32_t deltaOption) {
-    String bytes;
-    if (!readWholeFile(path, bytes)) return EntityHandle();
+    const std::optional<String> read = entityfiles::readWholeFile(path);
+    if (!read) return EntityHandle();
+    const String& bytes = *read;
     Ref<RamFile> file = makeRef<RamFile>();
     file->openReadOnly(bytes.c_str(), static_cast<std::int32_t>(bytes.length()));
     BIStream in(true, file.get());

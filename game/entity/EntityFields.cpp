@@ -14,6 +14,7 @@
 #include "game/core/ActorStatus.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityFilesInternal.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
 
@@ -194,15 +195,6 @@ void readTint(BIStream& in, TintEntry& t) {
     in.readFloat(t.levelS);
 }
 
-/// A reference in the binary form: unnumbered writes carry only what the owner holds.
-void writeReference(BOStream& out, const EntityBinaryStream& pair, EntityHandle handle) {
-    if (pair.unnumbered) {
-        Entity* owner = pair.owner.peek();
-        if (owner == nullptr || !owner->isAttached(handle)) handle = EntityHandle();
-    }
-    writeEntityReference(out, handle, pair.unnumbered);
-}
-
 /// The entity a handle names before the read is dropped; the handle takes the one read.
 void readReference(BIStream& in, EntityHandle& handle, EntityHandle reader) {
     entityfiles::removeReplaced(handle, reader);
@@ -292,9 +284,9 @@ void Entity::serialise(EntityBinaryStream& pair) {
     out.writeFloat(nextEngineThink);
     out.writeInt64(nextGameThink);
     out.writeString(entPath);
-    writeReference(out, pair, attached);
-    writeReference(out, pair, trapLink);
-    writeReference(out, pair, vehicle);
+    entityfiles::writeReference(out, pair, attached);
+    entityfiles::writeReference(out, pair, trapLink);
+    entityfiles::writeReference(out, pair, vehicle);
 }
 
 // The chains are pushed here, around whatever form a class stores, so that

@@ -18,6 +18,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityFilesInternal.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
@@ -29,20 +30,9 @@ namespace {
 const char* const kEntityTag = "<entity>";
 constexpr std::int32_t kFileVersion = 2;
 constexpr std::int32_t kReferenceVersion = 1;
-const char* const kRegistrySource = "game/entity/entity_registry";
 /// "/" + drive letter + this: a path saved with the full folder of the data tree.
 const char* const kCorePrefix = ":/qel/core/";
 constexpr std::size_t kCorePrefixLength = 13;
-
-/// The whole file in memory, or nothing when it cannot be opened.
-std::optional<String> readWholeFile(const String& path) {
-    Ref<File> file = fileManager().openRef(path, 1);
-    if (!file) return std::nullopt;
-    Ref<StringFile> copy = makeRef<StringFile>();
-    BIStream in(true, file.get());
-    in.copyTo(copy.get());
-    return copy->text();
-}
 
 struct TemplateCache {
     std::int32_t scopes = 0;
@@ -63,7 +53,7 @@ std::optional<String> templateBytes(const String& path) {
         if (found != cache.files.end()) return found->second;
     }
     ++cache.opens;
-    std::optional<String> bytes = readWholeFile(path);
+    std::optional<String> bytes = entityfiles::readWholeFile(path);
     if (cache.scopes > 0) cache.files.emplace(path, bytes);
     return bytes;
 }
@@ -155,8 +145,8 @@ ReadLevel::ReadLevel() {
     if (state.depth <= kMaxReadDepth && !state.refused) return;
     allowed_ = false;
     if (!state.refused) {
-        reportWarning(kRegistrySource, __LINE__, "entity data nested deeper than %d levels: the read is refused",
-                      static_cast<int>(kMaxReadDepth));
+        reportWarning(entityfiles::kRegistrySource, __LINE__,
+                      "entity data nested deeper than %d levels: the read is refused", static_cast<int>(kMaxReadDepth));
     }
     state.refused = true;
 }
@@ -253,7 +243,7 @@ EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate
     }
     String templatePath = path.empty() ? entity->entPath : path;
     if (entityfiles::stripCorePrefix(templatePath)) {
-        reportWarning(kRegistrySource, __LINE__, "entPath being stripped: %s", templatePath.c_str());
+        reportWarning(entityfiles::kRegistrySource, __LINE__, "entPath being stripped: %s", templatePath.c_str());
     }
     entity->entPath = templatePath;
     if (applyTemplate) {
@@ -280,7 +270,8 @@ bool writeEntityFile(BOStream& out, EntityHandle handle) {
     Entity* entity = handle.peek();
     const String className = entity != nullptr ? entity->getClassType().getClassName() : String("Entity");
     if (entity == nullptr || entity->deleted || className == "Entity") {
-        reportFatal(kRegistrySource, __LINE__, "Trying to save null entity ** your file will now be corrupted");
+        reportFatal(entityfiles::kRegistrySource, __LINE__,
+                    "Trying to save null entity ** your file will now be corrupted");
         // A fatal reporter that returns (tests, fuzzing) gets a failed write.
         out.setState(Stream::kFail);
         return false;
@@ -295,7 +286,7 @@ EntityHandle readEntityFromStream(BIStream& in, bool applyTemplate) {
 }
 
 EntityHandle createEntityFromFile(const String& path, std::int32_t level) {
-    const std::optional<String> bytes = readWholeFile(path);
+    const std::optional<String> bytes = entityfiles::readWholeFile(path);
     if (!bytes) return EntityHandle();
     Ref<RamFile> file;
     BIStream in = streamOver(file, *bytes);
@@ -356,7 +347,7 @@ bool writeEntityReference(BOStream& out, EntityHandle handle, bool unnumbered) {
     String className = none ? String() : entity->getClassType().getClassName();
     if (!none && findEntityClassIndex(className) < 0) {
         // A reader could neither make it nor step over its fields.
-        reportWarning(kRegistrySource, __LINE__, "entity class %s is not registered: written as no entity",
+        reportWarning(entityfiles::kRegistrySource, __LINE__, "entity class %s is not registered: written as no entity",
                       className.c_str());
         className = String();
     }
@@ -414,7 +405,7 @@ EntityHandle readEntityReference(BIStream& in) {
     if (!entity->readBinary(in) || entityfiles::readRefused()) {
         // A refused level leaves nothing after it readable.
         if (entityfiles::readRefused()) in.setState(Stream::kFail);
-        reportWarning(kRegistrySource, __LINE__, "failed to cleanRead Entity");
+        reportWarning(entityfiles::kRegistrySource, __LINE__, "failed to cleanRead Entity");
         entityfiles::removeReplaced(handle, EntityHandle());
         return EntityHandle();
     }

@@ -19,6 +19,9 @@
 
 inline constexpr std::int32_t kEntityVoiceBase = 0x100000;
 
+/// The folder of the game's own object sounds (breaking, explosions).
+inline constexpr const char* kGameSoundFolder = "sound/game/";
+
 /// The key of the entity's own voice; 0 (nobody) for the null handle.
 inline constexpr std::int32_t entityVoiceKey(EntityHandle handle) {
     return handle.index == 0 ? 0 : kEntityVoiceBase + static_cast<std::int32_t>(handle.index);

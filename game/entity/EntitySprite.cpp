@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kFullTurn = 2.0f * std::numbers::pi_v<float>;
 
 /// Codes of the frame list (negative entries).
 enum FrameCode : std::int32_t {
@@ -327,14 +327,14 @@ void BaseEntity::updateDirectionFrame() {
     float heading = 0.0f;
     if (row.z != 0.0f) {
         heading = std::atan2(row.x, row.z);
-        if (heading < 0.0f) heading += kTwoPi;
+        if (heading < 0.0f) heading += kFullTurn;
     } else if (row.x > 0.0f) {
-        heading = kTwoPi / 4.0f;
+        heading = kFullTurn / 4.0f;
     } else if (row.x < 0.0f) {
-        heading = kTwoPi * 3.0f / 4.0f;
+        heading = kFullTurn * 3.0f / 4.0f;
     }
     const std::int32_t n = directionCountOf(sprite);
-    auto rotation = static_cast<std::int32_t>(heading * static_cast<float>(n) / kTwoPi + 0.5f);
+    auto rotation = static_cast<std::int32_t>(heading * static_cast<float>(n) / kFullTurn + 0.5f);
     if (rotation >= n) rotation -= n;
     if (rotation >= n) rotation = 0;
     animationRotation = static_cast<std::int8_t>(rotation);
@@ -379,7 +379,7 @@ void BaseEntity::updateMapCells() {
 
 void BaseEntity::orientToRotation(std::int32_t directions) {
     orientation.setAxisAngle(Vector3(0.0f, 1.0f, 0.0f),
-                             static_cast<float>(animationRotation) * kTwoPi / static_cast<float>(directions));
+                             static_cast<float>(animationRotation) * kFullTurn / static_cast<float>(directions));
 }
 
 // ---- Turning -------------------------------------------------------------------------------

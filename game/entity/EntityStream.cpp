@@ -529,7 +529,6 @@ bool EntityStream::openFoundRecord(const KeyEntry* found, std::int32_t kind, std
     return !input->failed();
 }
 
-
 bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const {
     if (size < 4) return false;
     const std::uint8_t* at = inputMemory + payloadStart;
@@ -671,7 +670,9 @@ bool EntityStream::writeEntityStreamBlock(EntityStreamStruct& object, BOStream& 
     s.depth = depth;
     // StreamHeader(kBlockTag, kBlockVersion).write(out), without a String made for each block.
     static_assert(kBlockVersion == 1, "the header's bytes spell the version");
-    static constexpr char kBlockHeader[] = "<esh>\0" "1";
+    static constexpr char kBlockHeader[] =
+        "<esh>\0"
+        "1";
     out.write(kBlockHeader, sizeof kBlockHeader);
     const std::int32_t countAt = out.tell();
     out.writeUInt(0);
@@ -792,7 +793,7 @@ void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
 namespace {
 
 /// The entity a handle names, or null for no entity (stale, null or deleted).
-Entity* liveEntity(EntityHandle handle) {
+Entity* streamableEntity(EntityHandle handle) {
     Entity* entity = handle.peek();
     if (entity == nullptr || entity->tileId == 0 || entity->deleted) return nullptr;
     return entity;
@@ -801,8 +802,8 @@ Entity* liveEntity(EntityHandle handle) {
 }  // namespace
 
 void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
-    Entity* target = liveEntity(handle);
-    Entity* ownerEntity = liveEntity(owner);
+    Entity* target = streamableEntity(handle);
+    Entity* ownerEntity = streamableEntity(owner);
     if (target == nullptr || ownerEntity == nullptr || !ownerEntity->isAttached(handle)) return;
     // An entity whose file is being written around this one is named by its
     // distance, or a character and its brain would write each other forever.
@@ -865,12 +866,12 @@ void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle
 void EntityStream::overrideFromImage(BIStream& in, EntityHandle& handle) {
     StreamHeader head;
     head.read(in);
-    Entity* current = liveEntity(handle);
+    Entity* current = streamableEntity(handle);
     if (!(head.tag == "<entity>") || head.version < 1 || head.version > 2) {
         reportWarning("game/entity/estream", __LINE__, "Invalid file format");
         if (current == nullptr) return;
         const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
-        if (liveEntity(fresh) != nullptr) {
+        if (streamableEntity(fresh) != nullptr) {
             entityfiles::removeReplaced(current->getHandle(), owner);
             handle = fresh;
         }
@@ -896,7 +897,7 @@ void EntityStream::overrideFromImage(BIStream& in, EntityHandle& handle) {
     }
     if (current->entPath.empty()) return;
     const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
-    Entity* made = liveEntity(fresh);
+    Entity* made = streamableEntity(fresh);
     if (made != nullptr && !(made->getClassType().getClassName() == current->getClassType().getClassName())) {
         entityfiles::removeReplaced(current->getHandle(), owner);
         handle = fresh;
@@ -975,7 +976,7 @@ void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, st
         }
         if ((flags & kInstanceField) != 0) return;
         transferEntity(name, handle, true);
-        if (Entity* entity = liveEntity(handle); entity != nullptr) entity->setCount(1);
+        if (Entity* entity = streamableEntity(handle); entity != nullptr) entity->setCount(1);
         return;
     }
     // The editor selection holds in every other mode, the print columns included.
@@ -990,7 +991,7 @@ void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, st
         handle.clear();
         if (!path.empty()) {
             handle = createEntityFromFile(path, -1);
-            if (Entity* made = liveEntity(handle); made != nullptr) made->setCount(1);
+            if (Entity* made = streamableEntity(handle); made != nullptr) made->setCount(1);
         }
     }
 }

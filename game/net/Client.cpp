@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kSource = "game/net/client";
+constexpr const char* kClientSource = "game/net/client";
 
 NetCommand withOpcode(std::uint8_t opcode) {
     NetCommand command;
@@ -162,7 +162,7 @@ void Client::queueFrame(const std::uint8_t* packet, std::uint32_t size) {
     CommandFrame frame;
     if (!frame.setFromPacket(packet, size)) {
         // A peer must not be able to end the program: a damaged frame ends the session only.
-        reportWarning(kSource, 22, "Invalid number of commands passed");
+        reportWarning(kClientSource, 22, "Invalid number of commands passed");
         sessionLost();
         return;
     }
@@ -185,7 +185,7 @@ void Client::sessionLost() {
 void Client::queueChecksumFrame(const std::uint8_t* packet, std::uint32_t size) {
     ChecksumRecord record;
     if (!gamemessages::parseChecksumFrame(packet, size, record.tick, record.checksums)) {
-        reportWarning(kSource, 23, "Invalid checksum frame");
+        reportWarning(kClientSource, 23, "Invalid checksum frame");
         return;
     }
     receivedChecksums.push_back(std::move(record));

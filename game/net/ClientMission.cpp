@@ -17,6 +17,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
+#include "game/net/NetInternal.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
@@ -24,15 +25,14 @@
 
 namespace {
 
-constexpr const char* kSource = "game/net/client-mission";
+constexpr const char* kClientMissionSource = "game/net/client-mission";
 constexpr std::uint8_t kReadyMadeBlob = 1;
 constexpr std::uint8_t kCharacterFileBlob = 0;
 /// The World generator's seed while a mission of a game loads.
 constexpr std::uint32_t kMissionLoadSeed = 0;
 /// A character file or a blob's path bigger than this is damage.
 constexpr std::uint32_t kMaxBlobBytes = 1u << 20;
-/// The in-game window of the multiplayer player list.
-constexpr std::int32_t kPlayerListWindow = 14;
+using netinternal::kPlayerListWindow;
 
 /// A memory file over its own copy of a blob's bytes (NULs and all).
 class BlobFile : public RamFile {
@@ -46,16 +46,7 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
+using netinternal::FlagScope;
 
 /// A path from another machine: relative, inside the data tree, and a
 /// mission or a saved game.
@@ -170,12 +161,13 @@ void Client::writeCharacterBlob(EntityHandle character, std::vector<std::uint8_t
 
 Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) {
     if (blob == nullptr || size < 5) {
-        reportWarning(kSource, 120, "character blob of %u bytes skipped", static_cast<unsigned>(size));
+        reportWarning(kClientMissionSource, 120, "character blob of %u bytes skipped", static_cast<unsigned>(size));
         return Ref<File>();
     }
     const std::uint32_t length = wire::getU32(blob + 1);
     if (std::uint64_t{5} + length != size || length > kMaxBlobBytes) {
-        reportWarning(kSource, 121, "character blob does not hold its %u bytes", static_cast<unsigned>(length));
+        reportWarning(kClientMissionSource, 121, "character blob does not hold its %u bytes",
+                      static_cast<unsigned>(length));
         return Ref<File>();
     }
     const std::uint8_t* bytes = blob + 5;
@@ -183,13 +175,13 @@ Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) 
         const String path(reinterpret_cast<const char*>(bytes), length);
         // Another machine names the file: only a ready-made character may be opened.
         if (path.length() != length || !isReadyMadeCharacterPath(path)) {
-            reportWarning(kSource, 130, "character blob names no ready-made character: %s", path.c_str());
+            reportWarning(kClientMissionSource, 130, "character blob names no ready-made character: %s", path.c_str());
             return Ref<File>();
         }
         return fileManager().openRef(path, 1);
     }
     if (blob[0] != kCharacterFileBlob) {
-        reportWarning(kSource, 140, "character blob of kind %u skipped", static_cast<unsigned>(blob[0]));
+        reportWarning(kClientMissionSource, 140, "character blob of kind %u skipped", static_cast<unsigned>(blob[0]));
         return Ref<File>();
     }
     Ref<BlobFile> copy = makeRef<BlobFile>(bytes, length);
@@ -240,7 +232,8 @@ void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
     if (!joined) return;
     std::vector<gamemessages::Bytes> strings;
     if (!gamemessages::parseSetupStrings(data, size, strings)) {
-        reportWarning(kSource, 200, "SetupStrings message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kClientMissionSource, 200, "SetupStrings message of %u bytes dropped",
+                      static_cast<unsigned>(size));
         return;
     }
     // Every string is checked whole before any file is opened.
@@ -255,20 +248,20 @@ void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
         element.playerId = in.i32();
         const std::int32_t m = in.i32();
         if (!in.ok() || m < 0 || std::uint64_t{4} * static_cast<std::uint32_t>(m) > in.left()) {
-            reportWarning(kSource, 210, "SetupStrings message with a damaged setup string dropped");
+            reportWarning(kClientMissionSource, 210, "SetupStrings message with a damaged setup string dropped");
             return;
         }
         for (std::int32_t i = 0; i < m; ++i) {
             const std::int32_t length = in.i32();
             const std::uint8_t* bytes = length >= 0 ? in.bytes(static_cast<std::uint64_t>(length)) : nullptr;
             if (!in.ok() || bytes == nullptr) {
-                reportWarning(kSource, 211, "SetupStrings message with a damaged character blob dropped");
+                reportWarning(kClientMissionSource, 211, "SetupStrings message with a damaged character blob dropped");
                 return;
             }
             element.blobs.emplace_back(bytes, static_cast<std::size_t>(length));
         }
         if (in.left() != 0) {
-            reportWarning(kSource, 212, "SetupStrings message with trailing bytes dropped");
+            reportWarning(kClientMissionSource, 212, "SetupStrings message with trailing bytes dropped");
             return;
         }
         parsed.push_back(std::move(element));

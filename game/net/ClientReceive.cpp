@@ -19,15 +19,15 @@
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
+#include "game/net/NetInternal.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr const char* kSource = "game/net/client-receive";
-/// The in-game window of the multiplayer player list.
-constexpr std::int32_t kPlayerListWindow = 14;
+constexpr const char* kClientReceiveSource = "game/net/client-receive";
+using netinternal::kPlayerListWindow;
 
 /// The first window that hears of the session, or null.
 ClientWindow* screenOf(const Client& client) { return client.findClientWindow(); }
@@ -78,7 +78,7 @@ void Client::receiveVersion(const std::uint8_t* data, std::uint32_t size) {
     std::int32_t id = 0;
     std::int32_t protocol = 0;
     if (!gamemessages::parseVersion(data, size, id, protocol)) {
-        reportWarning(kSource, 60, "Version message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kClientReceiveSource, 60, "Version message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     playerinfo::setPlayerId(ownPlayer, id);
@@ -95,7 +95,7 @@ void Client::receiveVersion(const std::uint8_t* data, std::uint32_t size) {
 void Client::receiveGameSettings(const std::uint8_t* data, std::uint32_t size) {
     gamemessages::GameInfoMessage message;
     if (!gamemessages::parseGameInfo(data, size, message)) {
-        reportWarning(kSource, 100, "GameInfo message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kClientReceiveSource, 100, "GameInfo message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     missionPath = message.missionPath;
@@ -133,7 +133,7 @@ void Client::receiveKicked() {
 void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
     std::int32_t seed = 0;
     if (!gamemessages::parseTypeAndValue(data, size, gamemessages::StartSeed, seed)) {
-        reportWarning(kSource, 160, "StartSeed message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kClientReceiveSource, 160, "StartSeed message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     settings.firstField = seed;
@@ -155,7 +155,7 @@ void Client::receiveStart() {
 void Client::receiveOutOfSync(const std::uint8_t* data, std::uint32_t size) {
     std::int32_t id = 0;
     if (!gamemessages::parseTypeAndValue(data, size, gamemessages::OutOfSync, id)) {
-        reportWarning(kSource, 200, "OutOfSync message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kClientReceiveSource, 200, "OutOfSync message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     PlayerInfo* entry = findPlayerById(id);
@@ -171,7 +171,7 @@ void Client::receiveOutOfSync(const std::uint8_t* data, std::uint32_t size) {
     if (messageBox) {
         messageBox(text);
     } else {
-        reportWarning(kSource, 210, "%s", text.c_str());
+        reportWarning(kClientReceiveSource, 210, "%s", text.c_str());
     }
 }
 
@@ -191,7 +191,7 @@ void Client::sendChat(const String& text, std::uint16_t recipient, EntityHandle 
 void Client::receiveChat(const std::uint8_t* data, std::uint32_t size) {
     gamemessages::ChatMessage chat;
     if (!gamemessages::parseChat(data, size, chat)) {
-        reportWarning(kSource, 300, "chat message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kClientReceiveSource, 300, "chat message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     String text(chat.text.data(), static_cast<std::uint32_t>(chat.text.size()));
@@ -271,17 +271,18 @@ void Client::sendCharacter(CharacterDelta& delta, EntityHandle character) {
 
 void Client::applyCharacterDelta(const CommandFrame::Block& block) {
     if (block.size() < 10) {
-        reportWarning(kSource, 430, "character delta block of %u bytes dropped", static_cast<unsigned>(block.size()));
+        reportWarning(kClientReceiveSource, 430, "character delta block of %u bytes dropped",
+                      static_cast<unsigned>(block.size()));
         return;
     }
     const std::uint32_t length = wire::getU32(block.data() + 6);
     if (length >= 1001) {
-        reportWarning(kSource, 440, "Excessive size in char delta net msg");
+        reportWarning(kClientReceiveSource, 440, "Excessive size in char delta net msg");
         return;
     }
     // The length is the sender's word: it must also be what the block holds.
     if (std::uint64_t{10} + length != block.size()) {
-        reportWarning(kSource, 445, "character delta block of %u bytes does not hold its %u",
+        reportWarning(kClientReceiveSource, 445, "character delta block of %u bytes does not hold its %u",
                       static_cast<unsigned>(block.size()), static_cast<unsigned>(length));
         return;
     }

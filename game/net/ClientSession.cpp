@@ -15,26 +15,17 @@
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/LocalServer.h"
+#include "game/net/NetInternal.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr const char* kSource = "game/net/session";
+constexpr const char* kSessionSource = "game/net/session";
 constexpr std::int32_t kOk = StandInScreen::kOk;
 constexpr std::int32_t kCancel = StandInScreen::kCancel;
 
-/// Sets a flag for the length of a scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
+using netinternal::FlagScope;
 
 void setStartMode(std::uint8_t value) {
     if (theWorld != nullptr) theWorld->startMode = value;
@@ -246,7 +237,7 @@ void Client::showError(const Exception& error) {
         errorBox(error);
         return;
     }
-    reportWarning(kSource, 1, "%s", error.getMessage().c_str());
+    reportWarning(kSessionSource, 1, "%s", error.getMessage().c_str());
 }
 
 String Client::endPicture(bool randomDeath) const {

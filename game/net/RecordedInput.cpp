@@ -8,14 +8,15 @@
 #include "engine/stream/PackedBody.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
+#include "game/net/NetInternal.h"
 
 namespace {
 
-constexpr std::int32_t kBufferSize = 65536;
+using netinternal::kPackedBufferSize;
 /// The fewest bytes one entry takes: tick, reserved bytes, record count.
 constexpr std::uint64_t kEntryHeadBytes = 4 + 12 + 4;
 
-bool readBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
+bool readInputBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed() || !streamlimits::countFits(in, count, kEntryHeadBytes, RecordedInput::kMaxEntries)) return false;
@@ -46,7 +47,7 @@ bool readBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
 
 void RecordedInput::write(BOStream& out) const {
     StreamHeader(String(kTag), kVersion).write(out);
-    packedbody::write(out, kBufferSize, [this](BOStream& body) {
+    packedbody::write(out, kPackedBufferSize, [this](BOStream& body) {
         body.writeUInt(static_cast<std::uint32_t>(entries.size()));
         for (const Entry& entry : entries) {
             body.writeInt(entry.tick);
@@ -65,7 +66,8 @@ void RecordedInput::read(BIStream& in) {
         in.setState(Stream::kFail);
         return;
     }
-    if (!packedbody::read(in, kBufferSize, [this](BIStream& body) { return readBody(body, entries); })) entries.clear();
+    if (!packedbody::read(in, kPackedBufferSize, [this](BIStream& body) { return readInputBody(body, entries); }))
+        entries.clear();
 }
 
 bool RecordedInput::load(const String& name) {

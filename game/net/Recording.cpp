@@ -8,11 +8,12 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/PackedBody.h"
 #include "engine/stream/StreamHeader.h"
+#include "game/net/NetInternal.h"
 #include "game/world/WorldLog.h"
 
 namespace {
 
-constexpr std::int32_t kBufferSize = 65536;
+using netinternal::kPackedBufferSize;
 
 void writeBlock(BOStream& out, const std::vector<std::uint8_t>& block) {
     out.writeUInt(static_cast<std::uint32_t>(block.size()));
@@ -38,7 +39,7 @@ bool readBlock(BIStream& in, std::vector<std::uint8_t>& block) {
     return true;
 }
 
-bool readBody(BIStream& in, Recording& recording) {
+bool readRecordingBody(BIStream& in, Recording& recording) {
     if (!readBlock(in, recording.gameInfo) || !readBlock(in, recording.startSeed) ||
         !readBlock(in, recording.setupStrings)) {
         return false;
@@ -69,7 +70,7 @@ void Recording::clear() {
 
 void Recording::write(BOStream& out) const {
     StreamHeader(String(kTag), kVersion).write(out);
-    packedbody::write(out, kBufferSize, [this](BOStream& body) {
+    packedbody::write(out, kPackedBufferSize, [this](BOStream& body) {
         writeBlock(body, gameInfo);
         writeBlock(body, startSeed);
         writeBlock(body, setupStrings);
@@ -91,7 +92,8 @@ void Recording::read(BIStream& in) {
         in.setState(Stream::kFail);
         return;
     }
-    if (!packedbody::read(in, kBufferSize, [this](BIStream& body) { return readBody(body, *this); })) clear();
+    if (!packedbody::read(in, kPackedBufferSize, [this](BIStream& body) { return readRecordingBody(body, *this); }))
+        clear();
 }
 
 bool Recording::save(const String& path) const {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSource = "game/net/server";
+constexpr const char* kServerSource = "game/net/server";
 constexpr std::int32_t kColours = 16;
 constexpr int kNameTries = 16;
 constexpr std::size_t kMaxNameLength = PlayerInfo::kNameBytes - 1;
@@ -88,7 +88,8 @@ void Server::playerLeft(NetworkPlayerId transportId) {
     NetCommand leave;
     leave.opcode = NetCommand::PlayerLeft;
     leave.actor = player->getMemberHandle(0).index;
-    if (!pendingFrame.addCommand(leave)) reportWarning(kSource, 120, "frame full: a player's leaving was dropped");
+    if (!pendingFrame.addCommand(leave))
+        reportWarning(kServerSource, 120, "frame full: a player's leaving was dropped");
 }
 
 void Server::kickPlayer(NetworkPlayerId transportId) {
@@ -102,7 +103,7 @@ void Server::kickPlayer(NetworkPlayerId transportId) {
 
 void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     if (data == nullptr || size < 4) {
-        reportWarning(kSource, 140, "message of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kServerSource, 140, "message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     switch (gamemessages::typeOf(data, size)) {
@@ -148,7 +149,8 @@ bool Server::ownsEntity(std::uint32_t index, NetworkPlayerId transportId) const 
 void Server::acceptCommandBatch(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     std::vector<NetCommand> commands;
     if (!gamemessages::parseCommandBatch(data, size, commands)) {
-        reportWarning(kSource, 170, "command batch of %u bytes does not match its count", static_cast<unsigned>(size));
+        reportWarning(kServerSource, 170, "command batch of %u bytes does not match its count",
+                      static_cast<unsigned>(size));
         return;
     }
     for (const NetCommand& command : commands) {
@@ -156,7 +158,7 @@ void Server::acceptCommandBatch(const std::uint8_t* data, std::uint32_t size, Ne
         if (command.opcode == NetCommand::PlayerLeft || !isFinite(command.position)) continue;
         if (!ownsEntity(command.actor, transportId)) continue;
         if (!pendingFrame.addCommand(command)) {
-            reportWarning(kSource, 180, "frame full: the rest of a command batch was dropped");
+            reportWarning(kServerSource, 180, "frame full: the rest of a command batch was dropped");
             return;
         }
     }
@@ -166,19 +168,19 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
     std::uint16_t index = 0;
     gamemessages::Bytes delta;
     if (!gamemessages::parseCharacterData(data, size, index, delta)) {
-        reportWarning(kSource, 190, "character data of %u bytes does not match its length",
+        reportWarning(kServerSource, 190, "character data of %u bytes does not match its length",
                       static_cast<unsigned>(size));
         return;
     }
     if (!running || !ownsEntity(index, transportId)) return;
-    if (!pendingFrame.addBlock(data, size)) reportWarning(kSource, 195, "character data too large");
+    if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 195, "character data too large");
 }
 
 void Server::receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     PlayerInfo sent;
     PlayerInfo* entry = findByTransport(transportId);
     if (!gamemessages::parsePlayerSetup(data, size, sent)) {
-        reportWarning(kSource, 200, "player setup of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kServerSource, 200, "player setup of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     if (entry == nullptr) return;
@@ -197,7 +199,7 @@ void Server::receiveSetupString(const std::uint8_t* data, std::uint32_t size, Ne
     PlayerInfo* entry = findByTransport(transportId);
     if (entry == nullptr) return;
     if (size - 4 > gamemessages::kMaxSetupString) {
-        reportWarning(kSource, 220, "setup string of %u bytes refused", static_cast<unsigned>(size));
+        reportWarning(kServerSource, 220, "setup string of %u bytes refused", static_cast<unsigned>(size));
         return;
     }
     // One setup string per player and game: a repeat would only pile up.
@@ -226,7 +228,7 @@ void Server::receiveOutOfSync(std::uint32_t size, NetworkPlayerId transportId) {
 void Server::relayChat(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     gamemessages::ChatMessage chat;
     if (!gamemessages::parseChat(data, size, chat)) {
-        reportWarning(kSource, 260, "chat of %u bytes does not match its length", static_cast<unsigned>(size));
+        reportWarning(kServerSource, 260, "chat of %u bytes does not match its length", static_cast<unsigned>(size));
         return;
     }
     PlayerInfo* sender = findByTransport(transportId);

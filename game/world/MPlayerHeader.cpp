@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "game/world/world-utils";
+constexpr const char* kWorldUtilsSource = "game/world/world-utils";
 
 bool readIntList(BIStream& in, std::vector<std::int32_t>& out) {
     std::uint32_t count = 0;
@@ -61,7 +61,7 @@ bool MPlayerHeader::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
     if (header.tag != "<mph>") {
-        reportWarning(kSource, 300, "invalid mplayer Header");
+        reportWarning(kWorldUtilsSource, 300, "invalid mplayer Header");
         return false;
     }
     const std::int32_t version = header.version;
@@ -140,7 +140,7 @@ bool MinimapObjective::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
     if (header.tag != "<mnob>") {
-        reportWarning(kSource, 360, "invalid minimap objective");
+        reportWarning(kWorldUtilsSource, 360, "invalid minimap objective");
         return false;
     }
     in.readInt(x).readInt(y).readString(titleKey).readInt(size).readInt(colour);

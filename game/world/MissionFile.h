@@ -35,6 +35,8 @@ extern bool missionHasLightColours;
 /// The text of a read error: "mission_read" + chunk in the error tables with
 /// "<file>" and "<num>" (num -1: none) replaced; reported as a warning.
 String missionReadErrorText(const String& chunkName, const String& fileName, std::int32_t num);
+/// Throws XMissionRead with that text for the chunk of currentMissionPath.
+[[noreturn]] void throwMissionRead(const char* chunk, std::int32_t num = -1);
 /// Entity::start on the entity of the handle (the null entity when stale).
 void startEntity(EntityHandle handle);
 /// Puts the process-wide state back to its start-up values (tests).

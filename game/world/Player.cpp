@@ -19,7 +19,7 @@
 namespace {
 
 /// The entity of a live handle (index not 0, serial current), else null.
-Entity* liveEntity(EntityHandle handle) {
+Entity* liveHandleEntity(EntityHandle handle) {
     Entity* entity = theWorld->lookup(handle);
     return handle.index != 0 && entity != theWorld->getNullEntity() ? entity : nullptr;
 }
@@ -31,7 +31,7 @@ void readVector3(BIStream& in, Vector3& v) { in.readFloat(v.x).readFloat(v.y).re
 void writeVector3(BOStream& out, const Vector3& v) { out.writeFloat(v.x).writeFloat(v.y).writeFloat(v.z); }
 
 /// A u32 count checked against the cap and the bytes left; false sets fail.
-bool readCount(BIStream& in, std::uint32_t& count, std::uint64_t bytesEach) {
+bool readListCount(BIStream& in, std::uint32_t& count, std::uint64_t bytesEach) {
     in.readUInt(count);
     if (!in.failed() && streamlimits::countFits(in, count, bytesEach, Player::kMaxListCount)) return true;
     in.setState(Stream::kFail);
@@ -59,7 +59,7 @@ std::int32_t countInside(const std::vector<Vector3>& positions, const Zone& zone
 // ---- Squad membership ---------------------------------------------------------
 
 bool Player::addMember(EntityHandle h) {
-    Entity* entity = liveEntity(h);
+    Entity* entity = liveHandleEntity(h);
     if (entity == nullptr) return false;
     if (isHuman()) {
         const std::int32_t p = entity->getSquadPosition();
@@ -94,7 +94,7 @@ void Player::removeMember(EntityHandle h) {
             squad.erase(it);
             return;
         }
-        if (liveEntity(*it) == nullptr) worldLog("FIX ME: null member in player!!");
+        if (liveHandleEntity(*it) == nullptr) worldLog("FIX ME: null member in player!!");
     }
     worldLog("Member was not in this players squad");
 }
@@ -116,8 +116,8 @@ void Player::swapMembers(std::int32_t i, std::int32_t j) {
     const std::int32_t positionB = b.resolve()->getSquadPosition();
     squad.remove(a);
     squad.remove(b);
-    if (Entity* entity = liveEntity(a)) entity->setSquadPosition(positionB);
-    if (Entity* entity = liveEntity(b)) entity->setSquadPosition(positionA);
+    if (Entity* entity = liveHandleEntity(a)) entity->setSquadPosition(positionB);
+    if (Entity* entity = liveHandleEntity(b)) entity->setSquadPosition(positionA);
     addMember(a);
     addMember(b);
 }
@@ -175,7 +175,7 @@ Vector3 Player::getSquadCentre() {
 
 void Player::clearSelection() {
     for (EntityHandle& member : squad) {
-        Entity* entity = liveEntity(member);
+        Entity* entity = liveHandleEntity(member);
         if (entity == nullptr) continue;
         entity->mapFlags = static_cast<std::uint8_t>(entity->mapFlags & ~MapObject::kMarked);
         entity->changeStamp = theWorld->nextChangeStamp();
@@ -190,7 +190,7 @@ void Player::collectSightSources(std::vector<Entity*>& out) {
     for (EntityHandle& member : squad) {
         Entity* entity = member.resolve();
         if (!entity->isActor() || !entity->isAlive()) continue;
-        if (Entity* vehicle = liveEntity(entity->vehicle)) {
+        if (Entity* vehicle = liveHandleEntity(entity->vehicle)) {
             out.push_back(vehicle);
         } else if (entity->isOnMap()) {
             out.push_back(entity);
@@ -213,7 +213,7 @@ void Player::explodeSquad() {
 void Player::setControlType(std::int32_t t) {
     if (t == controlType || t > 3 || t < 0) return;
     if (t == Computer) {
-        if (liveEntity(controller) == nullptr) {
+        if (liveHandleEntity(controller) == nullptr) {
             Controller* created = Controller::createRegistered();
             controller = created != nullptr ? created->getHandle() : EntityHandle();
         }
@@ -229,7 +229,7 @@ void Player::clearController() {
     startPosition = Vector3();
     pendingExperience = 0.0f;
     if (controller.isNull() || theWorld == nullptr) return;
-    if (Entity* entity = liveEntity(controller)) {
+    if (Entity* entity = liveHandleEntity(controller)) {
         entity->remove();
     } else if (theWorld->lookup(controller) == theWorld->getNullEntity()) {
         controller.clear();
@@ -241,7 +241,7 @@ void Player::clearController() {
 void Player::awardKillExperience(EntityHandle victim) {
     if (!isHuman()) return;
     if (theWorld->multiplayer != 0 && !theWorld->gameSettings.allowXP) return;
-    Entity* entity = liveEntity(victim);
+    Entity* entity = liveHandleEntity(victim);
     if (entity == nullptr) return;
     if (entity->isVehicle()) entity = entity->getDriverHandle().resolve();
     const std::int32_t owner = entity->playerIndex;
@@ -295,7 +295,7 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
         if (selected && theWorld->multiplayer != 0) return 0;
         std::int32_t count = 0;
         for (EntityHandle& member : squad) {
-            Entity* entity = liveEntity(member);
+            Entity* entity = liveHandleEntity(member);
             if (entity == nullptr) continue;
             const bool counts = selected ? (entity->mapFlags & MapObject::kMarked) != 0 : entity->isAlive();
             if (counts && (anywhere || zone.containsEntity(member))) ++count;
@@ -308,7 +308,7 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
         // table adds nothing but still counts in the average.
         std::uint32_t sum = 0;
         for (EntityHandle& member : squad) {
-            Entity* entity = liveEntity(member);
+            Entity* entity = liveHandleEntity(member);
             if (entity != nullptr) sum += static_cast<std::uint32_t>(entity->getQuantity(q, zone));
         }
         if (q.second == "hitPoints") {
@@ -330,11 +330,11 @@ void Player::start() {
     wins = 0;
     // A mission may name a computer player without storing its controller;
     // every computer player commands its squad through one.
-    if (isComputer() && !saveGameMode && liveEntity(controller) == nullptr) {
+    if (isComputer() && !saveGameMode && liveHandleEntity(controller) == nullptr) {
         controlType = Uncontrolled;
         setControlType(Computer);
     }
-    if (liveEntity(controller) != nullptr) {
+    if (liveHandleEntity(controller) != nullptr) {
         std::vector<EntityHandle> sorted(squad.begin(), squad.end());
         std::sort(sorted.begin(), sorted.end(), lessByCharisma);
         squad.assign(sorted.begin(), sorted.end());
@@ -345,7 +345,7 @@ void Player::start() {
         if (!saveGameMode) controller.resolve()->initController();
     } else if (isHuman()) {
         for (EntityHandle& member : squad) {
-            Entity* entity = liveEntity(member);
+            Entity* entity = liveHandleEntity(member);
             if (entity == nullptr) continue;
             Entity* brain = entity->attached.resolve();
             if (!brain->isSentryAI()) {
@@ -382,7 +382,7 @@ void Player::applyCharacterData(std::int32_t i) {
     if (theWorld->multiplayer == 0 || i < 0 || static_cast<std::size_t>(i) >= characterData.size()) return;
     const CharacterData& record = characterData[static_cast<std::size_t>(i)];
     for (EntityHandle& member : squad) {
-        Entity* entity = liveEntity(member);
+        Entity* entity = liveHandleEntity(member);
         if (entity != nullptr && entity->isActor() && entity->getStartIndex() == i) {
             entity->checkCharacterDelta(record, 0);
         }
@@ -408,7 +408,7 @@ void Player::resetForNewRound() {
     info.observer = 0;
     if (info.inUse != 0) return;
     for (EntityHandle& member : squad) {
-        if (Entity* entity = liveEntity(member)) entity->remove();
+        if (Entity* entity = liveHandleEntity(member)) entity->remove();
     }
 }
 
@@ -443,7 +443,7 @@ bool Player::read(BIStream& in) {
         readVector3(in, startPosition);
         std::uint32_t count = 0;
         killCounts.clear();
-        if (!readCount(in, count, 4)) return false;
+        if (!readListCount(in, count, 4)) return false;
         for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
             std::int32_t kills = 0;
             in.readInt(kills);
@@ -451,7 +451,7 @@ bool Player::read(BIStream& in) {
         }
         for (std::vector<Vector3>* positions : {&killPositions, &deathPositions}) {
             positions->clear();
-            if (!readCount(in, count, 12)) return false;
+            if (!readListCount(in, count, 12)) return false;
             for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
                 Vector3 p;
                 readVector3(in, p);

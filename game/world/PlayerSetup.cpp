@@ -14,7 +14,7 @@
 
 namespace {
 
-bool liveEntity(EntityHandle handle, Entity*& entity) {
+bool lookUpLive(EntityHandle handle, Entity*& entity) {
     entity = theWorld->lookup(handle);
     return handle.index != 0 && entity != theWorld->getNullEntity();
 }
@@ -125,7 +125,7 @@ bool SquadGroup::write(BOStream& out, const Player& player) {
     mask.clear();
     for (EntityHandle member : player.squad) {
         Entity* entity = nullptr;
-        const bool belongs = liveEntity(member, entity) && entity->isAlive() &&
+        const bool belongs = lookUpLive(member, entity) && entity->isAlive() &&
                              std::find(members.begin(), members.end(), member) != members.end();
         mask.push_back(belongs ? 1 : 0);
     }
@@ -147,13 +147,13 @@ void addSelectedMembers(EntityHandleList& list, const Player& player) {
     list.clear();
     for (EntityHandle member : player.squad) {
         Entity* entity = nullptr;
-        if (liveEntity(member, entity) && (entity->mapFlags & MapObject::kMarked) != 0) list.push_back(member);
+        if (lookUpLive(member, entity) && (entity->mapFlags & MapObject::kMarked) != 0) list.push_back(member);
     }
 }
 
 bool selectOnly(const EntityHandleList& list, Player& player) {
     const auto alive = [](EntityHandle handle, Entity*& entity) {
-        return liveEntity(handle, entity) && entity->isAlive();
+        return lookUpLive(handle, entity) && entity->isAlive();
     };
     Entity* entity = nullptr;
     if (std::none_of(list.begin(), list.end(), [&](EntityHandle h) { return alive(h, entity); })) return false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kTag = "timerTableHeader";
+constexpr const char* kTimerTableTag = "timerTableHeader";
 
 template <typename T, typename ReadOne>
 bool readList(BIStream& in, std::vector<T>& out, std::uint64_t bytesEach, ReadOne readOne) {
@@ -140,7 +140,7 @@ bool TimerSet::readVersion2(BIStream& in) {
 bool TimerSet::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
-    if (header.tag != kTag) return false;
+    if (header.tag != kTimerTableTag) return false;
     removeAll();
     const bool complete = header.version <= 1 ? readVersion1(in) : readVersion2(in);
     const std::size_t n = names.size();
@@ -155,7 +155,7 @@ bool TimerSet::read(BIStream& in) {
 }
 
 bool TimerSet::write(BOStream& out) const {
-    StreamHeader(String(kTag), kVersion).write(out);
+    StreamHeader(String(kTimerTableTag), kVersion).write(out);
     out.writeUInt(static_cast<std::uint32_t>(times.size()));
     for (std::int64_t t : times) out.writeInt64(t);
     writeStringList(out, names);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kTag = "CT";
+constexpr const char* kTurnGroupTag = "CT";
 /// More members than any map holds entities: a record claiming more is damaged.
 constexpr std::uint32_t kMaxMembers = 65536;
 
@@ -272,7 +272,7 @@ void TurnGroup::reportToMembers(const String& reasonKey, bool onlyHavingTurn) {
 }
 
 bool TurnGroup::write(BOStream& out) const {
-    StreamHeader(String(kTag), kVersion).write(out);
+    StreamHeader(String(kTurnGroupTag), kVersion).write(out);
     out.writeFloat(key);
     out.writeUInt(static_cast<std::uint32_t>(members.size()));
     for (const EntityHandle& member : members) out.writeUShort(member.index).writeUShort(member.serial);
@@ -282,7 +282,7 @@ bool TurnGroup::write(BOStream& out) const {
 bool TurnGroup::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
-    if (header.tag != kTag || header.version != kVersion) return false;
+    if (header.tag != kTurnGroupTag || header.version != kVersion) return false;
     float readKey = 0.0f;
     std::uint32_t count = 0;
     in.readFloat(readKey).readUInt(count);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kTag = "varTableHeader";
+constexpr const char* kVariableTableTag = "varTableHeader";
 
 }  // namespace
 
@@ -64,7 +64,7 @@ String VariableSet::get(const String& name) const {
 bool VariableSet::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
-    if (header.tag != kTag) return false;
+    if (header.tag != kVariableTableTag) return false;
     removeAll();
     std::vector<String> readNames;
     std::vector<String> readValues;
@@ -80,7 +80,7 @@ bool VariableSet::read(BIStream& in) {
 }
 
 bool VariableSet::write(BOStream& out) const {
-    StreamHeader(String(kTag), kVersion).write(out);
+    StreamHeader(String(kVariableTableTag), kVersion).write(out);
     writeStringList(out, names);
     writeStringList(out, values);
     return !out.failed();

@@ -11,16 +11,13 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/world/CampaignServices.h"
+#include "game/world/SpawnInternal.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr const char* kSource = "game/world/world-spawn";
-
-Entity* liveEntity(EntityHandle& handle) {
-    Entity* entity = handle.resolve();
-    return entity == theWorld->getNullEntity() ? nullptr : entity;
-}
+using spawninternal::kSpawnSource;
+using spawninternal::resolvedEntity;
 
 bool isRevisitPoint(Entity* entity) {
     if (entity == nullptr || !entity->isSpawnPoint()) return false;
@@ -49,19 +46,19 @@ void World::spawnRandomEncounter() {
     const auto seconds = static_cast<std::uint32_t>(gameClock / 1000);
     random.seed = seconds * 214013u + 2531011u;
     if (spawnCache.empty()) {
-        reportWarning(kSource, 600, "map has no spawn points");
+        reportWarning(kSpawnSource, 600, "map has no spawn points");
         return;
     }
 
     forcedSpawnIndex = -1;
     for (std::size_t i = 0; i < spawnCache.size(); ++i) {
-        if (isRevisitPoint(liveEntity(spawnCache[i]))) {
+        if (isRevisitPoint(resolvedEntity(spawnCache[i]))) {
             forcedSpawnIndex = static_cast<std::int32_t>(i);
             break;
         }
     }
     if (forcedSpawnIndex < 0) {
-        reportWarning(kSource, 610, "could not find revisitation spawn point for single players squad");
+        reportWarning(kSpawnSource, 610, "could not find revisitation spawn point for single players squad");
         forcedSpawnIndex = random.next() % static_cast<std::int32_t>(spawnCache.size());
     }
     const std::size_t squadPoint = static_cast<std::size_t>(forcedSpawnIndex);
@@ -70,18 +67,18 @@ void World::spawnRandomEncounter() {
     EntityHandleList ring;
     for (std::size_t i = 0; i < spawnCache.size(); ++i) {
         if (i == squadPoint) continue;
-        Entity* entity = liveEntity(spawnCache[i]);
+        Entity* entity = resolvedEntity(spawnCache[i]);
         if (entity == nullptr) continue;
         const float d2 = squaredDistance(entity->worldPosition(), squadCentre);
         if (d2 > 900.0f && d2 < 2500.0f) ring.push_back(spawnCache[i]);
     }
     if (ring.empty()) {
         for (std::size_t i = 0; i < spawnCache.size(); ++i) {
-            if (i != squadPoint && liveEntity(spawnCache[i]) != nullptr) ring.push_back(spawnCache[i]);
+            if (i != squadPoint && resolvedEntity(spawnCache[i]) != nullptr) ring.push_back(spawnCache[i]);
         }
     }
     if (ring.empty()) {
-        reportWarning(kSource, 620, "not enough spawn points in random encounter");
+        reportWarning(kSpawnSource, 620, "not enough spawn points in random encounter");
         return;
     }
 
@@ -93,7 +90,7 @@ void World::spawnRandomEncounter() {
     std::int32_t critterTeam = 3;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i >= ring.size()) {
-            reportWarning(kSource, 630, "not enough spawn points for full random encounter");
+            reportWarning(kSpawnSource, 630, "not enough spawn points for full random encounter");
             break;
         }
         String alignment;
@@ -117,7 +114,7 @@ void World::spawnRandomEncounter() {
         const Vector3 groupCentre = ring[i].resolve()->worldPosition();
         for (std::size_t m = 0; m < templates.size(); ++m) {
             EntityHandle created = createEntityFromFile(templates[m], levels[m]);
-            Entity* entity = liveEntity(created);
+            Entity* entity = resolvedEntity(created);
             if (entity == nullptr) continue;
             const std::int32_t r1 = random.next();
             const std::int32_t r2 = random.next();
@@ -137,7 +134,7 @@ void World::spawnRandomEncounter() {
 
         player.setControlType(Player::Computer);
         const bool roams = team < 3 || i % 4 == 0;
-        if (Entity* controller = liveEntity(player.controller)) controller->setMoveFlags(roams, roams);
+        if (Entity* controller = resolvedEntity(player.controller)) controller->setMoveFlags(roams, roams);
     }
 
     defaultRelations.fill(-10);

@@ -38,10 +38,6 @@ constexpr std::int32_t kInflateBuffer = 65536;
 /// Deflate cannot expand its input much more than this (1032:1 at best).
 constexpr std::int64_t kMostInflation = 1040;
 
-[[noreturn]] void throwRead(const char* chunk, std::int32_t num = -1) {
-    throw XMissionRead(missionReadErrorText(String(chunk), currentMissionPath, num));
-}
-
 /// Reads a compressed body (u32 length, then the compressing file's length
 /// and its zlib stream) into memory. The length must be within the cap, what
 /// the compressed bytes can hold, and the compressing file's own length; the
@@ -99,6 +95,10 @@ String missionReadErrorText(const String& chunkName, const String& fileName, std
     return text;
 }
 
+void throwMissionRead(const char* chunk, std::int32_t num) {
+    throw XMissionRead(missionReadErrorText(String(chunk), currentMissionPath, num));
+}
+
 void startEntity(EntityHandle handle) { handle.resolve()->start(); }
 
 namespace {
@@ -125,10 +125,10 @@ void World::loadMission(const String& path, bool full, Status* status, Client* c
     saveGameMode = extension.compareNoCase(String("sav")) == 0;
     // A saved game names the mission it came from; another saved game there
     // would lead to any depth of reading.
-    if (readingNestedMission_ && saveGameMode) throwRead("Open");
+    if (readingNestedMission_ && saveGameMode) throwMissionRead("Open");
     map.setReady(false);
     Ref<File> file = fileManager().openRef(path, 1);
-    if (!file) throwRead("Open");
+    if (!file) throwMissionRead("Open");
     readWorldFile(file.get(), full, status, client);
     lookUpBriefing();
     map.setReady(true);
@@ -166,20 +166,20 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     stream.seek(0);
     if (first.tag == "<saveh>") {
         SaveHeader discarded;
-        if (!discarded.read(stream)) throwRead("Header");
+        if (!discarded.read(stream)) throwMissionRead("Header");
         saveGameMode = true;
     }
     StreamHeader header;
     header.read(stream);
     if (header.tag != "<world>" || header.version < 1 || header.version > kWorldVersion) {
         stream.setState(Stream::kFail);
-        throwRead("Header");
+        throwMissionRead("Header");
     }
-    if (readingNestedMission_ && saveGameMode) throwRead("Open");
+    if (readingNestedMission_ && saveGameMode) throwMissionRead("Open");
     if (header.version < 50) return readLegacyWorldFile(header, file, stream, full, status, saveGameMode, client);
 
     InflatedBody body;
-    if (!readCompressedBody(stream, file, body)) throwRead("Header");
+    if (!readCompressedBody(stream, file, body)) throwMissionRead("Header");
     Ref<RamFile> memory = makeRef<RamFile>();
     memory->openReadOnly(body.bytes.get(), static_cast<std::int32_t>(body.length));
     stream.attach(true, memory.get());
@@ -189,12 +189,12 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
         std::uint8_t flag = 0;
         stream.readByte(flag);
         saveGameMode = flag != 0;
-        if (readingNestedMission_ && saveGameMode) throwRead("Open");
+        if (readingNestedMission_ && saveGameMode) throwMissionRead("Open");
     }
     if (saveGameMode) {
         String missionPath;
         stream.readString(missionPath);
-        if (stream.failed()) throwRead("Header");
+        if (stream.failed()) throwMissionRead("Header");
         {
             const NestedRead nested(readingNestedMission_);
             loadMission(missionPath, false, status, nullptr);
@@ -204,9 +204,9 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     } else {
         if (header.version >= 54 && !readMissionHeader(stream, mplayerHeader)) {
             // Carrying on would leave an empty world that looks loaded.
-            throwRead("MPlayerHeader");
+            throwMissionRead("MPlayerHeader");
         }
-        if (!map.read(stream, status, 0, 200, 1000)) throwRead("Manager");
+        if (!map.read(stream, status, 0, 200, 1000)) throwMissionRead("Manager");
         if (header.version >= 52 && header.version <= 66) {
             std::uint8_t hasImage = 0;
             stream.readByte(hasImage);
@@ -217,7 +217,7 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
             } else {
                 mplayerHeader.minimapImage = Ref<ImageZAR>();
             }
-            if (stream.failed()) throwRead("Manager");
+            if (stream.failed()) throwMissionRead("Manager");
         }
     }
     if (!full) return true;
@@ -236,29 +236,29 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
     Ref<RamFile> memory;
     Ref<UncompressFile> inflating;
     if (version >= 20) {
-        if (!readCompressedBody(stream, file, body)) throwRead("Header");
+        if (!readCompressedBody(stream, file, body)) throwMissionRead("Header");
         memory = makeRef<RamFile>();
         memory->openReadOnly(body.bytes.get(), static_cast<std::int32_t>(body.length));
         stream.attach(true, memory.get());
     } else if (version >= 5) {
         inflating = makeRef<UncompressFile>();
-        if (!inflating->open(file, kInflateBuffer)) throwRead("Header");
+        if (!inflating->open(file, kInflateBuffer)) throwMissionRead("Header");
         stream.attach(true, inflating.get());
     }
     reset();
     if (savedGame) {
         String missionPath;
         stream.readString(missionPath);
-        if (stream.failed()) throwRead("Header");
+        if (stream.failed()) throwMissionRead("Header");
         {
             const NestedRead nested(readingNestedMission_);
             loadMission(missionPath, false, status, nullptr);
         }
         if (!readSaveData(stream, client)) return false;
     } else if (version <= 11) {
-        if (!map.readBody(StreamHeader(String(), version), stream, status, 0)) throwRead("Manager");
+        if (!map.readBody(StreamHeader(String(), version), stream, status, 0)) throwMissionRead("Manager");
     } else {
-        if (!map.read(stream, status, 0, 1000, 1000)) throwRead("Manager");
+        if (!map.read(stream, status, 0, 1000, 1000)) throwMissionRead("Manager");
     }
     if (version >= 9 && version <= 24) readLegacyPreamble(stream);
     if (!full) return true;
@@ -275,7 +275,7 @@ void World::readLegacyPreamble(BIStream& in) {
     for (std::int32_t& value : box) in.readInt(value);
     std::uint8_t skipped[12];
     in.read(skipped, sizeof skipped);
-    if (in.failed()) throwRead("Manager");
+    if (in.failed()) throwMissionRead("Manager");
     map.setPlayArea(Box3(box[0], box[1], box[2], box[3], box[4], box[5]));
 }
 

@@ -27,20 +27,16 @@ constexpr std::uint64_t kSmallestPlayer = 12;
 constexpr std::uint64_t kSmallestObjective = 10;
 constexpr std::uint64_t kSmallestEmitter = 18;
 
-[[noreturn]] void throwRead(const char* chunk, std::int32_t num = -1) {
-    throw XMissionRead(missionReadErrorText(String(chunk), currentMissionPath, num));
-}
-
 void ensure(BIStream& in, const char* chunk) {
-    if (in.failed()) throwRead(chunk);
+    if (in.failed()) throwMissionRead(chunk);
 }
 
-std::uint32_t readCount(BIStream& in, std::uint64_t bytesEach, std::uint32_t cap, const char* chunk) {
+std::uint32_t readChunkCount(BIStream& in, std::uint64_t bytesEach, std::uint32_t cap, const char* chunk) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed() || !streamlimits::countFits(in, count, bytesEach, cap)) {
         in.setState(Stream::kFail);
-        throwRead(chunk);
+        throwMissionRead(chunk);
     }
     return count;
 }
@@ -70,7 +66,7 @@ void skipBytes(BIStream& in, std::uint32_t count, const char* chunk) {
 
 void readStrings(BIStream& in, std::vector<String>& out, const char* chunk) {
     std::vector<String> read;
-    if (!readStringList(in, read, kMaxStrings)) throwRead(chunk);
+    if (!readStringList(in, read, kMaxStrings)) throwMissionRead(chunk);
     out = std::move(read);
 }
 
@@ -94,16 +90,16 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         return legacy ? version >= old : version >= modern;
     };
     const auto readTriggers = [&] {
-        if (!triggers.read(in)) throwRead("Triggers");
+        if (!triggers.read(in)) throwMissionRead("Triggers");
     };
 
     {
         const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
-        if (since(1, 11) && !readEntities(in, !savedGame, status)) throwRead("Entities");
+        if (since(1, 11) && !readEntities(in, !savedGame, status)) throwMissionRead("Entities");
     }
     if (legacy ? version >= 13 : version == 50) readTriggers();
     if (since(1, 14)) {
-        const std::uint32_t count = readCount(in, kSmallestZone, kMaxZones, "Zones");
+        const std::uint32_t count = readChunkCount(in, kSmallestZone, kMaxZones, "Zones");
         zones.resize(count);
         for (Zone& zone : zones) zone.read(in);
         ensure(in, "Zones");
@@ -112,21 +108,21 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         std::uint32_t count = kLegacyPlayers;
         if (!legacy || version >= 24) {
             in.readUInt(count);
-            if (in.failed() || count > kMaxPlayers) throwRead("Players", 0);
+            if (in.failed() || count > kMaxPlayers) throwMissionRead("Players", 0);
         }
-        if (!streamlimits::countFits(in, count, kSmallestPlayer, kMaxPlayers)) throwRead("Players", 0);
+        if (!streamlimits::countFits(in, count, kSmallestPlayer, kMaxPlayers)) throwMissionRead("Players", 0);
         players.resize(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (!players[i].read(in)) throwRead("Players", static_cast<std::int32_t>(i));
+            if (!players[i].read(in)) throwMissionRead("Players", static_cast<std::int32_t>(i));
             players[i].index = static_cast<std::int32_t>(i);
         }
         for (std::size_t i = 0; i < teams.size(); ++i) {
-            if (!teams[i].read(in)) throwRead("Teams", static_cast<std::int32_t>(i));
+            if (!teams[i].read(in)) throwMissionRead("Teams", static_cast<std::int32_t>(i));
         }
     }
     if (since(1, 16)) {
-        if (!timers.read(in)) throwRead("Timer");
-        if (!variables.read(in)) throwRead("Vars");
+        if (!timers.read(in)) throwMissionRead("Timer");
+        if (!variables.read(in)) throwMissionRead("Vars");
     }
     if (since(1, 22)) {
         readRelationTable(in, defaultRelations);
@@ -137,7 +133,7 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         for (std::size_t side = 0; side < 9; ++side) defaultRelations[side * 9 + side] = 10;
         defaultRelations[0] = 0;
     }
-    if (since(1, 18) && !readSpeechList(in)) throwRead("Speech");
+    if (since(1, 18) && !readSpeechList(in)) throwMissionRead("Speech");
     if (legacy ? version >= 19 : version <= 57) {
         in.readString(mplayerHeader.speechFilePath);
         ensure(in, "Speech");
@@ -151,7 +147,7 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         resetRelations();
     }
     if (since(1, 23)) {
-        const std::uint32_t count = readCount(in, kSmallestObjective, MPlayerHeader::kMaxListCount, "Minimap");
+        const std::uint32_t count = readChunkCount(in, kSmallestObjective, MPlayerHeader::kMaxListCount, "Minimap");
         minimapObjectives.resize(count);
         for (MinimapObjective& objective : minimapObjectives) objective.read(in);
         ensure(in, "Minimap");
@@ -181,7 +177,7 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         ensure(in, "GameType");
     }
     if (version >= 59) {
-        const std::uint32_t count = readCount(in, kSmallestEmitter, AmbientSound::kMaxListCount, "Ambient");
+        const std::uint32_t count = readChunkCount(in, kSmallestEmitter, AmbientSound::kMaxListCount, "Ambient");
         ambientEmitters.resize(count);
         for (AmbientSound& emitter : ambientEmitters) emitter.read(in);
         ensure(in, "Ambient");

@@ -15,7 +15,7 @@ std::int32_t toMapUnits(float worldValue) { return static_cast<std::int32_t>(wor
 Integer3 toMapUnits(const Vector3& p) { return Integer3(toMapUnits(p.x), toMapUnits(p.y), toMapUnits(p.z)); }
 
 /// The entity when the handle is live and names a real slot; else null.
-Entity* liveEntity(EntityHandle handle) {
+Entity* peekLiveEntity(EntityHandle handle) {
     Entity* entity = handle.resolve();
     return entity == theWorld->getNullEntity() ? nullptr : entity;
 }
@@ -187,7 +187,7 @@ bool World::findFreeSpot(EntityHandle handle, Vector3& pos) {
 }
 
 bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
-    Entity* entity = liveEntity(handle);
+    Entity* entity = peekLiveEntity(handle);
     if (entity == nullptr) return false;
     Vector3 p = pos;
     if (!findFreeSpot(handle, p)) return false;
@@ -196,7 +196,7 @@ bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
 }
 
 bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
-    Entity* entity = liveEntity(handle);
+    Entity* entity = peekLiveEntity(handle);
     if (entity == nullptr || entity->deleted || !entity->canStandAt(pos, 1)) return false;
     entity->placeAtPoint(pos);
     return true;
@@ -205,7 +205,7 @@ bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
 // ---- Items on the map -------------------------------------------------------------------
 
 EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vector3& pos) {
-    Entity* entity = liveEntity(item);
+    Entity* entity = peekLiveEntity(item);
     if (entity == nullptr) return EntityHandle();
     EntityHandle result = item;
     if (entity->isCollectable()) {
@@ -226,7 +226,7 @@ EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vect
         }
         const EntityHandle split = entity->splitStack(count);
         // A class that cannot split answers no entity: the item itself goes down.
-        if (liveEntity(split) != nullptr) result = split;
+        if (peekLiveEntity(split) != nullptr) result = split;
     }
     Entity* lying = result.resolve();
     lying->placeAtPoint(pos);
@@ -235,12 +235,12 @@ EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vect
 }
 
 EntityHandle World::takeItemFromMap(EntityHandle item, std::int32_t count) {
-    Entity* entity = liveEntity(item);
+    Entity* entity = peekLiveEntity(item);
     if (entity == nullptr) return EntityHandle();
     EntityHandle result = item;
     if (entity->isCollectable()) {
         const EntityHandle split = entity->splitStack(count);
-        if (liveEntity(split) != nullptr) result = split;
+        if (peekLiveEntity(split) != nullptr) result = split;
     }
     Entity* taken = result.resolve();
     if (map.getRender() != nullptr) map.invalidateObject(taken);

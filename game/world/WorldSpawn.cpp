@@ -26,6 +26,7 @@
 #include "game/gui/WorldHandler.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
+#include "game/world/SpawnInternal.h"
 #include "game/world/World.h"
 
 namespace {
@@ -46,12 +47,8 @@ EntityHandle readSquadMember(File& file) {
     return characterFile ? readCharacterFile(in, 0) : readEntityFromStream(in, false);
 }
 
-constexpr const char* kSource = "game/world/world-spawn";
-
-Entity* liveEntity(EntityHandle& handle) {
-    Entity* entity = handle.resolve();
-    return entity == theWorld->getNullEntity() ? nullptr : entity;
-}
+using spawninternal::kSpawnSource;
+using spawninternal::resolvedEntity;
 
 /// The spawn-point fields of an entity; null when it is no SpawnPoint.
 SpawnPoint* asSpawnPoint(Entity* entity) {
@@ -70,7 +67,7 @@ constexpr std::array<std::array<float, 2>, 6> kRingOffsets{{
 
 /// Keeps the entity with the campaign (as an entity file) and takes it out of the world.
 void storeWithCampaign(EntityHandle handle) {
-    Entity* entity = liveEntity(handle);
+    Entity* entity = resolvedEntity(handle);
     if (entity == nullptr) return;
     CampaignServices::get().storeCarriedEntity(handle);
     entity->remove();
@@ -212,7 +209,7 @@ bool World::spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool ex
     } else {
         findSpawnPoint(point, slot, multiplayer != 0 ? team : 0, false);
     }
-    if (Entity* spawn = liveEntity(point)) {
+    if (Entity* spawn = resolvedEntity(point)) {
         const SpawnPoint* sp = asSpawnPoint(spawn);
         placeSquad(point, slot, squad, spawn->tagName, sp != nullptr && sp->mainDudeOnly);
         return true;
@@ -228,14 +225,14 @@ bool World::spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool ex
             return true;
         }
     }
-    reportWarning(kSource, 620, "could not spawn player - entering mission in observer mode");
+    reportWarning(kSpawnSource, 620, "could not spawn player - entering mission in observer mode");
     players[static_cast<std::size_t>(slot)].info.observer = 1;
     return true;
 }
 
 EntityHandle& World::findSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest) {
     chooseSpawnPoint(out, player, team, nearest);
-    if (liveEntity(out) == nullptr) {
+    if (resolvedEntity(out) == nullptr) {
         ++spawnCycle;
         chooseSpawnPoint(out, player, team, nearest);
     }
@@ -246,12 +243,12 @@ EntityHandle& World::chooseSpawnPoint(EntityHandle& out, std::int32_t player, st
     // A revisited mission (a saved state of the campaign) starts at its "Revisit" points.
     if (CampaignServices::get().isRevisit()) {
         pickSpawnPoint(out, player, team, String("Revisit"), nearest);
-        if (liveEntity(out) != nullptr) return out;
+        if (resolvedEntity(out) != nullptr) return out;
     }
     pickSpawnPoint(out, player, team, String("Specific Player"), nearest);
-    if (liveEntity(out) != nullptr) return out;
+    if (resolvedEntity(out) != nullptr) return out;
     pickSpawnPoint(out, 0, team, String("Specific Team"), nearest);
-    if (liveEntity(out) != nullptr) return out;
+    if (resolvedEntity(out) != nullptr) return out;
     return pickSpawnPoint(out, 0, 0, String("Generic"), nearest);
 }
 
@@ -259,7 +256,7 @@ EntityHandle& World::pickSpawnPoint(EntityHandle& out, std::int32_t player, std:
                                     bool nearest) {
     std::vector<std::pair<EntityHandle, Entity*>> candidates;
     for (EntityHandle& handle : spawnCache) {
-        Entity* entity = liveEntity(handle);
+        Entity* entity = resolvedEntity(handle);
         if (entity == nullptr) continue;
         const SpawnPoint* sp = asSpawnPoint(entity);
         if (sp == nullptr || entity->playerIndex != player || sp->desiredTeam != team || !(sp->type == type)) continue;
@@ -312,7 +309,7 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
         // Multiplayer squads travel as character files; a campaign's carried
         // members are entity files.
         EntityHandle handle = readSquadMember(*file);
-        Entity* member = liveEntity(handle);
+        Entity* member = resolvedEntity(handle);
         if (member == nullptr) continue;
         if (multiplayer != 0) {
             const auto points = static_cast<std::int32_t>(static_cast<float>(member->getValueBase() / 10) *
@@ -331,7 +328,7 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
             if (allowVehicles != 0) {
                 // The crew keeps its seats and rides in; it is placed before the vehicle.
                 const EntityHandleList crew = vehicle->getOccupantHandles();
-                for (EntityHandle occupant : crew) liveEntity(occupant)->vehicle = handle;
+                for (EntityHandle occupant : crew) resolvedEntity(occupant)->vehicle = handle;
                 placement.insert(placement.begin(), crew.begin(), crew.end());
                 placement.push_back(handle);
             } else {
@@ -362,7 +359,7 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
 
 void World::assignToPlayer(EntityHandle handle, const Vector3& centre, std::int32_t player, std::int32_t position,
                            String tag) {
-    Entity* member = liveEntity(handle);
+    Entity* member = resolvedEntity(handle);
     if (member == nullptr) return;
     member->setSquadPosition(member->isVehicle() ? 100 : position + 1);
     member->playerIndex = player;
@@ -376,7 +373,7 @@ void World::assignToPlayer(EntityHandle handle, const Vector3& centre, std::int3
         dx = kRingOffsets[static_cast<std::size_t>(position)][0];
         dz = kRingOffsets[static_cast<std::size_t>(position)][1];
     }
-    if (!member->isVehicle() && liveEntity(member->vehicle) != nullptr) return;
+    if (!member->isVehicle() && resolvedEntity(member->vehicle) != nullptr) return;
     const Vector3 p = centre + Vector3(dx, 0.0f, dz);
     if (!placeEntityNear(handle, p)) putAt(member, p);
     member->updateMapCells();
@@ -395,14 +392,14 @@ void World::respawnRestoredPlayers() {
         const auto index = static_cast<std::int32_t>(p);
         EntityHandle spawn;
         findSpawnPoint(spawn, index, player.info.team, false);
-        Entity* point = liveEntity(spawn);
+        Entity* point = resolvedEntity(spawn);
         if (point == nullptr) continue;
         if (SpawnPoint* sp = asSpawnPoint(point)) ++sp->spawnCounter;
         if (handler != nullptr) handler->focusEntity(&player, spawn);
         const Vector3 centre = point->worldPosition();
         std::int32_t position = 0;
         for (EntityHandle& member : player.squad) {
-            Entity* entity = liveEntity(member);
+            Entity* entity = resolvedEntity(member);
             if (entity == nullptr) continue;
             // The member keeps its own tag: entered once, not once per game.
             const String tag = entity->tagName;
@@ -418,7 +415,7 @@ bool World::spawnWorld() {
         if (SpawnPoint* sp = asSpawnPoint(entity)) {
             sp->spawnCounter = 0;
         } else {
-            reportWarning(kSource, 870, "spawn world - entity in spawn cache not a spawn point");
+            reportWarning(kSpawnSource, 870, "spawn world - entity in spawn cache not a spawn point");
         }
     }
     if (CampaignServices::get().isEncounterMission()) exitGridsOn = 1;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kTag = "<world_zone>";
+constexpr const char* kZoneTag = "<world_zone>";
 
 void order(float& low, float& high) {
     if (low > high) std::swap(low, high);
@@ -51,7 +51,7 @@ bool Zone::containsPoint(float x, float y, float z) const {
 bool Zone::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
-    if (header.tag != kTag) return false;
+    if (header.tag != kZoneTag) return false;
     in.readFloat(red).readFloat(green).readFloat(blue);
     in.readString(name);
     in.readFloat(x0).readFloat(y0).readFloat(z0).readFloat(x1).readFloat(y1).readFloat(z1);
@@ -63,7 +63,7 @@ bool Zone::read(BIStream& in) {
 }
 
 bool Zone::write(BOStream& out) const {
-    StreamHeader(String(kTag), kVersion).write(out);
+    StreamHeader(String(kZoneTag), kVersion).write(out);
     out.writeFloat(red).writeFloat(green).writeFloat(blue);
     out.writeString(name);
     out.writeFloat(x0).writeFloat(y0).writeFloat(z0).writeFloat(x1).writeFloat(y1).writeFloat(z1);

@@ -16,6 +16,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/ScreenProbe.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -26,9 +27,11 @@
 
 namespace {
 
+using screenprobe::isOutline;
+using screenprobe::kHeight;
+using screenprobe::kWidth;
 using testsupport::EnvironmentScope;
 
-constexpr int kWidth = 1024, kHeight = 768;
 /// Where a character's picture lies around the screen point of its position
 /// (the display's 800 x 600 scaled to the screen's 1024 x 768).
 constexpr int kFigureLeft = -40, kFigureRight = 40, kFigureTop = -77, kFigureBottom = 20;
@@ -51,11 +54,6 @@ struct Frame {
                p.y + kFigureBottom < height;
     }
 };
-
-/// The characters' outline is near black; the ground and walls have no such pixel.
-bool isOutline(std::uint32_t pixel) {
-    return ((pixel >> 16) & 0xFF) < 40 && ((pixel >> 8) & 0xFF) < 40 && (pixel & 0xFF) < 40;
-}
 
 int outlinePixelsAround(const Frame& frame, const Point& p) {
     int n = 0;

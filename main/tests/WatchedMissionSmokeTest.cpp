@@ -24,6 +24,7 @@
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/ScreenProbe.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -34,10 +35,12 @@
 
 namespace {
 
+using screenprobe::isOutline;
+using screenprobe::kHeight;
+using screenprobe::kWidth;
 using testsupport::EnvironmentScope;
 
-/// The virtual screen's size and the box around its centre where the followed character stands.
-constexpr int kWidth = 1024, kHeight = 768;
+/// The box around the screen's centre where the followed character stands.
 constexpr int kCentreX = kWidth / 2, kCentreY = kHeight / 2;
 constexpr int kStandLeft = kCentreX - 40, kStandRight = kCentreX + 40;
 constexpr int kStandTop = kCentreY - 70, kStandBottom = kCentreY + 20;
@@ -51,11 +54,6 @@ struct Screenshot {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }
 };
-
-/// The characters' outline is near black; the ground has no such pixel.
-bool isOutline(std::uint32_t pixel) {
-    return ((pixel >> 16) & 0xFF) < 40 && ((pixel >> 8) & 0xFF) < 40 && (pixel & 0xFF) < 40;
-}
 
 int outlinePixels(const Screenshot& shot, int left, int top, int right, int bottom) {
     int n = 0;

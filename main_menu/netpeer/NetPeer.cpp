@@ -27,7 +27,7 @@
 
 namespace {
 
-int usage() {
+int replayUsage() {
     std::fprintf(stderr, "usage: netpeer record|play|script|alter <drive> <data> <mission|replay> <ticks|tick>\n");
     return 2;
 }
@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
         fileManager().resetForTests();
         return status;
     }
-    if (argc != 6) return usage();
+    if (argc != 6) return replayUsage();
     const std::string mode = argv[1];
     const int ticks = std::atoi(argv[5]);
-    if ((mode != "record" && mode != "play" && mode != "script" && mode != "alter") || ticks <= 0) return usage();
+    if ((mode != "record" && mode != "play" && mode != "script" && mode != "alter") || ticks <= 0) return replayUsage();
     // The drive comes first: what is written lands there.
     String search(argv[2]);
     search += ";";

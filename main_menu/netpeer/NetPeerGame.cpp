@@ -21,7 +21,7 @@
 
 namespace {
 
-int usage() {
+int gameUsage() {
     std::fprintf(stderr,
                  "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--netcheck]\n"
                  "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n");
@@ -61,7 +61,7 @@ bool isNetPeerGame(const char* mode) {
 
 int runNetPeerGame(int argc, char** argv, const std::function<void(const String& data)>& openData) {
     const bool host = std::string(argv[1]) == "--host";
-    if (argc < 5) return usage();
+    if (argc < 5) return gameUsage();
     NetworkGameOptions options;
     options.host = host;
     String data;
@@ -73,7 +73,7 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         data = String(argv[3]);
     }
     options.endTick = std::atoi(argv[4]);
-    if (options.endTick <= 0) return usage();
+    if (options.endTick <= 0) return gameUsage();
     std::int32_t perturbAt = -1;
     std::uint32_t timeoutMs = 0;
     for (int i = 5; i < argc; ++i) {
@@ -88,7 +88,7 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         } else if (option == "--frame-ms" && hasValue) {
             options.frameMs = std::atoi(argv[++i]);
         } else {
-            return usage();
+            return gameUsage();
         }
     }
     openData(data);

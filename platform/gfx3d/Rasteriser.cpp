@@ -3,6 +3,7 @@
 // GCC 12 reports the intrinsics' deliberately undefined pass-through
 // operands as maybe uninitialized once they are inlined at -O2.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <emmintrin.h>
@@ -23,8 +24,7 @@ namespace {
 // every pixel of a draw: inlined, their branches are predicted and cost little.
 #define QEL_PIXEL [[gnu::always_inline]] inline
 
-constexpr std::int64_t kOne = std::int64_t{1} << kWeightBits;
-constexpr std::int64_t kHalf = kOne >> 1;
+constexpr std::int64_t kHalf = kWeightOne >> 1;
 constexpr std::int64_t kSubPixel = std::int64_t{1} << kSubPixelBits;
 
 /// a × b / 255, rounded to nearest: 255 is the identity and 0 the zero.
@@ -428,7 +428,7 @@ void fillPlain(const State& s, const Setup& setup, const Triangle& t) {
         for (std::int64_t x = t.x0; x <= t.x1; ++x, w0 += t.e12.stepX, w1 += t.e20.stepX, w2 += t.e01.stepX) {
             if (!covers(t, w0, w1, w2)) continue;
             const std::int64_t k1 = (w1 << kWeightBits) / t.area2, k2 = (w2 << kWeightBits) / t.area2;
-            const Fragment f = interpolate(s, a, b, c, a, kOne - k1 - k2, k1, k2);
+            const Fragment f = interpolate(s, a, b, c, a, kWeightOne - k1 - k2, k1, k2);
             shade(s, setup, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), f);
         }
     }
@@ -455,9 +455,9 @@ struct WeightWalk {
     Quotient at, step;
     std::int64_t divisor;
 
-    /// step is floorDivide(stepX * kOne, area2), the same for every row.
+    /// step is floorDivide(stepX * kWeightOne, area2), the same for every row.
     WeightWalk(std::int64_t w, const Quotient& perPixel, std::int64_t area2)
-        : at(floorDivide(w * kOne, area2)), step(perPixel), divisor(area2) {}
+        : at(floorDivide(w * kWeightOne, area2)), step(perPixel), divisor(area2) {}
     void advance() {
         at.q += step.q;
         at.r += step.r;
@@ -473,7 +473,7 @@ struct WeightWalk {
 struct Plane {
     std::int64_t base = 0, d1 = 0, d2 = 0;
     Plane() = default;
-    Plane(std::int64_t a, std::int64_t b, std::int64_t c) : base(a * kOne + kHalf), d1(b - a), d2(c - a) {}
+    Plane(std::int64_t a, std::int64_t b, std::int64_t c) : base(a * kWeightOne + kHalf), d1(b - a), d2(c - a) {}
     std::int64_t at(std::int64_t k1, std::int64_t k2) const { return (base + d1 * k1 + d2 * k2) >> kWeightBits; }
 };
 
@@ -500,7 +500,8 @@ void fillFast(const State& s, const Setup& plainSetup, const Triangle& t) {
         u[i] = Plane(a.u[i], b.u[i], c.u[i]);
         v[i] = Plane(a.v[i], b.v[i], c.v[i]);
     }
-    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
+    const Quotient step1 = floorDivide(t.e20.stepX * kWeightOne, t.area2),
+                   step2 = floorDivide(t.e01.stepX * kWeightOne, t.area2);
     for (std::int64_t y = t.y0; y <= t.y1; ++y) {
         const std::int64_t row = y - t.y0;
         std::int64_t w0 = t.e12.atStart + t.e12.stepY * row, w1 = t.e20.atStart + t.e20.stepY * row,
@@ -540,7 +541,8 @@ struct PlaneWalk {
     PlaneWalk(const Plane& p, const Quotient& s1, const Quotient& s2)
         : step(static_cast<std::uint64_t>(p.d1) * static_cast<std::uint64_t>(s1.q) +
                static_cast<std::uint64_t>(p.d2) * static_cast<std::uint64_t>(s2.q)),
-          d1(static_cast<std::uint64_t>(p.d1)), d2(static_cast<std::uint64_t>(p.d2)) {}
+          d1(static_cast<std::uint64_t>(p.d1)),
+          d2(static_cast<std::uint64_t>(p.d2)) {}
     void start(const Plane& p, std::int64_t q1, std::int64_t q2) {
         at = static_cast<std::uint64_t>(p.base) + d1 * static_cast<std::uint64_t>(q1) +
              d2 * static_cast<std::uint64_t>(q2);
@@ -582,26 +584,25 @@ QEL_PIXEL __m128i sampleLanes(const Stage& stage, std::int64_t u, std::int64_t v
         const std::int64_t iu = su >> 16, iv = sv >> 16;
         const std::int32_t fu = static_cast<std::int32_t>((su >> 8) & 0xFF),
                            fv = static_cast<std::int32_t>((sv >> 8) & 0xFF);
-        const std::int32_t x0 = addressOf(iu, t.width, stage.addressU),
-                           x1 = addressOf(iu + 1, t.width, stage.addressU);
+        const std::int32_t x0 = addressOf(iu, t.width, stage.addressU), x1 = addressOf(iu + 1, t.width, stage.addressU);
         const std::int32_t y0 = addressOf(iv, t.height, stage.addressV),
                            y1 = addressOf(iv + 1, t.height, stage.addressV);
         // Rows first, (256 - fu, fu) pairs through pmaddwd; then the columns in
         // floats, exact as every sum is an integer below 2^24. The total is
         // the reference's four-product sum regrouped.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i across = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(fu) << 16) |
-                                                               static_cast<std::uint32_t>(256 - fu)));
-        const __m128i top = _mm_madd_epi16(
-            _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x0, y0))),
-                                                _mm_cvtsi32_si128(static_cast<int>(at(x1, y0)))),
-                              zero),
-            across);
-        const __m128i bottom = _mm_madd_epi16(
-            _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x0, y1))),
-                                                _mm_cvtsi32_si128(static_cast<int>(at(x1, y1)))),
-                              zero),
-            across);
+        const __m128i across = _mm_set1_epi32(
+            static_cast<int>((static_cast<std::uint32_t>(fu) << 16) | static_cast<std::uint32_t>(256 - fu)));
+        const __m128i top =
+            _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x0, y0))),
+                                                               _mm_cvtsi32_si128(static_cast<int>(at(x1, y0)))),
+                                             zero),
+                           across);
+        const __m128i bottom =
+            _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x0, y1))),
+                                                               _mm_cvtsi32_si128(static_cast<int>(at(x1, y1)))),
+                                             zero),
+                           across);
         const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(static_cast<float>(256 - fv))),
                                       _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(static_cast<float>(fv))));
         return _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(32768.0f))), 16);
@@ -620,8 +621,8 @@ struct PlanePair {
         at = _mm_set_epi64x(static_cast<long long>(high.at), static_cast<long long>(low.at));
     }
     QEL_PIXEL void advance(__m128i carry1, __m128i carry2) {
-        at = _mm_add_epi64(_mm_add_epi64(at, step),
-                           _mm_add_epi64(_mm_and_si128(d1, carry1), _mm_and_si128(d2, carry2)));
+        at =
+            _mm_add_epi64(_mm_add_epi64(at, step), _mm_add_epi64(_mm_and_si128(d1, carry1), _mm_and_si128(d2, carry2)));
     }
     /// Both values in 32-bit lanes 0 and 2: the low bits of the shifted
     /// numerator are those of the arithmetic shift, and the values fit.
@@ -679,7 +680,8 @@ void fillSpans(const State& s, const Triangle& triangle) {
     const bool depth = !Tile && s.depth != nullptr && s.zEnable;
     const Vertex& cb = s.flat ? a : b;
     const Vertex& cc = s.flat ? a : c;
-    const Quotient step1 = floorDivide(t.e20.stepX * kOne, t.area2), step2 = floorDivide(t.e01.stepX * kOne, t.area2);
+    const Quotient step1 = floorDivide(t.e20.stepX * kWeightOne, t.area2),
+                   step2 = floorDivide(t.e01.stepX * kWeightOne, t.area2);
     // b, g, r, a (vertex colours are a, r, g, b), u, v, z.
     const Plane planes[7] = {Plane(a.colour[3], cb.colour[3], cc.colour[3]),
                              Plane(a.colour[2], cb.colour[2], cc.colour[2]),
@@ -713,7 +715,7 @@ void fillSpans(const State& s, const Triangle& triangle) {
             w2 += t.e01.stepX;
         }
         if (x > t.x1) continue;
-        Quotient k1 = floorDivide(w1 * kOne, area2), k2 = floorDivide(w2 * kOne, area2);
+        Quotient k1 = floorDivide(w1 * kWeightOne, area2), k2 = floorDivide(w2 * kWeightOne, area2);
         for (int i = 0; i < 7; ++i) walks[i].start(planes[i], k1.q, k2.q);
         bg.start(walks[0], walks[1]);
         ra.start(walks[2], walks[3]);
@@ -1283,9 +1285,9 @@ std::uint64_t hashWords(const ShapeKey& key) {
 
 /// The block for a shape: every triangle's reference samples over the box
 /// from (left, top), in the triangles' order, then the rows.
-std::vector<std::int32_t> takeShapeSamples(const ShapeKey& key, const Stage& stage,
-                                           const ShapeTriangle* triangles, std::size_t count, std::int64_t left,
-                                           std::int64_t top, std::int64_t right, std::int64_t bottom) {
+std::vector<std::int32_t> takeShapeSamples(const ShapeKey& key, const Stage& stage, const ShapeTriangle* triangles,
+                                           std::size_t count, std::int64_t left, std::int64_t top, std::int64_t right,
+                                           std::int64_t bottom) {
     using K = Kinds<gfx::PixelKind::Argb8888, gfx::PixelKind::Argb8888, true>;
     const std::int64_t width = right - left + 1, height = bottom - top + 1;
     const auto pixels = static_cast<std::size_t>(width * height);
@@ -1314,8 +1316,7 @@ std::vector<std::int32_t> takeShapeSamples(const ShapeKey& key, const Stage& sta
                 owner[at] = static_cast<std::int8_t>(i);
                 const std::int64_t k1 = (w1 << kWeightBits) / p.area2, k2 = (w2 << kWeightBits) / p.area2;
                 const Colour texel = sample<K>(stage, p.linear, u.at(k1, k2), v.at(k1, k2));
-                texels[at] = (static_cast<std::uint32_t>(texel.a) << 24) |
-                             (static_cast<std::uint32_t>(texel.r) << 16) |
+                texels[at] = (static_cast<std::uint32_t>(texel.a) << 24) | (static_cast<std::uint32_t>(texel.r) << 16) |
                              (static_cast<std::uint32_t>(texel.g) << 8) | static_cast<std::uint32_t>(texel.b);
             }
         }
@@ -1568,7 +1569,7 @@ void drawLine(const State& s, const Vertex& a, const Vertex& b) {
         if (!insideScissor(s, x, y)) continue;
         const std::int64_t k = steps == 0 ? 0 : (i << kWeightBits) / steps;
         shade(s, setup, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-              interpolate(s, a, b, b, a, kOne - k, k, 0));
+              interpolate(s, a, b, b, a, kWeightOne - k, k, 0));
     }
 }
 
@@ -1577,7 +1578,7 @@ void drawPoint(const State& s, const Vertex& a) {
     const std::int64_t x = (a.x + half) >> kSubPixelBits, y = (a.y + half) >> kSubPixelBits;
     if (!insideScissor(s, x, y)) return;
     shade(s, Setup{}, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-          interpolate(s, a, a, a, a, kOne, 0, 0));
+          interpolate(s, a, a, a, a, kWeightOne, 0, 0));
 }
 
 namespace {
@@ -1602,3 +1603,9 @@ void clearColour(const State& s, const gfx::Rect& r, std::uint32_t argb) {
 }
 
 }  // namespace platform::gfx3d::raster
+
+#undef QEL_PIXEL
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

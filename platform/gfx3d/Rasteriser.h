@@ -12,6 +12,8 @@ namespace platform::gfx3d::raster {
 /// Sub-pixel bits of screen positions and the barycentric weights' fraction bits.
 inline constexpr int kSubPixelBits = 4;
 inline constexpr int kWeightBits = 20;
+/// 1 in the weights' fixed point.
+inline constexpr std::int64_t kWeightOne = std::int64_t{1} << kWeightBits;
 /// Vertices farther than this from the origin (in pixels) are not drawn.
 inline constexpr double kMaxCoordinate = 16384.0;
 /// Texture coordinates are limited to this magnitude.

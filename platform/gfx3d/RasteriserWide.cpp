@@ -3,6 +3,7 @@
 // GCC 12 reports the intrinsics' deliberately undefined pass-through
 // operands as maybe uninitialized once they are inlined at -O2.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
@@ -20,7 +21,6 @@ namespace {
 #define QEL_AVX2 __attribute__((target("avx2")))
 #define QEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-constexpr std::int64_t kOne = std::int64_t{1} << kWeightBits;
 constexpr int kLanes = 8;
 
 struct Quotient {
@@ -83,9 +83,9 @@ public:
         // The weights of b and c at the box's left column, and their steps.
         for (int i = 0; i < 2; ++i) {
             const EdgeTerms& edge = i == 0 ? f.e20 : f.e01;
-            weights_[i].at = byArea.floor(edge.atStart * kOne);
-            weights_[i].down = byArea.floor(edge.stepY * kOne);
-            weights_[i].across = byArea.floor(edge.stepX * kOne);
+            weights_[i].at = byArea.floor(edge.atStart * kWeightOne);
+            weights_[i].down = byArea.floor(edge.stepY * kWeightOne);
+            weights_[i].across = byArea.floor(edge.stepX * kWeightOne);
         }
     }
 
@@ -135,7 +135,7 @@ private:
         q += carry ? 1 : 0;
     }
 
-    /// floor((w + stepX × offset) × kOne / area2) from the left column's quotient.
+    /// floor((w + stepX × offset) × kWeightOne / area2) from the left column's quotient.
     [[gnu::always_inline]] Quotient weightAt(const Weight& w, std::int64_t offset) const {
         if (offset == 0) return w.at;
         const Quotient rest = byArea_.floor(w.at.r + w.across.r * offset);
@@ -305,7 +305,7 @@ struct LaneSteps {
 QEL_AVX2 LaneSteps laneSteps(std::int64_t stepX, std::int64_t area2, const Divider& byArea) {
     alignas(32) std::int64_t q[kLanes], r[kLanes];
     // Lane i is one step on from lane i - 1, carrying at most once.
-    const Quotient one = byArea.floor(stepX * kOne);
+    const Quotient one = byArea.floor(stepX * kWeightOne);
     q[0] = r[0] = 0;
     for (int i = 1; i < kLanes; ++i) {
         q[i] = q[i - 1] + one.q;
@@ -398,8 +398,8 @@ QEL_AVX2 void fillRows(const Fill& f) {
     const __m256i colourBits = _mm256_set1_epi32(0x00FFFFFF);
     const int* texels = reinterpret_cast<const int*>(f.texels);
     const Divider byArea(f.area2);
-    const Quotient eight1 = byArea.floor(kLanes * f.e20.stepX * kOne),
-                   eight2 = byArea.floor(kLanes * f.e01.stepX * kOne);
+    const Quotient eight1 = byArea.floor(kLanes * f.e20.stepX * kWeightOne),
+                   eight2 = byArea.floor(kLanes * f.e01.stepX * kWeightOne);
     // Copies: the stores through the target could alias the description.
     const bool targetAlpha = f.targetAlpha, zWrite = f.zWrite;
     const __m256i area = _mm256_set1_epi64x(f.area2), areaLess1 = _mm256_set1_epi64x(f.area2 - 1);
@@ -832,7 +832,7 @@ QEL_AVX512_INLINE void addSteps16(__m512i& q, __m512i& r, __mmask8 lanes, const 
 /// add 2^b steps, each sum of two remainders carrying at most once. Built
 /// in registers: scalars stored and loaded as vectors waited for the stores.
 QEL_AVX512 LaneSteps16 laneSteps16(std::int64_t stepX, std::int64_t area2, const Divider& byArea) {
-    const Quotient one = byArea.floor(stepX * kOne);
+    const Quotient one = byArea.floor(stepX * kWeightOne);
     const auto twice = [area2](const Quotient& x) {
         Quotient y{2 * x.q, 2 * x.r};
         if (y.r >= area2) {
@@ -905,8 +905,8 @@ QEL_AVX512 void fillRows16(const Fill& f) {
     const __m512i colourBits = _mm512_set1_epi32(0x00FFFFFF);
     const int* texels = reinterpret_cast<const int*>(f.texels);
     const Divider byArea(f.area2);
-    const Quotient sixteen1 = byArea.floor(kWideLanes * f.e20.stepX * kOne),
-                   sixteen2 = byArea.floor(kWideLanes * f.e01.stepX * kOne);
+    const Quotient sixteen1 = byArea.floor(kWideLanes * f.e20.stepX * kWeightOne),
+                   sixteen2 = byArea.floor(kWideLanes * f.e01.stepX * kWeightOne);
     const __m512i area = _mm512_set1_epi64(f.area2);
     const __m512i step1q = _mm512_set1_epi64(sixteen1.q), step1r = _mm512_set1_epi64(sixteen1.r);
     const __m512i step2q = _mm512_set1_epi64(sixteen2.q), step2r = _mm512_set1_epi64(sixteen2.r);
@@ -993,10 +993,10 @@ QEL_AVX512 void fillRows16(const Fill& f) {
                     }
                 } else {
                     const __m512i k1 = narrow16(k1lo, k1hi), k2 = narrow16(k2lo, k2hi);
-                    const __m512i bg = _mm512_or_si512(value16(colour[0], k1, k2),
-                                                       _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
-                    const __m512i ra = _mm512_or_si512(value16(colour[2], k1, k2),
-                                                       _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                    const __m512i bg =
+                        _mm512_or_si512(value16(colour[0], k1, k2), _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                    const __m512i ra =
+                        _mm512_or_si512(value16(colour[2], k1, k2), _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
                     currentLo = mul8x32(texLo, _mm512_unpacklo_epi32(bg, ra));
                     currentHi = mul8x32(texHi, _mm512_unpackhi_epi32(bg, ra));
                 }
@@ -1103,10 +1103,10 @@ QEL_AVX512 void fillSampled16(const SampledFill& f) {
                     out = _mm512_packus_epi16(currentLo, currentHi);
                 } else if constexpr (Shade == kShaded) {
                     const __m512i k1 = _mm512_maskz_loadu_epi32(mask, k1At), k2 = _mm512_maskz_loadu_epi32(mask, k2At);
-                    const __m512i bg = _mm512_or_si512(value16(colour[0], k1, k2),
-                                                       _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
-                    const __m512i ra = _mm512_or_si512(value16(colour[2], k1, k2),
-                                                       _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
+                    const __m512i bg =
+                        _mm512_or_si512(value16(colour[0], k1, k2), _mm512_slli_epi32(value16(colour[1], k1, k2), 16));
+                    const __m512i ra =
+                        _mm512_or_si512(value16(colour[2], k1, k2), _mm512_slli_epi32(value16(colour[3], k1, k2), 16));
                     currentLo = mul8x32(currentLo, _mm512_unpacklo_epi32(bg, ra));
                     currentHi = mul8x32(currentHi, _mm512_unpackhi_epi32(bg, ra));
                     out = _mm512_packus_epi16(currentLo, currentHi);
@@ -1208,3 +1208,12 @@ void fill(const Fill& f) {
 }
 
 }  // namespace platform::gfx3d::raster::wide
+
+#undef QEL_AVX2
+#undef QEL_AVX2_INLINE
+#undef QEL_AVX512
+#undef QEL_AVX512_INLINE
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

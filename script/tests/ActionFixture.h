@@ -26,6 +26,10 @@
 
 namespace actiontest {
 
+/// The human player makePlayers sets up, and a computer player beside it.
+inline constexpr int kHuman = 1;
+inline constexpr int kComputer = 2;
+
 /// A character or thing of the mission that records what it is told.
 class Figure : public Entity {
 public:
@@ -87,13 +91,13 @@ protected:
     }
     ~ActionTest() override { clearTriggerPropertyRegistry(); }
 
-    /// Players 0 to count - 1 with their own indexes; player 1 human, the others computer.
+    /// Players 0 to count - 1 with their own indexes; player kHuman human, the others computer.
     void makePlayers(int count) {
         world->resizePlayers(count);
         for (int i = 0; i < count; ++i) {
             Player& player = world->players[static_cast<std::size_t>(i)];
             player.index = i;
-            player.controlType = i == 1 ? Player::Human : Player::Computer;
+            player.controlType = i == kHuman ? Player::Human : Player::Computer;
         }
     }
     /// Puts the entity into the player's squad as its owner.

@@ -19,9 +19,9 @@ namespace {
 
 using actiontest::ActionTest;
 using actiontest::Figure;
+using actiontest::kComputer;
+using actiontest::kHuman;
 
-constexpr int kHuman = 1;
-constexpr int kComputer = 2;
 constexpr int kOther = 3;
 
 class CharacterActionsTest : public ActionTest {

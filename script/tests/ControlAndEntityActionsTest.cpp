@@ -46,7 +46,7 @@ public:
 };
 
 /// A game window whose view follows focus calls for the player it shows.
-class ViewHandler : public WorldHandler {
+class FocusViewHandler : public WorldHandler {
 public:
     void focusEntity(Player* player, EntityHandle entity) override {
         calls.emplace_back(player, entity);
@@ -58,8 +58,8 @@ public:
     std::vector<std::pair<Player*, EntityHandle>> calls;
 };
 
-constexpr std::int32_t kComputer = 1;
-constexpr std::int32_t kHuman = 2;
+constexpr std::int32_t kComputerSide = 1;
+constexpr std::int32_t kHumanSide = 2;
 constexpr std::int32_t kOtherComputer = 3;
 
 class ControlAndEntityActionsTest : public testing::Test {
@@ -72,8 +72,8 @@ protected:
                              String("seeTrap"), String("overrideFlee")};
         world->resizePlayers(4);
         for (std::int32_t i = 0; i < 4; ++i) world->players[static_cast<std::size_t>(i)].index = i;
-        world->players[kComputer].setComputer();
-        world->players[kHuman].setHuman();
+        world->players[kComputerSide].setComputer();
+        world->players[kHumanSide].setHuman();
         world->players[kOtherComputer].setComputer();
         Zone yard;
         yard.name = "yard";
@@ -254,7 +254,7 @@ TEST_F(ControlAndEntityActionsTest, eachActionSetsTheSelectedControllerOnly) {
         {"kill player passes the urgency as aggression",
          [] {
              auto* a = new ActionPlayerPriorityKillPlayer();
-             a->target = PlayerSelection{PlayerSelection::One, kHuman};
+             a->target = PlayerSelection{PlayerSelection::One, kHumanSide};
              a->urgency = 3;
              return a;
          },
@@ -269,18 +269,18 @@ TEST_F(ControlAndEntityActionsTest, eachActionSetsTheSelectedControllerOnly) {
     };
     for (const ControlCase& test : cases) {
         SCOPED_TRACE(test.name);
-        world->players[kComputer].clearController();
+        world->players[kComputerSide].clearController();
         world->players[kOtherComputer].clearController();
-        world->players[kComputer].setComputer();
+        world->players[kComputerSide].setComputer();
         world->players[kOtherComputer].setComputer();
         std::unique_ptr<TriggerAction> action(test.make());
         auto* control = dynamic_cast<PlayerControlAction*>(action.get());
         ASSERT_NE(control, nullptr);
-        control->player = PlayerSelection{PlayerSelection::One, kComputer};
+        control->player = PlayerSelection{PlayerSelection::One, kComputerSide};
         EXPECT_EQ(control->pollInterval(), 3.0f);
         EXPECT_GE(secondsToFinish(*action), 0) << "finishes";
-        ASSERT_NE(controllerOf(kComputer), nullptr);
-        test.check(*controllerOf(kComputer));
+        ASSERT_NE(controllerOf(kComputerSide), nullptr);
+        test.check(*controllerOf(kComputerSide));
         // The other computer side keeps its constructed state.
         Controller* other = controllerOf(kOtherComputer);
         ASSERT_NE(other, nullptr);
@@ -306,19 +306,19 @@ TEST_F(ControlAndEntityActionsTest, allPlayersReachesHumanSidesWhoseMissingContr
     action.player = PlayerSelection{PlayerSelection::All, 0};
     action.level = 4;
     EXPECT_GE(secondsToFinish(action), 0);
-    EXPECT_EQ(controllerOf(kComputer)->getAggression(), 4);
-    EXPECT_TRUE(world->players[kHuman].controller.isNull());
+    EXPECT_EQ(controllerOf(kComputerSide)->getAggression(), 4);
+    EXPECT_TRUE(world->players[kHumanSide].controller.isNull());
     EXPECT_TRUE(world->players[kOtherComputer].controller.isNull()) << stale.index;
     // Nobody selected: nothing happens and it finishes.
     ActionPlayerPriorityAggression nobody;
     nobody.player = PlayerSelection{PlayerSelection::One, 9};
     nobody.level = 1;
     EXPECT_GE(secondsToFinish(nobody), 0);
-    EXPECT_EQ(controllerOf(kComputer)->getAggression(), 4);
+    EXPECT_EQ(controllerOf(kComputerSide)->getAggression(), 4);
 }
 
 TEST_F(ControlAndEntityActionsTest, wanderOnlyWarnsAndFollowPassesTheFirstTaggedUnit) {
-    Controller* controller = controllerOf(kComputer);
+    Controller* controller = controllerOf(kComputerSide);
     ActionPlayerMoveStateWander wander;
     wander.player = PlayerSelection{PlayerSelection::All, 0};
     wander.zone = "yard";
@@ -357,7 +357,7 @@ TEST_F(ControlAndEntityActionsTest, killUnitHoldsUntilThePollAfterItsTagIsGoneAn
     Listener* boss = Listener::create("boss");
     ActionPlayerPriorityKillUnit killUnit;
     killUnit.unit = "boss";
-    killUnit.player = PlayerSelection{PlayerSelection::One, kComputer};
+    killUnit.player = PlayerSelection{PlayerSelection::One, kComputerSide};
     killUnit.step();
     for (int tenths = 0; tenths < 100; ++tenths) {
         world->nextTickTime += 0.1f;
@@ -384,7 +384,7 @@ TEST_F(ControlAndEntityActionsTest, killUnitHoldsUntilThePollAfterItsTagIsGoneAn
 
 TEST_F(ControlAndEntityActionsTest, descriptionsAndStoredForms) {
     ActionPlayerMoveStateStationary stationary;
-    stationary.player = PlayerSelection{PlayerSelection::One, kComputer};
+    stationary.player = PlayerSelection{PlayerSelection::One, kComputerSide};
     stationary.zone = "yard";
     EXPECT_STREQ(stationary.getDescription().c_str(), "Set Human to Stationary at yard");
     ActionPlayerPriorityKillPlayer killPlayer;
@@ -395,7 +395,7 @@ TEST_F(ControlAndEntityActionsTest, descriptionsAndStoredForms) {
     priority.level = -3;
     EXPECT_STREQ(priority.getDescription().c_str(), "Set Scenery to Move State Priority -3");
     ActionPlayerPriorityKillUnit killUnit;
-    killUnit.player = PlayerSelection{PlayerSelection::EnemiesOf, kComputer};
+    killUnit.player = PlayerSelection{PlayerSelection::EnemiesOf, kComputerSide};
     killUnit.unit = "boss";
     killUnit.urgency = 0;
     const ActionPlayerPriorityKillUnit copy = copyOf(killUnit);
@@ -448,7 +448,7 @@ TEST_F(ControlAndEntityActionsTest, killEntityStoresANormalDeathAsEmptyAndSpares
 
 TEST_F(ControlAndEntityActionsTest, untaggedUnitsWarnAndChangeNothing) {
     Listener* lamp = Listener::create("lamp");
-    ViewHandler view;
+    FocusViewHandler view;
     world->handler = &view;
     std::vector<std::unique_ptr<TriggerAction>> actions;
     actions.emplace_back(new ActionCenterView());
@@ -477,13 +477,13 @@ TEST_F(ControlAndEntityActionsTest, untaggedUnitsWarnAndChangeNothing) {
 }
 
 TEST_F(ControlAndEntityActionsTest, centerViewFocusesEachSelectedPlayerOnTheFirstTaggedUnit) {
-    ViewHandler view;
-    view.viewer = &world->players[kHuman];
+    FocusViewHandler view;
+    view.viewer = &world->players[kHumanSide];
     Listener* hero = Listener::create("hero");
     Listener::create("hero");
     ActionCenterView action;
     action.unit = "hero";
-    action.player = PlayerSelection{PlayerSelection::One, kComputer};
+    action.player = PlayerSelection{PlayerSelection::One, kComputerSide};
     EXPECT_STREQ(action.getDescription().c_str(), "Center View for Human on hero");
     // No game window: nothing to tell.
     EXPECT_GE(secondsToFinish(action), 0);
@@ -491,7 +491,7 @@ TEST_F(ControlAndEntityActionsTest, centerViewFocusesEachSelectedPlayerOnTheFirs
     action.reset();
     EXPECT_GE(secondsToFinish(action), 0);
     ASSERT_EQ(view.calls.size(), 1u);
-    EXPECT_EQ(view.calls[0].first, &world->players[kComputer]);
+    EXPECT_EQ(view.calls[0].first, &world->players[kComputerSide]);
     EXPECT_EQ(view.calls[0].second, hero->getHandle());
     EXPECT_TRUE(view.view.isNull()) << "the viewer was not selected";
     action.player = PlayerSelection{PlayerSelection::All, 0};
@@ -581,7 +581,7 @@ TEST_F(ControlAndEntityActionsTest, aTriggerInTheRunningWorldSteersTheComputerSi
     trigger->name = "ambush";
     trigger->addProperty(new ConditionAlways());
     auto* stationary = new ActionPlayerMoveStateStationary();
-    stationary->player = PlayerSelection{PlayerSelection::One, kComputer};
+    stationary->player = PlayerSelection{PlayerSelection::One, kComputerSide};
     stationary->zone = "yard";
     stationary->setBlocking(true);
     trigger->addProperty(stationary);
@@ -603,7 +603,7 @@ TEST_F(ControlAndEntityActionsTest, aTriggerInTheRunningWorldSteersTheComputerSi
     ASSERT_TRUE(loaded->read(in));
     world->triggers.add(loaded);
 
-    Controller* controller = controllerOf(kComputer);
+    Controller* controller = controllerOf(kComputerSide);
     ASSERT_NE(controller, nullptr);
     for (int tick = 0; tick < 60; ++tick) {
         world->tickStep();

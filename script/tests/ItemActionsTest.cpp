@@ -21,11 +21,10 @@ namespace {
 
 using actiontest::ActionTest;
 using actiontest::Figure;
+using actiontest::kComputer;
+using actiontest::kHuman;
 using itemtest::LimbActor;
 using itemtest::TestItem;
-
-constexpr int kHuman = 1;
-constexpr int kComputer = 2;
 
 class ItemActionsTest : public ActionTest {
 protected:

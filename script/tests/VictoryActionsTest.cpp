@@ -18,7 +18,7 @@ namespace {
 using actiontest::ActionTest;
 
 /// A game window that shows one player and keeps the messages it is given.
-class ViewHandler : public WorldHandler {
+class MessageViewHandler : public WorldHandler {
 public:
     Player* getViewingPlayer() override { return viewer; }
     void showMessage(const String& text, std::int32_t, bool, const Color&) override {
@@ -139,7 +139,7 @@ TEST_F(VictoryActionsTest, eachCountingActionDeclaresTheSideItsRuleFinds) {
 }
 
 TEST_F(VictoryActionsTest, aTieIsAFailureForTheLocalPlayerAndATeamlessWinnerIsItsOwnSide) {
-    ViewHandler window;
+    MessageViewHandler window;
     world->handler = &window;
     setUpPlayers({{1, 4}, {2, 4}});
     window.viewer = &world->players[1];

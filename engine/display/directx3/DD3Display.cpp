@@ -1,5 +1,6 @@
 #include "engine/display/directx3/DD3Display.h"
 
+#include "engine/display/DirectDrawCommon.h"
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/SurfaceImage.h"
 #include "engine/display/win32/ClientBlit.h"
@@ -9,12 +10,8 @@
 
 namespace {
 
-constexpr const char* kSource = "display/directx3/dd3_display";
+constexpr const char* kDD3DisplaySource = "display/directx3/dd3_display";
 namespace gfx = platform::gfx;
-
-constexpr std::uint32_t kVideoMemory = 1, kClear = 8;
-
-std::uintptr_t handleOf(Win32Window& window) { return reinterpret_cast<std::uintptr_t>(&window); }
 
 }  // namespace
 
@@ -62,7 +59,7 @@ bool DD3Display::setMode(std::int32_t width, std::int32_t height, std::int32_t d
         }
         if (mode.width == width && mode.height == height) return setMode(mode);
     }
-    reportWarning(kSource, __LINE__, "Couldn't find mode: %d,%d : %d", static_cast<int>(width),
+    reportWarning(kDD3DisplaySource, __LINE__, "Couldn't find mode: %d,%d : %d", static_cast<int>(width),
                   static_cast<int>(height), static_cast<int>(depth));
     return false;
 }
@@ -75,15 +72,15 @@ void DD3Display::listModes(std::vector<DisplayMode*>& out) {
 std::shared_ptr<gfx::Surface> DD3Display::createSurface(gfx::SurfaceDesc desc, std::uint32_t flags) {
     std::shared_ptr<gfx::Surface> surface;
     desc.flags |= gfx::kSdCaps;
-    if ((flags & kVideoMemory) != 0) desc.caps |= gfx::kCapsVideoMemory;
+    if ((flags & ddcommon::kVideoMemory) != 0) desc.caps |= gfx::kCapsVideoMemory;
     gfx::Result made = directDraw_->createSurface(desc, surface);
-    if (gfx::failed(made) && (flags & kVideoMemory) != 0 && (desc.caps & gfx::kCapsPrimarySurface) == 0) {
-        reportWarning(kSource, __LINE__, "failed to create surface in video memory");
+    if (gfx::failed(made) && (flags & ddcommon::kVideoMemory) != 0 && (desc.caps & gfx::kCapsPrimarySurface) == 0) {
+        reportWarning(kDD3DisplaySource, __LINE__, "failed to create surface in video memory");
         desc.caps = (desc.caps & ~gfx::kCapsVideoMemory) | gfx::kCapsSystemMemory;
         made = directDraw_->createSurface(desc, surface);
     }
     if (gfx::failed(made)) return nullptr;
-    if ((flags & kClear) != 0) surface->blt(nullptr, nullptr, nullptr, gfx::kBltColorFill | gfx::kBltWait, 0);
+    if ((flags & ddcommon::kClear) != 0) surface->blt(nullptr, nullptr, nullptr, gfx::kBltColorFill | gfx::kBltWait, 0);
     return surface;
 }
 
@@ -98,30 +95,30 @@ bool DD3Display::rebuildBuffers() {
 bool DD3Display::rebuild() {
     dropBuffers();
     if (gfx::failed(gfx::createDirectDraw(&device_->driverGuid, gfx::Level::DirectDraw3, directDraw_))) return false;
-    const std::uintptr_t handle = handleOf(window());
+    const std::uintptr_t handle = ddcommon::windowHandle(window());
     if (fullscreen_) {
         window().setBusy(true);
         const gfx::Result level = directDraw_->setCooperativeLevel(handle, gfx::kCoopFullscreen | gfx::kCoopExclusive);
         window().setBusy(false);
         if (gfx::failed(level)) {
-            reportWarning(kSource, __LINE__, "Could not set cooperative level");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not set cooperative level");
             return false;
         }
         if (gfx::failed(directDraw_->setDisplayMode(currentMode_.width, currentMode_.height, currentMode_.depth))) {
-            reportWarning(kSource, __LINE__, "Could not set display mode");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not set display mode");
             return false;
         }
         gfx::SurfaceDesc chain;
         chain.flags = gfx::kSdCaps | gfx::kSdBackBufferCount;
         chain.caps = gfx::kCapsPrimarySurface | gfx::kCapsFlip | gfx::kCapsComplex | gfx::kCapsVideoMemory;
         chain.backBufferCount = 1;
-        primary_ = createSurface(chain, kClear);
+        primary_ = createSurface(chain, ddcommon::kClear);
         if (primary_ && gfx::failed(primary_->getAttachedSurface(gfx::kCapsBackBuffer, back_))) {
-            reportWarning(kSource, __LINE__, "Could not get attached backbuffer");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not get attached backbuffer");
             primary_.reset();
         }
         if (!primary_) {
-            reportWarning(kSource, __LINE__, "Could not create primary flipping surfaces");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not create primary flipping surfaces");
             return false;
         }
         back_->blt(nullptr, nullptr, nullptr, gfx::kBltColorFill | gfx::kBltWait, 0);
@@ -131,12 +128,12 @@ bool DD3Display::rebuild() {
         currentMode_.width = client.right - client.left;
         currentMode_.height = client.bottom - client.top;
         if (currentMode_.width < 1 || currentMode_.height < 1) {
-            reportWarning(kSource, __LINE__, "Invalid windowed mode dimensions (%d,%d)",
+            reportWarning(kDD3DisplaySource, __LINE__, "Invalid windowed mode dimensions (%d,%d)",
                           static_cast<int>(currentMode_.width), static_cast<int>(currentMode_.height));
             return false;
         }
         if (gfx::failed(directDraw_->setCooperativeLevel(handle, gfx::kCoopNormal))) {
-            reportWarning(kSource, __LINE__, "Could not set cooperative level");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not set cooperative level");
             return false;
         }
         gfx::SurfaceDesc primaryDesc;
@@ -147,31 +144,31 @@ bool DD3Display::rebuild() {
         backDesc.width = currentMode_.width;
         backDesc.height = currentMode_.height;
         backDesc.caps = gfx::kCapsOffscreenPlain;
-        if (primary_) back_ = createSurface(backDesc, kVideoMemory | kClear);
+        if (primary_) back_ = createSurface(backDesc, ddcommon::kVideoMemory | ddcommon::kClear);
         if (!primary_ || !back_) {
-            reportWarning(kSource, __LINE__, "failed to create blitting backbuffer");
-            reportWarning(kSource, __LINE__, "Could not create primary blitting surfaces");
+            reportWarning(kDD3DisplaySource, __LINE__, "failed to create blitting backbuffer");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not create primary blitting surfaces");
             primary_.reset();
             return false;
         }
         std::shared_ptr<gfx::Clipper> clipper;
         if (gfx::failed(directDraw_->createClipper(clipper))) {
-            reportWarning(kSource, __LINE__, "Could not create clipper");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not create clipper");
             return false;
         }
         if (gfx::failed(clipper->setWindow(handle))) {
-            reportWarning(kSource, __LINE__, "Could not associate clipper with window handle");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not associate clipper with window handle");
             return false;
         }
         if (gfx::failed(primary_->setClipper(clipper))) {
-            reportWarning(kSource, __LINE__, "Could not set the primary surface clipper");
+            reportWarning(kDD3DisplaySource, __LINE__, "Could not set the primary surface clipper");
             return false;
         }
         pageFlipping_ = false;
     }
     softwareSurface_ = back_;
     if (!softwareSurface_) {
-        reportWarning(kSource, __LINE__, "Could not create software blitting surface");
+        reportWarning(kDD3DisplaySource, __LINE__, "Could not create software blitting surface");
         return false;
     }
     screenImage_ = makeSurfaceImage(softwareSurface_, SurfaceGeneration::DirectDraw3);

@@ -2,15 +2,14 @@
 
 #include <memory>
 
+#include "engine/display/DirectDrawCommon.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
 
-constexpr const char* kSource = "display/directx3/dd3_init";
+constexpr const char* kDD3InitSource = "display/directx3/dd3_init";
 namespace gfx = platform::gfx;
-
-std::string field(const std::string& text) { return text.substr(0, 39); }
 
 }  // namespace
 
@@ -20,9 +19,9 @@ bool enumerateDD3Devices(DisplayManager& manager, std::int32_t& registered) {
     registered = 0;
     bool interfaceRefused = false;
     // Both only warn: the level-3 entry points are linked, not looked up.
-    if (!gfx::libraryLoaded()) reportWarning(kSource, __LINE__, "Can't load DDRAW.DLL!");
+    if (!gfx::libraryLoaded()) reportWarning(kDD3InitSource, __LINE__, "Can't load DDRAW.DLL!");
     if (!gfx::hasEntryPoint("DirectDrawEnumerateExA")) {
-        reportWarning(kSource, __LINE__, "Can't GetProcAddress() for DirectDrawEnumerateExA");
+        reportWarning(kDD3InitSource, __LINE__, "Can't GetProcAddress() for DirectDrawEnumerateExA");
     }
     std::vector<gfx::DriverInfo> drivers;
     gfx::enumerateDrivers(drivers);
@@ -30,18 +29,18 @@ bool enumerateDD3Devices(DisplayManager& manager, std::int32_t& registered) {
         std::shared_ptr<gfx::DirectDraw> directDraw;
         const gfx::Result made = gfx::createDirectDraw(&info.guid, gfx::Level::DirectDraw3, directDraw);
         if (made == gfx::kErrNoInterface) {
-            reportWarning(kSource, __LINE__, "Can't query IDirectDraw4 during enumeration!");
+            reportWarning(kDD3InitSource, __LINE__, "Can't query IDirectDraw4 during enumeration!");
             interfaceRefused = true;
             continue;
         }
         if (gfx::failed(made)) {
-            reportWarning(kSource, __LINE__, "Can't create DDraw during enumeration!");
+            reportWarning(kDD3InitSource, __LINE__, "Can't create DDraw during enumeration!");
             continue;
         }
         Ref<DD3DisplayDevice> device = makeRef<DD3DisplayDevice>();
         device->driverGuid = info.guid;
-        device->driverDescription = field(info.description);
-        device->driverName = field(info.name);
+        device->driverDescription = ddcommon::driverTextField(info.description);
+        device->driverName = ddcommon::driverTextField(info.name);
         device->monitor = 0;
         directDraw->getCaps(&device->driverCaps, &device->emulationCaps);
         device->canRenderWindowed = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/display/DirectDrawCommon.h"
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/display/SurfaceImage.h"
@@ -15,18 +16,14 @@
 
 namespace {
 
-constexpr const char* kSource = "display/directx7/dd7_display";
+constexpr const char* kDD7DisplaySource = "display/directx7/dd7_display";
 namespace gfx = platform::gfx;
 namespace g3 = platform::gfx3d;
-
-constexpr std::uint32_t kVideoMemory = 1, kSystemMemory = 2, kClear = 8;
 
 bool isDirectX7Render(const Render* render) {
     return render != nullptr && render->device() != nullptr &&
            render->device()->getName().compare(String("DirectX7_Render")) == 0;
 }
-
-std::uintptr_t handleOf(Win32Window& window) { return reinterpret_cast<std::uintptr_t>(&window); }
 
 gfx::Rect toGfx(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -60,7 +57,7 @@ void DD7Display::destroy() {
 }
 
 void DD7Display::dropSurfaces() {
-    if (directDraw_) directDraw_->setCooperativeLevel(handleOf(window()), gfx::kCoopNormal);
+    if (directDraw_) directDraw_->setCooperativeLevel(ddcommon::windowHandle(window()), gfx::kCoopNormal);
     checkerPixels_.clear();
     checkerPixels_.shrink_to_fit();
     destroyBuffers();
@@ -194,20 +191,20 @@ void DD7Display::endDraw() {
 std::shared_ptr<gfx::Surface> DD7Display::createSurface(gfx::SurfaceDesc desc, std::uint32_t flags) {
     std::shared_ptr<gfx::Surface> surface;
     if (!directDraw_) return surface;
-    if ((flags & kVideoMemory) != 0) desc.caps |= gfx::kCapsVideoMemory;
-    if ((flags & kSystemMemory) != 0) desc.caps |= gfx::kCapsSystemMemory;
+    if ((flags & ddcommon::kVideoMemory) != 0) desc.caps |= gfx::kCapsVideoMemory;
+    if ((flags & ddcommon::kSystemMemory) != 0) desc.caps |= gfx::kCapsSystemMemory;
     desc.flags |= gfx::kSdCaps;
     gfx::Result made = directDraw_->createSurface(desc, surface);
-    if (gfx::failed(made) && (flags & kVideoMemory) != 0 && (desc.caps & gfx::kCapsPrimarySurface) == 0) {
-        reportWarning(kSource, __LINE__, "failed to create surface in video memory");
+    if (gfx::failed(made) && (flags & ddcommon::kVideoMemory) != 0 && (desc.caps & gfx::kCapsPrimarySurface) == 0) {
+        reportWarning(kDD7DisplaySource, __LINE__, "failed to create surface in video memory");
         desc.caps = (desc.caps & ~(gfx::kCapsVideoMemory | gfx::kCapsLocalVideoMemory)) | gfx::kCapsSystemMemory;
         made = directDraw_->createSurface(desc, surface);
     }
     if (gfx::failed(made)) {
-        reportWarning(kSource, __LINE__, "Failed in createSurfaceDdsd");
+        reportWarning(kDD7DisplaySource, __LINE__, "Failed in createSurfaceDdsd");
         return nullptr;
     }
-    if ((flags & kClear) != 0) surface->blt(nullptr, nullptr, nullptr, gfx::kBltColorFill | gfx::kBltWait, 0);
+    if ((flags & ddcommon::kClear) != 0) surface->blt(nullptr, nullptr, nullptr, gfx::kBltColorFill | gfx::kBltWait, 0);
     return surface;
 }
 
@@ -257,7 +254,7 @@ bool DD7Display::rebuildBuffers() {
 }
 
 bool DD7Display::recreateBuffers() {
-    if (flushRunning_) reportFatal(kSource, __LINE__, "DD7Display::recreateBuffers during flush()\n");
+    if (flushRunning_) reportFatal(kDD7DisplaySource, __LINE__, "DD7Display::recreateBuffers during flush()\n");
     failureCode_ = rebuild();
     if (failureCode_ != 17) {
         // The window stays: a retry at another size rebuilds into it, where a
@@ -277,10 +274,10 @@ std::int32_t DD7Display::rebuild() {
     destroyBuffers();
     if (!dd7CreateAvailable() ||
         gfx::failed(gfx::createDirectDraw(&device_->driverGuid, gfx::Level::DirectDraw7, directDraw_))) {
-        reportWarning(kSource, __LINE__, "Failed to create DirectDraw7 interface\n");
+        reportWarning(kDD7DisplaySource, __LINE__, "Failed to create DirectDraw7 interface\n");
     }
     if (!directDraw_) return 2;
-    const std::uintptr_t handle = handleOf(window());
+    const std::uintptr_t handle = ddcommon::windowHandle(window());
     const std::uint32_t threeD = device_->hasDirect3D ? gfx::kCaps3DDevice : 0;
     gfx::SurfaceDesc primaryDesc;
     primaryDesc.flags = gfx::kSdCaps;
@@ -295,25 +292,25 @@ std::int32_t DD7Display::rebuild() {
             directDraw_->setCooperativeLevel(handle, gfx::kCoopFullscreen | gfx::kCoopExclusive | gfx::kCoopFpuSetup);
         window().setBusy(false);
         if (gfx::failed(level)) {
-            reportWarning(kSource, __LINE__, "Could not set cooperative level");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not set cooperative level");
             return 3;
         }
         if (gfx::failed(directDraw_->setDisplayMode(currentMode_.width, currentMode_.height, currentMode_.depth))) {
-            reportWarning(kSource, __LINE__, "Could not set display mode");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not set display mode");
             return 4;
         }
-        primary_ = createSurface(primaryDesc, kClear);
+        primary_ = createSurface(primaryDesc, ddcommon::kClear);
         if (primary_) {
             backDesc.width = primary_->width();
             backDesc.height = primary_->height();
-            back_ = createSurface(backDesc, kVideoMemory | kClear);
+            back_ = createSurface(backDesc, ddcommon::kVideoMemory | ddcommon::kClear);
             if (!back_) {
-                reportWarning(kSource, __LINE__, "failed to create blitting backbuffer for fullscreen");
+                reportWarning(kDD7DisplaySource, __LINE__, "failed to create blitting backbuffer for fullscreen");
                 primary_.reset();
             }
         }
         if (!primary_) {
-            reportFatal(kSource, __LINE__, "Could not create primary and back surfaces");
+            reportFatal(kDD7DisplaySource, __LINE__, "Could not create primary and back surfaces");
             return 5;
         }
     } else {
@@ -321,39 +318,39 @@ std::int32_t DD7Display::rebuild() {
         currentMode_.width = client.right - client.left;
         currentMode_.height = client.bottom - client.top;
         if (currentMode_.width < 1 || currentMode_.height < 1) {
-            reportWarning(kSource, __LINE__, "Invalid windowed mode dimensions (%d,%d)",
+            reportWarning(kDD7DisplaySource, __LINE__, "Invalid windowed mode dimensions (%d,%d)",
                           static_cast<int>(currentMode_.width), static_cast<int>(currentMode_.height));
             return 6;
         }
         if (gfx::failed(directDraw_->setCooperativeLevel(handle, gfx::kCoopNormal | gfx::kCoopFpuSetup))) {
-            reportWarning(kSource, __LINE__, "Could not set cooperative level");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not set cooperative level");
             return 3;
         }
         primary_ = createSurface(primaryDesc, 0);
         if (!primary_) {
-            reportFatal(kSource, __LINE__, "Failed to create primaryBlit surfaces");
+            reportFatal(kDD7DisplaySource, __LINE__, "Failed to create primaryBlit surfaces");
             return 7;
         }
         backDesc.width = currentMode_.width;
         backDesc.height = currentMode_.height;
-        back_ = createSurface(backDesc, kVideoMemory | kClear);
+        back_ = createSurface(backDesc, ddcommon::kVideoMemory | ddcommon::kClear);
         if (!back_) {
-            reportWarning(kSource, __LINE__, "failed to create blitting backbuffer for windowed mode");
+            reportWarning(kDD7DisplaySource, __LINE__, "failed to create blitting backbuffer for windowed mode");
             primary_.reset();
-            reportFatal(kSource, __LINE__, "Could not create primary blitting surfaces");
+            reportFatal(kDD7DisplaySource, __LINE__, "Could not create primary blitting surfaces");
             return 7;
         }
         std::shared_ptr<gfx::Clipper> clipper;
         if (gfx::failed(directDraw_->createClipper(clipper))) {
-            reportWarning(kSource, __LINE__, "Could not create clipper");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not create clipper");
             return 8;
         }
         if (gfx::failed(clipper->setWindow(handle))) {
-            reportWarning(kSource, __LINE__, "Could not associate clipper with window handle");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not associate clipper with window handle");
             return 9;
         }
         if (gfx::failed(primary_->setClipper(clipper))) {
-            reportWarning(kSource, __LINE__, "Could not set the primary surface clipper");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not set the primary surface clipper");
             return 10;
         }
     }
@@ -368,10 +365,10 @@ std::int32_t DD7Display::rebuild() {
         systemDesc.width = back_->width();
         systemDesc.height = back_->height();
         systemDesc.caps = gfx::kCapsOffscreenPlain;
-        softwareSurface_ = createSurface(systemDesc, kSystemMemory | kClear);
+        softwareSurface_ = createSurface(systemDesc, ddcommon::kSystemMemory | ddcommon::kClear);
         if (!softwareSurface_) {
-            reportWarning(kSource, __LINE__, "failed to create system memory buffer");
-            reportWarning(kSource, __LINE__, "Could not create software blitting surface");
+            reportWarning(kDD7DisplaySource, __LINE__, "failed to create system memory buffer");
+            reportWarning(kDD7DisplaySource, __LINE__, "Could not create software blitting surface");
             return 11;
         }
     }
@@ -393,7 +390,7 @@ std::int32_t DD7Display::rebuild() {
 bool DD7Display::recreateDirect3D(std::int32_t& code) {
     if (gfx::failed(g3::queryDirect3D(directDraw_, direct3D_))) {
         device_->hardware = false;
-        reportWarning(kSource, __LINE__, "Failed to create IDirect3D7 in DD7Display::recreateBuffers\n");
+        reportWarning(kDD7DisplaySource, __LINE__, "Failed to create IDirect3D7 in DD7Display::recreateBuffers\n");
         code = 2;
         return false;
     }
@@ -422,16 +419,17 @@ bool DD7Display::recreateDirect3D(std::int32_t& code) {
                 zDesc.caps |= gfx::kCapsSystemMemory;
             }
             if (gfx::failed(directDraw_->createSurface(zDesc, zBuffer_))) {
-                reportWarning(kSource, __LINE__, "Failed to create Z buffer");
+                reportWarning(kDD7DisplaySource, __LINE__, "Failed to create Z buffer");
                 code = 13;
                 return false;
             }
             if (gfx::failed(back_->addAttachedSurface(zBuffer_)))
-                reportWarning(kSource, __LINE__, "Failed to attach Z buffer");
+                reportWarning(kDD7DisplaySource, __LINE__, "Failed to attach Z buffer");
         }
     }
     if (gfx::failed(direct3D_->createDevice(device_->d3dDeviceGuid, back_, d3dDevice_))) {
-        reportWarning(kSource, __LINE__, "Failed to create IDirect3DDevice7 in DD7Display::recreateBuffers\n");
+        reportWarning(kDD7DisplaySource, __LINE__,
+                      "Failed to create IDirect3DDevice7 in DD7Display::recreateBuffers\n");
         code = 14;
         return false;
     }
@@ -449,7 +447,7 @@ bool DD7Display::recreateDirect3D(std::int32_t& code) {
         return true;
     });
     if (gfx::failed(listed)) {
-        reportWarning(kSource, __LINE__, "Failed to enumerate 3D texture formats");
+        reportWarning(kDD7DisplaySource, __LINE__, "Failed to enumerate 3D texture formats");
         code = 15;
         return false;
     }
@@ -579,11 +577,11 @@ void DD7Display::flipToGDI() {
 void DD7Display::beginScene() {
     if (render_ == nullptr) return;
     if (!d3dDevice_) {
-        reportWarning(kSource, __LINE__, "No device to beginScene on");
+        reportWarning(kDD7DisplaySource, __LINE__, "No device to beginScene on");
         return;
     }
     if (gfx::failed(d3dDevice_->beginScene())) {
-        reportWarning(kSource, __LINE__, "beginScene failed");
+        reportWarning(kDD7DisplaySource, __LINE__, "beginScene failed");
         return;
     }
     sceneOpen_ = true;
@@ -600,13 +598,13 @@ void DD7Display::beginScene() {
 gfx::Result DD7Display::endScene() {
     if (render_ == nullptr) return gfx::kOk;
     if (!d3dDevice_) {
-        reportWarning(kSource, __LINE__, "No device to endScene on");
+        reportWarning(kDD7DisplaySource, __LINE__, "No device to endScene on");
         return gfx::kErrGeneric;
     }
     gfx::Result result = gfx::kOk;
     if (sceneOpen_) {
         result = d3dDevice_->endScene();
-        if (gfx::failed(result)) reportWarning(kSource, __LINE__, "endScene failed");
+        if (gfx::failed(result)) reportWarning(kDD7DisplaySource, __LINE__, "endScene failed");
     }
     sceneOpen_ = false;
     return result;

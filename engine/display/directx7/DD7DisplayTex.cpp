@@ -8,17 +8,17 @@
 
 namespace {
 
-constexpr const char* kSource = "display/directx7/dd7_display_tex";
+constexpr const char* kDisplayTexSource = "display/directx7/dd7_display_tex";
 namespace gfx = platform::gfx;
 
-constexpr std::uint32_t kPaletteFlags =
+constexpr std::uint32_t kPaletteTextureFlags =
     gfx::kPfPaletteIndexed8 | gfx::kPfPaletteIndexed4 | gfx::kPfPaletteIndexed1 | gfx::kPfPaletteIndexed2;
 
 const TextureFormat* chooseFormat(const std::vector<TextureFormat>& formats, std::int32_t target, bool opaque) {
     const TextureFormat* best = nullptr;
     std::int32_t bestDistance = 32;
     for (const TextureFormat& f : formats) {
-        if ((f.pixelFormat.flags & kPaletteFlags) != 0) continue;
+        if ((f.pixelFormat.flags & kPaletteTextureFlags) != 0) continue;
         if (!opaque && f.alphaBits <= 3) continue;
         const std::int32_t distance =
             std::abs(f.redBits - target) + std::abs(f.greenBits - target) + std::abs(f.blueBits - target);
@@ -44,7 +44,7 @@ Ref<DD7Texture> DD7Display::buildTexture(const std::uint32_t* pixels, std::int32
     const std::int32_t target = reduceTextureDepth_ != 0 || (flags & textureBuild::kFourBits) != 0 ? 4 : 8;
     const TextureFormat* format = chooseFormat(textureFormats_, target, (flags & textureBuild::kOpaque) != 0);
     if (format == nullptr) {
-        reportWarning(kSource, __LINE__, "Could not find format to create surface for ImageZAR");
+        reportWarning(kDisplayTexSource, __LINE__, "Could not find format to create surface for ImageZAR");
         return Ref<DD7Texture>();
     }
     const TextureSize size = chooseTextureSize(width, height, flags, textureDetail_, renderStates_);
@@ -59,7 +59,7 @@ Ref<DD7Texture> DD7Display::buildTexture(const std::uint32_t* pixels, std::int32
     desc.caps2 = gfx::kCaps2TextureManage;
     std::shared_ptr<gfx::Surface> surface;
     if (gfx::failed(directDraw_->createSurface(desc, surface))) {
-        reportWarning(kSource, __LINE__, "Failed in createSurfaceDdsd");
+        reportWarning(kDisplayTexSource, __LINE__, "Failed in createSurfaceDdsd");
         return Ref<DD7Texture>();
     }
 
@@ -85,7 +85,7 @@ Ref<DD7Texture> DD7Display::buildTexture(const std::uint32_t* pixels, std::int32
 
     gfx::LockedArea area;
     if (gfx::failed(surface->lock(nullptr, gfx::kLockWait | gfx::kLockWriteOnly, area))) {
-        reportWarning(kSource, __LINE__, "Could not lock surface for write");
+        reportWarning(kDisplayTexSource, __LINE__, "Could not lock surface for write");
         return Ref<DD7Texture>();
     }
     const std::int32_t bytes = format->bytesPerPixel;
@@ -103,7 +103,7 @@ Ref<DD7Texture> DD7Display::buildTexture(const std::uint32_t* pixels, std::int32
         }
     }
     if (gfx::failed(surface->unlock())) {
-        reportWarning(kSource, __LINE__, "Could not unlock surface after write");
+        reportWarning(kDisplayTexSource, __LINE__, "Could not unlock surface after write");
         return Ref<DD7Texture>();
     }
     Ref<DD7Texture> texture = makeRef<DD7Texture>();
@@ -190,7 +190,7 @@ Ref<DD7Texture> DD7Display::buildFontTexture(Image* strip, std::vector<GlyphRect
             x = 1;
             y += h;
             if (y >= textureHeight - h - 1) {
-                reportWarning(kSource, __LINE__, "Could not build font texture");
+                reportWarning(kDisplayTexSource, __LINE__, "Could not build font texture");
                 break;
             }
         }

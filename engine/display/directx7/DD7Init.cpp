@@ -2,29 +2,28 @@
 
 #include <memory>
 
+#include "engine/display/DirectDrawCommon.h"
 #include "engine/display/DisplayManager.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
 
-constexpr const char* kSource = "display/directx7/dd7_init";
+constexpr const char* kDD7InitSource = "display/directx7/dd7_init";
 namespace gfx = platform::gfx;
 namespace g3 = platform::gfx3d;
 
-constexpr std::uint32_t kPaletteFlags = gfx::kPfPaletteIndexed1 | gfx::kPfPaletteIndexed2 | gfx::kPfPaletteIndexed4 |
-                                        gfx::kPfPaletteIndexed8 | gfx::kPfPaletteIndexedTo8;
+constexpr std::uint32_t kPaletteModeFlags = gfx::kPfPaletteIndexed1 | gfx::kPfPaletteIndexed2 |
+                                            gfx::kPfPaletteIndexed4 | gfx::kPfPaletteIndexed8 |
+                                            gfx::kPfPaletteIndexedTo8;
 
 struct EnumState {
     bool createAvailable = false;
 };
 
-EnumState& state() {
+EnumState& enumState() {
     static EnumState s;
     return s;
 }
-
-/// A 40-byte text field keeps at most 39 characters.
-std::string field(const std::string& text) { return text.substr(0, 39); }
 
 /// The driver record every device of the driver starts from.
 struct DriverRecord {
@@ -53,7 +52,7 @@ void buildModes(DD7DisplayDevice& device, const gfx::DirectDraw& directDraw) {
     if (device.canRenderWindowed) device.modes.push_back(DisplayMode::windowed());
     directDraw.enumDisplayModes([&device](const gfx::SurfaceDesc& desc) {
         const gfx::PixelFormat& format = desc.pixelFormat;
-        if ((format.flags & gfx::kPfRgb) == 0 || (format.flags & kPaletteFlags) != 0 || format.bitCount == 8) {
+        if ((format.flags & gfx::kPfRgb) == 0 || (format.flags & kPaletteModeFlags) != 0 || format.bitCount == 8) {
             return true;
         }
         if (device.hasDirect3D) {
@@ -84,39 +83,39 @@ bool registerIfModes(DisplayManager& manager, const Ref<DD7DisplayDevice>& devic
 
 String DD7DisplayDevice::className() const { return String("DD7DisplayDevice"); }
 
-bool dd7CreateAvailable() { return state().createAvailable; }
+bool dd7CreateAvailable() { return enumState().createAvailable; }
 
 bool enumerateDD7Devices(DisplayManager& manager) {
-    state() = EnumState{};
+    enumState() = EnumState{};
     std::int32_t count = 0;
     if (!gfx::libraryLoaded()) {
-        reportWarning(kSource, __LINE__, "Can't load DDRAW.DLL!");
+        reportWarning(kDD7InitSource, __LINE__, "Can't load DDRAW.DLL!");
         return false;
     }
     if (!gfx::hasEntryPoint("DirectDrawEnumerateExA")) {
-        reportWarning(kSource, __LINE__, "Can't GetProcAddress() for DirectDrawEnumerateExA");
+        reportWarning(kDD7InitSource, __LINE__, "Can't GetProcAddress() for DirectDrawEnumerateExA");
         return false;
     }
     if (!gfx::hasEntryPoint("DirectDrawCreateEx")) {
-        reportWarning(kSource, __LINE__, "Can't GetProcAddress() for DirectDrawCreateEx");
+        reportWarning(kDD7InitSource, __LINE__, "Can't GetProcAddress() for DirectDrawCreateEx");
         return false;
     }
-    state().createAvailable = true;
+    enumState().createAvailable = true;
 
     std::vector<gfx::DriverInfo> drivers;
     gfx::enumerateDrivers(drivers);
     for (const gfx::DriverInfo& info : drivers) {
         std::shared_ptr<gfx::DirectDraw> directDraw;
         if (gfx::failed(gfx::createDirectDraw(&info.guid, gfx::Level::DirectDraw7, directDraw))) {
-            reportWarning(kSource, __LINE__, "Can't create DDraw7 device during enumeration!");
+            reportWarning(kDD7InitSource, __LINE__, "Can't create DDraw7 device during enumeration!");
             continue;
         }
         DriverRecord driver;
         directDraw->getDeviceIdentifier(driver.identifier);
         directDraw->getCaps(&driver.caps, &driver.emulation);
         driver.guid = info.guid;
-        driver.description = field(info.description);
-        driver.name = field(info.name);
+        driver.description = ddcommon::driverTextField(info.description);
+        driver.name = ddcommon::driverTextField(info.name);
         driver.monitor = info.monitor;
         driver.canRenderWindowed = (driver.caps.caps2 & gfx::kCaps2CanRenderWindowed) != 0;
         driver.isPrimary = info.guid.isNull();
@@ -134,7 +133,7 @@ bool enumerateDD7Devices(DisplayManager& manager) {
 
         std::shared_ptr<g3::Direct3D> direct3D;
         if (gfx::failed(g3::queryDirect3D(directDraw, direct3D))) {
-            reportWarning(kSource, __LINE__, "Can't query IDirect3D7 interface during enumeration!");
+            reportWarning(kDD7InitSource, __LINE__, "Can't query IDirect3D7 interface during enumeration!");
             continue;
         }
         direct3D->enumDevices([&](const g3::DeviceInfo& d3d) {
@@ -144,7 +143,7 @@ bool enumerateDD7Devices(DisplayManager& manager) {
             Ref<DD7DisplayDevice> device = makeRef<DD7DisplayDevice>();
             fillFromDriver(*device, driver);
             device->hasDirect3D = true;
-            device->d3dDeviceName = field(d3d.name);
+            device->d3dDeviceName = ddcommon::driverTextField(d3d.name);
             device->d3dDeviceGuid = d3d.desc.deviceGuid;
             device->d3dDeviceDesc = d3d.desc;
             device->hardware = hardware;
@@ -161,6 +160,6 @@ bool enumerateDD7Devices(DisplayManager& manager) {
         });
     }
     if (count > 0) return true;
-    reportWarning(kSource, __LINE__, "No DirectX7 modes");
+    reportWarning(kDD7InitSource, __LINE__, "No DirectX7 modes");
     return false;
 }

@@ -7,15 +7,14 @@
 
 #include "engine/display/directx7/DD7Display.h"
 #include "engine/display/directx7/DD7RenderList.h"
+#include "engine/display/directx7/DD7VertexFormats.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
 
-constexpr const char* kSource = "display/directx7/dd7_renderdirect";
+constexpr const char* kRenderDirectSource = "display/directx7/dd7_renderdirect";
 namespace g3 = platform::gfx3d;
 
-constexpr std::uint32_t kTexturedFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse | g3::kFvfTex1;
-constexpr std::uint32_t kFlatFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse;
 constexpr float kTileDepth = 0.01f;
 
 struct DrawState {
@@ -24,7 +23,7 @@ struct DrawState {
     std::array<TexturedVertex, 5> tileTemplate{};
 };
 
-DrawState& state() {
+DrawState& drawState() {
     static DrawState s;
     return s;
 }
@@ -173,21 +172,21 @@ void clipAndDraw(g3::Device& device, const V* vertices, std::size_t count, const
 
 // ---- Shared state -----------------------------------------------------------------
 
-std::uint32_t& dd7draw::lastDrawKind() { return state().lastDrawKind; }
-bool dd7draw::tileGouraudAlphaFailed() { return state().gouraudAlphaFailed; }
-std::array<TexturedVertex, 5>& dd7draw::tileTemplate() { return state().tileTemplate; }
+std::uint32_t& dd7draw::lastDrawKind() { return drawState().lastDrawKind; }
+bool dd7draw::tileGouraudAlphaFailed() { return drawState().gouraudAlphaFailed; }
+std::array<TexturedVertex, 5>& dd7draw::tileTemplate() { return drawState().tileTemplate; }
 
 void dd7draw::resetTileTemplate() {
-    for (TexturedVertex& v : state().tileTemplate) {
+    for (TexturedVertex& v : drawState().tileTemplate) {
         v.z = kTileDepth;
         v.rhw = 1.0f / kTileDepth;
     }
-    state().tileTemplate[0].v = 0.0f;
-    state().tileTemplate[1].v = 0.0f;
+    drawState().tileTemplate[0].v = 0.0f;
+    drawState().tileTemplate[1].v = 0.0f;
 }
 
 void dd7draw::resetForTests() {
-    state() = DrawState{};
+    drawState() = DrawState{};
     resetTileTemplate();
 }
 
@@ -207,11 +206,11 @@ void clearRects(DD7Display& display, std::uint32_t colour, float z, const std::v
 }
 
 void clipAndDrawFlat(g3::Device& device, const FlatVertex* vertices, std::size_t count, const Rect& clip) {
-    clipAndDraw(device, vertices, count, clip, kFlatFvf);
+    clipAndDraw(device, vertices, count, clip, dd7draw::kFlatFvf);
 }
 
 void clipAndDrawTextured(g3::Device& device, const TexturedVertex* vertices, std::size_t count, const Rect& clip) {
-    clipAndDraw(device, vertices, count, clip, kTexturedFvf);
+    clipAndDraw(device, vertices, count, clip, dd7draw::kTexturedFvf);
 }
 
 std::vector<TexturedVertex> clipTriangle(const TexturedVertex& a, const TexturedVertex& b, const TexturedVertex& c,
@@ -243,14 +242,14 @@ void drawTileDirect(DD7Display& display, DD7Texture* texture, Point at, const Co
 
     RenderStates& states = display.renderStates();
     if (dd7draw::lastDrawKind() != kDrawTile) {
-        state().gouraudAlphaFailed = states.setRenderMode(*device, kModeGtexGA);
-        if (state().gouraudAlphaFailed && states.setRenderMode(*device, kModeGtexA))
-            reportWarning(kSource, __LINE__, "No render state");
+        drawState().gouraudAlphaFailed = states.setRenderMode(*device, kModeGtexGA);
+        if (drawState().gouraudAlphaFailed && states.setRenderMode(*device, kModeGtexA))
+            reportWarning(kRenderDirectSource, __LINE__, "No render state");
         dd7draw::lastDrawKind() = kDrawTile;
     }
-    if (byteOf(corner[0], 24) < 220 && state().gouraudAlphaFailed) {
+    if (byteOf(corner[0], 24) < 220 && drawState().gouraudAlphaFailed) {
         if (states.setRenderMode(*device, kModeGtexAddAlpha) && states.setRenderMode(*device, kModeGtexAdd))
-            reportWarning(kSource, __LINE__, "No render state");
+            reportWarning(kRenderDirectSource, __LINE__, "No render state");
         for (std::uint32_t& c : corner) {
             const std::uint32_t a = byteOf(c, 24);
             c = packBytes(byteOf(c, 0) * a / 256, byteOf(c, 8) * a / 256, byteOf(c, 16) * a / 256, 255);
@@ -289,7 +288,7 @@ void drawTileDirect(DD7Display& display, DD7Texture* texture, Point at, const Co
         }
         device->setTexture(0, texture->surface);
         if (inside) {
-            device->drawPrimitive(g3::kTriangleStrip, kTexturedFvf, v.data(), 5, 0);
+            device->drawPrimitive(g3::kTriangleStrip, dd7draw::kTexturedFvf, v.data(), 5, 0);
         } else {
             clipAndDrawTextured(*device, v.data(), v.size(), clip);
         }
@@ -301,7 +300,7 @@ void drawTileDirect(DD7Display& display, DD7Texture* texture, Point at, const Co
 void drawArrowCursor(DD7Display& display) {
     const std::shared_ptr<g3::Device>& device = display.d3dDevice();
     if (!device) {
-        reportFatal(kSource, __LINE__, "No 3D device");
+        reportFatal(kRenderDirectSource, __LINE__, "No 3D device");
         return;
     }
     const Point c = display.cursorPosition();
@@ -309,7 +308,8 @@ void drawArrowCursor(DD7Display& display) {
     const float xs[3] = {float(c.x), float(c.x) + 12, float(c.x) + 8};
     const float ys[3] = {float(c.y), float(c.y) + 8, float(c.y) + 12};
     for (int i = 0; i < 3; ++i) v[i] = FlatVertex{xs[i], ys[i], kTileDepth, 1.0f / kTileDepth, 0xFFFFFFFFu};
-    if (display.renderStates().setRenderMode(*device, kModeShade)) reportWarning(kSource, __LINE__, "No render state");
+    if (display.renderStates().setRenderMode(*device, kModeShade))
+        reportWarning(kRenderDirectSource, __LINE__, "No render state");
     device->setTexture(0, nullptr);
     device->setRenderState(g3::kRsZFunc, g3::kCmpAlways);
     const Image* screen = display.getScreenImage();

@@ -5,18 +5,16 @@
 #include <algorithm>
 
 #include "engine/display/directx7/DD7Display.h"
+#include "engine/display/directx7/DD7VertexFormats.h"
 #include "engine/font/DD7Font.h"
 #include "engine/report/ErrorReporter.h"
 #include "platform/os/Os.h"
 
 namespace {
 
-constexpr const char* kSource = "display/directx7/dd7_renderlist";
+constexpr const char* kRenderListSource = "display/directx7/dd7_renderlist";
 namespace g3 = platform::gfx3d;
 
-constexpr std::uint32_t kTexturedFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse | g3::kFvfTex1;
-constexpr std::uint32_t kFlatFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse;
-constexpr std::uint32_t kDualFvf = g3::kFvfXyzRhw | g3::kFvfDiffuse | g3::kFvfTex2;
 constexpr float kFlatDepth = 0.01f, kSpriteDepth = 0.001f, kMaskDepth = 0.005f, kStringDepth = 0.0001f;
 
 /// A 0..1 (or larger) value times 255, truncated into a byte.
@@ -40,7 +38,7 @@ bool selectFirst(RenderStates& states, g3::Device& device, std::initializer_list
 }
 
 void selectReporting(RenderStates& states, g3::Device& device, std::initializer_list<std::int32_t> modes) {
-    if (selectFirst(states, device, modes)) reportWarning(kSource, __LINE__, "No render state");
+    if (selectFirst(states, device, modes)) reportWarning(kRenderListSource, __LINE__, "No render state");
 }
 
 TexturedVertex textured(float x, float y, float z, std::uint32_t colour, float u, float v) {
@@ -53,7 +51,7 @@ TexturedVertex textured(float x, float y, float z, std::uint32_t colour, float u
 
 void RenderList::beginRegion(DD7Display* display, const Region& region) {
     if (display == nullptr || !display->d3dDevice()) {
-        reportFatal(kSource, __LINE__, "No D3D device");
+        reportFatal(kRenderListSource, __LINE__, "No D3D device");
         return;
     }
     g3::Device& device = *display->d3dDevice();
@@ -72,7 +70,7 @@ void RenderList::beginRegion(DD7Display* display, const Region& region) {
 
 bool RenderList::flush(DD7Display* display) {
     if (display == nullptr || !display->d3dDevice()) {
-        reportFatal(kSource, __LINE__, "No 3D device");
+        reportFatal(kRenderListSource, __LINE__, "No 3D device");
         return false;
     }
     drawn_.clear();
@@ -158,19 +156,21 @@ void RenderItemSprite::colourPass(DD7Display& display, g3::Device& device) {
         }
         std::uint32_t colour;
         if (faint_ && states.isAllowed(kModeGtexGA)) {
-            if (states.setRenderMode(device, kModeGtexGA)) reportWarning(kSource, __LINE__, "No render state");
+            if (states.setRenderMode(device, kModeGtexGA))
+                reportWarning(kRenderListSource, __LINE__, "No render state");
             colour = argb(toByte(opacity_ * 0.3f), toByte(c[0]), toByte(c[1]), toByte(c[2]));
         } else if (faint_) {
             selectReporting(states, device, {kModeGtexAddAlpha, kModeGtexAdd});
             colour = argb(255, toByte(c[0] * 0.3f), toByte(c[1] * 0.3f), toByte(c[2] * 0.3f));
         } else if (states.isAllowed(kModeGtexGA)) {
-            if (states.setRenderMode(device, kModeGtexGA)) reportWarning(kSource, __LINE__, "No render state");
+            if (states.setRenderMode(device, kModeGtexGA))
+                reportWarning(kRenderListSource, __LINE__, "No render state");
             colour = argb(toByte(opacity_), toByte(c[0]), toByte(c[1]), toByte(c[2]));
         } else if (opacity_ < 0.9f) {
             selectReporting(states, device, {kModeGtexAddAlpha, kModeGtexAdd});
             colour = argb(255, toByte(opacity_ * c[0]), toByte(opacity_ * c[1]), toByte(opacity_ * c[2]));
         } else {
-            if (states.setRenderMode(device, kModeGtexA)) reportWarning(kSource, __LINE__, "No render state");
+            if (states.setRenderMode(device, kModeGtexA)) reportWarning(kRenderListSource, __LINE__, "No render state");
             colour = argb(255, toByte(c[0]), toByte(c[1]), toByte(c[2]));
         }
         Rect full, cut;
@@ -188,14 +188,14 @@ void RenderItemSprite::colourPass(DD7Display& display, g3::Device& device) {
             textured(l, tp, kSpriteDepth, colour, u0, v0), textured(r, tp, kSpriteDepth, colour, u1, v0),
             textured(l, b, kSpriteDepth, colour, u0, v1), textured(r, b, kSpriteDepth, colour, u1, v1)};
         device.setTexture(0, t.surface);
-        device.drawPrimitive(g3::kTriangleStrip, kTexturedFvf, quad, 4, 0);
+        device.drawPrimitive(g3::kTriangleStrip, dd7draw::kTexturedFvf, quad, 4, 0);
         if (!faint_ && anyExcess) {
             if (selectFirst(states, device, {kModeGtexAddAlpha, kModeGtexAdd})) continue;
             const std::uint32_t extra = argb(255, toByte(std::clamp(excess[0] * opacity_, 0.0f, 1.0f)),
                                              toByte(std::clamp(excess[1] * opacity_, 0.0f, 1.0f)),
                                              toByte(std::clamp(excess[2] * opacity_, 0.0f, 1.0f)));
             for (TexturedVertex& v : quad) v.colour = extra;
-            device.drawPrimitive(g3::kTriangleStrip, kTexturedFvf, quad, 4, 0);
+            device.drawPrimitive(g3::kTriangleStrip, dd7draw::kTexturedFvf, quad, 4, 0);
         }
     }
 }
@@ -209,7 +209,7 @@ void RenderItemSprite::depthMaskPass(DD7Display& display, g3::Device& device) {
     device.setTexture(0, checker.surface);
     const bool failed = selectFirst(states, device, {kModeDualAlphaV1, kModeDualAlphaV2, kModeDualAlphaV3});
     if (failed) {
-        reportWarning(kSource, __LINE__, "Could not set dual alpha render state\n");
+        reportWarning(kRenderListSource, __LINE__, "Could not set dual alpha render state\n");
     } else {
         for (const SpriteLayerDraw& layer : layers_) {
             if (layer.texture == nullptr) continue;
@@ -234,7 +234,7 @@ void RenderItemSprite::depthMaskPass(DD7Display& display, g3::Device& device) {
                                         {l, b, kMaskDepth, rhw, 0xFF000000u, cu0, cv1, u0, v1},
                                         {r, b, kMaskDepth, rhw, 0xFF000000u, cu1, cv1, u1, v1}};
             device.setTexture(1, t.surface);
-            device.drawPrimitive(g3::kTriangleStrip, kDualFvf, quad, 4, 0);
+            device.drawPrimitive(g3::kTriangleStrip, dd7draw::kDualFvf, quad, 4, 0);
         }
     }
     device.setTextureStageState(0, g3::kTssMagFilter, g3::kFilterLinear);
@@ -259,7 +259,7 @@ void RenderItemBox3D::execute(DD7Display& display, g3::Device& device) {
     device.setTexture(0, nullptr);
     static constexpr std::uint16_t kEdges[24] = {0, 1, 2, 3, 0, 2, 1, 3, 4, 5, 6, 7,
                                                  4, 6, 5, 7, 0, 4, 1, 5, 2, 6, 3, 7};
-    device.drawIndexedPrimitive(g3::kLineList, kFlatFvf, v, 8, kEdges, 24, 0);
+    device.drawIndexedPrimitive(g3::kLineList, dd7draw::kFlatFvf, v, 8, kEdges, 24, 0);
 }
 
 // ---- Strings ----------------------------------------------------------------------
@@ -313,8 +313,8 @@ void RenderItemString::execute(DD7Display& display, g3::Device& device) {
         dd7draw::lastDrawKind() = kDrawString;
     }
     device.setTexture(0, font_->texture()->surface);
-    device.drawPrimitive(g3::kTriangleList, kTexturedFvf, vertices.data(), static_cast<std::uint32_t>(vertices.size()),
-                         0);
+    device.drawPrimitive(g3::kTriangleList, dd7draw::kTexturedFvf, vertices.data(),
+                         static_cast<std::uint32_t>(vertices.size()), 0);
 }
 
 // ---- Flat lines and rectangles ----------------------------------------------------
@@ -324,11 +324,12 @@ RenderItemFlatLine::RenderItemFlatLine(Point from, Point to, std::uint32_t colou
 
 void RenderItemFlatLine::execute(DD7Display& display, g3::Device& device) {
     dd7draw::lastDrawKind() = kDrawLine;
-    if (display.renderStates().setRenderMode(device, kModeShade)) reportWarning(kSource, __LINE__, "No render state");
+    if (display.renderStates().setRenderMode(device, kModeShade))
+        reportWarning(kRenderListSource, __LINE__, "No render state");
     device.setTexture(0, nullptr);
     const FlatVertex v[2] = {{float(from_.x), float(from_.y), kFlatDepth, 1.0f / kFlatDepth, colour_},
                              {float(to_.x), float(to_.y), kFlatDepth, 1.0f / kFlatDepth, colour_}};
-    device.drawPrimitive(g3::kLineList, kFlatFvf, v, 2, 0);
+    device.drawPrimitive(g3::kLineList, dd7draw::kFlatFvf, v, 2, 0);
 }
 
 RenderItemFlatRect::RenderItemFlatRect(const Rect& rect, std::uint32_t colour, std::uint32_t flags, const Rect& clip)
@@ -345,7 +346,7 @@ void RenderItemFlatRect::execute(DD7Display& display, g3::Device& device) {
             if (!states.setRenderMode(device, kModeShadeFAlpha)) {
                 colour = (colour & 0x00FFFFFFu) | ((colour >> 25) << 24);
             } else if (states.setRenderMode(device, kModeShadeVAlpha)) {
-                reportWarning(kSource, __LINE__, "No render state");
+                reportWarning(kRenderListSource, __LINE__, "No render state");
             }
         }
     } else if ((flags_ & 1) != 0) {
@@ -359,5 +360,5 @@ void RenderItemFlatRect::execute(DD7Display& display, g3::Device& device) {
                              {float(r.right), float(r.top), z, rhw, colour},
                              {float(r.left), float(r.bottom), z, rhw, colour},
                              {float(r.right), float(r.bottom), z, rhw, colour}};
-    device.drawPrimitive(g3::kTriangleStrip, kFlatFvf, v, 4, 0);
+    device.drawPrimitive(g3::kTriangleStrip, dd7draw::kFlatFvf, v, 4, 0);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSource = "display/win32/win32_display";
+constexpr const char* kWin32DisplaySource = "display/win32/win32_display";
 namespace gfx = platform::gfx;
 
 }  // namespace
@@ -71,7 +71,7 @@ bool Win32Display::rebuildBuffers() {
     height_ = client.bottom - client.top;
     const gfx::PixelFormat format = desktopFormat();
     if (gfx::failed(gfx::createDib(width_, height_, format, bitmap_))) {
-        reportWarning(kSource, __LINE__, "CreateDIBSection failed");
+        reportWarning(kWin32DisplaySource, __LINE__, "CreateDIBSection failed");
         // The window stays for a retry at another size.
         return false;
     }

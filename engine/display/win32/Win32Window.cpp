@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSource = "display/win32/win32_window";
+constexpr const char* kWin32WindowSource = "display/win32/win32_window";
 /// One wheel notch is 120 units.
 constexpr float kNotchesPerUnit = 0.008333334f;
 
@@ -99,7 +99,7 @@ bool Win32Window::create(Point size, Win32WindowDisplay* display, std::int32_t k
     if (!native_) native_ = platform::makeNativeWindow(platform::windowBackend());
     if (!native_->exists() && !native_->create(title_.c_str())) {
         busy_ = false;
-        reportFatal(kSource, __LINE__, "failed to create window");
+        reportFatal(kWin32WindowSource, __LINE__, "failed to create window");
         return false;
     }
     display_ = display;
@@ -156,13 +156,13 @@ void Win32Window::onResize() {
         shared().lastGood = clientRect_;
         return;
     }
-    reportWarning(kSource, __LINE__, "recreateBuffers failed - retry last good size");
+    reportWarning(kWin32WindowSource, __LINE__, "recreateBuffers failed - retry last good size");
     const Rect measured = clientRect_;
     const Rect lastGood = shared().lastGood;
     if (lastGood.left < lastGood.right) {
         clientRect_ = lastGood;
         if (display_->rebuildBuffers()) return;
-        reportWarning(kSource, __LINE__, "recreateBuffers utterly failed");
+        reportWarning(kWin32WindowSource, __LINE__, "recreateBuffers utterly failed");
         clientRect_ = measured;
     }
 }
@@ -174,7 +174,7 @@ void Win32Window::setActive(bool active) {
 
 void Win32Window::rebuildOrDie() {
     if (busy_ || display_ == nullptr) return;
-    if (!display_->rebuildBuffers()) reportFatal(kSource, __LINE__, "Could not create display buffers");
+    if (!display_->rebuildBuffers()) reportFatal(kWin32WindowSource, __LINE__, "Could not create display buffers");
 }
 
 void Win32Window::suspend(bool on) {

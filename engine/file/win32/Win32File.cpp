@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSource = "file/win32_file";
+constexpr const char* kWin32FileSource = "file/win32_file";
 
 std::int32_t narrowed(std::int64_t value) {
     if (value < 0 || value > INT32_MAX) return -1;
@@ -34,7 +34,7 @@ void Win32File::finishSave() {
     if (saved) saved = platform::renamePath(temporaryPath_, targetPath_);
     if (!saved) {
         platform::removeFile(temporaryPath_);
-        reportWarning(kSource, __LINE__, "Save of %s failed; the previous file is kept", targetPath_.c_str());
+        reportWarning(kWin32FileSource, __LINE__, "Save of %s failed; the previous file is kept", targetPath_.c_str());
     }
     temporaryPath_.clear();
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "file/win32_file_device";
+constexpr const char* kWin32DeviceSource = "file/win32_file_device";
 constexpr std::int32_t kMapFlag = 8;
 
 std::string toStd(const String& text) { return std::string(text.c_str(), text.length()); }
@@ -149,7 +149,7 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
     const std::int32_t baseMode = wantsMapping ? mode & ~kMapFlag : mode;
     platform::OpenMode openMode;
     if (!toOpenMode(baseMode, openMode)) {
-        reportWarning(kSource, __LINE__, "Bad open flags");
+        reportWarning(kWin32DeviceSource, __LINE__, "Bad open flags");
         return nullptr;
     }
     const platform::ResolvedPath host = hostPath(path);

@@ -62,7 +62,7 @@ std::string bmp24(int width, int height) {
     return writeWith([&](BOStream& out) { return writeBmpImage(*image, out); }).bytes;
 }
 
-ByteBuilder tgaHeader(std::uint8_t colorMapType, std::uint8_t imageType, std::uint8_t bits) {
+ByteBuilder oneByOneTgaHeader(std::uint8_t colorMapType, std::uint8_t imageType, std::uint8_t bits) {
     ByteBuilder b;
     b.u8(0).u8(colorMapType).u8(imageType).fill(9, 0).u16(1).u16(1).u8(bits).u8(0);
     return b;
@@ -91,8 +91,6 @@ protected:
     MemoryFiles files;
     ImageFormatManager manager;
 };
-
-}  // namespace
 
 TEST_F(ImageFormatManagerTest, registersTheSixFormatsInMatchingOrder) {
     std::vector<ImageFormatDevice*> devices;
@@ -152,9 +150,9 @@ TEST_F(ImageFormatManagerTest, sniffsTheFormatFromTheFirstBytes) {
          "Could not match file format with any implemented device"},
         {"JFIF", jfif, "JpegFormat", nullptr},
         {"Exif", exif, nullptr, "Could not match file format with any implemented device"},
-        {"TGA type 2, 24 bits", tgaHeader(0, 2, 24).fill(3, 0).str(), "TargaFormat", nullptr},
-        {"TGA type 10, 32 bits, 17 bytes", tgaHeader(0, 10, 32).str().substr(0, 17), "TargaFormat", nullptr},
-        {"colour-mapped TGA", tgaHeader(1, 1, 24).fill(3, 0).str(), nullptr,
+        {"TGA type 2, 24 bits", oneByOneTgaHeader(0, 2, 24).fill(3, 0).str(), "TargaFormat", nullptr},
+        {"TGA type 10, 32 bits, 17 bytes", oneByOneTgaHeader(0, 10, 32).str().substr(0, 17), "TargaFormat", nullptr},
+        {"colour-mapped TGA", oneByOneTgaHeader(1, 1, 24).fill(3, 0).str(), nullptr,
          "Could not match file format with any implemented device"},
         {"PCX", pcxHeader, "PcxFormat", nullptr},
         {"ZAR", ByteBuilder().cstr("<zar>").cstr("4").fill(20, 0).str(), "ZARFormat", nullptr},
@@ -320,8 +318,6 @@ TEST_F(ImageFormatManagerTest, theFirstRequestFixesTheAlphaFlag) {
     EXPECT_NEAR(straight.r, 102, 3);
 }
 
-namespace {
-
 /// Measures the cache charge of one 16 x 16 image with a scratch manager.
 std::uint32_t chargeOf16x16() {
     MemoryFiles files;
@@ -341,8 +337,6 @@ protected:
 
     bool loaded(const char* name) { return manager.cache().find(name)->isLoaded(); }
 };
-
-}  // namespace
 
 TEST_F(ImageFormatManagerBudgetTest, evictsTheLeastRecentlyUsedImageAndReloadsItOnRequest) {
     Ref<Image> a = manager.getImage("a", false);
@@ -424,3 +418,5 @@ TEST(ImageFormatManagerCreateTest, getImageOpensFilesThroughTheFileManager) {
     manager.resetForTests();
     fileManager().resetForTests();
 }
+
+}  // namespace

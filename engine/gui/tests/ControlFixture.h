@@ -13,6 +13,7 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/WListBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
@@ -41,6 +42,18 @@ public:
     EventCallback callback() { return EventCallback(this, &Receiver::take); }
 
     std::vector<std::unique_ptr<Event>> events;
+};
+
+/// A list item that counts its deletions.
+class CountedItem : public WListItem {
+public:
+    CountedItem(Point size, int* deleted, const EventCallback& onSelect = EventCallback(),
+                const EventCallback& onActivate = EventCallback())
+        : WListItem(size, onSelect, onActivate), deleted_(deleted) {}
+    ~CountedItem() override { ++*deleted_; }
+
+private:
+    int* deleted_;
 };
 
 /// A ZAR image of the size: opaque white, or clear where the mask says so.

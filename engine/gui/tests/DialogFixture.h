@@ -8,12 +8,14 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/object/Ref.h"
+#include "engine/string/String.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/MouseEvent.h"
@@ -22,6 +24,8 @@ namespace dialogtest {
 
 constexpr std::uint8_t kEnter = 10;
 constexpr std::uint8_t kShift = 160;
+
+inline std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
 
 /// Frames: deletions, deferred events, the next script step, tick, paint.
 /// A loop gives up after a bound so that a broken test cannot hang.

@@ -17,18 +17,13 @@
 
 namespace {
 
-using dialogtest::DialogTest;
-using dialogtest::kEnter;
-
-std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
-
 /// The modal window the script step sees, as the dialog type.
 template <typename T>
 T* top(WWindowManager& manager) {
     return dynamic_cast<T*>(manager.topModal());
 }
 
-class StandardDialogsTest : public DialogTest {
+class StandardDialogsTest : public dialogtest::DialogTest {
 public:
     WMessageBox* box() { return top<WMessageBox>(manager); }
 };
@@ -41,7 +36,7 @@ TEST_F(StandardDialogsTest, messageBoxLaysOutOneButtonPerFlagInFlagOrder) {
         ASSERT_NE(box(), nullptr);
         boxRect = box()->rect();
         for (WButton* b : box()->buttons()) {
-            labels.push_back(text(b->label()));
+            labels.push_back(dialogtest::text(b->label()));
             rects.push_back(b->rect());
         }
         EXPECT_EQ(box()->hotKeys(), (std::vector<std::uint8_t>{'Y', 'N', 'C'}));
@@ -120,8 +115,8 @@ TEST_F(StandardDialogsTest, errorBoxLogsBeforeItShowsTheMessage) {
     then([&] {
         seenWhenShown = warnings.lines();
         ASSERT_NE(box(), nullptr);
-        EXPECT_EQ(text(box()->text()), "Error");
-        for (WButton* b : box()->buttons()) labels.push_back(text(b->label()));
+        EXPECT_EQ(dialogtest::text(box()->text()), "Error");
+        for (WButton* b : box()->buttons()) labels.push_back(dialogtest::text(b->label()));
         key('O', 'o');
     });
     errorBox(manager.root(), "disk full");
@@ -138,9 +133,9 @@ TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
         EXPECT_LE(input->promptText()->rect().bottom, input->entryBox()->rect().top) << "the prompt covers no entry";
         key('A', 'a');  // editing started on entry: typing replaces the selection
         key('B', 'b');
-        key(kEnter);
+        key(dialogtest::kEnter);
     });
-    EXPECT_EQ(text(inputBox(manager.root(), "Name?", "old")), "ab");
+    EXPECT_EQ(dialogtest::text(inputBox(manager.root(), "Name?", "old")), "ab");
 
     // The entry holds the mouse while editing: the click on Ok that commits also closes.
     then([&] {
@@ -148,7 +143,7 @@ TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
         click(top<WInputBox>(manager)->okButton());
     });
     then([&] { ADD_FAILURE() << "the first click on Ok left the box open"; });
-    EXPECT_EQ(text(inputBox(manager.root(), "Name?", "kept")), "z");
+    EXPECT_EQ(dialogtest::text(inputBox(manager.root(), "Name?", "kept")), "z");
     loop.script.clear();
 
     // A click elsewhere outside the entry only commits.
@@ -162,7 +157,7 @@ TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
         EXPECT_FALSE(input->entryBox()->isEditing());
         click(input->okButton());
     });
-    EXPECT_EQ(text(inputBox(manager.root(), "Name?", "kept")), "kept");
+    EXPECT_EQ(dialogtest::text(inputBox(manager.root(), "Name?", "kept")), "kept");
 
     then([&] { closeDisplay(); });
     EXPECT_EQ(inputIntBox(manager.root(), "Count?", 5), 5);
@@ -170,7 +165,7 @@ TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
     then([&] {
         key('4', '4');
         key('2', '2');
-        key(kEnter);
+        key(dialogtest::kEnter);
     });
     EXPECT_EQ(inputIntBox(manager.root(), "Count?", 5), 42);
 }
@@ -191,17 +186,17 @@ TEST_F(StandardDialogsTest, undoOptionsShowKilobytesAndRaiseLowValuesToNoLimit) 
     UndoManager undo(EventCallback(), 1000000, 20);
     auto* dialog = new WUndoOptionsDialog(manager.root(), undo);
     EXPECT_EQ(dialog->byteLimitBox()->getValue(), 1000);
-    EXPECT_EQ(text(dialog->byteLimitBox()->text()), "1000");
+    EXPECT_EQ(dialogtest::text(dialog->byteLimitBox()->text()), "1000");
     EXPECT_EQ(dialog->levelLimitBox()->getValue(), 20);
     then([&] {
         dialog->byteLimitBox()->startEditing();
         key('-', '-');
         key('7', '7');
-        key(kEnter);
+        key(dialogtest::kEnter);
     });
     then([&] {
         EXPECT_EQ(dialog->byteLimitBox()->getValue(), -1);
-        EXPECT_EQ(text(dialog->byteLimitBox()->text()), "-1");
+        EXPECT_EQ(dialogtest::text(dialog->byteLimitBox()->text()), "-1");
         // Cancel leaves the manager alone.
         click(dialog->cancelButton());
     });
@@ -229,20 +224,20 @@ TEST_F(StandardDialogsTest, progressWindowShowsCountsAndClampedPercentages) {
     for (const Case& c : {Case{1.5f, "100%"}, Case{-0.2f, "0%"}, Case{std::numeric_limits<float>::quiet_NaN(), "0%"},
                           Case{0.25f, "25%"}}) {
         status->setFraction(c.fraction);
-        EXPECT_EQ(text(shown->text()), c.text);
+        EXPECT_EQ(dialogtest::text(shown->text()), c.text);
     }
     const std::int32_t quarter = status->progressBar()->fillWidth();
     EXPECT_GT(quarter, 0);
     status->setFraction(0.0f);
     status->setProgress(3, 12);
-    EXPECT_EQ(text(shown->text()), "3 / 12");
+    EXPECT_EQ(dialogtest::text(shown->text()), "3 / 12");
     EXPECT_EQ(status->progressBar()->fillWidth(), quarter);
     // No total: an empty bar, not a division by zero.
     status->setProgress(0, 0);
-    EXPECT_EQ(text(shown->text()), "0 / 0");
+    EXPECT_EQ(dialogtest::text(shown->text()), "0 / 0");
     EXPECT_EQ(status->progressBar()->fillWidth(), 0);
     status->setText("Loading");
-    EXPECT_EQ(text(status->titleText()->text()), "Loading");
+    EXPECT_EQ(dialogtest::text(status->titleText()->text()), "Loading");
     delete status;
     EXPECT_EQ(manager.root()->firstChild(), nullptr);
 }

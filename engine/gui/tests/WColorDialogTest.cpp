@@ -18,7 +18,7 @@ namespace {
 
 using controltest::ControlTest;
 
-void expectColor(const ColorVector& actual, const ColorVector& expected, const char* what) {
+void expectDialogColor(const ColorVector& actual, const ColorVector& expected, const char* what) {
     EXPECT_NEAR(actual.r, expected.r, 1e-3f) << what;
     EXPECT_NEAR(actual.g, expected.g, 1e-3f) << what;
     EXPECT_NEAR(actual.b, expected.b, 1e-3f) << what;
@@ -56,7 +56,7 @@ TEST_F(ColorDialogTest, openingOnRedShowsEveryRowAndPutsValueOnTheBar) {
     EXPECT_FALSE(dialog->modeBox(WColorDialog::RowM)->isVisible());
     EXPECT_TRUE(dialog->valueBox(WColorDialog::RowM)->isVisible());
     EXPECT_EQ(dialog->picker()->mode(), 5);
-    expectColor(dialog->normalizedButton()->swatchColor, ColorVector(1, 0, 0), "normalised");
+    expectDialogColor(dialog->normalizedButton()->swatchColor, ColorVector(1, 0, 0), "normalised");
     flush();
     EXPECT_TRUE(changes().empty()) << "opening posts nothing";
 }
@@ -81,12 +81,12 @@ TEST_F(ColorDialogTest, committedValuesChangeTheColourAndEverythingFollowsWithOn
         receiver.events.clear();
         WColorDialog* dialog = open(c.start);
         commit(dialog, c.row, c.typed);
-        expectColor(dialog->currentColor(), c.expected, c.typed);
+        expectDialogColor(dialog->currentColor(), c.expected, c.typed);
         ASSERT_EQ(changes().size(), 1u) << c.typed;
-        expectColor(changes()[0]->color, c.expected, "the event");
+        expectDialogColor(changes()[0]->color, c.expected, "the event");
         EXPECT_EQ(changes()[0]->window, dialog);
-        expectColor(dialog->currentButton()->swatchColor, c.expected, "the current swatch");
-        expectColor(dialog->initialButton()->swatchColor, c.start, "the initial swatch stays");
+        expectDialogColor(dialog->currentButton()->swatchColor, c.expected, "the current swatch");
+        expectDialogColor(dialog->initialButton()->swatchColor, c.start, "the initial swatch stays");
         EXPECT_NEAR(valueOf(dialog, WColorDialog::RowR), c.expected.r * 255.0f, 0.1f) << c.typed;
         EXPECT_NEAR(valueOf(dialog, WColorDialog::RowM),
                     std::sqrt(c.expected.r * c.expected.r + c.expected.g * c.expected.g + c.expected.b * c.expected.b),
@@ -99,8 +99,8 @@ TEST_F(ColorDialogTest, theGreenRowReachesThePickerAndTheSwatches) {
     WColorDialog* dialog = open(ColorVector(1, 0, 0));
     commit(dialog, WColorDialog::RowH, "120");
     EXPECT_EQ(dialog->picker()->point().x, 86) << "hue a third of the field";
-    expectColor(dialog->picker()->color(), ColorVector(0, 1, 0), "the picker");
-    expectColor(dialog->normalizedButton()->swatchColor, ColorVector(0, 1, 0), "normalised");
+    expectDialogColor(dialog->picker()->color(), ColorVector(0, 1, 0), "the picker");
+    expectDialogColor(dialog->normalizedButton()->swatchColor, ColorVector(0, 1, 0), "normalised");
     EXPECT_NEAR(valueOf(dialog, WColorDialog::RowG), 255, 0.1f);
     EXPECT_NEAR(valueOf(dialog, WColorDialog::RowH), 120, 0.1f);
 }
@@ -118,15 +118,15 @@ TEST_F(ColorDialogTest, theWhiteSwatchThenCancelPostsWhiteThenTheInitialColour) 
     WColorDialog* dialog = open(ColorVector(0.2f, 0.4f, 0.6f));
     click(Point(370, 85));
     flush();
-    expectColor(dialog->currentColor(), ColorVector(1, 1, 1), "white");
+    expectDialogColor(dialog->currentColor(), ColorVector(1, 1, 1), "white");
     click(Point(330, 85));
     flush();
-    expectColor(dialog->currentColor(), ColorVector(0.57735f, 0.57735f, 0.57735f), "normalised white");
+    expectDialogColor(dialog->currentColor(), ColorVector(0.57735f, 0.57735f, 0.57735f), "normalised white");
     click(Point(390, 55));
     flush();
     ASSERT_EQ(changes().size(), 3u);
-    expectColor(changes()[0]->color, ColorVector(1, 1, 1), "white");
-    expectColor(changes()[2]->color, ColorVector(0.2f, 0.4f, 0.6f), "the initial colour");
+    expectDialogColor(changes()[0]->color, ColorVector(1, 1, 1), "white");
+    expectDialogColor(changes()[2]->color, ColorVector(0.2f, 0.4f, 0.6f), "the initial colour");
     EXPECT_EQ(dialog->result(), 16);
 }
 
@@ -134,11 +134,11 @@ TEST_F(ColorDialogTest, theBlackSwatchAndTheInitialSwatchWorkWithoutClosing) {
     WColorDialog* dialog = open(ColorVector(0.2f, 0.4f, 0.6f));
     click(Point(350, 85));
     flush();
-    expectColor(dialog->currentColor(), ColorVector(0, 0, 0), "black");
-    expectColor(dialog->normalizedButton()->swatchColor, ColorVector(0, 0, 0), "black stays black");
+    expectDialogColor(dialog->currentColor(), ColorVector(0, 0, 0), "black");
+    expectDialogColor(dialog->normalizedButton()->swatchColor, ColorVector(0, 0, 0), "black stays black");
     click(Point(340, 60));
     flush();
-    expectColor(dialog->currentColor(), ColorVector(0.2f, 0.4f, 0.6f), "back to the start");
+    expectDialogColor(dialog->currentColor(), ColorVector(0.2f, 0.4f, 0.6f), "back to the start");
     EXPECT_EQ(changes().size(), 2u);
     click(Point(400, 30));
     flush();
@@ -157,7 +157,7 @@ TEST_F(ColorDialogTest, aRowsCheckBoxPutsItsComponentOnTheBarAndStaysChecked) {
     flush();
     EXPECT_EQ(dialog->picker()->mode(), 0);
     EXPECT_TRUE(dialog->modeBox(WColorDialog::RowR)->isChecked());
-    expectColor(dialog->currentColor(), ColorVector(1, 0, 0), "the colour stays");
+    expectDialogColor(dialog->currentColor(), ColorVector(1, 0, 0), "the colour stays");
 }
 
 TEST_F(ColorDialogTest, draggingThePickerPostsThroughTheDialog) {
@@ -168,7 +168,7 @@ TEST_F(ColorDialogTest, draggingThePickerPostsThroughTheDialog) {
     release(Point(7 + 2 - 30, 25 + 2 - 30));
     flush();
     ASSERT_FALSE(changes().empty());
-    expectColor(dialog->currentColor(), ColorVector(1, 1, 1), "white");
+    expectDialogColor(dialog->currentColor(), ColorVector(1, 1, 1), "white");
     EXPECT_NEAR(valueOf(dialog, WColorDialog::RowS), 0, 1e-3f);
     EXPECT_EQ(changes().back()->window, dialog);
 }
@@ -191,11 +191,11 @@ TEST_F(ColorDialogTest, theToolbarPickerReportsItselfAndGivesTheButtonsColour) {
     auto* row = new WToolbarColorPicker(&manager, Point(10, 10), ColorVector(0.5f, 0, 0), receiver.callback());
     EXPECT_EQ(row->rect(), Rect(10, 10, 110, 36));
     EXPECT_EQ(row->button()->rect(), Rect(6, 6, 76, 20));
-    expectColor(row->getColor(), ColorVector(0.5f, 0, 0), "set at construction");
+    expectDialogColor(row->getColor(), ColorVector(0.5f, 0, 0), "set at construction");
     ColorChangedEvent event(nullptr, ColorVector(0, 0, 1));
     row->button()->onDialogColorChanged(&event);
     flush();
-    expectColor(row->getColor(), ColorVector(0, 0, 1), "the dialog's colour");
+    expectDialogColor(row->getColor(), ColorVector(0, 0, 1), "the dialog's colour");
     ASSERT_EQ(receiver.events.size(), 1u);
     auto* posted = dynamic_cast<const WindowEvent*>(receiver.events[0].get());
     ASSERT_NE(posted, nullptr);
@@ -298,9 +298,9 @@ TEST_F(PickButtonTest, theButtonOpensTheDialogAtItsOwnPositionAndFollowsItLive) 
         EXPECT_EQ(eventsWhileOpen, 1u) << "live while the dialog runs";
         auto changes = receiver.of<ColorChangedEvent>();
         ASSERT_EQ(changes.size(), 1u);
-        expectColor(changes[0]->color, ColorVector(1, 1, 1), "white");
+        expectDialogColor(changes[0]->color, ColorVector(1, 1, 1), "white");
         EXPECT_NE(changes[0]->window, button) << "the source is the dialog";
-        expectColor(button->swatchColor, ColorVector(1, 1, 1), "the button follows");
+        expectDialogColor(button->swatchColor, ColorVector(1, 1, 1), "the button follows");
         manager.flushDeletes();
         EXPECT_EQ(openDialog(), nullptr) << "the closed dialog is deleted";
         editor->close(0);

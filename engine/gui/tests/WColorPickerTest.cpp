@@ -21,7 +21,7 @@ namespace {
 using controltest::ControlTest;
 using controltest::ManualTicks;
 
-void expectColor(const ColorVector& actual, const ColorVector& expected, const char* what) {
+void expectPickerColor(const ColorVector& actual, const ColorVector& expected, const char* what) {
     EXPECT_NEAR(actual.r, expected.r, 1e-4f) << what;
     EXPECT_NEAR(actual.g, expected.g, 1e-4f) << what;
     EXPECT_NEAR(actual.b, expected.b, 1e-4f) << what;
@@ -49,7 +49,7 @@ TEST(ColorConversionTest, hsvToRgbCoversEverySectorAndTheOddHues) {
         {std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, {0, 0, 0}, "no hue at all is black"},
         {0.3f, 0.0f, 0.25f, {0.25f, 0.25f, 0.25f}, "no saturation is grey"},
     };
-    for (const Case& c : cases) expectColor(hsvToRgb(c.h, c.s, c.v), c.expected, c.what);
+    for (const Case& c : cases) expectPickerColor(hsvToRgb(c.h, c.s, c.v), c.expected, c.what);
 }
 
 TEST(ColorConversionTest, rgbToHsvGivesTurnsAndZeroForGreys) {
@@ -69,7 +69,7 @@ TEST(ColorConversionTest, rgbToHsvGivesTurnsAndZeroForGreys) {
         EXPECT_NEAR(h, c.h, 1e-5f) << c.c.r << "," << c.c.g << "," << c.c.b;
         EXPECT_NEAR(s, c.s, 1e-5f);
         EXPECT_NEAR(v, c.v, 1e-5f);
-        expectColor(hsvToRgb(h, s, v), c.c, "the round trip");
+        expectPickerColor(hsvToRgb(h, s, v), c.c, "the round trip");
     }
 }
 
@@ -105,12 +105,12 @@ TEST_F(ColorPickerTest, setColorPlacesThePositionsAndSetModeRearrangesThemKeepin
     picker->setMode(2);
     EXPECT_EQ(picker->point(), Point(260, 0)) << "red 1, green 0";
     EXPECT_EQ(picker->barPos(), 260) << "blue 0 at the bottom";
-    expectColor(picker->color(), ColorVector(1, 0, 0), "unchanged");
+    expectPickerColor(picker->color(), ColorVector(1, 0, 0), "unchanged");
     picker->setColor(ColorVector(0, 1.0f / 3.0f, 0));
     picker->setMode(0);
     EXPECT_EQ(picker->point(), Point(86, 0));
     picker->computeColor();
-    expectColor(picker->color(), ColorVector(0, 86.0f / 260.0f, 0), "what the positions can express");
+    expectPickerColor(picker->color(), ColorVector(0, 86.0f / 260.0f, 0), "what the positions can express");
     picker->setColor(ColorVector(std::numeric_limits<float>::quiet_NaN(), 1e30f, -4));
     EXPECT_EQ(picker->point(), Point(260, 0)) << "wild components stay on the field";
     EXPECT_EQ(picker->barPos(), 0);
@@ -130,7 +130,7 @@ TEST_F(ColorPickerTest, aDragPostsPerMoveAndOnReleaseAndKeepsThePointOnTheField)
     flush();
     EXPECT_EQ(picker->point(), Point(260, 0)) << "clamped on the edge";
     ASSERT_EQ(changes().size(), 1u);
-    expectColor(changes()[0]->color, ColorVector(1, 0, 0), "blue stays at the bar's bottom");
+    expectPickerColor(changes()[0]->color, ColorVector(1, 0, 0), "blue stays at the bar's bottom");
     EXPECT_EQ(changes()[0]->window, picker);
     release(Point(290, -40));
     flush();
@@ -144,7 +144,7 @@ TEST_F(ColorPickerTest, aDragPostsPerMoveAndOnReleaseAndKeepsThePointOnTheField)
     flush();
     EXPECT_EQ(picker->barPos(), 260);
     ASSERT_EQ(changes().size(), 4u);
-    expectColor(changes()[3]->color, ColorVector(1, 0, 0), "the bar's bottom is blue 0");
+    expectPickerColor(changes()[3]->color, ColorVector(1, 0, 0), "the bar's bottom is blue 0");
 }
 
 TEST_F(ColorPickerTest, otherButtonsAndMovesWithoutADragDoNothing) {

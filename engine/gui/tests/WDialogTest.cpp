@@ -19,9 +19,9 @@ using controltest::ControlTest;
 using controltest::ManualTicks;
 
 /// Records where images are drawn.
-class RecordingContext : public DrawContext {
+class PlacementRecordingContext : public DrawContext {
 public:
-    RecordingContext(Image* target, const Region& clip, Point origin) : DrawContext(target, clip, origin) {}
+    PlacementRecordingContext(Image* target, const Region& clip, Point origin) : DrawContext(target, clip, origin) {}
     void drawImage(Image*, Point at, const Rect* sourceRect, const Rect*) override {
         points.push_back(at);
         sources.push_back(sourceRect != nullptr ? *sourceRect : Rect());
@@ -114,7 +114,7 @@ TEST_F(DialogTest, aBackgroundTilesFromTheScreenCornerOrItsOwn) {
     Image32 screen(Point(100, 100));
     Region clip;
     clip.addRect(Rect(0, 0, 100, 100));
-    RecordingContext context(&screen, clip, Point(10, 10));
+    PlacementRecordingContext context(&screen, clip, Point(10, 10));
     background.draw(context);
     ASSERT_FALSE(context.points.empty());
     EXPECT_EQ(context.points.front(), Point(-10, -10));

@@ -19,10 +19,6 @@
 
 namespace {
 
-using dialogtest::kEnter;
-
-std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
-
 /// A temporary drive C whose folder "core" is the one search folder.
 class FileDialogTest : public dialogtest::DialogTest {
 public:
@@ -47,13 +43,13 @@ public:
     std::vector<std::string> items() {
         std::vector<std::string> out;
         for (WListItem* item : dialog()->listBox()->items())
-            out.push_back(text(static_cast<WStdItem*>(item)->itemText()));
+            out.push_back(dialogtest::text(static_cast<WStdItem*>(item)->itemText()));
         return out;
     }
     WStdItem* item(const std::string& name) {
         for (WListItem* item : dialog()->listBox()->items()) {
             auto* std = static_cast<WStdItem*>(item);
-            if (text(std->itemText()) == name) return std;
+            if (dialogtest::text(std->itemText()) == name) return std;
         }
         return nullptr;
     }
@@ -61,7 +57,7 @@ public:
     void typeAndEnter(const std::string& typed) {
         dialog()->nameBox()->startEditing();
         for (const char c : typed) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
-        key(kEnter);
+        key(dialogtest::kEnter);
     }
     /// Sets the name field and presses the Open or Save button.
     void enter(const std::string& typed) {
@@ -97,9 +93,9 @@ TEST_F(FileDialogTest, opensInTheFolderOfThePathFilteredByItsExtension) {
     std::string message;
     then([&] {
         ASSERT_NE(dialog(), nullptr);
-        EXPECT_EQ(text(dialog()->folderLabel()->text()), "maps");
-        EXPECT_EQ(text(dialog()->typeLabel()->text()), "mis");
-        EXPECT_EQ(text(dialog()->nameBox()->text()), "level1");
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "maps");
+        EXPECT_EQ(dialogtest::text(dialog()->typeLabel()->text()), "mis");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1");
         // Folders first, then the files whose extension is mis in any case.
         EXPECT_EQ(items(), (std::vector<std::string>{"Beta", "SUB", "level1.mis", "Other.MIS"}));
         click(dialog()->enterButton());  // no file is named level1
@@ -107,7 +103,7 @@ TEST_F(FileDialogTest, opensInTheFolderOfThePathFilteredByItsExtension) {
     then([&] {
         auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
         ASSERT_NE(box, nullptr);
-        message = text(box->text());
+        message = dialogtest::text(box->text());
         key('O', 'o');
     });
     then([&] {
@@ -115,42 +111,42 @@ TEST_F(FileDialogTest, opensInTheFolderOfThePathFilteredByItsExtension) {
         click(item("level1.mis"));
     });
     then([&] {
-        EXPECT_EQ(text(dialog()->nameBox()->text()), "level1.mis");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1.mis");
         EXPECT_TRUE(dialog()->touched());
         click(dialog()->enterButton());
     });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open Mission"));
     EXPECT_EQ(message, "Error");
     EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"gui/wstd_dialogs(194): warning: Could not locate file!\n"}));
-    EXPECT_EQ(text(path), "maps/level1.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
 }
 
 TEST_F(FileDialogTest, typedPathsWalkFoldersIgnoringCase) {
     String path("maps/level1.mis");
     then([&] { typeAndEnter("sub/x.mis"); });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
-    EXPECT_EQ(text(path), "maps/SUB/x.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/SUB/x.mis");
 
     path = "maps/level1.mis";
     std::vector<std::string> rootItems;
     then([&] { enter(".."); });
     then([&] {
-        EXPECT_EQ(text(dialog()->folderLabel()->text()), "core");
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "core");
         EXPECT_EQ(items(), (std::vector<std::string>{"maps"}));
         typeAndEnter("/");
     });
     then([&] {
-        EXPECT_EQ(text(dialog()->currentFolder()), "/");
-        EXPECT_EQ(text(dialog()->folderLabel()->text()), "root");
+        EXPECT_EQ(dialogtest::text(dialog()->currentFolder()), "/");
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "root");
         rootItems = items();
         click(dialog()->upButton());  // nothing above the root
     });
     then([&] {
-        EXPECT_EQ(text(dialog()->currentFolder()), "/");
+        EXPECT_EQ(dialogtest::text(dialog()->currentFolder()), "/");
         enter("c:\\core\\MAPS\\other.mis");  // backslashes, names in any case
     });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
-    EXPECT_EQ(text(path), "maps/Other.MIS");
+    EXPECT_EQ(dialogtest::text(path), "maps/Other.MIS");
     EXPECT_NE(std::find(rootItems.begin(), rootItems.end(), "C:"), rootItems.end())
         << testing::PrintToString(rootItems);
 }
@@ -164,12 +160,12 @@ TEST_F(FileDialogTest, doubleClicksOpenFoldersAndAcceptFiles) {
     };
     then([&] { doubleClick(item("SUB")); });
     then([&] {
-        EXPECT_EQ(text(dialog()->folderLabel()->text()), "SUB");
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "SUB");
         EXPECT_EQ(items(), (std::vector<std::string>{"x.mis"}));
         click(dialog()->upButton());
     });
     then([&] {
-        EXPECT_EQ(text(dialog()->folderLabel()->text()), "maps");
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "maps");
         doubleClick(item("Beta"));
     });
     then([&] {
@@ -181,7 +177,7 @@ TEST_F(FileDialogTest, doubleClicksOpenFoldersAndAcceptFiles) {
     then([&] { doubleClick(item("maps")); });
     then([&] { doubleClick(item("Other.MIS")); });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
-    EXPECT_EQ(text(path), "maps/Other.MIS");
+    EXPECT_EQ(dialogtest::text(path), "maps/Other.MIS");
 }
 
 TEST_F(FileDialogTest, saveAddsTheFilterExtensionOnlyToBareNames) {
@@ -193,7 +189,7 @@ TEST_F(FileDialogTest, saveAddsTheFilterExtensionOnlyToBareNames) {
         String path("maps/level1.mis");
         then([&] { typeAndEnter(c.typed); });
         EXPECT_TRUE(saveFileBox(manager.root(), path, "Save"));
-        EXPECT_EQ(text(path), c.expected);
+        EXPECT_EQ(dialogtest::text(path), c.expected);
         manager.flushDeletes();
     }
 }
@@ -203,7 +199,7 @@ TEST_F(FileDialogTest, openTakesAListedNameWithoutAnExtensionAsItStands) {
     String path("maps/level1.mis");
     then([&] { typeAndEnter("readme"); });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
-    EXPECT_EQ(text(path), "maps/README");
+    EXPECT_EQ(dialogtest::text(path), "maps/README");
     EXPECT_TRUE(fileManager().exists(path));
 }
 
@@ -231,24 +227,24 @@ TEST_F(FileDialogTest, overwritingAsksAndNoKeepsTheDialogOpen) {
     then([&] {
         auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
         ASSERT_NE(box, nullptr);
-        question = text(box->text());
+        question = dialogtest::text(box->text());
         answer('n');
     });
     then([&] {
         ASSERT_NE(dialog(), nullptr);
-        EXPECT_EQ(text(dialog()->resultPath()), "maps/level1.mis");
+        EXPECT_EQ(dialogtest::text(dialog()->resultPath()), "maps/level1.mis");
         enter("level1");
     });
     then([&] { answer('y'); });
     EXPECT_TRUE(saveFileBox(manager.root(), path, "Save"));
     EXPECT_EQ(question, "Caution!");
-    EXPECT_EQ(text(path), "maps/level1.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
 
     // Entering a typed name counts as a change: saving the starting file asks too.
     then([&] { click(dialog()->enterButton()); });
     then([&] { answer('Y'); });
     EXPECT_TRUE(saveFileBox(manager.root(), path, "Save"));
-    EXPECT_EQ(text(path), "maps/level1.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
 }
 
 TEST_F(FileDialogTest, cancelLeavesThePathAlone) {
@@ -257,7 +253,7 @@ TEST_F(FileDialogTest, cancelLeavesThePathAlone) {
     EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
     then([&] { closeDisplay(); });
     EXPECT_FALSE(saveFileBox(manager.root(), path, "Save"));
-    EXPECT_EQ(text(path), "maps/level1.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
 }
 
 TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
@@ -267,7 +263,7 @@ TEST_F(FileDialogTest, typedNamesCannotLeaveTheTreeOrNameAFileAmongTheRoots) {
     then([&] { enter("../../../../../../escape"); });
     then([&] { closeError(); });
     then([&] {
-        EXPECT_EQ(text(dialog()->currentFolder()), "/");
+        EXPECT_EQ(dialogtest::text(dialog()->currentFolder()), "/");
         typeAndEnter("/c:/core/maps/./x");
     });
     then([&] { closeError(); });
@@ -315,8 +311,8 @@ TEST_F(FileDialogTest, theIconsComeFromTheStarterData) {
 TEST_F(FileDialogTest, aMissingStartingFolderStartsAtTheRootWithAWarning) {
     String path("nowhere/at/all.mis");
     then([&] {
-        EXPECT_EQ(text(dialog()->currentFolder()), "/");
-        EXPECT_EQ(text(dialog()->nameBox()->text()), "all");
+        EXPECT_EQ(dialogtest::text(dialog()->currentFolder()), "/");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "all");
         click(dialog()->cancelButton());
     });
     EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));

@@ -17,21 +17,11 @@
 namespace {
 
 using controltest::ControlTest;
+using controltest::CountedItem;
 using controltest::FakeFont;
 using controltest::Receiver;
 
 /// Counts the items deleted.
-class CountedItem : public WListItem {
-public:
-    CountedItem(Point size, int* deleted, const EventCallback& onSelect = EventCallback(),
-                const EventCallback& onActivate = EventCallback())
-        : WListItem(size, onSelect, onActivate), deleted_(deleted) {}
-    ~CountedItem() override { ++*deleted_; }
-
-private:
-    int* deleted_;
-};
-
 class ListBoxTest : public ControlTest {
 protected:
     ListBoxTest() {

@@ -17,9 +17,10 @@ using controltest::ControlTest;
 
 /// Records every image drawn: the point, the source rectangle and the
 /// colour scale of its palette at the time of the draw.
-class RecordingContext : public DrawContext {
+class PictureRecordingContext : public DrawContext {
 public:
-    explicit RecordingContext(Image* target) : DrawContext(target, Rect(0, 0, target->width(), target->height())) {}
+    explicit PictureRecordingContext(Image* target)
+        : DrawContext(target, Rect(0, 0, target->width(), target->height())) {}
     void drawImage(Image* image, Point at, const Rect* sourceRect, const Rect*) override {
         points.push_back(at);
         sources.push_back(sourceRect != nullptr ? *sourceRect : Rect(-1, -1, -1, -1));
@@ -36,7 +37,7 @@ protected:
     PictureTest() : screen(Point(200, 200)), context(&screen) {}
 
     Image32 screen;
-    RecordingContext context;
+    PictureRecordingContext context;
 };
 
 TEST_F(PictureTest, aPictureAtAPositionTakesItsImagesSizeAndAlwaysTakesTheMouse) {

@@ -21,6 +21,7 @@
 namespace {
 
 using controltest::ControlTest;
+using controltest::CountedItem;
 
 class WindowLifetimeTest : public ControlTest {};
 
@@ -81,20 +82,11 @@ TEST_F(WindowLifetimeTest, aBoxMovedToAnotherParentLeavesTheGroup) {
 }
 
 /// Counts the items deleted.
-class CountedItem : public WListItem {
-public:
-    CountedItem(int* deleted) : WListItem(Point(0, 20), EventCallback(), EventCallback()), deleted_(deleted) {}
-    ~CountedItem() override { ++*deleted_; }
-
-private:
-    int* deleted_;
-};
-
 TEST_F(WindowLifetimeTest, settingAReorderedOrFilteredCopyOfItsOwnItemsKeepsTheItemsHandedBack) {
     auto* list = new WListBox(&manager, Rect(0, 0, 100, 50));  // two rows of 20 show
     int deleted = 0;
     std::vector<WListItem*> items;
-    for (int i = 0; i < 6; ++i) items.push_back(new CountedItem(&deleted));
+    for (int i = 0; i < 6; ++i) items.push_back(new CountedItem(Point(0, 20), &deleted));
     list->setItems(items);
     list->selectIndex(1, false);
 

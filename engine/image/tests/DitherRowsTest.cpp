@@ -31,7 +31,7 @@ public:
 };
 
 template <class Kind>
-void fillRandom(Kind& image, Lcg& random, std::uint32_t shades) {
+void fillRandomShades(Kind& image, Lcg& random, std::uint32_t shades) {
     ImageLock lock(image);
     const std::int32_t bytes = image.format().bitsPerPixel / 8;
     // Few shades give long flat areas, many give noise; both steer the errors.
@@ -59,12 +59,11 @@ Ref<Palette> randomPalette(Lcg& random) {
 
 std::vector<std::uint8_t> indicesOf(const Image8Pal& image) {
     std::vector<std::uint8_t> out;
-    for (std::int32_t y = 0; y < image.height(); ++y)
-        out.insert(out.end(), image.row(y), image.row(y) + image.width());
+    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + image.width());
     return out;
 }
 
-Rect randomRect(Lcg& random, std::int32_t width, std::int32_t height) {
+Rect randomRectFromImage(Lcg& random, std::int32_t width, std::int32_t height) {
     const std::int32_t left = static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(width));
     const std::int32_t top = static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(height));
     return Rect(left, top, left + 1 + static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(width)),
@@ -78,7 +77,7 @@ void compareOnRandomCopies(std::uint32_t seed) {
         const Point size(1 + static_cast<std::int32_t>(random.next() % 70),
                          1 + static_cast<std::int32_t>(random.next() % 20));
         Raw raw(size);
-        fillRandom(raw, random, 1 + random.next() % 256);
+        fillRandomShades(raw, random, 1 + random.next() % 256);
         PerPixel perPixel(size);
         copyPixels(raw, perPixel);
         const Ref<Palette> palette = randomPalette(random);
@@ -90,8 +89,8 @@ void compareOnRandomCopies(std::uint32_t seed) {
         slow.setPalette(palette->copyColors(false));
         const Point at(static_cast<std::int32_t>(random.next() % 20) - 6,
                        static_cast<std::int32_t>(random.next() % 10) - 3);
-        const Rect source = randomRect(random, size.x, size.y);
-        const Rect clip = randomRect(random, targetSize.x, targetSize.y);
+        const Rect source = randomRectFromImage(random, size.x, size.y);
+        const Rect clip = randomRectFromImage(random, targetSize.x, targetSize.y);
         const bool withSource = random.next() % 2 == 0;
         const bool withClip = random.next() % 2 == 0;
 
@@ -116,7 +115,7 @@ TEST(DitherRowsTest, wholeConversionMatchesThePerPixelPath) {
         const Point size(1 + static_cast<std::int32_t>(random.next() % 60),
                          1 + static_cast<std::int32_t>(random.next() % 60));
         Image24 raw(size);
-        fillRandom(raw, random, 1 + random.next() % 256);
+        fillRandomShades(raw, random, 1 + random.next() % 256);
         PerPixel24 perPixel(size);
         copyPixels(raw, perPixel);
         const Ref<Image8Pal> fast = raw.createPaletted(true);

@@ -12,6 +12,8 @@ namespace drawtest {
 
 using Picture = std::vector<std::string>;
 
+inline const Color kNone;  // the zeroed background of a new image
+
 inline Picture picture(Image& image, Color background) {
     Picture rows;
     for (std::int32_t y = 0; y < image.height(); ++y) {

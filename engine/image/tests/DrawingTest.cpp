@@ -16,14 +16,13 @@
 #include "tests/support/WarningCapture.h"
 
 using drawtest::blank;
+using drawtest::kNone;
 using drawtest::Picture;
 using drawtest::picture;
 using imagegen::pixel;
 using testsupport::WarningCapture;
 
 namespace {
-
-const Color kNone;  // the zeroed background of a new image
 
 /// Draws each character as a 2 x 3 glyph image, 3 pixels apart, with the
 /// glyph's copyTo as real fonts do; remembers what it was handed.

@@ -26,8 +26,6 @@ protected:
     }
 };
 
-}  // namespace
-
 // --- catalogue -------------------------------------------------------------------------
 
 TEST_F(FilterRegistryTest, registersTheFourteenFiltersInOrderWithTheirMetrics) {
@@ -250,3 +248,5 @@ TEST_F(FilterRegistryTest, theBoxWindowLeavesTheFilterAndAnUnknownWindowGivesNot
     ASSERT_TRUE(point.has_value());
     EXPECT_FLOAT_EQ(point->evaluate(0.25f), 1.0f);
 }
+
+}  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Small image and palette generators for the image tests.
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/image/Image.h"
@@ -64,6 +66,28 @@ inline Ref<Palette> randomPalette(std::size_t count, std::uint32_t seed) {
     Lcg random(seed);
     for (std::size_t i = 0; i < count; ++i)
         palette->colors().push_back(Color(random.byte(), random.byte(), random.byte(), 255));
+    return palette;
+}
+
+/// Sets every pixel byte of the image from the generator, row by row (locked for the work).
+inline void fillRandom(Image& image, Lcg& random) {
+    ImageLock lock(image);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8);
+    for (std::int32_t y = 0; y < image.height(); ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i) image.row(y)[i] = random.byte();
+}
+
+/// The pixel bytes of every row, without the rows' padding.
+inline std::vector<std::uint8_t> rowBytesOf(const Image& image) {
+    std::vector<std::uint8_t> out;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8);
+    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + rowBytes);
+    return out;
+}
+
+inline Ref<Palette> paletteOf(std::vector<Color> colors) {
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->colors() = std::move(colors);
     return palette;
 }
 

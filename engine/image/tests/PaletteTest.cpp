@@ -42,12 +42,6 @@ int bruteForceNearest(const std::vector<Color>& colors, Color c) {
     return best;
 }
 
-Ref<Palette> paletteOf(std::vector<Color> colors) {
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->colors() = std::move(colors);
-    return palette;
-}
-
 /// Reads a palette from bytes.
 bool readPalette(Palette& palette, const std::vector<std::uint8_t>& bytes, std::int32_t* state = nullptr) {
     Ref<RamFile> file = makeRef<RamFile>();
@@ -113,7 +107,7 @@ TEST(PaletteLookupTest, everyCellMatchesABruteForceSearch) {
 }
 
 TEST(PaletteLookupTest, findColorWithAndWithoutTheTable) {
-    Ref<Palette> palette = paletteOf({Color::black, Color::white, Color::red});
+    Ref<Palette> palette = imagegen::paletteOf({Color::black, Color::white, Color::red});
     WarningCapture warnings;
     EXPECT_EQ(palette->findColor(Color::red), 2);
     ASSERT_EQ(warnings.count(), 1u);
@@ -155,14 +149,14 @@ TEST(PaletteLookupTest, paletteOver256EntriesNeverGetsATable) {
 
 TEST(PaletteLookupTest, equalDistancesGoToTheLowerIndex) {
     // Blue 4 lies halfway between blue 8 and blue 0.
-    Ref<Palette> palette = paletteOf({Color(8, 0, 0, 255), Color(0, 0, 0, 255), Color(8, 0, 0, 255)});
+    Ref<Palette> palette = imagegen::paletteOf({Color(8, 0, 0, 255), Color(0, 0, 0, 255), Color(8, 0, 0, 255)});
     WarningCapture warnings;
     EXPECT_EQ(palette->findColor(Color(4, 0, 0, 255)), 0);
     palette->beginLookup();
     EXPECT_EQ(palette->findColor(Color(4, 0, 0, 255)), 0);
     palette->endLookup();
 
-    Ref<Palette> twins = paletteOf({Color::green, Color::red, Color::red});
+    Ref<Palette> twins = imagegen::paletteOf({Color::green, Color::red, Color::red});
     EXPECT_EQ(twins->nearestColor(Color::red), 1);
     twins->beginLookup();
     EXPECT_EQ(twins->findColor(Color::red), 1);
@@ -203,7 +197,7 @@ TEST(PaletteTest, drawSwatchesLaysOutSixteenSquaresARow) {
 // --- shading ---------------------------------------------------------------------
 
 TEST(PaletteShadeTest, tintWithFullDesaturationGivesLuminance) {
-    Ref<Palette> palette = paletteOf({Color::red, Color::green, Color::white});
+    Ref<Palette> palette = imagegen::paletteOf({Color::red, Color::green, Color::white});
     palette->setTint(ColorVector::white, 1.0f, 1.0f);
     palette->selectShade(PixelFormat::standard32());
     ASSERT_EQ(palette->shadedColors().size(), 3u);
@@ -227,7 +221,7 @@ TEST(PaletteShadeTest, shadeRuleOrderTintBlendScale) {
 }
 
 TEST(PaletteShadeTest, sixteenBitTablesFollowTheFormat) {
-    Ref<Palette> palette = paletteOf({Color::white, Color::red});
+    Ref<Palette> palette = imagegen::paletteOf({Color::white, Color::red});
     palette->setColorScale(ColorVector(0.5f, 0.5f, 0.5f));
     palette->selectShade(PixelFormat::rgb565());
     const PaletteShade* s565 = palette->currentShade();
@@ -248,7 +242,7 @@ TEST(PaletteShadeTest, sixteenBitTablesFollowTheFormat) {
 }
 
 TEST(PaletteShadeTest, shortPalettesGetTablesPaddedWithZerosTo256Entries) {
-    Ref<Palette> palette = paletteOf({Color::white, Color::red, Color::blue});
+    Ref<Palette> palette = imagegen::paletteOf({Color::white, Color::red, Color::blue});
     palette->selectShade(PixelFormat::standard32());
     const std::vector<std::uint8_t>& table = palette->currentShade()->pixelTable;
     ASSERT_EQ(table.size(), 256u * 4u);
@@ -257,7 +251,7 @@ TEST(PaletteShadeTest, shortPalettesGetTablesPaddedWithZerosTo256Entries) {
 }
 
 TEST(PaletteShadeTest, replacedColoursNeverServeAnOldShadeTable) {
-    Ref<Palette> palette = paletteOf({Color::white});
+    Ref<Palette> palette = imagegen::paletteOf({Color::white});
     palette->setColorScale(ColorVector(0.5f, 0.5f, 0.5f));
     palette->selectShade(PixelFormat::standard32());
     const std::uint32_t built = palette->shadeBuildCount();
@@ -307,7 +301,7 @@ TEST(PaletteShadeTest, cacheKeepsTheFiveMostRecentShades) {
 // --- stream form -----------------------------------------------------------------
 
 TEST(PaletteStreamTest, writeThenReadReproducesEveryEntry) {
-    Ref<Palette> palette = paletteOf({Color(1, 2, 3, 4), Color(250, 251, 252, 0)});
+    Ref<Palette> palette = imagegen::paletteOf({Color(1, 2, 3, 4), Color(250, 251, 252, 0)});
     std::vector<std::uint8_t> buffer(12, 0xEE);
     {
         Ref<RamFile> file = makeRef<RamFile>();
@@ -337,7 +331,7 @@ TEST(PaletteStreamTest, writeThenReadReproducesEveryEntry) {
 }
 
 TEST(PaletteStreamTest, badCountsAndShortDataAreRefused) {
-    Ref<Palette> palette = paletteOf({Color::red});
+    Ref<Palette> palette = imagegen::paletteOf({Color::red});
     std::int32_t state = 0;
     EXPECT_FALSE(readPalette(*palette, ByteBuilder().u32(0xFFFFFFFFu).data(), &state));
     EXPECT_NE(state & Stream::kFail, 0);
@@ -352,7 +346,7 @@ TEST(PaletteStreamTest, badCountsAndShortDataAreRefused) {
 }
 
 TEST(PaletteStreamTest, readingDuringALookupPreparesTheTableAgain) {
-    Ref<Palette> palette = paletteOf({Color::black, Color::white});
+    Ref<Palette> palette = imagegen::paletteOf({Color::black, Color::white});
     palette->beginLookup();
     EXPECT_EQ(palette->findColor(Color::red), 0);
     EXPECT_TRUE(readPalette(*palette, ByteBuilder().u32(2).u32(Color::white.word()).u32(Color::red.word()).data()));

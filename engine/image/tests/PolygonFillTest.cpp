@@ -16,13 +16,12 @@
 #include "engine/profile/Profile.h"
 
 using drawtest::blank;
+using drawtest::kNone;
 using drawtest::Picture;
 using drawtest::picture;
 using imagegen::pixel;
 
 namespace {
-
-const Color kNone;
 
 std::vector<Point> reversed(std::vector<Point> vertices) {
     std::reverse(vertices.begin(), vertices.end());

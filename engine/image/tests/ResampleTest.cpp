@@ -35,8 +35,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(ResampleTest, triangleAtTheSameSizeIsASoftBlurWithEdgeWeights) {
     // Inner pixels: 8192, 49152, 8192; the first and last: 56173 and 9362.
     Ref<Image32> sourceRef = redRow({0, 80, 0});
@@ -224,3 +222,5 @@ TEST_F(ResampleTest, refusalsLeaveTheDestinationUnchanged) {
     EXPECT_EQ(pixel(destination, 0, 0), Color(5, 6, 7, 8));
     EXPECT_EQ(pixel(destination, 1, 1), Color(5, 6, 7, 8));
 }
+
+}  // namespace

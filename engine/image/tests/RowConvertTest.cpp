@@ -30,20 +30,6 @@ Ref<Image> blankOfKind(int kind, Point size) {
     }
 }
 
-std::vector<std::uint8_t> rowBytesOf(const Image& image) {
-    std::vector<std::uint8_t> out;
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8);
-    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + rowBytes);
-    return out;
-}
-
-void fillRandom(Image& image, Lcg& random) {
-    ImageLock lock(image);
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8);
-    for (std::int32_t y = 0; y < image.height(); ++y)
-        for (std::size_t i = 0; i < rowBytes; ++i) image.row(y)[i] = random.byte();
-}
-
 }  // namespace
 
 TEST(RowConvertTest, conversionsMatchTheGenericCopyOnRandomPictures) {
@@ -53,12 +39,12 @@ TEST(RowConvertTest, conversionsMatchTheGenericCopyOnRandomPictures) {
         const Point sourceSize(1 + static_cast<std::int32_t>(random.next() % 90),
                                1 + static_cast<std::int32_t>(random.next() % 6));
         Image32 source(sourceSize);
-        fillRandom(source, random);
+        imagegen::fillRandom(source, random);
         const int kind = static_cast<int>(random.next() % 3);
         const Point size(1 + static_cast<std::int32_t>(random.next() % 90),
                          1 + static_cast<std::int32_t>(random.next() % 6));
         Ref<Image> generic = blankOfKind(kind, size);
-        fillRandom(*generic, random);
+        imagegen::fillRandom(*generic, random);
         Ref<Image> plain = blankOfKind(kind, size);
         Ref<Image> vector = blankOfKind(kind, size);
         {
@@ -102,8 +88,8 @@ TEST(RowConvertTest, conversionsMatchTheGenericCopyOnRandomPictures) {
         }
         Image::resetCopyWarningsForTests();
         const std::string where = "round " + std::to_string(round) + " " + kindNames[kind];
-        ASSERT_EQ(rowBytesOf(*plain), rowBytesOf(*generic)) << where;
-        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*generic)) << where;
+        ASSERT_EQ(imagegen::rowBytesOf(*plain), imagegen::rowBytesOf(*generic)) << where;
+        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*generic)) << where;
         ASSERT_EQ(warnings[1], warnings[0]) << where;
         ASSERT_EQ(warnings[2], warnings[0]) << where;
     }

@@ -250,21 +250,6 @@ const char* destinationName(int kind) {
     return names[kind];
 }
 
-void fillRandom(Image& image, Lcg& random) {
-    ImageLock lock(image);
-    const std::size_t bytes = image.format().bitsPerPixel / 8u;
-    for (std::int32_t y = 0; y < image.height(); ++y)
-        for (std::size_t i = 0; i < static_cast<std::size_t>(image.width()) * bytes; ++i)
-            image.row(y)[i] = random.byte();
-}
-
-std::vector<std::uint8_t> bytesOf(const Image& image) {
-    std::vector<std::uint8_t> out;
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8u);
-    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + rowBytes);
-    return out;
-}
-
 void copyBytes(const Image& from, Image& to) {
     const std::size_t rowBytes = static_cast<std::size_t>(from.width()) * (from.format().bitsPerPixel / 8u);
     for (std::int32_t y = 0; y < from.height(); ++y) std::memcpy(to.row(y), from.row(y), rowBytes);
@@ -282,7 +267,7 @@ std::uint16_t word16(const Image& image, std::int32_t x, std::int32_t y) {
     return w;
 }
 
-void randomState(Lcg& random) {
+void randomDrawState(Lcg& random) {
     resetZarDrawState();
     switch (random.next() % 4) {
         case 0:
@@ -317,7 +302,7 @@ std::string describeState() {
            " shaded " + std::to_string(ZarDrawState::shaded);
 }
 
-Rect randomRect(Lcg& random, std::int32_t width, std::int32_t height) {
+Rect randomRectNearImage(Lcg& random, std::int32_t width, std::int32_t height) {
     const auto coordinate = [&](std::int32_t extent) {
         return static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(extent + 12)) - 6;
     };
@@ -327,11 +312,7 @@ Rect randomRect(Lcg& random, std::int32_t width, std::int32_t height) {
     return Rect(l, t, r + 1, b + 1);
 }
 
-}  // namespace
-
 // --- every loop against the reference -----------------------------------------------------
-
-namespace {
 
 void drawLikeTheReference(std::uint32_t seed) {
     Lcg random(seed);
@@ -342,25 +323,23 @@ void drawLikeTheReference(std::uint32_t seed) {
                                     1 + static_cast<std::int32_t>(random.next() % 18));
         Ref<Image> actual = makeDestination(kind, destinationSize);
         Ref<Image> expected = makeDestination(kind, destinationSize);
-        fillRandom(*actual, random);
+        imagegen::fillRandom(*actual, random);
         copyBytes(*actual, *expected);
 
-        randomState(random);
+        randomDrawState(random);
         const Point at(static_cast<std::int32_t>(random.next() % (destinationSize.x + 20)) - 10,
                        static_cast<std::int32_t>(random.next() % (destinationSize.y + 10)) - 5);
-        const Rect source = randomRect(random, zar->width(), zar->height());
-        const Rect clip = randomRect(random, destinationSize.x, destinationSize.y);
+        const Rect source = randomRectNearImage(random, zar->width(), zar->height());
+        const Rect clip = randomRectNearImage(random, destinationSize.x, destinationSize.y);
         const bool withSource = random.next() % 2 == 0;
         const bool withClip = random.next() % 2 == 0;
 
         referenceDraw(*zar, *expected, at, withSource ? &source : nullptr, withClip ? &clip : nullptr);
         zar->copyTo(*actual, at, withSource ? &source : nullptr, withClip ? &clip : nullptr);
-        ASSERT_EQ(bytesOf(*actual), bytesOf(*expected))
+        ASSERT_EQ(imagegen::rowBytesOf(*actual), imagegen::rowBytesOf(*expected))
             << "round " << round << ", " << destinationName(kind) << ", " << describeState();
     }
 }
-
-}  // namespace
 
 TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) { drawLikeTheReference(2024); }
 
@@ -388,12 +367,12 @@ TEST_F(ZarDrawTest, clippedDrawEqualsThatPartOfTheUnclippedDraw) {
         Ref<Image> whole = makeDestination(kind, size);
         Ref<Image> clipped = makeDestination(kind, size);
         Ref<Image> untouched = makeDestination(kind, size);
-        fillRandom(*whole, random);
+        imagegen::fillRandom(*whole, random);
         copyBytes(*whole, *clipped);
         copyBytes(*whole, *untouched);
-        randomState(random);
-        const Rect clip = randomRect(random, size.x, size.y);
-        const Rect sourceRect = randomRect(random, zar->width(), zar->height());
+        randomDrawState(random);
+        const Rect clip = randomRectNearImage(random, size.x, size.y);
+        const Rect sourceRect = randomRectNearImage(random, zar->width(), zar->height());
         const Rect* source = random.next() % 2 == 0 ? &sourceRect : nullptr;
         const Point at(3, 2);
         zar->copyTo(*whole, at, source, nullptr);
@@ -417,12 +396,12 @@ TEST_F(ZarDrawTest, resetStateWritesTableEntriesAndKeepsTransparentPixels) {
     for (int kind = 0; kind < 3; ++kind) {
         Ref<Image> dest = makeDestination(kind, Point(3, 1));
         Lcg random(5);
-        fillRandom(*dest, random);
-        const std::vector<std::uint8_t> before = bytesOf(*dest);
+        imagegen::fillRandom(*dest, random);
+        const std::vector<std::uint8_t> before = imagegen::rowBytesOf(*dest);
         zar->copyTo(*dest, Point(0, 0), nullptr, nullptr);
         const std::vector<std::uint8_t>& table = zar->palette()->currentShade()->pixelTable;
         const std::size_t bytes = dest->format().bitsPerPixel / 8u;
-        const std::vector<std::uint8_t> got = bytesOf(*dest);
+        const std::vector<std::uint8_t> got = imagegen::rowBytesOf(*dest);
         EXPECT_TRUE(std::equal(got.begin(), got.begin() + bytes, table.begin() + bytes)) << destinationName(kind);
         EXPECT_TRUE(std::equal(got.begin() + bytes, got.begin() + 2 * bytes, before.begin() + bytes))
             << destinationName(kind);
@@ -521,7 +500,7 @@ TEST_F(ZarDrawTest, zeroLengthRunsDoNotShiftTheCheckerboard) {
         Image32 b(Point(6, 1));
         plain->copyTo(a, Point(1, 0), nullptr, nullptr);
         padded->copyTo(b, Point(1, 0), nullptr, nullptr);
-        EXPECT_EQ(bytesOf(a), bytesOf(b));
+        EXPECT_EQ(imagegen::rowBytesOf(a), imagegen::rowBytesOf(b));
     }
 }
 
@@ -622,18 +601,18 @@ TEST_F(ZarDrawTest, unsupportedDestinationsAreLeftAlone) {
     // Channels in the top byte: no loop blends them.
     Image32Masked highChannels(PixelFormat(32, 0xFF000000, 0xFF0000, 0xFF00), Point(2, 1));
     Lcg random(8);
-    fillRandom(d24, random);
-    fillRandom(d444, random);
-    fillRandom(highChannels, random);
-    const std::vector<std::uint8_t> before24 = bytesOf(d24);
-    const std::vector<std::uint8_t> before444 = bytesOf(d444);
-    const std::vector<std::uint8_t> beforeHigh = bytesOf(highChannels);
+    imagegen::fillRandom(d24, random);
+    imagegen::fillRandom(d444, random);
+    imagegen::fillRandom(highChannels, random);
+    const std::vector<std::uint8_t> before24 = imagegen::rowBytesOf(d24);
+    const std::vector<std::uint8_t> before444 = imagegen::rowBytesOf(d444);
+    const std::vector<std::uint8_t> beforeHigh = imagegen::rowBytesOf(highChannels);
     zar->copyTo(d24, Point(0, 0), nullptr, nullptr);
     zar->copyTo(d444, Point(0, 0), nullptr, nullptr);
     zar->copyTo(highChannels, Point(0, 0), nullptr, nullptr);
-    EXPECT_EQ(bytesOf(d24), before24);
-    EXPECT_EQ(bytesOf(d444), before444);
-    EXPECT_EQ(bytesOf(highChannels), beforeHigh);
+    EXPECT_EQ(imagegen::rowBytesOf(d24), before24);
+    EXPECT_EQ(imagegen::rowBytesOf(d444), before444);
+    EXPECT_EQ(imagegen::rowBytesOf(highChannels), beforeHigh);
     Ref<ImageZAR> other = zarFromRuns(2, 1, {Color(0, 0, 255, 255)}, 0, {0x09, 0, 0});
     const std::vector<std::uint8_t> runsBefore = other->runData();
     zar->copyTo(*other, Point(0, 0), nullptr, nullptr);
@@ -696,3 +675,5 @@ TEST_F(ZarDrawTest, drawLeavesTheStateAndTimesItsSections) {
     EXPECT_FALSE(ZarDrawState::checker);
     EXPECT_FALSE(ZarDrawState::shaded);
 }
+
+}  // namespace

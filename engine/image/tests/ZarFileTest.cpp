@@ -81,12 +81,6 @@ Ref<Image8Gray> alphaImage(Point size, const std::vector<std::uint8_t>& alphas) 
     return image;
 }
 
-Ref<Palette> paletteOf(std::vector<Color> colors) {
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->colors() = std::move(colors);
-    return palette;
-}
-
 /// An 8-bit image whose lock is refused.
 class UnlockableImage8 : public Image8Pal {
 public:
@@ -144,8 +138,8 @@ TEST(ZarEncodeTest, alphaDecidesTheRunKind) {
 
 TEST(ZarEncodeTest, runLayoutAndDarkestShadowColour) {
     // Indices: 0 red, 1 near-black (5,5,5), 2 black, 3 white, 4 (1,1,1) - darker than 1, met later.
-    Ref<Palette> palette = paletteOf({Color(0, 0, 255, 255), Color(5, 5, 5, 255), Color(0, 0, 0, 255),
-                                      Color(255, 255, 255, 255), Color(1, 1, 1, 255), Color(2, 0, 1, 255)});
+    Ref<Palette> palette = imagegen::paletteOf({Color(0, 0, 255, 255), Color(5, 5, 5, 255), Color(0, 0, 0, 255),
+                                                Color(255, 255, 255, 255), Color(1, 1, 1, 255), Color(2, 0, 1, 255)});
     const Point size(5, 2);
     Ref<Image8Pal> source = indexedImage(size, {1, 0, 2, 3, 3, /**/ 4, 5, 4, 0, 0}, palette);
     Ref<Image8Gray> alpha = alphaImage(size, {128, 255, 10, 128, 128, /**/ 100, 100, 100, 255, 255});
@@ -168,7 +162,7 @@ TEST(ZarEncodeTest, runLayoutAndDarkestShadowColour) {
 }
 
 TEST(ZarEncodeTest, imageWithoutShadowPixelsHasShadowIndexZero) {
-    Ref<Palette> palette = paletteOf({Color(50, 50, 50, 255), Color(0, 0, 0, 255)});
+    Ref<Palette> palette = imagegen::paletteOf({Color(50, 50, 50, 255), Color(0, 0, 0, 255)});
     Ref<Image8Pal> source = indexedImage(Point(2, 1), {1, 0}, palette);
     ImageZAR zar(*source, *alphaImage(Point(2, 1), {255, 128}), false);
     EXPECT_EQ(zar.shadowIndex(), 0);
@@ -225,7 +219,7 @@ TEST(ZarEncodeTest, palettesBecomeExactly256Colours) {
 }
 
 TEST(ZarEncodeTest, encodedImageDescribesItself) {
-    Ref<Image8Pal> source = indexedImage(Point(3, 2), {0, 1, 2, 2, 1, 0}, paletteOf(kThreeColors));
+    Ref<Image8Pal> source = indexedImage(Point(3, 2), {0, 1, 2, 2, 1, 0}, imagegen::paletteOf(kThreeColors));
     source->palette()->setColorScale(ColorVector(0.5f, 0.5f, 0.5f));
     ImageZAR zar(*source, false);
     EXPECT_EQ(zar.format().name, String("zar"));
@@ -251,7 +245,7 @@ TEST(ZarEncodeTest, failedEncodingsLeaveAnEmptyImageThatDrawsNothing) {
     const std::vector<Case> cases = {
         {"sizes differ",
          [] {
-             Ref<Image8Pal> colour = indexedImage(Point(2, 2), {0, 1, 1, 0}, paletteOf(kThreeColors));
+             Ref<Image8Pal> colour = indexedImage(Point(2, 2), {0, 1, 1, 0}, imagegen::paletteOf(kThreeColors));
              return makeRef<ImageZAR>(*colour, *alphaImage(Point(2, 1), {1, 2}), false);
          }},
         {"empty source", [] { return makeRef<ImageZAR>(*makeRef<Image8Gray>(Point(0, 3)), false); }},
@@ -383,7 +377,7 @@ TEST(ZarEncodeTest, trueColourSourcesKeepTheirColoursAndAlphaClasses) {
 
 TEST(ZarEncodeTest, separateAlphaOfAnotherDepthIsTakenAsGrey) {
     const Point size(4, 1);
-    Ref<Image8Pal> colour = indexedImage(size, {0, 1, 0, 1}, paletteOf(kThreeColors));
+    Ref<Image8Pal> colour = indexedImage(size, {0, 1, 0, 1}, imagegen::paletteOf(kThreeColors));
     Ref<Image32> alpha = makeRef<Image32>(size);
     imagegen::fill(*alpha, Color(255, 255, 255, 255));
     {
@@ -398,8 +392,8 @@ TEST(ZarEncodeTest, separateAlphaOfAnotherDepthIsTakenAsGrey) {
 // --- the "<zar>" record --------------------------------------------------------------
 
 TEST(ZarFileTest, writeProducesTheDocumentedLayout) {
-    Ref<Palette> palette =
-        paletteOf({Color(0, 0, 255, 255), Color(5, 5, 5, 255), Color(0, 0, 0, 255), Color(255, 255, 255, 255)});
+    Ref<Palette> palette = imagegen::paletteOf(
+        {Color(0, 0, 255, 255), Color(5, 5, 5, 255), Color(0, 0, 0, 255), Color(255, 255, 255, 255)});
     Ref<Image8Pal> source = indexedImage(Point(4, 1), {0, 1, 2, 3}, palette);
     ImageZAR zar(*source, *alphaImage(Point(4, 1), {255, 128, 10, 128}), false);
 
@@ -718,7 +712,7 @@ TEST(ZarCorruptTest, shortPaletteSetLaterDrawsZerosPastItsEnd) {
     r.image->copyTo(target, Point(0, 0), nullptr, nullptr);
     EXPECT_EQ(imagegen::pixel(target, 0, 0), Color(9, 9, 9, 9));
 
-    r.image->setPalette(paletteOf({Color(1, 2, 3, 255), Color(4, 5, 6, 255)}));
+    r.image->setPalette(imagegen::paletteOf({Color(1, 2, 3, 255), Color(4, 5, 6, 255)}));
     r.image->copyTo(target, Point(0, 0), nullptr, nullptr);
     EXPECT_EQ(imagegen::pixel(target, 0, 0), Color(1, 2, 3, 255));
     EXPECT_EQ(imagegen::pixel(target, 1, 0), Color(0, 0, 0, 0));

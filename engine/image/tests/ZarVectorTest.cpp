@@ -60,7 +60,7 @@ Ref<ImageZAR> randomPicture(Lcg& random) {
     return makeRef<ImageZAR>(*colour, *alpha, false);
 }
 
-void randomState(Lcg& random) {
+void randomCopyState(Lcg& random) {
     resetZarDrawState();
     switch (random.next() % 6) {
         case 0:
@@ -78,15 +78,6 @@ void randomState(Lcg& random) {
             break;
     }
 }
-
-std::vector<std::uint8_t> bytesOf(const Image& image) {
-    std::vector<std::uint8_t> out;
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 2;
-    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + rowBytes);
-    return out;
-}
-
-}  // namespace
 
 TEST_F(ZarVectorTest, opaqueRunsMatchTheScalarCopyOnRandomDraws) {
     Lcg random(4646);
@@ -106,7 +97,7 @@ TEST_F(ZarVectorTest, opaqueRunsMatchTheScalarCopyOnRandomDraws) {
                 std::memcpy(vector.row(y), scalar.row(y), static_cast<std::size_t>(size.x) * 2);
             }
         }
-        randomState(random);
+        randomCopyState(random);
         const Point at(static_cast<std::int32_t>(random.next() % (size.x + 40)) - 20,
                        static_cast<std::int32_t>(random.next() % (size.y + 4)) - 2);
         // A source rectangle that starts inside a run now and then.
@@ -119,7 +110,7 @@ TEST_F(ZarVectorTest, opaqueRunsMatchTheScalarCopyOnRandomDraws) {
         setZarByteShuffle(true);
         ASSERT_TRUE(zarByteShuffleEnabled());
         zar->copyTo(vector, at, clipped ? &source : nullptr, nullptr);
-        ASSERT_EQ(bytesOf(vector), bytesOf(scalar))
+        ASSERT_EQ(imagegen::rowBytesOf(vector), imagegen::rowBytesOf(scalar))
             << "round " << round << (is565 ? " 565" : " 555") << " width " << zar->width() << " at " << at.x;
     }
 }
@@ -134,7 +125,6 @@ TEST_F(ZarVectorTest, switchingOffFallsBackAndOnRestoresThePath) {
 // The vector blends of translucent, shadow and (blended or shaded) opaque
 // runs against the scalar loops: the same random draws into every
 // destination format with the vector runs on and off write the same bytes.
-namespace {
 
 class ZarVectorBlendTest : public ::testing::Test {
 protected:
@@ -202,13 +192,6 @@ void randomBlendState(Lcg& random) {
     }
 }
 
-std::vector<std::uint8_t> rowBytesOf(const Image& image) {
-    std::vector<std::uint8_t> out;
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * (image.format().bitsPerPixel / 8);
-    for (std::int32_t y = 0; y < image.height(); ++y) out.insert(out.end(), image.row(y), image.row(y) + rowBytes);
-    return out;
-}
-
 Ref<Image> blankOfFormat(int format, Point size) {
     switch (format) {
         case 0:
@@ -237,8 +220,6 @@ std::pair<Ref<Image>, Ref<Image>> twinTargets(int format, Point size, Lcg& rando
     return {scalar, vector};
 }
 
-}  // namespace
-
 TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws) {
     const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
     Lcg random(5252);
@@ -261,7 +242,7 @@ TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws)
         setZarVectorBlend(true);
         ASSERT_TRUE(zarVectorBlendEnabled());
         zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
-        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*scalar))
+        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " width " << zar->width() << " at " << at.x
             << " opacity " << int{ZarDrawState::opacity} << (ZarDrawState::shaded ? " shaded" : "")
             << (ZarDrawState::scanlines ? " scanlines" : "");
@@ -274,8 +255,6 @@ TEST_F(ZarVectorBlendTest, switchingOffFallsBackAndOnRestoresThePath) {
     setZarVectorBlend(true);
     EXPECT_TRUE(zarVectorBlendEnabled());
 }
-
-namespace {
 
 /// Rows of opaque stretches whose lengths sit on and around the vector
 /// steps (and past the longest stored run, so neighbouring opaque runs
@@ -312,8 +291,6 @@ Ref<ImageZAR> longOpaqueRunsPicture(Lcg& random) {
     return makeRef<ImageZAR>(*colour, *alpha, false);
 }
 
-}  // namespace
-
 TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded) {
     // Opacity, scan lines, shade: the three ways an opaque run is blended or shaded, alone and together.
     const struct {
@@ -349,7 +326,7 @@ TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded)
         zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
         setZarVectorBlend(true);
         zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
-        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*scalar))
+        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " at " << at.x << " opacity "
             << int{ZarDrawState::opacity} << (state.shaded ? " shaded" : "") << (state.scanlines ? " scanlines" : "");
     }
@@ -394,8 +371,10 @@ TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWid
         zar->copyTo(*scalar, at, nullptr, nullptr);
         setZarVectorBlend(true);
         zar->copyTo(*vector, at, nullptr, nullptr);
-        ASSERT_EQ(rowBytesOf(*vector), rowBytesOf(*scalar))
+        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " width " << width << " opacity "
             << int{ZarDrawState::opacity} << (way == 2 ? " shaded" : "") << (way == 1 ? " scanlines" : "");
     }
 }
+
+}  // namespace

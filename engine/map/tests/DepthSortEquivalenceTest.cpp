@@ -16,6 +16,7 @@
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
+#include "engine/map/tests/RandomPick.h"
 
 namespace {
 
@@ -118,9 +119,8 @@ void sortByDepth(std::vector<MapObjectCore*>& list) {
 
 using Random = std::mt19937;
 
-std::int32_t pick(Random& random, std::int32_t low, std::int32_t high) {
-    return std::uniform_int_distribution<std::int32_t>(low, high)(random);
-}
+using maptest::pick;
+
 bool chance(Random& random, int percent) { return pick(random, 0, 99) < percent; }
 
 /// How a scene's objects are drawn from the random source.
@@ -149,7 +149,7 @@ std::int32_t extremeValue(Random& random) {
     }
 }
 
-MapObjectCore randomObject(Random& random, const SceneKind& kind) {
+MapObjectCore randomSceneObject(Random& random, const SceneKind& kind) {
     MapObjectCore c;
     c.tileId = static_cast<std::uint16_t>(pick(random, 0, 6));
     c.state = chance(random, kind.entityPercent) ? 0 : MapObjectCore::kStateTile;
@@ -232,7 +232,7 @@ TEST(DepthSortEquivalenceTest, givesTheSameOrderAndStampsAsTheRulesOnRandomScene
     for (const SceneKind& kind : kinds) {
         for (std::size_t size : sizes) {
             std::vector<MapObjectCore> objects;
-            for (std::size_t i = 0; i < size; ++i) objects.push_back(randomObject(random, kind));
+            for (std::size_t i = 0; i < size; ++i) objects.push_back(randomSceneObject(random, kind));
             std::vector<std::size_t> list;
             for (std::size_t i = 0; i < size; ++i) list.push_back(i);
             SCOPED_TRACE(testing::Message() << kind.what << ", " << size << " objects");
@@ -255,13 +255,14 @@ TEST(DepthSortEquivalenceTest, everyFilterPathGivesTheRulesOrder) {
     };
     const DepthScanPath widest = depthScanPath();
     Random random(31337);
-    for (DepthScanPath path : {DepthScanPath::Scalar, DepthScanPath::Sse2, DepthScanPath::Avx2, DepthScanPath::Avx512}) {
+    for (DepthScanPath path :
+         {DepthScanPath::Scalar, DepthScanPath::Sse2, DepthScanPath::Avx2, DepthScanPath::Avx512}) {
         if (!depthScanPathSupported(path)) continue;
         setDepthScanPath(path);
         for (const SceneKind& kind : kinds) {
             for (std::size_t size : {std::size_t{5}, std::size_t{33}, std::size_t{400}}) {
                 std::vector<MapObjectCore> objects;
-                for (std::size_t i = 0; i < size; ++i) objects.push_back(randomObject(random, kind));
+                for (std::size_t i = 0; i < size; ++i) objects.push_back(randomSceneObject(random, kind));
                 std::vector<std::size_t> list;
                 for (std::size_t i = 0; i < size; ++i) list.push_back(i);
                 std::shuffle(list.begin(), list.end(), random);
@@ -280,7 +281,7 @@ TEST(DepthSortEquivalenceTest, agreesOnCopiesOfOneObjectAndOnAWrappingStampCount
     for (int round = 0; round < 40; ++round) {
         std::vector<MapObjectCore> objects;
         const std::size_t size = static_cast<std::size_t>(pick(random, 1, 60));
-        for (std::size_t i = 0; i < size; ++i) objects.push_back(randomObject(random, kind));
+        for (std::size_t i = 0; i < size; ++i) objects.push_back(randomSceneObject(random, kind));
         // The same object listed several times shares its stamp between its places.
         std::vector<std::size_t> list;
         for (std::size_t i = 0; i < size * 2; ++i)
@@ -301,8 +302,8 @@ TEST(DepthSortEquivalenceTest, compareDepthAnswersAsTheRules) {
     Random random(5);
     for (const SceneKind& kind : kinds) {
         for (int round = 0; round < 20000; ++round) {
-            const MapObjectCore a = randomObject(random, kind);
-            const MapObjectCore b = chance(random, 10) ? a : randomObject(random, kind);
+            const MapObjectCore a = randomSceneObject(random, kind);
+            const MapObjectCore b = chance(random, 10) ? a : randomSceneObject(random, kind);
             for (bool relaxed : {false, true}) {
                 ASSERT_EQ(::compareDepth(a, b, relaxed), rules::compareDepth(a, b, relaxed)) << kind.what;
             }

@@ -11,14 +11,13 @@
 #include "engine/map/MapDepthScan.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
+#include "engine/map/tests/RandomPick.h"
 
 namespace {
 
 using Random = std::mt19937;
 
-std::int32_t pick(Random& random, std::int32_t low, std::int32_t high) {
-    return std::uniform_int_distribution<std::int32_t>(low, high)(random);
-}
+using maptest::pick;
 
 /// Small coordinates (so that every test meets both outcomes) or, now and
 /// then, values at the int32 limits.
@@ -34,7 +33,7 @@ std::int32_t value(Random& random, bool extreme) {
     }
 }
 
-MapObjectCore randomObject(Random& random, bool extreme) {
+MapObjectCore randomScanObject(Random& random, bool extreme) {
     MapObjectCore c;
     c.state = pick(random, 0, 1) != 0 ? MapObjectCore::kStateTile : 0;
     switch (pick(random, 0, 3)) {
@@ -75,10 +74,10 @@ TEST(MapDepthScanTest, everyPathStopsWhereTheScalarPathStops) {
         DepthColumns columns;
         columns.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            objects.push_back(randomObject(random, extreme));
+            objects.push_back(randomScanObject(random, extreme));
             columns.set(i, objects.back());
         }
-        const MapObjectCore a = randomObject(random, extreme);
+        const MapObjectCore a = randomScanObject(random, extreme);
         const bool relaxed = pick(random, 0, 1) != 0;
         const DepthProbe probe(a, relaxed);
         const bool stop = pick(random, 0, 1) != 0;
@@ -111,7 +110,7 @@ TEST(MapDepthScanTest, columnsMoveWithTheirObjects) {
     DepthColumns columns;
     columns.resize(5);
     for (std::size_t i = 0; i < 5; ++i) {
-        objects.push_back(randomObject(random, false));
+        objects.push_back(randomScanObject(random, false));
         columns.set(i, objects.back());
     }
     columns.swap(1, 4);

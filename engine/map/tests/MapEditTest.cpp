@@ -22,16 +22,6 @@ namespace {
 constexpr std::uint8_t kSelected = MapObjectCore::kStateSelected;
 constexpr std::uint8_t kIntersecting = MapObjectCore::kStateIntersecting;
 
-/// A source record for placing: tile id, position, and the flags it carries.
-MapObjectCore source(std::uint16_t tileId, Integer3 at, std::uint16_t flags = 0, std::int32_t uniqueId = 0) {
-    MapObjectCore s;
-    s.tileId = tileId;
-    s.position = at;
-    s.flags = flags;
-    s.uniqueId = uniqueId;
-    return s;
-}
-
 std::vector<MapObjectCore*> allTiles(const MapManager& map) {
     std::vector<MapObjectCore*> out;
     for (const auto& region : map.regions()) region->appendTiles(out);
@@ -71,7 +61,7 @@ TEST_F(MapEditTest, placingIsLimitedToTheBoundsAndFindsTheRegionOfTheNearCorner)
     for (const auto& c : cases) {
         map = maptest::makeMap();
         map->addLoadedTile(String("tiles/block.til"), maptest::makeTile(6, 4, 6));
-        map->placeTile(source(1, c.at), Integer3(), false);
+        map->placeTile(maptest::placementSource(1, c.at), Integer3(), false);
         const std::vector<MapObjectCore*> tiles = allTiles(*map);
         ASSERT_EQ(tiles.size(), c.placed ? 1u : 0u) << c.at.x << "," << c.at.y << "," << c.at.z;
         if (!c.placed) continue;
@@ -95,7 +85,7 @@ TEST_F(MapEditTest, placementsClampXAndZToTheMapsRangeFromZero) {
         map = std::make_unique<MapManager>();
         map->createGrid(Box3(-512, 0, -512, 512, 0, 512));
         map->addLoadedTile(String("tiles/block.til"), maptest::makeTile(6, 4, 6));
-        map->placeTile(source(1, c.at), Integer3(), false);
+        map->placeTile(maptest::placementSource(1, c.at), Integer3(), false);
         MapObjectCore* t = only();
         ASSERT_NE(t, nullptr) << c.at.x << "," << c.at.z;
         EXPECT_EQ(t->position, c.placed);
@@ -105,7 +95,7 @@ TEST_F(MapEditTest, placementsClampXAndZToTheMapsRangeFromZero) {
 }
 
 TEST_F(MapEditTest, aPlacedInstanceTakesTheTilesBoxAndTheSourcesFlagsGroupAndId) {
-    MapObjectCore s = source(block, Integer3(100, 128, 40), TileFlag::kExit, 4321);
+    MapObjectCore s = maptest::placementSource(block, Integer3(100, 128, 40), TileFlag::kExit, 4321);
     s.manualGroup = 9;
     s.autoGroup = 5;
     s.drawOrder = 77;
@@ -122,7 +112,7 @@ TEST_F(MapEditTest, aPlacedInstanceTakesTheTilesBoxAndTheSourcesFlagsGroupAndId)
     EXPECT_EQ(t->state, MapObjectCore::kStateTile | kSelected);
     EXPECT_EQ(map->countSelected(), 1);
 
-    map->placeTile(source(block, Integer3(300, 0, 300)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(300, 0, 300)), Integer3(), false);
     EXPECT_NE(allTiles(*map).back()->uniqueId, 0) << "a source without an id gets a new one";
 }
 
@@ -142,7 +132,8 @@ TEST_F(MapEditTest, pastingMovesTheMinimumCornerToTheSnappedTarget) {
         map = maptest::makeMap();
         map->addLoadedTile(String("tiles/block.til"), maptest::makeTile(6, 4, 6));
         map->setGridSnap(c.snap);
-        const std::vector<MapObjectCore> list{source(1, Integer3(120, 130, 100)), source(1, Integer3(100, 128, 140))};
+        const std::vector<MapObjectCore> list{maptest::placementSource(1, Integer3(120, 130, 100)),
+                                              maptest::placementSource(1, Integer3(100, 128, 140))};
         map->pasteTiles(list, c.target, true);
         std::vector<MapObjectCore*> tiles = allTiles(*map);
         ASSERT_EQ(tiles.size(), 2u) << c.snap;
@@ -162,10 +153,10 @@ TEST_F(MapEditTest, deselectingACopyOnAnIdenticalTileReplacesTheOldOne) {
     for (How how : {How::Clear, How::Toggle, How::Deselect, How::SelectGroup}) {
         map = maptest::makeMap();
         map->addLoadedTile(String("tiles/block.til"), maptest::makeTile(6, 4, 6));
-        map->placeTile(source(1, Integer3(40, 0, 40)), Integer3(), false);
-        map->placeTile(source(1, Integer3(80, 0, 40)), Integer3(), false);
+        map->placeTile(maptest::placementSource(1, Integer3(40, 0, 40)), Integer3(), false);
+        map->placeTile(maptest::placementSource(1, Integer3(80, 0, 40)), Integer3(), false);
         const MapObjectCore old = *allTiles(*map)[0];
-        map->placeTile(source(1, Integer3(40, 0, 40), 0, 900), Integer3(), true);
+        map->placeTile(maptest::placementSource(1, Integer3(40, 0, 40), 0, 900), Integer3(), true);
         ASSERT_EQ(allTiles(*map).size(), 3u);
         EXPECT_EQ(map->countSelected(), 1);
 
@@ -209,9 +200,9 @@ TEST_F(MapEditTest, deselectingACopyOnAnIdenticalTileReplacesTheOldOne) {
 }
 
 TEST_F(MapEditTest, togglingCountsOneInstanceAtATimeAndSelectOnlyClearsFirst) {
-    map->placeTile(source(block, Integer3(10, 0, 10)), Integer3(), false);
-    map->placeTile(source(block, Integer3(30, 0, 10)), Integer3(), true);
-    map->placeTile(source(block, Integer3(300, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(10, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(30, 0, 10)), Integer3(), true);
+    map->placeTile(maptest::placementSource(block, Integer3(300, 0, 10)), Integer3(), false);
     const std::vector<MapObjectCore*> tiles = allTiles(*map);
     ASSERT_EQ(tiles.size(), 3u);
     MapObjectCore* a = tiles[0];
@@ -233,11 +224,11 @@ TEST_F(MapEditTest, togglingCountsOneInstanceAtATimeAndSelectOnlyClearsFirst) {
 }
 
 TEST_F(MapEditTest, removeTilesOfAnUnknownIdChangesNothing) {
-    map->placeTile(source(block, Integer3(10, 0, 10)), Integer3(), true);
-    map->placeTile(source(block, Integer3(12, 0, 12)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(10, 0, 10)), Integer3(), true);
+    map->placeTile(maptest::placementSource(block, Integer3(12, 0, 12)), Integer3(), false);
     std::vector<MapObjectCore> before;
     map->collectTiles(before);
-    map->removeTiles({source(block, Integer3(10, 0, 10), 0, 123456)});
+    map->removeTiles({maptest::placementSource(block, Integer3(10, 0, 10), 0, 123456)});
     std::vector<MapObjectCore> after;
     map->collectTiles(after);
     ASSERT_EQ(after.size(), before.size());
@@ -249,8 +240,9 @@ TEST_F(MapEditTest, removeTilesOfAnUnknownIdChangesNothing) {
 }
 
 TEST_F(MapEditTest, removeTilesUncountsTheSelectionAndRefreshesTheOverlapMarks) {
-    map->placeTile(source(block, Integer3(252, 0, 10)), Integer3(), true);
-    map->placeTile(source(block, Integer3(256, 0, 12)), Integer3(), false);  // next region, overlapping
+    map->placeTile(maptest::placementSource(block, Integer3(252, 0, 10)), Integer3(), true);
+    map->placeTile(maptest::placementSource(block, Integer3(256, 0, 12)), Integer3(),
+                   false);  // next region, overlapping
     std::vector<MapObjectCore*> tiles = allTiles(*map);
     ASSERT_EQ(tiles.size(), 2u);
     EXPECT_EQ(tiles[1]->state & kIntersecting, kIntersecting);
@@ -261,8 +253,8 @@ TEST_F(MapEditTest, removeTilesUncountsTheSelectionAndRefreshesTheOverlapMarks) 
 }
 
 TEST_F(MapEditTest, moveTilesAndMoveSelectionPlaceTheTilesAgainSelected) {
-    map->placeTile(source(block, Integer3(10, 0, 10)), Integer3(), false);
-    map->placeTile(source(block, Integer3(40, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(10, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(40, 0, 10)), Integer3(), false);
     const std::int32_t id = allTiles(*map)[0]->uniqueId;
     map->moveTiles({*allTiles(*map)[0]}, Integer3(300, 2, 0));
     std::vector<MapObjectCore*> tiles = allTiles(*map);
@@ -280,13 +272,13 @@ TEST_F(MapEditTest, moveTilesAndMoveSelectionPlaceTheTilesAgainSelected) {
 }
 
 TEST_F(MapEditTest, theSelectionCanBeCopiedTakenFlaggedAndRemoved) {
-    map->placeTile(source(block, Integer3(10, 0, 10)), Integer3(), true);
-    map->placeTile(source(cube, Integer3(300, 0, 300)), Integer3(), true);
-    map->placeTile(source(block, Integer3(40, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(block, Integer3(10, 0, 10)), Integer3(), true);
+    map->placeTile(maptest::placementSource(cube, Integer3(300, 0, 300)), Integer3(), true);
+    map->placeTile(maptest::placementSource(block, Integer3(40, 0, 10)), Integer3(), false);
 
     map->setFlagOnSelection(TileFlag::kExit | TileFlag::kEthereal, true);
     map->setFlagOnSelection(TileFlag::kEthereal, false);
-    std::vector<MapObjectCore> copies{source(0, Integer3())};
+    std::vector<MapObjectCore> copies{maptest::placementSource(0, Integer3())};
     map->getSelectedTiles(copies);
     ASSERT_EQ(copies.size(), 3u);
     EXPECT_EQ(copies[1].flags, TileFlag::kExit);
@@ -310,9 +302,10 @@ TEST_F(MapEditTest, theSelectionCanBeCopiedTakenFlaggedAndRemoved) {
 
 TEST_F(MapEditTest, theClipboardKeepsCopies) {
     EXPECT_FALSE(map->hasClipboard());
-    map->setClipboard({source(block, Integer3(1, 2, 3)), source(cube, Integer3(4, 5, 6))});
+    map->setClipboard(
+        {maptest::placementSource(block, Integer3(1, 2, 3)), maptest::placementSource(cube, Integer3(4, 5, 6))});
     EXPECT_TRUE(map->hasClipboard());
-    std::vector<MapObjectCore> out{source(9, Integer3())};
+    std::vector<MapObjectCore> out{maptest::placementSource(9, Integer3())};
     map->getClipboard(out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].position, Integer3(4, 5, 6));
@@ -360,9 +353,9 @@ TEST_F(MapEditFileTest, purgeKeepsTheUsedTilesRenumberedAndReloadsThem) {
         map->addLoadedTile(String(name), maptest::makeTile(6, 4, 6));
     writeTile("tiles/b.til", 6, 4, 6);
     writeTile("tiles/e.til", 16, 4, 16);  // the file's tile is larger than the one in memory
-    map->placeTile(source(2, Integer3(10, 0, 10)), Integer3(), false);
-    map->placeTile(source(5, Integer3(100, 0, 100)), Integer3(), false);
-    map->placeTile(source(5, Integer3(300, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(2, Integer3(10, 0, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(5, Integer3(100, 0, 100)), Integer3(), false);
+    map->placeTile(maptest::placementSource(5, Integer3(300, 0, 10)), Integer3(), false);
 
     map->purgeUnusedTiles();
     ASSERT_EQ(map->getTileCount(), 3);

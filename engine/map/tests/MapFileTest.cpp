@@ -55,14 +55,6 @@ std::vector<TileInstanceRecord> storedInstances(const MapManager& map) {
     return out;
 }
 
-MapObjectCore source(std::uint16_t tileId, Integer3 at, std::uint16_t flags = 0) {
-    MapObjectCore s;
-    s.tileId = tileId;
-    s.position = at;
-    s.flags = flags;
-    return s;
-}
-
 MapGroup group(const char* name, std::vector<std::int32_t> above = {}, std::vector<std::int32_t> second = {}) {
     MapGroup g;
     g.name = String(name);
@@ -87,10 +79,10 @@ std::unique_ptr<MapManager> sampleMap() {
     floor->imageSize = Point(24, 14);
     const std::uint16_t a = map->addLoadedTile(String("tiles/Floor.til"), floor);
     const std::uint16_t b = map->addLoadedTile(String("tiles/wall.til"), maptest::makeTile(2, 40, 8));
-    map->placeTile(source(a, Integer3(10, 128, 10), TileFlag::kNeverPops), Integer3(), false);
-    map->placeTile(source(b, Integer3(20, 128, 10), TileFlag::kExit), Integer3(), true);
-    map->placeTile(source(a, Integer3(600, 0, 300)), Integer3(), false);
-    map->placeTile(source(b, Integer3(300, 200, 10)), Integer3(), false);
+    map->placeTile(maptest::placementSource(a, Integer3(10, 128, 10), TileFlag::kNeverPops), Integer3(), false);
+    map->placeTile(maptest::placementSource(b, Integer3(20, 128, 10), TileFlag::kExit), Integer3(), true);
+    map->placeTile(maptest::placementSource(a, Integer3(600, 0, 300)), Integer3(), false);
+    map->placeTile(maptest::placementSource(b, Integer3(300, 200, 10)), Integer3(), false);
     map->forEachTile([](MapObjectCore& t) {
         t.autoGroup = static_cast<std::uint16_t>(t.position.x % 7);
         t.underGroup = 2;
@@ -241,7 +233,7 @@ TEST(MapFileTest, boundsThatDoNotStartAtZeroKeepTheirGridSoInstancesLandInTheirR
     auto map = std::make_unique<MapManager>();
     map->createGrid(Box3(300, 0, 300, 812, 0, 812));
     map->addLoadedTile(String("tiles/a.til"), maptest::makeTile(6, 4, 6));
-    map->placeTile(source(1, Integer3(700, 0, 400)), Integer3(), false);
+    map->placeTile(maptest::placementSource(1, Integer3(700, 0, 400)), Integer3(), false);
     ASSERT_EQ(map->regions().size(), 9u);
 
     MapManager other;

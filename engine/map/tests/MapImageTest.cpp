@@ -54,7 +54,7 @@ public:
     std::vector<Color> pixels;
 };
 
-class RecordingStatus : public Status {
+class FractionRecordingStatus : public Status {
 public:
     void setText(const String& text) override { texts.push_back(std::string(text.c_str())); }
     void setFraction(float fraction) override { fractions.push_back(fraction); }
@@ -138,7 +138,7 @@ TEST_F(MapImageTest, thePictureSpansEveryTileFromTheOriginAndTheViewComesBack) {
     const Vector3 origin = map->projection().origin();
     render->setTileColor(tileId, Color::red);
 
-    RecordingStatus status;
+    FractionRecordingStatus status;
     map->renderWholeMap(String("/c:/level.map"), nullptr, status);
 
     const Rect picture(0, -930, 1750, -54);

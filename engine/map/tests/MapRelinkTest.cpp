@@ -19,14 +19,13 @@
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapGen.h"
 #include "engine/map/tests/MapTestScene.h"
+#include "engine/map/tests/RandomPick.h"
 
 namespace {
 
 using Random = std::mt19937;
 
-std::int32_t pick(Random& random, std::int32_t low, std::int32_t high) {
-    return std::uniform_int_distribution<std::int32_t>(low, high)(random);
-}
+using maptest::pick;
 
 /// Names every object of a generated map the same way in each copy: tiles by
 /// owning region and place in its list, entities by their number.
@@ -60,8 +59,8 @@ private:
     std::map<const MapObjectCore*, std::string> names_;
 };
 
-void expectSameLinks(const mapgen::GeneratedMap& moved, const Names& movedNames,
-                     const mapgen::GeneratedMap& relinked, const Names& relinkedNames) {
+void expectSameLinks(const mapgen::GeneratedMap& moved, const Names& movedNames, const mapgen::GeneratedMap& relinked,
+                     const Names& relinkedNames) {
     const auto& a = moved.map->regions();
     const auto& b = relinked.map->regions();
     ASSERT_EQ(a.size(), b.size());
@@ -207,7 +206,8 @@ public:
         for (std::int32_t cx = 0; cx < MapRegion::kCells; ++cx) {
             for (std::int32_t cz = 0; cz < MapRegion::kCells; ++cz) {
                 const auto found = cells_.find(key(cx, cz));
-                const std::vector<MapObjectCore*> want = found == cells_.end() ? std::vector<MapObjectCore*>() : found->second;
+                const std::vector<MapObjectCore*> want =
+                    found == cells_.end() ? std::vector<MapObjectCore*>() : found->second;
                 ASSERT_EQ(region_.cell(cx, cz).objects, want) << "cell " << cx << "," << cz;
                 ASSERT_EQ(region_.cell(cx, cz).count(), static_cast<std::int32_t>(want.size()));
             }
@@ -286,8 +286,8 @@ TEST(MapRelinkTest, theCellsListTheirObjectsAsAPlainModelOfTheLinkingCalls) {
             linkedAt.erase(linked);
         } else if (kind < 17) {
             // Linked and unlinked by hand: a tile, or an entity once more.
-            MapObjectCore* object =
-                kind == 16 ? static_cast<MapObjectCore*>(entity) : tiles[static_cast<std::size_t>(pick(random, 0, 5))].get();
+            MapObjectCore* object = kind == 16 ? static_cast<MapObjectCore*>(entity)
+                                               : tiles[static_cast<std::size_t>(pick(random, 0, 5))].get();
             const Box3 at = footprint(crowded);
             if (pick(random, 0, 1) == 0) {
                 region.linkCells(object, at.x0, at.z0, at.x1, at.z1);
@@ -347,9 +347,9 @@ TEST(MapRelinkTest, thePackedCopiesFollowTheCellsThroughMovesAndRebuilds) {
         if (pick(random, 0, 3) == 0) {
             const std::int32_t x = pick(random, 0, side - 30);
             const std::int32_t z = pick(random, 0, side - 30);
-            MapObjectCore* tile = maptest::placeTile(map, 9, Integer3(x, 0, z),
-                                                     Integer3(x + pick(random, 1, 30), 8, z + pick(random, 1, 30)),
-                                                     static_cast<std::uint16_t>(pick(random, 0, 1) * TileFlag::kWindow));
+            MapObjectCore* tile = maptest::placeTile(
+                map, 9, Integer3(x, 0, z), Integer3(x + pick(random, 1, 30), 8, z + pick(random, 1, 30)),
+                static_cast<std::uint16_t>(pick(random, 0, 1) * TileFlag::kWindow));
             if (tile != nullptr) placed.push_back(tile);
         }
         if (!placed.empty() && pick(random, 0, 5) == 0) {

@@ -21,15 +21,14 @@
 #include "engine/map/tests/MapFileBytes.h"
 #include "engine/map/tests/MapGen.h"
 #include "engine/map/tests/MapTestScene.h"
+#include "engine/map/tests/RandomPick.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using Random = std::mt19937;
 
-std::int32_t pick(Random& random, std::int32_t low, std::int32_t high) {
-    return std::uniform_int_distribution<std::int32_t>(low, high)(random);
-}
+using maptest::pick;
 
 template <typename Kind>
 struct Plain : Kind {
@@ -188,9 +187,9 @@ TEST(MapSearchFastPathTest, smallBoxesFindWhatThePlainWalkFinds) {
         const std::int32_t cz = pick(random, -8, side);
         for (int m = 0; m < 4; ++m) {
             auto& e = *scene.generated.entities[static_cast<std::size_t>(pick(random, 0, 199))];
-            scene.generated.moveEntity(e, Integer3(std::clamp(cx + pick(random, -6, 6), 0, side - 8),
-                                                   pick(random, 0, 30),
-                                                   std::clamp(cz + pick(random, -6, 6), 0, side - 8)));
+            scene.generated.moveEntity(e,
+                                       Integer3(std::clamp(cx + pick(random, -6, 6), 0, side - 8), pick(random, 0, 30),
+                                                std::clamp(cz + pick(random, -6, 6), 0, side - 8)));
         }
         // Within a cell, across cell and region edges, and now and then empty.
         const std::int32_t x = cx + pick(random, -2, 2);
@@ -656,8 +655,8 @@ TEST(MapSearchFastPathTest, thePlainBoxWalkMeetsTheCellsListsInOrder) {
             probe.setBox(box);
             walked.map->runSearch(probe);
             if (!probe.seen.empty()) {
-                quick.stopAt = plain.stopAt =
-                    probe.seen[static_cast<std::size_t>(pick(random, 0, static_cast<std::int32_t>(probe.seen.size()) - 1))];
+                quick.stopAt = plain.stopAt = probe.seen[static_cast<std::size_t>(
+                    pick(random, 0, static_cast<std::int32_t>(probe.seen.size()) - 1))];
             }
         }
         quick.setBox(box);

@@ -45,6 +45,17 @@ inline MapObjectCore* placeTile(MapManager& map, std::uint16_t tileId, Integer3 
     return tile;
 }
 
+/// A source record for MapManager::placeTile: tile id, position, and the flags it carries.
+inline MapObjectCore placementSource(std::uint16_t tileId, Integer3 at, std::uint16_t flags = 0,
+                                     std::int32_t uniqueId = 0) {
+    MapObjectCore s;
+    s.tileId = tileId;
+    s.position = at;
+    s.flags = flags;
+    s.uniqueId = uniqueId;
+    return s;
+}
+
 /// A tile of the given size and kind for the tile table.
 inline Ref<Tile> makeTile(std::uint8_t sx, std::uint8_t sy, std::uint8_t sz, TileKind kind = TileKind::Wall) {
     Ref<Tile> tile = makeRef<Tile>(TileSize{sx, sy, sz}, Point(0, 0), Point(8, 8), std::uint8_t{0});

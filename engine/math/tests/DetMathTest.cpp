@@ -159,7 +159,7 @@ double atan2(double y, double x) {
 
 }  // namespace plain
 
-std::uint64_t bitsOf(double x) {
+std::uint64_t doubleBits(double x) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
     return bits;
@@ -178,8 +178,8 @@ TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfI
     };
     // Every exponent, the game's ranges of angles and slopes, tiny ones, and the edges of the
     // series' ranges (quarter turns, slopes near 1).
-    std::vector<double> inputs = {0.0, -0.0, 1.0, -1.0, detmath::kPi / 4.0, detmath::kPi / 2.0, 1e-300,
-                                  4.9e-324, 2.2250738585072014e-308, 1e300};
+    std::vector<double> inputs = {
+        0.0, -0.0, 1.0, -1.0, detmath::kPi / 4.0, detmath::kPi / 2.0, 1e-300, 4.9e-324, 2.2250738585072014e-308, 1e300};
     for (int i = 0; i < 40000; ++i) {
         inputs.push_back(anyBits());
         inputs.push_back(within(-8.0, 8.0));
@@ -193,10 +193,10 @@ TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfI
         const double y = inputs[(i * 7 + 3) % inputs.size()];
         // The quarter-turn count of sin and cos holds angles below 2^52 only.
         const bool turns = std::fabs(x) < 1e15;
-        const bool same = (!turns || (bitsOf(detmath::sin(x)) == bitsOf(plain::sin(x)) &&
-                                      bitsOf(detmath::cos(x)) == bitsOf(plain::cos(x)))) &&
-                          bitsOf(detmath::atan(x)) == bitsOf(plain::atan(x)) &&
-                          bitsOf(detmath::atan2(y, x)) == bitsOf(plain::atan2(y, x));
+        const bool same = (!turns || (doubleBits(detmath::sin(x)) == doubleBits(plain::sin(x)) &&
+                                      doubleBits(detmath::cos(x)) == doubleBits(plain::cos(x)))) &&
+                          doubleBits(detmath::atan(x)) == doubleBits(plain::atan(x)) &&
+                          doubleBits(detmath::atan2(y, x)) == doubleBits(plain::atan2(y, x));
         if (!same && ++mismatches <= 5) ADD_FAILURE() << "differs at x " << x << " y " << y;
     }
     EXPECT_EQ(mismatches, 0u);

@@ -61,7 +61,7 @@ TEST(RandomTest, unitAndRangeNeverReachTheTop) {
     EXPECT_EQ(bottom.range(-3.0f, 7.0f), -3.0f);
 }
 
-std::uint32_t bitsOf(float value) {
+std::uint32_t floatBits(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
@@ -74,11 +74,11 @@ TEST(RandomTest, rangeAndNormalGiveTheSameFloatBitsOnEveryMachine) {
     EXPECT_EQ(Random::kUnitScale, 0.000030518f);
     Random ranged(7);
     for (const std::uint32_t expected : {0xc03e54feu, 0x408e31d7u, 0x40600a78u}) {
-        EXPECT_EQ(bitsOf(ranged.range(-3.0f, 11.0f)), expected);
+        EXPECT_EQ(floatBits(ranged.range(-3.0f, 11.0f)), expected);
     }
     Random normal(2024);
     for (const std::uint32_t expected : {0x3fcf499cu, 0x3f27f635u, 0xbfaaf003u, 0x3f7fc5f4u}) {
-        EXPECT_EQ(bitsOf(normal.normal()), expected);
+        EXPECT_EQ(floatBits(normal.normal()), expected);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "engine/render/DirectX7_Render/DirectX7Caches.h"
 
 #include "engine/map/MapManager.h"
+#include "engine/render/DirectX7_Render/DataDeviceReport.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 
 namespace {
 
-constexpr const char* kSource = "render/directx7_render/dx7_data_device";
 constexpr std::int32_t kAnimationBaseSize = 548;
 
 /// a modulo n, 0 <= result < n (n > 0): negative frame counters never index before the array.
@@ -51,7 +51,7 @@ void DirectX7TileCache::addTexture(Ref<DD7Texture> texture) {
     const auto slot = static_cast<std::size_t>(texture->frameIndex);
     array->textures[slot] = std::move(texture);
     if (pool_.add(key, array.get()) < 0) {
-        reportWarning(kSource, __LINE__, "could not add Texture to cache");
+        reportWarning(dx7render::kDataDeviceSource, __LINE__, "could not add Texture to cache");
         return;
     }
     array.release();

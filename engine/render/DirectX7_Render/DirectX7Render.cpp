@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSource = "render/DirectX7_Render/dx7_render";
+constexpr const char* kDX7RenderSource = "render/DirectX7_Render/dx7_render";
 constexpr const char* kFontPath = "gui/font/qel_ui_black.png";
 
 std::int32_t add(std::int32_t a, std::int64_t b) {
@@ -216,7 +216,7 @@ float DirectX7Render::tileAlphaAt(std::uint16_t tileId, const Point& p) {
     if (!tileCache_) return 0.0f;
     TileData* data = tileCache_->getTile(tileId);
     if (data == nullptr) {
-        reportWarning(kSource, __LINE__, "Missing tile data");
+        reportWarning(kDX7RenderSource, __LINE__, "Missing tile data");
         return 0.0f;
     }
     if (data->frames().empty() || !data->frames().front()) return 0.0f;

@@ -1,10 +1,7 @@
 #include "engine/render/DirectX7_Render/HashPool.h"
 
+#include "engine/render/DirectX7_Render/DataDeviceReport.h"
 #include "engine/report/ErrorReporter.h"
-
-namespace {
-constexpr const char* kSource = "render/directx7_render/dx7_data_device";
-}  // namespace
 
 HashPool::~HashPool() { flush(); }
 
@@ -16,14 +13,14 @@ void HashPool::init(std::size_t n) {
 
 int HashPool::add(std::uint32_t key, void* value) {
     if (buckets_.empty()) {
-        reportWarning(kSource, __LINE__, "Attempt to put into uninitialised HashPool");
+        reportWarning(dx7render::kDataDeviceSource, __LINE__, "Attempt to put into uninitialised HashPool");
         return -1;
     }
     bool present = false;
     for (const Node* n = buckets_[bucketOf(key)].get(); n != nullptr && !present; n = n->next.get())
         present = n->key == key;
     if (present) {
-        reportWarning(kSource, __LINE__, "Key already present on add");
+        reportWarning(dx7render::kDataDeviceSource, __LINE__, "Key already present on add");
         return 0;
     }
     std::unique_ptr<Node>& head = buckets_[bucketOf(key)];

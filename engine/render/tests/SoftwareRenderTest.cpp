@@ -5,6 +5,7 @@
 
 #include "engine/display/DrawContext.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/Font.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/map/MapManager.h"
@@ -12,9 +13,8 @@
 #include "engine/render/RenderOptions.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
-#include "engine/font/Font.h"
-#include "engine/style/Style.h"
 #include "engine/status/Status.h"
+#include "engine/style/Style.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WarningCapture.h"
 
@@ -276,8 +276,6 @@ TEST_F(SoftwareRenderTest, boxesDrawHiddenEdgesOrFacesThenTheVisibleEdges) {
     for (int i = 3; i < 12; ++i) EXPECT_FALSE(context.strokes[i].polygon);
 }
 
-}  // namespace
-
 /// Notes the colour it is given and the texts it draws, and where.
 class NotingFont : public Font {
 public:
@@ -325,3 +323,5 @@ TEST_F(SoftwareRenderTest, stringsUseTheStylesOutlineConsoleFontInTheGivenColour
     render->drawString(&context, nullptr, String("none"), Point(0, 0), &green);
     EXPECT_EQ(font->drawn.size(), 2u);
 }
+
+}  // namespace

@@ -68,8 +68,6 @@ protected:
     AnimLoader loader;
 };
 
-}  // namespace
-
 TEST_F(AnimLoaderTest, namesOutsideTheStandardFailTheLoad) {
     const struct {
         const char* file;
@@ -250,3 +248,5 @@ TEST_F(AnimLoaderTest, anImportedAnimationSurvivesTheSpriteFile) {
     std::string why;
     EXPECT_TRUE(sameAnimation(*back->getAnimation(0), *loader.animation(), &why)) << why;
 }
+
+}  // namespace

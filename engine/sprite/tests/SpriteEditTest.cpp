@@ -48,8 +48,6 @@ protected:
     Ref<Sprite> sprite = makeRef<Sprite>();
 };
 
-}  // namespace
-
 TEST(SpriteTest, aNewSpriteIsEmptyWithValue100) {
     Ref<Sprite> sprite = makeRef<Sprite>();
     EXPECT_EQ(sprite->refCount(), 1);
@@ -284,3 +282,5 @@ TEST(SpriteDrawTest, drawsEachPartAtTheCellCornerPlusItsOffsetThroughARamp) {
     sprite->drawFrame(target, nullptr, Point(0, 0), 0, 1, 0, nullptr);
     sprite->drawFrame(target, nullptr, Point(0, 0), 3, 0, 0, nullptr);
 }
+
+}  // namespace

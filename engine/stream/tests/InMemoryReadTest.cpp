@@ -27,7 +27,7 @@ void putU32(std::string& out, std::uint32_t value) {
 }
 
 /// Strings, headers and words, some of them damaged, then cut anywhere.
-std::string randomBytes(std::mt19937& rng) {
+std::string randomStreamBytes(std::mt19937& rng) {
     std::string out;
     const int pieces = static_cast<int>(rng() % 12);
     for (int p = 0; p < pieces; ++p) {
@@ -128,7 +128,7 @@ void expectSame(const Outcome& inMemory, const Outcome& plain, std::uint32_t see
 TEST(InMemoryReadTest, stringsAndHeadersReadInPlaceAsThePlainReadsDo) {
     std::mt19937 rng(52);
     for (std::uint32_t seed = 0; seed < 3000; ++seed) {
-        const std::string bytes = randomBytes(rng);
+        const std::string bytes = randomStreamBytes(rng);
         Ref<RamFile> memory = makeRef<RamFile>();
         memory->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         Ref<PlainRamFile> plain = makeRef<PlainRamFile>();
@@ -141,7 +141,7 @@ TEST(InMemoryReadTest, rangesOfAFileReadInPlaceAsThePlainReadsDo) {
     // Ranges that run past their file's end included: those read short.
     std::mt19937 rng(104);
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-        const std::string bytes = randomBytes(rng);
+        const std::string bytes = randomStreamBytes(rng);
         const auto size = static_cast<std::int32_t>(bytes.size());
         const std::int32_t start =
             size > 0 ? static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(size + 1)) : 0;

@@ -181,7 +181,9 @@ TEST(TOStreamTest, paddingPlacesFillByFlags) {
     };
     for (const Case& c : cases) {
         const std::string text = written(c.format, c.write);
-        const std::string expected = c.expected != nullptr ? c.expected : std::string(69, '-') + "x";
+        std::string expected(69, '-');
+        expected += 'x';
+        if (c.expected != nullptr) expected = c.expected;
         EXPECT_EQ(text, expected) << c.what;
     }
 }

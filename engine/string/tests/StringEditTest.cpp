@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/string/String.h"
+#include "engine/string/tests/StringRepProbe.h"
 #include "tests/support/RandomText.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 using testsupport::slowReplaceAll;
 using testsupport::TestRandom;
 
-bool isSharedEmpty(const String& s) { return s.c_str() == String::emptyRep.text; }
 std::string bytes(const String& s) { return std::string(s.c_str(), s.length()); }
 
 TEST(StringEditTest, replaceCoversRemovalInsertionAndClipping) {
@@ -69,10 +69,8 @@ TEST(StringEditTest, appendInRoomTakesOnlyAPrivateTextWithRoom) {
         bool taken;
     };
     const Case cases[] = {
-        {"room to spare", 10, false, "de", true},
-        {"exactly the room", 6, false, "def", true},
-        {"one byte short", 5, false, "def", false},
-        {"shared", 10, true, "de", false},
+        {"room to spare", 10, false, "de", true},   {"exactly the room", 6, false, "def", true},
+        {"one byte short", 5, false, "def", false}, {"shared", 10, true, "de", false},
         {"nothing added", 3, false, "", true},
     };
     for (const Case& c : cases) {
@@ -91,7 +89,7 @@ TEST(StringEditTest, appendInRoomTakesOnlyAPrivateTextWithRoom) {
     }
     String empty;
     EXPECT_FALSE(empty.appendInRoom("x", 1));
-    EXPECT_TRUE(isSharedEmpty(empty));
+    EXPECT_TRUE(stringtest::isSharedEmpty(empty));
 }
 
 TEST(StringEditTest, appendingToAPrivateStringDoublesItsCapacity) {
@@ -143,17 +141,17 @@ TEST(StringEditTest, erasingEverythingGivesTheSharedEmptyRepresentation) {
     const std::int32_t before = String::emptyRep.rep.refCount;
     String s("abc");
     s.erase(0);
-    EXPECT_TRUE(isSharedEmpty(s));
+    EXPECT_TRUE(stringtest::isSharedEmpty(s));
     EXPECT_EQ(String::emptyRep.rep.refCount, before + 1);
 
     String replaced("abc");
     replaced.replace(0, 3, String());
-    EXPECT_TRUE(isSharedEmpty(replaced));
+    EXPECT_TRUE(stringtest::isSharedEmpty(replaced));
 
     const String original("abc");
     String copy(original);
     copy.erase(0, 3);
-    EXPECT_TRUE(isSharedEmpty(copy));
+    EXPECT_TRUE(stringtest::isSharedEmpty(copy));
     EXPECT_EQ(original.referenceCount(), 1);
 }
 
@@ -170,7 +168,7 @@ TEST(StringEditTest, eraseAndResizeClipAndFill) {
     s.resize(1, '.');
     EXPECT_STREQ(s.c_str(), "a");
     s.resize(0, '.');
-    EXPECT_TRUE(isSharedEmpty(s));
+    EXPECT_TRUE(stringtest::isSharedEmpty(s));
 }
 
 TEST(StringEditTest, replaceAllReplacesEveryOccurrenceWithoutRescanning) {
@@ -214,7 +212,7 @@ TEST(StringEditTest, replaceAllAgreesWithAPlainScanOnRandomTexts) {
             << '"' << text << "\" / \"" << pattern << "\" / \"" << replacement << '"';
         EXPECT_EQ(bytes(shared), text);  // a copy sharing the text keeps it
         if (s.empty()) {
-            EXPECT_TRUE(isSharedEmpty(s));
+            EXPECT_TRUE(stringtest::isSharedEmpty(s));
         }
     }
 

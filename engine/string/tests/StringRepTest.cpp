@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/string/String.h"
+#include "engine/string/tests/StringRepProbe.h"
 
 namespace {
 
 std::int32_t emptyCount() { return String::emptyRep.rep.refCount; }
-bool isSharedEmpty(const String& s) { return s.c_str() == String::emptyRep.text; }
 
 TEST(StringRepTest, emptyStringsShareTheStaticRepresentationAndCountIt) {
     const std::int32_t before = emptyCount();
@@ -27,7 +27,7 @@ TEST(StringRepTest, emptyStringsShareTheStaticRepresentationAndCountIt) {
         const String emptyWithRange("", 0u, 5u);
         for (const String* s :
              {&byDefault, &fromNull, &fromEmptyText, &withCountZero, &nullWithRange, &emptyWithRange}) {
-            EXPECT_TRUE(isSharedEmpty(*s));
+            EXPECT_TRUE(stringtest::isSharedEmpty(*s));
             EXPECT_EQ(s->length(), 0u);
             EXPECT_EQ(s->capacity(), 0u);
             EXPECT_STREQ(s->c_str(), "");
@@ -122,12 +122,12 @@ TEST(StringRepTest, writeAccessAndCaseConversionDetachFromASharedRepresentation)
     none[0] = 'x';
     EXPECT_EQ(String::emptyRep.text[0], '\0');
     EXPECT_EQ(none[0], '\0');
-    EXPECT_TRUE(isSharedEmpty(none));
+    EXPECT_TRUE(stringtest::isSharedEmpty(none));
     EXPECT_THROW(none[1] = 'x', std::out_of_range);
     EXPECT_THROW(written[written.length() + 1] = 'x', std::out_of_range);
     String empty;
     EXPECT_STREQ(empty.toUpper(), "");
-    EXPECT_TRUE(isSharedEmpty(empty));
+    EXPECT_TRUE(stringtest::isSharedEmpty(empty));
 }
 
 TEST(StringRepTest, mutableAccessReadsTheTerminator) {
@@ -136,7 +136,7 @@ TEST(StringRepTest, mutableAccessReadsTheTerminator) {
     EXPECT_EQ(text[text.length()], '\0');
     String empty;
     EXPECT_EQ(empty[0], '\0');
-    EXPECT_TRUE(isSharedEmpty(empty));
+    EXPECT_TRUE(stringtest::isSharedEmpty(empty));
     std::uint32_t n = 0;
     while (text[n] != '\0') ++n;
     EXPECT_EQ(n, 2u);
@@ -198,7 +198,7 @@ TEST(StringRepTest, fromSubstringSharesTheWholeAndCopiesExactlyAPart) {
     EXPECT_STREQ(part.c_str(), "bcd");
     EXPECT_EQ(part.capacity(), 3u);
     EXPECT_STREQ(String::fromSubstring(source, 4, 99).c_str(), "ef");
-    EXPECT_TRUE(isSharedEmpty(String::fromSubstring(source, 9, 2)));
+    EXPECT_TRUE(stringtest::isSharedEmpty(String::fromSubstring(source, 9, 2)));
 }
 
 TEST(StringRepTest, movingLeavesTheSourceEmpty) {
@@ -206,12 +206,12 @@ TEST(StringRepTest, movingLeavesTheSourceEmpty) {
     const char* text = source.c_str();
     String target(std::move(source));
     EXPECT_EQ(target.c_str(), text);
-    EXPECT_TRUE(isSharedEmpty(source));
+    EXPECT_TRUE(stringtest::isSharedEmpty(source));
 
     String other("other");
     other = std::move(target);
     EXPECT_EQ(other.c_str(), text);
-    EXPECT_TRUE(isSharedEmpty(target));
+    EXPECT_TRUE(stringtest::isSharedEmpty(target));
 }
 
 TEST(StringRepTest, reserveMovesToAnExactPrivateCapacityOnlyWhenLarger) {
@@ -229,7 +229,7 @@ TEST(StringRepTest, reserveMovesToAnExactPrivateCapacityOnlyWhenLarger) {
 
     String empty;
     empty.reserve(4);
-    EXPECT_FALSE(isSharedEmpty(empty));
+    EXPECT_FALSE(stringtest::isSharedEmpty(empty));
     EXPECT_EQ(empty.capacity(), 4u);
     EXPECT_STREQ(empty.c_str(), "");
 }

@@ -9,6 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/TIStream.h"
+#include "game/core/CoreInternal.h"
 #include "game/entity/EntityStream.h"
 
 const char* const Stats::names[kCount] = {"strength",     "perception", "endurance", "charisma",
@@ -34,8 +35,7 @@ const char* const Skills::names[kCount] = {"smallGuns", "bigGuns",  "energyWeapo
 
 namespace {
 
-// Shown in both the level and the entity editor.
-constexpr std::int32_t kEditorFlags = EntityStream::kInstanceField | EntityStream::kTemplateField;
+using coreinternal::kEditorFlags;
 
 // ---- Shared shapes of the groups ------------------------------------------------------
 
@@ -85,7 +85,7 @@ void transferInts(EntityStream& stream, const char* const* keys, std::int32_t* v
 
 // Flags are bytes in the record and bools in the stream: the stream's value
 // goes back only when it changed, so a flag of 7 survives a write.
-void transferFlag(EntityStream& stream, const char* key, std::uint8_t& flag, bool def) {
+void transferEditorFlag(EntityStream& stream, const char* key, std::uint8_t& flag, bool def) {
     bool value = flag != 0;
     stream.transferBool(key, value, def, KindBool, kEditorFlags);
     if (value != (flag != 0)) flag = value ? 1 : 0;
@@ -250,7 +250,7 @@ void Skills::describeFields(EntityStream& stream) {
     stream.beginSection("Tag Skills");
     for (int i = 0; i < kCount; ++i) {
         const String key = String("tg") + names[i];
-        transferFlag(stream, key.c_str(), tags[static_cast<std::size_t>(i)], false);
+        transferEditorFlag(stream, key.c_str(), tags[static_cast<std::size_t>(i)], false);
     }
 }
 
@@ -270,7 +270,7 @@ int OTraits::remainingPicks() const {
 
 void OTraits::describeFields(EntityStream& stream) {
     stream.beginSection("Optional Traits");
-    for (int i = 0; i < kCount; ++i) transferFlag(stream, names[i], flags[static_cast<std::size_t>(i)], false);
+    for (int i = 0; i < kCount; ++i) transferEditorFlag(stream, names[i], flags[static_cast<std::size_t>(i)], false);
 }
 
 // ---- Perks ------------------------------------------------------------------------------
@@ -337,7 +337,7 @@ void Attributes::changeAttribute(const String& name, std::int32_t amount) {
 
 void Attributes::describeFields(EntityStream& stream) {
     stream.beginSection("Attributes");
-    transferFlag(stream, "Temporary Effect", temporaryEffect, true);
+    transferEditorFlag(stream, "Temporary Effect", temporaryEffect, true);
     stream.transferInt("levSincePerk", levSincePerk, 0, KindInt, kEditorFlags);
     // Written as true: stored blocks carry the groups in the binary record.
     bool binary = true;

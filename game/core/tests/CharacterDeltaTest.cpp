@@ -8,10 +8,12 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/CharacterDelta.h"
+#include "game/core/tests/RulesFixture.h"
 #include "tests/support/ByteBuilder.h"
 
 namespace {
 
+using rulestest::Reader;
 using testsupport::ByteBuilder;
 
 std::string written(CharacterDelta& delta) {
@@ -20,17 +22,6 @@ std::string written(CharacterDelta& delta) {
     EXPECT_TRUE(delta.write(out));
     return std::string(file->text().c_str(), file->text().length());
 }
-
-struct Reader {
-    explicit Reader(const std::string& bytes) : bytes(bytes), file(makeRef<RamFile>()) {
-        file->openReadOnly(this->bytes.data(), static_cast<std::int32_t>(this->bytes.size()));
-        in = BIStream(true, file.get());
-        in.seek(0);
-    }
-    std::string bytes;
-    Ref<RamFile> file;
-    BIStream in;
-};
 
 ByteBuilder header(const char* version = "1") {
     ByteBuilder b;

@@ -197,10 +197,10 @@ public:
 };
 
 /// A fighter that records the effects it suffers.
-class Fighter : public Body {
+class EffectFighter : public Body {
 public:
-    static Fighter* make(const Vector3& at) {
-        auto* f = new Fighter();
+    static EffectFighter* make(const Vector3& at) {
+        auto* f = new EffectFighter();
         f->initDefaults();
         if (!theWorld->registerEntity(f)) {
             delete f;
@@ -225,8 +225,8 @@ public:
 };
 
 TEST_F(CriticalTest, specialDamageTypesTakeEffect) {
-    Fighter* a = Fighter::make(Vector3());
-    Fighter* t = Fighter::make(Vector3(1.0f, 0.0f, 0.0f));
+    EffectFighter* a = EffectFighter::make(Vector3());
+    EffectFighter* t = EffectFighter::make(Vector3(1.0f, 0.0f, 0.0f));
     TestWeapon* fist = TestWeapon::make();
     fist->mode.weaponSkill = "unarmed";
     a->attributes.perks[95] = 1;
@@ -276,7 +276,7 @@ TEST_F(CriticalTest, specialDamageTypesTakeEffect) {
 }
 
 TEST_F(CriticalTest, damageMultipliers) {
-    Fighter* t = Fighter::make(Vector3());
+    EffectFighter* t = EffectFighter::make(Vector3());
     CriticalResult r;
     EXPECT_EQ(computeCriticalDamageMultiplier(r, t->getHandle()), 1);
     r.hitEffects = 1u << 1;
@@ -302,7 +302,7 @@ TEST_F(CriticalTest, damageMultipliers) {
 }
 
 TEST_F(CriticalTest, aFullyRefusedUnaimedHitStillDrawsAndEndsWithArmourOrDouble) {
-    Fighter* t = Fighter::make(Vector3());
+    EffectFighter* t = EffectFighter::make(Vector3());
     for (std::uint32_t s : {5u, 77u, 9999u, 0xABCDEF01u}) {
         CriticalResult r;
         r.hitEffects = (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7);
@@ -319,7 +319,7 @@ TEST_F(CriticalTest, aFullyRefusedUnaimedHitStillDrawsAndEndsWithArmourOrDouble)
 }
 
 TEST_F(CriticalTest, aBreakableTakesNoCriticalButTheRerollsStillDraw) {
-    Fighter* a = Fighter::make(Vector3());
+    EffectFighter* a = EffectFighter::make(Vector3());
     Body* crate = Body::make(Vector3(1.0f, 0.0f, 0.0f), false);
     TestWeapon* gun = TestWeapon::make();
     gun->mode.rangeClass = "Long";
@@ -339,7 +339,7 @@ TEST_F(CriticalTest, aBreakableTakesNoCriticalButTheRerollsStillDraw) {
 }
 
 TEST_F(CriticalTest, criticalFailuresKeepOnlyWhatTookHold) {
-    Fighter* a = Fighter::make(Vector3(2.0f, 0.0f, 3.0f));
+    EffectFighter* a = EffectFighter::make(Vector3(2.0f, 0.0f, 3.0f));
     TestWeapon* gun = TestWeapon::make();
     TestWeapon* clip = TestWeapon::make();
     a->held = gun->getHandle();

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kSource = "game/entity/actor";
+constexpr const char* kActorSource = "game/entity/actor";
 /// Steps of a death sequence played through at start before it counts as ended.
 constexpr std::int32_t kMaxDeathSteps = 4096;
 
@@ -257,8 +257,8 @@ void Actor::respawn() {
     Entity* read = liveEntity(fresh);
     auto* successor = dynamic_cast<Actor*>(read);
     if (successor == nullptr) {
-        reportWarning(kSource, __LINE__, "actor: the respawn copy of '%s' cannot be read as a character; no respawn",
-                      displayName.c_str());
+        reportWarning(kActorSource, __LINE__,
+                      "actor: the respawn copy of '%s' cannot be read as a character; no respawn", displayName.c_str());
         if (read != nullptr) read->remove();
         return;
     }

@@ -6,6 +6,7 @@
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/world/MissionFile.h"
@@ -22,15 +23,13 @@ constexpr std::int32_t kMaxSequenceEndDepth = 8;
 /// Tippable creatures share one sprite whatever their race.
 const String kTippableSprite("sprites/critters/HolloxTippable.spr");
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
-
-bool isPostureName(const String& name) { return name == kStand || name == kCrouch || name == kProne || name == kDeath; }
+using actorinternal::isPostureName;
+using actorinternal::worldSeconds;
 
 bool isFalling(const String& action) { return action == kFallback || action == kFallforward; }
 bool isLying(const String& action) { return action == kFallenback || action == kFallenforward; }
 
-/// A dead actor or a destroyed vehicle.
-bool isWreck(Entity& entity) { return (entity.isActor() || entity.isVehicle()) && !entity.isAlive(); }
+using actorinternal::isWreck;
 
 /// Height of the entity's box in map units.
 std::int32_t boxHeight(const Entity& entity) { return entity.farCorner.y - entity.position.y; }
@@ -47,11 +46,7 @@ bool manipulatesLow(const Actor& actor) {
     return item != nullptr && item->isTrap();
 }
 
-std::int32_t stanceOf(const String& posture) {
-    if (posture == kStand) return 0;
-    if (posture == kCrouch) return 1;
-    return 2;
-}
+using actorinternal::stanceOf;
 
 }  // namespace
 

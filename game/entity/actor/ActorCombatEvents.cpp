@@ -15,6 +15,7 @@
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/world/MissionTally.h"
@@ -31,11 +32,7 @@ constexpr std::int32_t kTauntMissed = 2;
 constexpr float kMinimumHearing = 10.0f;
 constexpr float kMaximumHearing = 35.0f;
 
-Entity* controllerOf(Entity* unit) {
-    if (unit == nullptr) return nullptr;
-    auto* brain = dynamic_cast<BaseAI*>(liveEntity(unit->attached));
-    return brain != nullptr ? liveEntity(brain->getController()) : nullptr;
-}
+using actorinternal::controllerOf;
 
 std::int32_t mapUnits(float worldUnits) { return static_cast<std::int32_t>(worldUnits * 4.0f); }
 

@@ -9,6 +9,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/World.h"
 
@@ -30,8 +31,7 @@ bool usablePosition(const Vector3& at) {
            inside(at.z, bounds.z0, bounds.z1);
 }
 
-/// A dead actor or a destroyed vehicle.
-bool isWreck(Entity& entity) { return (entity.isActor() || entity.isVehicle()) && !entity.isAlive(); }
+using actorinternal::isWreck;
 
 /// Lying loose on the map: placed there and held by nobody.
 bool liesOnMap(Entity& item) { return !item.footprint.isZero(); }

@@ -16,6 +16,7 @@
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
@@ -52,20 +53,14 @@ float drawRange(float lo, float hi) { return theWorld->getRandom().range(lo, hi)
 
 std::int32_t drawTrunc(float lo, float hi) { return saturateFloatToInt32(drawRange(lo, hi)); }
 
-Entity* controllerOf(Entity& actor) {
-    auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor.attached));
-    if (brain == nullptr) return nullptr;
-    return liveEntity(brain->getController());
-}
+using actorinternal::controllerOf;
 
 void tauntFor(Actor& actor, std::int32_t kind) {
-    if (Entity* controller = controllerOf(actor)) controller->sayTaunt(actor.getHandle(), kind);
+    if (Entity* controller = controllerOf(&actor)) controller->sayTaunt(actor.getHandle(), kind);
 }
 
 /// The developer switches never change a lockstep game.
-bool developerSwitchesOn() {
-    return startState().cheatsEnabled && (theWorld == nullptr || theWorld->multiplayer == 0);
-}
+bool developerSwitchesOn() { return startState().cheatsEnabled && (theWorld == nullptr || theWorld->multiplayer == 0); }
 
 /// The angle in degrees between two directions; 0 when the cosine leaves -1..1.
 float angleBetween(const Vector3& a, const Vector3& b) {
@@ -130,9 +125,8 @@ void Actor::takeDamage(const CombatMessage& hit) {
     } else if ((effects & (kKnockedOverBit | kKnockedOutBit)) != 0) {
         const ActionResult r = knockBack(direction, damage, (effects & kKnockedOutBit) != 0, false);
         if (r.code != 0) effects = static_cast<std::uint16_t>(effects & ~(kKnockedOverBit | kKnockedOutBit));
-    } else if (lastHit.rounds > 0 &&
-               (damage > sheet.current.derived[Derived::MaxHitPoints] / 10 || isIdle()) && !isKnockedDown() &&
-               !isGunTurret() && currentAction != "Stand" && currentAction != "Crouch" &&
+    } else if (lastHit.rounds > 0 && (damage > sheet.current.derived[Derived::MaxHitPoints] / 10 || isIdle()) &&
+               !isKnockedDown() && !isGunTurret() && currentAction != "Stand" && currentAction != "Crouch" &&
                currentAction != "Prone" && currentAction != "Death") {
         setAction(String("Recoil"));
     }
@@ -220,8 +214,7 @@ void Actor::die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, c
         Player& first = theWorld->players[1];
         Entity* member = first.isHuman() ? liveEntity(first.getActorMemberHandle(0)) : nullptr;
         if (member != nullptr && member->isAlive() && killerPlayer != nullptr && playerOf(member) == killerPlayer &&
-            own != nullptr &&
-            (own == killerPlayer || theWorld->getRelation(killerPlayer->index, own->index) >= 0)) {
+            own != nullptr && (own == killerPlayer || theWorld->getRelation(killerPlayer->index, own->index) >= 0)) {
             member->addReputation(targeted ? -100 : -10);
         }
     }
@@ -270,8 +263,8 @@ void Actor::dropAllOnDeath() {
     setSneaking(false);
     for (std::int32_t slot = 0; slot < 2; ++slot) {
         EntityHandle removed;
-    ActionResult taken = removeFromSlot(slot, removed);
-    taken.subject = removed;
+        ActionResult taken = removeFromSlot(slot, removed);
+        taken.subject = removed;
         if (taken.code == 0 && liveEntity(taken.subject) != nullptr) addToInventory(taken.subject, 1, 0);
     }
     if (Entity* corpse = liveEntity(corpseItem)) {
@@ -292,8 +285,8 @@ void Actor::makeCorpse() {
     const bool large = getSizeClass() == "large";
     if (!large || itemType == "Hollox") {
         const Integer3 size = farCorner - position;
-        drawingOffset = Vector3(-0.5f * static_cast<float>(size.x) * 0.25f, 0.0f,
-                                -0.5f * static_cast<float>(size.z) * 0.25f);
+        drawingOffset =
+            Vector3(-0.5f * static_cast<float>(size.x) * 0.25f, 0.0f, -0.5f * static_cast<float>(size.z) * 0.25f);
         farCorner.y = position.y + 1;
         if (!footprint.isZero()) updateMapCells();
         changeStamp = theWorld->nextChangeStamp();
@@ -450,7 +443,8 @@ ActionResult Actor::woundSelf(std::int32_t& extra, bool critical) {
         shot.weapon = weaponHandle;
         shot.origin = worldPosition() + facing * 2.0f;
         shot.aimPoint = worldPosition() + facing;
-        shot.damage = saturateFloatToInt32(drawRange(static_cast<float>(lo), static_cast<float>(hi)) * static_cast<float>(n));
+        shot.damage =
+            saturateFloatToInt32(drawRange(static_cast<float>(lo), static_cast<float>(hi)) * static_cast<float>(n));
         shot.bodyLocation = 0;
         shot.rounds = n;
         if (critical) {
@@ -468,7 +462,8 @@ ActionResult Actor::woundSelf(std::int32_t& extra, bool critical) {
         takeDamage(shot);
         return result;
     }
-    extra = saturateFloatToInt32(static_cast<float>(extra) + (critical ? drawRange(6.0f, 15.0f) : drawRange(3.0f, 10.0f)));
+    extra =
+        saturateFloatToInt32(static_cast<float>(extra) + (critical ? drawRange(6.0f, 15.0f) : drawRange(3.0f, 10.0f)));
     return result;
 }
 

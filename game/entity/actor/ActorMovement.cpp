@@ -18,6 +18,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"
@@ -27,9 +28,9 @@
 
 namespace {
 
-constexpr const char* kSource = "game/entity/actor/actor-move";
+constexpr const char* kMoveSource = "game/entity/actor/actor-move";
 constexpr int kPerkFastMover = 3;
-constexpr int kPerkSilentRunning = 13;
+using actorinternal::kPerkSilentRunning;
 constexpr int kPerkCrawler = 73;
 
 Profile& pathFindSection() {
@@ -44,21 +45,10 @@ constexpr std::int32_t kLongSearchNodes = 1500;
 /// way points yet, so the log line names none.
 String controllerWaypointText(Actor&) { return String(); }
 
-bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
-
-Integer3 cellOf(const Vector3& p) {
-    return {MapProjection::truncate(p.x * 4.0f), MapProjection::truncate(p.y * 4.0f),
-            MapProjection::truncate(p.z * 4.0f)};
-}
-
-Vector3 worldPoint(const Integer3& c) {
-    return {static_cast<float>(c.x) * 0.25f, static_cast<float>(c.y) * 0.25f, static_cast<float>(c.z) * 0.25f};
-}
-
-bool isPostureName(const String& name) {
-    return name == actornames::kStand || name == actornames::kCrouch || name == actornames::kProne ||
-           name == actornames::kDeath;
-}
+using actorinternal::cellOf;
+using actorinternal::isPostureName;
+using actorinternal::turnBased;
+using actorinternal::worldPoint;
 
 Actor* liveActor(EntityHandle handle) {
     if (handle.index == 0 || theWorld == nullptr) return nullptr;
@@ -152,7 +142,7 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
         return;
     }
     if (destination == Vector3()) {
-        reportWarning(kSource, 661, "Null destination given to AI");
+        reportWarning(kMoveSource, 661, "Null destination given to AI");
         return;
     }
     const float arrival = std::max(0.0f, radius - 0.25f);
@@ -529,4 +519,3 @@ float Actor::fallOffLadder(const Vector3& push) {
     }
     return 0.0f;
 }
-

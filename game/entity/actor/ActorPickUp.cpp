@@ -5,6 +5,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
@@ -20,7 +21,7 @@ ActionResult freshResult() {
     return result;
 }
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using actorinternal::worldSeconds;
 
 }  // namespace
 

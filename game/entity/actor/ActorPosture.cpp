@@ -4,6 +4,7 @@
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/World.h"
 
@@ -31,12 +32,13 @@ std::int32_t stanceCode(const String& posture) {
     return 2;
 }
 
-bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+using actorinternal::turnBased;
 
 }  // namespace
 
 void Actor::applySize(const Integer3& size) {
-    drawingOffset = Vector3(-0.5f * static_cast<float>(size.x) * 0.25f, 0.0f, -0.5f * static_cast<float>(size.z) * 0.25f);
+    drawingOffset =
+        Vector3(-0.5f * static_cast<float>(size.x) * 0.25f, 0.0f, -0.5f * static_cast<float>(size.z) * 0.25f);
     farCorner = position + size;
     if (!footprint.isZero()) updateMapCells();
 }

@@ -9,6 +9,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
@@ -30,11 +31,7 @@ NetCommand postureCommand(std::int32_t stance) {
     return command;
 }
 
-std::int32_t stanceOf(const String& posture) {
-    if (posture == kStand) return 0;
-    if (posture == kCrouch) return 1;
-    return 2;
-}
+using actorinternal::stanceOf;
 
 /// The skill an item is a tool for; -1 for none.
 std::int32_t toolSkill(Entity& item) {

@@ -10,6 +10,7 @@
 #include "engine/math/Saturate.h"
 #include "game/core/Reason.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -46,8 +47,8 @@ constexpr std::array<std::array<std::int32_t, 7>, 6> kRadiationRows = {{
 Attributes radiationRow(std::int32_t level, std::int32_t sign) {
     const auto& row = kRadiationRows[static_cast<std::size_t>(std::clamp(level, 0, 5))];
     Attributes set;
-    const int stats[] = {Stats::Strength, Stats::Perception, Stats::Endurance, Stats::Charisma, Stats::Intelligence,
-                         Stats::Agility};
+    const int stats[] = {Stats::Strength, Stats::Perception,   Stats::Endurance,
+                         Stats::Charisma, Stats::Intelligence, Stats::Agility};
     for (int i = 0; i < 6; ++i) set.stats[stats[i]] = sign * row[static_cast<std::size_t>(i)];
     set.derived[Derived::HealRate] = sign * row[6];
     return set;
@@ -58,12 +59,6 @@ std::int32_t truncAdd(float amount, std::int32_t points) {
 }
 
 float drawUnit() { return theWorld != nullptr ? theWorld->getRandom().unit() : 0.0f; }
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 Attributes skillSet() {
     Attributes set;
@@ -188,8 +183,8 @@ void Actor::overdoseTick() {
 void Actor::heal(float amount) {
     if (!isAlive() || amount < 0.0f || hasBrain()) return;
     const std::int32_t rate = sheet.current.derived[Derived::HealRate];
-    status.hitPoints = saturateFloatToInt32((static_cast<float>(rate) + 0.5f) * amount +
-                                            static_cast<float>(status.hitPoints));
+    status.hitPoints =
+        saturateFloatToInt32((static_cast<float>(rate) + 0.5f) * amount + static_cast<float>(status.hitPoints));
     updateSituationalStates();
     if (status.bandageLevel > 0) {
         status.bandageLevel = std::max(0, status.bandageLevel - saturateFloatToInt32(amount + 0.5f));

@@ -14,6 +14,7 @@
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -40,7 +41,7 @@ constexpr std::int32_t kTwilightMinutes = 15;
 /// The fourth root of 2 in single precision: a kill's worth doubles every four levels.
 constexpr float kLevelFactor = 1.1892069578f;
 
-bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+using actorinternal::turnBased;
 
 /// The developer switch never changes a lockstep game.
 bool actionPointsFrozen() {
@@ -48,7 +49,7 @@ bool actionPointsFrozen() {
 }
 
 /// 15 random bits as a fraction of 1.
-float drawUnit() { return static_cast<float>(theWorld->getRandom().next()) / 32768.0f; }
+float drawFraction() { return static_cast<float>(theWorld->getRandom().next()) / 32768.0f; }
 
 }  // namespace
 
@@ -70,7 +71,7 @@ void Actor::addActionPoints(float amount) {
     if (actionPointsFrozen()) return;
     const float most = usableActionPoints();
     if (amount < kFailureSpend && sheet.current.optionalTraits.has(kBetaSoftwareTrait) && theWorld != nullptr) {
-        if (drawUnit() < kFailureChance) {
+        if (drawFraction() < kFailureChance) {
             amount = -most;
             reportReasonKey(ownHandle, String("betaSoftwareFail"));
         }
@@ -285,7 +286,8 @@ String Actor::getRankName() {
         return rank;
     }
     const float index = static_cast<float>(Tables::findRankIndex(rank));
-    title = static_cast<std::int64_t>(saturateFloatToInt32(index + 0.5f * static_cast<float>(missionsCompleted))) + bonus;
+    title =
+        static_cast<std::int64_t>(saturateFloatToInt32(index + 0.5f * static_cast<float>(missionsCompleted))) + bonus;
     title = std::clamp<std::int64_t>(title, 1, kHighestRank);
     return String(Tables::rankNames[title]);
 }
@@ -300,7 +302,7 @@ void Actor::onMissionComplete(std::int32_t) {
         ++missionsCompleted;
         return;
     }
-    if (theWorld != nullptr && drawUnit() > 0.75f) ++missionsCompleted;
+    if (theWorld != nullptr && drawFraction() > 0.75f) ++missionsCompleted;
 }
 
 namespace {
@@ -547,7 +549,7 @@ Integer3 Actor::getProneSize() {
 namespace {
 
 /// Anything but the actor itself touching the box.
-bool touchesAnything(Actor* actor, const Box3& box) {
+bool touchedByOthers(Actor* actor, const Box3& box) {
     TouchSearch search;
     search.setBox(box);
     search.includeTrellis = 1;
@@ -570,18 +572,28 @@ bool Actor::bodyFitsAt(const Vector3& at, const Integer3& size, bool needFloor) 
         const std::int64_t ex = static_cast<std::int64_t>(cx) + size.x;
         const std::int64_t ey = static_cast<std::int64_t>(cy) + size.y;
         const std::int64_t ez = static_cast<std::int64_t>(cz) + size.z;
-        auto low = [](std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min(a, b), INT32_MIN, INT32_MAX)); };
-        auto high = [](std::int64_t a, std::int64_t b) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::max(a, b), INT32_MIN, INT32_MAX)); };
+        auto low = [](std::int64_t a, std::int64_t b) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min(a, b), INT32_MIN, INT32_MAX));
+        };
+        auto high = [](std::int64_t a, std::int64_t b) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::max(a, b), INT32_MIN, INT32_MAX));
+        };
         return Box3(low(cx, ex), low(cy, ey), low(cz, ez), high(cx, ex), high(cy, ey), high(cz, ez));
     };
-    if (touchesAnything(this, boxAt(at.y))) return false;
+    if (touchedByOthers(this, boxAt(at.y))) return false;
     if (!needFloor) return true;
-    return touchesAnything(this, boxAt(at.y - 0.25f));
+    return touchedByOthers(this, boxAt(at.y - 0.25f));
 }
 
-bool Actor::canStandAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getStandSize(), needFloor != 0); }
-bool Actor::canCrouchAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getCrouchSize(), needFloor != 0); }
-bool Actor::canLieAt(const Vector3& at, std::int32_t needFloor) { return bodyFitsAt(at, getProneSize(), needFloor != 0); }
+bool Actor::canStandAt(const Vector3& at, std::int32_t needFloor) {
+    return bodyFitsAt(at, getStandSize(), needFloor != 0);
+}
+bool Actor::canCrouchAt(const Vector3& at, std::int32_t needFloor) {
+    return bodyFitsAt(at, getCrouchSize(), needFloor != 0);
+}
+bool Actor::canLieAt(const Vector3& at, std::int32_t needFloor) {
+    return bodyFitsAt(at, getProneSize(), needFloor != 0);
+}
 
 String Actor::getSizeClass() { return getAppearanceSizeClass(itemType); }
 

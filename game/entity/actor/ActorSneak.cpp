@@ -6,6 +6,7 @@
 #include "engine/math/DetMath.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/unusable/Sneak.h"
 #include "game/world/SpatialSearch.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kPerkSilentRunning = 13;
+using actorinternal::kPerkSilentRunning;
 constexpr int kPerkGhost = 32;
 constexpr int kPerkKeenEyes = 93;
 constexpr float kObserverRadius = 60.0f;

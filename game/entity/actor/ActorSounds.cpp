@@ -17,12 +17,13 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr const char* kSource = "game/entity/actor/actor-sound";
+constexpr const char* kSoundSource = "game/entity/actor/actor-sound";
 constexpr const char* kFolder = "sound/game/";
 /// Map flag bit of an actor whose footsteps are heard.
 constexpr std::uint8_t kFootstepFlag = 0x10;
@@ -75,11 +76,7 @@ constexpr std::array<VariantRange, 9> kRanges = {{
 }};
 std::array<std::int32_t, 9> lastVariant{};
 
-/// The entity, or the null entity whose answers are the defaults.
-Entity* entityOrNull(EntityHandle handle) {
-    if (Entity* entity = liveEntity(handle)) return entity;
-    return theWorld != nullptr ? theWorld->getNullEntity() : nullptr;
-}
+using actorinternal::entityOrNull;
 
 String soundMaterialOf(EntityHandle handle) {
     Entity* entity = entityOrNull(handle);
@@ -288,7 +285,7 @@ void Actor::playAttackSound(std::int32_t code) {
     const String material = weapon->getSoundMaterial();
     const bool unarmed = weapon->itemType == "Unarmed";
     if (material == "None" && weapon->getMagazineCapacity() > 0 && !unarmed) {
-        reportWarning(kSource, 370, "weapon: %s has no sound type", weapon->displayName.c_str());
+        reportWarning(kSoundSource, 370, "weapon: %s has no sound type", weapon->displayName.c_str());
         return;
     }
     const String animation = weapon->getCurrentWeaponMode().animationName;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/core/Reason.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/gui/WorldHandler.h"
@@ -17,12 +18,6 @@ constexpr int kSleightPerk = 31;
 constexpr int kTalkOutPerk = 99;
 /// The experience a successful steal or plant earns the thief.
 constexpr std::int32_t kStealReward = 15;
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
-}
 
 Player* playerAt(std::int32_t index) {
     if (theWorld == nullptr || index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kSource = "game/entity/estream";
+constexpr const char* kStreamSource = "game/entity/estream";
 
 const char* const kSlotNames[Actor::kSlotCount] = {"Hand1", "Hand2", "Armour"};
 const char* const kOverrideFlagNames[Actor::kSlotCount] = {"Hand1_override", "Hand2_override", "Armour_override"};
@@ -102,14 +102,14 @@ bool readPlanner(BIStream& in, Actor& actor, std::unique_ptr<PathPlanner>& plann
     in.readByte(flag);
     if (in.failed() || flag == 0) return !in.failed();
     if (flag != 1) {
-        reportWarning(kSource, __LINE__, "actor: bad path plan flag %d", static_cast<int>(flag));
+        reportWarning(kStreamSource, __LINE__, "actor: bad path plan flag %d", static_cast<int>(flag));
         in.setState(Stream::kFail);
         return false;
     }
     auto made = std::make_unique<PathPlanner>(actor.farCorner - actor.position, &actor,
                                               appearanceSupportsPosture(actor.getRaceType(), String("Climb")));
     if (!made->read(in) || (withSearch && !made->readSearch(in))) {
-        reportWarning(kSource, __LINE__, "actor: damaged path plan");
+        reportWarning(kStreamSource, __LINE__, "actor: damaged path plan");
         in.setState(Stream::kFail);
         return false;
     }
@@ -334,9 +334,8 @@ struct RunningState {
             out.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
             out.writeFloat(entry.approach);
         }
-        for (EntityHandle h :
-             {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget, lastSkillTarget, corpseItem,
-              glowLight}) {
+        for (EntityHandle h : {useTarget, useItem, pickUpTarget, pickUpItem, blocker, interactionTarget,
+                               lastSkillTarget, corpseItem, glowLight}) {
             writeHandle(out, h);
         }
         out.writeInt(pickUpAmount);
@@ -572,7 +571,7 @@ void Actor::describeFields(EntityStream& s) {
     std::int32_t links = static_cast<std::int32_t>(effectLinks.size());
     s.transferInt("effectsSz", links, 0, KindInt, 0);
     if (reading && (links < 0 || static_cast<std::uint32_t>(links) > kMaxEffectLinks)) {
-        reportWarning(kSource, __LINE__, "actor: effect link count %d out of range", links);
+        reportWarning(kStreamSource, __LINE__, "actor: effect link count %d out of range", links);
         s.damaged = true;
         return;
     }
@@ -626,7 +625,7 @@ void Actor::readTagged(BIStream& in) {
     if (good && hasState)
         good = state.read(in, head.version >= kSearchlessTaggedVersion, head.version >= kSavedTaggedVersion);
     if (!good) {
-        reportWarning(kSource, __LINE__, "actor: damaged \"%s\" block", kTag);
+        reportWarning(kStreamSource, __LINE__, "actor: damaged \"%s\" block", kTag);
         in.setState(Stream::kFail);
         return;
     }
@@ -650,7 +649,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
         if (pair.input->failed()) return;
         if (version != kBinaryVersion && version != kGoallessBinaryVersion && version != kSearchlessBinaryVersion &&
             version != kDoselessBinaryVersion && version != kSavedBinaryVersion) {
-            reportWarning(kSource, 328, "incorrect version");
+            reportWarning(kStreamSource, 328, "incorrect version");
             // Another layout follows: nothing after it can be read.
             pair.input->setState(Stream::kFail);
             return;

@@ -9,6 +9,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/world/World.h"
@@ -26,7 +27,7 @@ constexpr float kRespawnCheckInterval = 1.0f;
 
 bool isTurnBased(const World& world) { return world.turnMode == 1 || world.turnMode == 2; }
 
-bool isPostureName(const String& name) { return name == kStand || name == kCrouch || name == kProne || name == kDeath; }
+using actorinternal::isPostureName;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -18,19 +19,8 @@ constexpr std::int32_t kTraderPerk = 15;
 constexpr std::int64_t kFullSpread = 300;
 constexpr std::int32_t kReputationPerPoint = 20;
 
-/// The entity, or the null entity whose answers are the defaults.
-Entity* entityOrNull(EntityHandle handle) {
-    if (Entity* entity = liveEntity(handle)) return entity;
-    return theWorld != nullptr ? theWorld->getNullEntity() : nullptr;
-}
-
-Player* playerOf(Entity& entity) {
-    if (theWorld == nullptr || entity.playerIndex < 0 ||
-        static_cast<std::size_t>(entity.playerIndex) >= theWorld->players.size()) {
-        return nullptr;
-    }
-    return &theWorld->players[static_cast<std::size_t>(entity.playerIndex)];
-}
+using actorinternal::entityOrNull;
+using actorinternal::playerOf;
 
 bool isHumanControlled(Entity& entity) {
     const Player* player = playerOf(entity);

@@ -9,6 +9,7 @@
 
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -17,12 +18,7 @@ namespace {
 
 std::int32_t targetOption(EntityHandle target) { return static_cast<std::int32_t>(target.raw()); }
 
-/// The World's player of an entity; null when its index is outside the list.
-const Player* playerOf(Entity& entity) {
-    if (theWorld == nullptr || entity.playerIndex < 0) return nullptr;
-    const auto index = static_cast<std::size_t>(entity.playerIndex);
-    return index < theWorld->players.size() ? &theWorld->players[index] : nullptr;
-}
+using actorinternal::playerOf;
 
 }  // namespace
 

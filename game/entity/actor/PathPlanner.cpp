@@ -17,6 +17,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/Entity.h"
+#include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/PathStepSearch.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -52,14 +53,8 @@ std::int32_t closeEnough(float radius) {
     return saturateToInt32(cells * cells);
 }
 
-Vector3 worldPoint(const Integer3& cell) {
-    return {static_cast<float>(cell.x) * 0.25f, static_cast<float>(cell.y) * 0.25f, static_cast<float>(cell.z) * 0.25f};
-}
-
-Integer3 cellOf(const Vector3& p) {
-    return {MapProjection::truncate(p.x * 4.0f), MapProjection::truncate(p.y * 4.0f),
-            MapProjection::truncate(p.z * 4.0f)};
-}
+using actorinternal::cellOf;
+using actorinternal::worldPoint;
 
 std::uint32_t integerSquareRoot(double value) {
     if (!(value > 0.0)) return 0;
@@ -345,8 +340,7 @@ void PathPlanner::releaseSearch() {
     pool.release();
     closedNodes = 0;
     Shelf* spare = shelf();
-    if (nodeIndex.hasRoom() && made <= kMaxShelvedNodes && spare != nullptr &&
-        spare->rooms.size() < kMaxShelvedRooms) {
+    if (nodeIndex.hasRoom() && made <= kMaxShelvedNodes && spare != nullptr && spare->rooms.size() < kMaxShelvedRooms) {
         spare->rooms.push_back(SearchRoom{std::move(nodeIndex), std::move(openList)});
     }
     // What was not shelved goes back to the heap.

@@ -15,6 +15,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/ai/BinaryTransfer.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
@@ -24,12 +25,11 @@ namespace {
 
 using aibinary::transferReference;
 
-constexpr std::int32_t kBinaryVersion = 1;
+constexpr std::int32_t kBaseAIBinaryVersion = 1;
 constexpr float kPerceptionScale = 0.000061036f;
 
-float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
-
-bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+using brainsupport::gameTime;
+using brainsupport::turnBased;
 
 /// The developer's AI switch holds only in single-player games: every machine
 /// of a network game must think alike.
@@ -366,9 +366,9 @@ void BaseAI::readTagged(BIStream& in) {
 void BaseAI::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
     if (pair.input != nullptr) {
-        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
+        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kBaseAIBinaryVersion)) return;
     } else {
-        pair.output->writeInt(kBinaryVersion);
+        pair.output->writeInt(kBaseAIBinaryVersion);
     }
     transfer(pair, itemType);
     transfer(pair, playerIndex);

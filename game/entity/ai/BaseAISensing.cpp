@@ -15,6 +15,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/net/NetCommand.h"
 #include "game/world/SpatialSearch.h"
@@ -22,26 +23,18 @@
 
 namespace {
 
-constexpr const char* kSource = "game/entity/ai/base_ai_util";
+constexpr const char* kSensingSource = "game/entity/ai/base_ai_util";
 /// The race that flees a vehicle further and even when large.
 constexpr const char* kLivestockRace = "Livestock";
 
-float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
-
-float radiusOf(Entity* e) {
-    const float w = static_cast<float>(e->farCorner.x - e->position.x);
-    const float d = static_cast<float>(e->farCorner.z - e->position.z);
-    return (w + d) * 0.25f * 0.25f;
-}
-
-float gapBetween(Entity* a, Entity* b) {
-    return std::max((a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b), 0.001f);
-}
+using brainsupport::gameTime;
+using brainsupport::radiusGap;
+using brainsupport::radiusOf;
 
 /// A draw of the World's generator as a fraction of 1.
 float worldDraw() { return static_cast<float>(theWorld->getRandom().next()) / 32768.0f; }
 
-std::int32_t mapUnits(float v) {
+std::int32_t clampedMapUnits(float v) {
     const float scaled = v * 4.0f;
     if (!(scaled > static_cast<float>(INT32_MIN))) return INT32_MIN;
     if (!(scaled < static_cast<float>(INT32_MAX))) return INT32_MAX;
@@ -53,9 +46,9 @@ std::vector<Entity*> entitiesAround(const Vector3& centre, float radius) {
     SphereSearch search;
     search.centre = centre;
     search.radius = radius;
-    search.setBox(Box3(mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
-                       mapUnits(centre.x + radius) + 1, mapUnits(centre.y + radius) + 1,
-                       mapUnits(centre.z + radius) + 1));
+    search.setBox(Box3(clampedMapUnits(centre.x - radius), clampedMapUnits(centre.y - radius),
+                       clampedMapUnits(centre.z - radius), clampedMapUnits(centre.x + radius) + 1,
+                       clampedMapUnits(centre.y + radius) + 1, clampedMapUnits(centre.z + radius) + 1));
     theWorld->map.runSearch(search);
     std::vector<Entity*> found;
     for (MapObjectCore* object : search.results) {
@@ -75,8 +68,8 @@ bool contains(const EntityHandleList& list, EntityHandle handle) {
     return std::find(list.begin(), list.end(), handle) != list.end();
 }
 
-const char* const kBodyLocations[9] = {"",          "Torso", "Head",      "Eyes",     "Right Arm",
-                                       "Left Arm",  "Groin", "Left Leg",  "Right Leg"};
+const char* const kBodyLocations[9] = {"",         "Torso", "Head",     "Eyes",     "Right Arm",
+                                       "Left Arm", "Groin", "Left Leg", "Right Leg"};
 
 }  // namespace
 
@@ -94,7 +87,7 @@ void BaseAI::scanSurroundings() {
 
     NearbyEntityQuery hostiles(attached, centre, radius, 1, 0);
     const float now = gameTime();
-    const float gap = gapBetween(actor, hostiles.nearest.resolve());
+    const float gap = radiusGap(actor, hostiles.nearest.resolve());
     const float gapSquared = gap * gap;
     if (gapSquared > 10000.0f) {
         nextPerceptionTime = now + 10.0f;
@@ -135,8 +128,8 @@ float BaseAI::rateTarget(EntityHandle entity) {
     const std::int32_t attitude = actor->getAttitude(entity);
     if (attitude >= 0 || candidate->isHidden()) return 0.0f;
     Entity* boss = controller.resolve();
-    float rating = 0.5f - 0.05f * static_cast<float>(attitude) + 0.5f * proximity(entity) +
-                   boss->getThreatLevel(entity) / 3.0f;
+    float rating =
+        0.5f - 0.05f * static_cast<float>(attitude) + 0.5f * proximity(entity) + boss->getThreatLevel(entity) / 3.0f;
     if (!candidate->getTagName().empty() && candidate->getTagName() == boss->getPriorityTargetTag()) rating += 10.0f;
     return rating;
 }
@@ -191,10 +184,9 @@ String BaseAI::chooseAimedLocation(std::int32_t chance) {
         return String();
     }
     String choice;
-    const float gap = gapBetween(actor, target);
+    const float gap = radiusGap(actor, target);
     Entity* targetWeapon = target->getActiveHandItem().resolve();
-    if (gap > 15.0f && worldDraw() < 0.3f &&
-        weapon->getRange(attached) < targetWeapon->getRange(currentTarget)) {
+    if (gap > 15.0f && worldDraw() < 0.3f && weapon->getRange(attached) < targetWeapon->getRange(currentTarget)) {
         choice = String(target->getCurrentHand() == 0 ? "Right Arm" : "Left Arm");
     }
     if ((intelligence > 8 || gap < 2.0f) && chance > 80) choice = String(worldDraw() < 0.5f ? "Eyes" : "Head");
@@ -263,7 +255,8 @@ void BaseAI::performWaypointAction(bool faceFirst) {
         }
     } else if (action == "Magic Low" || action == "Magic High") {
         const bool low = action == "Magic Low";
-        if (walker != nullptr) walker->setAction(String(actor->isStanding() ? (low ? "Magiclow" : "Magichigh") : "Magic"));
+        if (walker != nullptr)
+            walker->setAction(String(actor->isStanding() ? (low ? "Magiclow" : "Magichigh") : "Magic"));
     } else if (action == "Punch") {
         if (actor->isStanding()) {
             if (walker != nullptr) walker->currentAttack = CombatMessage();
@@ -273,12 +266,13 @@ void BaseAI::performWaypointAction(bool faceFirst) {
         const bool open = action == "Open Door";
         Entity* door = liveEntity(findDoorNearby());
         if (door == nullptr) {
-            reportWarning(kSource, open ? 776 : 787, open ? "AI Couldnt find door to open" : "AI Couldnt find door to close");
+            reportWarning(kSensingSource, open ? 776 : 787,
+                          open ? "AI Couldnt find door to open" : "AI Couldnt find door to close");
         } else if (open ? !door->isOpen() && !door->isLocked() : !door->isClosed()) {
             actor->useEntity(EntityHandle(), door->getHandle());
         }
     } else if (!(action == "None")) {
-        reportWarning(kSource, 796, "Could not find AI Action: %s", action.c_str());
+        reportWarning(kSensingSource, 796, "Could not find AI Action: %s", action.c_str());
     }
 }
 
@@ -305,7 +299,7 @@ bool BaseAI::standUpIfNeeded(float distance) {
     const float range = actor->getActiveHandItem().resolve()->getRange(attached);
     bool standUp = false;
     if ((actor->getActionPointFraction() >= 0.8f && range < 5.0f) || !target->isAlive() ||
-        gapBetween(actor, target) <= 5.0f) {
+        radiusGap(actor, target) <= 5.0f) {
         standUp = true;
     } else if (distance > 0.0f) {
         standUp = distance > 5.0f;
@@ -345,7 +339,8 @@ bool BaseAI::onPathBlocked(MapObjectCore* object) {
     blockObject = blocker != nullptr ? blocker->getHandle() : EntityHandle();
     if (blocker == nullptr || !blocker->isDoor() || !blocker->isClosed() || blocker->isLocked()) return false;
     Entity* actor = attached.resolve();
-    if (gapBetween(actor, blocker) > 1.0f || !appearanceSupportsPosture(actor->getRaceType(), String("Magic"))) return false;
+    if (radiusGap(actor, blocker) > 1.0f || !appearanceSupportsPosture(actor->getRaceType(), String("Magic")))
+        return false;
     if (actor->useEntity(EntityHandle(), blocker->getHandle()).code == 0) actor->stopMoving(true);
     return true;
 }

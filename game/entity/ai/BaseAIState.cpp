@@ -8,20 +8,12 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/BinaryTransfer.h"
 
 namespace {
 
-void writeVector(BOStream& out, const Vector3& v) {
-    out.writeFloat(v.x);
-    out.writeFloat(v.y);
-    out.writeFloat(v.z);
-}
-
-void readVector(BIStream& in, Vector3& v) {
-    in.readFloat(v.x);
-    in.readFloat(v.y);
-    in.readFloat(v.z);
-}
+using aibinary::readVector;
+using aibinary::writeVector;
 
 constexpr std::uint8_t kMayRelocate = 0x01;
 constexpr std::uint8_t kNeedsNewPosition = 0x02;
@@ -78,8 +70,7 @@ bool BaseAI::readDecisionState(BIStream& in) {
         in.readUInt(v);
         i = v;
     }
-    Vector3 goal;
-    readVector(in, goal);
+    const Vector3 goal = readVector(in);
     std::uint8_t flags = 0;
     in.readByte(flags);
     std::int32_t tactic = 0;
@@ -107,8 +98,8 @@ bool BaseAI::readDecisionState(BIStream& in) {
     }
     std::vector<MoveRecord> records(moves);
     for (MoveRecord& r : records) {
-        readVector(in, r.from);
-        readVector(in, r.to);
+        r.from = readVector(in);
+        r.to = readVector(in);
         in.readFloat(r.firstMove);
     }
     if (in.failed()) return false;

@@ -6,19 +6,13 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/world/World.h"
 
 namespace {
 
-float radiusOf(Entity* e) {
-    const float w = static_cast<float>(e->farCorner.x - e->position.x);
-    const float d = static_cast<float>(e->farCorner.z - e->position.z);
-    return (w + d) * 0.25f * 0.25f;
-}
-
-float gapBetween(Entity* a, Entity* b) {
-    return std::max((a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b), 0.001f);
-}
+using brainsupport::radiusGap;
+using brainsupport::radiusOf;
 
 bool sameMove(const BaseAI::MoveRecord& a, const BaseAI::MoveRecord& b) {
     return a.from == b.from && a.to == b.to && a.firstMove == b.firstMove;
@@ -33,7 +27,7 @@ bool BaseAI::orderMove(const Vector3& destination, bool run, float p1, float p2)
     std::size_t keep = isInCombat() ? 4 : 1;
     if (Entity* blocker = liveEntity(blockObject)) {
         // A dead or distant blocker is no reason to try the same way again.
-        if ((blocker->isActor() && !blocker->isAlive()) || gapBetween(actor, blocker) > 1.0f) keep = 0;
+        if ((blocker->isActor() && !blocker->isAlive()) || radiusGap(actor, blocker) > 1.0f) keep = 0;
     }
     if (recentMoves.size() > keep) recentMoves.erase(recentMoves.begin(), recentMoves.end() - static_cast<long>(keep));
     const MoveRecord order{actor->worldPosition(), destination, p1};

@@ -8,13 +8,14 @@
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/CollectEntities.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
 namespace {
 
-float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using brainsupport::gameTime;
 
 /// A draw of the generator as a fraction of 1.
 float drawOf(Random& random) { return static_cast<float>(random.next()) / 32768.0f; }
@@ -25,16 +26,16 @@ float sizeTermOf(Entity* e) {
     return (w + d) * 0.25f * 0.25f;
 }
 
-std::int32_t mapUnits(float v) { return static_cast<std::int32_t>(v * 4.0f); }
+std::int32_t uncheckedMapUnits(float v) { return static_cast<std::int32_t>(v * 4.0f); }
 
 /// The entities on the map within the radius, in search order.
 std::vector<Entity*> entitiesWithin(const Vector3& centre, float radius) {
     SphereSearch search;
     search.centre = centre;
     search.radius = radius;
-    search.setBox(Box3(mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
-                       mapUnits(centre.x + radius) + 1, mapUnits(centre.y + radius) + 1,
-                       mapUnits(centre.z + radius) + 1));
+    search.setBox(Box3(uncheckedMapUnits(centre.x - radius), uncheckedMapUnits(centre.y - radius),
+                       uncheckedMapUnits(centre.z - radius), uncheckedMapUnits(centre.x + radius) + 1,
+                       uncheckedMapUnits(centre.y + radius) + 1, uncheckedMapUnits(centre.z + radius) + 1));
     theWorld->map.runSearch(search);
     std::vector<Entity*> found;
     for (MapObjectCore* object : search.results) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/math/Vector3.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/string/String.h"
@@ -67,6 +68,20 @@ inline EntityHandle readHandle(BIStream& in) {
     in.readUShort(handle.index);
     in.readUShort(handle.serial);
     return handle;
+}
+
+inline void writeVector(BOStream& out, const Vector3& v) {
+    out.writeFloat(v.x);
+    out.writeFloat(v.y);
+    out.writeFloat(v.z);
+}
+
+inline Vector3 readVector(BIStream& in) {
+    Vector3 v;
+    in.readFloat(v.x);
+    in.readFloat(v.y);
+    in.readFloat(v.z);
+    return v;
 }
 
 }  // namespace aibinary

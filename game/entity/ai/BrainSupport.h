@@ -1,6 +1,7 @@
 #pragma once
 // Small shared pieces of the brain's decisions: game time, the World's draws
-// and the gap between two bodies, as the demeanours and the movement use them.
+// and the gap between two bodies, as the demeanours, the movement, the sentry
+// and the controller use them.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,26 @@ inline float sizeOf(Entity* e) {
 inline float gapBetween(Entity* a, Entity* b) {
     const float gap = (a->worldPosition() - b->worldPosition()).length() - (sizeOf(a) + sizeOf(b)) * 0.25f * 0.25f;
     return std::max(gap, 0.001f);
+}
+
+/// A quarter of the box's width plus depth, in world units.
+inline float radiusOf(Entity* e) {
+    const float w = static_cast<float>(e->farCorner.x - e->position.x);
+    const float d = static_cast<float>(e->farCorner.z - e->position.z);
+    return (w + d) * 0.25f * 0.25f;
+}
+
+/// As gapBetween, but each radius is taken off in turn; that rounds
+/// differently, so the callers that always did so keep doing it.
+inline float radiusGap(Entity* a, Entity* b) {
+    const float gap = (a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b);
+    return std::max(gap, 0.001f);
+}
+
+/// Whether the handle names an entity that still exists and is alive.
+inline bool isAliveEntity(EntityHandle handle) {
+    Entity* e = liveEntity(handle);
+    return e != nullptr && e->isAlive();
 }
 
 /// A float in world units as a cell coordinate, truncated and kept in range.

@@ -12,6 +12,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/ai/BinaryTransfer.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -22,8 +23,7 @@ using aibinary::readHandle;
 using aibinary::transferReference;
 using aibinary::writeHandle;
 
-
-float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using brainsupport::gameTime;
 
 const std::vector<String>& moveTypeNames() {
     static const std::vector<String> names{String("Deactivate"), String("Waypoints"),     String("RandomWaypoints"),
@@ -35,19 +35,8 @@ const std::vector<String>& moveTypeNames() {
 using aibinary::transfer;
 using aibinary::transferFlag;
 
-void writeVector(BOStream& out, const Vector3& v) {
-    out.writeFloat(v.x);
-    out.writeFloat(v.y);
-    out.writeFloat(v.z);
-}
-
-Vector3 readVector(BIStream& in) {
-    Vector3 v;
-    in.readFloat(v.x);
-    in.readFloat(v.y);
-    in.readFloat(v.z);
-    return v;
-}
+using aibinary::readVector;
+using aibinary::writeVector;
 
 /// Reads a header; when its tag is not the one wanted the stream is put back
 /// where it was and false answered.

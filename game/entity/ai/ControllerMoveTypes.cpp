@@ -11,15 +11,16 @@
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/Controller.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr const char* kSource = "game/entity/ai/controller_types";
+constexpr const char* kMoveTypesSource = "game/entity/ai/controller_types";
 
-float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using brainsupport::gameTime;
 
 /// The entity a handle names, or the null entity.
 Entity* unitOf(EntityHandle handle) { return handle.resolve(); }
@@ -31,17 +32,8 @@ bool names(EntityHandle handle) {
 Vector3 forwardOf(Entity* e) { return e->orientation.row(2); }
 Vector3 sideOf(Entity* e) { return e->orientation.row(0); }
 
-/// A quarter of the map box's width plus depth, in world units.
-float radiusOf(Entity* e) {
-    const float w = static_cast<float>(e->farCorner.x - e->position.x);
-    const float d = static_cast<float>(e->farCorner.z - e->position.z);
-    return (w + d) * 0.25f * 0.25f;
-}
-
-float gapBetween(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b);
-    return std::max(gap, 0.001f);
-}
+using brainsupport::radiusGap;
+using brainsupport::radiusOf;
 
 /// A draw of the World's generator moved to -0.5 .. 0.5.
 float unitValue() { return static_cast<float>(theWorld->getRandom().next()) * Random::kUnitScale - 0.5f; }
@@ -70,7 +62,7 @@ Vector3 goalOffset(Entity* unit) {
     return goal - nearPoint(unit, goal);
 }
 
-Integer3 mapUnits(const Vector3& v) {
+Integer3 mapPointOf(const Vector3& v) {
     return Integer3(static_cast<std::int32_t>(v.x * 4.0f), static_cast<std::int32_t>(v.y * 4.0f),
                     static_cast<std::int32_t>(v.z * 4.0f));
 }
@@ -112,7 +104,7 @@ void Controller::applyMoveType() {
         EntityHandleList tagged;
         theWorld->tagIndex.findAll(moveTargetTag, tagged);
         if (tagged.empty()) {
-            reportWarning(kSource, sorted ? 91 : 157, "Controller: %d, has no waypoints", playerIndex);
+            reportWarning(kMoveTypesSource, sorted ? 91 : 157, "Controller: %d, has no waypoints", playerIndex);
             return;
         }
         if (sorted) {
@@ -124,14 +116,15 @@ void Controller::applyMoveType() {
         for (EntityHandle handle : tagged) {
             Entity* waypoint = unitOf(handle);
             if (waypoint->footprint.isZero() || !waypoint->isWayPoint()) {
-                reportWarning(kSource, sorted ? 106 : 168, "Object tagged: %s, is not a bound waypoint.",
+                reportWarning(kMoveTypesSource, sorted ? 106 : 168, "Object tagged: %s, is not a bound waypoint.",
                               moveTargetTag.c_str());
                 continue;
             }
             nodes.push_back(nodeFromWaypoint(waypoint));
             if (sorted && waypoint->getWaypointIndex() != expected) {
-                const Integer3 at = mapUnits(waypoint->worldPosition());
-                reportWarning(kSource, 116, "Waypoint index: %d should be: %d, in list: %s. Location(%d, %d, %d)",
+                const Integer3 at = mapPointOf(waypoint->worldPosition());
+                reportWarning(kMoveTypesSource, 116,
+                              "Waypoint index: %d should be: %d, in list: %s. Location(%d, %d, %d)",
                               waypoint->getWaypointIndex(), expected, moveTargetTag.c_str(), at.x, at.y, at.z);
             }
             ++expected;
@@ -141,8 +134,8 @@ void Controller::applyMoveType() {
         for (std::int32_t i = 0; i < count; ++i) {
             for (std::int32_t next : nodes[static_cast<std::size_t>(i)].next) {
                 if (next < count) continue;
-                const Integer3 at = mapUnits(unitOf(nodes[static_cast<std::size_t>(i)].waypoint)->worldPosition());
-                reportWarning(kSource, 137,
+                const Integer3 at = mapPointOf(unitOf(nodes[static_cast<std::size_t>(i)].waypoint)->worldPosition());
+                reportWarning(kMoveTypesSource, 137,
                               "Waypoint list %s, node: %d. Next node %d is larger than the list. Location(%d, %d, %d)",
                               moveTargetTag.c_str(), i, next, at.x, at.y, at.z);
             }
@@ -179,9 +172,9 @@ void Controller::applyMoveType() {
         if (tagged.size() == 1) {
             followTarget = tagged.front();
         } else if (tagged.size() > 1) {
-            reportWarning(kSource, 252, "Too many entities with tag: %s", moveTargetTag.c_str());
+            reportWarning(kMoveTypesSource, 252, "Too many entities with tag: %s", moveTargetTag.c_str());
         } else {
-            reportWarning(kSource, 250, "No entities with tag: %s", moveTargetTag.c_str());
+            reportWarning(kMoveTypesSource, 250, "No entities with tag: %s", moveTargetTag.c_str());
         }
     } else if (moveType == "Flee") {
         if (!isZeroBox(retreatZone)) {
@@ -271,8 +264,8 @@ bool Controller::advanceNode(EntityHandle unit) {
     const auto m = static_cast<std::int32_t>(next.size());
     std::int32_t chosen = -1;
     if (m > 0) {
-        const auto i = std::min(static_cast<std::int32_t>(theWorld->getRandom().range(0.0f, static_cast<float>(m))),
-                                m - 1);
+        const auto i =
+            std::min(static_cast<std::int32_t>(theWorld->getRandom().range(0.0f, static_cast<float>(m))), m - 1);
         chosen = next[static_cast<std::size_t>(i)];
     }
     member->setWaypointIndex(chosen);
@@ -366,7 +359,7 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
     Entity* leader = unitOf(leaderHandle);
     if (groupMove && leader->isAlive() && !(unit == leaderHandle)) {
         target = getFormationPosition(unit, leaderHandle);
-        const float gap = gapBetween(member, leader);
+        const float gap = radiusGap(member, leader);
         const Vector3 forward = forwardOf(leader);
         const Vector3 toLeader = leader->worldPosition() - at;
         const float cosine = forward.dot(toLeader) / (forward.length() * toLeader.length());
@@ -386,7 +379,7 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
     bool urgent = false;
     if (moveType == "Follow") {
         if (makeFollowNode(unit)) {
-            const float gap = gapBetween(member, unitOf(followTarget));
+            const float gap = radiusGap(member, unitOf(followTarget));
             urgent = gap * gap > 25.0f;
         }
         setGoalFromNode(unit);
@@ -411,8 +404,7 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
         return mobilityShare;
     }
     const float d = v.length();
-    const float step =
-        workingZone.containsEntity(unit) ? d * static_cast<float>(mobility) * 0.11111111f : d;
+    const float step = workingZone.containsEntity(unit) ? d * static_cast<float>(mobility) * 0.11111111f : d;
     if (d < 5.0f || mobility > 8) {
         target = goal;
         return 1.0f;
@@ -469,8 +461,8 @@ bool Controller::isPositionAllowed(EntityHandle unit, const Vector3& point, bool
     if (!(point.x >= area[0] && point.x < area[2]) || !(point.z >= area[1] && point.z < area[3])) return false;
     if (!neverLeaveZone || ignoreZone || workingZone.name == "Anywhere") return true;
     const Zone& z = workingZone;
-    const bool inside = point.x >= z.x0 && point.x < z.x1 && point.y >= z.y0 && point.y < z.y1 && point.z >= z.z0 &&
-                        point.z < z.z1;
+    const bool inside =
+        point.x >= z.x0 && point.x < z.x1 && point.y >= z.y0 && point.y < z.y1 && point.z >= z.z0 && point.z < z.z1;
     return z.inside != 0 ? inside : !inside;
 }
 
@@ -481,7 +473,7 @@ float Controller::findFleePoint(EntityHandle unit, Vector3& point) {
     if (!names(threatHandle)) return 0.0f;
     Entity* threat = unitOf(threatHandle);
     const Vector3 away = member->worldPosition() - threat->worldPosition();
-    const float gap = gapBetween(member, threat);
+    const float gap = radiusGap(member, threat);
     if (gap * gap > 70000.0f) return 0.0f;
     const float length = away.length();
     // Coinciding positions give no direction: only the untested last candidate is left.
@@ -506,8 +498,8 @@ void Controller::settleOnFloor(EntityHandle unit, Vector3& point) {
     const auto x0 = static_cast<std::int32_t>(4.0f * (point.x + ox));
     const auto z0 = static_cast<std::int32_t>(4.0f * (point.z + oz));
     const auto y0 = static_cast<std::int32_t>(4.0f * workingZone.y0) - 6;
-    const std::int32_t height =
-        static_cast<std::int32_t>(4.0f * (workingZone.y1 - workingZone.y0)) + (member->farCorner.y - member->position.y);
+    const std::int32_t height = static_cast<std::int32_t>(4.0f * (workingZone.y1 - workingZone.y0)) +
+                                (member->farCorner.y - member->position.y);
     ListCollision search;
     search.setBox(Box3(x0, y0, z0, x0 + (member->farCorner.x - member->position.x), y0 + height,
                        z0 + (member->farCorner.z - member->position.z)));

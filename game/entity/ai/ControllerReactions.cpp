@@ -10,17 +10,17 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/Controller.h"
+#include "game/entity/ai/GameEvent.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr const char* kEventSource = "game/entity/ai/game-event";
-
 /// By value: resolving may clear a stale handle, and records stay as stored.
 Entity* at(EntityHandle handle) { return handle.resolve(); }
 
-float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using brainsupport::gameTime;
 std::int64_t clockMs() { return theWorld != nullptr ? theWorld->gameClock : 0; }
 
 /// Truncates towards zero; a value outside int32 (or not a number) saturates
@@ -32,16 +32,8 @@ std::int32_t truncated(float value) {
     return static_cast<std::int32_t>(value);
 }
 
-float radiusOf(Entity* e) {
-    const std::int32_t width = e->farCorner.x - e->position.x;
-    const std::int32_t depth = e->farCorner.z - e->position.z;
-    return static_cast<float>(width + depth) * 0.25f * 0.25f;
-}
-
-float gapBetween(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b);
-    return std::max(gap, 0.001f);
-}
+using brainsupport::radiusGap;
+using brainsupport::radiusOf;
 
 /// An actor sleeps when its brain does.
 bool unitSleeps(Entity* unit) {
@@ -174,7 +166,7 @@ bool Controller::deliverEvent(EntityHandle unit) {
 
 void Controller::collectEvents(const String& name, std::vector<GameEvent>& out) {
     const std::int32_t index = gameData().findEventIndex(name);
-    if (index < 0) reportWarning(kEventSource, 129, "Unknown event requested: %s", name.c_str());
+    if (index < 0) reportWarning(gameevent::kWarningSource, 129, "Unknown event requested: %s", name.c_str());
     out.clear();
     for (const GameEvent& event : recentEvents) {
         if (event.eventIndex == index) out.push_back(event);
@@ -202,7 +194,7 @@ EntityHandle Controller::findNearestThreat(EntityHandle unit, bool alive) {
         Entity* e = at(handle);
         if (e->isAlive() != alive || e->isHidden()) continue;
         if (u->isFriendlyTo(handle) || e->isFriendlyTo(unit)) continue;
-        const float gap = gapBetween(u, e);
+        const float gap = radiusGap(u, e);
         float score = gap * gap;
         if (!u->canSee(handle)) score += 1000.0f;
         // Of equal scores the later record wins.

@@ -46,10 +46,7 @@ const DemeanourOperations kOperations[] = {
 
 constexpr std::size_t kDemeanourCount = 10;
 
-bool isAliveEntity(EntityHandle handle) {
-    Entity* e = liveEntity(handle);
-    return e != nullptr && e->isAlive();
-}
+using brainsupport::isAliveEntity;
 
 /// (size of the corpse + size of the actor) in world units, plus 1.
 float arrivalDistance(Entity* corpse, Entity* actor) { return (sizeOf(corpse) + sizeOf(actor)) * 0.25f * 0.25f + 1.0f; }
@@ -186,12 +183,14 @@ void BaseAI::onGameEvent(GameEvent& event) {
     if (event.eventIndex >= 0) {
         const GameData& data = gameData();
         Entity* actor = liveEntity(attached);
-        const bool sourceLive = liveEntity(event.source) != nullptr && actor != nullptr && liveEntity(controller) != nullptr;
+        const bool sourceLive =
+            liveEntity(event.source) != nullptr && actor != nullptr && liveEntity(controller) != nullptr;
         for (std::size_t i = 0; i < demeanours.size(); ++i) {
             const float weight = static_cast<float>(data.demeanourVersusEvent(static_cast<int>(i), event.eventIndex));
             if (!(weight > 0.0f)) continue;
             best = std::max(best, demeanours[i].raise(weight * event.value * 0.1f));
-            if (sourceLive && rateTarget(event.source) != 0.0f && actor->canSee(event.source) && brainsupport::draw() < 0.8f) {
+            if (sourceLive && rateTarget(event.source) != 0.0f && actor->canSee(event.source) &&
+                brainsupport::draw() < 0.8f) {
                 visList.push_back(event.source);
             }
         }

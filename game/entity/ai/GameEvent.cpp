@@ -6,10 +6,6 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/world/World.h"
 
-namespace {
-constexpr const char* kSource = "game/entity/ai/game-event";
-}
-
 GameEvent::GameEvent(String eventName, EntityHandle reporterHandle, EntityHandle sourceHandle, Vector3 where,
                      float strength) {
     set(std::move(eventName), reporterHandle, sourceHandle, where, strength);
@@ -18,7 +14,7 @@ GameEvent::GameEvent(String eventName, EntityHandle reporterHandle, EntityHandle
 void GameEvent::set(String eventName, EntityHandle reporterHandle, EntityHandle sourceHandle, Vector3 where,
                     float strength) {
     eventIndex = gameData().findEventIndex(eventName);
-    if (eventIndex < 0) reportWarning(kSource, 50, "Unknown event created: %s", eventName.c_str());
+    if (eventIndex < 0) reportWarning(gameevent::kWarningSource, 50, "Unknown event created: %s", eventName.c_str());
     name = std::move(eventName);
     reporter = reporterHandle;
     source = sourceHandle;

@@ -31,5 +31,10 @@ public:
     std::int64_t timeStamp = -1;
 };
 
+namespace gameevent {
+/// The source name that warnings about events are reported under.
+inline constexpr const char* kWarningSource = "game/entity/ai/game-event";
+}  // namespace gameevent
+
 /// Hands the event to the controller of the unit's brain; nothing without one.
 void deliverToBrainController(EntityHandle unit, GameEvent& event);

@@ -19,16 +19,13 @@ using aibinary::readHandle;
 using aibinary::transferReference;
 using aibinary::writeHandle;
 
-constexpr std::int32_t kBinaryVersion = 1;
+constexpr std::int32_t kSentryBinaryVersion = 1;
 constexpr std::int32_t kStateVersion = 1;
 
 using aibinary::transfer;
 using brainsupport::gameTime;
 
-bool alive(EntityHandle handle) {
-    Entity* e = liveEntity(handle);
-    return e != nullptr && e->isAlive();
-}
+using brainsupport::isAliveEntity;
 
 }  // namespace
 
@@ -85,7 +82,7 @@ void SentryAI::addThreat(EntityHandle attacker) {
         if (Entity* item = liveEntity(actor->getActiveHandItem())) range = item->getRange(attached);
     }
     const float limit = std::max(range * range, 1600.0f);
-    if (!alive(attacker)) return;
+    if (!isAliveEntity(attacker)) return;
     for (auto it = threats.begin(); it != threats.end();) {
         Entity* threat = liveEntity(*it);
         bool keep = threat != nullptr && threat->isAlive();
@@ -186,9 +183,9 @@ void SentryAI::readTagged(BIStream& in) {
 void SentryAI::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
     if (pair.input != nullptr) {
-        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kBinaryVersion)) return;
+        if (pair.input->failed() || !entityfiles::readBinaryVersion(*pair.input, kSentryBinaryVersion)) return;
     } else {
-        pair.output->writeInt(kBinaryVersion);
+        pair.output->writeInt(kSentryBinaryVersion);
     }
     transfer(pair, displayName);
     transfer(pair, itemType);

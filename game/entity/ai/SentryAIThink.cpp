@@ -17,9 +17,9 @@ using brainsupport::turnBased;
 namespace {
 
 // An estimate's failure bits 0 to 7 are the top byte of its word (bits 24 to 31).
-constexpr std::uint16_t kCannotFire = 0x08;  // bit 27: nothing loaded
-constexpr std::uint16_t kOutOfArc = 0x10;    // bit 28: out of the weapon's reach or arc
-constexpr std::uint16_t kBusy = 0x40;        // bit 30
+constexpr std::uint16_t kEstimateCannotFire = 0x08;  // bit 27: nothing loaded
+constexpr std::uint16_t kEstimateOutOfArc = 0x10;    // bit 28: out of the weapon's reach or arc
+constexpr std::uint16_t kEstimateBusy = 0x40;        // bit 30
 
 constexpr float kThinkInterval = 0.15f;
 constexpr float kShootingInterval = 0.075f;
@@ -27,10 +27,7 @@ constexpr float kAcquireInterval = 0.5f;
 constexpr float kRepathInterval = 1.0f;
 constexpr float kSearchRadius = 100.0f;
 
-bool alive(EntityHandle handle) {
-    Entity* e = liveEntity(handle);
-    return e != nullptr && e->isAlive();
-}
+using brainsupport::isAliveEntity;
 
 bool switchedOffTurret(Entity& e) { return !e.isActive() && e.isPopupTurret(); }
 
@@ -63,11 +60,11 @@ void SentryAI::think() {
         acquireTimer = now + kAcquireInterval;
         if (!acquireTarget()) return;
     }
-    if (!alive(currentTarget)) return;
+    if (!isAliveEntity(currentTarget)) return;
     if (!ensureWeaponReady()) return;
     // Readying may have swapped or reloaded: look everything up again.
     actor = liveEntity(attached);
-    if (actor == nullptr || !alive(currentTarget)) return;
+    if (actor == nullptr || !isAliveEntity(currentTarget)) return;
     Entity* weapon = liveEntity(actor->getActiveHandItem());
     if (weapon == nullptr || !weapon->isWeapon()) return;
     engage(*actor, *weapon);
@@ -77,16 +74,16 @@ void SentryAI::engage(Entity& actor, Entity& weapon) {
     const float now = gameTime();
     HitChance e = estimateShot();
     const bool isUserTarget = currentTarget == userTarget;
-    if ((e.failures & kOutOfArc) != 0) {
+    if ((e.failures & kEstimateOutOfArc) != 0) {
         if (!isUserTarget) return;
-    } else if (!alive(userTarget) && static_cast<std::int32_t>(e.chance) < accuracy) {
+    } else if (!isAliveEntity(userTarget) && static_cast<std::int32_t>(e.chance) < accuracy) {
         return;
     }
     Entity* target = liveEntity(currentTarget);
     if (target == nullptr || switchedOffTurret(*target)) return;
     const float range = weapon.getRange(attached);
     // A melee weapon's reach is no arc to turn into.
-    if (range < 3.0f) e.failures = static_cast<std::uint16_t>(e.failures & ~kOutOfArc);
+    if (range < 3.0f) e.failures = static_cast<std::uint16_t>(e.failures & ~kEstimateOutOfArc);
     nextEngineThink = now + kShootingInterval;
     const bool mounted = weapon.isVehicleWeapon();
     std::int32_t chance = e.chance;
@@ -137,7 +134,7 @@ bool SentryAI::acquireTarget() {
     currentTarget = EntityHandle();
     Entity* actor = liveEntity(attached);
     if (actor == nullptr) return false;
-    if (isEngaging() && alive(userTarget) && actor->canSee(userTarget)) {
+    if (isEngaging() && isAliveEntity(userTarget) && actor->canSee(userTarget)) {
         currentTarget = userTarget;
         return true;
     }
@@ -167,7 +164,7 @@ bool SentryAI::acquireTarget() {
             best = d;
         }
     }
-    if (!alive(currentTarget)) {
+    if (!isAliveEntity(currentTarget)) {
         currentTarget = EntityHandle();
         return false;
     }
@@ -205,8 +202,8 @@ bool SentryAI::canFireAtTarget() {
     if (actor->checkItemAllowed(actor->getActiveHandItem(), 0).code != 0) return false;
     const HitChance e = estimateShot();
     if (e.failures == 0) return true;
-    if ((e.failures & kBusy) != 0) return false;
-    if ((e.failures & kCannotFire) == 0) return true;
+    if ((e.failures & kEstimateBusy) != 0) return false;
+    if ((e.failures & kEstimateCannotFire) == 0) return true;
     Entity* weapon = liveEntity(actor->getActiveHandItem());
     Entity* holder = liveEntity(actor->getInventoryHandle());
     if (weapon == nullptr || holder == nullptr) return false;

@@ -5,14 +5,11 @@
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/collectable/CollectableInternal.h"
 
 namespace {
 
-std::vector<String> names(std::initializer_list<const char*> list) {
-    std::vector<String> out;
-    for (const char* name : list) out.emplace_back(name);
-    return out;
-}
+using collectableinternal::names;
 
 }  // namespace
 

@@ -8,13 +8,13 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/CollectableInternal.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
 namespace {
 
-/// Bit 0 of "motileflags": collision and line searches pass the object over.
-constexpr std::uint16_t kPassedOver = 1;
+using collectableinternal::kPassedOver;
 /// The teams whose capture count the World keeps.
 constexpr std::int32_t kTeamCount = 9;
 
@@ -52,9 +52,7 @@ void CaptureItem::start() {
     home = worldPosition();
 }
 
-void CaptureItem::placeAt(const Vector3& p) {
-    placeAtPoint(p);
-}
+void CaptureItem::placeAt(const Vector3& p) { placeAtPoint(p); }
 
 void CaptureItem::restorePosition() {
     placeAt(home);

@@ -7,20 +7,16 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/collectable/CollectableInternal.h"
 
 namespace {
 
-/// Bit 0 of "motileflags": collision and line searches pass items over.
-constexpr std::uint16_t kPassedOver = 1;
+using collectableinternal::kPassedOver;
 
 /// Items whose display name gives them a fixed tag the missions look for.
 const char* const kTaggedItems[] = {"mis23_Locket", "m12_generalsLetter"};
 
-void readFlag(BIStream& in, bool& value) {
-    std::uint8_t byte = 0;
-    in.readByte(byte);
-    if (!in.failed()) value = byte != 0;
-}
+using collectableinternal::readFlag;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/collectable/CollectableInternal.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ const std::vector<String>& durationUnits() {
     return units;
 }
 
-void readFlag(BIStream& in, bool& value) {
-    std::uint8_t byte = 0;
-    in.readByte(byte);
-    if (!in.failed()) value = byte != 0;
-}
+using collectableinternal::readFlag;
 
 }  // namespace
 

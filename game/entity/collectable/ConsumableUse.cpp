@@ -30,7 +30,7 @@ constexpr int kBoostedChem = 3;
 
 const char* const kFruitTag = "bramblewise";
 
-bool hasPerk(const Attributes& a, int perk) { return a.perks[perk] != 0; }
+bool attributesHavePerk(const Attributes& a, int perk) { return a.perks[perk] != 0; }
 bool hasTrait(const Attributes& a, int trait) { return a.optionalTraits.has(trait); }
 
 bool isEmpty(const Attributes& set) {
@@ -57,7 +57,7 @@ std::int64_t Consumable::gameClock() { return theWorld != nullptr ? theWorld->ga
 
 std::int64_t Consumable::addictionSeconds(const Attributes& character) const {
     std::int64_t seconds = stageSeconds(stages[Addiction]);
-    if (hasPerk(character, kPerkAddictionResistance)) seconds /= 2;
+    if (attributesHavePerk(character, kPerkAddictionResistance)) seconds /= 2;
     if (hasTrait(character, kTraitChemReliant)) seconds /= 2;
     if (hasTrait(character, kTraitChemResistant)) seconds /= 2;
     return seconds;
@@ -65,7 +65,7 @@ std::int64_t Consumable::addictionSeconds(const Attributes& character) const {
 
 std::int32_t Consumable::addictionChance(const Attributes& character) const {
     std::int64_t chance = chanceOfAddiction;
-    if (hasPerk(character, kPerkAddictionResistance)) chance /= 2;
+    if (attributesHavePerk(character, kPerkAddictionResistance)) chance /= 2;
     if (hasTrait(character, kTraitChemReliant)) chance *= 2;
     if (hasTrait(character, kTraitChemResistant)) chance /= 2;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(chance, INT32_MIN, INT32_MAX));
@@ -119,7 +119,7 @@ ActionResult Consumable::getDefaultAction(EntityHandle userHandle, std::int32_t 
         return result;
     }
     setAttached(targetHandle);
-    if (hasPerk(target->getAttributes(), kPerkFruitLore)) applyFruitRule(targetHandle);
+    if (attributesHavePerk(target->getAttributes(), kPerkFruitLore)) applyFruitRule(targetHandle);
 
     std::int32_t amount = 0;
     if (auto* actor = dynamic_cast<Actor*>(liveEntity(targetHandle))) {
@@ -147,7 +147,8 @@ ActionResult Consumable::getDefaultAction(EntityHandle userHandle, std::int32_t 
         result.reason = "addicted";
     }
 
-    const bool boosted = hasPerk(traits, kPerkChemBoost) && stages[Addiction].modifiers.chems[kBoostedChem] > 0;
+    const bool boosted =
+        attributesHavePerk(traits, kPerkChemBoost) && stages[Addiction].modifiers.chems[kBoostedChem] > 0;
     for (std::int32_t i = Primary; i <= Final; ++i) {
         if (boosted) {
             if (i == Primary) {

@@ -12,6 +12,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/CollectableInternal.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-std::int64_t gameClock() { return theWorld != nullptr ? theWorld->gameClock : 0; }
+using collectableinternal::gameClock;
 
 /// a + b without wrapping: a delay too long for the clock means never.
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
@@ -40,7 +41,7 @@ std::int64_t truncateMilliseconds(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-bool hasPerk(Entity& character, int perk) { return character.getAttributes().perks[perk] > 0; }
+using collectableinternal::hasPerk;
 
 ActionResult resultWith(std::int32_t code, EntityHandle subject) {
     ActionResult result;
@@ -53,9 +54,7 @@ std::int32_t mapUnit(float worldValue) { return saturateFloatToInt32(worldValue 
 
 }  // namespace
 
-Entity* Trap::ClassTypeTrap::create(bool registered) {
-    return registered ? createRegistered() : createUnregistered();
-}
+Entity* Trap::ClassTypeTrap::create(bool registered) { return registered ? createRegistered() : createUnregistered(); }
 String Trap::ClassTypeTrap::getClassName() { return String("Trap"); }
 std::int32_t Trap::ClassTypeTrap::getClassFlags() { return kPlaceable; }
 

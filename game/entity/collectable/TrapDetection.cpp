@@ -11,6 +11,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/CollectableInternal.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/world/MissionTally.h"
 #include "game/world/SpatialSearch.h"
@@ -24,7 +25,7 @@ Entity* live(EntityHandle handle) {
     return entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted ? nullptr : entity;
 }
 
-bool hasPerk(Entity& character, int perk) { return character.getAttributes().perks[perk] > 0; }
+using collectableinternal::hasPerk;
 
 std::int32_t skill(Entity& character, const char* name) {
     return character.getAttributes().skills.getByName(String(name));

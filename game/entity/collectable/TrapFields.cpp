@@ -8,12 +8,13 @@
 #include "game/core/Tables.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/collectable/CollectableInternal.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/world/World.h"
 
 namespace {
 
-std::int64_t gameClock() { return theWorld != nullptr ? theWorld->gameClock : 0; }
+using collectableinternal::gameClock;
 
 const std::vector<String>& ammoVariantNames() {
     static const std::vector<String> names = [] {
@@ -24,11 +25,7 @@ const std::vector<String>& ammoVariantNames() {
     return names;
 }
 
-void readFlag(BIStream& in, bool& value) {
-    std::uint8_t byte = 0;
-    in.readByte(byte);
-    if (!in.failed()) value = byte != 0;
-}
+using collectableinternal::readFlag;
 
 }  // namespace
 
@@ -48,8 +45,8 @@ void Trap::applyDetonationDelay(float delay) {
     const double milliseconds = std::trunc(static_cast<double>(delay) * 1000.0);
     const std::int64_t now = gameClock();
     const double most = static_cast<double>(std::numeric_limits<std::int64_t>::max() - now);
-    detonationTime = milliseconds >= most ? std::numeric_limits<std::int64_t>::max()
-                                          : now + static_cast<std::int64_t>(milliseconds);
+    detonationTime =
+        milliseconds >= most ? std::numeric_limits<std::int64_t>::max() : now + static_cast<std::int64_t>(milliseconds);
 }
 
 void Trap::describeFields(EntityStream& s) {

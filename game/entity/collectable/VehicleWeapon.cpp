@@ -15,15 +15,12 @@
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/ActorSounds.h"
+#include "game/entity/collectable/CollectableInternal.h"
 #include "game/world/World.h"
 
 namespace {
 
-void readFlag(BIStream& in, bool& value) {
-    std::uint8_t byte = 0;
-    in.readByte(byte);
-    if (!in.failed()) value = byte != 0;
-}
+using collectableinternal::readFlag;
 
 }  // namespace
 

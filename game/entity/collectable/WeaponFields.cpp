@@ -8,17 +8,14 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/collectable/Ammo.h"
+#include "game/entity/collectable/CollectableInternal.h"
 #include "game/entity/collectable/Weapon.h"
 
 namespace {
 
 constexpr std::int32_t kTemplateFlags = EntityStream::kTemplateField;
 
-std::vector<String> names(std::initializer_list<const char*> list) {
-    std::vector<String> out;
-    for (const char* name : list) out.emplace_back(name);
-    return out;
-}
+using collectableinternal::names;
 
 struct WeaponChoices {
     std::vector<String> itemTypes, ammoTypes, perks, baseTypes, specialTypes, variants, sounds;
@@ -45,11 +42,7 @@ WeaponChoices buildChoices() {
     return c;
 }
 
-void readFlag(BIStream& in, bool& value) {
-    std::uint8_t byte = 0;
-    in.readByte(byte);
-    if (!in.failed()) value = byte != 0;
-}
+using collectableinternal::readFlag;
 
 }  // namespace
 

@@ -22,10 +22,10 @@
 namespace {
 
 /// A character that keeps the messages it is dealt.
-class Victim : public Actor {
+class ActorVictim : public Actor {
 public:
-    static Victim* make() {
-        auto* victim = Entity::createOfClass<Victim>(Actor::classType(), true);
+    static ActorVictim* make() {
+        auto* victim = Entity::createOfClass<ActorVictim>(Actor::classType(), true);
         if (victim != nullptr) {
             victim->createChildren();
             victim->status.hitPoints = 20;
@@ -37,7 +37,7 @@ public:
 };
 
 /// Keeps the names of the sounds played.
-class SoundLog : public ActorSoundOutput {
+class BreakSoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t, const String& name, const Vector3&, bool, std::int32_t) override {
         names.push_back(name.c_str());
@@ -77,8 +77,8 @@ protected:
         place(*b, at);
         return b;
     }
-    Victim* victim(const Vector3& at) {
-        Victim* v = Victim::make();
+    ActorVictim* victim(const Vector3& at) {
+        ActorVictim* v = ActorVictim::make();
         place(*v, at);
         return v;
     }
@@ -88,12 +88,12 @@ protected:
         m.damage = damage;
         target.takeDamage(m);
     }
-    SoundLog sounds;
+    BreakSoundLog sounds;
     ActorSoundOutput* previous = nullptr;
 };
 
 TEST_F(BreakableTest, aBreakableWithoutRadiusBreaksWithSoundAndHurtsNobody) {
-    Victim* near = victim(Vector3(10.5f, 0.0f, 10.0f));
+    ActorVictim* near = victim(Vector3(10.5f, 0.0f, 10.0f));
     Breakable* b = breakable(Vector3(10.0f, 0.0f, 10.0f));
     hit(*b, 4);
     EXPECT_TRUE(b->isAlive());
@@ -109,8 +109,8 @@ TEST_F(BreakableTest, aBreakableWithoutRadiusBreaksWithSoundAndHurtsNobody) {
 }
 
 TEST_F(BreakableTest, theBlastReachesExactlyItsRadius) {
-    Victim* at = victim(Vector3(13.0f, 0.0f, 10.0f));
-    Victim* beyond = victim(Vector3(13.01f, 0.0f, 10.0f));
+    ActorVictim* at = victim(Vector3(13.0f, 0.0f, 10.0f));
+    ActorVictim* beyond = victim(Vector3(13.01f, 0.0f, 10.0f));
     Breakable* b = breakable(Vector3(10.0f, 0.0f, 10.0f), 1, 3.0f);
     hit(*b, 1);
     EXPECT_EQ(at->dealt.size(), 1u);
@@ -122,8 +122,8 @@ TEST_F(BreakableTest, theBlastReachesExactlyItsRadius) {
 }
 
 TEST_F(BreakableTest, aWallBeforeTheUpperBodyProtects) {
-    Victim* open = victim(Vector3(12.0f, 0.0f, 10.0f));
-    Victim* behind = victim(Vector3(8.0f, 0.0f, 10.0f));
+    ActorVictim* open = victim(Vector3(12.0f, 0.0f, 10.0f));
+    ActorVictim* behind = victim(Vector3(8.0f, 0.0f, 10.0f));
     Entity* wall = persisttest::Recorder::make();
     wall->setWorldPosition(Vector3(9.0f, 0.0f, 9.5f));
     wall->farCorner = wall->position + Integer3(2, 16, 8);
@@ -141,7 +141,7 @@ TEST_F(BreakableTest, aWreckThatStaysSolidBlocksItsOwnBlast) {
         std::int32_t height;
     } cases[] = {{true, 1u, 0}, {false, 0u, 8}};
     for (const Case& c : cases) {
-        Victim* v = victim(Vector3(41.5f, 0.0f, 40.5f));
+        ActorVictim* v = victim(Vector3(41.5f, 0.0f, 40.5f));
         Breakable* b = Breakable::createRegistered();
         b->attributes.derived[Derived::findIndex(String("maxHitPoints"))] = 1;
         b->status.hitPoints = 1;
@@ -157,7 +157,7 @@ TEST_F(BreakableTest, aWreckThatStaysSolidBlocksItsOwnBlast) {
 }
 
 TEST_F(BreakableTest, twoBreakablesInRangeBreakInOneStep) {
-    Victim* nearSecond = victim(Vector3(15.5f, 0.0f, 10.0f));
+    ActorVictim* nearSecond = victim(Vector3(15.5f, 0.0f, 10.0f));
     Breakable* second = breakable(Vector3(13.0f, 0.0f, 10.0f), 5, 3.0f);
     Breakable* first = breakable(Vector3(10.0f, 0.0f, 10.0f), 1, 3.0f);
     hit(*first, 1);
@@ -167,7 +167,7 @@ TEST_F(BreakableTest, twoBreakablesInRangeBreakInOneStep) {
 }
 
 TEST_F(BreakableTest, aBlastRollOf15AgainstThreshold4AndResistance50Deals5) {
-    Victim* v = Victim::make();
+    ActorVictim* v = ActorVictim::make();
     v->sheet.current.derived[Derived::findIndex(String("normalThresh"))] = 4;
     v->sheet.current.derived[Derived::findIndex(String("normalResist"))] = 50;
     Breakable* b = breakable(Vector3(10.0f, 0.0f, 10.0f));

@@ -117,7 +117,9 @@ std::string deltaBytes(CharacterDelta delta) {
     return written([&](BOStream& out) { ASSERT_TRUE(delta.write(out)); });
 }
 
-ByteBuilder& text(ByteBuilder& b, std::string_view s) { return b.u32(static_cast<std::uint32_t>(s.size())).raw(s); }
+ByteBuilder& appendText(ByteBuilder& b, std::string_view s) {
+    return b.u32(static_cast<std::uint32_t>(s.size())).raw(s);
+}
 
 /// A kind-1 character file with the given lists.
 std::string deltaFile(const CharacterDelta& delta, const std::vector<std::string>& paths,
@@ -125,7 +127,7 @@ std::string deltaFile(const CharacterDelta& delta, const std::vector<std::string
     ByteBuilder b;
     b.cstr("<character>").cstr(version).u8(1).raw(deltaBytes(delta));
     b.u32(static_cast<std::uint32_t>(paths.size()));
-    for (const std::string& p : paths) text(b, p);
+    for (const std::string& p : paths) appendText(b, p);
     b.u32(static_cast<std::uint32_t>(counts.size()));
     for (const std::int32_t c : counts) b.i32(c);
     return b.str();
@@ -251,7 +253,7 @@ TEST_F(CharacterFileTest, damagedOrForeignBytesAnswerNoEntityAndLeaveNothingBehi
     badDelta.cstr("<character>").cstr("1").u8(1).cstr("<cdeltx>").cstr("1").u32(0);
     ByteBuilder kindZeroGarbage;
     kindZeroGarbage.cstr("<character>").cstr("1").u8(0).cstr("<entity>").cstr("2");
-    text(kindZeroGarbage, "NoSuchClass");
+    appendText(kindZeroGarbage, "NoSuchClass");
 
     const struct {
         const char* what;

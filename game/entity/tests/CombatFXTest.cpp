@@ -97,7 +97,7 @@ public:
 };
 
 /// Sound draws from a script, plays recorded.
-class SoundLog : public ActorSoundOutput {
+class EffectSoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t, const String& name, const Vector3&, bool, std::int32_t preset) override {
         played.push_back(std::string(name.c_str()) + " " + std::to_string(preset));
@@ -173,7 +173,7 @@ protected:
     }
 
     testsupport::WarningCapture warnings;
-    SoundLog sounds;
+    EffectSoundLog sounds;
     ActorSoundOutput* previous = nullptr;
     Piece* attacker = nullptr;
     Piece* target = nullptr;
@@ -298,9 +298,9 @@ TEST_F(CombatFXTest, twoExplosionsNeverPlayTheSameVariantTwice) {
         fx->playSoundEvent(-40);
         fx->remove();
     }
-    EXPECT_EQ(sounds.played, (std::vector<std::string>{"sound/game/grenadeExplode1.wav 2",
-                                                       "sound/game/grenadeExplode2.wav 2",
-                                                       "sound/game/grenadeExplode1.wav 2"}));
+    EXPECT_EQ(sounds.played,
+              (std::vector<std::string>{"sound/game/grenadeExplode1.wav 2", "sound/game/grenadeExplode2.wav 2",
+                                        "sound/game/grenadeExplode1.wav 2"}));
     weapon->impactSound = "bullet";
     CombatFX* quiet = CombatFX::createRegistered();
     quiet->message = shot(1);

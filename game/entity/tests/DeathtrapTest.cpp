@@ -28,11 +28,11 @@ namespace {
 constexpr std::int16_t kImpact = -42;
 
 /// Stands where it is put and notes every hit.
-class Victim : public Entity {
+class TrapVictim : public Entity {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override { return setUpNewEntity(new Victim(), *this, registered); }
+        Entity* create(bool registered) override { return setUpNewEntity(new TrapVictim(), *this, registered); }
         String getClassName() override { return String("TrapTestVictim"); }
         std::int32_t getClassFlags() override { return 0; }
     };
@@ -52,7 +52,7 @@ public:
     std::vector<std::int64_t> clocks;
 };
 
-class SoundLog : public ActorSoundOutput {
+class TrapSoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t owner, const String& name, const Vector3&, bool looping, std::int32_t preset) override {
         played.emplace_back(owner, std::string(name.c_str()) + (looping ? " loop " : " ") + std::to_string(preset));
@@ -95,7 +95,7 @@ protected:
         return t;
     }
     /// A victim standing at the place (world units), filed in the map.
-    template <class T = Victim>
+    template <class T = TrapVictim>
     T* standing(T* entity, const Vector3& at) {
         EXPECT_TRUE(entity->setSprite(String("sprites/victim.spr")));
         entity->setWorldPosition(at);
@@ -103,9 +103,11 @@ protected:
         EXPECT_FALSE(entity->footprint.isZero());
         return entity;
     }
-    Victim* victimAt(const Vector3& at) { return standing(static_cast<Victim*>(Victim::type().create(true)), at); }
+    TrapVictim* victimAt(const Vector3& at) {
+        return standing(static_cast<TrapVictim*>(TrapVictim::type().create(true)), at);
+    }
 
-    SoundLog sounds;
+    TrapSoundLog sounds;
     ActorSoundOutput* previous = nullptr;
 };
 
@@ -114,9 +116,9 @@ TEST_F(DeathtrapTest, switchingOnHurtsWhatStandsInTheBoxWithTheTrapAsTheWeapon) 
     t->damage = 7;
     t->damageType = "acid";  // not one of the six choices: answered as stored
     t->repeatDamage = false;
-    Victim* inside = victimAt(Vector3(10.0f, 0.0f, 10.0f));
-    Victim* outside = victimAt(Vector3(20.0f, 0.0f, 20.0f));
-    Victim* passing = victimAt(Vector3(10.5f, 0.0f, 10.5f));
+    TrapVictim* inside = victimAt(Vector3(10.0f, 0.0f, 10.0f));
+    TrapVictim* outside = victimAt(Vector3(20.0f, 0.0f, 20.0f));
+    TrapVictim* passing = victimAt(Vector3(10.5f, 0.0f, 10.5f));
     passing->flags = static_cast<std::uint16_t>(passing->flags | 1);
     Deathtrap* other = trap();  // pass-through: never a victim
 
@@ -153,7 +155,7 @@ TEST_F(DeathtrapTest, switchingOnHurtsWhatStandsInTheBoxWithTheTrapAsTheWeapon) 
 TEST_F(DeathtrapTest, repeatDamageHurtsAtOnceThenAtTheFirstThinkAfterEachInterval) {
     Deathtrap* t = trap();
     t->repeatInterval = 1.0f;
-    Victim* inside = victimAt(Vector3(10.0f, 0.0f, 10.0f));
+    TrapVictim* inside = victimAt(Vector3(10.0f, 0.0f, 10.0f));
     world->gameClock = 5000;
     t->setActive(true);
     ASSERT_EQ(inside->clocks, (std::vector<std::int64_t>{5000}));
@@ -186,7 +188,7 @@ TEST_F(DeathtrapTest, anAnimatedTrapHurtsOnItsImpactEventsAndRestartsWhileOn) {
     t->itemType = "pumpValve";
     t->start();
     EXPECT_NE(t->mapFlags & MapObject::kAlwaysVisibleOnceSeen, 0);
-    Victim* inside = victimAt(Vector3(10.0f, 0.0f, 10.0f));
+    TrapVictim* inside = victimAt(Vector3(10.0f, 0.0f, 10.0f));
     t->setActive(true);
     EXPECT_EQ(t->sequenceName, "Activated");
     EXPECT_TRUE(inside->hits.empty()) << "an animated trap waits for its impact";

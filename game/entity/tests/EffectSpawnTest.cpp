@@ -18,7 +18,7 @@ namespace {
 
 using persisttest::Recorder;
 
-constexpr std::int16_t kSound = -40;
+using persisttest::kSound;
 
 class EffectSpawnTest : public scenerytest::SceneryTest {
 protected:

@@ -13,13 +13,14 @@
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/tests/StringText.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
-std::string text(const String& s) { return std::string(s.c_str()); }
+using entitytest::text;
 
 bool isDefault(const ActionResult& r) {
     return r.code == 64 && r.subject.isNull() && r.amount == -1 && r.location == -1 && r.reason.empty() &&

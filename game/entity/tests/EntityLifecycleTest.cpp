@@ -8,6 +8,7 @@
 
 #include "engine/map/MapSearch.h"
 #include "game/entity/Entity.h"
+#include "game/entity/tests/StringText.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "game/world/tests/WorldFixture.h"
@@ -15,10 +16,9 @@
 
 namespace {
 
+using entitytest::text;
 using worldtest::CountingEntity;
 using worldtest::ScopedWorld;
-
-std::string text(const String& s) { return std::string(s.c_str()); }
 
 class EntityLifecycleTest : public ::testing::Test {
 protected:

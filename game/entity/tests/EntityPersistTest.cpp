@@ -30,7 +30,7 @@ std::set<std::string> keysOf(const std::string& block) {
     return keys;
 }
 
-std::string blockOf(Entity& e) {
+std::string entityBlock(Entity& e) {
     return written([&](BOStream& out) { ASSERT_TRUE(e.writeStream(out, false)); });
 }
 
@@ -39,13 +39,13 @@ class EntityPersistTest : public persisttest::PersistTest {};
 TEST_F(EntityPersistTest, aDefaultEntityWritesOnlyItsHandlesAndReadsBackItsDefaults) {
     Recorder* e = Recorder::make();
     e->seed = e->tileId;
-    EXPECT_EQ(keysOf(blockOf(*e)), (std::set<std::string>{"Attached", "Trap", "Vehicle", "esbin"}));
+    EXPECT_EQ(keysOf(entityBlock(*e)), (std::set<std::string>{"Attached", "Trap", "Vehicle", "esbin"}));
 
     Recorder* copy = Recorder::make();
     copy->displayName = "changed";
     copy->sequenceDelay = 5;
     copy->seed = 99;
-    const std::string block = blockOf(*e);
+    const std::string block = entityBlock(*e);
     BIStream in = over(block);
     ASSERT_TRUE(copy->readStream(in, false));
     EXPECT_EQ(std::string(copy->displayName.c_str()), "Object");
@@ -55,7 +55,7 @@ TEST_F(EntityPersistTest, aDefaultEntityWritesOnlyItsHandlesAndReadsBackItsDefau
     Recorder* fresh = Recorder::make();
     fresh->setWorldPosition(Vector3(10.0f, 0.0f, 20.0f));
     fresh->updateMapCells();
-    const std::set<std::string> keys = keysOf(blockOf(*fresh));
+    const std::set<std::string> keys = keysOf(entityBlock(*fresh));
     EXPECT_TRUE(keys.count("seed")) << "a fresh entity's seed 0 is not its index";
     EXPECT_TRUE(keys.count("bound")) << "filed in the map";
     EXPECT_TRUE(keys.count("frame"));
@@ -118,7 +118,7 @@ TEST_F(EntityPersistTest, aFrameThatCannotBePlacedReadsAsTheDefault) {
             e->setWorldPosition(c.position);
             if (c.turnNotANumber) e->orientation.m[2][0] = std::numeric_limits<float>::quiet_NaN();
             if (bound) e->footprint = MapFootprint{0, 0, 1, 1};
-            const std::string block = blockOf(*e);
+            const std::string block = entityBlock(*e);
             e->footprint = MapFootprint();
 
             Recorder* copy = Recorder::make();

@@ -18,13 +18,13 @@
 namespace {
 
 /// A class that only has a name and one field.
-class Named : public Entity {
+class NamedEntity : public Entity {
 public:
     class Type : public Entity::ClassType {
     public:
         explicit Type(const char* name) : name_(name) {}
         Entity* create(bool) override {
-            auto* e = new Named(this);
+            auto* e = new NamedEntity(this);
             e->className = name_;
             return e;
         }
@@ -34,7 +34,7 @@ public:
     private:
         const char* name_;
     };
-    explicit Named(Type* type) : type_(type) {}
+    explicit NamedEntity(Type* type) : type_(type) {}
     ClassType& getClassType() override { return *type_; }
     void describeFields(EntityStream& s) override { s.transferInt("value", value, 0, KindInt, 2); }
     std::int32_t value = 0;
@@ -53,8 +53,8 @@ protected:
     }
 
     /// One entity of the type written in class-index form.
-    std::string written(Named::Type& type, std::int32_t value) {
-        auto* e = static_cast<Named*>(type.create(false));
+    std::string written(NamedEntity::Type& type, std::int32_t value) {
+        auto* e = static_cast<NamedEntity*>(type.create(false));
         e->initDefaults();
         EXPECT_TRUE(world->registerEntity(e));
         e->value = value;
@@ -74,15 +74,15 @@ protected:
     }
 
     worldtest::ScopedWorld world;
-    Named::Type door{"Door"};
-    Named::Type crate{"Crate"};
+    NamedEntity::Type door{"Door"};
+    NamedEntity::Type crate{"Crate"};
 };
 
 TEST_F(EntityRegistryTest, registrationCountsAndRefusesASecondClassOfAName) {
     testsupport::WarningCapture warnings;
     EXPECT_EQ(registerEntityClass(&door), 1);
     EXPECT_EQ(registerEntityClass(&crate), 2);
-    Named::Type again("Door");
+    NamedEntity::Type again("Door");
     EXPECT_EQ(registerEntityClass(&again), -1);
     EXPECT_EQ(entityClassCount(), 2);
     EXPECT_TRUE(warnings.contains("Door"));
@@ -114,7 +114,7 @@ TEST_F(EntityRegistryTest, classNameTableSurvivesAChangeOfRegistrationOrder) {
     Entity* e = read(bytes, true);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(&e->getClassType(), &crate);
-    EXPECT_EQ(static_cast<Named*>(e)->value, 41);
+    EXPECT_EQ(static_cast<NamedEntity*>(e)->value, 41);
     EXPECT_EQ(e->tileId, 5);
     e->destroyAndDelete(Entity::kFreeMemory);
 }
@@ -146,7 +146,7 @@ TEST_F(EntityRegistryTest, unknownClassesAreSkippedSoTheNextEntityStillReads) {
     EXPECT_EQ(out, nullptr);
     ASSERT_TRUE(readEntityByClassIndex(in, out, 4));
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(static_cast<Named*>(out)->value, 2);
+    EXPECT_EQ(static_cast<NamedEntity*>(out)->value, 2);
     out->destroyAndDelete(Entity::kFreeMemory);
     EXPECT_EQ(world->countEntities(), 0) << "nothing of the skipped entity stays";
 }
@@ -155,8 +155,8 @@ TEST_F(EntityRegistryTest, indexesOutsideTheTableAndUnknownWritersFail) {
     registerEntityClass(&door);
     buildEntityClassNameTable();
     read(testsupport::ByteBuilder().u16(7).str(), false);
-    Named::Type stranger("Stranger");
-    auto* e = static_cast<Named*>(stranger.create(false));
+    NamedEntity::Type stranger("Stranger");
+    auto* e = static_cast<NamedEntity*>(stranger.create(false));
     e->initDefaults();
     ASSERT_TRUE(world->registerEntity(e));
     Ref<StringFile> file = makeRef<StringFile>();
@@ -227,8 +227,6 @@ std::string fieldsOf(Entity& e) {
     return streamtest::bytesOf(file->text());
 }
 
-}  // namespace
-
 TEST_F(EntityRegistryTest, classesWithPlainDefaultsAreMadeForASlotAsWhenSetTwice) {
     // A loaded entity of such a class has its defaults set once, before its
     // slot is known; the reference sets them again once it is.
@@ -257,3 +255,5 @@ TEST_F(EntityRegistryTest, classesWithPlainDefaultsAreMadeForASlotAsWhenSetTwice
     }
     EXPECT_EQ(plain, 4);
 }
+
+}  // namespace

@@ -70,7 +70,7 @@ std::string record(const std::string& key, std::int32_t kind, const std::string&
            payload;
 }
 
-std::string blockOf(const std::vector<std::string>& records) {
+std::string blockOfRecords(const std::vector<std::string>& records) {
     std::string bytes = headerBytes() + ByteBuilder().u32(static_cast<std::uint32_t>(records.size())).str();
     for (const std::string& r : records) bytes += r;
     return bytes;
@@ -119,7 +119,7 @@ TEST_F(EntityStreamTest, readingGivesMissingFieldsTheirDefaultsAndCallsReadTagge
     EXPECT_EQ(target.readTaggedCalls, 1);
 
     Tagged withoutTagged;
-    EXPECT_TRUE(readBlock(withoutTagged, blockOf({})));
+    EXPECT_TRUE(readBlock(withoutTagged, blockOfRecords({})));
     EXPECT_EQ(withoutTagged.readTaggedCalls, 1) << "called with an empty stream";
     EXPECT_EQ(withoutTagged.extra, -1);
 }
@@ -139,7 +139,7 @@ TEST_F(EntityStreamTest, damagedRecordsGiveDefaultsAndTheNextFieldStillReads) {
     for (const Case& c : cases) {
         Plain p;
         p.flag = true;
-        readBlock(p, blockOf({c.flagRecord, goodCount}));
+        readBlock(p, blockOfRecords({c.flagRecord, goodCount}));
         EXPECT_FALSE(p.flag) << c.name;
         EXPECT_EQ(p.count, 42) << c.name;
     }
@@ -148,7 +148,8 @@ TEST_F(EntityStreamTest, damagedRecordsGiveDefaultsAndTheNextFieldStillReads) {
         Plain p;
         p.name = "kept?";
         const std::string huge(16000001, 'x');
-        readBlock(p, blockOf({record("name", 4, ByteBuilder().u32(16000001 - 4).str() + huge.substr(4)), goodCount}));
+        readBlock(
+            p, blockOfRecords({record("name", 4, ByteBuilder().u32(16000001 - 4).str() + huge.substr(4)), goodCount}));
         EXPECT_EQ(std::string(p.name.c_str()), "nobody") << "oversize";
         EXPECT_EQ(p.count, 42) << "oversize";
     }
@@ -166,7 +167,7 @@ TEST_F(EntityStreamTest, damagedRecordsGiveDefaultsAndTheNextFieldStillReads) {
     for (const ListCase& c : lists) {
         Plain p;
         p.items = {InventoryListEntry{String("old"), 1, 1}};
-        readBlock(p, blockOf({record("items", 7, c.payload), goodCount}));
+        readBlock(p, blockOfRecords({record("items", 7, c.payload), goodCount}));
         EXPECT_TRUE(p.items.empty()) << c.name;
         EXPECT_EQ(p.count, 42) << c.name;
     }
@@ -213,8 +214,8 @@ TEST_F(EntityStreamTest, aDamagedNestedBlockGivesOnlyItsFieldsTheirDefaultsAndWa
     };
     const std::string impossibleTable = headerBytes() + ByteBuilder().u32(0xFFFFFFF0u).str();
     const std::string damagedRecord =
-        blockOf({record("count", 3, ByteBuilder().i32(5).str()),
-                 record("name", 4, ByteBuilder().u32(0xFFFFFF).raw("ab").str()), emptyTagged()});
+        blockOfRecords({record("count", 3, ByteBuilder().i32(5).str()),
+                        record("name", 4, ByteBuilder().u32(0xFFFFFF).raw("ab").str()), emptyTagged()});
     const auto asString = [](const std::string& bytes) {
         return ByteBuilder().u32(static_cast<std::uint32_t>(bytes.size())).str() + bytes;
     };
@@ -229,9 +230,9 @@ TEST_F(EntityStreamTest, aDamagedNestedBlockGivesOnlyItsFieldsTheirDefaultsAndWa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes =
-            blockOf({record("before", 3, ByteBuilder().i32(1).str()), record("inner", 11, asString(impossibleTable)),
-                     c.second, record("after", 3, ByteBuilder().i32(2).str()), emptyTagged()});
+        const std::string bytes = blockOfRecords({record("before", 3, ByteBuilder().i32(1).str()),
+                                                  record("inner", 11, asString(impossibleTable)), c.second,
+                                                  record("after", 3, ByteBuilder().i32(2).str()), emptyTagged()});
         testsupport::WarningCapture warnings;
         Two two;
         two.inner.count = 40;
@@ -271,8 +272,8 @@ TEST_F(EntityStreamTest, truncationAtEveryOffsetNeverCrashesAndKeepsWholeRecords
 TEST_F(EntityStreamTest, duplicateKeyUsesTheFirstAndIsLoggedOnce) {
     testsupport::WarningCapture warnings;
     Plain p;
-    readBlock(
-        p, blockOf({record("count", 3, ByteBuilder().i32(1).str()), record("count", 3, ByteBuilder().i32(2).str())}));
+    readBlock(p, blockOfRecords(
+                     {record("count", 3, ByteBuilder().i32(1).str()), record("count", 3, ByteBuilder().i32(2).str())}));
     EXPECT_EQ(p.count, 1);
     ASSERT_EQ(warnings.count(), 1u);
     EXPECT_TRUE(warnings.contains("duplicate key count in entity stream"));
@@ -321,7 +322,7 @@ TEST_F(EntityStreamTest, nestedBlockRoundTripsAndAMissingOneResetsToDefaults) {
     reset.inner.count = 9;
     reset.inner.extra = 9;
     reset.inner.name = "old";
-    ASSERT_TRUE(readBlock(reset, blockOf({record("after", 3, ByteBuilder().i32(4).str())})));
+    ASSERT_TRUE(readBlock(reset, blockOfRecords({record("after", 3, ByteBuilder().i32(4).str())})));
     EXPECT_EQ(reset.inner.count, 7);
     EXPECT_EQ(std::string(reset.inner.name.c_str()), "nobody");
     EXPECT_EQ(reset.inner.extra, -1) << "readTagged saw an empty stream";
@@ -519,7 +520,7 @@ TEST_F(EntityStreamTest, inventoryListReadReplacesTheWholeVector) {
     EXPECT_EQ(target.items, source.items);
     Plain none;
     target.items = source.items;
-    const std::string emptyList = blockOf({record("items", 7, ByteBuilder().u32(0).str())});
+    const std::string emptyList = blockOfRecords({record("items", 7, ByteBuilder().u32(0).str())});
     ASSERT_TRUE(readBlock(target, emptyList));
     EXPECT_TRUE(target.items.empty());
 }
@@ -546,8 +547,6 @@ TEST_F(EntityStreamTest, nestingIsLimitedInDepth) {
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(EntityStream::kMaxNestingDepth + 1));
 }
 
-}  // namespace
-
 // The record table against the ordered map it stands for: random tables with
 // duplicates and keys differing only in case, read and looked up in either
 // case mode, find the same records and log the same duplicates.
@@ -570,7 +569,7 @@ TEST_F(EntityStreamTest, recordTableFindsWhatAnOrderedMapFindsOnRandomTables) {
             std::string payload(next() % 6, 'p');
             records.push_back(record(keys.back(), static_cast<std::int32_t>(next() % 4), payload));
         }
-        const std::string bytes = blockOf(records);
+        const std::string bytes = blockOfRecords(records);
 
         // The reference: the first of equal keys, as an ordered map keeps it.
         std::map<String, EntityStream::KeyEntry> reference;
@@ -634,7 +633,7 @@ TEST_F(EntityStreamTest, oneRunReadingTablesOfRepeatedKeysFindsWhatAnOrderedMapF
         std::vector<std::string> records;
         for (const std::string& key : keys)
             records.push_back(record(key, static_cast<std::int32_t>(next() % 3), std::string(next() % 5, 'p')));
-        const std::string bytes = blockOf(records);
+        const std::string bytes = blockOfRecords(records);
 
         std::map<String, EntityStream::KeyEntry> reference;
         std::size_t duplicates = 0;
@@ -668,3 +667,5 @@ TEST_F(EntityStreamTest, oneRunReadingTablesOfRepeatedKeysFindsWhatAnOrderedMapF
     }
     String::caseSensitivity = savedMode;
 }
+
+}  // namespace

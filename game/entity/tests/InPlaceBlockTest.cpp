@@ -76,7 +76,7 @@ std::unique_ptr<Node> randomNode(std::mt19937& rng, int depth, bool deepChain) {
 }
 
 /// Int fields under the given names, each away from its default so it is written.
-struct Named : EntityStreamStruct {
+struct NamedFields : EntityStreamStruct {
     void describeFields(EntityStream& s) override {
         for (std::size_t i = 0; i < names.size(); ++i) s.transferInt(names[i].c_str(), values[i], -1, KindInt, 0);
     }
@@ -219,7 +219,7 @@ TEST(InPlaceBlockTest, recordHeadsHaveTheLayoutOfTheirParts) {
     // and long keys alike.
     std::mt19937 rng(81);
     for (int round = 0; round < 300; ++round) {
-        Named object;
+        NamedFields object;
         const std::uint32_t count = rng() % 6;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::size_t length = rng() % 4 == 0 ? 100 + rng() % 200 : rng() % 20;

@@ -20,8 +20,8 @@ namespace {
 using persisttest::Recorder;
 
 constexpr std::int16_t kOverlayCode = -6;
-constexpr std::int16_t kSound = -40;
-constexpr std::int16_t kRestart = -4;
+using persisttest::kRestart;
+using persisttest::kSound;
 
 class OverlayScenaryTest : public scenerytest::SceneryTest {
 protected:

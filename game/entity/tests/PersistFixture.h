@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +36,7 @@ public:
     class Type : public Entity::ClassType {
     public:
         explicit Type(const char* name, std::int32_t flags = 0) : name_(name), flags_(flags) {}
-        Entity* create(bool registered) override {
-            return setUpNewEntity(new Recorder(*this), *this, registered);
-        }
+        Entity* create(bool registered) override { return setUpNewEntity(new Recorder(*this), *this, registered); }
         String getClassName() override { return String(name_); }
         std::int32_t getClassFlags() override { return flags_; }
 
@@ -124,6 +123,28 @@ inline BIStream over(const std::string& bytes) {
     return in;
 }
 
+/// An entity's binary form. An unnumbered write names only the entities it holds.
+template <typename T>
+std::string binaryOf(T& entity, bool unnumbered = false) {
+    return written([&](BOStream& out) {
+        EntityBinaryStream pair;
+        pair.output = &out;
+        pair.unnumbered = unnumbered;
+        pair.owner = entity.getHandle();
+        entity.serialise(pair);
+    });
+}
+
+/// Reads an entity's binary form; false when the stream failed.
+template <typename T>
+bool readBinary(T& entity, const std::string& bytes) {
+    BIStream in = over(bytes);
+    EntityBinaryStream pair;
+    pair.input = &in;
+    entity.serialise(pair);
+    return !in.failed();
+}
+
 /// The entity chunk and the continuation as a saved game writes them.
 inline std::string savedGameBytes(World& world) {
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
@@ -153,6 +174,10 @@ inline void loadSavedGame(World& world, const std::string& bytes, std::int32_t t
     for (std::size_t i = 0; i < world.table().size(); ++i) world.table()[i].entity->start();
     world.finishContinuation();
 }
+
+/// Codes in a test sprite's frame list: start the sequence again; play its first sound.
+inline constexpr std::int16_t kRestart = -4;
+inline constexpr std::int16_t kSound = -40;
 
 /// One sequence of a test sprite: its name and frame list.
 struct SequenceSpec {
@@ -203,8 +228,7 @@ protected:
     /// Gives the entity a sprite holding the sequences and "default": actions
     /// are played only when the sprite has their sequence. The sprite sets the
     /// box and offset, so callers place the entity afterwards.
-    void giveSprite(Entity& entity, const std::string& path, std::vector<SequenceSpec> sequences,
-                    float step = 0.0f) {
+    void giveSprite(Entity& entity, const std::string& path, std::vector<SequenceSpec> sequences, float step = 0.0f) {
         sequences.push_back({"default", {0}});
         writeSprite(path, sequences, 10, 8, step);
         ASSERT_TRUE(entity.setSprite(String(path.c_str())));

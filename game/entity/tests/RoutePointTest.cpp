@@ -41,23 +41,8 @@ ColorVector colourOfTag(const char* tag) {
                        static_cast<float>(h & 255u) / 255.0f);
 }
 
-template <class T>
-std::string binaryOf(T& entity) {
-    return persisttest::written([&](BOStream& out) {
-        EntityBinaryStream pair;
-        pair.output = &out;
-        entity.serialise(pair);
-    });
-}
-
-template <class T>
-bool readBinary(T& entity, const std::string& bytes) {
-    BIStream in = persisttest::over(bytes);
-    EntityBinaryStream pair;
-    pair.input = &in;
-    entity.serialise(pair);
-    return !in.failed();
-}
+using persisttest::binaryOf;
+using persisttest::readBinary;
 
 class RoutePointTest : public persisttest::PersistTest {
 protected:

@@ -18,7 +18,7 @@ namespace {
 
 using persisttest::Recorder;
 
-constexpr std::int16_t kRestart = -4;
+using persisttest::kRestart;
 
 class ScenaryDriftTest : public scenerytest::SceneryTest {
 protected:

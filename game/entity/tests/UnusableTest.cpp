@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr std::int16_t kSound = -40;
-constexpr std::int16_t kRestart = -4;
+using persisttest::kRestart;
+using persisttest::kSound;
 
 /// The owner: it keeps what it is told.
 class Owner : public Entity {

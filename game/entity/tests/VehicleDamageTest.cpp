@@ -19,8 +19,8 @@
 #include "game/core/GameData.h"
 #include "game/core/Messages.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/EntityStream.h"
 #include "game/entity/EntitySoundKeys.h"
+#include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/collectable/SkillKit.h"
@@ -33,10 +33,8 @@
 
 namespace {
 
-const std::int32_t kMaxHp = Derived::MaxHitPoints;
-
 /// Keeps every request of the vehicle sounds; keys are named after the vehicle.
-class SoundLog : public VehicleSoundOutput {
+class VehicleSoundLog : public VehicleSoundOutput {
 public:
     struct Played {
         std::string key;
@@ -123,7 +121,7 @@ protected:
                     {"DeathElectrify", {0}}});
         v->itemType = String("Tank");
         v->attributes.traits[Traits::Race] = gameData().findRaceIndex(String("Tank"));
-        v->attributes.derived[kMaxHp] = maximum;
+        v->attributes.derived[Derived::MaxHitPoints] = maximum;
         v->status.hitPoints = hitPoints;
         place(*v, at, Integer3(8, 8, 12));
         v->exitPoint = Vector3(at.x - 1.5f, at.y, at.z);
@@ -135,7 +133,7 @@ protected:
         Actor* a = Actor::createRegistered();
         a->playerIndex = player;
         a->status.hitPoints = 20;
-        a->sheet.current.derived[kMaxHp] = 20;
+        a->sheet.current.derived[Derived::MaxHitPoints] = 20;
         a->sheet.current.skills[Skills::Pilot] = pilot;
         a->sheet.current.skills[Skills::Repair] = repair;
         place(*a, Vector3(40.0f + 2.0f * static_cast<float>(placed++), 2.0f, 40.0f), Integer3(2, 8, 2));
@@ -166,7 +164,7 @@ protected:
         return p;
     }
 
-    SoundLog sounds;
+    VehicleSoundLog sounds;
     VehicleSoundOutput* previous = nullptr;
     int placed = 0;
 };
@@ -619,7 +617,7 @@ TEST_F(VehicleDamageTest, eachEventPlaysItsFileUnderItsKey) {
         v->reverse = c.reverse;
         v->playSoundEvent(c.event);
         ASSERT_EQ(sounds.played.size(), 1u) << c.file;
-        const SoundLog::Played& p = sounds.played[0];
+        const VehicleSoundLog::Played& p = sounds.played[0];
         EXPECT_EQ(p.file, c.file);
         EXPECT_EQ(p.key, c.key) << c.file;
         EXPECT_EQ(p.loop, c.loop) << c.file;
@@ -700,7 +698,7 @@ TEST_F(VehicleDamageTest, theWreckSoundsComeFromTheFramesOfTheDeathAndBrokenSequ
         sounds.clear();
         for (int i = 0; i < 3; ++i) v->think();
         std::vector<std::string> files;
-        for (const SoundLog::Played& p : sounds.played) files.push_back(p.file);
+        for (const VehicleSoundLog::Played& p : sounds.played) files.push_back(p.file);
         EXPECT_EQ(files, c.files) << c.damage;
     }
 }
@@ -847,12 +845,12 @@ TEST_F(VehicleDamageTest, withSoundOnBoardingStartsTheTanksEngineFromTheStarterD
 // ---- Read back -------------------------------------------------------------------------------
 
 /// The surface sounds a think plays.
-std::vector<std::string> surfaceSoundsOfAThink(Vehicle& v, SoundLog& sounds) {
+std::vector<std::string> surfaceSoundsOfAThink(Vehicle& v, VehicleSoundLog& sounds) {
     sounds.clear();
     sounds.vehicle = v.getHandle();
     v.think();
     std::vector<std::string> files;
-    for (const SoundLog::Played& p : sounds.played) {
+    for (const VehicleSoundLog::Played& p : sounds.played) {
         if (p.key == "surface") files.push_back(p.file);
     }
     return files;

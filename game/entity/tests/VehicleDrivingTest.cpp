@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr double kDegree = detmath::kPi / 180.0;
+constexpr double kHeadingDegree = detmath::kPi / 180.0;
 
 /// A vehicle that keeps the sound events it plays.
 class DrivenVehicle : public Vehicle {
@@ -147,7 +147,7 @@ protected:
 
     static float ahead(Vehicle& v) { return v.orientation.row(2).dot(v.velocity); }
 
-    static double degreesOf(Vehicle& v) { return v.heading() / kDegree; }
+    static double degreesOf(Vehicle& v) { return v.heading() / kHeadingDegree; }
 };
 
 // ---- Standing, steering and reversing ----------------------------------------------------------
@@ -206,9 +206,9 @@ TEST_F(VehicleDrivingTest, aTurnStepIsLimitedByTheRateAndTakesTheShortWay) {
     for (const Case& c : cases) {
         DrivenVehicle* v = vehicle();
         v->run = c.run;
-        const double target = c.target * kDegree;
+        const double target = c.target * kHeadingDegree;
         const Vector3 point = v->worldPosition() + Vector3(static_cast<float>(std::sin(target)) * 20.0f, 0.0f,
-                                                         static_cast<float>(std::cos(target)) * 20.0f);
+                                                           static_cast<float>(std::cos(target)) * 20.0f);
         v->turnTowards(point);
         double turned = degreesOf(*v);
         if (turned > 180.0) turned -= 360.0;
@@ -236,7 +236,7 @@ TEST_F(VehicleDrivingTest, aTurnOfAnySizeEndsExactlyOnItsTargetHeading) {
         // Steps of 10 degrees and one for the rest.
         double difference = std::fabs(wanted);
         if (difference > detmath::kPi) difference = 2.0 * detmath::kPi - difference;
-        EXPECT_EQ(count, static_cast<int>(std::ceil(difference / (10.0 * kDegree) - 1e-9))) << offset.x;
+        EXPECT_EQ(count, static_cast<int>(std::ceil(difference / (10.0 * kHeadingDegree) - 1e-9))) << offset.x;
         // Once there it stays there.
         v->turnTowards(target);
         EXPECT_TRUE(v->turnReached);
@@ -595,10 +595,10 @@ TEST_F(VehicleDrivingTest, theOccupantsAndTheWeaponGoWhereTheVehicleGoes) {
 // ---- Through the World -----------------------------------------------------------------------
 
 /// A character without a brain.
-class Rider : public Actor {
+class BrainlessRider : public Actor {
 public:
-    static Rider* make() {
-        auto* rider = Entity::createOfClass<Rider>(Actor::classType(), true);
+    static BrainlessRider* make() {
+        auto* rider = Entity::createOfClass<BrainlessRider>(Actor::classType(), true);
         rider->createChildren();
         rider->status.hitPoints = 10;
         return rider;
@@ -608,7 +608,7 @@ public:
 
 TEST_F(VehicleDrivingTest, theDriversMoveOrderDrivesTheVehicleThroughWorldTicks) {
     DrivenVehicle* v = vehicle();
-    Rider* rider = Rider::make();
+    BrainlessRider* rider = BrainlessRider::make();
     place(*rider, Vector3(60.0f, 2.0f, 60.0f), Integer3(2, 8, 2));
     rider->playerIndex = 1;
     v->setDriver(rider->getHandle());
@@ -670,8 +670,8 @@ void PrintTo(const DriveState& s, std::ostream* out) {
 }
 
 DriveState stateOf(Vehicle& v) {
-    return {v.worldPosition(), v.velocity, v.orientation.row(2), v.destination,          v.route.size(),
-            v.run,           v.reverse,  v.destinationReached, v.currentAction.c_str()};
+    return {v.worldPosition(), v.velocity,           v.orientation.row(2),   v.destination, v.route.size(), v.run,
+            v.reverse,         v.destinationReached, v.currentAction.c_str()};
 }
 
 TEST_F(VehicleDrivingTest, aDriveSavedPartWayGoesOnExactlyAsTheOneThatWasNotSaved) {
@@ -732,21 +732,21 @@ TEST_F(VehicleDrivingTest, theFootprintTestAgreesWithMeasuringEveryCornerOfTheBo
     for (int i = 0; i < 20000; ++i) {
         // Level headings, whole quarter turns, and tilted frames with any factors up to one.
         if (i % 3 == 0) {
-            v->orientation = Vehicle::headingRotation(next(3600) * 0.1 * kDegree);
+            v->orientation = Vehicle::headingRotation(next(3600) * 0.1 * kHeadingDegree);
         } else if (i % 3 == 1) {
-            v->orientation = Vehicle::headingRotation(next(4) * 90.0 * kDegree);
+            v->orientation = Vehicle::headingRotation(next(4) * 90.0 * kHeadingDegree);
         } else {
             for (int row = 0; row < 3; ++row) {
-                v->orientation.setRow(row, Vector3(next(201) * 0.01f - 1.0f, next(201) * 0.01f - 1.0f,
-                                                   next(201) * 0.01f - 1.0f));
+                v->orientation.setRow(
+                    row, Vector3(next(201) * 0.01f - 1.0f, next(201) * 0.01f - 1.0f, next(201) * 0.01f - 1.0f));
             }
         }
         v->setWorldPosition(Vector3(20.0f + next(400) * 0.01f, 2.0f, 20.0f + next(400) * 0.01f));
         box.position = Integer3(72 + static_cast<std::int32_t>(next(16)), 4 + static_cast<std::int32_t>(next(8)),
                                 72 + static_cast<std::int32_t>(next(16)));
-        box.farCorner = box.position + Integer3(static_cast<std::int32_t>(next(12)),
-                                                static_cast<std::int32_t>(next(12)),
-                                                static_cast<std::int32_t>(next(12)));
+        box.farCorner =
+            box.position + Integer3(static_cast<std::int32_t>(next(12)), static_cast<std::int32_t>(next(12)),
+                                    static_cast<std::int32_t>(next(12)));
         const bool want = footprintMeetsByEveryCorner(box);
         met += want ? 1 : 0;
         ASSERT_EQ(v->overlapsFootprintOf(box), want) << "case " << i;

@@ -47,25 +47,8 @@ public:
     bool driveSteps = true;
 };
 
-template <typename T>
-std::string binaryOf(T& entity) {
-    return persisttest::written([&](BOStream& out) {
-        EntityBinaryStream pair;
-        pair.output = &out;
-        entity.serialise(pair);
-    });
-}
-
-template <typename T>
-bool readBinary(T& entity, const std::string& bytes) {
-    BIStream in = persisttest::over(bytes);
-    EntityBinaryStream pair;
-    pair.input = &in;
-    entity.serialise(pair);
-    return !in.failed();
-}
-
-const std::int32_t kMaxHp = Derived::MaxHitPoints;
+using persisttest::binaryOf;
+using persisttest::readBinary;
 
 class VehicleTest : public persisttest::PersistTest {
 protected:
@@ -92,7 +75,7 @@ protected:
         LoggedVehicle* v = LoggedVehicle::make();
         giveSprite(*v, "sprites/vehicle.spr",
                    {{"Parked", {0}}, {"Idle", {0}}, {"Driving", {0}}, {"Broken", {0}}, {"DeathExplode", {0}}});
-        v->attributes.derived[kMaxHp] = 40;
+        v->attributes.derived[Derived::MaxHitPoints] = 40;
         v->status.hitPoints = 40;
         place(*v, at, Integer3(8, 8, 12));
         v->exitPoint = Vector3(at.x - 1.5f, at.y, at.z);
@@ -242,7 +225,7 @@ TEST_F(VehicleTest, quantitiesOfHitPointsAndTaggedStacks) {
     q.quantity = String("Attribute");
     q.second = String("hitPoints");
     EXPECT_EQ(v->getQuantity(q, anywhere), 75);
-    v->attributes.derived[kMaxHp] = 0;
+    v->attributes.derived[Derived::MaxHitPoints] = 0;
     EXPECT_EQ(v->getQuantity(q, anywhere), 0) << "no maximum, no share";
     for (const auto& [tag, count] : {std::pair{"FUEL", 3}, {"fuel", 2}, {"water", 4}}) {
         Collectable* item = Collectable::createRegistered();
@@ -541,10 +524,10 @@ TEST_F(VehicleTest, deathByDamageUnloadsEveryoneButKillLeavesThemSeated) {
 // ---- In a running World ------------------------------------------------------------------------
 
 /// A character without a brain that sees everything.
-class Rider : public Actor {
+class SightedRider : public Actor {
 public:
-    static Rider* make() {
-        auto* rider = Entity::createOfClass<Rider>(Actor::classType(), true);
+    static SightedRider* make() {
+        auto* rider = Entity::createOfClass<SightedRider>(Actor::classType(), true);
         rider->createChildren();
         rider->status.hitPoints = 10;
         return rider;
@@ -555,7 +538,7 @@ public:
 
 TEST_F(VehicleTest, aUseOrderBoardsThroughWorldTicksAndADisembarkOrderLeaves) {
     LoggedVehicle* v = vehicle();
-    Rider* rider = Rider::make();
+    SightedRider* rider = SightedRider::make();
     giveSprite(*rider, "sprites/rider.spr",
                {{"StandWalk", {0, 1}}, {"StandMagichigh", {0, 1}}, {"StandMagiclow", {0, 1}}, {"StandBreathe", {0, 1}}},
                3.0f);

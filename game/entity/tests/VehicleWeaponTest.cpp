@@ -31,10 +31,10 @@
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+constexpr float kAimDegree = 0.017453292f;
 constexpr std::int16_t kImpactWithData = -43;
 
-float degreesOf(float radians) { return radians / kDegree; }
+float degreesOf(float radians) { return radians / kAimDegree; }
 
 /// How far the head's heading is from the angle (degrees), the short way round.
 float offBy(float radians, float degrees) {
@@ -54,7 +54,7 @@ public:
     bool lineOfSightTo(EntityHandle) override { return true; }
 };
 
-class SoundLog : public ActorSoundOutput {
+class TurretSoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t, const String& name, const Vector3&, bool, std::int32_t preset) override {
         played.push_back(std::string(name.c_str()) + "@" + std::to_string(preset));
@@ -141,7 +141,7 @@ protected:
 
     /// An enemy at the heading (degrees) from the turret, ten units away.
     Crew* enemyAt(float degrees) {
-        const float a = degrees * kDegree;
+        const float a = degrees * kAimDegree;
         return crewMember(2, Vector3(kVehicleAt.x + 10.0f * std::sin(a), 2.0f, kVehicleAt.z + 10.0f * std::cos(a)));
     }
 
@@ -178,8 +178,8 @@ TEST_F(VehicleWeaponTest, theHeadTurnsFiveDegreesAStepTheShortWayAndLandsExactly
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-        turret->orientation.setRotationY(c.from * kDegree);
-        const float a = c.to * kDegree;
+        turret->orientation.setRotationY(c.from * kAimDegree);
+        const float a = c.to * kAimDegree;
         turret->moveTo(kVehicleAt + Vector3(10.0f * std::sin(a), 0.0f, 10.0f * std::cos(a)), 0);
         for (std::size_t i = 0; i < c.headings.size(); ++i) {
             EXPECT_FALSE(turret->destReached) << "step " << i;
@@ -194,9 +194,9 @@ TEST_F(VehicleWeaponTest, theHeadTurnsFiveDegreesAStepTheShortWayAndLandsExactly
 
 TEST_F(VehicleWeaponTest, headingsAreMeasuredFromZAndWrapIntoOneTurn) {
     EXPECT_EQ(VehicleWeapon::headingOf(0.0f, 0.0f), 0.0f);
-    EXPECT_NEAR(VehicleWeapon::headingOf(1.0f, 0.0f), 90.0f * kDegree, 1e-6f);
-    EXPECT_NEAR(VehicleWeapon::headingOf(-1.0f, 0.0f), 270.0f * kDegree, 1e-5f);
-    EXPECT_NEAR(VehicleWeapon::headingOf(0.0f, -1.0f), 180.0f * kDegree, 1e-5f);
+    EXPECT_NEAR(VehicleWeapon::headingOf(1.0f, 0.0f), 90.0f * kAimDegree, 1e-6f);
+    EXPECT_NEAR(VehicleWeapon::headingOf(-1.0f, 0.0f), 270.0f * kAimDegree, 1e-5f);
+    EXPECT_NEAR(VehicleWeapon::headingOf(0.0f, -1.0f), 180.0f * kAimDegree, 1e-5f);
 }
 
 // ---- Aiming and firing ------------------------------------------------------------------------
@@ -314,7 +314,7 @@ TEST_F(VehicleWeaponTest, aFiringFrameWithoutAPreparedShotOnlyReports) {
 }
 
 TEST_F(VehicleWeaponTest, theActionsSoundAtTheTurretAndAMissingSequenceParks) {
-    SoundLog log;
+    TurretSoundLog log;
     setActorSoundOutput(&log);
     for (const char* action : {"Parked", "Attack", "Broken", "Death"}) {
         turret->currentAction = String(action);
@@ -492,23 +492,8 @@ TEST_F(VehicleWeaponSaveTest, aGameSavedWithTheShotPreparedFiresItAfterLoading) 
 
 // ---- Stored forms -----------------------------------------------------------------------------
 
-std::string binaryOf(Entity& entity, bool unnumbered = false) {
-    return persisttest::written([&](BOStream& out) {
-        EntityBinaryStream pair;
-        pair.output = &out;
-        pair.unnumbered = unnumbered;
-        pair.owner = entity.getHandle();
-        entity.serialise(pair);
-    });
-}
-
-bool readBinary(Entity& entity, const std::string& bytes) {
-    BIStream in = persisttest::over(bytes);
-    EntityBinaryStream pair;
-    pair.input = &in;
-    entity.serialise(pair);
-    return !in.failed();
-}
+using persisttest::binaryOf;
+using persisttest::readBinary;
 
 TEST_F(VehicleWeaponTest, theBinaryFormKeepsTheTurnAndThePendingTarget) {
     Crew* enemy = enemyAt(90.0f);

@@ -24,8 +24,6 @@ namespace {
 /// The number of the last breakable explosion sound, shared by all breakables.
 std::int32_t lastExplosionSound = 0;
 
-const char* const kFolder = "sound/game/";
-
 String decimal(std::int32_t n) {
     String text;
     text.format("%d", n);
@@ -100,8 +98,8 @@ void Breakable::onExpired() {
 void Breakable::hum() {
     const float at[3] = {worldPosition().x, worldPosition().y, worldPosition().z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
-    soundManager().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", at, still, 7.0f, 20.0f,
-                          true, 5);
+    soundManager().play3D(entityVoiceKey(ownHandle), String(kGameSoundFolder) + itemType + "Default.wav", at, still,
+                          7.0f, 20.0f, true, 5);
 }
 
 void Breakable::takeDamage(const CombatMessage& hit) {
@@ -144,13 +142,14 @@ void Breakable::explodeHere() {
     const std::int32_t key = entityVoiceKey(self);
     setSequence(String("Death"));
     ActorSoundOutput& sounds = actorSoundOutput();
-    sounds.play3D(key, String(kFolder) + itemType + "Death.wav", worldPosition(), false, 4);
+    sounds.play3D(key, String(kGameSoundFolder) + itemType + "Death.wav", worldPosition(), false, 4);
     if (!soundManager().isPlaying(key)) {
-        sounds.play3D(key, String(kFolder) + itemType + "Death1.wav", worldPosition(), false, 4);
+        sounds.play3D(key, String(kGameSoundFolder) + itemType + "Death1.wav", worldPosition(), false, 4);
         if (!soundManager().isPlaying(key)) {
             const std::int32_t n = drawExplosionSound();
-            sounds.play3D(key, String(kFolder) + (isMetal ? "MetalExplosion" : "DebrisExplosion") + decimal(n) + ".wav",
-                          worldPosition(), false, 4);
+            sounds.play3D(
+                key, String(kGameSoundFolder) + (isMetal ? "MetalExplosion" : "DebrisExplosion") + decimal(n) + ".wav",
+                worldPosition(), false, 4);
         }
     }
     if (etherealOnDeath) flatten();

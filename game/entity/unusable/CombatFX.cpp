@@ -14,6 +14,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Ammo.h"
@@ -42,8 +43,6 @@ Entity* shown(EntityHandle handle) {
     Entity* e = liveEntity(handle);
     return e != nullptr ? e : (theWorld != nullptr ? theWorld->getNullEntity() : nullptr);
 }
-
-float worldClock() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
 /// A uniform draw of the World's generator; lo without a World.
 float drawRange(float lo, float hi) { return theWorld != nullptr ? theWorld->getRandom().range(lo, hi) : lo; }
@@ -143,7 +142,7 @@ void CombatFX::think() {
         const EntityHandle self = ownHandle;
         advanceAnimation();
         if (liveEntity(self) != this) return;
-        nextEngineThink = worldClock() + drawRange(10.0f, 20.0f);
+        nextEngineThink = entityclock::worldClock() + drawRange(10.0f, 20.0f);
     }
 }
 
@@ -475,7 +474,7 @@ void CombatFX::spawnBloodTrail(const CombatMessage& attack, bool followTarget) {
     const float lo = small && big ? 2.0f : (small ? 4.0f : (big ? 0.0f : 2.0f));
     const float hi = small && big ? 4.0f : (small ? 6.0f : (big ? 3.0f : 5.0f));
     sequenceFrame = static_cast<std::uint16_t>(std::max(0, saturateFloatToInt32(drawRange(lo, hi))));
-    nextEngineThink = worldClock() + drawRange(10.0f, 20.0f);
+    nextEngineThink = entityclock::worldClock() + drawRange(10.0f, 20.0f);
     if (placeable(at)) setWorldPosition(at);
     updateMapCells();
     updateDirectionFrame();

@@ -10,6 +10,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/world/World.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr float kRadiansToDegrees = 57.29578f;
 
 ColorVector times(const ColorVector& c, float k) { return ColorVector(c.r * k, c.g * k, c.b * k); }
-
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 /// No number from a file reaches the map's colour sums.
 void keepFinite(float& value, float fallback) {
@@ -239,7 +238,7 @@ void Light::followAttached() {
     orientation = Matrix3(rows[0], rows[1], rows[2]);
     Vector3 at;
     Transform(target->orientation, target->worldPosition()).apply(at, localTransform.translation);
-    if (finite(at)) setWorldPosition(at);
+    if (entityclock::finite(at)) setWorldPosition(at);
     if (!target->isActor() && !(target->sequenceName == attachedSequence)) switchOff();
 }
 

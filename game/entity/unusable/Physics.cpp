@@ -9,11 +9,10 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/world/World.h"
 
 namespace {
-
-float worldClock() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
 // Every class of the game answers 0: a body that meets something stops.
 constexpr float kRestitution = 0.0f;
@@ -60,14 +59,14 @@ void Physics::initDefaults() {
 }
 
 void Physics::scheduleNextStep() {
-    lastStepTime = worldClock();
+    lastStepTime = entityclock::worldClock();
     nextEngineThink = lastStepTime + kStepInterval;
 }
 
 void Physics::setFlags(bool collide, bool gravity, bool stopOnContact, bool, bool bit3, bool bit4) {
     const std::uint8_t set = static_cast<std::uint8_t>((collide ? kCollide : 0) | (gravity ? kGravity : 0) |
-                                                       (stopOnContact ? kStopOnContact : 0) |
-                                                       (bit3 ? kCallerBit3 : 0) | (bit4 ? kCallerBit4 : 0));
+                                                       (stopOnContact ? kStopOnContact : 0) | (bit3 ? kCallerBit3 : 0) |
+                                                       (bit4 ? kCallerBit4 : 0));
     physicsFlags = static_cast<std::uint8_t>((physicsFlags & 0xE0) | set);
     scheduleNextStep();
 }
@@ -87,7 +86,7 @@ void Physics::think() {
         remove();
         return;
     }
-    const float dt = worldClock() - lastStepTime;
+    const float dt = entityclock::worldClock() - lastStepTime;
     const Matrix3 rotation = body->orientation;
     const Vector3 position = body->worldPosition();
     const EntityHandle bodyHandle = attached;
@@ -200,12 +199,12 @@ Physics::Contact Physics::sweep(Entity& body, const Vector3& start, const WorldB
     // The box covering the start and the end of the move.
     const WorldBox end{moving.low + d, moving.high + d};
     const bool emptyStart = moving.low == Vector3() && moving.high == Vector3();
-    const Vector3 low = emptyStart ? end.low : Vector3(std::min(moving.low.x, end.low.x),
-                                                      std::min(moving.low.y, end.low.y),
-                                                      std::min(moving.low.z, end.low.z));
-    const Vector3 high = emptyStart ? end.high : Vector3(std::max(moving.high.x, end.high.x),
-                                                        std::max(moving.high.y, end.high.y),
-                                                        std::max(moving.high.z, end.high.z));
+    const Vector3 low = emptyStart ? end.low
+                                   : Vector3(std::min(moving.low.x, end.low.x), std::min(moving.low.y, end.low.y),
+                                             std::min(moving.low.z, end.low.z));
+    const Vector3 high = emptyStart ? end.high
+                                    : Vector3(std::max(moving.high.x, end.high.x), std::max(moving.high.y, end.high.y),
+                                              std::max(moving.high.z, end.high.z));
     ListCollision search;
     search.setBox(Box3(truncated(low.x * 4.0f) - 1, truncated(low.y * 4.0f) - 1, truncated(low.z * 4.0f) - 1,
                        truncated(high.x * 4.0f) + 2, truncated(high.y * 4.0f) + 2, truncated(high.z * 4.0f) + 2));

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::int32_t mapUnits(float worldUnits) { return static_cast<std::int32_t>(worldUnits * 4.0f); }
+std::int32_t truncatedMapUnits(float worldUnits) { return static_cast<std::int32_t>(worldUnits * 4.0f); }
 
 }  // namespace
 
@@ -66,9 +66,9 @@ void Radiation::pulse() {
     SphereSearch search;
     search.centre = centre;
     search.radius = radius;
-    search.setBox(Box3(mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
-                       mapUnits(centre.x + radius) + 1, mapUnits(centre.y + radius) + 1,
-                       mapUnits(centre.z + radius) + 1)
+    search.setBox(Box3(truncatedMapUnits(centre.x - radius), truncatedMapUnits(centre.y - radius),
+                       truncatedMapUnits(centre.z - radius), truncatedMapUnits(centre.x + radius) + 1,
+                       truncatedMapUnits(centre.y + radius) + 1, truncatedMapUnits(centre.z + radius) + 1)
                       .ordered());
     theWorld->map.runSearch(search);
     // A dose may end a character: the finds are named by handle from here on.

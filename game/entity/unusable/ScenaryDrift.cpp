@@ -13,12 +13,11 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
-
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 /// Map units of a world coordinate, truncated; far values stay in range.
 std::int32_t mapUnits(float f) {
@@ -166,7 +165,7 @@ void ScenaryMove::initDefaults() {
 }
 
 void ScenaryMove::placeAt(const Vector3& at) {
-    if (!finite(at)) return;
+    if (!entityclock::finite(at)) return;
     if (!footprint.isZero()) {
         setWorldPosition(at);
         updateMapCells();
@@ -184,13 +183,13 @@ void ScenaryMove::placeAt(const Vector3& at) {
 
 void ScenaryMove::lookAlong(const Vector3& way) {
     // A calm World has no direction to look along.
-    if (!finite(way) || way.length() == 0.0f) return;
+    if (!entityclock::finite(way) || way.length() == 0.0f) return;
     orientation.setLookAlong(way);
     updateDirectionFrame();
 }
 
 void ScenaryMove::setDirection(const Vector3& way, float speedGiven) {
-    direction = finite(way) ? way : Vector3();
+    direction = entityclock::finite(way) ? way : Vector3();
     baseSpeed = std::isfinite(speedGiven) ? speedGiven : 1.0f;
     lookAlong(direction);
 }
@@ -204,7 +203,7 @@ void ScenaryMove::turnByRandomAngle(bool turnDirection) {
     // The drift turns with the frame, so a blocked mover can find a way round.
     const float length = direction.length();
     const Vector3 ahead = orientation.row(2);
-    if (length > 0.0f && finite(ahead)) direction = ahead * length;
+    if (length > 0.0f && entityclock::finite(ahead)) direction = ahead * length;
 }
 
 void ScenaryMove::giveUp() {
@@ -229,7 +228,7 @@ void ScenaryMove::think() {
     const float now = theWorld->nextTickTime;
     if (moving && static_cast<double>(nextTurnTime) < static_cast<double>(now)) {
         direction = theWorld->windDirection;
-        if (!finite(direction)) direction = Vector3();
+        if (!entityclock::finite(direction)) direction = Vector3();
         lookAlong(direction);
         turnByRandomAngle(false);
         nextTurnTime = static_cast<std::int64_t>(now) + (theWorld->getRandom().next() & 0x7FFF) % 5;
@@ -268,7 +267,7 @@ void ScenaryMove::stepAlongPath() {
     const Vector3 here = worldPosition();
     const Vector3 target(here.x + direction.x * step * speed, here.y + direction.y * step * speed,
                          here.z + direction.z * step * speed);
-    if (!finite(target)) return;
+    if (!entityclock::finite(target)) return;
     LineSearch search;
     search.setSegment(Box3(mapUnits(here.x), mapUnits(here.y), mapUnits(here.z), mapUnits(target.x), mapUnits(target.y),
                            mapUnits(target.z)));
@@ -306,7 +305,7 @@ void ScenaryMove::describeFields(EntityStream& s) {
     s.transferInt64("NextTurnTime", nextTurnTime, 0);
     s.transferInt("RetriesLeft", retriesLeft, kRetries, KindInt, 0);
     // Numbers that are none would carry the mover anywhere: it rests instead.
-    if (!finite(direction)) direction = Vector3();
+    if (!entityclock::finite(direction)) direction = Vector3();
     if (!std::isfinite(baseSpeed)) baseSpeed = 1.0f;
     if (!std::isfinite(speed)) speed = 1.0f;
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kFolder = "sound/game/";
-
 /// The explosion variants last played by the blast and by the kill.
 std::int32_t lastBlastVariant = 0;
 std::int32_t lastKillVariant = 0;
@@ -62,8 +60,8 @@ void StateBreakable::switchOn() {
 }
 
 void StateBreakable::hum() {
-    scenerySoundOutput().play3D(entityVoiceKey(ownHandle), String(kFolder) + itemType + "Default.wav", worldPosition(),
-                                7.0f, 20.0f, true, 5);
+    scenerySoundOutput().play3D(entityVoiceKey(ownHandle), String(kGameSoundFolder) + itemType + "Default.wav",
+                                worldPosition(), 7.0f, 20.0f, true, 5);
 }
 
 void StateBreakable::switchOff() {
@@ -129,15 +127,15 @@ void StateBreakable::playDeathSound(const char* secondName, std::int32_t& lastVa
         sounds.play3D(key, name, worldPosition(), 0.0f, 0.0f, false, 4);
         return sounds.isPlaying(key);
     };
-    if (play(String(kFolder) + itemType + "Death.wav")) return;
-    if (play(String(kFolder) + itemType + secondName)) return;
+    if (play(String(kGameSoundFolder) + itemType + "Death.wav")) return;
+    if (play(String(kGameSoundFolder) + itemType + secondName)) return;
     std::int32_t n = 0;
     do {
         n = (sounds.drawRandom() & 0x7FFF) % 4 + 1;
     } while (n == lastVariant);
     lastVariant = n;
     String name;
-    name.format("%s%s%d.wav", kFolder, isMetal ? "MetalExplosion" : "DebrisExplosion", n);
+    name.format("%s%s%d.wav", kGameSoundFolder, isMetal ? "MetalExplosion" : "DebrisExplosion", n);
     play(name);
 }
 

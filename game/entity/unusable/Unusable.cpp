@@ -12,11 +12,10 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/world/World.h"
 
 namespace {
-
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::int32_t nearest(float f) { return static_cast<std::int32_t>(std::lround(f)); }
 
@@ -79,9 +78,9 @@ void Unusable::startProjectile(const Transform& start, const String& sprite, con
     endAnimAtDest = endsAtDestination;
     type = kProjectile;
     const Vector3 from = start.translation;
-    destination = finite(target) ? target : from;
+    destination = entityclock::finite(target) ? target : from;
     direction = Vector3();
-    if (finite(from)) {
+    if (entityclock::finite(from)) {
         const Vector3 way = destination - from;
         const float length = way.length();
         if (length > 0.0f && std::isfinite(length)) direction = way * (1.0f / length);
@@ -190,7 +189,7 @@ void Unusable::stepAlongPath() {
     const float length = frameStep() * modifier;
     const Vector3 step = direction * length;
     const Vector3 here = worldPosition();
-    if (!finite(here) || !finite(step)) {
+    if (!entityclock::finite(here) || !entityclock::finite(step)) {
         onSequenceFinished();
         return;
     }
@@ -257,12 +256,12 @@ void Unusable::serialise(EntityBinaryStream& pair) {
         if (in.failed()) return;
         type = kind;
         // Flight values that are no numbers would carry the projectile anywhere: it stays put instead.
-        destination = finite(target) ? target : worldPosition();
+        destination = entityclock::finite(target) ? target : worldPosition();
         repeat = plays;
         collide = collides != 0;
         modifier = std::isfinite(factor) ? factor : 1.0f;
         endAnimAtDest = ends != 0;
-        direction = finite(way) ? way : Vector3();
+        direction = entityclock::finite(way) ? way : Vector3();
     } else if (pair.output != nullptr) {
         BOStream& out = *pair.output;
         out.writeInt(kBinaryVersion);
@@ -297,8 +296,8 @@ void Unusable::describeFields(EntityStream& s) {
     s.transferFloat("dir.X", direction.x, 0.0f, KindFloat, 0);
     s.transferFloat("dir.Y", direction.y, 0.0f, KindFloat, 0);
     s.transferFloat("dir.Z", direction.z, 0.0f, KindFloat, 0);
-    if (!finite(destination)) destination = worldPosition();
+    if (!entityclock::finite(destination)) destination = worldPosition();
     if (!std::isfinite(modifier)) modifier = 1.0f;
-    if (!finite(direction)) direction = Vector3();
+    if (!entityclock::finite(direction)) direction = Vector3();
     flags = static_cast<std::uint16_t>(flags | 1);
 }

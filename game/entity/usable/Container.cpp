@@ -11,13 +11,14 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/usable/UsableInternal.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {
 
-const char* const kSoundFolder = "sound/game/";
-constexpr std::int32_t kSoundPreset = 6;
+using usableinternal::kSoundFolder;
+using usableinternal::kSoundPreset;
 
 ActionResult answer(std::int32_t code) {
     ActionResult result;

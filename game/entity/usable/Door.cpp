@@ -14,16 +14,17 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
+#include "game/entity/usable/UsableInternal.h"
 #include "game/world/MissionTally.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
 namespace {
 
-const char* const kSoundFolder = "sound/game/";
-constexpr std::int32_t kSoundPreset = 6;
+using usableinternal::kSoundFolder;
+using usableinternal::kSoundPreset;
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using usableinternal::worldSeconds;
 
 bool isMovingState(const String& state) { return state == "Opening" || state == "Closing"; }
 

@@ -12,12 +12,13 @@
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/ActorSounds.h"
+#include "game/entity/usable/UsableInternal.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
 
-float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using usableinternal::worldSeconds;
 std::int64_t gameClockMs() { return theWorld != nullptr ? theWorld->gameClock : 0; }
 
 }  // namespace

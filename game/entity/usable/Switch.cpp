@@ -12,11 +12,12 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
+#include "game/entity/usable/UsableInternal.h"
 #include "game/world/World.h"
 
 namespace {
 
-constexpr std::int32_t kSoundPreset = 6;
+using usableinternal::kSoundPreset;
 
 }  // namespace
 

@@ -15,8 +15,10 @@
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityFilesInternal.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/entity/usable/Inventory.h"
@@ -26,26 +28,13 @@
 
 namespace {
 
-
-float worldClock() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
-
-bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
-
-void writeReference(BOStream& out, const EntityBinaryStream& pair, EntityHandle handle) {
-    if (pair.unnumbered) {
-        Entity* owner = pair.owner.peek();
-        if (owner == nullptr || !owner->isAttached(handle)) handle = EntityHandle();
-    }
-    writeEntityReference(out, handle, pair.unnumbered);
-}
-
 void reference(EntityBinaryStream& pair, EntityHandle& handle, EntityHandle reader) {
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
         entityfiles::removeReplaced(handle, reader);
         handle = readEntityReference(*pair.input);
     } else {
-        writeReference(*pair.output, pair, handle);
+        entityfiles::writeReference(*pair.output, pair, handle);
     }
 }
 
@@ -309,9 +298,9 @@ void Vehicle::think() {
     updateEngineVoices();
     stepAlongPath();
     makeDust();
-    if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = worldClock() + kThinkInterval;
-    if (!turnBased()) return;
-    if (canActInTurn() && (endTurnTime < worldClock() || destinationReached)) {
+    if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = entityclock::worldClock() + kThinkInterval;
+    if (!entityclock::turnBased()) return;
+    if (canActInTurn() && (endTurnTime < entityclock::worldClock() || destinationReached)) {
         theWorld->endTurn(ownHandle);
         return;
     }
@@ -346,9 +335,9 @@ void Vehicle::makeDust() {
     }
 }
 
-bool Vehicle::canActInTurn() { return !turnBased() || havingTurn; }
+bool Vehicle::canActInTurn() { return !entityclock::turnBased() || havingTurn; }
 
-void Vehicle::startTurn() { endTurnTime = worldClock() + kTurnLength; }
+void Vehicle::startTurn() { endTurnTime = entityclock::worldClock() + kTurnLength; }
 
 // ---- Action state ------------------------------------------------------------------------------
 

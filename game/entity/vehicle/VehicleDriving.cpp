@@ -15,6 +15,7 @@
 #include "game/core/Appearance.h"
 #include "game/core/Attack.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/net/NetCommand.h"
 #include "game/world/SpatialSearch.h"
@@ -34,8 +35,6 @@ constexpr float kWayPointReach = 3.0f;
 constexpr double kReverseAngleDegrees = 120.0;
 constexpr int kDrivingPerk = 72;
 constexpr float kMapUnit = 0.25f;
-
-bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
 
 std::int32_t toMap(float value) { return saturateFloatToInt32(static_cast<double>(value) * 4.0); }
 
@@ -276,8 +275,7 @@ bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here, co
         if (wedged) return true;
     }
     const Vector3 below(worldPosition().x, worldPosition().y - kMapUnit, worldPosition().z);
-    const bool standing =
-        ground.valid ? probeAmong(below, ground.below, ground.met, nullptr) : probe(below, nullptr);
+    const bool standing = ground.valid ? probeAmong(below, ground.below, ground.met, nullptr) : probe(below, nullptr);
     if (standing) return true;
     // Probed last at the position itself: the material is the one that probe leaves.
     for (MapObjectCore* object : here) overlapsFootprintOf(*object);
@@ -387,7 +385,7 @@ void Vehicle::stepAlongPath() {
     const EntityHandle self = ownHandle;
     if (!isMoving() && !destinationReached) startDriving();
     if (resolveSeat(driver) == nullptr) destinationReached = true;
-    if (turnBased()) {
+    if (entityclock::turnBased()) {
         if (destinationReached && canActInTurn()) {
             stopMoving(false);
             theWorld->endTurn(self);

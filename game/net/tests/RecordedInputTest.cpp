@@ -14,6 +14,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/window/MouseEvent.h"
 #include "game/net/RecordedInput.h"
+#include "game/net/tests/PackedFiles.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/TempDrive.h"
 
@@ -21,7 +22,10 @@ using testsupport::ByteBuilder;
 
 namespace {
 
-InputRecord sample(std::int32_t kind, std::int32_t x) {
+using packedfiletest::bytesOf;
+using packedfiletest::readInto;
+
+InputRecord sampleRecord(std::int32_t kind, std::int32_t x) {
     InputRecord r;
     r.kind = kind;
     r.key = 0x81;
@@ -34,23 +38,9 @@ InputRecord sample(std::int32_t kind, std::int32_t x) {
     return r;
 }
 
-std::string bytesOf(const StringFile& file) { return std::string(file.text().c_str(), file.text().length()); }
-
 /// "inprec" version 1 and the body compressed as the writer does.
-std::string fileWithBody(const std::string& body, const char* tag = "inprec", const char* version = "1") {
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        ByteBuilder head;
-        head.cstr(tag).cstr(version);
-        out.write(head.data().data(), static_cast<std::int32_t>(head.data().size()));
-    }
-    Ref<CompressFile> packed = makeRef<CompressFile>();
-    EXPECT_TRUE(packed->open(file.get()));
-    EXPECT_EQ(packed->write(body.data(), static_cast<std::int32_t>(body.size())),
-              static_cast<std::int32_t>(body.size()));
-    EXPECT_TRUE(packed->close());
-    return bytesOf(*file);
+std::string inputFile(const std::string& body, const char* tag = "inprec", const char* version = "1") {
+    return packedfiletest::fileWithBody(body, tag, version);
 }
 
 void appendRecord(ByteBuilder& b, const InputRecord& r) {
@@ -64,19 +54,11 @@ void appendRecord(ByteBuilder& b, const InputRecord& r) {
         .u64(static_cast<std::uint64_t>(r.time));
 }
 
-bool readInto(RecordedInput& input, const std::string& bytes) {
-    auto file = makeRef<RamFile>();
-    file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    BIStream in(true, file.get());
-    input.read(in);
-    return !in.failed();
-}
-
 TEST(InputRecordTest, writesTheTwentyEightBytesLittleEndianFieldByField) {
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
-        sample(6, 0x11223344).write(out);
+        sampleRecord(6, 0x11223344).write(out);
     }
     ByteBuilder expected;
     expected.raw(std::string("\x06\0\0\0\x81q\x08\x30\x44\x33\x22\x11\xfe\xff\xff\xff\xfd\xff\xff\xff", 20))
@@ -90,15 +72,15 @@ TEST(InputRecordTest, writesTheTwentyEightBytesLittleEndianFieldByField) {
     BIStream stream(true, in.get());
     InputRecord back;
     EXPECT_TRUE(back.read(stream));
-    EXPECT_EQ(back, sample(6, 0x11223344));
+    EXPECT_EQ(back, sampleRecord(6, 0x11223344));
     EXPECT_FALSE(back.read(stream));  // nothing left
 }
 
 TEST(RecordedInputTest, aFileReadsBackAsItWasWritten) {
     RecordedInput input;
-    input.entries.push_back({3, {}, {sample(0, 1), sample(4, 2)}});
+    input.entries.push_back({3, {}, {sampleRecord(0, 1), sampleRecord(4, 2)}});
     input.entries.push_back({9, {}, {}});
-    input.entries.push_back({10, {}, {sample(6, 3)}});
+    input.entries.push_back({10, {}, {sampleRecord(6, 3)}});
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
@@ -116,25 +98,25 @@ TEST(RecordedInputTest, aFileReadsBackAsItWasWritten) {
 TEST(RecordedInputTest, aDamagedFileLoadsNothing) {
     ByteBuilder good;
     good.u32(1).i32(5).fill(12, 0).u32(1);
-    appendRecord(good, sample(2, 4));
-    ASSERT_TRUE(readInto(*std::make_unique<RecordedInput>(), fileWithBody(good.str())));
+    appendRecord(good, sampleRecord(2, 4));
+    ASSERT_TRUE(readInto(*std::make_unique<RecordedInput>(), inputFile(good.str())));
 
     ByteBuilder manyEntries;
     manyEntries.u32(1000).i32(5).fill(12, 0).u32(0);
     ByteBuilder manyRecords;
     manyRecords.u32(1).i32(5).fill(12, 0).u32(2);
-    appendRecord(manyRecords, sample(2, 4));
+    appendRecord(manyRecords, sampleRecord(2, 4));
     ByteBuilder hugeCount;
     hugeCount.u32(0xFFFFFFFFu);
     const std::string cut = good.str().substr(0, good.str().size() - 3);
     const std::vector<std::pair<const char*, std::string>> cases = {
-        {"entries beyond the bytes", fileWithBody(manyEntries.str())},
-        {"records beyond the bytes", fileWithBody(manyRecords.str())},
-        {"count beyond the cap", fileWithBody(hugeCount.str())},
-        {"cut record", fileWithBody(cut)},
-        {"other tag", fileWithBody(good.str(), "inprex")},
-        {"version 2", fileWithBody(good.str(), "inprec", "2")},
-        {"version 0", fileWithBody(good.str(), "inprec", "0")},
+        {"entries beyond the bytes", inputFile(manyEntries.str())},
+        {"records beyond the bytes", inputFile(manyRecords.str())},
+        {"count beyond the cap", inputFile(hugeCount.str())},
+        {"cut record", inputFile(cut)},
+        {"other tag", inputFile(good.str(), "inprex")},
+        {"version 2", inputFile(good.str(), "inprec", "2")},
+        {"version 0", inputFile(good.str(), "inprec", "0")},
         {"no body", std::string("inprec\0"
                                 "1\0",
                                 9)},
@@ -155,7 +137,7 @@ TEST(RecordedInputTest, aFileOfMoreRecordsThanTheWholeCapLoadsNothing) {
     body.u32(2).i32(1).fill(12, 0).u32(half).fill(std::size_t{half} * InputRecord::kSize, 0);
     body.i32(2).fill(12, 0).u32(half + 1).fill(std::size_t{half + 1} * InputRecord::kSize, 0);
     RecordedInput input;
-    EXPECT_FALSE(readInto(input, fileWithBody(body.str())));
+    EXPECT_FALSE(readInto(input, inputFile(body.str())));
     EXPECT_TRUE(input.entries.empty());
 }
 
@@ -164,7 +146,7 @@ TEST(RecordedInputTest, savesLastInpInTheReplaysFolderAndLoadsItByName) {
     fileManager().resetForTests();
     fileManager().setSearchPath(String(drive.path().string().c_str()));
     RecordedInput input;
-    input.entries.push_back({7, {}, {sample(1, 8)}});
+    input.entries.push_back({7, {}, {sampleRecord(1, 8)}});
     ASSERT_TRUE(input.saveLast());
     EXPECT_TRUE(drive.exists("replays/last.inp"));
     RecordedInput back;

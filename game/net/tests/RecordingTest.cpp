@@ -21,6 +21,7 @@
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/Recording.h"
+#include "game/net/tests/PackedFiles.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/TempDrive.h"
@@ -30,15 +31,8 @@ using testsupport::ByteBuilder;
 
 namespace {
 
-std::string bytesOf(const StringFile& file) { return std::string(file.text().c_str(), file.text().length()); }
-
-bool readInto(Recording& recording, const std::string& bytes) {
-    auto file = makeRef<RamFile>();
-    file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    BIStream in(true, file.get());
-    recording.read(in);
-    return !in.failed();
-}
+using packedfiletest::bytesOf;
+using packedfiletest::readInto;
 
 std::string written(const Recording& recording) {
     Ref<StringFile> file = makeRef<StringFile>();
@@ -49,20 +43,8 @@ std::string written(const Recording& recording) {
 }
 
 /// A header of the tag and version, then the body compressed as the writer does.
-std::string fileWithBody(const std::string& body, const char* tag = "<recording>", const char* version = "2") {
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        ByteBuilder head;
-        head.cstr(tag).cstr(version);
-        out.write(head.data().data(), static_cast<std::int32_t>(head.data().size()));
-    }
-    Ref<CompressFile> packed = makeRef<CompressFile>();
-    EXPECT_TRUE(packed->open(file.get()));
-    EXPECT_EQ(packed->write(body.data(), static_cast<std::int32_t>(body.size())),
-              static_cast<std::int32_t>(body.size()));
-    EXPECT_TRUE(packed->close());
-    return bytesOf(*file);
+std::string recordingFile(const std::string& body, const char* tag = "<recording>", const char* version = "2") {
+    return packedfiletest::fileWithBody(body, tag, version);
 }
 
 NetCommand command(std::uint8_t opcode, std::uint32_t actor) {
@@ -73,7 +55,7 @@ NetCommand command(std::uint8_t opcode, std::uint32_t actor) {
 }
 
 /// Three setup blocks and frames with commands, data blocks and a checksum request.
-Recording sample() {
+Recording sampleRecording() {
     Recording r;
     const gamemessages::Bytes seed = gamemessages::typeAndValue(gamemessages::StartSeed, 77);
     r.recordGameInfo(seed.data(), 3);
@@ -95,7 +77,7 @@ Recording sample() {
 }
 
 TEST(RecordingTest, aRecordingReadsBackFromItsOwnFileBlockForBlockAndFrameForFrame) {
-    const Recording original = sample();
+    const Recording original = sampleRecording();
     Recording back;
     back.frames.emplace_back(9, 9);
     ASSERT_TRUE(readInto(back, written(original)));
@@ -121,11 +103,11 @@ TEST(RecordingTest, aRecordingReadsBackFromItsOwnFileBlockForBlockAndFrameForFra
 
 TEST(RecordingTest, anUnknownHeaderIsLoggedAndLoadsNothing) {
     const worldtest::ScopedWorld world;
-    const std::string body = written(sample()).substr(14);
+    const std::string body = written(sampleRecording()).substr(14);
     for (const auto& [tag, version] : std::vector<std::pair<const char*, const char*>>{
              {"<recording>", "1"}, {"<recording>", "3"}, {"<recordinh>", "2"}}) {
         testsupport::WarningCapture warnings;
-        Recording r = sample();
+        Recording r = sampleRecording();
         ByteBuilder head;
         head.cstr(tag).cstr(version);
         EXPECT_FALSE(readInto(r, head.str() + body)) << tag << version;
@@ -140,7 +122,7 @@ TEST(RecordingTest, aDamagedBodyLoadsNothing) {
     ByteBuilder goodFrame;
     goodFrame.raw(blocks.str()).u32(1).u32(1).fill(32 + 27, 0).u32(0);
     Recording probe;
-    ASSERT_TRUE(readInto(probe, fileWithBody(goodFrame.str())));
+    ASSERT_TRUE(readInto(probe, recordingFile(goodFrame.str())));
     ASSERT_EQ(probe.frames.size(), 1u);
 
     ByteBuilder hugeBlock;
@@ -155,12 +137,12 @@ TEST(RecordingTest, aDamagedBodyLoadsNothing) {
     badCommands.raw(blocks.str()).u32(1).u32(CommandFrame::kMaxCommands + 1);
     const std::string cut = goodFrame.str().substr(0, goodFrame.str().size() - 2);
     const std::vector<std::pair<const char*, std::string>> cases = {
-        {"setup block beyond the cap", fileWithBody(hugeBlock.str())},
-        {"setup block beyond the bytes", fileWithBody(shortBlock.str())},
-        {"frames beyond the cap", fileWithBody(manyFrames.str())},
-        {"frames beyond the bytes", fileWithBody(missingFrames.str())},
-        {"commands beyond the cap", fileWithBody(badCommands.str())},
-        {"cut frame", fileWithBody(cut)},
+        {"setup block beyond the cap", recordingFile(hugeBlock.str())},
+        {"setup block beyond the bytes", recordingFile(shortBlock.str())},
+        {"frames beyond the cap", recordingFile(manyFrames.str())},
+        {"frames beyond the bytes", recordingFile(missingFrames.str())},
+        {"commands beyond the cap", recordingFile(badCommands.str())},
+        {"cut frame", recordingFile(cut)},
         {"no body", std::string("<recording>\0"
                                 "2\0",
                                 14)},
@@ -168,7 +150,7 @@ TEST(RecordingTest, aDamagedBodyLoadsNothing) {
     };
     for (const auto& [name, bytes] : cases) {
         testsupport::WarningCapture quiet;
-        Recording r = sample();
+        Recording r = sampleRecording();
         EXPECT_FALSE(readInto(r, bytes)) << name;
         EXPECT_TRUE(r == Recording()) << name;
     }
@@ -192,7 +174,7 @@ protected:
 
 TEST_F(LastReplayTest, savesLastRepAndReadsItBack) {
     Client client;
-    client.recording = sample();
+    client.recording = sampleRecording();
     ASSERT_TRUE(client.saveLastReplay());
     EXPECT_FALSE(drive.exists("replays/last.inp"));
     Recording back;
@@ -205,7 +187,7 @@ TEST_F(LastReplayTest, withInputRecordingOnOnlyLastInpIsWrittenAndLastRepStaysAs
     drive.write("replays/last.rep", "older replay");
     startState().recordInput = true;
     Client client;
-    client.recording = sample();
+    client.recording = sampleRecording();
     client.recordedInput.entries.push_back({4, {}, {}});
     ASSERT_TRUE(client.saveLastReplay());
     EXPECT_EQ(drive.read("replays/last.rep"), "older replay");
@@ -216,7 +198,7 @@ TEST_F(LastReplayTest, withInputRecordingOnOnlyLastInpIsWrittenAndLastRepStaysAs
 
 TEST_F(LastReplayTest, aStartSeedOfANewGameDropsTheFramesOfTheLastOne) {
     Client client;
-    client.recording = sample();
+    client.recording = sampleRecording();
     const gamemessages::Bytes seed = gamemessages::typeAndValue(gamemessages::StartSeed, 5);
     client.receiveStartSeed(seed.data(), static_cast<std::uint32_t>(seed.size()));
     EXPECT_TRUE(client.recording.frames.empty());

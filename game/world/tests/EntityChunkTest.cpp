@@ -272,8 +272,6 @@ TEST_F(EntityChunkTest, aThreeSlotMissionReportsEachPhaseOnceAndNeverPastItsEnd)
     for (std::int32_t value : wideStatus.reported) EXPECT_LE(value, 1000);
 }
 
-}  // namespace
-
 TEST_F(EntityChunkTest, slotsReadWhereTheyLieInMemoryGiveWhatThePlainReadsGive) {
     // Whole chunks, chunks cut at every byte and damaged ones, read from a
     // file held in memory and from one hiding it: the same verdict, stream,
@@ -332,3 +330,5 @@ TEST_F(EntityChunkTest, slotsReadWhereTheyLieInMemoryGiveWhatThePlainReadsGive) 
         compare(bytes, "damaged round " + std::to_string(round));
     }
 }
+
+}  // namespace

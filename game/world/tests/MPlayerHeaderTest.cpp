@@ -102,10 +102,10 @@ TEST(MinimapObjectiveTest, roundTripAndVersionOne) {
     EXPECT_EQ(old.colour, 2);
 }
 
-class Fighter : public worldtest::CountingEntity {
+class ScoredFighter : public worldtest::CountingEntity {
 public:
-    static Fighter* create(bool alive) {
-        auto* f = new Fighter();
+    static ScoredFighter* create(bool alive) {
+        auto* f = new ScoredFighter();
         f->initDefaults();
         theWorld->registerEntity(f);
         f->alive = alive;
@@ -132,8 +132,8 @@ TEST(ScoreTableTest, killsOfAlliesCountAgainstAndLeftPlayersCountNothing) {
     world->defaultRelations[1 * 9 + 3] = -5;
     world->resetRelations();
     world->players[1].killCounts = {0, 0, 3, 5};
-    world->players[1].addMember(Fighter::create(true)->getHandle());
-    world->players[1].addMember(Fighter::create(false)->getHandle());
+    world->players[1].addMember(ScoredFighter::create(true)->getHandle());
+    world->players[1].addMember(ScoredFighter::create(false)->getHandle());
     world->players[1].score = 4;
     ScoreTable& table = world->getPlayerStats();
     ASSERT_EQ(table.rows.size(), 3u);

@@ -68,8 +68,6 @@ Fields fieldsOf(World& world) {
     return f;
 }
 
-}  // namespace
-
 class OldVersionsTest : public MissionFileTest {
 protected:
     void SetUp() override {
@@ -337,3 +335,5 @@ TEST_F(OldVersionsTest, savedGamesOfEachVersionReadTheirStateAndChunks) {
         missionHasLightColours = false;
     }
 }
+
+}  // namespace

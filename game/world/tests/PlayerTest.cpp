@@ -429,8 +429,6 @@ TEST_F(PlayerTest, damagedRecordsFail) {
     EXPECT_TRUE(p.killCounts.empty());
 }
 
-}  // namespace
-
 TEST_F(PlayerTest, characterRecordsNumberTheLeadingActorsAndReplayOnlyInMultiplayer) {
     Member* first = Member::create(1);
     Member* second = Member::create(2);
@@ -466,3 +464,5 @@ TEST_F(PlayerTest, characterRecordsNumberTheLeadingActorsAndReplayOnlyInMultipla
     human().buildCharacterData();
     EXPECT_EQ(human().characterData.size(), 4u) << "the list is not emptied first";
 }
+
+}  // namespace

@@ -127,10 +127,10 @@ public:
 
 /// A unit of turn-based combat: spends a random share of its action points
 /// every tick of its turn and ends the turn when they are gone.
-class Fighter : public ProbeEntity {
+class TurnFighter : public ProbeEntity {
 public:
-    static ProbeType<Fighter>& type() {
-        static ProbeType<Fighter> t("Fighter");
+    static ProbeType<TurnFighter>& type() {
+        static ProbeType<TurnFighter> t("Fighter");
         return t;
     }
     ClassType& getClassType() override { return type(); }
@@ -189,10 +189,10 @@ public:
 };
 
 /// A light that adds its own red to whatever stands within its reach.
-class Lamp : public Light {
+class RedLamp : public Light {
 public:
-    static ProbeType<Lamp>& type() {
-        static ProbeType<Lamp> t("Lamp");
+    static ProbeType<RedLamp>& type() {
+        static ProbeType<RedLamp> t("Lamp");
         return t;
     }
     ClassType& getClassType() override { return type(); }
@@ -248,8 +248,8 @@ public:
 
 void registerProbeClasses() {
     std::vector<Entity::ClassType*> types{
-        &Wanderer::type(),   &SightTarget::type(), &SightBlocker::type(), &SightWatcher::type(), &Fighter::type(),
-        &LightMeter::type(), &Crate::type(),       &Lamp::type(),         &RemoteTrap::type(),   &Detonator::type()};
+        &Wanderer::type(),   &SightTarget::type(), &SightBlocker::type(), &SightWatcher::type(), &TurnFighter::type(),
+        &LightMeter::type(), &Crate::type(),       &RedLamp::type(),      &RemoteTrap::type(),   &Detonator::type()};
     for (Entity::ClassType* type : types) {
         if (findEntityClassIndex(type->getClassName()) < 0) registerEntityClass(type);
     }
@@ -409,7 +409,8 @@ protected:
         makeProbe(SightBlocker::type(), Vector3(15.0f, 0.0f, 30.0f));
         makeProbe(SightWatcher::type(), kWatcherAt);
         for (std::int32_t player : {2, 3}) {
-            makeProbe(Fighter::type(), Vector3(30.0f + static_cast<float>(player), 0.0f, 30.0f))->playerIndex = player;
+            makeProbe(TurnFighter::type(), Vector3(30.0f + static_cast<float>(player), 0.0f, 30.0f))->playerIndex =
+                player;
         }
         ASSERT_TRUE(world->save(String("probe.mis"), nullptr, nullptr, nullptr));
         missiongen::removeAllEntities(*world);
@@ -424,7 +425,7 @@ protected:
         fileWithBox(*findProbe<SightBlocker>(), Integer3(4, 16, 4));
         EntityHandle first;
         for (std::size_t i = 1; i < world->table().size(); ++i) {
-            auto* fighter = dynamic_cast<Fighter*>(world->table()[i].entity);
+            auto* fighter = dynamic_cast<TurnFighter*>(world->table()[i].entity);
             if (fighter == nullptr) continue;
             world->players[static_cast<std::size_t>(fighter->playerIndex)].addMember(fighter->getHandle());
             if (first.isNull()) first = fighter->getHandle();
@@ -459,7 +460,7 @@ TEST_F(SavedGameTest, aGameWithSightAndTurnsContinuesExactlyFromASaveAtEveryPhas
     EXPECT_EQ(seenAt(22), 1);
     EXPECT_EQ(seenAt(24), 1);
     EXPECT_EQ(seenAt(25), 0);
-    EXPECT_GT(findProbe<Fighter>()->turnsEnded, 0) << "the fighters took turns";
+    EXPECT_GT(findProbe<TurnFighter>()->turnsEnded, 0) << "the fighters took turns";
     missiongen::removeAllEntities(*world);
 
     // Saved at each of the five ticks between two emptyings of the cache.
@@ -572,12 +573,12 @@ TEST_F(SavedGameTest, lightsAddUpInTheOrderTheyRegisteredAfterAReload) {
     world->forceStartHour = 1;
     world->startHour = -1;
     makeProbe(LightMeter::type(), Vector3(12.0f, 0.0f, 12.0f));
-    static_cast<Lamp*>(makeProbe(Lamp::type(), Vector3(12.0f, 0.0f, 12.0f)))->red = 0.35f;
+    static_cast<RedLamp*>(makeProbe(RedLamp::type(), Vector3(12.0f, 0.0f, 12.0f)))->red = 0.35f;
     ASSERT_TRUE(world->save(String("lamps.mis"), nullptr, nullptr, nullptr));
     missiongen::removeAllEntities(*world);
 
     const auto lamp = [&](float red) {
-        auto* made = static_cast<Lamp*>(makeProbe(Lamp::type(), Vector3(12.0f, 0.0f, 12.0f)));
+        auto* made = static_cast<RedLamp*>(makeProbe(RedLamp::type(), Vector3(12.0f, 0.0f, 12.0f)));
         made->red = red;
         return made;
     };
@@ -586,8 +587,8 @@ TEST_F(SavedGameTest, lightsAddUpInTheOrderTheyRegisteredAfterAReload) {
     const auto play = [&] {
         start("lamps.mis");
         fileWithBox(*findProbe<LightMeter>(), Integer3(2, 8, 2));
-        Lamp* low = lamp(0.45f);
-        Lamp* high = lamp(0.15f);
+        RedLamp* low = lamp(0.45f);
+        RedLamp* high = lamp(0.15f);
         if (high->getHandle().index < low->getHandle().index) std::swap(low, high);
         high->start();
         low->start();
@@ -709,7 +710,7 @@ TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
     start("marks.sav");
     expectMarksAgree("reloaded");
     // A fighter that goes leaves a free slot; one that comes takes it again.
-    Entity* fighter = findProbe<Fighter>();
+    Entity* fighter = findProbe<TurnFighter>();
     ASSERT_NE(fighter, nullptr);
     const std::uint16_t slot = fighter->tileId;
     EntityHandle handle = fighter->getHandle();
@@ -717,7 +718,7 @@ TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
     world->flushDeletedEntities();
     EXPECT_EQ(world->table()[slot].actorKind, EntityTableSlot::kNotActor);
     Entity* crate = makeProbe(Crate::type(), Vector3(20.0f, 0.0f, 20.0f));
-    Entity* again = makeProbe(Fighter::type(), Vector3(21.0f, 0.0f, 20.0f));
+    Entity* again = makeProbe(TurnFighter::type(), Vector3(21.0f, 0.0f, 20.0f));
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(world->table()[crate->tileId].actorKind, EntityTableSlot::kNotActor);

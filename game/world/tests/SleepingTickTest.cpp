@@ -37,9 +37,9 @@ void note(const Entity& entity, const char* what) {
     script->log.push_back(std::to_string(theWorld->tickCount) + " " + std::to_string(entity.uniqueId) + " " + what);
 }
 
-class Actor : public Entity {
+class ScriptedActor : public Entity {
 public:
-    static Actor* spawn(std::int32_t id, bool ticker);
+    static ScriptedActor* spawn(std::int32_t id, bool ticker);
     void think() override {
         note(*this, "think");
         act();
@@ -61,7 +61,7 @@ public:
             break;
         }
         case 3: {
-            Actor* child = spawn(static_cast<std::int32_t>(script->handles.size()) + 1, roll(8) == 0);
+            ScriptedActor* child = spawn(static_cast<std::int32_t>(script->handles.size()) + 1, roll(8) == 0);
             if (child != nullptr && roll(2) == 0) child->nextEngineThink = tickTimeIn(0);
             break;
         }
@@ -73,7 +73,7 @@ public:
 };
 
 /// Works every tick through an update of its own: never skipped.
-class Ticker : public Actor {
+class Ticker : public ScriptedActor {
 public:
     void update() override {
         note(*this, "update");
@@ -81,8 +81,8 @@ public:
     }
 };
 
-Actor* Actor::spawn(std::int32_t id, bool ticker) {
-    Actor* entity = ticker ? new Ticker() : new Actor();
+ScriptedActor* ScriptedActor::spawn(std::int32_t id, bool ticker) {
+    ScriptedActor* entity = ticker ? new Ticker() : new ScriptedActor();
     entity->initDefaults();
     entity->uniqueId = id;
     if (!theWorld->registerEntity(entity)) {
@@ -107,7 +107,7 @@ SceneRun runScene(std::uint32_t seed, bool sleeping) {
         ScopedWorld world;
         world->sleepIdleEntities = sleeping;
         for (std::int32_t i = 1; i <= 60; ++i) {
-            Actor* entity = Actor::spawn(i, roll(8) == 0);
+            ScriptedActor* entity = ScriptedActor::spawn(i, roll(8) == 0);
             if (roll(3) == 0) entity->nextEngineThink = tickTimeIn(roll(5));
             if (roll(6) == 0) entity->nextGameThink = 1 + roll(400);
         }
@@ -160,7 +160,7 @@ TEST(SleepingTickTest, aSleepingEntityWakesWhenItsScheduleIsWrittenOrItsSlotReus
     script = &scene;
     {
         ScopedWorld world;
-        Actor* entity = Actor::spawn(1, false);
+        ScriptedActor* entity = ScriptedActor::spawn(1, false);
         world->tick();
         ASSERT_TRUE(world->table()[entity->tileId].asleep);
         world->nextTickTime = 0.07f;
@@ -175,7 +175,7 @@ TEST(SleepingTickTest, aSleepingEntityWakesWhenItsScheduleIsWrittenOrItsSlotReus
         world->flushDeletedEntities();
         world->tick();
         EXPECT_TRUE(world->table()[index].asleep) << "a free slot sleeps";
-        Actor* next = Actor::spawn(2, false);
+        ScriptedActor* next = ScriptedActor::spawn(2, false);
         ASSERT_EQ(next->tileId, index);
         EXPECT_FALSE(world->table()[index].asleep);
         next->remove();

@@ -11,7 +11,7 @@ using testsupport::ByteBuilder;
 
 namespace {
 
-ByteBuilder& str(ByteBuilder& b, const std::string& s) { return b.u32(static_cast<std::uint32_t>(s.size())).raw(s); }
+using recordtest::sizedString;
 
 /// A speaker that records what it says and has a brain that may sleep.
 class Speaker : public worldtest::CountingEntity {
@@ -72,8 +72,9 @@ TEST_F(SpeechTest, nodeRoundTripAndVersionTwoDefaultEvent) {
 
     ByteBuilder v2;
     v2.cstr("<speech_node>").cstr("2").u8(0);
-    str(v2, "Old");
-    for (int i = 0; i < 6; ++i) str(str(str(v2, "k" + std::to_string(i)), ""), "third" + std::to_string(i));
+    sizedString(v2, "Old");
+    for (int i = 0; i < 6; ++i)
+        sizedString(sizedString(sizedString(v2, "k" + std::to_string(i)), ""), "third" + std::to_string(i));
     v2.u8(0xEE);
     SpeechNode old;
     const std::string oldBytes = v2.str();
@@ -85,8 +86,8 @@ TEST_F(SpeechTest, nodeRoundTripAndVersionTwoDefaultEvent) {
 
     ByteBuilder v1;
     v1.cstr("<speech_node>").cstr("1").u8(1);
-    str(v1, "First");
-    for (int i = 0; i < 6; ++i) str(str(v1, "k"), "e" + std::to_string(i));
+    sizedString(v1, "First");
+    for (int i = 0; i < 6; ++i) sizedString(sizedString(v1, "k"), "e" + std::to_string(i));
     v1.u8(0xEE);
     SpeechNode first;
     const std::string firstBytes = v1.str();

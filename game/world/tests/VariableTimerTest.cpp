@@ -14,7 +14,7 @@ using testsupport::ByteBuilder;
 
 namespace {
 
-ByteBuilder& str(ByteBuilder& b, const char* s) { return b.u32(static_cast<std::uint32_t>(std::strlen(s))).raw(s); }
+using recordtest::sizedString;
 
 TEST(VariableSetTest, namesIgnoreCaseAndKeepTheFirstSpelling) {
     VariableSet vars;
@@ -33,8 +33,8 @@ TEST(VariableSetTest, roundTripAndHandBuiltBytes) {
     const std::string bytes = recordtest::written([&](BOStream& out) { EXPECT_TRUE(vars.write(out)); });
     ByteBuilder expected;
     expected.cstr("varTableHeader").cstr("1").u32(2);
-    str(str(expected, "a"), "b").u32(2);
-    str(str(expected, "1"), "two");
+    sizedString(sizedString(expected, "a"), "b").u32(2);
+    sizedString(sizedString(expected, "1"), "two");
     EXPECT_EQ(bytes, expected.str());
     VariableSet back;
     BIStream in = recordtest::inputOver(bytes);
@@ -49,7 +49,7 @@ TEST(VariableSetTest, damagedTablesAreRefused) {
     };
     ByteBuilder mismatch;
     mismatch.cstr("varTableHeader").cstr("7").u32(1);
-    str(mismatch, "a").u32(0);
+    sizedString(mismatch, "a").u32(0);
     const Case cases[] = {
         {"wrong tag", ByteBuilder().cstr("varTable").cstr("1").u32(0).u32(0).str()},
         {"count beyond the bytes", ByteBuilder().cstr("varTableHeader").cstr("1").u32(0x40000000).str()},
@@ -163,7 +163,7 @@ TEST_F(TimerSetTest, roundTripAndVersionOne) {
     const std::string bytes = recordtest::written([&](BOStream& out) { EXPECT_TRUE(timers.write(out)); });
     ByteBuilder expected;
     expected.cstr("timerTableHeader").cstr("2").u32(2).u64(3000).u64(0).u32(2);
-    str(str(expected, "a"), "b").u32(2).u32(1).u32(0).u32(2).u32(0).u32(1).u32(2).u32(1).u32(0);
+    sizedString(sizedString(expected, "a"), "b").u32(2).u32(1).u32(0).u32(2).u32(0).u32(1).u32(2).u32(1).u32(0);
     EXPECT_EQ(bytes, expected.str());
     std::int64_t otherClock = 0;
     TimerSet back(otherClock);
@@ -174,7 +174,7 @@ TEST_F(TimerSetTest, roundTripAndVersionOne) {
 
     ByteBuilder v1;
     v1.cstr("timerTableHeader").cstr("1").u32(1);
-    str(v1, "t").u32(1).f32(2.5f).u32(1).u32(1).u32(1).u32(0);
+    sizedString(v1, "t").u32(1).f32(2.5f).u32(1).u32(1).u32(1).u32(0);
     TimerSet old(otherClock);
     const std::string v1Bytes = v1.str();
     BIStream oldIn = recordtest::inputOver(v1Bytes);
@@ -192,7 +192,7 @@ TEST_F(TimerSetTest, damagedTablesLeaveTheSetEmptyAndParallel) {
     const auto oldTable = [](float seconds) {
         ByteBuilder b;
         b.cstr("timerTableHeader").cstr("1").u32(1);
-        return str(b, "t").u32(1).f32(seconds).u32(1).u32(0).u32(1).u32(0).str();
+        return sizedString(b, "t").u32(1).f32(seconds).u32(1).u32(0).u32(1).u32(0).str();
     };
     const std::string cases[] = {
         mismatch.str(),

@@ -11,7 +11,7 @@ std::vector<std::uint8_t> decode(const std::string& bytes) {
     return platform::decodeToPcmWav(bytes.data(), bytes.size());
 }
 
-platform::SoundFileInfo sniff(const std::vector<std::uint8_t>& bytes) {
+platform::SoundFileInfo sniffDecoded(const std::vector<std::uint8_t>& bytes) {
     return platform::sniffSoundFile(bytes.data(), bytes.size());
 }
 
@@ -23,7 +23,7 @@ TEST(DecodeTest, pcmWavComesBackUnchanged) {
 
 TEST(DecodeTest, imaAdpcmBecomesSixteenBitPcm) {
     const std::vector<std::uint8_t> out = decode(testsupport::imaAdpcmWav(22050, 2));
-    const platform::SoundFileInfo info = sniff(out);
+    const platform::SoundFileInfo info = sniffDecoded(out);
     EXPECT_EQ(info.type, 1);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.sampleRate, 22050);
@@ -34,7 +34,7 @@ TEST(DecodeTest, imaAdpcmBecomesSixteenBitPcm) {
 TEST(DecodeTest, mp3BecomesPcmOfItsFrames) {
     for (const bool mono : {true, false}) {
         const std::vector<std::uint8_t> out = decode(testsupport::silentMp3(20, mono));
-        const platform::SoundFileInfo info = sniff(out);
+        const platform::SoundFileInfo info = sniffDecoded(out);
         ASSERT_EQ(info.type, 1) << mono;
         EXPECT_EQ(info.channels, mono ? 1 : 2);
         EXPECT_EQ(info.sampleRate, 44100);
@@ -50,7 +50,7 @@ TEST(DecodeTest, outputIsCappedByWhatSniffingKnowsAndTheSecondsAsked) {
     const std::string twelveSeconds = testsupport::lowRateMp3(framesPerSecond * 12);
     const auto decoded = platform::decodeToPcmWav(twelveSeconds.data(), twelveSeconds.size());
     ASSERT_FALSE(decoded.empty());
-    EXPECT_GT(sniff(decoded).dataBytes, 11u * 8000u * 2u);
+    EXPECT_GT(sniffDecoded(decoded).dataBytes, 11u * 8000u * 2u);
     EXPECT_FALSE(platform::decodeToPcmWav(twelveSeconds.data(), twelveSeconds.size(), 13).empty());
     EXPECT_TRUE(platform::decodeToPcmWav(twelveSeconds.data(), twelveSeconds.size(), 10).empty());
     const std::string adpcm = testsupport::imaAdpcmWav(22050, 50);  // 1.1 s

@@ -15,6 +15,8 @@
 
 namespace skirmishart {
 
+inline constexpr float kTwoPi = 6.28318530718f;
+
 // ---- Drawing -------------------------------------------------------------------------------
 
 /// An indexed picture with a coverage mask; index 0 is never painted.

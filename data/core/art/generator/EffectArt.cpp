@@ -11,8 +11,6 @@ namespace skirmishart {
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
-
 enum Shade : std::uint8_t { Light = 1, Middle, Dark };
 
 Ref<Palette> bloodPalette() {

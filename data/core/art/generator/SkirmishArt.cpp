@@ -192,7 +192,6 @@ constexpr std::int32_t kFootX = 32;
 constexpr std::int32_t kFootY = 60;
 /// Pixels a unit of the figure's own frame spans across the screen.
 constexpr float kFigureScale = 0.75f;
-constexpr float kTwoPi = 6.28318530718f;
 /// World units a walk frame moves.
 constexpr float kStep = 0.5f;
 /// The sprite frame list's code for an impact frame with a hot spot.

@@ -34,8 +34,6 @@ class ZipBackingTest : public ::testing::TestWithParam<Backing> {};
 INSTANTIATE_TEST_SUITE_P(Backings, ZipBackingTest, ::testing::Values(Backing::Memory, Backing::Buffered),
                          [](const auto& info) { return info.param == Backing::Memory ? "Memory" : "Buffered"; });
 
-}  // namespace
-
 TEST_P(ZipBackingTest, servesStoredAndDeflatedMembers) {
     ZipWriter zip;
     zip.stored("plain.txt", "stored bytes");
@@ -324,8 +322,6 @@ TEST(ZipFileDeviceTest, isSafeMemberNameTable) {
     for (const Case& c : cases) EXPECT_EQ(ZipFileDevice::isSafeMemberName(c.name), c.safe) << c.name;
 }
 
-namespace {
-
 struct ArchiveCorruption {
     const char* what;
     void (*apply)(ZipWriter&);
@@ -353,8 +349,6 @@ const ArchiveCorruption kRefusedArchives[] = {
     {"name running past the directory", [](ZipWriter& z) { z.members()[2].central.nameLength = 60000; }},
     {"directory smaller than its entries", [](ZipWriter& z) { z.end().directorySize = 100; }},
 };
-
-}  // namespace
 
 TEST(ZipFileDeviceTest, brokenEndRecordsAndDirectoriesAreRefused) {
     for (const ArchiveCorruption& corruption : kRefusedArchives) {
@@ -406,8 +400,6 @@ TEST(ZipFileDeviceTest, filesThatAreNoArchivesAreRefused) {
     EXPECT_FALSE(makeRef<ZipFileDevice>()->addArchive(nullptr));
 }
 
-namespace {
-
 struct MemberCorruption {
     const char* what;
     void (*apply)(testsupport::ZipMember&);
@@ -445,8 +437,6 @@ const MemberCorruption kUnreadableMembers[] = {
          m.local.flags = 1;
      }},
 };
-
-}  // namespace
 
 TEST(ZipFileDeviceTest, membersWithBrokenHeadersNeverOpen) {
     for (const MemberCorruption& corruption : kUnreadableMembers) {
@@ -500,3 +490,5 @@ TEST(ZipFileDeviceTest, aDeflatedMemberClaimingMoreThanItHoldsFailsItsRead) {
         EXPECT_EQ(readMember(*device, "d.bin"), "<error>");
     }
 }
+
+}  // namespace

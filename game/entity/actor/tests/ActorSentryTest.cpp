@@ -29,7 +29,7 @@ public:
     std::vector<std::pair<EntityHandle, EntityHandle>> alerts;
 };
 
-NetCommand order(std::uint8_t opcode, EntityHandle target, std::uint32_t value) {
+NetCommand orderWithValue(std::uint8_t opcode, EntityHandle target, std::uint32_t value) {
     NetCommand command;
     command.opcode = opcode;
     command.target = target;
@@ -66,9 +66,9 @@ TEST_F(ActorSentryTest, settingsCommandsReachOnlyTheActingMembersSentryAndKeepTh
     ASSERT_NE(sentryOf(b), nullptr);
     EXPECT_EQ(sentryOf(a)->getSentryMode(), 0) << "off until the player says otherwise";
     constexpr std::uint32_t kWidest = (1u << 29) - 1;
-    a->executeCommand(order(NetCommand::SetSentryMode, b->getHandle(), 2));
-    a->executeCommand(order(NetCommand::SetSentryAccuracy, b->getHandle(), 70));
-    a->executeCommand(order(NetCommand::SetSentryLocation, b->getHandle(), kWidest));
+    a->executeCommand(orderWithValue(NetCommand::SetSentryMode, b->getHandle(), 2));
+    a->executeCommand(orderWithValue(NetCommand::SetSentryAccuracy, b->getHandle(), 70));
+    a->executeCommand(orderWithValue(NetCommand::SetSentryLocation, b->getHandle(), kWidest));
     EXPECT_EQ(sentryOf(a)->getSentryMode(), 2);
     EXPECT_EQ(sentryOf(a)->getSentryAccuracy(), 70);
     EXPECT_EQ(sentryOf(a)->getSentryLocation(), static_cast<std::int32_t>(kWidest));
@@ -78,11 +78,11 @@ TEST_F(ActorSentryTest, settingsCommandsReachOnlyTheActingMembersSentryAndKeepTh
 }
 
 TEST_F(ActorSentryTest, aRealTimeAttackOrderBecomesTheSentrysUserTarget) {
-    a->executeCommand(order(NetCommand::Attack, c->getHandle(), 4));
+    a->executeCommand(orderWithValue(NetCommand::Attack, c->getHandle(), 4));
     EXPECT_EQ(sentryOf(a)->userTarget, c->getHandle());
     EXPECT_EQ(sentryOf(a)->getSentryLocation(), 4);
 
-    a->executeCommand(order(NetCommand::Attack, c->getHandle(), 0));
+    a->executeCommand(orderWithValue(NetCommand::Attack, c->getHandle(), 0));
     EXPECT_EQ(sentryOf(a)->getSentryLocation(), 4) << "a value of 0 keeps the aimed location";
 }
 

@@ -152,8 +152,8 @@ TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInBothBlocksAndOlderSaves
     a->position = Integer3(40, 4, 30);
     a->farCorner = Integer3(42, 13, 32);
     // Slices of 20 nodes round the wall: still searching after the first.
-    a->pathPlanner = std::make_unique<PathPlanner>(a->position, Integer3(44, 4, 50), a->farCorner - a->position, a,
-                                                   20, 3000, true, 0.0f, false, false, false);
+    a->pathPlanner = std::make_unique<PathPlanner>(a->position, Integer3(44, 4, 50), a->farCorner - a->position, a, 20,
+                                                   3000, true, 0.0f, false, false, false);
     ASSERT_FALSE(a->pathPlanner->finished);
     const std::string search = written([&](BOStream& out) { a->pathPlanner->writeSearch(out); });
     const std::string plan = written([&](BOStream& out) { a->pathPlanner->write(out); });
@@ -410,8 +410,6 @@ void expectIdle(Actor& a, const char* form) {
     EXPECT_EQ(a.running, 1) << form;
 }
 
-}  // namespace
-
 TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsReadItBack) {
     Actor* a = actor();
     Actor* other = actor();
@@ -507,8 +505,6 @@ TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) 
     }
 }
 
-namespace {
-
 /// A field an actor's tick reads: a value other than the default, and how it shows.
 struct TickField {
     const char* name;
@@ -517,36 +513,40 @@ struct TickField {
 };
 
 template <class T>
-    requires std::is_integral_v<T>
-std::string shown(T value) {
-    return std::to_string(static_cast<std::int64_t>(value));
-}
+requires std::is_integral_v<T> std::string shown(T value) { return std::to_string(static_cast<std::int64_t>(value)); }
 std::string shown(float value) { return testing::PrintToString(value); }
 std::string shown(EntityHandle h) { return std::to_string(h.index) + ":" + std::to_string(h.serial); }
 std::string shown(const String& text) { return text.c_str(); }
 
 const TickField kTickFields[] = {
-    {"hit points", [](Actor& a, EntityHandle) { a.status.hitPoints = 17; }, [](Actor& a) { return shown(a.status.hitPoints); }},
+    {"hit points", [](Actor& a, EntityHandle) { a.status.hitPoints = 17; },
+     [](Actor& a) { return shown(a.status.hitPoints); }},
     {"action points", [](Actor& a, EntityHandle) { a.status.actionPoints = 6.5f; },
      [](Actor& a) { return shown(a.status.actionPoints); }},
     {"poison points", [](Actor& a, EntityHandle) { a.status.poisonPoints = 4; },
      [](Actor& a) { return shown(a.status.poisonPoints); }},
     {"overdose points", [](Actor& a, EntityHandle) { a.status.overdosePoints = 140; },
      [](Actor& a) { return shown(a.status.overdosePoints); }},
-    {"posture", [](Actor& a, EntityHandle) { a.posture = actornames::kCrouch; }, [](Actor& a) { return shown(a.posture); }},
-    {"next glow time", [](Actor& a, EntityHandle) { a.nextGlowTime = 900; }, [](Actor& a) { return shown(a.nextGlowTime); }},
-    {"respawn time", [](Actor& a, EntityHandle) { a.respawnTime = 1234; }, [](Actor& a) { return shown(a.respawnTime); }},
-    {"last run time", [](Actor& a, EntityHandle) { a.lastRunTime = 55; }, [](Actor& a) { return shown(a.lastRunTime); }},
+    {"posture", [](Actor& a, EntityHandle) { a.posture = actornames::kCrouch; },
+     [](Actor& a) { return shown(a.posture); }},
+    {"next glow time", [](Actor& a, EntityHandle) { a.nextGlowTime = 900; },
+     [](Actor& a) { return shown(a.nextGlowTime); }},
+    {"respawn time", [](Actor& a, EntityHandle) { a.respawnTime = 1234; },
+     [](Actor& a) { return shown(a.respawnTime); }},
+    {"last run time", [](Actor& a, EntityHandle) { a.lastRunTime = 55; },
+     [](Actor& a) { return shown(a.lastRunTime); }},
     {"action hold", [](Actor& a, EntityHandle) { a.actionHoldUntil = 8.5f; },
      [](Actor& a) { return shown(a.actionHoldUntil); }},
     {"next action time", [](Actor& a, EntityHandle) { a.nextActionTime = 7.25f; },
      [](Actor& a) { return shown(a.nextActionTime); }},
     {"ricochet sounds", [](Actor& a, EntityHandle) { a.ricochetSounds = 2; },
      [](Actor& a) { return shown(a.ricochetSounds); }},
-    {"ricochet delay", [](Actor& a, EntityHandle) { a.ricochetDelay = 3; }, [](Actor& a) { return shown(a.ricochetDelay); }},
+    {"ricochet delay", [](Actor& a, EntityHandle) { a.ricochetDelay = 3; },
+     [](Actor& a) { return shown(a.ricochetDelay); }},
     {"unconscious time", [](Actor& a, EntityHandle) { a.unconsciousTime = 4.5f; },
      [](Actor& a) { return shown(a.unconsciousTime); }},
-    {"blocked ticks", [](Actor& a, EntityHandle) { a.blockedTicks = 6; }, [](Actor& a) { return shown(a.blockedTicks); }},
+    {"blocked ticks", [](Actor& a, EntityHandle) { a.blockedTicks = 6; },
+     [](Actor& a) { return shown(a.blockedTicks); }},
     {"skill cost", [](Actor& a, EntityHandle) { a.pendingSkillCost = 2.5f; },
      [](Actor& a) { return shown(a.pendingSkillCost); }},
     {"pick-up target", [](Actor& a, EntityHandle other) { a.pendingPickUpTarget = other; },
@@ -572,8 +572,6 @@ const TickField kTickFields[] = {
     {"sequence delay", [](Actor& a, EntityHandle) { a.sequenceDelay = 90; },
      [](Actor& a) { return shown(a.sequenceDelay); }},
 };
-
-}  // namespace
 
 TEST_F(ActorStreamsTest, everyFieldATickReadsComesBackFromASavedGame) {
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
@@ -636,3 +634,5 @@ TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocksAndOlde
         EXPECT_EQ(back->nextOverdoseThink, 9000) << c.name;
     }
 }
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/actor/PathPlanner.h"
+#include "game/entity/actor/tests/PathMover.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/World.h"
 #include "game/world/tests/WorldFixture.h"
@@ -19,10 +20,10 @@
 
 namespace {
 
+using pathtest::kMoverSize;
 using testsupport::ByteBuilder;
 using worldtest::ScopedWorld;
 
-const Integer3 kSize(4, 8, 4);
 const Integer3 kStart(100, 8, 100);
 
 /// A world with one floor under the whole first region, the mover's level at y 8.
@@ -34,8 +35,8 @@ protected:
 
     static std::unique_ptr<PathPlanner> plan(const Integer3& goal, std::int32_t slice = 850, std::int32_t limit = 4000,
                                              bool partial = false, float radius = 0.0f) {
-        return std::make_unique<PathPlanner>(kStart, goal, kSize, nullptr, slice, limit, partial, radius, false, false,
-                                             false);
+        return std::make_unique<PathPlanner>(kStart, goal, kMoverSize, nullptr, slice, limit, partial, radius, false,
+                                             false, false);
     }
 
     /// Runs slices as the actor's think does until the search has finished.
@@ -64,7 +65,7 @@ TEST_F(PathPlannerTest, shortPlansOnOpenFloor) {
         std::unique_ptr<PathPlanner> p;
         if (c.noSmoothing) {
             // A re-plan of an empty plan searches for the requested goal without straightening.
-            p = std::make_unique<PathPlanner>(kSize, nullptr, false);
+            p = std::make_unique<PathPlanner>(kMoverSize, nullptr, false);
             p->requestedGoal = c.goal;
             p->replan(kStart, 850, 850, 0, 0, 0.0f);
             EXPECT_TRUE(p->noSmoothing);
@@ -213,8 +214,8 @@ TEST(PathNodeTest, aLongChainIsLoweredWithoutDeepRecursion) {
 
 TEST_F(PathPlannerTest, aCheaperRevisitKeepsItsPlaceInTheOpenList) {
     // A tiny first slice leaves the start's neighbours open.
-    auto p = std::make_unique<PathPlanner>(kStart, Integer3(130, 8, 100), kSize, nullptr, 6, 4000, false, 0.0f, false,
-                                           false, false);
+    auto p = std::make_unique<PathPlanner>(kStart, Integer3(130, 8, 100), kMoverSize, nullptr, 6, 4000, false, 0.0f,
+                                           false, false, false);
     ASSERT_FALSE(p->finished);
     ASSERT_FALSE(p->openList.empty());
     const PathOpenList::Entry last = p->openList.inOrder().back();
@@ -244,7 +245,7 @@ TEST_F(PathPlannerTest, straighteningNeedsOneLevelAndFloorAllAlong) {
         // The floor test uses boxes as wide as the mover: a gap must be wider to show.
         const Integer3 rest(c.hole ? 106 : 101, 6, 0);
         ASSERT_NE(maptest::placeTile(local->map, 1, rest, {256, 8, 256}), nullptr);
-        PathPlanner p(kSize, nullptr, false);
+        PathPlanner p(kMoverSize, nullptr, false);
         PathNode nodes[4];
         nodes[0].cell = c.far;
         nodes[1].cell = Integer3(102, 8, 101);
@@ -261,7 +262,7 @@ TEST_F(PathPlannerTest, straighteningNeedsOneLevelAndFloorAllAlong) {
 
 TEST_F(PathPlannerTest, aCorridorThroughAnObstacleIsNotTaken) {
     wall({101, 10, 101}, {102, 12, 102});
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     PathNode nodes[3];
     nodes[0].cell = Integer3(103, 8, 100);
     nodes[1].cell = Integer3(101, 8, 101);
@@ -275,7 +276,7 @@ TEST_F(PathPlannerTest, aCorridorThroughAnObstacleIsNotTaken) {
 // ---- Cutting and re-planning ------------------------------------------------------------------
 
 TEST_F(PathPlannerTest, aPlanCutShorterThanTheCutReplansToTheRequestedGoal) {
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     p.waypoints = {kStart, {104, 8, 100}};
     p.current = 0;
     p.previous = 0;
@@ -291,7 +292,7 @@ TEST_F(PathPlannerTest, aPlanCutShorterThanTheCutReplansToTheRequestedGoal) {
 }
 
 TEST_F(PathPlannerTest, cuttingMovesTheFirstWaypointAlongTheRest) {
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     p.waypoints = {kStart, {120, 8, 100}, {120, 8, 140}};
     p.current = 0;
     p.previous = 0;
@@ -307,7 +308,7 @@ TEST_F(PathPlannerTest, aReplanThatFailsKeepsThePlanAndStopsSearching) {
     wall({142, 8, 80}, {170, 20, 82});
     wall({142, 8, 118}, {170, 20, 120});
     wall({168, 8, 82}, {170, 20, 118});
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     p.waypoints = {{150, 8, 100}, {160, 8, 100}};
     p.requestedGoal = Integer3(160, 8, 100);
     p.radius = 0.0f;
@@ -322,7 +323,7 @@ TEST_F(PathPlannerTest, aReplanThatFailsKeepsThePlanAndStopsSearching) {
 // ---- Following --------------------------------------------------------------------------------
 
 TEST_F(PathPlannerTest, advancePassesEveryWaypointItReaches) {
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     p.waypoints = {{104, 8, 100}, {104, 8, 108}};
     p.current = 0;
     p.finished = true;
@@ -342,7 +343,7 @@ TEST_F(PathPlannerTest, advancePassesEveryWaypointItReaches) {
 TEST_F(PathPlannerTest, aWaypointOnAnotherLevelNotesTheLadderBesideIt) {
     MapObjectCore* ladder = maptest::placeTile(world->map, 3, {104, 8, 100}, {105, 30, 104}, TileFlag::kClimbable);
     ASSERT_NE(ladder, nullptr);
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     p.waypoints = {{100, 20, 100}};
     p.current = 0;
     p.directionTo(Vector3(25.0f, 2.0f, 25.0f));
@@ -366,7 +367,7 @@ bool readPlan(PathPlanner& p, const std::string& bytes) {
 }
 
 TEST_F(PathPlannerTest, aThreeWaypointPlanWrites124BytesAndReadsBack) {
-    PathPlanner p(kSize, nullptr, true);
+    PathPlanner p(kMoverSize, nullptr, true);
     p.waypoints = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     p.current = 1;
     p.lastDirection = Vector3(0.5f, 0.0f, -0.5f);
@@ -383,7 +384,7 @@ TEST_F(PathPlannerTest, aThreeWaypointPlanWrites124BytesAndReadsBack) {
     ASSERT_TRUE(readPlan(back, bytes));
     EXPECT_EQ(back.waypoints, p.waypoints);
     EXPECT_EQ(back.current, 1u);
-    EXPECT_EQ(back.size, kSize);
+    EXPECT_EQ(back.size, kMoverSize);
     EXPECT_TRUE(back.climbOption);
     EXPECT_TRUE(back.doorsPassable);
     EXPECT_TRUE(back.skipSearch);
@@ -426,7 +427,7 @@ TEST_F(PathPlannerTest, storedPositionsAndCountsAreChecked) {
         {"the largest box extent", withExtent(record(2, 0, 24), PathPlanner::kMaxStoredExtent), true, false},
     };
     for (const auto& c : cases) {
-        PathPlanner p(kSize, nullptr, false);
+        PathPlanner p(kMoverSize, nullptr, false);
         p.waypoints = {{9, 9, 9}};
         EXPECT_EQ(readPlan(p, c.bytes), c.ok) << c.name;
         if (c.ok) {
@@ -439,7 +440,7 @@ TEST_F(PathPlannerTest, storedPositionsAndCountsAreChecked) {
 
 TEST_F(PathPlannerTest, anEmptyPlanEndsWhereTheActorStands) {
     maptest::TestEntity self(Integer3(40, 8, 44), Integer3(44, 16, 48));
-    PathPlanner p(kSize, &self, false);
+    PathPlanner p(kMoverSize, &self, false);
     EXPECT_EQ(p.finalWaypoint(), Integer3(40, 8, 44));
     EXPECT_FLOAT_EQ(p.remainingLength(Integer3(0, 0, 0)), 0.0f);
 }
@@ -459,7 +460,7 @@ std::string searchPart(const PathPlanner& p) {
 
 /// Round a wall, in slices of 40 nodes: costs are lowered on the way.
 std::unique_ptr<PathPlanner> searchRoundAWall(bool partial = false, std::int32_t limit = 5000) {
-    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kSize, nullptr, 40, limit, partial, 0.0f,
+    return std::make_unique<PathPlanner>(kStart, Integer3(104, 8, 130), kMoverSize, nullptr, 40, limit, partial, 0.0f,
                                          false, false, false);
 }
 
@@ -504,12 +505,12 @@ TEST_F(PathPlannerTest, aSearchSavedBetweenSlicesGoesOnAsIfNeverSaved) {
 
 TEST_F(PathPlannerTest, aPlanAtItsEndAndItsPassedWaypointStayAsTheyWere) {
     // The plan record alone starts an ended plan over; a saved game's does not.
-    PathPlanner p(kSize, nullptr, false);
+    PathPlanner p(kMoverSize, nullptr, false);
     p.waypoints = {{1, 8, 1}, {5, 8, 1}, {9, 8, 1}};
     for (const std::size_t at : {std::size_t{1}, std::size_t{3}}) {
         p.current = at;
         p.previous = at - 1;
-        PathPlanner back(kSize, nullptr, false);
+        PathPlanner back(kMoverSize, nullptr, false);
         const std::string bytes = savedSearch(p);
         BIStream in = persisttest::over(bytes);
         ASSERT_TRUE(back.read(in) && back.readSearch(in));
@@ -570,16 +571,14 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
         {"cut inside the open list", good.substr(0, good.size() - 3)},
         {"a parent link that does not cost its step",
          writtenAfter([](PathPlanner& q) { q.openList.inOrder().back().node->g += 1; })},
-        {"a successor whose cost could still be lowered",
-         writtenAfter([](PathPlanner& q) {
+        {"a successor whose cost could still be lowered", writtenAfter([](PathPlanner& q) {
              PathNode* far = q.openList.inOrder().back().node;
              PathNode* start = q.findNode(kStart);
              ASSERT_TRUE(start != nullptr && start->closed);
              ASSERT_GT(far->g, PathPlanner::stepCost(start->cell, far->cell));
              start->successors.push_back(far);
          })},
-        {"two nodes on one cell",
-         writtenAfter([](PathPlanner& q) {
+        {"two nodes on one cell", writtenAfter([](PathPlanner& q) {
              PathNode* last = q.openList.inOrder().back().node;
              last->cell = q.openList.first().node->cell;
          })},
@@ -588,7 +587,7 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
          writtenAfter([](PathPlanner& q) { q.openList.push(0, q.openList.first().node); })},
     };
     for (const auto& c : cases) {
-        PathPlanner back(kSize, nullptr, false);
+        PathPlanner back(kMoverSize, nullptr, false);
         back.waypoints = {{9, 9, 9}};
         back.current = 1;
         back.finished = false;
@@ -599,11 +598,11 @@ TEST_F(PathPlannerTest, aDamagedOrInconsistentSearchIsRefusedAndLeavesThePlanner
         EXPECT_EQ(savedSearch(back), before) << c.name;
     }
     // The unchanged record reads, but not into a planner whose search has finished.
-    PathPlanner running(kSize, nullptr, false);
+    PathPlanner running(kMoverSize, nullptr, false);
     running.finished = false;
     BIStream in = persisttest::over(good);
     EXPECT_TRUE(running.readSearch(in));
-    PathPlanner done(kSize, nullptr, false);
+    PathPlanner done(kMoverSize, nullptr, false);
     BIStream again = persisttest::over(good);
     EXPECT_FALSE(done.readSearch(again)) << "nodes after a finished plan";
 }
@@ -668,10 +667,18 @@ TEST(PathNodePoolTest, nodesFromReusedBlocksStartFreshAndTheShelfStaysBounded) {
         for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(&pool->at(i), made[i]);
         // Taken back in each of the ways a planner does.
         switch (round % 4) {
-        case 0: pool->clear(); break;
-        case 1: pool->release(); break;
-        case 2: pool = std::make_unique<PathNodePool>(); break;
-        default: *pool = PathNodePool(); break;
+            case 0:
+                pool->clear();
+                break;
+            case 1:
+                pool->release();
+                break;
+            case 2:
+                pool = std::make_unique<PathNodePool>();
+                break;
+            default:
+                *pool = PathNodePool();
+                break;
         }
         EXPECT_EQ(pool->used(), 0u);
         EXPECT_LE(PathNodePool::shelvedBlocks(), PathNodePool::kMaxShelvedBlocks);

@@ -16,6 +16,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/actor/PathOpenList.h"
 #include "game/entity/actor/PathPlanner.h"
+#include "game/entity/actor/tests/PathMover.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -23,9 +24,8 @@
 
 namespace {
 
+using pathtest::kMoverSize;
 using worldtest::ScopedWorld;
-
-const Integer3 kSize(4, 8, 4);
 
 struct SearchSetup {
     Integer3 start;
@@ -70,8 +70,8 @@ public:
                 end(n);
                 return;
             }
-            DirSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, n->cell.x + kSize.x, n->cell.y + kSize.y,
-                                  n->cell.z + kSize.z),
+            DirSearch around(Box3(n->cell.x, n->cell.y, n->cell.z, n->cell.x + kMoverSize.x, n->cell.y + kMoverSize.y,
+                                  n->cell.z + kMoverSize.z),
                              nullptr, 0, 0, 0);
             theWorld->map.runSearch(around);
             around.resolveMoves();
@@ -166,7 +166,7 @@ private:
     /// The plan to the node: straightened, then a waypoint wherever the way turns.
     void end(PathNode* last) {
         waypoints = {last->cell};
-        PathPlanner straightener(kSize, nullptr, false);
+        PathPlanner straightener(kMoverSize, nullptr, false);
         if (last->parent != nullptr) straightener.smoothPath(last);
         Integer3 recorded;
         Integer3 direction;
@@ -236,7 +236,7 @@ TEST(PathSearchReferenceTest, plansAsThePlainSearchDoesSliceBySlice) {
         const std::int32_t cells = static_cast<std::int32_t>(radius * 4.0f);
         setup.closeEnoughSq = cells * cells;
 
-        PathPlanner planner(setup.start, setup.goal, kSize, nullptr, setup.sliceBudget, setup.nodeLimit,
+        PathPlanner planner(setup.start, setup.goal, kMoverSize, nullptr, setup.sliceBudget, setup.nodeLimit,
                             setup.allowPartial, radius, false, false, false);
         ReferenceSearch plain(setup);
         plain.slice();
@@ -305,7 +305,7 @@ TEST(PathNodeLinksTest, holdsAnyNumberInOrderAndStartsOverWhenCleared) {
     std::vector<PathNode> nodes(40);
     PathNodeLinks links;
     for (const std::size_t count : {std::size_t{0}, std::size_t{3}, PathNodeLinks::kInline, PathNodeLinks::kInline + 1,
-                                     std::size_t{36}, std::size_t{2}}) {
+                                    std::size_t{36}, std::size_t{2}}) {
         links.clear();
         std::vector<PathNode*> plain;
         for (std::size_t i = 0; i < count; ++i) {
@@ -327,7 +327,7 @@ TEST(PathPlannerRoomTest, aSearchInTheRoomALongerOneLeftPlansAsANewOne) {
     ASSERT_NE(maptest::placeTile(world->map, 1, {0, 6, 0}, {256, 8, 256}), nullptr);
     ASSERT_NE(maptest::placeTile(world->map, 2, {90, 8, 110}, {120, 20, 112}), nullptr);
     const auto planned = [] {
-        PathPlanner p(Integer3(100, 8, 100), Integer3(104, 8, 130), kSize, nullptr, 40, 5000, false, 0.0f, false,
+        PathPlanner p(Integer3(100, 8, 100), Integer3(104, 8, 130), kMoverSize, nullptr, 40, 5000, false, 0.0f, false,
                       false, false);
         for (int guard = 0; !p.finished && guard < 1000; ++guard) p.runSlice();
         return std::make_pair(p.waypoints, p.nodesUsed);
@@ -336,9 +336,9 @@ TEST(PathPlannerRoomTest, aSearchInTheRoomALongerOneLeftPlansAsANewOne) {
     for (int i = 0; i < 3; ++i) {
         {
             // A long search in flight beside a short one, both released.
-            PathPlanner far(Integer3(100, 8, 100), Integer3(200, 8, 200), kSize, nullptr, 900, 3000, true, 0.0f,
+            PathPlanner far(Integer3(100, 8, 100), Integer3(200, 8, 200), kMoverSize, nullptr, 900, 3000, true, 0.0f,
                             false, false, false);
-            PathPlanner near(Integer3(100, 8, 100), Integer3(103, 8, 100), kSize, nullptr, 10, 50, false, 0.0f,
+            PathPlanner near(Integer3(100, 8, 100), Integer3(103, 8, 100), kMoverSize, nullptr, 10, 50, false, 0.0f,
                              false, false, false);
         }
         EXPECT_EQ(planned(), first) << i;

@@ -16,6 +16,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/entity/ai/tests/StreamBytes.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
@@ -23,23 +24,8 @@
 
 namespace {
 
-template <typename Write>
-std::string bytesOf(Write&& write) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    write(out);
-    return std::string(file->text().c_str(), file->text().length());
-}
-
-struct Input {
-    explicit Input(const std::string& bytes) : data(bytes), file(makeRef<RamFile>()) {
-        file->openReadOnly(data.data(), static_cast<std::int32_t>(data.size()));
-        in.seek(0);
-    }
-    std::string data;
-    Ref<RamFile> file;
-    BIStream in{true, file.get()};
-};
+using streambytes::bytesOf;
+using streambytes::Input;
 
 /// A character that answers the brain's questions as the test sets them.
 class StubActor : public Entity {

@@ -12,10 +12,10 @@
 namespace {
 
 /// A body that stands on the map for the blast search.
-class Body : public Entity {
+class BlastBody : public Entity {
 public:
-    static Body* make(std::int32_t player) {
-        auto* b = static_cast<Body*>(Entity::setUpNewEntity(new Body(), Entity::classType(), true));
+    static BlastBody* make(std::int32_t player) {
+        auto* b = static_cast<BlastBody*>(Entity::setUpNewEntity(new BlastBody(), Entity::classType(), true));
         b->playerIndex = player;
         return b;
     }
@@ -81,13 +81,13 @@ protected:
         gun = makeEntity<Launcher>();
         gun->mode.enabled = 1;
         ammo = makeEntity<Grenades>();
-        shooter = Body::make(1);
+        shooter = BlastBody::make(1);
         shooter->sheet.skills[Skills::SmallGuns] = 90;
         shooter->sheet.stats[Stats::Perception] = 10;
         shooter->hand = gun->getHandle();
         shooter->pack = {ammo->getHandle()};
         lay(shooter, Vector3(10.0f, 0.0f, 10.0f));
-        foe = Body::make(2);
+        foe = BlastBody::make(2);
         lay(foe, Vector3(15.0f, 0.0f, 10.0f));
         brain = BaseAI::createRegistered();
         brain->attached = shooter->getHandle();
@@ -97,8 +97,8 @@ protected:
 
     Launcher* gun = nullptr;
     Grenades* ammo = nullptr;
-    Body* shooter = nullptr;
-    Body* foe = nullptr;
+    BlastBody* shooter = nullptr;
+    BlastBody* foe = nullptr;
     BaseAI* brain = nullptr;
 };
 
@@ -116,9 +116,9 @@ TEST_F(BrainWeaponTest, aFriendInTheBlastGivesTheCheapestModeAndANeutralIsIgnore
         {"few rounds left", 0, 9, 1},
     };
     for (const auto& c : cases) {
-        Body* other = nullptr;
+        BlastBody* other = nullptr;
         if (c.bystander != 0) {
-            other = Body::make(c.bystander);
+            other = BlastBody::make(c.bystander);
             // On the line of fire, short of the target, inside the blast.
             lay(other, Vector3(13.0f, 0.0f, 10.0f));
         }

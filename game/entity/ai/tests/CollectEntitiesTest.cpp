@@ -11,7 +11,7 @@ namespace {
 
 using worldtest::TestUnit;
 
-class Launcher : public TestUnit {
+class FixedReachLauncher : public TestUnit {
 public:
     float getRange(EntityHandle) override { return 7.0f; }
     float getDamageRadius() override { return 2.0f; }
@@ -20,7 +20,7 @@ public:
 TEST(CollectEntitiesTest, eachKindHasItsSphereAndTiesGoByTableIndex) {
     worldtest::ScopedWorld world;
     TestUnit* attacker = TestUnit::create(Vector3(20.0f, 0.0f, 20.0f));
-    auto* launcher = new Launcher();
+    auto* launcher = new FixedReachLauncher();
     launcher->initDefaults();
     ASSERT_TRUE(world->registerEntity(launcher));
     // Registered in this order; the later one is nearer the aim point but

@@ -14,10 +14,10 @@
 namespace {
 
 /// A squad member that keeps its route state and answers as the test sets it.
-class Walker : public Entity {
+class RouteWalker : public Entity {
 public:
-    static Walker* create(std::int32_t player, Vector3 at) {
-        auto* w = static_cast<Walker*>(Entity::setUpNewEntity(new Walker(), Entity::classType(), true));
+    static RouteWalker* create(std::int32_t player, Vector3 at) {
+        auto* w = static_cast<RouteWalker*>(Entity::setUpNewEntity(new RouteWalker(), Entity::classType(), true));
         w->playerIndex = player;
         w->place(at);
         return w;
@@ -84,8 +84,8 @@ protected:
         world->map.setPlayArea(Box3(0, 0, 0, 400, 0, 400));
         world->getRandom().seed = 1234;
     }
-    Walker* member(Vector3 at) {
-        Walker* w = Walker::create(1, at);
+    RouteWalker* member(Vector3 at) {
+        RouteWalker* w = RouteWalker::create(1, at);
         world->players[1].squad.push_back(w->getHandle());
         return w;
     }
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(ControllerMoveTypesTest, thePerimeterIsARingOfEightNodesAndEachUnitTakesItsNearest) {
-    Walker* unit = member(Vector3(7.0f, 2.0f, 0.5f));
+    RouteWalker* unit = member(Vector3(7.0f, 2.0f, 0.5f));
     controller->moveType = String("PerimeterZone");
     // One draw resets the unit; the nearest node needs none.
     const std::uint32_t expected = seedAfter(1);
@@ -128,7 +128,7 @@ TEST_F(ControllerMoveTypesTest, thePerimeterIsARingOfEightNodesAndEachUnitTakesI
 TEST_F(ControllerMoveTypesTest, anEmptyNextListEndsTheRouteAndTheNextStepTakesTheNearestNode) {
     Waypoint::create("route", 1, "", Vector3(20, 0, 0));
     Waypoint::create("route", 0, "1", Vector3(0, 0, 0));
-    Walker* unit = member(Vector3(18, 0, 0));
+    RouteWalker* unit = member(Vector3(18, 0, 0));
     controller->moveType = String("Waypoints");
     controller->setMoveTargetTag(String("route"));
     ASSERT_EQ(controller->nodes.size(), 2u);
@@ -155,7 +155,8 @@ TEST_F(ControllerMoveTypesTest, badWaypointsAreReportedAndKept) {
     EXPECT_EQ(controller->nodes[0].next, (std::vector<std::int32_t>{1, 7})) << "hexadecimal is read";
     EXPECT_TRUE(warnings.contains("Object tagged: route, is not a bound waypoint."));
     EXPECT_TRUE(warnings.contains("Waypoint index: 5 should be: 1, in list: route. Location(12, 0, 16)"));
-    EXPECT_TRUE(warnings.contains("Waypoint list route, node: 0. Next node 7 is larger than the list. Location(4, 0, 8)"));
+    EXPECT_TRUE(
+        warnings.contains("Waypoint list route, node: 0. Next node 7 is larger than the list. Location(4, 0, 8)"));
 
     controller->moveWaypoints(String("nothing"));
     EXPECT_TRUE(warnings.contains("Controller: 1, has no waypoints"));
@@ -164,7 +165,7 @@ TEST_F(ControllerMoveTypesTest, badWaypointsAreReportedAndKept) {
 
 TEST_F(ControllerMoveTypesTest, randomWaypointsStayOnASingleNodeAndAlternateBetweenTwo) {
     Waypoint::create("pick", 0, "", Vector3(0, 0, 0));
-    Walker* unit = member(Vector3(1, 0, 0));
+    RouteWalker* unit = member(Vector3(1, 0, 0));
     controller->moveRandomWaypoints(String("pick"));
     ASSERT_EQ(controller->nodes.size(), 1u);
     for (int i = 0; i < 4; ++i) {
@@ -185,7 +186,7 @@ TEST_F(ControllerMoveTypesTest, randomWaypointsStayOnASingleNodeAndAlternateBetw
 }
 
 TEST_F(ControllerMoveTypesTest, theArrivalRadiusIsAThirdOfTheSegmentWithinTwoAndSix) {
-    Walker* unit = member(Vector3());
+    RouteWalker* unit = member(Vector3());
     const struct {
         float segment;
         float radius;
@@ -206,7 +207,7 @@ TEST_F(ControllerMoveTypesTest, theArrivalRadiusIsAThirdOfTheSegmentWithinTwoAnd
 TEST_F(ControllerMoveTypesTest, mobilityDecidesHowFarTowardsTheGoalAUnitSteps) {
     controller->setWorkingZone(zone(0, 0, 0, 100, 10, 100));
     controller->moveType = String("PerimeterZone");
-    Walker* unit = member(Vector3(10.0f, 0.0f, 10.0f));
+    RouteWalker* unit = member(Vector3(10.0f, 0.0f, 10.0f));
     // The goal 18.125 away: 18 from the unit's near edge.
     const Vector3 goal(28.125f, 0.0f, 10.0f);
     const struct {
@@ -235,7 +236,7 @@ TEST_F(ControllerMoveTypesTest, mobilityDecidesHowFarTowardsTheGoalAUnitSteps) {
 }
 
 TEST_F(ControllerMoveTypesTest, thePositionRule) {
-    Walker* unit = member(Vector3());
+    RouteWalker* unit = member(Vector3());
     controller->workingZone = zone(10, 0, 10, 20, 5, 20);
     const Vector3 inZone(15, 1, 15), outOfZone(30, 1, 30), offMap(-1, 1, 15);
     EXPECT_TRUE(controller->isPositionAllowed(unit->getHandle(), outOfZone, false)) << "the zone may be left";
@@ -260,8 +261,8 @@ TEST_F(ControllerMoveTypesTest, thePositionRule) {
 }
 
 TEST_F(ControllerMoveTypesTest, deactivateWithdrawsAndStationaryRedeploysAndHolds) {
-    Walker* a = member(Vector3(3, 0, 4));
-    Walker* b = member(Vector3(6, 0, 8));
+    RouteWalker* a = member(Vector3(3, 0, 4));
+    RouteWalker* b = member(Vector3(6, 0, 8));
     b->orientation = Matrix3(Vector3(0, 0, 1), Vector3(0, 1, 0), Vector3(-1, 0, 0));
     controller->moveDeactivate();
     EXPECT_FALSE(a->deployed);
@@ -285,8 +286,8 @@ TEST_F(ControllerMoveTypesTest, deactivateWithdrawsAndStationaryRedeploysAndHold
 }
 
 TEST_F(ControllerMoveTypesTest, theThreeFleeCandidates) {
-    Walker* unit = member(Vector3(50, 3, 50));
-    Walker* foe = Walker::create(2, Vector3(47, 0, 46));
+    RouteWalker* unit = member(Vector3(50, 3, 50));
+    RouteWalker* foe = RouteWalker::create(2, Vector3(47, 0, 46));
     controller->rememberThreat(foe->getHandle(), 5, false);
     controller->workingZone = zone(0, 0, 0, 400, 10, 400);
     controller->neverLeaveZone = true;
@@ -322,7 +323,7 @@ TEST_F(ControllerMoveTypesTest, pausesByNodeAndMoveType) {
     Waypoint* stop = Waypoint::create("route", 0, "", Vector3(0, 0, 0));
     stop->pause = 7.0f;
     Waypoint::create("route", 1, "", Vector3(9, 0, 0));
-    Walker* unit = member(Vector3(1, 0, 0));
+    RouteWalker* unit = member(Vector3(1, 0, 0));
     controller->mobility = 6;
     controller->moveWaypoints(String("route"));
     unit->node = 0;

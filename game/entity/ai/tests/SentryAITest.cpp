@@ -17,6 +17,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/entity/ai/tests/BrainFixture.h"
+#include "game/entity/ai/tests/StreamBytes.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/gui/WorldHandler.h"
@@ -537,16 +538,7 @@ std::string binaryOf(SentryAI& sentry) {
     return std::string(file->text().c_str(), file->text().length());
 }
 
-/// A stream over the bytes.
-struct Input {
-    explicit Input(const std::string& bytes) : data(bytes), file(makeRef<RamFile>()) {
-        file->openReadOnly(data.data(), static_cast<std::int32_t>(data.size()));
-        in.seek(0);
-    }
-    std::string data;
-    Ref<RamFile> file;
-    BIStream in{true, file.get()};
-};
+using streambytes::Input;
 
 SentryAI* readInto(SentryAI* sentry, const std::string& form) {
     Input input(form);

@@ -14,7 +14,7 @@
 namespace {
 
 using itemtest::ItemTest;
-using itemtest::TestItem;
+using itemtest::ScriptedItem;
 using itemtest::Wearer;
 using persisttest::over;
 using persisttest::written;
@@ -155,27 +155,28 @@ TEST_F(ItemTest, mergeStackMovesWhatTheOtherStackHas) {
 TEST_F(ItemTest, onlyEqualUntouchedStacksMerge) {
     struct Case {
         const char* name;
-        void (*change)(TestItem& self, TestItem& other);
+        void (*change)(ScriptedItem& self, ScriptedItem& other);
         bool merges;
     };
     const Case cases[] = {
-        {"equal", [](TestItem&, TestItem&) {}, true},
-        {"template path differs in case", [](TestItem&, TestItem& o) { o.entPath = "Entities/Items/ROPE.ent"; }, true},
-        {"display name differs in case", [](TestItem&, TestItem& o) { o.displayName = "Rope"; }, false},
-        {"item type differs", [](TestItem&, TestItem& o) { o.itemType = "Other"; }, false},
-        {"tag differs", [](TestItem&, TestItem& o) { o.tagName = "t"; }, false},
-        {"this unique", [](TestItem& s, TestItem&) { s.unique = true; }, false},
-        {"other unique", [](TestItem&, TestItem& o) { o.unique = true; }, true},
-        {"this broken", [](TestItem& s, TestItem&) { s.broken = true; }, false},
-        {"other broken", [](TestItem&, TestItem& o) { o.broken = true; }, false},
-        {"this armed", [](TestItem& s, TestItem&) { s.armed = true; }, false},
-        {"other armed", [](TestItem&, TestItem& o) { o.armed = true; }, false},
-        {"rounds differ", [](TestItem&, TestItem& o) { o.rounds = 2; }, false},
+        {"equal", [](ScriptedItem&, ScriptedItem&) {}, true},
+        {"template path differs in case", [](ScriptedItem&, ScriptedItem& o) { o.entPath = "Entities/Items/ROPE.ent"; },
+         true},
+        {"display name differs in case", [](ScriptedItem&, ScriptedItem& o) { o.displayName = "Rope"; }, false},
+        {"item type differs", [](ScriptedItem&, ScriptedItem& o) { o.itemType = "Other"; }, false},
+        {"tag differs", [](ScriptedItem&, ScriptedItem& o) { o.tagName = "t"; }, false},
+        {"this unique", [](ScriptedItem& s, ScriptedItem&) { s.unique = true; }, false},
+        {"other unique", [](ScriptedItem&, ScriptedItem& o) { o.unique = true; }, true},
+        {"this broken", [](ScriptedItem& s, ScriptedItem&) { s.broken = true; }, false},
+        {"other broken", [](ScriptedItem&, ScriptedItem& o) { o.broken = true; }, false},
+        {"this armed", [](ScriptedItem& s, ScriptedItem&) { s.armed = true; }, false},
+        {"other armed", [](ScriptedItem&, ScriptedItem& o) { o.armed = true; }, false},
+        {"rounds differ", [](ScriptedItem&, ScriptedItem& o) { o.rounds = 2; }, false},
     };
     for (const Case& c : cases) {
-        TestItem* self = TestItem::make();
-        TestItem* other = TestItem::make();
-        for (TestItem* item : {self, other}) {
+        ScriptedItem* self = ScriptedItem::make();
+        ScriptedItem* other = ScriptedItem::make();
+        for (ScriptedItem* item : {self, other}) {
             item->displayName = "rope";
             item->entPath = "entities/items/rope.ent";
         }
@@ -184,7 +185,7 @@ TEST_F(ItemTest, onlyEqualUntouchedStacksMerge) {
         EXPECT_EQ(self->mergeStack(other->getHandle(), 1), c.merges) << c.name;
     }
     // Something that is not an item never merges.
-    TestItem* self = TestItem::make();
+    ScriptedItem* self = ScriptedItem::make();
     EXPECT_FALSE(self->canMergeWith(itemtest::UseTarget::make()->getHandle()));
 }
 
@@ -251,7 +252,7 @@ TEST_F(ItemTest, theEffectCountsForArmourInTheArmourSlotAndForKitsOutsideIt) {
         Wearer* wearer = Wearer::make();
         const Attributes before = wearer->sheet.modifiers;
         Collectable* item =
-            c.armour ? static_cast<Collectable*>(Armour::createRegistered()) : TestItem::make(c.category);
+            c.armour ? static_cast<Collectable*>(Armour::createRegistered()) : ScriptedItem::make(c.category);
         item->effect = someEffect();
         item->onEquipped(wearer->getHandle(), c.slot);
         EXPECT_TRUE(item->isEffectApplied());
@@ -268,7 +269,7 @@ TEST_F(ItemTest, theEffectCountsForArmourInTheArmourSlotAndForKitsOutsideIt) {
 
 TEST_F(ItemTest, theEffectNeedsALivingActorThatMayUseTheItem) {
     Wearer* wearer = Wearer::make();
-    TestItem* kit = TestItem::make("kits");
+    ScriptedItem* kit = ScriptedItem::make("kits");
     kit->effect = someEffect();
     wearer->allowed = false;
     kit->onEquipped(wearer->getHandle(), 0);
@@ -293,8 +294,8 @@ TEST_F(ItemTest, wearingAndTakingOffInAnyOrderLeavesTheWearerAsBefore) {
     const Attributes current = wearer->sheet.current;
     std::vector<Collectable*> items;
     for (int i = 0; i < 3; ++i) items.push_back(Armour::createRegistered());
-    for (int i = 0; i < 3; ++i) items.push_back(TestItem::make("kits"));
-    items.push_back(TestItem::make("other"));
+    for (int i = 0; i < 3; ++i) items.push_back(ScriptedItem::make("kits"));
+    items.push_back(ScriptedItem::make("other"));
     std::mt19937 random(1234);
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i]->effect.stats[Stats::Strength] = static_cast<std::int32_t>(i + 1);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "engine/math/Random.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Armour.h"
 #include "game/entity/collectable/CaptureItem.h"
@@ -35,10 +38,10 @@ public:
 };
 
 /// An item whose category, activation and loaded rounds the test sets.
-class TestItem : public Collectable {
+class ScriptedItem : public Collectable {
 public:
-    static TestItem* make(const char* category = "other") {
-        auto* item = Entity::createOfClass<TestItem>(Collectable::classType(), true);
+    static ScriptedItem* make(const char* category = "other") {
+        auto* item = Entity::createOfClass<ScriptedItem>(Collectable::classType(), true);
         if (item != nullptr) item->category = category;
         return item;
     }
@@ -74,5 +77,17 @@ protected:
     void flush() { world->flushDeletedEntities(); }
     bool gone(EntityHandle handle) { return world->lookup(handle) == world->getNullEntity(); }
 };
+
+/// A seed of the World's generator whose next percentile roll is d and whose
+/// critical draw after it is r.
+inline std::uint32_t seedFor(int d, int r) {
+    for (std::uint32_t seed = 1; seed < 10000000; ++seed) {
+        Random random(seed);
+        if (random.next() % 100 + 1 != d) continue;
+        if (random.next() % 100 + 1 == r) return seed;
+    }
+    ADD_FAILURE() << "no seed for " << d << "/" << r;
+    return 0;
+}
 
 }  // namespace itemtest

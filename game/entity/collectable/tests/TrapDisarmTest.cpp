@@ -11,18 +11,8 @@
 namespace {
 
 using itemtest::ItemTest;
+using itemtest::seedFor;
 using itemtest::Wearer;
-
-/// A seed whose next percentile roll is d and whose critical draw after it is r.
-std::uint32_t seedFor(int d, int r) {
-    for (std::uint32_t seed = 1; seed < 10000000; ++seed) {
-        Random random(seed);
-        if (random.next() % 100 + 1 != d) continue;
-        if (random.next() % 100 + 1 == r) return seed;
-    }
-    ADD_FAILURE() << "no seed for " << d << "/" << r;
-    return 0;
-}
 
 class TrapDisarmTest : public ItemTest {
 protected:

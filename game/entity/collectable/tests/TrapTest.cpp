@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,7 @@
 namespace {
 
 using itemtest::ItemTest;
+using itemtest::seedFor;
 using itemtest::UseTarget;
 using itemtest::Wearer;
 using persisttest::over;
@@ -46,18 +47,6 @@ public:
     std::vector<std::string>* log = nullptr;
     int detonations = 0;
 };
-
-/// A seed of the World's generator whose next percentile roll is d and whose
-/// critical draw after it is r.
-std::uint32_t seedFor(int d, int r) {
-    for (std::uint32_t seed = 1; seed < 10000000; ++seed) {
-        Random random(seed);
-        if (random.next() % 100 + 1 != d) continue;
-        if (random.next() % 100 + 1 == r) return seed;
-    }
-    ADD_FAILURE() << "no seed for " << d << "/" << r;
-    return 0;
-}
 
 class TrapTest : public ItemTest {
 protected:
@@ -89,9 +78,7 @@ protected:
         trap.farCorner = trap.position + Integer3(4, 4, 4);
         trap.updateMapCells();
     }
-    void advanceTo(std::int64_t clock) {
-        world->gameClock = clock;
-    }
+    void advanceTo(std::int64_t clock) { world->gameClock = clock; }
 };
 
 // ---- Laying -----------------------------------------------------------------------------
@@ -399,9 +386,7 @@ struct TriggerScene {
         mines.push_back(m);
         return m;
     }
-    void fire(std::int32_t value) {
-        trigger->setTrapCounter(Entity::handleOption(owner->getHandle()), value);
-    }
+    void fire(std::int32_t value) { trigger->setTrapCounter(Entity::handleOption(owner->getHandle()), value); }
 };
 
 TEST_F(TrapTest, aTriggerFiresEveryArmedMineOfItsFrequencyInArmingOrder) {
@@ -513,9 +498,12 @@ TEST_F(TrapTest, theVerbsAndSettingsFollowKindAndState) {
         bool needsTarget, timer, frequency, usable;
     };
     const Case cases[] = {
-        {"Pressure Mine", "activate", false, false, false, true}, {"Timer Mine", "setTimer", false, true, false, true},
-        {"Trigger Mine", "setFrequency", false, false, true, true}, {"Item Trap", "useOn", true, false, false, true},
-        {"Deadboy", "activated", false, false, false, false},       {"Beacon", "activate", false, false, false, true},
+        {"Pressure Mine", "activate", false, false, false, true},
+        {"Timer Mine", "setTimer", false, true, false, true},
+        {"Trigger Mine", "setFrequency", false, false, true, true},
+        {"Item Trap", "useOn", true, false, false, true},
+        {"Deadboy", "activated", false, false, false, false},
+        {"Beacon", "activate", false, false, false, true},
     };
     for (const Case& c : cases) {
         LoggingTrap* trap = LoggingTrap::make(c.kind);

@@ -14,12 +14,14 @@
 #include "game/entity/ai/Controller.h"
 #include "game/entity/tests/StreamTestSupport.h"
 #include "game/entity/usable/Alarm.h"
+#include "game/entity/usable/tests/UseOrder.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
 using testsupport::WarningCapture;
+using usabletest::useOrder;
 
 /// A character that sees everything.
 class AlarmUser : public Actor {
@@ -210,14 +212,6 @@ TEST_F(AlarmTest, theStoredFormsKeepTheRingingAndRefuseAnotherVersion) {
     refused->serialise(pair);
     EXPECT_TRUE(warnings.contains("incorrect version"));
     EXPECT_FALSE(refused->isActive());
-}
-
-NetCommand useOrder(EntityHandle target) {
-    NetCommand command;
-    command.opcode = NetCommand::UseItemOn;
-    command.target = target;
-    command.setFlagsValue(0, false);
-    return command;
 }
 
 TEST_F(AlarmTest, aUseOrderOnTheAlarmWakesTheOwnersUnitsThroughWorldTicks) {

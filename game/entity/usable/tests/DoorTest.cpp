@@ -24,6 +24,7 @@
 #include "game/entity/unusable/Physics.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Usable.h"
+#include "game/entity/usable/tests/UseOrder.h"
 #include "game/world/Player.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using persisttest::Recorder;
+using usabletest::useOrder;
 
 /// A character whose brain the test decides.
 class DoorUser : public Actor {
@@ -75,21 +77,13 @@ public:
     bool switchTool = false;
 };
 
-class SoundLog : public ActorSoundOutput {
+class DoorSoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t owner, const String& name, const Vector3&, bool, std::int32_t preset) override {
         played.emplace_back(owner, std::string(name.c_str()) + " " + std::to_string(preset));
     }
     std::vector<std::pair<std::int32_t, std::string>> played;
 };
-
-NetCommand useOrder(EntityHandle target) {
-    NetCommand command;
-    command.opcode = NetCommand::UseItemOn;
-    command.target = target;
-    command.setFlagsValue(0, false);
-    return command;
-}
 
 class DoorTest : public itemtest::ActorItemsTest {
 protected:
@@ -152,7 +146,7 @@ protected:
         return !in.failed();
     }
 
-    SoundLog sounds;
+    DoorSoundLog sounds;
     ActorSoundOutput* previous = nullptr;
 };
 
@@ -377,7 +371,8 @@ TEST_F(DoorTest, aTrapDoorIsNotUsableAndDropsWhatStandsOnIt) {
     const std::vector<Physics*> made = carriers();
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0]->attached, onTop->getHandle());
-    EXPECT_EQ(made[0]->physicsFlags, Physics::kCollide | Physics::kGravity | Physics::kCallerBit3 | Physics::kCallerBit4)
+    EXPECT_EQ(made[0]->physicsFlags,
+              Physics::kCollide | Physics::kGravity | Physics::kCallerBit3 | Physics::kCallerBit4)
         << "it falls until it lands";
     EXPECT_EQ(made[0]->velocity, Vector3());
     EXPECT_TRUE(onTop->currentAction == "Fallback" || onTop->currentAction == "Fallforward" ||

@@ -24,6 +24,7 @@
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
+#include "game/entity/usable/tests/UseOrder.h"
 #include "game/world/MissionFile.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using testsupport::WarningCapture;
+using usabletest::useOrder;
 
 /// A character that sees everything.
 class SwitchUser : public Actor {
@@ -68,7 +70,7 @@ public:
     EntityHandle second;
 };
 
-class SoundLog : public ActorSoundOutput {
+class MachineSoundLog : public ActorSoundOutput {
 public:
     void play3D(std::int32_t owner, const String& name, const Vector3&, bool looping, std::int32_t preset) override {
         played.emplace_back(owner, std::string(name.c_str()) + (looping ? " loop " : " ") + std::to_string(preset));
@@ -138,7 +140,7 @@ protected:
     }
     static ActionResult use(Entity& s, Entity& by) { return s.getDefaultAction(by.getHandle(), 0); }
 
-    SoundLog sounds;
+    MachineSoundLog sounds;
     ActorSoundOutput* previous = nullptr;
 };
 
@@ -420,14 +422,6 @@ TEST_F(SwitchTest, theBinaryFormsKeepEveryFieldAndRefuseAnotherVersion) {
 }
 
 // ---- In a running World ------------------------------------------------------------------------
-
-NetCommand useOrder(EntityHandle target) {
-    NetCommand command;
-    command.opcode = NetCommand::UseItemOn;
-    command.target = target;
-    command.setFlagsValue(0, false);
-    return command;
-}
 
 TEST_F(SwitchTest, aUseOrderOnASwitchOpensTheDoorSharingItsTagThroughWorldTicks) {
     Switch* s = lever("gate");

@@ -1,0 +1,2 @@
+// Compiles the shared precompiled headers for programs; nothing runs it.
+int main() { return 0; }

@@ -1,0 +1,17 @@
+#pragma once
+// The network order a player's character sends to use the object it names.
+
+#include "game/net/NetCommand.h"
+#include "game/world/EntityHandle.h"
+
+namespace usabletest {
+
+inline NetCommand useOrder(EntityHandle target) {
+    NetCommand command;
+    command.opcode = NetCommand::UseItemOn;
+    command.target = target;
+    command.setFlagsValue(0, false);
+    return command;
+}
+
+}  // namespace usabletest
