@@ -10,7 +10,7 @@
 namespace entityclock {
 
 /// The World's time of the coming tick; 0 without a World.
-inline float worldClock() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+inline float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
 
 /// Whether the World plays turn by turn (either turn-based mode).
 inline bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }

@@ -11,6 +11,7 @@
 #include "engine/string/String.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/world/Player.h"
@@ -21,9 +22,8 @@ namespace actorinternal {
 /// The perk that keeps a running sneaker silent.
 inline constexpr int kPerkSilentRunning = 13;
 
-inline bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
-
-inline float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using entityclock::turnBased;
+using entityclock::worldSeconds;
 
 /// The map cell of a point in world units.
 inline Integer3 cellOf(const Vector3& p) {

@@ -9,13 +9,14 @@
 #include "engine/math/Random.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/world/World.h"
 
 namespace brainsupport {
 
-inline float gameTime() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+inline float gameTime() { return entityclock::worldSeconds(); }
 
-inline bool turnBased() { return theWorld != nullptr && (theWorld->turnMode == 1 || theWorld->turnMode == 2); }
+using entityclock::turnBased;
 
 /// One draw of the World's generator as a fraction of 1.
 inline float draw() { return theWorld->getRandom().unit(); }

@@ -142,7 +142,7 @@ void CombatFX::think() {
         const EntityHandle self = ownHandle;
         advanceAnimation();
         if (liveEntity(self) != this) return;
-        nextEngineThink = entityclock::worldClock() + drawRange(10.0f, 20.0f);
+        nextEngineThink = entityclock::worldSeconds() + drawRange(10.0f, 20.0f);
     }
 }
 
@@ -474,7 +474,7 @@ void CombatFX::spawnBloodTrail(const CombatMessage& attack, bool followTarget) {
     const float lo = small && big ? 2.0f : (small ? 4.0f : (big ? 0.0f : 2.0f));
     const float hi = small && big ? 4.0f : (small ? 6.0f : (big ? 3.0f : 5.0f));
     sequenceFrame = static_cast<std::uint16_t>(std::max(0, saturateFloatToInt32(drawRange(lo, hi))));
-    nextEngineThink = entityclock::worldClock() + drawRange(10.0f, 20.0f);
+    nextEngineThink = entityclock::worldSeconds() + drawRange(10.0f, 20.0f);
     if (placeable(at)) setWorldPosition(at);
     updateMapCells();
     updateDirectionFrame();

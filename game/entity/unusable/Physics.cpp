@@ -59,7 +59,7 @@ void Physics::initDefaults() {
 }
 
 void Physics::scheduleNextStep() {
-    lastStepTime = entityclock::worldClock();
+    lastStepTime = entityclock::worldSeconds();
     nextEngineThink = lastStepTime + kStepInterval;
 }
 
@@ -86,7 +86,7 @@ void Physics::think() {
         remove();
         return;
     }
-    const float dt = entityclock::worldClock() - lastStepTime;
+    const float dt = entityclock::worldSeconds() - lastStepTime;
     const Matrix3 rotation = body->orientation;
     const Vector3 position = body->worldPosition();
     const EntityHandle bodyHandle = attached;

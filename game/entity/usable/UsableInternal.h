@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "game/entity/EntitySoundKeys.h"
+#include "game/entity/EntityWorldClock.h"
 #include "game/world/World.h"
 
 namespace usableinternal {
 
-inline constexpr const char* kSoundFolder = "sound/game/";
+inline constexpr const char* kSoundFolder = kGameSoundFolder;
 inline constexpr std::int32_t kSoundPreset = 6;
 
-/// The next tick's time in seconds; 0 without a World.
-inline float worldSeconds() { return theWorld != nullptr ? theWorld->nextTickTime : 0.0f; }
+using entityclock::worldSeconds;
 
 }  // namespace usableinternal

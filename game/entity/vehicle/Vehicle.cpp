@@ -298,9 +298,9 @@ void Vehicle::think() {
     updateEngineVoices();
     stepAlongPath();
     makeDust();
-    if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = entityclock::worldClock() + kThinkInterval;
+    if (static_cast<float>(nextEngineThink) == 0.0f) nextEngineThink = entityclock::worldSeconds() + kThinkInterval;
     if (!entityclock::turnBased()) return;
-    if (canActInTurn() && (endTurnTime < entityclock::worldClock() || destinationReached)) {
+    if (canActInTurn() && (endTurnTime < entityclock::worldSeconds() || destinationReached)) {
         theWorld->endTurn(ownHandle);
         return;
     }
@@ -337,7 +337,7 @@ void Vehicle::makeDust() {
 
 bool Vehicle::canActInTurn() { return !entityclock::turnBased() || havingTurn; }
 
-void Vehicle::startTurn() { endTurnTime = entityclock::worldClock() + kTurnLength; }
+void Vehicle::startTurn() { endTurnTime = entityclock::worldSeconds() + kTurnLength; }
 
 // ---- Action state ------------------------------------------------------------------------------
 
