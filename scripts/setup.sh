@@ -5,7 +5,7 @@
 # give the same results.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config mold
+packages=(build-essential cmake ninja-build pkg-config lld
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev
           libsdl2-dev libsdl2-mixer-dev
