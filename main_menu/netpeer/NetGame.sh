@@ -2,7 +2,9 @@
 # Runs a netpeer host and a joiner on 127.0.0.1 and checks one case:
 #   sync     both reach the end tick with the same checksum lines;
 #   perturb  one entity moved on the joiner gives out of sync on both sides, naming it;
-#   leave    the joiner is killed mid-game; the host runs its departure and reaches the end.
+#   leave    the joiner is killed mid-game; the host runs its departure and reaches the end;
+#   hostlost the host is killed mid-game; the joiner ends within its session time-out,
+#            non-zero, with a line naming the lost host and the host's mission.
 # NetGame.sh <netpeer> <data> <work folder> <case>
 set -u
 netpeer=$1 data=$2 work=$3 case=$4
@@ -33,6 +35,7 @@ case "$case" in
   sync) ;;
   perturb) host_options="--netcheck" joiner_options="--netcheck --perturb-at 100" ;;
   leave) host_options="--timeout-ms 3000 --frame-ms 20" joiner_options="--frame-ms 20" ;;
+  hostlost) host_options="--frame-ms 20" joiner_options="--frame-ms 20" ;;
   *) fail "unknown case $case" ;;
 esac
 
@@ -42,6 +45,26 @@ await host.out "^hosting on " || fail "the host did not open its session"
 address=$(sed -n 's/^hosting on //p' host.out | head -n 1)
 "$netpeer" --join "$address" "$data" $ticks $joiner_options > joiner.out 2>&1 &
 joiner=$!
+
+if [ "$case" = hostlost ]; then
+  await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"
+  kill -9 "$host"
+  wait "$host" 2>/dev/null
+  host=""
+  # The session's time-out is a few seconds; the joiner must not wait out its patience.
+  i=0
+  while kill -0 "$joiner" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && fail "the joiner was still running 20 s after the host died"
+    sleep 0.1
+  done
+  wait "$joiner" && fail "the joiner exited 0 after losing its host"
+  joiner=""
+  grep -q "^error: lost the host $address at tick [0-9]*: net_lostSession" joiner.out ||
+    fail "the joiner printed no line naming the lost host"
+  grep "^error:" joiner.out
+  exit 0
+fi
 
 if [ "$case" = leave ]; then
   await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"

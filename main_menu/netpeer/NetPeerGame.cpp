@@ -121,7 +121,11 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         std::fprintf(stderr, "netpeer: not played: %s\n", result.error.c_str());
         return 1;
     }
+    if (!result.error.empty())
+        std::printf("error: lost the host %s at tick %d: %s (mission %s)\n",
+                    host ? "(this machine)" : options.address.c_str(), static_cast<int>(result.tick),
+                    result.error.c_str(), result.missionPath.c_str());
     std::printf("final tick %d: state checksum %08X%s\n", static_cast<int>(result.tick),
                 static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
-    return 0;
+    return result.error.empty() ? 0 : 1;
 }
