@@ -134,7 +134,7 @@ bool World::beginSpawning() {
         std::int32_t hour = 0;
         if (gameSettings.timeOfDay < 0.0f) {
             hour = random.next() % 23;
-        } else {
+        } else if (gameSettings.timeOfDay < 24.0f) {
             hour = static_cast<std::int32_t>(gameSettings.timeOfDay);
         }
         startHour = hour > 23 ? 0 : hour;
