@@ -178,6 +178,7 @@ const char* GameSettings::badFloatField() const {
     if (!within(timeOfDay, -24.0f, 24.0f)) return "timeOfDay";
     if (!within(ctbSpeed, 0.0f, 1000.0f)) return "ctbSpeed";
     if (!within(friendlyFire, 0.0f, 1000.0f)) return "friendlyFire";
-    if (!within(gameTimeLimit, 0.0f, 1.0e6f)) return "gameTimeLimit";
+    // -1: no limit.
+    if (!within(gameTimeLimit, -1.0f, 1.0e6f)) return "gameTimeLimit";
     return nullptr;
 }
