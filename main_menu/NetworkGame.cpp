@@ -97,12 +97,14 @@ void ensureSpawnPoints(World& world, const NetworkGameOptions& options) {
         SpawnPoint* point = SpawnPoint::createRegistered();
         if (point == nullptr) return;
         point->type = String("Generic");
-        point->setWorldPosition(centre);
-        {
-            Vector3 moved = point->worldPosition();
-            moved.x += offset;
-            point->setWorldPosition(moved);
-        }
+        Vector3 at = centre;
+        at.x += offset;
+        point->setWorldPosition(at);
+        // On the map like a mission's own spawn point, so the mission's end takes it down as one.
+        point->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                                   static_cast<std::int32_t>(at.z * 4.0f));
+        point->farCorner = point->position + Integer3(1, 1, 1);
+        point->updateMapCells();
     }
     if (options.onNotice) options.onNotice(String("the mission has no spawn points: two generic ones added"));
 }

@@ -48,6 +48,8 @@ void openGameData(const String& data) {
     fileManager().setSearchPath(data);
     Dictionary::setFileOpener([](const String& path, std::int32_t m) { return fileManager().open(path, m); });
     registerEntityClasses();
+    // The rule tables (races, natures), as the program loads them at start-up.
+    gameData().load();
     theWorld = new World();
     theWorld->reset();
 }
