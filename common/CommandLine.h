@@ -55,6 +55,8 @@ struct StartState {
     std::int32_t requestedBpp = 32;
 
     friend bool operator==(const StartState&, const StartState&) = default;
+    /// The process's exit code: a headless run that failed (a lost host) sets it non-zero.
+    int exitCode = 0;
 };
 
 /// The process-wide start state.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/Options.h"
@@ -169,4 +170,15 @@ GameSettings GameSettings::fromBytes(const Bytes& bytes) {
     s.pointsLimit = in.i32();
     s.fastTurnBased = in.flag();
     return s;
+}
+
+const char* GameSettings::badFloatField() const {
+    const auto within = [](float v, float low, float high) { return std::isfinite(v) && v >= low && v <= high; };
+    // A negative hour asks for a random one.
+    if (!within(timeOfDay, -24.0f, 24.0f)) return "timeOfDay";
+    if (!within(ctbSpeed, 0.0f, 1000.0f)) return "ctbSpeed";
+    if (!within(friendlyFire, 0.0f, 1000.0f)) return "friendlyFire";
+    // -1: no limit.
+    if (!within(gameTimeLimit, -1.0f, 1.0e6f)) return "gameTimeLimit";
+    return nullptr;
 }

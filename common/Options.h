@@ -62,6 +62,9 @@ struct GameSettings {
     /// The stored form: little-endian, field by field, at the fixed offsets.
     Bytes toBytes() const;
     static GameSettings fromBytes(const Bytes& bytes);
+    /// The name of the first float field that is not a finite number in its
+    /// range (settings from another machine reach integer casts); null when all are.
+    const char* badFloatField() const;
 
     friend bool operator==(const GameSettings&, const GameSettings&) = default;
 };

@@ -1,5 +1,6 @@
 // Replay frames from outside bytes: a damaged one leaves an empty frame and
-// a failed stream; one that reads writes the same bytes it read.
+// a failed stream; one that reads writes the bytes it read, except that the
+// header's command count (bytes 16-17) is the leading count the reader kept.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string bytes(written->text().c_str(), written->text().length());
     if (left >= 0 && bytes.size() + static_cast<std::size_t>(left) != size) __builtin_trap();
-    if (bytes.compare(0, bytes.size(), reinterpret_cast<const char*>(data), bytes.size()) != 0) __builtin_trap();
+    if (bytes.size() < 18 || bytes.size() > size) __builtin_trap();
+    std::string expected(reinterpret_cast<const char*>(data), bytes.size());
+    // The count in the header follows the leading count, whatever the header said.
+    expected[16] = static_cast<char>(data[0]);
+    expected[17] = static_cast<char>(data[1]);
+    if (bytes != expected) __builtin_trap();
     return 0;
 }

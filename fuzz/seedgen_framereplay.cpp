@@ -1,5 +1,6 @@
 // Writes seed inputs for fuzz_framereplay: replay frames empty, with
-// commands and blocks, and cut short.
+// commands and blocks, with a header count other than the leading one, and
+// cut short.
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
@@ -19,9 +20,13 @@ std::string replayOf(CommandFrame frame) {
 
 bool write(const std::string& folder) {
     const std::string full = replayOf(netseeds::sampleFrame(4, 3));
+    // The reader keeps the leading count; the header's own is rewritten.
+    std::string otherCount = full;
+    otherCount[16] = static_cast<char>(otherCount[16] + 1);
     return seedwriter::writeSeeds(folder, {
                                               {"empty.rfr", replayOf(CommandFrame())},
                                               {"full.rfr", full},
+                                              {"othercount.rfr", otherCount},
                                               {"cut.rfr", full.substr(0, full.size() / 2)},
                                           });
 }

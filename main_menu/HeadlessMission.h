@@ -23,8 +23,11 @@ struct HeadlessMissionResult {
     std::int32_t tick = 0;
     std::int64_t gameClock = 0;
     std::uint32_t checksum = 0;
-    /// The read error's text when the load failed.
+    /// The read error's text when the load failed; for a game between
+    /// machines, also the key of a session lost while it ran.
     String error;
+    /// The mission the run played (a joiner's is the host's).
+    String missionPath;
     /// The whole-state value of every checksum tick run, in order.
     struct ChecksumLine {
         std::int32_t tick = 0;

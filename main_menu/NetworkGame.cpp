@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "common/CommandLine.h"
+#include "common/Language.h"
 #include "engine/exception/Exception.h"
 #include "engine/network/DPNetwork.h"
 #include "engine/file/LogStream.h"
@@ -96,12 +97,14 @@ void ensureSpawnPoints(World& world, const NetworkGameOptions& options) {
         SpawnPoint* point = SpawnPoint::createRegistered();
         if (point == nullptr) return;
         point->type = String("Generic");
-        point->setWorldPosition(centre);
-        {
-            Vector3 moved = point->worldPosition();
-            moved.x += offset;
-            point->setWorldPosition(moved);
-        }
+        Vector3 at = centre;
+        at.x += offset;
+        point->setWorldPosition(at);
+        // On the map like a mission's own spawn point, so the mission's end takes it down as one.
+        point->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                                   static_cast<std::int32_t>(at.z * 4.0f));
+        point->farCorner = point->position + Integer3(1, 1, 1);
+        point->updateMapCells();
     }
     if (options.onNotice) options.onNotice(String("the mission has no spawn points: two generic ones added"));
 }
@@ -124,7 +127,8 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
     World& world = *theWorld;
     Steady::time_point lastTick = Steady::now();
     bool squadsShown = false;
-    while (world.tickCount < options.endTick && !client.isClosing()) {
+    // A lost session ends the run as a close does: no frame will come again.
+    while (world.tickCount < options.endTick && !client.isClosing() && client.lostSessionKey.empty()) {
         const std::int32_t before = world.tickCount;
         if (client.started && !squadsShown) {
             squadsShown = true;
@@ -214,6 +218,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
             client.joinNetworkGame(options.address, options.password);
         if (!waitForStart(client, options)) throw XNetwork(String("net_noConnection"));
         client.runGame();
+        result.missionPath = client.missionPath;
         if (options.host) waitForDepartures(client, options);
     } catch (const XRuntime& error) {
         result.loaded = false;
@@ -223,6 +228,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     StandInScreen::dropScript("WGameMain");
     if (!result.loaded && result.error.empty())
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
+    if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
     client.shutdownSession();
     return result;
 }
@@ -239,11 +245,19 @@ bool runStartNetworkGame() {
     options.onNotice = [](const String& line) { getLogStream()->printf("Network game: %s\n", line.c_str()); };
     const HeadlessMissionResult result = runNetworkGame(options);
     if (!result.loaded) {
-        getLogStream()->printf("Network game: not played: %s\n", result.error.c_str());
+        getLogStream()->printf("Network game: not played: %s\n", Language::errorText(result.error).c_str());
+        startState().exitCode = 1;
         return true;
     }
+    if (!result.error.empty()) {
+        const String host = options.host ? String("this machine") : options.address;
+        getLogStream()->printf("Network game: error: lost the host %s at tick %d: %s\n", host.c_str(),
+                               static_cast<int>(result.tick), Language::errorText(result.error).c_str());
+        startState().exitCode = 1;
+    }
     getLogStream()->printf("Network game %s: tick %d, game clock %lld ms, state checksum %08X\n",
-                           options.missionPath.c_str(), static_cast<int>(result.tick),
+                           result.missionPath.empty() ? options.missionPath.c_str() : result.missionPath.c_str(),
+                           static_cast<int>(result.tick),
                            static_cast<long long>(result.gameClock), static_cast<unsigned>(result.checksum));
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/Options.h"
 #include "engine/exception/Exception.h"
 #include "engine/network/Network.h"
 #include "game/net/Client.h"
@@ -18,6 +19,7 @@ void Client::hostNetworkGame(const String& name, std::int32_t maxPlayers, const 
     if (!transport) throw XNetwork(networkErrors::kNoNetwork);
     auto hosted = std::make_unique<Server>();
     hosted->playerLimit = maxPlayers;
+    hosted->settings = Options::instance().gameSettings;
     hosted->addNullNetwork();
     hosted->addNetwork(transport.get());
     hosted->hostSession(name, maxPlayers, password);

@@ -98,8 +98,17 @@ void Client::receiveGameSettings(const std::uint8_t* data, std::uint32_t size) {
         reportWarning(kClientReceiveSource, 100, "GameInfo message of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
+    const GameSettings received = GameSettings::fromBytes(message.settings);
+    if (const char* field = received.badFloatField()) {
+        reportWarning(kClientReceiveSource, 105, "GameInfo refused: the setting %s is out of range", field);
+        detachNetwork();
+        showError(Exception(String("net_badSettings")));
+        closeResult = StandInScreen::kCancel;
+        close();
+        return;
+    }
     missionPath = message.missionPath;
-    settings = GameSettings::fromBytes(message.settings);
+    settings = received;
     if (Options::instance().violenceLocked && server == nullptr && settings.violenceLevel > 0) {
         detachNetwork();
         showError(Exception(String("net_tooViolent")));

@@ -128,7 +128,8 @@ void Client::playCampaign() {
             missionPath = campaign->currentMissionFile;
             if (Options::instance().bonusMission)
                 campaign->variables.set(String(::Campaign::kOptionalTownVariable), String("TRUE"));
-            if (!DiscLocator::requireDisc(nullptr, campaign->currentMissionFile, false)) break;
+            // The disc table names missions by their key, not by their path.
+            if (!DiscLocator::requireDisc(nullptr, campaign->currentMissionDiscKey(), false)) break;
             runGame();
         }
         soundManager().stopMusic(true);
@@ -160,6 +161,7 @@ void Client::setupLobbySession(Network* transport) {
     if (transport->isHosting()) {
         detachNetwork();
         auto hosted = std::make_unique<Server>();
+        hosted->settings = Options::instance().gameSettings;
         hosted->addNullNetwork();
         hosted->addNetwork(transport);
         hosted->hostSession(String(), 0, String());

@@ -186,6 +186,18 @@ bool parseSetupStrings(const std::uint8_t* data, std::size_t size, std::vector<B
     return in.left() == 0;
 }
 
+bool isWellFormedSetupString(const std::uint8_t* data, std::size_t size) {
+    wire::Reader in(data, size);
+    in.i32();
+    const std::int32_t m = in.i32();
+    if (!in.ok() || m < 0 || std::uint64_t{4} * static_cast<std::uint32_t>(m) > in.left()) return false;
+    for (std::int32_t i = 0; i < m; ++i) {
+        const std::int32_t length = in.i32();
+        if (!in.ok() || length < 0 || in.bytes(static_cast<std::uint64_t>(length)) == nullptr) return false;
+    }
+    return in.left() == 0;
+}
+
 Bytes chat(const ChatMessage& message) {
     const std::size_t length = std::min<std::size_t>(message.text.size(), 0xFFFF);
     wire::Writer out(kChatHeaderBytes + length);

@@ -97,6 +97,9 @@ bool parseTypeAndValue(const std::uint8_t* data, std::size_t size, Type type, st
 // ---- 204 SetupStrings, server to all ------------------------------------------
 Bytes setupStrings(const std::vector<Bytes>& strings);
 bool parseSetupStrings(const std::uint8_t* data, std::size_t size, std::vector<Bytes>& strings);
+/// Whether one player's setup string (player identifier, m, m length-prefixed
+/// character blobs, nothing after them) holds together.
+bool isWellFormedSetupString(const std::uint8_t* data, std::size_t size);
 
 // ---- 300, 301, 302 Chat -------------------------------------------------------
 struct ChatMessage {

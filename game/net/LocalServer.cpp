@@ -1,8 +1,13 @@
 #include "game/net/LocalServer.h"
 
+#include "common/Options.h"
+
 LocalServer::LocalServer(Client& client) : client_(client) {
     frameSeed = seedFor;
     frameInterval = 1;
+    // The game's settings travel in its GameInfo, so its recording holds them.
+    settings = Options::instance().gameSettings;
+    settings.applySinglePlayerOverrides();
     addNullNetwork();
     hostSession(String("SinglePlayer"), 1, String());
     client.attachNullNetwork();

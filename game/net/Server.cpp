@@ -198,13 +198,17 @@ void Server::receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, Ne
 void Server::receiveSetupString(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     PlayerInfo* entry = findByTransport(transportId);
     if (entry == nullptr) return;
-    if (size - 4 > gamemessages::kMaxSetupString) {
-        reportWarning(kServerSource, 220, "setup string of %u bytes refused", static_cast<unsigned>(size));
+    // A string that every client would drop would leave the game unable to start.
+    if (size - 4 > gamemessages::kMaxSetupString || !gamemessages::isWellFormedSetupString(data + 4, size - 4)) {
+        reportWarning(kServerSource, 220, "setup string of %u bytes from player %d refused",
+                      static_cast<unsigned>(size), static_cast<int>(playerId(*entry)));
         return;
     }
     // One setup string per player and game: a repeat would only pile up.
     if (setupReceived(*entry) != 0) return;
-    setupStrings.emplace_back(data + 4, data + size);
+    gamemessages::Bytes& kept = setupStrings.emplace_back(data + 4, data + size);
+    // The squad is the sender's own, whatever identifier it claims.
+    wire::putI32(kept.data(), playerId(*entry));
     setupReceived(*entry) = 1;
     sendGameSettings(false, 0);
     checkSetupStrings();
@@ -349,6 +353,7 @@ void Server::resetLobby() {
     pendingFrame = CommandFrame();
     std::erase_if(players, [](const PlayerInfo& p) { return playerinfo::transportId(p) == 0; });
     setupStrings.clear();
+    setupStringsSent = false;
     for (PlayerInfo& p : players) {
         setupReceived(p) = 0;
         loaded(p) = 0;
@@ -359,12 +364,14 @@ void Server::resetLobby() {
 }
 
 bool Server::checkSetupStrings() {
-    // Before the start nobody owes a setup string.
-    if (!starting) return false;
+    // Before the start nobody owes a setup string; after the broadcast every
+    // client has spawned, and a second one would spawn everybody again.
+    if (!starting || setupStringsSent) return false;
     for (PlayerInfo& p : players)
         if (takesPart(p) && setupReceived(p) == 0) return false;
     sendTo(gamemessages::setupStrings(setupStrings), 0);
     setupStrings.clear();
+    setupStringsSent = true;
     return true;
 }
 

@@ -85,6 +85,8 @@ public:
     CommandFrame pendingFrame;
     /// One per player's message 204, without the type word, in arrival order.
     std::vector<gamemessages::Bytes> setupStrings;
+    /// SetupStrings went out for this game: it goes out once per game.
+    bool setupStringsSent = false;
     std::vector<PlayerInfo> players;
     std::int32_t nextPlayerId = 1;
     /// 0: no limit.

@@ -94,12 +94,10 @@ bool World::setGameSettings(const GameSettings& settings, bool multiplayerGame) 
     // A saved game goes on from the seed it stored; a new one starts from zero.
     if (!saveGameMode) random.seed = 0;
     multiplayer = multiplayerGame ? 1 : 0;
-    if (multiplayerGame) {
-        gameSettings = settings;
-    } else {
-        gameSettings = Options::instance().gameSettings;
-        gameSettings.applySinglePlayerOverrides();
-    }
+    // The settings come with the game (from its host or its recording), never
+    // from this machine's settings file: a replay or a joiner plays the same game.
+    gameSettings = settings;
+    if (!multiplayerGame) gameSettings.applySinglePlayerOverrides();
     loadSelectionSprite();
     return true;
 }
@@ -134,7 +132,7 @@ bool World::beginSpawning() {
         std::int32_t hour = 0;
         if (gameSettings.timeOfDay < 0.0f) {
             hour = random.next() % 23;
-        } else {
+        } else if (gameSettings.timeOfDay < 24.0f) {
             hour = static_cast<std::int32_t>(gameSettings.timeOfDay);
         }
         startHour = hour > 23 ? 0 : hour;

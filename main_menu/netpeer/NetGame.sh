@@ -2,7 +2,12 @@
 # Runs a netpeer host and a joiner on 127.0.0.1 and checks one case:
 #   sync     both reach the end tick with the same checksum lines;
 #   perturb  one entity moved on the joiner gives out of sync on both sides, naming it;
-#   leave    the joiner is killed mid-game; the host runs its departure and reaches the end.
+#   leave    the joiner is killed mid-game; the host runs its departure and reaches the end;
+#   hostlost the host is killed mid-game; the joiner ends within its session time-out,
+#            non-zero, with a line naming the lost host and the host's mission;
+#   rogue    a third player breaks every rule (forged and damaged setup strings,
+#            orders for others' characters, junk messages, a flood of empty and
+#            random datagrams); the two honest peers end with the same checksums.
 # NetGame.sh <netpeer> <data> <work folder> <case>
 set -u
 netpeer=$1 data=$2 work=$3 case=$4
@@ -12,9 +17,10 @@ export QEL_BACKEND=headless QEL_NET_BIND=127.0.0.1 QEL_NET_PORT=0 QEL_NET_DISCOV
 
 fail() {
   echo "FAILED: $*"
-  for f in host.out joiner.out; do echo "--- $f"; grep -v "warning:" "$f"; done
+  for f in host.out joiner.out rogue.out; do [ -f "$f" ] || continue; echo "--- $f"; grep -v "warning:" "$f"; done
   [ -n "${host:-}" ] && kill "$host" 2>/dev/null
   [ -n "${joiner:-}" ] && kill "$joiner" 2>/dev/null
+  [ -n "${rogue:-}" ] && kill "$rogue" 2>/dev/null
   exit 1
 }
 
@@ -33,6 +39,8 @@ case "$case" in
   sync) ;;
   perturb) host_options="--netcheck" joiner_options="--netcheck --perturb-at 100" ;;
   leave) host_options="--timeout-ms 3000 --frame-ms 20" joiner_options="--frame-ms 20" ;;
+  hostlost) host_options="--frame-ms 20" joiner_options="--frame-ms 20" ;;
+  rogue) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
   *) fail "unknown case $case" ;;
 esac
 
@@ -42,6 +50,31 @@ await host.out "^hosting on " || fail "the host did not open its session"
 address=$(sed -n 's/^hosting on //p' host.out | head -n 1)
 "$netpeer" --join "$address" "$data" $ticks $joiner_options > joiner.out 2>&1 &
 joiner=$!
+if [ "$case" = rogue ]; then
+  # The rogue ends by itself when the host ends the session, or after 60 s.
+  "$netpeer" --rogue "$address" 60 > rogue.out 2>&1 &
+  rogue=$!
+fi
+
+if [ "$case" = hostlost ]; then
+  await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"
+  kill -9 "$host"
+  wait "$host" 2>/dev/null
+  host=""
+  # The session's time-out is a few seconds; the joiner must not wait out its patience.
+  i=0
+  while kill -0 "$joiner" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && fail "the joiner was still running 20 s after the host died"
+    sleep 0.1
+  done
+  wait "$joiner" && fail "the joiner exited 0 after losing its host"
+  joiner=""
+  grep -q "^error: lost the host $address at tick [0-9]*: net_lostSession" joiner.out ||
+    fail "the joiner printed no line naming the lost host"
+  grep "^error:" joiner.out
+  exit 0
+fi
 
 if [ "$case" = leave ]; then
   await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"
@@ -64,6 +97,17 @@ grep "^checksum tick\|^final tick" host.out > host.lines
 grep "^checksum tick\|^final tick" joiner.out > joiner.lines
 grep -q "^final tick $ticks:" host.lines || fail "the host did not reach tick $ticks"
 grep -q "^final tick $ticks:" joiner.lines || fail "the joiner did not reach tick $ticks"
+if [ "$case" = rogue ]; then
+  wait "$rogue"
+  rogue=""
+  cat rogue.out
+  grep -q "^rogue joined" rogue.out || fail "the rogue never joined"
+  grep -q "setup string of .* refused" host.out || fail "the host took the rogue's damaged setup string"
+  cmp -s host.lines joiner.lines || fail "the honest peers' checksum lines differ"
+  grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"
+  tail -n 1 host.lines
+  exit 0
+fi
 if [ "$case" = sync ]; then
   cmp -s host.lines joiner.lines || fail "the checksum lines differ"
   grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"

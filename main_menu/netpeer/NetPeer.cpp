@@ -8,6 +8,8 @@
 //     characters and have them fire on the other side;
 //   netpeer alter <drive> <data> <replay> <tick>
 //     changes the first move order at or after the tick in the replay file.
+// With --host and --join it plays a game between processes (NetPeerGame.cpp);
+// with --rogue it is a hostile third player (RoguePeer.cpp).
 // The runs print the checksum line of every checksum tick, what became of the
 // characters and the final state, so two runs compare as text. The data may
 // name several folders, separated by semicolons.
@@ -24,6 +26,7 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/netpeer/ScriptedGame.h"
 #include "main_menu/netpeer/NetPeerGame.h"
+#include "main_menu/netpeer/RoguePeer.h"
 
 namespace {
 
@@ -45,6 +48,8 @@ void openGameData(const String& data) {
     fileManager().setSearchPath(data);
     Dictionary::setFileOpener([](const String& path, std::int32_t m) { return fileManager().open(path, m); });
     registerEntityClasses();
+    // The rule tables (races, natures), as the program loads them at start-up.
+    gameData().load();
     theWorld = new World();
     theWorld->reset();
 }
@@ -52,6 +57,7 @@ void openGameData(const String& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--rogue") return runRoguePeer(argc, argv);
     if (argc >= 2 && isNetPeerGame(argv[1])) {
         const int status = runNetPeerGame(argc, argv, openGameData);
         if (theWorld != nullptr) theWorld->endMission();

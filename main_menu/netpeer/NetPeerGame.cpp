@@ -1,7 +1,7 @@
 // netpeer's game between two processes:
-//   netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--netcheck]
+//   netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] [--netcheck]
 //     hosts (QEL_NET_BIND, QEL_NET_PORT), prints "hosting on <address>",
-//     waits for one player and plays the mission to the tick;
+//     waits for one player (N - 1 with --players) and plays the mission to the tick;
 //   netpeer --join <address> <data> <ticks> [--perturb-at T] [--netcheck]
 //     joins it; --perturb-at moves one entity of this side only before tick T.
 // Both print each checksum line as it is recorded, every notice of the game
@@ -23,7 +23,8 @@ namespace {
 
 int gameUsage() {
     std::fprintf(stderr,
-                 "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--netcheck]\n"
+                 "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] "
+                 "[--netcheck]\n"
                  "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n");
     return 2;
 }
@@ -85,6 +86,9 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
             perturbAt = std::atoi(argv[++i]);
         } else if (option == "--timeout-ms" && hasValue && host) {
             timeoutMs = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        } else if (option == "--players" && hasValue && host) {
+            options.players = std::atoi(argv[++i]);
+            if (options.players < 2 || options.players > 8) return gameUsage();
         } else if (option == "--frame-ms" && hasValue) {
             options.frameMs = std::atoi(argv[++i]);
         } else {
@@ -121,7 +125,11 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         std::fprintf(stderr, "netpeer: not played: %s\n", result.error.c_str());
         return 1;
     }
+    if (!result.error.empty())
+        std::printf("error: lost the host %s at tick %d: %s (mission %s)\n",
+                    host ? "(this machine)" : options.address.c_str(), static_cast<int>(result.tick),
+                    result.error.c_str(), result.missionPath.c_str());
     std::printf("final tick %d: state checksum %08X%s\n", static_cast<int>(result.tick),
                 static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
-    return 0;
+    return result.error.empty() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/entity/EntityRegistry.h"
@@ -101,6 +102,32 @@ TEST_F(HeadlessMissionTest, aRecordedRunReplaysInAFreshWorldToTheSameChecksums) 
     EXPECT_EQ(replay.checksum, live.checksum);
     EXPECT_FALSE(replay.outOfSync);
     EXPECT_TRUE(replay.recording == live.recording) << "the replay recorded the same game again";
+}
+
+TEST_F(HeadlessMissionTest, aReplayPlaysWithTheRecordedSettingsNotThoseOfThisProcess) {
+    GameSettings& here = Options::instance().gameSettings;
+    const GameSettings kept = here;
+    here.difficulty = 3;
+    here.squadSelectTime = 77;
+    HeadlessMissionResult live;
+    {
+        const RunWorld run;
+        live = runHeadlessMission(String("missions/demo.mis"), 12);
+        ASSERT_TRUE(live.loaded) << live.error.c_str();
+        EXPECT_EQ(theWorld->gameSettings.difficulty, 3) << "a local game plays with this machine's settings";
+    }
+    // Another process, another settings file.
+    here.difficulty = 0;
+    here.squadSelectTime = 5;
+    {
+        const RunWorld run;
+        const HeadlessMissionResult replay = runHeadlessReplay(live.recording, live.tick);
+        ASSERT_TRUE(replay.loaded) << replay.error.c_str();
+        EXPECT_EQ(theWorld->gameSettings.difficulty, 3);
+        EXPECT_EQ(theWorld->gameSettings.squadSelectTime, 77);
+        EXPECT_EQ(replay.checksumLines, live.checksumLines);
+    }
+    here = kept;
 }
 
 TEST_F(HeadlessMissionTest, aReplayWhoseRecordedChecksumDiffersReportsItselfOutOfSync) {

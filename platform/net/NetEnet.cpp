@@ -42,6 +42,14 @@ public:
         host_->maximumPacketSize = settings.maxMessageBytes;
     }
 
+    /// Passes of one service call over datagrams that gave no event.
+    static constexpr int kEmptyPassBudget = 4096;
+
+    bool datagramWaits() const {
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        return enet_socket_wait(host_->socket, &condition, 0) == 0 && (condition & ENET_SOCKET_WAIT_RECEIVE) != 0;
+    }
+
     PeerId adopt(ENetPeer* peer) {
         const PeerId id = ++lastId_;
         peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
@@ -52,7 +60,12 @@ public:
 
     bool service(Event& event, std::uint32_t timeoutMs) override {
         ENetEvent raw{};
-        const int result = enet_host_service(host_.get(), &raw, timeoutMs);
+        int result = enet_host_service(host_.get(), &raw, timeoutMs);
+        // The library stops reading at a zero-length datagram as if nothing
+        // waited; a flood of them would starve real traffic, so go on while
+        // datagrams wait, within a bounded number of passes.
+        for (int pass = 0; result == 0 && pass < kEmptyPassBudget && datagramWaits(); ++pass)
+            result = enet_host_service(host_.get(), &raw, 0);
         if (result <= 0) return false;
         event = Event{};
         const auto known = static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(raw.peer->data));

@@ -189,6 +189,31 @@ TEST_F(DPNetworkTest, shortAndResendMessagesAreConsumedUnseenAndLargeOnesArriveW
     host->close();
 }
 
+TEST_F(DPNetworkTest, aFloodOfEmptyAndStrayDatagramsDoesNotHoldBackAPlayersMessage) {
+    Ref<DPNetwork> client = newClient();
+    NetworkRecorder clientCalls;
+    ASSERT_EQ(join(*client, "", clientCalls), "(none)");
+    pollUntil(hostCalls, 1, {host.get()});
+    ASSERT_EQ(hostCalls.calls.size(), 1u);
+
+    platform::net::UdpSocket rogue;
+    ASSERT_TRUE(rogue.open(loopback(0), false));
+    const platform::net::Address target = loopback(host->hostAddress().port);
+    const std::uint8_t stray[] = {0xFF, 0xFF, 0x13, 0x37, 0x00, 0x42, 0x99};
+    for (int i = 0; i < 200; ++i) {
+        rogue.sendTo(target, nullptr, 0);
+        if (i % 20 == 0) rogue.sendTo(target, stray, sizeof stray);
+    }
+    ASSERT_TRUE(sendText(*client, "ping"));
+    // A few passes of the host's loop, as a few frames of a game would give it.
+    for (int frame = 0; frame < 10 && hostCalls.calls.size() < 2; ++frame) {
+        host->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(hostCalls.calls.size(), 2u) << "the empty datagrams stood before the message";
+    EXPECT_EQ(hostCalls.calls[1].substr(0, 16), "message 70696e67");
+}
+
 TEST_F(DPNetworkTest, refusedJoinsGetTheirKeysAndTheHostGoesOn) {
     host->setSessionInfo("game", 2, "secret", nullptr);
     struct Case {

@@ -265,12 +265,16 @@ void Controller::sayTaunt(EntityHandle unit, std::int32_t situation) {
         const float r = static_cast<float>(theWorld->getRandom().next()) * 0.000030518f;
         if (!(r < q)) return;
     }
-    const String text = Language::tauntTexts.FindRandom(key, theWorld->getRandom().seed);
+    // Machines with other text packs hold other taunts, or none under the key:
+    // the World's generator and the taunt clock move the same on all of them,
+    // and only the choice of the local line uses the drawn value.
+    std::uint32_t pick = static_cast<std::uint32_t>(theWorld->getRandom().next());
+    lastTauntTime = gameTime();
+    lastTaunter = unit;
+    const String text = Language::tauntTexts.FindRandom(key, pick);
     if (text.empty()) {
         speaker->print("Couldnt find taunt: %s", key.c_str());
         return;
     }
-    lastTauntTime = gameTime();
-    lastTaunter = unit;
     speaker->sayText(text, Color::white);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "common/Language.h"
@@ -247,6 +249,44 @@ TEST_F(ClientReceiveTest, aStartBeforeJoiningIsIgnored) {
     client.joined = true;
     deliver(gamemessages::typeOnly(gamemessages::Start));
     EXPECT_TRUE(client.started);
+}
+
+struct SpoiledSetting {
+    const char* what;
+    void (*spoil)(GameSettings&);
+};
+const SpoiledSetting kSpoiledSettings[] = {
+    {"hour 1e30", [](GameSettings& g) { g.timeOfDay = 1e30f; }},
+    {"hour NaN", [](GameSettings& g) { g.timeOfDay = std::nanf(""); }},
+    {"speed infinite", [](GameSettings& g) { g.ctbSpeed = HUGE_VALF; }},
+    {"time limit negative", [](GameSettings& g) { g.gameTimeLimit = -5.0f; }},
+    {"friendly fire NaN", [](GameSettings& g) { g.friendlyFire = -std::nanf(""); }},
+};
+
+class SpoiledSettingsTest : public ClientReceiveTest, public ::testing::WithParamInterface<SpoiledSetting> {};
+
+TEST_P(SpoiledSettingsTest, aFloatThatIsNotANumberInRangeRefusesTheGameInfo) {
+    GameSettings sent;
+    GetParam().spoil(sent);
+    gamemessages::GameInfoMessage info;
+    info.missionPath = String("missions/a.mis");
+    info.settings = sent.toBytes();
+    deliver(gamemessages::gameInfo(info));
+    EXPECT_EQ(errors, std::vector<std::string>{"net_badSettings"});
+    EXPECT_TRUE(client.isClosing());
+    EXPECT_TRUE(client.missionPath.empty()) << "nothing of it was taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFloat, SpoiledSettingsTest, ::testing::ValuesIn(kSpoiledSettings));
+
+TEST_F(ClientReceiveTest, settingsInRangeAreTaken) {
+    GameSettings sent;
+    sent.timeOfDay = 13.5f;
+    gamemessages::GameInfoMessage info;
+    info.settings = sent.toBytes();
+    deliver(gamemessages::gameInfo(info));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(client.settings.timeOfDay, 13.5f);
 }
 
 TEST_F(ClientReceiveTest, aKickDetachesShowsItsErrorAndCloses) {

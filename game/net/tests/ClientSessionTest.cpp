@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "common/DiscLocator.h"
 #include "common/MissionOutcome.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/exception/Exception.h"
 #include "engine/sound/SoundManager.h"
 #include "game/net/Client.h"
@@ -14,6 +16,8 @@
 #include "game/net/tests/NetTestSupport.h"
 #include "game/world/World.h"
 #include "game/world/tests/CampaignScope.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -168,6 +172,42 @@ TEST_F(ClientSessionTest, aCampaignMissionRunsUntilTheLoopCheckStaysSet) {
     StandInScreen::script("WCampaignWindow", kCancel);
     client.start(Client::CampaignMode);
     EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WGameMain", "WCampaignWindow"}));
+}
+
+TEST_F(ClientSessionTest, aCampaignMissionAsksForTheDiscItsKeyNames) {
+    /// Cancels every request and records the disc asked for.
+    struct DiscRequests : DiscPrompt {
+        std::vector<std::int32_t> discs;
+        std::int32_t ask(WWindow*, std::int32_t disc, const String&) override {
+            discs.push_back(disc);
+            return kCancel;
+        }
+    } requests;
+    testsupport::TempDir data;
+    testsupport::TempDrive discs{'D'};
+    const testsupport::CurrentFolderScope current(data.path());
+    const Dictionary::FileOpener previousOpener =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    fileManager().resetForTests();
+    fileManager().setSearchPath(String());
+    DiscLocator::resetForTests();
+    data.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
+    data.write("campaigns/mission_to_cd.txt", "\"mission03\" = 2\n");
+    DiscLocator::load();
+    DiscLocator::setPrompt(&requests);
+    ASSERT_EQ(DiscLocator::discOfMission(String("Mission03")), 2) << DiscLocator::installType().c_str();
+
+    worldtest::CampaignScope scope;
+    scope.campaign.missionKind = MissionKindCore;
+    scope.campaign.currentMissionFile = "campaigns/core/Mission03.mis";
+    StandInScreen::script("WDummyGameSetup", kOk);
+    client.start(Client::CampaignMode);
+    EXPECT_EQ(requests.discs, std::vector<std::int32_t>{2});
+    EXPECT_EQ(shown(), Names{"WDummyGameSetup"}) << "without the disc the mission does not run";
+
+    DiscLocator::resetForTests();
+    fileManager().resetForTests();
+    Dictionary::setFileOpener(previousOpener);
 }
 
 TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {

@@ -75,10 +75,31 @@ protected:
         }
         return names;
     }
+    /// Message 204 as a client sends it: the identifier it claims and its character blobs.
+    static Bytes setupMessage(std::int32_t claimedId, const std::vector<Bytes>& blobs) {
+        Bytes message{204, 0, 0, 0};
+        const auto putWord = [&message](std::int32_t v) {
+            for (int i = 0; i < 4; ++i) message.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        };
+        putWord(claimedId);
+        putWord(static_cast<std::int32_t>(blobs.size()));
+        for (const Bytes& blob : blobs) {
+            putWord(static_cast<std::int32_t>(blob.size()));
+            message.insert(message.end(), blob.begin(), blob.end());
+        }
+        return message;
+    }
+    /// The setup strings of the last SetupStrings the sink received.
+    static std::vector<Bytes> lastSetupStrings(const MessageSink& sink) {
+        std::vector<Bytes> strings;
+        for (auto it = sink.messages.rbegin(); it != sink.messages.rend(); ++it)
+            if (gamemessages::parseSetupStrings(it->data(), it->size(), strings)) break;
+        return strings;
+    }
     /// Starts the game and brings every player through setup strings and Ready.
     void runGame() {
         server.startGame(true);
-        for (auto& sink : sinks) sendFrom(*sink, {204, 0, 0, 0, 1, 0, 0, 0});
+        for (auto& sink : sinks) sendFrom(*sink, setupMessage(1, {}));
         for (auto& sink : sinks) sendFrom(*sink, gamemessages::typeOnly(gamemessages::Ready));
         ASSERT_TRUE(server.running);
     }
@@ -217,18 +238,95 @@ TEST_F(ServerTest, theHandshakeRunsFromStartSeedToStart) {
     ASSERT_TRUE(gamemessages::parseTypeAndValue(last.data(), last.size(), gamemessages::StartSeed, seed));
     EXPECT_EQ(seed, seedFromTime(1000));
 
-    sendFrom(a, {204, 0, 0, 0, 1, 0, 0, 0, 0xAA});
+    sendFrom(a, setupMessage(1, {{0xAA}}));
     EXPECT_NE(a.types().back(), gamemessages::SetupStrings) << "Bob's setup is still missing";
-    sendFrom(b, {204, 0, 0, 0, 2, 0, 0, 0, 0xBB});
+    sendFrom(b, setupMessage(2, {{0xBB}}));
     std::vector<Bytes> strings;
     ASSERT_TRUE(gamemessages::parseSetupStrings(a.messages.back().data(), a.messages.back().size(), strings));
-    EXPECT_EQ(strings, (std::vector<Bytes>{{1, 0, 0, 0, 0xAA}, {2, 0, 0, 0, 0xBB}}));
+    const Bytes fromA = setupMessage(1, {{0xAA}});
+    const Bytes fromB = setupMessage(2, {{0xBB}});
+    EXPECT_EQ(strings, (std::vector<Bytes>{{fromA.begin() + 4, fromA.end()}, {fromB.begin() + 4, fromB.end()}}));
 
     sendFrom(a, gamemessages::typeOnly(gamemessages::Ready));
     EXPECT_FALSE(server.running);
     sendFrom(b, gamemessages::typeOnly(gamemessages::Ready));
     EXPECT_TRUE(server.running);
     EXPECT_EQ(b.types().back(), gamemessages::Start);
+}
+
+TEST_F(ServerTest, aSetupStringCarriesItsSendersIdentifierWhateverItClaims) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    setUp(a, "Ann");
+    setUp(b, "Bob");
+    server.startGame(true);
+    sendFrom(b, setupMessage(1, {{0xBB}}));
+    sendFrom(a, setupMessage(1, {{0xAA}}));
+    const std::vector<Bytes> strings = lastSetupStrings(a);
+    ASSERT_EQ(strings.size(), 2u);
+    EXPECT_EQ(Bytes(strings[0].begin(), strings[0].begin() + 4), (Bytes{2, 0, 0, 0})) << "Bob claimed Ann's squad";
+    EXPECT_EQ(strings[0].back(), 0xBB);
+    EXPECT_EQ(Bytes(strings[1].begin(), strings[1].begin() + 4), (Bytes{1, 0, 0, 0}));
+}
+
+TEST_F(ServerTest, aMalformedSetupStringIsRefusedForItsSenderOnly) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    setUp(a, "Ann");
+    setUp(b, "Bob");
+    server.startGame(true);
+    const Bytes good = setupMessage(2, {{0xBB, 0xCC}});
+    struct Case {
+        const char* what;
+        Bytes message;
+    };
+    const std::vector<Case> cases = {
+        {"no count", {204, 0, 0, 0, 2, 0, 0, 0}},
+        {"negative count", {204, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"count past the end", {204, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}},
+        {"blob longer than sent", Bytes(good.begin(), good.end() - 1)},
+        {"bytes after the blobs", [&] {
+             Bytes m = good;
+             m.push_back(0);
+             return m;
+         }()},
+    };
+    for (const Case& c : cases) {
+        testsupport::WarningCapture warnings;
+        sendFrom(b, c.message);
+        EXPECT_EQ(playerinfo::setupReceived(entryOf(b)), 0) << c.what;
+        EXPECT_TRUE(warnings.contains("refused")) << c.what;
+    }
+    sendFrom(a, setupMessage(1, {}));
+    EXPECT_NE(a.types().back(), gamemessages::SetupStrings) << "Bob still owes a setup string";
+    sendFrom(b, good);
+    EXPECT_EQ(lastSetupStrings(a).size(), 2u) << "the refusal did not shut Bob out";
+}
+
+TEST_F(ServerTest, aPlayerLeavingWhileTheGameLoadsDoesNotSendTheSetupStringsAgain) {
+    MessageSink& a = join();
+    MessageSink& b = join();
+    MessageSink& c = join();
+    setUp(a, "Ann");
+    setUp(b, "Bob");
+    setUp(c, "Cid");
+    server.startGame(true);
+    for (MessageSink* sink : {&a, &b, &c}) sendFrom(*sink, setupMessage(0, {}));
+    sendFrom(a, gamemessages::typeOnly(gamemessages::Ready));
+    const auto setupCount = [](const MessageSink& sink) {
+        std::size_t n = 0;
+        for (std::int32_t type : sink.types()) n += type == gamemessages::SetupStrings ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(setupCount(a), 1u);
+    c.disconnect();
+    server.poll();
+    pump();
+    EXPECT_EQ(setupCount(a), 1u) << "every client would spawn its players again";
+    EXPECT_FALSE(server.running) << "Bob has not loaded yet";
+    sendFrom(b, gamemessages::typeOnly(gamemessages::Ready));
+    EXPECT_TRUE(server.running);
+    EXPECT_EQ(setupCount(b), 1u);
 }
 
 /// A running game with two players, each owning one character of the World.

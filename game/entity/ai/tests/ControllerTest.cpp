@@ -601,6 +601,31 @@ TEST_F(ControllerTest, tauntChanceGrowsWithTimeAndIsSmallerForTheLastTaunter) {
     EXPECT_TRUE(warnings.contains("Couldnt find taunt: Human_Arm"));
 }
 
+TEST_F(ControllerTest, aTauntMovesTheWorldAlikeWhetherOrNotThisMachinesTextsHoldIt) {
+    Unit* a = member(Vector3());
+    struct After {
+        std::uint32_t seed;
+        float lastTauntTime;
+    };
+    const auto tauntWith = [&](bool textHere) {
+        Language::tauntTexts.clear();
+        if (textHere) {
+            Language::tauntTexts.insert(String("Human_Head"), String("My head!"));
+            Language::tauntTexts.insert(String("Human_Head"), String("Not the face!"));
+        }
+        controller->lastTauntTime = 0.0f;
+        world->nextTickTime = 3.0f;
+        world->getRandom().seed = 4242;
+        controller->sayTaunt(a->getHandle(), 6);
+        return After{world->getRandom().seed, controller->lastTauntTime};
+    };
+    const After withText = tauntWith(true);
+    const After without = tauntWith(false);
+    EXPECT_EQ(withText.seed, without.seed) << "the generator went out of step";
+    EXPECT_EQ(withText.lastTauntTime, without.lastTauntTime);
+    EXPECT_NE(withText.seed, 4242u) << "a taunt draws";
+}
+
 TEST_F(ControllerTest, aUnitWithoutTauntsNeverTauntsDrawsOrPrints) {
     Language::tauntTexts.insert(String("Human_Head"), String("My head!"));
     Unit* quiet = member(Vector3());
