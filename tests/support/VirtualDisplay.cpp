@@ -32,6 +32,10 @@ constexpr int kDisplayFd = 3;
 }  // namespace
 
 VirtualDisplay::VirtualDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QEL_BACKEND"}) {
+        const char* value = std::getenv(name);
+        savedEnvironment_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
     const std::string binary = findXvfb();
     if (binary.empty()) {
         problem_ = "no Xvfb binary";
@@ -89,7 +93,20 @@ VirtualDisplay::VirtualDisplay() {
     setenv("SDL_VIDEODRIVER", "x11", 1);
 }
 
-VirtualDisplay::~VirtualDisplay() { stop(); }
+VirtualDisplay::~VirtualDisplay() {
+    stop();
+    restoreEnvironment();
+}
+
+void VirtualDisplay::restoreEnvironment() {
+    for (const auto& [name, value] : savedEnvironment_) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+}
 
 void VirtualDisplay::stop() {
     if (pid_ <= 0) return;

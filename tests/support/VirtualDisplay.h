@@ -2,11 +2,17 @@
 // A private X server (Xvfb) for smoke tests of the real window backend: it
 // picks a free display number itself, listens on no network port, and is
 // ended when the object goes. The tests never touch the machine's own
-// display: DISPLAY points at this server while it lives.
+// display: DISPLAY points at this server while it lives. When it goes, the
+// window settings of the environment (DISPLAY, the SDL video driver and
+// QEL_BACKEND, which smoke tests switch to "sdl") are as they were before it,
+// so the next test of the same process does not reach a server that is gone.
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,7 +32,10 @@ public:
 
 private:
     void stop();
+    void restoreEnvironment();
 
+    /// Each variable the display changes, with its value before (none: unset).
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
     pid_t pid_ = -1;
     std::string name_;
     std::string problem_;
