@@ -1,6 +1,6 @@
-// Every item template of the starter tree loads without a warning and names a
-// sprite the tree holds; the recruit and
-// quartermaster lists name templates that load.
+// Every template of the starter tree loads without a warning and, when an
+// item, names a sprite the tree holds; the recruit and quartermaster lists
+// name templates that load.
 
 #include <gtest/gtest.h>
 
@@ -72,13 +72,13 @@ private:
     CurrentWorld current_;
 };
 
-TEST_F(StarterTemplatesTest, everyItemTemplateLoadsQuietlyAndShowsASprite) {
+TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
     const std::vector<std::string> paths = templatePaths();
     ASSERT_GE(paths.size(), 50u);
+    std::size_t characters = 0;
     for (const std::string& path : paths) {
-        // Characters of races without unarmed rows and the explosion flash still warn: not yet covered here.
-        if (path.rfind("entities/characters/", 0) == 0 || path.rfind("entities/lights/", 0) == 0) continue;
         SCOPED_TRACE(path);
+        if (path.rfind("entities/characters/", 0) == 0) ++characters;
         WarningCapture warnings;
         Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
         ASSERT_NE(entity, nullptr);
@@ -90,6 +90,7 @@ TEST_F(StarterTemplatesTest, everyItemTemplateLoadsQuietlyAndShowsASprite) {
                 << entity->spritePath.c_str();
         }
     }
+    EXPECT_GE(characters, 8u) << "a character of each race of the race table";
 }
 
 TEST_F(StarterTemplatesTest, theRecruitAndQuartermasterListsNameTemplatesThatLoad) {

@@ -87,12 +87,13 @@ Entity* makeLamp() {
     return lamp;
 }
 
-// The flash of a blown-up machine: bright, short, dying out once.
+// The flash of a blown-up machine: bright, short, dying out once. Its reach
+// stays at the size a changing light may have without being reported as large.
 Entity* makeExplosionLight() {
     Light* flash = Light::createRegistered();
     if (flash == nullptr) return nullptr;
     flash->displayName = "Explosion Flash";
-    flash->radius = 8.0f;
+    flash->radius = 6.0f;
     flash->colour1 = ColorVector(1.0f, 0.7f, 0.3f);
     flash->intensityString = "zwspmjgda";
     flash->rate = 60;
