@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "data/core/entities/generator/EntityGenerator.h"
 #include "data/core/entities/generator/StarterTemplates.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -91,6 +95,29 @@ TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
         }
     }
     EXPECT_GE(characters, 8u) << "a character of each race of the race table";
+}
+
+TEST_F(StarterTemplatesTest, everyTemplateWritesBackToItsOwnBytes) {
+    for (const std::string& path : templatePaths()) {
+        SCOPED_TRACE(path);
+        missiongen::removeAllEntities(world);
+        world.reset();
+        world.getRandom().seed = entitygenerator::kReadBackSeed;
+        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        ASSERT_NE(entity, nullptr);
+        Ref<StringFile> file = makeRef<StringFile>();
+        {
+            BOStream out(true, file.get());
+            ASSERT_TRUE(writeEntityFile(out, entity->getHandle()));
+        }
+        const String text = file->text();
+        const std::string written(text.c_str(), text.length());
+        const std::string committed = starterFileBytes(path);
+        std::size_t at = 0;
+        while (at < written.size() && at < committed.size() && written[at] == committed[at]) ++at;
+        EXPECT_EQ(written.size(), committed.size());
+        EXPECT_EQ(at, committed.size()) << "first difference at byte " << at;
+    }
 }
 
 TEST_F(StarterTemplatesTest, theRecruitAndQuartermasterListsNameTemplatesThatLoad) {

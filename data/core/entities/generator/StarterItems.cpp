@@ -96,7 +96,8 @@ Entity* makeExplosionLight() {
     flash->radius = 6.0f;
     flash->colour1 = ColorVector(1.0f, 0.7f, 0.3f);
     flash->intensityString = "zwspmjgda";
-    flash->rate = 60;
+    // The quickest rate a light keeps once read.
+    flash->rate = Light::kShortestRate;
     flash->repeating = false;
     flash->deriveReach();
     return flash;
