@@ -186,7 +186,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2) << "the sides met and their controllers relayed what they saw";
-    EXPECT_EQ(folded, 2115552110u);
+    EXPECT_EQ(folded, 3036450834u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -627,6 +627,7 @@ std::vector<ArtFile> artFiles() {
     for (const TileKindArt& art : kTiles) files.push_back({art.path, tileFileBytes(art)});
     files.push_back({kFighterSprite, spriteBytes()});
     for (ArtFile& effect : effectArtFiles()) files.push_back(std::move(effect));
+    for (ArtFile& item : itemArtFiles()) files.push_back(std::move(item));
     return files;
 }
 

@@ -28,6 +28,34 @@ inline constexpr const char* kBloodGushing = "sprites/impactfx/bloodgushing.spr"
 inline constexpr const char* kRobotSparks = "sprites/impactfx/robotsparks.spr";
 inline constexpr const char* kBloodPools = "sprites/impactfx/BloodPools.spr";
 inline constexpr const char* kBloodTrails = "sprites/impactfx/BloodTrails.spr";
+/// The items' pictures as they lie on the map, and the selection circle.
+inline constexpr const char* kRifleSprite = "sprites/items/Rifle.spr";
+inline constexpr const char* kSmgSprite = "sprites/items/Smg.spr";
+inline constexpr const char* kShotgunSprite = "sprites/items/Shotgun.spr";
+inline constexpr const char* kPistolSprite = "sprites/items/Pistol.spr";
+inline constexpr const char* kKnifeSprite = "sprites/items/Knife.spr";
+inline constexpr const char* kGrenadeSprite = "sprites/items/Grenade.spr";
+inline constexpr const char* kAmmoSprite = "sprites/items/Ammo.spr";
+inline constexpr const char* kVestSprite = "sprites/items/Vest.spr";
+inline constexpr const char* kHelmetSprite = "sprites/items/Helmet.spr";
+inline constexpr const char* kBootsSprite = "sprites/items/Boots.spr";
+inline constexpr const char* kMedicalKitSprite = "sprites/items/MedicalKit.spr";
+inline constexpr const char* kToolKitSprite = "sprites/items/ToolKit.spr";
+inline constexpr const char* kBottleSprite = "sprites/items/Bottle.spr";
+inline constexpr const char* kPillsSprite = "sprites/items/Pills.spr";
+inline constexpr const char* kBookSprite = "sprites/items/Book.spr";
+inline constexpr const char* kDiskSprite = "sprites/items/Disk.spr";
+inline constexpr const char* kCounterSprite = "sprites/items/Counter.spr";
+inline constexpr const char* kKeySprite = "sprites/items/Key.spr";
+inline constexpr const char* kLockpickSprite = "sprites/items/Lockpick.spr";
+inline constexpr const char* kFlagSprite = "sprites/items/Flag.spr";
+inline constexpr const char* kMineSprite = "sprites/items/Mine.spr";
+inline constexpr const char* kTrapTriggerSprite = "sprites/items/TrapTrigger.spr";
+/// The eating rule knows a fruit by its sprite's name.
+inline constexpr const char* kFruitSprite = "sprites/items/Fruit.spr";
+inline constexpr const char* kControlsSprite = "sprites/items/Controls.spr";
+inline constexpr const char* kTurretGunSprite = "sprites/items/TurretGun.spr";
+inline constexpr const char* kSelectionCircleSprite = "sprites/misc/circle.spr";
 
 /// Map units of the ground tile's thickness: characters stand on its top.
 inline constexpr std::int32_t kGroundHeight = 4;
@@ -49,6 +77,9 @@ std::vector<ArtFile> artFiles();
 
 /// The impact effects' sprite files.
 std::vector<ArtFile> effectArtFiles();
+
+/// The items' pictures and the selection circle.
+std::vector<ArtFile> itemArtFiles();
 
 /// A sprite written in its text form; empty when writing failed.
 std::string spriteText(Sprite& sprite);

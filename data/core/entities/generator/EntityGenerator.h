@@ -2,8 +2,12 @@
 // The main of a generator that writes entity or character files made in a
 // World of its own: `tool [--check] <data folder>` writes them, or with
 // --check compares the files already there with what it would write.
+// An entity template is written as it reads back: loading one names its own
+// path and fills what its sprite, the rule tables and its start give it, so
+// the file holds that too and a template read and written again stays the same.
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
+#include "engine/stream/BOStream.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
@@ -24,6 +38,40 @@ struct GeneratedFile {
     std::string path;
     std::function<std::string(World&)> bytes;
 };
+
+/// Where the World's generator stands when a template is read back, as a
+/// mission load starts it: what a start draws is then the same everywhere.
+inline constexpr std::uint32_t kReadBackSeed = 0;
+
+/// The bytes of a template as it writes after being read from the given bytes
+/// by path; empty when it cannot be read or written.
+inline std::string asReadBack(World& world, const std::string& path, const std::string& bytes) {
+    const CurrentWorld current(&world);
+    // What a start draws from the World's generator must not hang on the files read before.
+    world.reset();
+    world.getRandom().seed = kReadBackSeed;
+    Ref<RamFile> source = makeRef<RamFile>();
+    source->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    BIStream in(true, source.get());
+    in.seek(0);
+    Entity* entity = liveEntity(readEntityFile(in, String(path.c_str()), false, -1));
+    if (entity == nullptr) return std::string();
+    Ref<StringFile> file = makeRef<StringFile>();
+    bool written = false;
+    {
+        BOStream out(true, file.get());
+        written = writeEntityFile(out, entity->getHandle());
+    }
+    entity->remove();
+    world.flushDeletedEntities();
+    if (!written) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+inline bool isEntityTemplate(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".ent") == 0;
+}
 
 inline int generateFiles(int argc, char** argv, const char* tool, const std::vector<GeneratedFile>& files) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
@@ -39,9 +87,20 @@ inline int generateFiles(int argc, char** argv, const char* tool, const std::vec
     registerEntityClasses();
     buildEntityClassNameTable();
     const std::filesystem::path root = std::filesystem::path(argv[argc - 1]);
+    // Reading a template back takes sprites, rule tables and natural weapons from the data folder.
+    Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    fileManager().setSearchPath(String(root.string().c_str()));
+    gameData().load();
     for (const GeneratedFile& generated : files) {
         const std::filesystem::path file = root / generated.path;
-        const std::string wanted = generated.bytes(world);
+        std::string wanted = generated.bytes(world);
+        // A character's first read gains its natural weapons, and with them in hand it stands otherwise
+        // the next time: read back until the bytes hold still.
+        for (int pass = 0; pass < 3 && !wanted.empty() && isEntityTemplate(generated.path); ++pass) {
+            std::string again = asReadBack(world, generated.path, wanted);
+            if (again == wanted) break;
+            wanted = std::move(again);
+        }
         if (wanted.empty()) {
             std::fprintf(stderr, "%s: could not write %s\n", tool, generated.path.c_str());
             return 1;

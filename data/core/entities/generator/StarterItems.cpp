@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EntityGenerator.h"
+#include "data/core/art/generator/SkirmishArt.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
@@ -45,6 +46,7 @@ Entity* makeBook() {
     Book* book = Book::createRegistered();
     if (book == nullptr) return nullptr;
     book->displayName = "Field Medicine";
+    book->spritePath = skirmishart::kBookSprite;
     book->skill = "firstAid";
     book->weight = 1.0f;
     book->valueBase = 60;
@@ -55,6 +57,7 @@ Entity* makeDisk() {
     Datashard* disk = Datashard::createRegistered();
     if (disk == nullptr) return nullptr;
     disk->displayName = "Survey Disk";
+    disk->spritePath = skirmishart::kDiskSprite;
     // Its title and text are "title_starter_disk" and "starter_disk" in locale/game/generic_mission.txt.
     disk->textLabel = "starter_disk";
     disk->weight = 0.1f;
@@ -66,6 +69,7 @@ Entity* makeCounter() {
     Geiger* counter = Geiger::createRegistered();
     if (counter == nullptr) return nullptr;
     counter->displayName = "Geiger Counter";
+    counter->spritePath = skirmishart::kCounterSprite;
     counter->weight = 2.0f;
     counter->valueBase = 150;
     return counter;
@@ -83,15 +87,17 @@ Entity* makeLamp() {
     return lamp;
 }
 
-// The flash of a blown-up machine: bright, short, dying out once.
+// The flash of a blown-up machine: bright, short, dying out once. Its reach
+// stays at the size a changing light may have without being reported as large.
 Entity* makeExplosionLight() {
     Light* flash = Light::createRegistered();
     if (flash == nullptr) return nullptr;
     flash->displayName = "Explosion Flash";
-    flash->radius = 8.0f;
+    flash->radius = 6.0f;
     flash->colour1 = ColorVector(1.0f, 0.7f, 0.3f);
     flash->intensityString = "zwspmjgda";
-    flash->rate = 60;
+    // The quickest rate a light keeps once read.
+    flash->rate = Light::kShortestRate;
     flash->repeating = false;
     flash->deriveReach();
     return flash;
@@ -102,7 +108,7 @@ Entity* makeFruit() {
     if (fruit == nullptr) return nullptr;
     fruit->displayName = "Thornberry";
     // The eating rule knows a fruit by its sprite's name.
-    fruit->spritePath = "sprites/items/Fruit.spr";
+    fruit->spritePath = skirmishart::kFruitSprite;
     fruit->category = "food";
     fruit->effectedAttribute = "hitPoints";
     fruit->minimum = 1;

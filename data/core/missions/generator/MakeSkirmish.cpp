@@ -20,6 +20,7 @@
 #include "SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
@@ -45,12 +46,15 @@ std::string generate(const std::filesystem::path& root, const skirmishgen::Optio
     fileManager().setSearchPath(String(root.string().c_str()));
     Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     registerEntityClasses();
+    // The character templates check their race and nature against the rule tables.
+    gameData().load();
     std::string bytes;
     {
         World world;
         bytes = skirmishgen::missionBytes(world, options);
         missiongen::removeAllEntities(world);
     }
+    gameData().resetForTests();
     fileManager().resetForTests();
     return bytes;
 }

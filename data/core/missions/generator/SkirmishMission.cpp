@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/core/art/generator/SkirmishArt.h"
+#include "data/core/entities/generator/StarterTemplates.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
@@ -12,6 +13,8 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
@@ -116,6 +119,12 @@ Weapon* makeRifle(std::int32_t n) {
     return rifle;
 }
 
+/// The entity of a starter template when it is of the class; null otherwise.
+template <class Made>
+Made* fromTemplate(const char* path) {
+    return dynamic_cast<Made*>(liveEntity(createEntityFromFile(String(path), -1)));
+}
+
 /// A human character of the player standing at the position (world units),
 /// filed in the map, with every stat 6 and the hit points and small-guns skill given.
 Actor* placeCharacter(const Options& options, const String& name, std::int32_t player, std::int32_t hitPoints,
@@ -212,37 +221,18 @@ void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
     entity->updateMapCells();
 }
 
-/// Rounds of an ammunition type.
-Ammo* makeRounds(const char* type, std::int32_t count) {
-    Ammo* rounds = Ammo::createRegistered();
-    if (rounds == nullptr) return nullptr;
-    rounds->ammoType = String(type);
-    rounds->count = count;
-    rounds->displayName = String(type) + " rounds";
+/// Rounds of a starter ammunition template, so many of them.
+Ammo* roundsFrom(const char* path, std::int32_t count) {
+    Ammo* rounds = fromTemplate<Ammo>(path);
+    if (rounds != nullptr) rounds->count = count;
     return rounds;
 }
 
-/// A single-shot gun of the ammunition type, its magazine full. The damage
-/// is low against the fighters' hit points so a fight takes many hits.
-Weapon* makeGun(const char* name, const char* ammo, std::int32_t magazine, std::int32_t low, std::int32_t high,
-                const char* range, float reach) {
-    Weapon* gun = Weapon::createRegistered();
+/// A gun of a starter template, its magazine full of the rounds template's ammunition.
+Weapon* gunFrom(const char* path, const char* roundsPath) {
+    Weapon* gun = fromTemplate<Weapon>(path);
     if (gun == nullptr) return nullptr;
-    gun->displayName = name;
-    gun->ammoType = String(ammo);
-    gun->magazineCapacity = magazine;
-    gun->minimumDamage = low;
-    gun->maximumDamage = high;
-    WeaponMode& mode = gun->modes[0];
-    mode.enabled = 1;
-    mode.displayName = "Single";
-    mode.weaponSkill = "smallGuns";
-    mode.rangeClass = range;
-    mode.maximumRange = reach;
-    mode.spread = "None";
-    mode.ammoUsage = 1;
-    mode.actionCostType = "Ranged Single";
-    Ammo* loaded = makeRounds(ammo, magazine);
+    Ammo* loaded = roundsFrom(roundsPath, gun->magazineCapacity);
     if (loaded == nullptr) return nullptr;
     gun->loadedAmmo = loaded->getHandle();
     return gun;
@@ -257,22 +247,17 @@ bool give(Entity* holder, Entity* item) {
 /// and a medical kit in the pack.
 Actor* makeStarterFighter(World& world, const Options& options, std::int32_t player, std::int32_t n,
                           const Vector3& at) {
+    namespace kit = startertemplates;
+    // Made in code: fighters made from the Human template never open fire in
+    // this mission yet (their brains are still to be looked into).
     Actor* actor =
         placeCharacter(options, numbered(player == kSideOne ? "ranger %d" : "raider %d", n), player, 60, 55, at);
     if (actor == nullptr) return nullptr;
-    Weapon* rifle = makeGun("rifle", ".223", 10, 3, 7, "Long", 60.0f);
+    Weapon* rifle = gunFrom(kit::kRifle, kit::kRifleRounds);
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
-    Armour* armour = Armour::createRegistered();
-    if (armour != nullptr) armour->displayName = "padded vest";
-    Consumable* kit = Consumable::createRegistered();
-    if (kit != nullptr) {
-        kit->displayName = "medical kit";
-        kit->effectedAttribute = "hitPoints";
-        kit->minimum = 10;
-    }
-    if (!give(actor, makeRounds(".223", options.spareRounds)) ||
-        !give(actor, makeGun("pistol", "9mm", 8, 2, 5, "Short", 25.0f)) || !give(actor, makeRounds("9mm", 16)) ||
-        !give(actor, armour) || !give(actor, kit))
+    if (!give(actor, roundsFrom(kit::kRifleRounds, options.spareRounds)) ||
+        !give(actor, gunFrom(kit::kPistol, kit::kPistolRounds)) || !give(actor, roundsFrom(kit::kPistolRounds, 16)) ||
+        !give(actor, fromTemplate<Armour>(kit::kVest)) || !give(actor, fromTemplate<Consumable>(kit::kMedicalKit)))
         return nullptr;
     world.players[static_cast<std::size_t>(player)].addMember(actor->getHandle());
     return actor;
@@ -377,20 +362,13 @@ bool furnishField(const StarterField& field, float ground) {
         chest,
         Vector3(static_cast<float>(rooms[0][0] + 30) * toWorld, ground, static_cast<float>(rooms[0][1] + 26) * toWorld),
         Integer3(4, 4, 4));
-    Keys* key = Keys::createRegistered();
-    if (key == nullptr) return false;
-    key->displayName = "store room key";
-    key->setTagName(String("store room"));
-    if (!give(chest, key)) return false;
+    // The key template opens what is tagged "store room".
+    if (!give(chest, fromTemplate<Keys>(startertemplates::kStoreKey))) return false;
 
     // A hidden pressure mine, armed by nobody's side, where the raiders'
     // patrol leaves their doorway: someone finds it or sets it off.
-    Trap* mine = Trap::createRegistered();
+    Trap* mine = fromTemplate<Trap>(startertemplates::kPressureMine);
     if (mine == nullptr) return false;
-    mine->itemType = "Pressure Mine";
-    mine->displayName = "mine";
-    mine->minDamage = 8;
-    mine->maxDamage = 14;
     const float east = static_cast<float>(rooms[2][0] + 20) * toWorld;
     const float yard = static_cast<float>(field.z0 + field.mapSize / 2 - 56) * toWorld;
     placeAt(mine, Vector3(east, ground, yard), Integer3(2, 1, 2));

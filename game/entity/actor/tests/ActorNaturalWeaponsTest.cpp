@@ -57,13 +57,14 @@ TEST_F(NaturalWeaponsTest, anActorGetsUnremovablePunchAndKickWeaponsOfItsRace) {
 }
 
 TEST_F(NaturalWeaponsTest, aRaceWithoutARowOrAnIndexPastTheListGivesNoWeapon) {
-    // Dogs have a punch row but no kick row.
-    LimbActor* dog = LimbActor::make();
-    dog->itemType = "Dog";
+    // Stingers have a row in neither table.
+    LimbActor* stinger = LimbActor::make();
+    stinger->itemType = "Stinger";
     testsupport::WarningCapture warnings;
-    dog->createNaturalWeapons();
-    EXPECT_NE(dynamic_cast<Weapon*>(dog->punchWeapon.resolve()), nullptr);
-    EXPECT_TRUE(dog->kickWeapon.isNull());
+    stinger->createNaturalWeapons();
+    EXPECT_TRUE(stinger->punchWeapon.isNull());
+    EXPECT_TRUE(stinger->kickWeapon.isNull());
+    EXPECT_TRUE(warnings.contains("Unable to find race Stinger, in unarmed table"));
     EXPECT_TRUE(warnings.contains("Incorrect kick entity returned"));
 
     // A table row naming an entity past the list.

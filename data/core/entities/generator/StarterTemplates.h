@@ -1,0 +1,24 @@
+#pragma once
+// The starter data's entity templates for the items and characters that the
+// screens, editors and missions load by path: at least one of every item
+// class, a character of each race with a nature of the AI table, and the
+// recruit and quartermaster lists that name them.
+
+namespace startertemplates {
+
+inline constexpr const char* kRifle = "entities/items/weapons/rifle.ent";
+inline constexpr const char* kPistol = "entities/items/weapons/pistol.ent";
+inline constexpr const char* kRifleRounds = "entities/items/ammo/rounds223.ent";
+inline constexpr const char* kPistolRounds = "entities/items/ammo/rounds9mm.ent";
+inline constexpr const char* kVest = "entities/items/armour/paddedVest.ent";
+inline constexpr const char* kMedicalKit = "entities/items/drugs/medicalKit.ent";
+inline constexpr const char* kStoreKey = "entities/items/keys/storeRoomKey.ent";
+inline constexpr const char* kPressureMine = "entities/items/traps/pressureMine.ent";
+/// The character every squad member of the starter skirmish is made from.
+inline constexpr const char* kHumanCharacter = "entities/characters/Human.ent";
+
+/// The list files: one template path a line.
+inline constexpr const char* kRecruitList = "entities/lists/recruits.txt";
+inline constexpr const char* kQuartermasterList = "entities/lists/quartermaster.txt";
+
+}  // namespace startertemplates

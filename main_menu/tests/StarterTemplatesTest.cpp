@@ -1,0 +1,137 @@
+// Every template of the starter tree loads without a warning and, when an
+// item, names a sprite the tree holds; the recruit and quartermaster lists
+// name templates that load.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/core/entities/generator/EntityGenerator.h"
+#include "data/core/entities/generator/StarterTemplates.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/collectable/Collectable.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/World.h"
+#include "tests/support/WarningCapture.h"
+
+using testsupport::WarningCapture;
+
+namespace {
+
+std::string starterFileBytes(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class StarterTemplatesTest : public testing::Test {
+protected:
+    StarterTemplatesTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })),
+          current_(&world) {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        registerEntityClasses();
+        gameData().load();
+        world.reset();
+    }
+    ~StarterTemplatesTest() override {
+        missiongen::removeAllEntities(world);
+        gameData().resetForTests();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+    /// Every ".ent" under entities/, as paths below the data folder.
+    static std::vector<std::string> templatePaths() {
+        std::vector<std::string> paths;
+        const std::filesystem::path root(QEL_STARTER_DATA);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "entities")) {
+            if (entry.is_regular_file() && entry.path().extension() == ".ent")
+                paths.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    World world;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+    CurrentWorld current_;
+};
+
+TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
+    const std::vector<std::string> paths = templatePaths();
+    ASSERT_GE(paths.size(), 50u);
+    std::size_t characters = 0;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        if (path.rfind("entities/characters/", 0) == 0) ++characters;
+        WarningCapture warnings;
+        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(warnings.count(), 0u) << (warnings.count() ? warnings.lines().front() : std::string());
+        if (dynamic_cast<Collectable*>(entity) != nullptr && path.find("/weapons/Punches/") == std::string::npos &&
+            path.find("/weapons/Kicks/") == std::string::npos) {
+            ASSERT_FALSE(entity->spritePath.empty()) << "an item on the map is seen";
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / entity->spritePath.c_str()))
+                << entity->spritePath.c_str();
+        }
+    }
+    EXPECT_GE(characters, 8u) << "a character of each race of the race table";
+}
+
+TEST_F(StarterTemplatesTest, everyTemplateWritesBackToItsOwnBytes) {
+    for (const std::string& path : templatePaths()) {
+        SCOPED_TRACE(path);
+        missiongen::removeAllEntities(world);
+        world.reset();
+        world.getRandom().seed = entitygenerator::kReadBackSeed;
+        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        ASSERT_NE(entity, nullptr);
+        Ref<StringFile> file = makeRef<StringFile>();
+        {
+            BOStream out(true, file.get());
+            ASSERT_TRUE(writeEntityFile(out, entity->getHandle()));
+        }
+        const String text = file->text();
+        const std::string written(text.c_str(), text.length());
+        const std::string committed = starterFileBytes(path);
+        std::size_t at = 0;
+        while (at < written.size() && at < committed.size() && written[at] == committed[at]) ++at;
+        EXPECT_EQ(written.size(), committed.size());
+        EXPECT_EQ(at, committed.size()) << "first difference at byte " << at;
+    }
+}
+
+TEST_F(StarterTemplatesTest, theRecruitAndQuartermasterListsNameTemplatesThatLoad) {
+    for (const char* list : {startertemplates::kRecruitList, startertemplates::kQuartermasterList}) {
+        SCOPED_TRACE(list);
+        std::istringstream lines(starterFileBytes(list));
+        std::size_t named = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.rfind("//", 0) == 0) continue;
+            ++named;
+            EXPECT_NE(liveEntity(createEntityFromFile(String(line.c_str()), -1)), nullptr) << line;
+        }
+        EXPECT_GE(named, 4u);
+    }
+}
+
+}  // namespace
