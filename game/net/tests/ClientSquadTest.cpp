@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/filemanager/FileManager.h"
+#include "engine/dictionary/Dictionary.h"
+#include "game/core/GameData.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/net/tests/NetTestSupport.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -46,6 +52,44 @@ TEST_F(ClientSquadTest, aReadyMadeCharacterTravelsAsItsChrPathAndOpensAgain) {
     EXPECT_EQ(std::string(blob.begin() + 5, blob.end()), "entities/mplayer/mp_hm04.chr");
     EXPECT_EQ(wire::getU32(blob.data() + 1), blob.size() - 5);
     EXPECT_TRUE(Client::openCharacterBlob(blob.data(), blob.size()));
+}
+
+// With the rule tables a network game loads: a ready-made character whose
+// sprite or brain the starter data cannot serve warns on every frame.
+class ReadyMadeCharacterTest : public ClientSquadTest {
+protected:
+    ReadyMadeCharacterTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        gameData().load();
+    }
+    ~ReadyMadeCharacterTest() override {
+        gameData().resetForTests();
+        Dictionary::setFileOpener(std::move(previousOpener_));
+    }
+
+    Dictionary::FileOpener previousOpener_;
+};
+
+TEST_F(ReadyMadeCharacterTest, eachLoadsStandsAndBreathesWithoutAWarning) {
+    ASSERT_TRUE(gameData().isLoaded());
+    for (const char* path :
+         {"entities/mplayer/mp_hm04.chr", "entities/mplayer/mp_hf02.chr", "entities/mplayer/mp_br01.chr"}) {
+        SCOPED_TRACE(path);
+        testsupport::WarningCapture warnings;
+        auto* actor = dynamic_cast<Actor*>(liveEntity(loadCharacterFile(String(path), 0)));
+        ASSERT_NE(actor, nullptr);
+        EXPECT_FALSE(actor->spritePath.empty());
+        for (const char* action : {"", "Breathe"}) {
+            actor->setAction(String(action));
+            EXPECT_FALSE(actor->sequenceName.empty()) << "action '" << action << "'";
+        }
+        auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached));
+        ASSERT_NE(brain, nullptr);
+        EXPECT_TRUE(brain->buildDemeanourTable());
+        EXPECT_EQ(warnings.count(), 0u) << (warnings.count() != 0 ? warnings.lines().front() : std::string());
+        actor->remove();
+    }
 }
 
 TEST_F(ClientSquadTest, theSelectionStandInChoosesTheFirstOffersUpToTheSquadSize) {

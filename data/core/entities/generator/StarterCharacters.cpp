@@ -17,6 +17,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
@@ -25,14 +26,22 @@ namespace {
 struct ReadyMade {
     const char* name;
     const char* displayName;
+    std::int32_t sex;  // 0 male, 1 female
 };
 
 // Names from the built-in multiplayer character list.
 const ReadyMade kCharacters[] = {
-    {"mp_hm04", "Hale"},
-    {"mp_hf02", "Fenna"},
-    {"mp_br01", "Brak"},
+    {"mp_hm04", "Hale", 0},
+    {"mp_hf02", "Fenna", 1},
+    {"mp_br01", "Brak", 0},
 };
+
+// The starter data draws one figure for every fighter; the sprite the race
+// would choose is not in it.
+const String kReadyMadeSprite("sprites/skirmisher.spr");
+// A nature the starter AI table lists: a brain whose nature it lacks builds
+// no demeanours and says so every time it tries.
+const String kReadyMadeNature("Aggressive");
 
 std::string characterBytes(World& world, const ReadyMade& c) {
     const CurrentWorld current(&world);
@@ -40,6 +49,11 @@ std::string characterBytes(World& world, const ReadyMade& c) {
     if (actor == nullptr) return std::string();
     actor->entPath = String("entities/mplayer/") + c.name + ".ent";
     actor->displayName = c.displayName;
+    actor->itemType = "Human";
+    actor->sheet.base.traits[Traits::Sex] = c.sex;
+    actor->sheet.current.traits[Traits::Sex] = c.sex;
+    if (!actor->setSprite(kReadyMadeSprite)) return std::string();
+    if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) brain->nature = kReadyMadeNature;
     // A fresh entity's first think is spread at random; the file must not be.
     actor->nextEngineThink = 0.0f;
     Ref<StringFile> file = makeRef<StringFile>();
