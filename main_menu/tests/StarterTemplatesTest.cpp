@@ -134,4 +134,31 @@ TEST_F(StarterTemplatesTest, theRecruitAndQuartermasterListsNameTemplatesThatLoa
     }
 }
 
+// A character read from its template owns one brain and one inventory: the
+// ones made with the actor must not outlive those the file holds.
+TEST_F(StarterTemplatesTest, aCharacterTemplateLeavesOneBrainAndOneInventory) {
+    for (const std::string& path : templatePaths()) {
+        if (path.rfind("entities/characters/", 0) != 0 || path == "entities/characters/Object.ent") continue;
+        SCOPED_TRACE(path);
+        missiongen::removeAllEntities(world);
+        world.reset();
+        Entity* actor = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        ASSERT_NE(actor, nullptr);
+        std::size_t live = 0;
+        std::vector<std::string> classes;
+        for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+            Entity* entity = liveEntity(world.handleOfSlot(slot));
+            if (entity == nullptr || entity == actor) continue;
+            const std::string name = entity->getClassType().getClassName().c_str();
+            if (name.find("AI") != std::string::npos || name == "Inventory") {
+                ++live;
+                classes.push_back(name);
+            }
+        }
+        std::string found;
+        for (const std::string& name : classes) found += name + " ";
+        EXPECT_EQ(live, 2u) << found;
+    }
+}
+
 }  // namespace
