@@ -6,8 +6,8 @@
 // path and fills what its sprite, the rule tables and its start give it, so
 // the file holds that too and a template read and written again stays the same.
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +43,22 @@ struct GeneratedFile {
 /// mission load starts it: what a start draws is then the same everywhere.
 inline constexpr std::uint32_t kReadBackSeed = 0;
 
+/// The bytes the writer (an entity or a character file) gives for the entity,
+/// which is then removed from the World; empty when the write fails.
+inline std::string writtenAndRemoved(World& world, Entity& entity, bool (*write)(BOStream&, EntityHandle)) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    bool written = false;
+    {
+        BOStream out(true, file.get());
+        written = write(out, entity.getHandle());
+    }
+    entity.remove();
+    world.flushDeletedEntities();
+    if (!written) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
 /// The bytes of a template as it writes after being read from the given bytes
 /// by path; empty when it cannot be read or written.
 inline std::string asReadBack(World& world, const std::string& path, const std::string& bytes) {
@@ -56,17 +72,7 @@ inline std::string asReadBack(World& world, const std::string& path, const std::
     in.seek(0);
     Entity* entity = liveEntity(readEntityFile(in, String(path.c_str()), false, -1));
     if (entity == nullptr) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    bool written = false;
-    {
-        BOStream out(true, file.get());
-        written = writeEntityFile(out, entity->getHandle());
-    }
-    entity->remove();
-    world.flushDeletedEntities();
-    if (!written) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return writtenAndRemoved(world, *entity, writeEntityFile);
 }
 
 inline bool isEntityTemplate(const std::string& path) {

@@ -56,17 +56,7 @@ std::string characterBytes(World& world, const ReadyMade& c) {
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) brain->nature = kReadyMadeNature;
     // A fresh entity's first think is spread at random; the file must not be.
     actor->nextEngineThink = 0.0f;
-    Ref<StringFile> file = makeRef<StringFile>();
-    bool written = false;
-    {
-        BOStream out(true, file.get());
-        written = writeCharacterFile(out, actor->getHandle());
-    }
-    actor->remove();
-    world.flushDeletedEntities();
-    if (!written) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return entitygenerator::writtenAndRemoved(world, *actor, writeCharacterFile);
 }
 
 }  // namespace

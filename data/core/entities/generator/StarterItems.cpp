@@ -29,17 +29,7 @@ std::string templateBytes(World& world, const std::function<Entity*()>& make) {
     const CurrentWorld current(&world);
     Entity* item = make();
     if (item == nullptr) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    bool written = false;
-    {
-        BOStream out(true, file.get());
-        written = writeEntityFile(out, item->getHandle());
-    }
-    item->remove();
-    world.flushDeletedEntities();
-    if (!written) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return entitygenerator::writtenAndRemoved(world, *item, writeEntityFile);
 }
 
 Entity* makeBook() {

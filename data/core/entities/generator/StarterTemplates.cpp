@@ -49,17 +49,7 @@ std::string entityFileBytes(World& world, const std::function<Entity*()>& make) 
     if (entity == nullptr) return std::string();
     // A fresh entity's first think is spread at random; the file must not be.
     entity->nextEngineThink = 0.0f;
-    Ref<StringFile> file = makeRef<StringFile>();
-    bool written = false;
-    {
-        BOStream out(true, file.get());
-        written = writeEntityFile(out, entity->getHandle());
-    }
-    entity->remove();
-    world.flushDeletedEntities();
-    if (!written) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return entitygenerator::writtenAndRemoved(world, *entity, writeEntityFile);
 }
 
 /// What every item of the tree shares: its name, picture, weight and value.
@@ -115,37 +105,109 @@ Entity* makeGun(const GunSpec& spec) {
 
 // The damage is low against the fighters' hit points so a fight takes many hits.
 GunSpec rifleSpec() {
-    return {"Rifle", art::kRifleSprite, ".223", 10, 3, 7, 5, 20, 8.0f, 300,
+    return {"Rifle",
+            art::kRifleSprite,
+            ".223",
+            10,
+            3,
+            7,
+            5,
+            20,
+            8.0f,
+            300,
             {gunMode("Single", "smallGuns", "Long", 60.0f, "None", 1, "Ranged Single", "Single")}};
 }
 GunSpec pistolSpec() {
-    return {"Pistol", art::kPistolSprite, "9mm", 8, 2, 5, 3, 0, 2.5f, 120,
+    return {"Pistol",
+            art::kPistolSprite,
+            "9mm",
+            8,
+            2,
+            5,
+            3,
+            0,
+            2.5f,
+            120,
             {gunMode("Single", "smallGuns", "Short", 25.0f, "None", 1, "Ranged Single Cheap", "Single")}};
 }
 GunSpec smgSpec() {
-    return {"Submachine Gun", art::kSmgSprite, "10mm", 30, 2, 6, 4, 30, 5.0f, 400,
+    return {"Submachine Gun",
+            art::kSmgSprite,
+            "10mm",
+            30,
+            2,
+            6,
+            4,
+            30,
+            5.0f,
+            400,
             {gunMode("Single", "smallGuns", "Short", 30.0f, "None", 1, "Ranged Single", "Single"),
              gunMode("Burst", "smallGuns", "Short", 25.0f, "Burst", 5, "Ranged Burst", "Burst")}};
 }
 GunSpec shotgunSpec() {
-    return {"Shotgun", art::kShotgunSprite, "12 ga. shell", 2, 6, 14, 5, 25, 7.0f, 250,
+    return {"Shotgun",
+            art::kShotgunSprite,
+            "12 ga. shell",
+            2,
+            6,
+            14,
+            5,
+            25,
+            7.0f,
+            250,
             {gunMode("Single", "smallGuns", "Short", 20.0f, "Cone", 1, "Ranged Single", "Single")}};
 }
 GunSpec machineGunSpec() {
-    return {"Machine Gun", art::kRifleSprite, "7.62mm", 50, 4, 9, 7, 40, 14.0f, 900,
+    return {"Machine Gun",
+            art::kRifleSprite,
+            "7.62mm",
+            50,
+            4,
+            9,
+            7,
+            40,
+            14.0f,
+            900,
             {gunMode("Spray", "bigGuns", "Long", 50.0f, "Spray", 10, "Ranged Spray", "Burst")}};
 }
 GunSpec laserSpec() {
-    return {"Laser Pistol", art::kPistolSprite, "Small Energy Cell", 12, 5, 10, 3, 40, 2.0f, 700,
+    return {"Laser Pistol",
+            art::kPistolSprite,
+            "Small Energy Cell",
+            12,
+            5,
+            10,
+            3,
+            40,
+            2.0f,
+            700,
             {gunMode("Single", "energyWeapons", "Short", 30.0f, "Straight", 1, "Ranged Single", "Single")}};
 }
 GunSpec knifeSpec() {
-    return {"Knife", art::kKnifeSprite, "None", 0, 1, 6, 2, 0, 1.0f, 20,
+    return {"Knife",
+            art::kKnifeSprite,
+            "None",
+            0,
+            1,
+            6,
+            2,
+            0,
+            1.0f,
+            20,
             {gunMode("Slash", "meleeWeapons", "Melee", 1.5f, "None", 0, "Melee Cheap", "Slash"),
              gunMode("Thrust", "meleeWeapons", "Melee", 1.5f, "None", 0, "Melee", "Thrust")}};
 }
 GunSpec grenadeSpec() {
-    return {"Frag Grenade", art::kGrenadeSprite, "None", 0, 10, 25, 3, 0, 1.0f, 60,
+    return {"Frag Grenade",
+            art::kGrenadeSprite,
+            "None",
+            0,
+            10,
+            25,
+            3,
+            0,
+            1.0f,
+            60,
             {gunMode("Throw", "throwing", "Thrown", 20.0f, "Radial", 0, "Throw", "Throw")}};
 }
 
@@ -282,14 +344,18 @@ std::vector<ItemTemplate> itemTemplates() {
         {kRifleRounds, [] { return makeRounds(".223 Rounds", ".223", 20, 0.5f, 40); }},
         {kPistolRounds, [] { return makeRounds("9mm Rounds", "9mm", 16, 0.3f, 20); }},
         {"entities/items/ammo/rounds10mm.ent", [] { return makeRounds("10mm Rounds", "10mm", 30, 0.4f, 30); }},
-        {"entities/items/ammo/shells12ga.ent", [] { return makeRounds("Shotgun Shells", "12 ga. shell", 10, 0.5f, 25); }},
+        {"entities/items/ammo/shells12ga.ent",
+         [] { return makeRounds("Shotgun Shells", "12 ga. shell", 10, 0.5f, 25); }},
         {"entities/items/ammo/rounds762.ent", [] { return makeRounds("7.62mm Rounds", "7.62mm", 50, 1.0f, 60); }},
-        {"entities/items/ammo/energyCell.ent", [] { return makeRounds("Small Energy Cell", "Small Energy Cell", 12, 0.2f, 50); }},
+        {"entities/items/ammo/energyCell.ent",
+         [] { return makeRounds("Small Energy Cell", "Small Energy Cell", 12, 0.2f, 50); }},
         {kVest, [] { return makeArmour("Padded Vest", art::kVestSprite, "Leather", 5.0f, 150, 3); }},
         {"entities/items/armour/metalArmour.ent",
          [] { return makeArmour("Metal Armour", art::kVestSprite, "Metal", 15.0f, 800, 6); }},
-        {"entities/items/armour/helmet.ent", [] { return makeArmour("Helmet", art::kHelmetSprite, "Metal", 2.0f, 120, 4); }},
-        {"entities/items/armour/boots.ent", [] { return makeArmour("Boots", art::kBootsSprite, "Leather", 1.5f, 40, 1); }},
+        {"entities/items/armour/helmet.ent",
+         [] { return makeArmour("Helmet", art::kHelmetSprite, "Metal", 2.0f, 120, 4); }},
+        {"entities/items/armour/boots.ent",
+         [] { return makeArmour("Boots", art::kBootsSprite, "Leather", 1.5f, 40, 1); }},
         {kMedicalKit,
          [] { return makeConsumable("Medical Kit", art::kMedicalKitSprite, "chems", "hitPoints", 10, 20, 0.5f, 60); }},
         {"entities/items/drugs/stimulant.ent",
@@ -305,15 +371,18 @@ std::vector<ItemTemplate> itemTemplates() {
         {"entities/items/kits/firstAidKit.ent", [] { return makeSkillKit("First Aid Kit", "firstAid", 5, 1.0f, 100); }},
         {"entities/items/kits/doctorBag.ent", [] { return makeSkillKit("Doctor's Bag", "doctor", 3, 3.0f, 250); }},
         {"entities/items/kits/toolKit.ent", [] { return makeSkillKit("Tool Kit", "repair", 5, 4.0f, 200); }},
-        {"entities/items/kits/lockpick.ent", [] { return item<Lockpick>("Lock Picks", art::kLockpickSprite, 0.2f, 60); }},
-        {"entities/items/kits/sparePart.ent", [] { return item<RepairObject>("Spare Part", art::kToolKitSprite, 3.0f, 90); }},
+        {"entities/items/kits/lockpick.ent",
+         [] { return item<Lockpick>("Lock Picks", art::kLockpickSprite, 0.2f, 60); }},
+        {"entities/items/kits/sparePart.ent",
+         [] { return item<RepairObject>("Spare Part", art::kToolKitSprite, 3.0f, 90); }},
         {"entities/items/misc/rope.ent", [] { return item<GenericItem>("Rope", art::kToolKitSprite, 2.0f, 10); }},
         {kStoreKey, makeKey},
         {"entities/items/misc/captureFlag.ent", [] { return item<CaptureInvItem>("Flag", art::kFlagSprite, 1.0f, 0); }},
         {kPressureMine, [] { return makeTrap("Pressure Mine", "Pressure Mine", 8, 14); }},
         {"entities/items/traps/timerMine.ent", [] { return makeTrap("Timer Mine", "Timer Mine", 10, 20); }},
         {"entities/items/traps/triggerMine.ent", [] { return makeTrap("Trigger Mine", "Trigger Mine", 10, 20); }},
-        {"entities/items/traps/trapTrigger.ent", [] { return item<TrapTrigger>("Trap Trigger", art::kTrapTriggerSprite, 0.5f, 40); }},
+        {"entities/items/traps/trapTrigger.ent",
+         [] { return item<TrapTrigger>("Trap Trigger", art::kTrapTriggerSprite, 0.5f, 40); }},
         {"entities/items/vehicle/controls.ent",
          [] { return item<VehicleController>("Vehicle Controls", art::kControlsSprite, 0.0f, 0); }},
         {"entities/items/vehicle/tankCannon.ent", makeVehicleGun},
@@ -334,15 +403,24 @@ int main(int argc, char** argv) {
         files.push_back({t.path, [make = t.make](World& world) { return entityFileBytes(world, make); }});
     }
     for (const RaceSpec& race : kRaces) {
-        files.push_back({characterPath(race),
-                         [&race](World& world) { return entityFileBytes(world, [&race] { return makeCharacter(race); }); }});
+        files.push_back({characterPath(race), [&race](World& world) {
+                             return entityFileBytes(world, [&race] { return makeCharacter(race); });
+                         }});
     }
     std::vector<std::string> recruits;
     for (const char* race : {"Human", "Sereth", "Brakka", "Gearframe", "Dog"})
         recruits.push_back(std::string("entities/characters/") + race + ".ent");
-    const std::vector<std::string> stock = {kPistol, kRifle, kPistolRounds, kRifleRounds, kVest, kMedicalKit,
-                                            "entities/items/kits/firstAidKit.ent", "entities/items/drugs/antidote.ent"};
-    files.push_back({kRecruitList, [recruits](World&) { return listText("Characters the campaign offers as recruits", recruits); }});
-    files.push_back({kQuartermasterList, [stock](World&) { return listText("The quartermaster's starting stock", stock); }});
+    const std::vector<std::string> stock = {kPistol,
+                                            kRifle,
+                                            kPistolRounds,
+                                            kRifleRounds,
+                                            kVest,
+                                            kMedicalKit,
+                                            "entities/items/kits/firstAidKit.ent",
+                                            "entities/items/drugs/antidote.ent"};
+    files.push_back({kRecruitList,
+                     [recruits](World&) { return listText("Characters the campaign offers as recruits", recruits); }});
+    files.push_back(
+        {kQuartermasterList, [stock](World&) { return listText("The quartermaster's starting stock", stock); }});
     return entitygenerator::generateFiles(argc, argv, "make_starter_templates", files);
 }
