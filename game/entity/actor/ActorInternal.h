@@ -57,13 +57,6 @@ inline Entity* entityOrNull(EntityHandle handle) {
     return theWorld != nullptr ? theWorld->getNullEntity() : nullptr;
 }
 
-/// The World's player of an entity; null when its index is outside the list.
-inline const Player* playerOf(Entity& entity) {
-    if (theWorld == nullptr || entity.playerIndex < 0) return nullptr;
-    const auto index = static_cast<std::size_t>(entity.playerIndex);
-    return index < theWorld->players.size() ? &theWorld->players[index] : nullptr;
-}
-
 /// The controller of the unit's brain; null without either.
 inline Entity* controllerOf(Entity* unit) {
     if (unit == nullptr) return nullptr;

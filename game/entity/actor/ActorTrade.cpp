@@ -20,15 +20,14 @@ constexpr std::int64_t kFullSpread = 300;
 constexpr std::int32_t kReputationPerPoint = 20;
 
 using actorinternal::entityOrNull;
-using actorinternal::playerOf;
 
 bool isHumanControlled(Entity& entity) {
-    const Player* player = playerOf(entity);
+    const Player* player = ::playerOf(&entity);
     return player != nullptr && player->isHuman();
 }
 
 bool isComputerControlled(Entity& entity) {
-    const Player* player = playerOf(entity);
+    const Player* player = ::playerOf(&entity);
     return player != nullptr && player->isComputer();
 }
 

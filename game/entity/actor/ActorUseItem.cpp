@@ -18,8 +18,6 @@ namespace {
 
 std::int32_t targetOption(EntityHandle target) { return static_cast<std::int32_t>(target.raw()); }
 
-using actorinternal::playerOf;
-
 }  // namespace
 
 ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
@@ -29,7 +27,7 @@ ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
         ActionResult result = checkTrapOn(target);
         if (result.code != 0) return result;
         Entity* other = target.resolve();
-        if (other->isDead() || (other->isActor() && playerOf(*other) == playerOf(*this))) {
+        if (other->isDead() || (other->isActor() && ::playerOf(other) == ::playerOf(this))) {
             if (theWorld != nullptr && theWorld->handler != nullptr) theWorld->handler->openLoot(ownHandle, target);
             interactionTarget = target;
             return result;
