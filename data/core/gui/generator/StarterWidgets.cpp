@@ -3,8 +3,9 @@
 // strips gui/font/spin_large and spin_small, the slider knob gui/misc/slider,
 // the check box pictures gui/btn/check_up and check_dn, the cursor set
 // gui/cursors.cfg and its pictures under gui/cursor/game/, the seven wait
-// pictures gui/wait/wait1.jpg .. wait7.jpg and the message box backgrounds
-// gui/back/error and input_single, all drawn here.
+// pictures gui/wait/wait1.jpg .. wait7.jpg, the message box backgrounds
+// gui/back/error and input_single, and the full-screen pictures of the title
+// menu and the end screens under gui/back/, all drawn here.
 // With --check, compares the files already in the folder with what it would
 // write and fails when any differs or is missing.
 //
@@ -312,6 +313,19 @@ using starter::Output;
 
 /// A dark screen with the picture's number large in the middle and "PLEASE
 /// WAIT" above the foot, where the wait screen puts its bar and caption.
+/// A canvas as a JPEG file (no alpha).
+std::string jpegBytes(const Canvas& c) {
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(c.width() * c.height() * 3));
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            const Color p = c.get(x, y);
+            pixels.insert(pixels.end(), {p.r, p.g, p.b});
+        }
+    }
+    return formatfixtures::encodeJpeg(pixels, c.width(), c.height(), 3, 85);
+}
+
 std::string waitPicture(int number) {
     constexpr int kWidth = 400;
     constexpr int kHeight = 300;
@@ -323,15 +337,7 @@ std::string waitPicture(int number) {
     const int textWidth = static_cast<int>(std::strlen(words)) * 6 * 3;
     for (int i = 0; words[i] != '\0'; ++i)
         c.glyph(words[i], (kWidth - textWidth) / 2 + i * 18, 140, 3, rgb(60, 248, 0));
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(kWidth * kHeight * 3));
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const Color p = c.get(x, y);
-            pixels.insert(pixels.end(), {p.r, p.g, p.b});
-        }
-    }
-    return formatfixtures::encodeJpeg(pixels, kWidth, kHeight, 3, 85);
+    return jpegBytes(c);
 }
 
 /// A dark plate with a two-pixel edge in the accent colour.
@@ -358,6 +364,45 @@ void addCursors(std::vector<Output>& files) {
     files.push_back({"gui/cursors.cfg", config});
 }
 
+/// An 800 x 600 screen picture: a vertical shade from top to bottom colour,
+/// a band across the middle and its words in the starter font.
+struct ScreenLook {
+    const char* file;
+    const char* words;
+    Color top;
+    Color bottom;
+    Color ink;
+};
+
+const ScreenLook kScreenLooks[] = {
+    {"gui/back/title_screen.jpg", "QEL", rgb(10, 20, 40), rgb(40, 60, 30), rgb(230, 200, 90)},
+    {"gui/back/deathscreen.jpg", "YOUR SQUAD IS DEAD", rgb(40, 0, 0), rgb(5, 0, 0), rgb(220, 40, 30)},
+    {"gui/back/deathscreen2.jpg", "ALL MEMBERS LOST", rgb(30, 5, 20), rgb(5, 0, 0), rgb(210, 60, 80)},
+    {"gui/back/failscreenmale.jpg", "HE FAILED", rgb(30, 30, 36), rgb(6, 6, 10), rgb(200, 200, 210)},
+    {"gui/back/failscreenfemale.jpg", "SHE FAILED", rgb(36, 30, 36), rgb(10, 6, 10), rgb(210, 200, 210)},
+    {"gui/back/winscreen.jpg", "VICTORY", rgb(10, 40, 10), rgb(60, 50, 10), rgb(250, 230, 120)},
+};
+
+int mixChannel(int a, int b, int step, int steps) { return a + (b - a) * step / steps; }
+
+std::string screenPicture(const ScreenLook& look) {
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 600;
+    Canvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        c.fill(0, y, kWidth, y + 1,
+               rgb(mixChannel(look.top.r, look.bottom.r, y, kHeight), mixChannel(look.top.g, look.bottom.g, y, kHeight),
+                   mixChannel(look.top.b, look.bottom.b, y, kHeight)));
+    c.fill(0, 250, kWidth, 350, rgb(look.ink.r / 6, look.ink.g / 6, look.ink.b / 6));
+    c.fill(0, 250, kWidth, 252, look.ink);
+    c.fill(0, 348, kWidth, 350, look.ink);
+    constexpr int kScale = 6;
+    const int textWidth = static_cast<int>(std::strlen(look.words)) * 6 * kScale;
+    for (int i = 0; look.words[i] != '\0'; ++i)
+        c.glyph(look.words[i], (kWidth - textWidth) / 2 + i * 6 * kScale, 300 - 7 * kScale / 2, kScale, look.ink);
+    return jpegBytes(c);
+}
+
 std::vector<Output> outputs() {
     std::vector<Output> files;
     for (const ButtonSize& size : kButtonSizes) {
@@ -376,6 +421,7 @@ std::vector<Output> outputs() {
     for (int n = 1; n <= 7; ++n) files.push_back({"gui/wait/wait" + std::to_string(n) + ".jpg", waitPicture(n)});
     files.push_back({"gui/back/error.zar", zarBytes(boxBackground(402, 174, rgb(252, 156, 72)))});
     files.push_back({"gui/back/input_single.zar", zarBytes(boxBackground(330, 165, rgb(60, 248, 0)))});
+    for (const ScreenLook& look : kScreenLooks) files.push_back({look.file, screenPicture(look)});
     return files;
 }
 
