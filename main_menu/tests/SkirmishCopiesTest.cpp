@@ -164,8 +164,9 @@ private:
     std::int64_t now_ = 0;
 };
 
-// The values were taken from the plain walks over whole squads and lists:
-// a faster walk must leave every tick of a crowded fight unchanged.
+// The values pin a crowded fight of template-made fighters (the faster walks
+// over squads and lists matched the plain ones tick for tick): a change of
+// walk must leave every tick unchanged.
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -185,8 +186,8 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
         }
     }
     EXPECT_EQ(world->tickCount, kTicks);
-    EXPECT_EQ(heard, 2) << "the sides met and their controllers relayed what they saw";
-    EXPECT_EQ(folded, 3036450834u);
+    EXPECT_EQ(heard, 2611) << "the sides met and their controllers relayed what they saw and heard";
+    EXPECT_EQ(folded, 3260621902u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -213,6 +213,8 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
             aggressive = 0;
         for (std::size_t i = 1; i < world.table().size(); ++i) {
             Entity* entity = world.lookup(world.handleOfSlot(i));
+            // The brains a template's own replace wait, removed, for the next frame.
+            if (entity == nullptr || entity->deleted) continue;
             if (dynamic_cast<WayPoint*>(entity) != nullptr) ++wayPoints;
             if (dynamic_cast<SpawnPoint*>(entity) != nullptr) ++spawnPoints;
             if (dynamic_cast<Light*>(entity) != nullptr) ++lamps;
@@ -291,7 +293,7 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishEndsWithTheSideLeftOrAtTheTimeLimi
 class SavedSkirmish : public SkirmishMissionTest {
 protected:
     static constexpr std::int32_t kTicks = 20000;
-    static constexpr std::int32_t kSaveAt = 1000;
+    static constexpr std::int32_t kSaveAt = 1400;
 
     void runBoth() {
         skirmishgen::Options starter = skirmishgen::starterOptions();
@@ -352,11 +354,11 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishCountsEveryKindOfEventItIsBuiltFor
     EXPECT_LE(tally.count(MissionEvent::Hit), tally.count(MissionEvent::Shot));
 }
 
-// The fight ends near tick 1,900, so the save is made at tick 1,000: the first
-// shots have been fired and fighters have fallen, the last of the losing side
-// is still to be found and killed.
+// The fight ends near tick 2,200, so the save is made at tick 1,400: shots
+// have been fired and the first fighter has fallen, three of the losing side
+// are still to be found and killed.
 TEST_F(SkirmishMissionTest, theStarterSkirmishSavedInTheFightEndsWithTheSameResultLine) {
-    constexpr std::int32_t kSaveAt = 1000;
+    constexpr std::int32_t kSaveAt = 1400;
     HeadlessMissionResult straight;
     MissionTally atSave;
     bool saved = false;

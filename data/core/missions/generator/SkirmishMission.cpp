@@ -125,6 +125,18 @@ Made* fromTemplate(const char* path) {
     return dynamic_cast<Made*>(liveEntity(createEntityFromFile(String(path), -1)));
 }
 
+/// The character stands at the position (world units), filed in the map.
+void standAt(Actor& actor, const Vector3& at) {
+    actor.setWorldPosition(at);
+    actor.position = Integer3(static_cast<std::int32_t>((at.x + actor.drawingOffset.x) * 4.0f),
+                              static_cast<std::int32_t>(at.y * 4.0f),
+                              static_cast<std::int32_t>((at.z + actor.drawingOffset.z) * 4.0f));
+    actor.farCorner = actor.position + Integer3(2, 9, 2);
+    // A fresh entity's first think is spread at random; the file must not be.
+    actor.nextEngineThink = 0.0f;
+    actor.updateMapCells();
+}
+
 /// A human character of the player standing at the position (world units),
 /// filed in the map, with every stat 6 and the hit points and small-guns skill given.
 Actor* placeCharacter(const Options& options, const String& name, std::int32_t player, std::int32_t hitPoints,
@@ -145,14 +157,7 @@ Actor* placeCharacter(const Options& options, const String& name, std::int32_t p
     actor->status.hitPoints = hitPoints;
     actor->status.actionPoints = 10.0f;
     actor->standHeight = 9;
-    actor->setWorldPosition(at);
-    actor->position = Integer3(static_cast<std::int32_t>((at.x + actor->drawingOffset.x) * 4.0f),
-                               static_cast<std::int32_t>(at.y * 4.0f),
-                               static_cast<std::int32_t>((at.z + actor->drawingOffset.z) * 4.0f));
-    actor->farCorner = actor->position + Integer3(2, 9, 2);
-    // A fresh entity's first think is spread at random; the file must not be.
-    actor->nextEngineThink = 0.0f;
-    actor->updateMapCells();
+    standAt(*actor, at);
     return actor;
 }
 
@@ -243,16 +248,16 @@ bool give(Entity* holder, Entity* item) {
     return item != nullptr && holder->addToInventory(item->getHandle(), item->getCount(), 0).code == 0;
 }
 
-/// A fighter of a side: a rifle in hand; a pistol, both ammunitions, armour
-/// and a medical kit in the pack.
+/// A fighter of a side, made from the starter Human character: a rifle in
+/// hand; a pistol, both ammunitions, armour and a medical kit in the pack.
 Actor* makeStarterFighter(World& world, const Options& options, std::int32_t player, std::int32_t n,
                           const Vector3& at) {
     namespace kit = startertemplates;
-    // Made in code: fighters made from the Human template never open fire in
-    // this mission yet (their brains are still to be looked into).
-    Actor* actor =
-        placeCharacter(options, numbered(player == kSideOne ? "ranger %d" : "raider %d", n), player, 60, 55, at);
+    Actor* actor = fromTemplate<Actor>(kit::kHumanCharacter);
     if (actor == nullptr) return nullptr;
+    actor->displayName = numbered(player == kSideOne ? "ranger %d" : "raider %d", n);
+    actor->playerIndex = player;
+    standAt(*actor, at);
     Weapon* rifle = gunFrom(kit::kRifle, kit::kRifleRounds);
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
     if (!give(actor, roundsFrom(kit::kRifleRounds, options.spareRounds)) ||
