@@ -70,9 +70,16 @@ File* Dictionary::openFile(const String& path, std::int32_t mode) {
     return opener ? opener(path, mode) : nullptr;
 }
 
+void Dictionary::startTopLevelLoad() {
+    if (!loading_.empty()) return;
+    includesLeft_ = kMaxIncludedLoads;
+    includeBudgetReported_ = false;
+}
+
 bool Dictionary::Load(const String& path) {
     static Profile section("Dictionary::Load");
     ProfileScope scope(&section);
+    startTopLevelLoad();
 
     std::vector<char> text;
     {
@@ -90,6 +97,7 @@ bool Dictionary::Load(const String& path) {
 
 bool Dictionary::parse(const char* text, const String& path) {
     if (text == nullptr) return true;
+    startTopLevelLoad();
     DictionaryParser parser(text, path, 1);
     return parser.parseInto(*this);
 }

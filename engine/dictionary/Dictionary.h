@@ -28,6 +28,9 @@ public:
     static constexpr std::int32_t kModeWrite = 2;
     /// How deep includes may nest; deeper ones are refused.
     static constexpr std::int32_t kMaxIncludeDepth = 16;
+    /// How many included files one top-level load or parse may read in all:
+    /// files that include each other would otherwise fan out exponentially.
+    static constexpr std::int32_t kMaxIncludedLoads = 256;
     /// The largest file Load reads.
     static constexpr std::int32_t kMaxFileSize = 64 * 1024 * 1024;
     /// Where the parser's reports come from (module path and line). An inner
@@ -129,4 +132,8 @@ private:
     const Dictionary* substitution_ = nullptr;
     /// Files being loaded, outermost first, so that includes cannot recurse.
     std::vector<String> loading_;
+    /// Included loads left to the top-level load under way.
+    std::int32_t includesLeft_ = kMaxIncludedLoads;
+    bool includeBudgetReported_ = false;
+    void startTopLevelLoad();
 };

@@ -196,6 +196,16 @@ bool DictionaryParser::readCommand(Dictionary& table) {
         reportWarning(kSource, 223, "%s:%d: #include of %s nested too deeply", path_.c_str(), line_, name.c_str());
         return false;
     }
+    if (table.includesLeft_ <= 0) {
+        // Skipped, not failed: the including file's own keys still count.
+        if (!table.includeBudgetReported_) {
+            reportWarning(kSource, 224, "%s:%d: #include of %s skipped: more than %d included loads", path_.c_str(),
+                          line_, name.c_str(), Dictionary::kMaxIncludedLoads);
+            table.includeBudgetReported_ = true;
+        }
+        return true;
+    }
+    --table.includesLeft_;
     // A missing or unreadable include is ignored.
     table.Load(name);
     return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,36 @@ TEST_F(DictionaryFileTest, includeDepthIsBounded) {
     EXPECT_TRUE(d.Load("f0"));
     EXPECT_EQ(d.size(), static_cast<std::size_t>(Dictionary::kMaxIncludeDepth));
     EXPECT_TRUE(warnings.contains("f15:1: #include of f16 nested too deeply"));
+}
+
+// Fifty files that each include every later one: without a budget the loads
+// fan out exponentially and never finish.
+TEST_F(DictionaryFileTest, mutualIncludesFanOutNoFurtherThanTheBudget) {
+    testsupport::WarningCapture warnings;
+    constexpr int kFiles = 50;
+    for (int i = 0; i < kFiles; ++i) {
+        std::string text = "k" + std::to_string(i) + " v\n";
+        for (int j = 0; j < kFiles; ++j) {
+            if (j > i) text += "#include m" + std::to_string(j) + "\n";
+        }
+        text += "after" + std::to_string(i) + " 1\n";
+        files.set("m" + std::to_string(i), text);
+    }
+    Dictionary d;
+    EXPECT_TRUE(d.Load("m0"));
+    EXPECT_LE(files.opened().size(), static_cast<std::size_t>(Dictionary::kMaxIncludedLoads + 1));
+    const auto budgetLines = std::count_if(warnings.lines().begin(), warnings.lines().end(), [](const std::string& l) {
+        return l.find("skipped: more than 256 included loads") != std::string::npos;
+    });
+    EXPECT_EQ(budgetLines, 1) << "one warning per load";
+    EXPECT_EQ(d.Find("after0"), "1") << "the top file's own keys after the skipped includes";
+    EXPECT_EQ(d.Find("k49"), "v");
+
+    // The next top-level load has a fresh budget.
+    files.set("small", "#include m1");
+    Dictionary e;
+    EXPECT_TRUE(e.Load("small"));
+    EXPECT_EQ(e.Find("k1"), "v");
 }
 
 TEST_F(DictionaryFileTest, saveWritesEveryEntryInTheExactForm) {
