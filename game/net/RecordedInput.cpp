@@ -9,6 +9,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/net/NetInternal.h"
+#include "game/world/WorldLog.h"
 
 namespace {
 
@@ -19,7 +20,12 @@ constexpr std::uint64_t kEntryHeadBytes = 4 + 12 + 4;
 bool readInputBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
     std::uint32_t count = 0;
     in.readUInt(count);
-    if (in.failed() || !streamlimits::countFits(in, count, kEntryHeadBytes, RecordedInput::kMaxEntries)) return false;
+    if (in.failed()) return false;
+    if (count > RecordedInput::kMaxEntries) {
+        worldLog("Recorded input refused: %u entries, more than %u", count, RecordedInput::kMaxEntries);
+        return false;
+    }
+    if (!streamlimits::countFits(in, count, kEntryHeadBytes, RecordedInput::kMaxEntries)) return false;
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         RecordedInput::Entry entry;
@@ -33,7 +39,11 @@ bool readInputBody(BIStream& in, std::deque<RecordedInput::Entry>& entries) {
         }
         // A compressed body cannot tell its size: the whole file has a cap too.
         total += records;
-        if (total > RecordedInput::kMaxTotalRecords) return false;
+        if (total > RecordedInput::kMaxTotalRecords) {
+            worldLog("Recorded input refused: more than %u records",
+                     static_cast<unsigned>(RecordedInput::kMaxTotalRecords));
+            return false;
+        }
         entry.records.resize(records);
         for (InputRecord& record : entry.records) {
             if (!record.read(in)) return false;

@@ -24,8 +24,10 @@ public:
     static constexpr std::int32_t kVersion = 1;
     static constexpr const char* kFolder = "replays";
     static constexpr const char* kLastName = "last.inp";
-    /// Caps on what a file may claim before anything is allocated for it.
-    static constexpr std::uint32_t kMaxEntries = 1u << 22;
+    /// Caps on what a file may claim before anything is allocated for it:
+    /// an entry a tick for ten hours (an empty entry compresses to almost
+    /// nothing, so a small file could otherwise claim gigabytes).
+    static constexpr std::uint32_t kMaxEntries = 1u << 19;
     static constexpr std::uint32_t kMaxRecordsPerEntry = 1u << 20;
     /// The most records of a whole file, about an hour of busy input.
     static constexpr std::uint64_t kMaxTotalRecords = 1u << 20;
@@ -43,7 +45,8 @@ public:
     void write(BOStream& out) const;
     /// Replaces the entries with those of the stream. Another tag or version,
     /// a count beyond its cap or the bytes left, or a stream failure sets the
-    /// stream's fail state and leaves no entries; nothing is reported.
+    /// stream's fail state and leaves no entries; only a count beyond its cap
+    /// is reported ("Recorded input refused: ...").
     void read(BIStream& in);
 
     /// Reads the named file of the folder "replays"; false when it is

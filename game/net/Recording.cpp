@@ -31,12 +31,25 @@ bool readBlock(BIStream& in, std::vector<std::uint8_t>& block) {
     block.clear();
     std::uint8_t chunk[4096];
     while (block.size() < length) {
-        const std::uint32_t take = std::min<std::uint32_t>(sizeof chunk, length - static_cast<std::uint32_t>(block.size()));
+        const std::uint32_t take =
+            std::min<std::uint32_t>(sizeof chunk, length - static_cast<std::uint32_t>(block.size()));
         in.read(chunk, take);
         if (in.failed()) return false;
         block.insert(block.end(), chunk, chunk + take);
     }
     return true;
+}
+
+/// What a read frame costs in memory: the object, its buffer and blocks,
+/// and what the allocator keeps beside each allocation.
+std::uint64_t heldBytes(const CommandFrame& frame) {
+    constexpr std::uint64_t kAllocationOverhead = 32;
+    // A frame's buffer has room for one command at least.
+    std::uint64_t bytes = sizeof(CommandFrame) + kAllocationOverhead + CommandFrame::kHeaderSize +
+                          std::uint64_t{std::max<std::uint32_t>(frame.count(), 1)} * 27;
+    for (const CommandFrame::Block& block : frame.blocks())
+        bytes += sizeof(CommandFrame::Block) + kAllocationOverhead + block.size();
+    return bytes;
 }
 
 bool readRecordingBody(BIStream& in, Recording& recording) {
@@ -46,14 +59,21 @@ bool readRecordingBody(BIStream& in, Recording& recording) {
     }
     std::uint32_t count = 0;
     in.readUInt(count);
-    if (in.failed() || count > Recording::kMaxFrames) return false;
+    if (in.failed()) return false;
+    if (count > Recording::kMaxFrames) {
+        worldLog("Replay refused: %u frames, more than %u", count, Recording::kMaxFrames);
+        return false;
+    }
     std::uint64_t bytes = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         CommandFrame frame;
         if (!frame.read(in)) return false;
-        bytes += CommandFrame::kHeaderSize + std::uint64_t{frame.count()} * 27;
-        for (const CommandFrame::Block& block : frame.blocks()) bytes += block.size() + 4;
-        if (bytes > Recording::kMaxFrameBytes) return false;
+        bytes += heldBytes(frame);
+        if (bytes > Recording::kMaxFrameBytes) {
+            worldLog("Replay refused: its frames take more than %u MB",
+                     static_cast<unsigned>(Recording::kMaxFrameBytes >> 20));
+            return false;
+        }
         recording.frames.push_back(std::move(frame));
     }
     return true;

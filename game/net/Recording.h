@@ -20,11 +20,13 @@ public:
     static constexpr const char* kFolder = "replays";
     static constexpr const char* kLastName = "last.rep";
     /// Caps on what a file may claim before anything is allocated for it:
-    /// a setup message, the frames (a day of play at a frame a tick) and the
-    /// bytes of every frame together.
+    /// a setup message, the frames (ten hours of play at a frame a tick) and
+    /// the memory every frame takes once read, its bookkeeping included: a
+    /// compressed body says nothing of its size, so a small file could
+    /// otherwise inflate to gigabytes before it is refused.
     static constexpr std::uint32_t kMaxBlockBytes = 1u << 22;
-    static constexpr std::uint32_t kMaxFrames = 1u << 21;
-    static constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{1} << 28;
+    static constexpr std::uint32_t kMaxFrames = 1u << 19;
+    static constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{1} << 26;
 
     std::vector<CommandFrame> frames;
     std::vector<std::uint8_t> gameInfo;
@@ -36,8 +38,9 @@ public:
     void write(BOStream& out) const;
     /// Replaces everything with the stream's recording. Another tag or
     /// version logs "Unknown tile file type" and fails the stream; a damaged
-    /// body or a count beyond its cap fails it too. A failed read leaves the
-    /// recording empty.
+    /// body or a count beyond its cap fails it too, a body beyond the frame
+    /// or memory cap with "Replay refused: ..." logged. A failed read leaves
+    /// the recording empty.
     void read(BIStream& in);
     void clear();
 

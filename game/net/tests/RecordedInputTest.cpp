@@ -17,6 +17,7 @@
 #include "game/net/tests/PackedFiles.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
 
 using testsupport::ByteBuilder;
 
@@ -128,6 +129,28 @@ TEST(RecordedInputTest, aDamagedFileLoadsNothing) {
         EXPECT_FALSE(readInto(input, bytes)) << name;
         EXPECT_TRUE(input.entries.empty()) << name;
     }
+}
+
+// Empty entries compress to almost nothing: a small file must not claim
+// more of them than ten hours of ticks.
+TEST(RecordedInputTest, moreEntriesThanTheCapAreRefusedWithAMessage) {
+    testsupport::WarningCapture warnings;
+    auto emptyEntries = [](std::uint32_t count) {
+        ByteBuilder body;
+        body.u32(count);
+        std::string bytes = body.str();
+        ByteBuilder one;
+        one.i32(1).fill(12, 0).u32(0);
+        bytes.reserve(bytes.size() + one.str().size() * count);
+        for (std::uint32_t i = 0; i < count; ++i) bytes += one.str();
+        return inputFile(bytes);
+    };
+    RecordedInput input;
+    EXPECT_FALSE(readInto(input, emptyEntries(RecordedInput::kMaxEntries + 1)));
+    EXPECT_TRUE(input.entries.empty());
+    EXPECT_TRUE(warnings.contains("Recorded input refused: 524289 entries, more than 524288"));
+    EXPECT_TRUE(readInto(input, emptyEntries(1000)));
+    EXPECT_EQ(input.entries.size(), 1000u);
 }
 
 TEST(RecordedInputTest, aFileOfMoreRecordsThanTheWholeCapLoadsNothing) {

@@ -156,6 +156,44 @@ TEST(RecordingTest, aDamagedBodyLoadsNothing) {
     }
 }
 
+// Empty frames compress to almost nothing: a file a few hundred kilobytes
+// long can claim frames that would take gigabytes once read.
+TEST(RecordingTest, framesBeyondTheMemoryCapAreRefusedWithAMessage) {
+    const worldtest::ScopedWorld world;
+    ByteBuilder blocks;
+    blocks.u32(0).u32(0).u32(0);
+    auto emptyFrames = [&](std::uint32_t count) {
+        ByteBuilder body;
+        body.raw(blocks.str()).u32(count);
+        std::string frame;
+        {
+            ByteBuilder one;
+            one.u32(0).fill(32, 0).u32(0);
+            frame = one.str();
+        }
+        std::string bytes = body.str();
+        bytes.reserve(bytes.size() + frame.size() * count);
+        for (std::uint32_t i = 0; i < count; ++i) bytes += frame;
+        return recordingFile(bytes);
+    };
+    {
+        testsupport::WarningCapture warnings;
+        Recording r;
+        EXPECT_FALSE(readInto(r, emptyFrames(Recording::kMaxFrames)));
+        EXPECT_TRUE(r == Recording());
+        EXPECT_TRUE(warnings.contains("Replay refused: its frames take more than 64 MB"));
+    }
+    {
+        testsupport::WarningCapture warnings;
+        Recording r;
+        EXPECT_FALSE(readInto(r, emptyFrames(Recording::kMaxFrames + 1)));
+        EXPECT_TRUE(warnings.contains("Replay refused: 524289 frames, more than 524288"));
+    }
+    Recording fits;
+    EXPECT_TRUE(readInto(fits, emptyFrames(20000)));
+    EXPECT_EQ(fits.frames.size(), 20000u);
+}
+
 class LastReplayTest : public testing::Test {
 protected:
     LastReplayTest() {
