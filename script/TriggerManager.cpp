@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "engine/math/Random.h"
 #include "engine/profile/Profile.h"
@@ -48,18 +49,44 @@ void TriggerManager::erase(std::size_t index) {
     if (index < triggers_.size()) triggers_.erase(triggers_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+std::size_t TriggerManager::runTrigger(std::size_t index, bool (Trigger::*step)(), bool& keep) {
+    const Trigger* trigger = triggers_[index].get();
+    keep = true;
+    // A trigger whose own action raises its event would otherwise recurse
+    // without end.
+    if (std::find(evaluating_.begin(), evaluating_.end(), trigger) != evaluating_.end()) return index;
+    const std::size_t depth = evaluating_.size();
+    evaluating_.push_back(trigger);
+    keep = (triggers_[index].get()->*step)();
+    // A clear inside the step may have emptied the stack already.
+    if (evaluating_.size() > depth) evaluating_.resize(depth);
+    if (aborted) return index;
+    if (index < triggers_.size() && triggers_[index].get() == trigger) return index;
+    const auto found = std::find_if(triggers_.begin(), triggers_.end(),
+                                    [trigger](const std::unique_ptr<Trigger>& t) { return t.get() == trigger; });
+    return found == triggers_.end() ? static_cast<std::size_t>(-1)
+                                    : static_cast<std::size_t>(found - triggers_.begin());
+}
+
+void TriggerManager::endPass() {
+    if (--passDepth_ == 0) aborted = false;
+}
+
 void TriggerManager::update() {
     ProfileScope scope(&profileSection());
     ++updateCount_;
     aborted = false;
+    ++passDepth_;
     bool deathTriggerExists = false;
     const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
     for (std::size_t i = 0; i < triggers_.size();) {
-        Trigger* trigger = triggers_[i].get();
-        if (trigger->name == kDeathTriggerName) deathTriggerExists = true;
-        const bool keep = trigger->update();
+        if (triggers_[i]->name == kDeathTriggerName) deathTriggerExists = true;
+        bool keep = true;
+        const std::size_t at = runTrigger(i, &Trigger::update, keep);
         // The list may be gone: nothing of it is touched again in this pass.
-        if (aborted) return;
+        if (aborted) return endPass();
+        if (at == static_cast<std::size_t>(-1)) continue;  // removed by its own step: i is the next one
+        i = at;
         if (keep || multiplayer) {
             ++i;
         } else {
@@ -67,8 +94,9 @@ void TriggerManager::update() {
         }
     }
     // Without a game window an empty list ends the pass here.
-    if (triggers_.empty() && !onListEmpty()) return;
+    if (triggers_.empty() && !onListEmpty()) return endPass();
     if (!deathTriggerExists) addDeathTriggerIfDead();
+    endPass();
 }
 
 bool TriggerManager::onListEmpty() {
@@ -100,65 +128,82 @@ void TriggerManager::beforeFirstTick() {
     char key[16];
     std::snprintf(key, sizeof key, "failure%02d", static_cast<int>(n));
     deathText = key;
+    ++passDepth_;
     for (std::size_t i = 0; i < triggers_.size();) {
-        Trigger* trigger = triggers_[i].get();
-        if (!isBeforeFirstTick(trigger->name)) {
+        if (!isBeforeFirstTick(triggers_[i]->name)) {
             ++i;
             continue;
         }
-        const bool keep = trigger->update();
-        if (aborted) return;
+        bool keep = true;
+        const std::size_t at = runTrigger(i, &Trigger::update, keep);
+        if (aborted) return endPass();
+        if (at == static_cast<std::size_t>(-1)) continue;
+        i = at;
         if (keep) {
             ++i;
         } else {
             erase(i);
         }
     }
+    endPass();
 }
 
 void TriggerManager::fireEvent(std::int32_t bit) {
     ProfileScope scope(&profileSection());
+    // The event pass answers its own clears; a pass further out still sees them.
+    const bool outer = aborted;
+    aborted = false;
+    ++passDepth_;
     for (std::size_t i = 0; i < triggers_.size();) {
-        Trigger* trigger = triggers_[i].get();
-        if ((trigger->eventMask & bit) == 0) {
+        if ((triggers_[i]->eventMask & bit) == 0) {
             ++i;
             continue;
         }
-        const bool keep = trigger->updateOnEvent();
-        if (aborted) return;
+        bool keep = true;
+        const std::size_t at = runTrigger(i, &Trigger::updateOnEvent, keep);
+        if (aborted) break;
+        if (at == static_cast<std::size_t>(-1)) continue;
+        i = at;
         if (keep) {
             ++i;
         } else {
             erase(i);
         }
     }
+    const bool cleared = aborted;
+    endPass();
+    aborted = outer || (cleared && passDepth_ > 0);
 }
 
+// An event raised by an action of another event's pass must leave that
+// pass's event as it was: each fire restores what it found.
 void TriggerManager::fireSkillUseEvent(EntityHandle user, EntityHandle target, const String& skill) {
-    skillUser = user;
-    skillTarget = target;
-    skillName = skill;
+    const EntityHandle outerUser = std::exchange(skillUser, user);
+    const EntityHandle outerTarget = std::exchange(skillTarget, target);
+    const String outerSkill = std::exchange(skillName, skill);
     fireEvent(TriggerEventSkillUse);
-    skillUser = EntityHandle();
-    skillTarget = EntityHandle();
-    skillName = String();
+    skillUser = outerUser;
+    skillTarget = outerTarget;
+    skillName = outerSkill;
 }
 
 void TriggerManager::fireSpeechEvent(const String& event) {
+    if (firedSpeechEvents_.size() >= kFiredSpeechEventsKept) firedSpeechEvents_.erase(firedSpeechEvents_.begin());
     firedSpeechEvents_.push_back(event);
-    speechEvent = event;
+    const String outer = std::exchange(speechEvent, event);
     fireEvent(TriggerEventSpeech);
-    speechEvent = String();
+    speechEvent = outer;
 }
 
 void TriggerManager::fireRightClickOnTabEvent(EntityHandle member) {
-    rightClickedEntity = member;
+    const EntityHandle outer = std::exchange(rightClickedEntity, member);
     fireEvent(TriggerEventRightClickOnTab);
-    rightClickedEntity = EntityHandle();
+    rightClickedEntity = outer;
 }
 
 void TriggerManager::clear() {
-    aborted = true;
+    if (passDepth_ > 0) aborted = true;
+    evaluating_.clear();
     // Moved out first: a trigger's destructor must not find itself still listed.
     std::vector<std::unique_ptr<Trigger>> gone;
     gone.swap(triggers_);
@@ -171,7 +216,7 @@ void TriggerManager::clear() {
 void TriggerManager::resetAll() {
     ++rearmCount_;
     for (std::size_t i = 0; i < triggers_.size(); ++i) triggers_[i]->resetActions();
-    aborted = true;
+    if (passDepth_ > 0) aborted = true;
 }
 
 void TriggerManager::add(Trigger* trigger) {
@@ -222,8 +267,13 @@ bool TriggerManager::read(BIStream& in) {
     }
     for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
         auto trigger = std::make_unique<Trigger>();
-        trigger->read(in);
+        const bool whole = trigger->read(in);
         triggers_.push_back(std::move(trigger));
+        // A damaged trigger leaves the stream mid-record: nothing after it reads.
+        if (!whole) {
+            in.setState(Stream::kFail);
+            return false;
+        }
     }
     return !in.failed();
 }

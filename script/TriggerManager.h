@@ -62,7 +62,8 @@ public:
     /// The single-player main character; null when there is none or it is gone.
     static Entity* mainActor();
 
-    /// Set when the list was cleared or reset during a pass: every running pass stops.
+    /// Set when the list was cleared or reset during a pass: every running
+    /// pass stops. Outside a pass it stays clear.
     bool aborted = false;
     EntityHandle skillUser;
     EntityHandle skillTarget;
@@ -73,8 +74,10 @@ public:
     /// Per-tick passes and resets since the World was made (tests and the live view).
     std::int32_t updateCount() const { return updateCount_; }
     std::int32_t rearmCount() const { return rearmCount_; }
-    /// The speech events fired since the last clear, oldest first.
+    /// The latest speech events fired since the last clear (at most
+    /// kFiredSpeechEventsKept), oldest first.
     const std::vector<String>& firedSpeechEvents() const { return firedSpeechEvents_; }
+    static constexpr std::size_t kFiredSpeechEventsKept = 64;
 
 private:
     /// Deletes the trigger at the index.
@@ -83,9 +86,19 @@ private:
     /// check; false (the pass ends) without a game window.
     bool onListEmpty();
     void addDeathTriggerIfDead();
+    /// Runs one trigger's step of a pass (tick, event or before-first-tick)
+    /// unless a pass further out is evaluating it; the trigger's index
+    /// afterwards (nested passes may have moved it), or npos when it is no
+    /// longer listed; keep is its answer.
+    std::size_t runTrigger(std::size_t index, bool (Trigger::*step)(), bool& keep);
+    /// The pass's end: the abort flag means nothing outside a pass.
+    void endPass();
 
     std::vector<std::unique_ptr<Trigger>> triggers_;
     std::int32_t updateCount_ = 0;
     std::int32_t rearmCount_ = 0;
     std::vector<String> firedSpeechEvents_;
+    /// The triggers being evaluated by the passes under way, outermost first.
+    std::vector<const Trigger*> evaluating_;
+    std::int32_t passDepth_ = 0;
 };

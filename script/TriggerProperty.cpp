@@ -11,6 +11,7 @@
 #include "game/world/World.h"
 #include "script/CharacterActions.h"
 #include "script/Conditions.h"
+#include "script/DeathSequence.h"
 #include "script/EntityActions.h"
 #include "script/ItemActions.h"
 #include "script/PlayerControlActions.h"
@@ -99,9 +100,11 @@ void registerTriggerProperties() {
     registerTriggerProperty(new ActionStopTimer());
     registerTriggerProperty(new ActionShowTimer());
     registerTriggerProperty(new ActionWait());
+    registerTriggerProperty(new ActionEndMission());
     registerTriggerProperty(new ActionKillEntity());
     registerTriggerProperty(new ActionObjectScriptState());
     registerTriggerProperty(new ActionSetTeamAlignment());
+    registerTriggerProperty(new ActionDisplayWorldText());
     registerTriggerProperty(new ActionStartCombatMode());
     registerTriggerProperty(new ActionAddReputation());
     registerTriggerProperty(new ActionAddExperience());
@@ -161,7 +164,10 @@ TriggerProperty* readTriggerProperty(BIStream& in) {
         if (known.length() != name.length() || std::memcmp(known.c_str(), name.c_str(), name.length()) != 0) continue;
         std::unique_ptr<TriggerProperty> property(prototype->clone());
         if (!property) return nullptr;
-        property->readStream(in, false);
+        if (!property->readStream(in, false)) {
+            in.setState(Stream::kFail);
+            return nullptr;
+        }
         return property.release();
     }
     reportWarning(kTriggerPropertySource, 90, "unknown trigger property '%s'", name.c_str());

@@ -86,8 +86,6 @@ protected:
         registerTriggerProperties();
         // "Anywhere" is the whole grid.
         world->map.setPlayArea(Box3(0, 0, 0, 512, 256, 512));
-        // A reset World's trigger manager stands cleared until its first pass.
-        world->triggers.aborted = false;
     }
     ~ActionTest() override { clearTriggerPropertyRegistry(); }
 

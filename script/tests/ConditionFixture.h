@@ -38,7 +38,6 @@ protected:
     ConditionTest() {
         registerTriggerProperties();
         worldtest::makePlayers(*world, 2);
-        world->triggers.aborted = false;
     }
 
     /// A registered unit at a place (world units), 1 x 4 x 1 map units, filed

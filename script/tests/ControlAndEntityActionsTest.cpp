@@ -13,8 +13,8 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/entity/actor/Actor.h"
 #include "game/core/GameData.h"
+#include "game/entity/actor/Actor.h"
 #include "game/entity/ai/Controller.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/Player.h"
@@ -68,8 +68,8 @@ protected:
         registerTriggerProperties();
         // The rule tables' events: a flee order tells the squad by one of them.
         gameData().resetForTests();
-        gameData().events = {String("seeTarget"), String("seeCorpse"), String("tookDamage"), String("hearCombat"),
-                             String("seeTrap"), String("overrideFlee")};
+        gameData().events = {String("seeTarget"),  String("seeCorpse"), String("tookDamage"),
+                             String("hearCombat"), String("seeTrap"),   String("overrideFlee")};
         world->resizePlayers(4);
         for (std::int32_t i = 0; i < 4; ++i) world->players[static_cast<std::size_t>(i)].index = i;
         world->players[kComputerSide].setComputer();
@@ -80,8 +80,6 @@ protected:
         yard.x0 = 2.0f;
         yard.x1 = 9.0f;
         world->zones.push_back(yard);
-        // A reset World's trigger manager stands cleared until its first pass.
-        world->triggers.aborted = false;
     }
     ~ControlAndEntityActionsTest() override { clearTriggerPropertyRegistry(); }
 
@@ -134,9 +132,11 @@ TEST_F(ControlAndEntityActionsTest, theActionsRegisterInTheEditorsOrder) {
                                             "Stop Timer",
                                             "Show Timer",
                                             "Wait",
+                                            "End Mission",
                                             "Kill Entity",
                                             "Set object script state",
                                             "Set Team Alignment Matrix",
+                                            "Display World Text",
                                             "Start Combat Mode",
                                             "Add Reputation",
                                             "Add Experience",

@@ -88,6 +88,21 @@ public:
     void start() override { theWorld->triggers.clear(); }
 };
 
+/// Says the line "hello" from its start: its own trigger's event.
+class SpeakAction : public TriggerAction {
+public:
+    explicit SpeakAction(std::string* log = nullptr) : log_(log) {}
+    String getName() override { return String("Speak"); }
+    TriggerProperty* clone() override { return new SpeakAction(); }
+    void start() override {
+        if (log_ != nullptr) *log_ += 's';
+        theWorld->triggers.fireSpeechEvent("hello");
+    }
+
+private:
+    std::string* log_;
+};
+
 class TriggerManagerTest : public testing::Test {
 protected:
     TriggerManagerTest() {
@@ -363,6 +378,54 @@ TEST_F(TriggerManagerTest, anActionThatClearsTheManagerEndsEveryPassCleanly) {
     EXPECT_EQ(log, "");
 }
 
+// A line spoken by a trigger's own action raises that trigger's event: the
+// nested pass leaves the trigger being evaluated alone.
+TEST_F(TriggerManagerTest, aTriggerThatRaisesItsOwnEventRunsOnceWithoutRecursing) {
+    std::string log;
+    add("echo", {new SpeechCondition(), new SpeakAction(&log), new LogAction(&log, 'a')}, true);
+    add("listener", {new SpeechCondition(), new LogAction(&log, 'b')}, true);
+    manager().fireSpeechEvent("hello");
+    EXPECT_EQ(log, "sba") << "the echo speaks once; the listener, still running, starts once";
+    EXPECT_EQ(manager().getTriggers().size(), 2u);
+}
+
+// A nested event pass deletes a trigger before the one running: the outer
+// pass must still reach every trigger after it.
+TEST_F(TriggerManagerTest, aNestedPassThatDeletesAnEarlierTriggerSkipsNoLaterOne) {
+    std::string log;
+    bool on = true;
+    add("once", {new SpeechCondition(), new LogAction(&log, 'a')});
+    add("speaker", {new SwitchCondition(&on), new SpeakAction(&log)});
+    add("last", {new SwitchCondition(&on), new LogAction(&log, 'c')});
+    tick();
+    EXPECT_EQ(log, "sac");
+    for (int i = 0; i < 40; ++i) tick();
+    EXPECT_EQ(log, "sac") << "each once";
+    EXPECT_TRUE(manager().getTriggers().empty());
+}
+
+// Clearing or resetting outside a pass leaves nothing stale for the next one.
+TEST_F(TriggerManagerTest, aResetOutsideAPassStopsNoLaterEventPass) {
+    std::string log;
+    add("x", {new SpeechCondition(), new LogAction(&log, 'x')}, true);
+    add("y", {new SpeechCondition(), new LogAction(&log, 'y')}, true);
+    manager().resetAll();
+    EXPECT_FALSE(manager().aborted);
+    manager().fireSpeechEvent("hello");
+    EXPECT_EQ(log, "xy");
+}
+
+TEST_F(TriggerManagerTest, onlyTheLatestSpeechEventsAreKept) {
+    for (int i = 0; i < 100; ++i) {
+        String line;
+        line.format("line %d", i);
+        manager().fireSpeechEvent(line);
+    }
+    ASSERT_EQ(manager().firedSpeechEvents().size(), TriggerManager::kFiredSpeechEventsKept);
+    EXPECT_STREQ(manager().firedSpeechEvents().back().c_str(), "line 99");
+    EXPECT_STREQ(manager().firedSpeechEvents().front().c_str(), "line 36");
+}
+
 // ---- Records -----------------------------------------------------------------------------
 
 std::string bytesOf(const Ref<StringFile>& file) { return std::string(file->text().c_str(), file->text().length()); }
@@ -510,6 +573,56 @@ TEST_F(TriggerManagerTest, aDamagedListFailsAndKeepsWhatItRead) {
         EXPECT_FALSE(manager.read(stream));
         EXPECT_EQ(manager.getTriggers().size(), c.kept);
     }
+}
+
+// A damaged record must fail the stream: the mission's reader would read on
+// mid-record and blame a later chunk.
+TEST_F(TriggerManagerTest, aDamagedRecordFailsTheStreamItStandsIn) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        StreamHeader(String("<TriggerManager>"), 1).write(out);
+        out.writeUInt(2);
+    }
+    const std::string head = bytesOf(file);
+    const std::string record = triggerRecord("4", false);
+    std::string wrongTag = record;
+    wrongTag[1] = 't';
+    // A known property whose block is not one.
+    const std::string badBlock = triggerRecord(
+        "4", false,
+        std::string("\x01\0\0\0", 4) + "Wait" + std::string(1, '\0') + "garbage, not a block" + std::string(4, '\0'));
+    for (const std::string& bytes : {head + record + wrongTag, head + badBlock + record}) {
+        TriggerManager manager;
+        Ref<RamFile> in = makeRef<RamFile>();
+        in->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BIStream stream(true, in.get());
+        stream.seek(0);
+        EXPECT_FALSE(manager.read(stream));
+        EXPECT_TRUE(stream.failed());
+    }
+}
+
+// A saved game may hold the death trigger: its actions read back.
+TEST_F(TriggerManagerTest, theDeathTriggerReadsBackWithItsFourActions) {
+    Trigger* death = add(TriggerManager::kDeathTriggerName, {});
+    addDeathSequence(*death);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        ASSERT_TRUE(manager().write(out));
+    }
+    TriggerManager read;
+    file->seek(0);
+    BIStream in(true, file.get());
+    ASSERT_TRUE(read.read(in));
+    ASSERT_EQ(read.getTriggers().size(), 1u);
+    const Trigger& back = *read.getTriggers()[0];
+    ASSERT_EQ(back.actions.size(), 4u);
+    EXPECT_NE(dynamic_cast<ActionDisplayWorldText*>(back.actions[1].get()), nullptr);
+    const auto* end = dynamic_cast<ActionEndMission*>(back.actions[3].get());
+    ASSERT_NE(end, nullptr);
+    EXPECT_STREQ(end->exitTo.c_str(), "Death Screen");
 }
 
 TEST_F(TriggerManagerTest, unknownPropertiesAreSkippedWithAWarning) {

@@ -76,8 +76,6 @@ protected:
         registerTriggerProperty(new CountAction());
         registerTriggerProperty(new ModifierAction());
         registerTriggerProperty(new FlagCondition());
-        // Actions are stepped inside a manager's pass, which starts by clearing this.
-        world->triggers.aborted = false;
     }
     ~TriggerPropertyTest() override { clearTriggerPropertyRegistry(); }
 

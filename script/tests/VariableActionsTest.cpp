@@ -14,7 +14,7 @@ namespace {
 
 class VariableActionsTest : public testing::Test {
 protected:
-    VariableActionsTest() { world->triggers.aborted = false; }
+    VariableActionsTest() = default;
 
     /// Steps the action tick by tick until it finishes; the ticks it took.
     int runToEnd(TriggerAction& action, int limit = 1000) {
