@@ -33,6 +33,7 @@ class Player;
 class Status;
 class Exception;
 class GameMainScreen;
+class WGameMain;
 class Network;
 class WWindowManager;
 
@@ -269,6 +270,8 @@ public:
     virtual bool spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool exactSlot, bool requireTeam);
     /// Builds the in-game main window and runs it until the game ends.
     std::int32_t runGameWindow();
+    /// The in-game main window while it runs, else null.
+    WGameMain* gameMainWindow() const;
     /// The view timer's callback: the view onto the viewing player's leader.
     void centreOnLeader();
     /// Sends Ready once the view has settled after spawning.

@@ -339,6 +339,8 @@ std::int32_t Client::runGameWindow() {
     return result;
 }
 
+WGameMain* Client::gameMainWindow() const { return gameMain_ != nullptr ? &gameMain_->window : nullptr; }
+
 void Client::centreOnLeader() {
     if (gameMain_ == nullptr || localGame || theWorld == nullptr) return;
     Player* viewer = theWorld->findPlayerByNetworkId(playerinfo::playerId(ownPlayer));
