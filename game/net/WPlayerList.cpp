@@ -205,7 +205,18 @@ void WPlayerList::refresh() {
     if (client_.gameMainWindow() == nullptr) return;
     if (!connectMode_ && theWorld == nullptr) return;
     const std::int32_t top = list_->getTopIndex();
-    list_->setItems(connectMode_ ? connectRows() : scoreRows());
+    if (connectMode_) {
+        list_->setItems(connectRows());
+    } else {
+        playerlist::ScoreRowsOptions options;
+        options.ownPlayerId = client_.ownPlayerId;
+        if (WGameMain* main = client_.gameMainWindow()) {
+            if (const auto view = main->worldView()) {
+                if (const Player* viewer = view->viewingPlayer()) options.viewingTeam = viewer->info.team;
+            }
+        }
+        list_->setItems(playerlist::scoreRows(options));
+    }
     list_->setTopIndex(top);
 }
 
@@ -229,26 +240,20 @@ std::vector<WListItem*> WPlayerList::connectRows() {
     return rows;
 }
 
-std::vector<WListItem*> WPlayerList::scoreRows() {
+std::vector<WListItem*> playerlist::scoreRows(const ScoreRowsOptions& options) {
     std::vector<WListItem*> rows;
-    const std::int32_t ownId = client_.ownPlayerId;
+    if (theWorld == nullptr) return rows;
     const bool showPoints = theWorld->mplayerHeader.hasPointsLimit();
-    std::int32_t viewingTeam = -1;
-    if (WGameMain* main = client_.gameMainWindow()) {
-        if (const auto view = main->worldView()) {
-            if (const Player* viewer = view->viewingPlayer()) viewingTeam = viewer->info.team;
-        }
-    }
     std::int32_t previousTeam = -1;
     for (const auto& row : theWorld->getPlayerStats().rows) {
         const ScoreRow& entry = *row;
         if (entry.team != previousTeam && entry.team > 0) {
             if (entry.team == ScoreRow::kNoTeam) {
-                rows.push_back(new WTeamItem(interfaceText("scoreList_lobbyTeam"), playerlist::kGrey));
+                rows.push_back(new WTeamItem(interfaceText("scoreList_lobbyTeam"), kGrey));
             } else {
                 String name = theWorld->speechTexts.lookup(entry.teamName);
                 if (name.empty()) name = entry.teamName;
-                rows.push_back(new WTeamItem(name, entry.team == viewingTeam ? playerlist::kGreen : playerlist::kRed));
+                rows.push_back(new WTeamItem(name, entry.team == options.viewingTeam ? kGreen : kRed));
             }
         }
         previousTeam = entry.team;
@@ -257,10 +262,14 @@ std::vector<WListItem*> WPlayerList::scoreRows() {
         if (entry.playerIndex >= 0 && static_cast<std::size_t>(entry.playerIndex) < theWorld->players.size()) {
             const Player& player = theWorld->players[static_cast<std::size_t>(entry.playerIndex)];
             colourIndex = player.info.colourIndex;
-            local = playerinfo::playerId(player.info) == ownId;
+            local = playerinfo::playerId(player.info) == options.ownPlayerId;
         }
-        rows.push_back(new WPlayerItem(entry, entry.kills, entry.aliveMembers, entry.deadMembers,
-                                       playerlist::playerColour(colourIndex), local, showPoints ? entry.score : -1));
+        if (options.endScreen) {
+            rows.push_back(new WPlayerItem(entry, entry.kills, -1, -1, playerColour(colourIndex), local, entry.wins));
+        } else {
+            rows.push_back(new WPlayerItem(entry, entry.kills, entry.aliveMembers, entry.deadMembers,
+                                           playerColour(colourIndex), local, showPoints ? entry.score : -1));
+        }
     }
     return rows;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
@@ -18,6 +19,7 @@
 
 class Client;
 class Image;
+class WListItem;
 class Style;
 struct ScoreRow;
 
@@ -41,6 +43,19 @@ struct WaitStatus {
     std::int32_t dots;
 };
 WaitStatus waitStatus(bool inGame, bool setupReceived, bool loaded, bool spawned);
+
+/// How the score rows are filled.
+struct ScoreRowsOptions {
+    /// Team bars of this team are green, the others red.
+    std::int32_t viewingTeam = -1;
+    /// The row of this player id gets the marker.
+    std::int32_t ownPlayerId = 0;
+    /// Points: the entry's score when the mission has a points limit; the
+    /// end screen shows games won instead and no alive text.
+    bool endScreen = false;
+};
+/// The World's statistics as team and player rows, in the table's order.
+std::vector<WListItem*> scoreRows(const ScoreRowsOptions& options);
 
 }  // namespace playerlist
 
@@ -138,7 +153,6 @@ public:
 private:
     void onRefreshTimer(Event* event);
     std::vector<WListItem*> connectRows();
-    std::vector<WListItem*> scoreRows();
 
     bool connectMode_;
     /// The session the list shows; it outlives every game window it creates.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Language.h"
+#include "common/WQELButton.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/display/DrawContext.h"
 #include "engine/gui/WText.h"
@@ -61,7 +62,11 @@ constexpr const char* kListTexts[] = {"connectList_connect",
                                       "score_title",
                                       "optionsNet_pointsLimit_default",
                                       "optionsNet_pointsLimit_ctf",
-                                      "optionsNet_pointsLimit_scavenger"};
+                                      "optionsNet_pointsLimit_scavenger",
+                                      "scoreList_numGamesWon",
+                                      "misc_victory",
+                                      "misc_failure",
+                                      "genericGui_close"};
 
 class PlayerListTest : public widgettest::WidgetTest {
 protected:
@@ -367,6 +372,100 @@ TEST_F(PlayerListTest, theListRefreshesEverySecondUntilItIsClosed) {
     });
     manager.flushDeletes();
     EXPECT_EQ(timeManager().repeatEntryCount(), 0u);
+}
+
+// ---- The end-of-game screen ---------------------------------------------------------
+
+class EndScreenTest : public PlayerListTest {
+protected:
+    EndScreenTest() {
+        manager.setSize(Point(1024, 768));
+        for (int v = 0; v < 11; ++v)
+            files.set("gui/btn/med/" + std::to_string(v) + ".zar", solidZar(Point(150, 23), Color(90, 0, 0, 255)));
+    }
+
+    /// What the screen paints over a white screen, in its own coordinates.
+    Color paintedAt(WMultiEndScreen& screen, Point at) {
+        Image32 canvas(Point(800, 600));
+        {
+            ImageLock lock(canvas);
+            for (int y = 0; y < 600; ++y) {
+                for (int x = 0; x < 800; ++x) canvas.setPixel(Point(x, y), Color(255, 255, 255, 255));
+            }
+        }
+        DrawContext context(&canvas, Rect(0, 0, 800, 600));
+        screen.draw(context);
+        ImageLock lock(canvas);
+        return canvas.getPixel(at);
+    }
+};
+
+TEST_F(EndScreenTest, theScreenShowsTheOutcomeAndGamesWonByTeamCentredInItsParent) {
+    // Player 1 has team 0, players 2 and 3 none.
+    joinWorld({{0, true}, {0, false}, {0, false}});
+    world->players[2].wins = 3;
+    playerinfo::setPlayerId(client.ownPlayer, 2);
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "failed");
+        auto* screen = new WMultiEndScreen(&manager, String("gui/back/winscreen.jpg"), won, client);
+        EXPECT_EQ(screen->rect(), Rect(112, 84, 912, 684));
+        std::vector<std::string> texts;
+        for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next()) {
+            if (dynamic_cast<WText*>(child) != nullptr) texts.emplace_back(child->text().c_str());
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{won ? "misc_victory" : "misc_failure", "scoreList_teams",
+                                                   "scoreList_numGamesWon", "scoreList_frags"}));
+        std::vector<std::string> rows;
+        for (WListItem* item : screen->listBox()->items()) {
+            if (auto* team = dynamic_cast<WTeamItem*>(item))
+                rows.push_back(std::string("team ") + team->teamName.c_str());
+            if (auto* player = dynamic_cast<WPlayerItem*>(item)) {
+                rows.push_back(std::string(player->playerName.c_str()) + " won " + std::to_string(player->points) +
+                               (player->localPlayer ? " (local)" : "") + (player->aliveText.empty() ? "" : " alive"));
+            }
+        }
+        EXPECT_EQ(rows, (std::vector<std::string>{"player1 won 0", "team scoreList_lobbyTeam", "player2 won 3 (local)",
+                                                  "player3 won 0"}));
+        manager.setSize(Point(800, 600));
+        EXPECT_EQ(screen->rect(), Rect(0, 0, 800, 600)) << "centred again";
+        manager.setSize(Point(1024, 768));
+        screen->close(0);
+        manager.flushDeletes();
+    }
+}
+
+TEST_F(EndScreenTest, aMissingPictureLeavesTheDarkListBackground) {
+    files.set("gui/back/winscreen.zar", solidZar(Point(800, 600), Color(0, 0, 200, 255)));
+    auto* shown = new WMultiEndScreen(&manager, String("gui/back/winscreen"), true, client);
+    auto* missing = new WMultiEndScreen(&manager, String("gui/back/nothing_here"), true, client);
+    EXPECT_EQ(paintedAt(*shown, Point(50, 50)), Color(0, 0, 200, 255)) << "the picture";
+    EXPECT_EQ(paintedAt(*missing, Point(50, 50)), Color(255, 255, 255, 255)) << "no picture";
+    // Black at alpha 150 over white leaves 105 of 255.
+    for (const Point at : {Point(125, 200), Point(674, 529)}) {
+        const Color dark = paintedAt(*missing, at);
+        EXPECT_NEAR(dark.r, 105, 2);
+        EXPECT_EQ(dark.r, dark.g);
+    }
+    EXPECT_EQ(paintedAt(*missing, Point(675, 530)), Color(255, 255, 255, 255));
+    EXPECT_NE(missing->listBox(), nullptr) << "the widgets are there";
+    EXPECT_EQ(WMultiEndScreen::pictures(),
+              (std::vector<String>{String("gui/back/winscreen"), String("gui/back/nothing_here")}));
+}
+
+TEST_F(EndScreenTest, theCloseButtonClosesTheScreenWithZero) {
+    auto* screen = new WMultiEndScreen(&manager, String("gui/back/winscreen.jpg"), true, client);
+    WQELButton* close = nullptr;
+    for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next()) {
+        if (auto* button = dynamic_cast<WQELButton*>(child)) close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->topLeft(), Point(280, 540));
+    const Point origin = close->screenOrigin();
+    click(Point(origin.x + 20, origin.y + 10));
+    flush();
+    EXPECT_TRUE(screen->hasState(WWindow::kDeletePending));
+    EXPECT_EQ(screen->result(), 0);
+    manager.flushDeletes();
 }
 
 }  // namespace
