@@ -374,6 +374,35 @@ TEST_F(PlayerListTest, theListRefreshesEverySecondUntilItIsClosed) {
     EXPECT_EQ(timeManager().repeatEntryCount(), 0u);
 }
 
+TEST_F(PlayerListTest, aNetworkGameShowsTheConnectListUntilTheStartAndTheScoreListWhenOpened) {
+    client.windowManager = &manager;
+    client.localGame = false;
+    client.joined = true;
+    client.players = {entry("Al", 1, 10)};
+    WPlayerList* connectList = nullptr;
+    inGameWindow([&] {
+        WGameMain& main = *client.gameMainWindow();
+        EXPECT_EQ(main.openWindowId, 14);
+        connectList = client.playerList();
+        ASSERT_NE(connectList, nullptr);
+        EXPECT_TRUE(connectList->connectMode());
+        EXPECT_EQ(connectList->parent(), &manager);
+        EXPECT_EQ(connectList->rect(), Rect(95, 70, 705, 530)) << "centred";
+        client.receiveStart();
+        EXPECT_EQ(main.openWindowId, 0);
+        EXPECT_EQ(client.playerList(), nullptr) << "the start closed it";
+        EXPECT_TRUE(connectList->hasState(WWindow::kDeletePending));
+        main.openWindow(14);
+        ASSERT_NE(client.playerList(), nullptr);
+        EXPECT_FALSE(client.playerList()->connectMode()) << "a score list once the game runs";
+    });
+    EXPECT_EQ(client.playerList(), nullptr) << "gone with the game window";
+    manager.flushDeletes();
+    EXPECT_EQ(manager.firstChild(), nullptr);
+    EXPECT_EQ(timeManager().repeatEntryCount(), 0u);
+    client.windowManager = nullptr;
+}
+
 // ---- The end-of-game screen ---------------------------------------------------------
 
 class EndScreenTest : public PlayerListTest {
