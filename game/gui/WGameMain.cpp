@@ -19,6 +19,14 @@ void WGameMain::playPlayerSound(Player* player, const String& path) {
 
 void WGameMain::openKavdex() { openWindowId = 11; }
 
+void WGameMain::openWindow(std::int32_t id) {
+    constexpr std::int32_t kPlayerList = 14;
+    // Of the in-game windows only the player list exists as a window yet.
+    if (openWindowId == kPlayerList) showPlayerList(false);
+    openWindowId = id;
+    if (id == kPlayerList) showPlayerList(true);
+}
+
 void WGameMain::focusEntity(Player* player, EntityHandle entity) {
     const std::shared_ptr<GameWorldView> view = worldView();
     if (view == nullptr) return;

@@ -8,6 +8,7 @@
 // come with the in-game interface.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/time/TimeManager.h"
@@ -47,6 +48,16 @@ public:
                 return false;
         }
     }
+    /// Closes the open in-game window and opens the one with the id; 14 is
+    /// the multiplayer player list.
+    void openWindow(std::int32_t id);
+    /// true creates and centres the player list, false closes it.
+    void showPlayerList(bool show) {
+        if (playerListHook) playerListHook(show);
+    }
+    /// What creates and closes the player list: the session installs it, as
+    /// the list belongs to the session above this library.
+    std::function<void(bool show)> playerListHook;
     /// The dialogue (speech) window is open.
     bool speechWindowOpen = false;
     /// A text pop-up is open.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/event/EventCallback.h"
 #include "engine/image/Color.h"
 #include "engine/network/NetworkClient.h"
 #include "engine/object/Ref.h"
@@ -33,6 +34,8 @@ class Player;
 class Status;
 class Exception;
 class GameMainScreen;
+class WGameMain;
+class WPlayerList;
 class Network;
 class WWindowManager;
 
@@ -269,6 +272,13 @@ public:
     virtual bool spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool exactSlot, bool requireTeam);
     /// Builds the in-game main window and runs it until the game ends.
     std::int32_t runGameWindow();
+    /// The in-game main window while it runs, else null.
+    WGameMain* gameMainWindow() const;
+    /// Creates (true) or closes (false) the player list on the window
+    /// manager; a list before the start message is the connect list.
+    void showPlayerList(bool show);
+    /// The open player list, or null.
+    WPlayerList* playerList() const;
     /// The view timer's callback: the view onto the viewing player's leader.
     void centreOnLeader();
     /// Sends Ready once the view has settled after spawning.
@@ -386,6 +396,9 @@ private:
     Ref<Network> hostedTransport_;
     /// The in-game main window while it runs.
     GameMainScreen* gameMain_ = nullptr;
+    /// Names the open player list; the window manager owns it, and the
+    /// record empties itself when the list is deleted.
+    EventCallback playerListWatch_;
     bool closing_ = false;
     std::vector<NetCommand> commandQueue_;
 };

@@ -7,6 +7,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/stream/BIStream.h"
@@ -19,6 +20,7 @@
 #include "game/net/GameMessages.h"
 #include "game/net/NetInternal.h"
 #include "game/net/SessionScreens.h"
+#include "game/net/WPlayerList.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -329,15 +331,34 @@ bool Client::spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool 
 std::int32_t Client::runGameWindow() {
     GameMainScreen screen;
     gameMain_ = &screen;
+    screen.window.playerListHook = [this](bool show) { showPlayerList(show); };
     if (!localGame && theWorld != nullptr) {
         worldLog("Loading Done... [Observer Mode]");
-        screen.window.openWindowId = kPlayerListWindow;
+        screen.window.openWindow(kPlayerListWindow);
     }
     if (theWorld != nullptr) theWorld->triggers.beforeFirstTick();
     const std::int32_t result = screen.execute();
+    showPlayerList(false);
     gameMain_ = nullptr;
     return result;
 }
+
+void Client::showPlayerList(bool show) {
+    if (WPlayerList* open = playerList()) open->close(StandInScreen::kCancel);
+    playerListWatch_ = EventCallback();
+    if (!show || windowManager == nullptr) return;
+    auto* list = new WPlayerList(windowManager, !started, *this);
+    list->centreInParent();
+    playerListWatch_ = EventCallback(list, nullptr);
+}
+
+WPlayerList* Client::playerList() const {
+    auto* list = static_cast<WPlayerList*>(playerListWatch_.target());
+    // A closed list waits for its deletion; it is no longer open.
+    return list != nullptr && !list->hasState(WWindow::kDeletePending) ? list : nullptr;
+}
+
+WGameMain* Client::gameMainWindow() const { return gameMain_ != nullptr ? &gameMain_->window : nullptr; }
 
 void Client::centreOnLeader() {
     if (gameMain_ == nullptr || localGame || theWorld == nullptr) return;

@@ -157,7 +157,7 @@ void Client::receiveStart() {
     if (!joined) return;
     // The player list shown while the others were loading goes.
     if (!localGame && gameMain_ != nullptr && gameMain_->window.openWindowId == kPlayerListWindow)
-        gameMain_->window.openWindowId = 0;
+        gameMain_->window.openWindow(0);
     started = true;
 }
 

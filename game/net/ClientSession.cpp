@@ -10,6 +10,7 @@
 #include "common/MissionOutcome.h"
 #include "common/Options.h"
 #include "engine/exception/Exception.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
 #include "game/net/Client.h"
@@ -254,7 +255,13 @@ String Client::endPicture(bool randomDeath) const {
 bool Client::showOutcome(bool randomDeath) {
     MissionOutcome& outcome = missionOutcome();
     if (!outcome.any()) return false;
-    WMultiEndScreen(endPicture(randomDeath), outcome.won).execute();
+    const String picture = endPicture(randomDeath);
+    if (windowManager != nullptr) {
+        (new WMultiEndScreen(windowManager, picture, outcome.won, *this))->execute();
+    } else {
+        // Without screens (headless runs, tests) the picture is only recorded.
+        WMultiEndScreen::pictures().push_back(picture);
+    }
     outcome.clear();
     return true;
 }

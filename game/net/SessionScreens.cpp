@@ -88,16 +88,6 @@ std::int32_t WMultiRecruit::execute() {
     return result;
 }
 
-std::int32_t WMultiEndScreen::execute() {
-    pictures().push_back(picture);
-    return answer();
-}
-
-std::vector<String>& WMultiEndScreen::pictures() {
-    static std::vector<String> shownPictures;
-    return shownPictures;
-}
-
 std::int32_t GameMainScreen::execute() {
     if (theWorld == nullptr) return answer();
     WorldHandler* previous = theWorld->handler;

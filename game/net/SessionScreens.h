@@ -1,10 +1,11 @@
 #pragma once
 // The modal screens a session runs, as stand-ins until their own screens
 // exist: the game setup (lobby), the multiplayer entry, squad selection, the
-// world map, the level editor, the in-game main window and the end-of-game
-// screen. Each run takes the next answer scripted for its name (a test or the
-// headless run scripts them), runs that answer's action and ends with its
-// result: OK (4) or cancel (16). Unscripted, a screen is cancelled.
+// world map, the level editor and the in-game main window. Each run takes the
+// next answer scripted for its name (a test or the headless run scripts
+// them), runs that answer's action and ends with its result: OK (4) or
+// cancel (16). Unscripted, a screen is cancelled. The end-of-game screen is
+// the real one (WMultiEndScreen.cpp).
 
 #include <cstdint>
 #include <deque>
@@ -12,11 +13,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/gui/WWindow.h"
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/gui/WGameMain.h"
 
 class Client;
+class Image;
 class Server;
+class WListBox;
 
 class StandInScreen {
 public:
@@ -98,15 +103,28 @@ public:
     Client& client;
 };
 
-/// The end-of-game screen with its picture.
-class WMultiEndScreen : public StandInScreen {
+/// The end-of-game screen of a multiplayer game: the outcome's picture, a
+/// victory or failure title and the final scores by team, closed with 0.
+class WMultiEndScreen : public WWindow {
 public:
-    WMultiEndScreen(const String& picture, bool won) : StandInScreen("WMultiEndScreen"), picture(picture), won(won) {}
-    std::int32_t execute() override;
-    String picture;
-    bool won;
-    /// The pictures shown so far, oldest first.
+    WMultiEndScreen(WWindow* parent, const String& picturePath, bool won, Client& client);
+    ~WMultiEndScreen() override;
+
+    /// The picture, then the dark background of the list.
+    void draw(DrawContext& context) override;
+    void onParentResized(const Point& parentSize) override;
+
+    const String& picturePath() const { return picturePath_; }
+    WListBox* listBox() const { return list_; }
+    /// The pictures shown so far, oldest first (whether or not a window showed them).
     static std::vector<String>& pictures();
+
+private:
+    void onClosePressed(Event* event);
+
+    String picturePath_;
+    Ref<Image> picture_;
+    WListBox* list_ = nullptr;
 };
 
 /// The in-game main window: the World's game window while it runs.

@@ -8,8 +8,10 @@
 
 #include "common/DiscLocator.h"
 #include "common/MissionOutcome.h"
-#include "engine/filemanager/FileManager.h"
 #include "engine/exception/Exception.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/DialogFixture.h"
 #include "engine/sound/SoundManager.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
@@ -139,6 +141,13 @@ TEST_F(ClientSessionTest, wonAndFailedGamesShowTheirPictures) {
         {"failed, a man", {false, true, false, true}, "gui/back/failscreenmale.jpg"},
         {"failed, a woman", {false, true, false, false}, "gui/back/failscreenfemale.jpg"},
     };
+    // With a window manager the client runs the real screen modally; the
+    // loop's first frame closes it.
+    dialogtest::ScriptLoop loop;
+    WWindowManager manager(&loop, nullptr);
+    loop.manager = &manager;
+    manager.setSize(Point(800, 600));
+    client.windowManager = &manager;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StandInScreen::resetForTests();
@@ -146,10 +155,22 @@ TEST_F(ClientSessionTest, wonAndFailedGamesShowTheirPictures) {
         StandInScreen::script("WGameSetup", kOk);
         StandInScreen::script("WMultiRecruit", kOk);
         StandInScreen::script("WGameMain", kOk, [&c] { missionOutcome() = c.outcome; });
+        std::string shownPicture;
+        loop.script.push_back([&] {
+            auto* screen = dynamic_cast<WMultiEndScreen*>(manager.topModal());
+            ASSERT_NE(screen, nullptr);
+            shownPicture = screen->picturePath().c_str();
+            screen->tryClose(0);
+        });
         client.start(Client::MultiplayerMode);
+        EXPECT_EQ(shownPicture, c.picture);
+        EXPECT_FALSE(missionOutcome().any()) << "cleared once shown";
         ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
         EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
+        manager.flushDeletes();
     }
+    EXPECT_EQ(loop.abandonedLoops, 0);
+    client.windowManager = nullptr;
 }
 
 TEST_F(ClientSessionTest, aCampaignWhoseWorldMapIsCancelledEndsAndIsCleared) {

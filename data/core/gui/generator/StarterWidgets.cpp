@@ -349,6 +349,38 @@ Canvas boxBackground(int width, int height, Color accent) {
     return c;
 }
 
+/// The multiplayer player list's panel: a framed plate with a title band,
+/// a heading band and a darker well where the list box sits (30, 120 to 580, 430).
+Canvas playerListPanel() {
+    constexpr int kWidth = 610;
+    constexpr int kHeight = 460;
+    Canvas c(kWidth, kHeight);
+    c.fill(0, 0, kWidth, kHeight, rgb(60, 248, 0));
+    c.fill(2, 2, kWidth - 2, kHeight - 2, rgb(24, 22, 18));
+    c.fill(10, 14, kWidth - 10, 52, rgb(36, 34, 28));
+    c.fill(30, 62, 580, 88, rgb(36, 34, 28));
+    c.fill(28, 118, 582, 432, rgb(60, 58, 48));
+    c.fill(30, 120, 580, 430, rgb(10, 10, 8));
+    return c;
+}
+
+/// The row marker and progress dot: a light disc on clear, so that the
+/// colour scale of its palette tints it.
+Canvas markerDot() {
+    constexpr int kSide = 9;
+    Canvas c(kSide, kSide);
+    c.fill(0, 0, kSide, kSide, kClear);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = 2 * x - (kSide - 1);
+            const int dy = 2 * y - (kSide - 1);
+            const int distance = dx * dx + dy * dy;
+            if (distance <= 64) c.set(x, y, distance <= 16 ? kWhite : rgb(170, 170, 170));
+        }
+    }
+    return c;
+}
+
 void addCursors(std::vector<Output>& files) {
     std::string config = "// The game's cursors, written by make_starter_widgets.\r\n";
     for (const CursorLook& look : kCursors) {
@@ -422,6 +454,8 @@ std::vector<Output> outputs() {
     files.push_back({"gui/back/error.zar", zarBytes(boxBackground(402, 174, rgb(252, 156, 72)))});
     files.push_back({"gui/back/input_single.zar", zarBytes(boxBackground(330, 165, rgb(60, 248, 0)))});
     for (const ScreenLook& look : kScreenLooks) files.push_back({look.file, screenPicture(look)});
+    files.push_back({"gui/back/player_list.zar", zarBytes(playerListPanel())});
+    files.push_back({"gui/misc/ap_dot_front.zar", zarBytes(markerDot())});
     return files;
 }
 
