@@ -4,7 +4,9 @@
 // world map, the level editor, the in-game main window and the end-of-game
 // screen. Each run takes the next answer scripted for its name (a test or the
 // headless run scripts them), runs that answer's action and ends with its
-// result: OK (4) or cancel (16). Unscripted, a screen is cancelled.
+// result: OK (4) or cancel (16). Unscripted, a screen is cancelled. The
+// front end registers the real screens in the table of screen factories;
+// the screenless runs register none and keep the stand-ins.
 
 #include <cstdint>
 #include <deque>
@@ -56,9 +58,9 @@ private:
 };
 
 /// The game setup: single-player form or multiplayer lobby.
-class WGameSetup : public StandInScreen {
+class WGameSetupStandIn : public StandInScreen {
 public:
-    WGameSetup(Client& client, Server* server, bool singlePlayer)
+    WGameSetupStandIn(Client& client, Server* server, bool singlePlayer)
         : StandInScreen("WGameSetup"), client(client), server(server), singlePlayer(singlePlayer) {}
     Client& client;
     Server* server;
@@ -66,34 +68,34 @@ public:
 };
 
 /// The multiplayer entry: where to join or what to host.
-class WMultiSetup : public StandInScreen {
+class WMultiSetupStandIn : public StandInScreen {
 public:
-    explicit WMultiSetup(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
+    explicit WMultiSetupStandIn(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
     Client& client;
 };
 
 /// Squad selection before a mission. Ended with OK and nobody chosen by
 /// its answer, it chooses the first characters offered, up to the squad size.
-class WMultiRecruit : public StandInScreen {
+class WMultiRecruitStandIn : public StandInScreen {
 public:
-    explicit WMultiRecruit(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
+    explicit WMultiRecruitStandIn(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
     std::int32_t execute() override;
     Client& client;
 };
 
 /// The campaign's world map; OK enters the mission it set in the campaign.
-class WCampaignWindow : public StandInScreen {
+class WCampaignWindowStandIn : public StandInScreen {
 public:
-    WCampaignWindow(Client& client, Server* server)
+    WCampaignWindowStandIn(Client& client, Server* server)
         : StandInScreen("WCampaignWindow"), client(client), server(server) {}
     Client& client;
     Server* server;
 };
 
 /// The level editor's main window: open while it runs.
-class WEditorMain : public StandInScreen {
+class WEditorMainStandIn : public StandInScreen {
 public:
-    explicit WEditorMain(Client& client) : StandInScreen("WEditorMain"), client(client) {}
+    explicit WEditorMainStandIn(Client& client) : StandInScreen("WEditorMain"), client(client) {}
     std::int32_t execute() override;
     Client& client;
 };
@@ -127,3 +129,25 @@ public:
     Client& client;
     Server* server;
 };
+
+/// How the client runs each screen: a registered factory builds the real
+/// screen and runs it modally to its result; an empty entry runs the stand-in.
+struct ClientScreenFactories {
+    std::function<std::int32_t(Client& client, Server* server, bool singlePlayer)> gameSetup;
+    std::function<std::int32_t(Client& client)> multiSetup;
+    std::function<std::int32_t(Client& client)> multiRecruit;
+    std::function<std::int32_t(Client& client, Server* server)> campaignWindow;
+    std::function<std::int32_t(Client& client)> editorMain;
+    std::function<std::int32_t(const String& picture, bool won)> multiEndScreen;
+};
+
+/// The program's one table; tests empty it with ClientScreenFactories{}.
+ClientScreenFactories& clientScreenFactories();
+
+/// Each runs the registered screen, or its stand-in.
+std::int32_t runGameSetupScreen(Client& client, Server* server, bool singlePlayer);
+std::int32_t runMultiSetupScreen(Client& client);
+std::int32_t runMultiRecruitScreen(Client& client);
+std::int32_t runCampaignWindowScreen(Client& client, Server* server);
+std::int32_t runEditorMainScreen(Client& client);
+std::int32_t runMultiEndScreen(const String& picture, bool won);
