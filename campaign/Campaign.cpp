@@ -31,13 +31,10 @@ const std::vector<String>& stateChoices() {
 /// The path of a mission's text table: a saved game's header names it first,
 /// else the mission's multiplayer header; false when neither can be read.
 bool findMissionTextTable(const String& missionFile, String& path) {
-    if (Ref<File> file = fileManager().openRef(missionFile, 1)) {
-        BIStream in(true, file.get());
-        SaveHeader header;
-        if (header.read(in)) {
-            path = header.speechFile;
-            return true;
-        }
+    SaveHeader header;
+    if (header.readFromFile(missionFile)) {
+        path = header.speechFile;
+        return true;
     }
     MPlayerHeader info;
     if (!World::readMissionInfo(missionFile, info)) return false;

@@ -7,7 +7,11 @@ struct MissionOutcome {
     bool failed = false;
     bool dead = false;
     /// The failure picture shows a man (the viewing player's first squad member).
-    bool malePicture = false;
+    bool leaderIsMale = true;
+
+    /// The older name of leaderIsMale.
+    bool& malePicture() { return leaderIsMale; }
+    bool malePicture() const { return leaderIsMale; }
 
     bool any() const { return won || failed || dead; }
     void clear() { won = failed = dead = false; }

@@ -3,20 +3,20 @@
 #include <cstdlib>
 #include <utility>
 
-#include "common/Language.h"
-#include "common/WLog.h"
-#include "common/WPopupHelp.h"
-#include "common/WQELButton.h"
+#include "common/CommandLine.h"
+#include "common/DiscLocator.h"
+#include "common/FrontEndState.h"
+#include "common/Options.h"
 #include "engine/display/Display.h"
-#include "engine/file/LogStream.h"
-#include "engine/gui/ControlSupport.h"
-#include "engine/gui/MarkupLayout.h"
-#include "engine/gui/WText.h"
+#include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
-#include "engine/style/Style.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
+#include "main_menu/WEndScreen.h"
+#include "main_menu/WMainMenu.h"
+#include "main_menu/WMenuManager.h"
+#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 
@@ -24,66 +24,6 @@ std::function<void(WWindowManager*)>& testRunner() {
     static std::function<void(WWindowManager*)> runner;
     return runner;
 }
-
-using controls::kEscapeKey;
-/// The developer key that opens the message log window (F12).
-constexpr std::uint8_t kLogKey = 140;
-
-/// Stands where the title menu will be: the title and an Exit button.
-/// Closes itself after a few frames, or, on a window that stays open, when
-/// Exit or Escape is pressed or the window's close button asks the top
-/// window to close.
-class WEmptyFrontEnd : public WWindow {
-public:
-    WEmptyFrontEnd(WWindow* parent, bool staysOpen, const String& title)
-        : WWindow(parent, parent->rect()), staysOpen_(staysOpen) {
-        const std::int32_t centre = width() / 2;
-        // The title comes from the language tables: quoted, so a tag in it shows as written.
-        auto* heading =
-            new WTextList(this, Rect(0, 40, width(), 80), style() != nullptr ? style()->font_large : nullptr);
-        heading->setText(String("<Jc><Fy>") + quoteMarkup(title) + String("\n"), 0);
-        exit_ = new WQELButton(this, Point(centre - kExitWidth / 2, height() - 64),
-                               EventCallback(this, &WWindow::closeCancel), String("Exit"), WQELButton::kBig);
-        // Without the button art the face is missing and the button empty: Exit must still take clicks.
-        if (exit_->width() == 0) exit_->setSize(Point(kExitWidth, kExitHeight));
-        exit_->helpText = "title_exit";
-    }
-
-    void draw(DrawContext& context) override {
-        if (style() != nullptr)
-            style()->fillRect(context, Rect(0, 0, width(), height()), style()->color_windowFill, true);
-    }
-
-    void tick() override {
-        ++frames_;
-        if (!staysOpen_ && frames_ >= kFrontEndFrames) close(0);
-    }
-
-    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
-        if (key == kLogKey) {
-            openLog();
-            return true;
-        }
-        if (key != kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
-        tryClose(16);
-        return true;
-    }
-
-    /// The message log window, over the title screen; one open before goes.
-    void openLog() { new WLog(this); }
-
-    std::int32_t frames() const { return frames_; }
-    WQELButton* exitButton() const { return exit_; }
-
-private:
-    /// The big button face's size.
-    static constexpr std::int32_t kExitWidth = 232;
-    static constexpr std::int32_t kExitHeight = 41;
-
-    bool staysOpen_;
-    WQELButton* exit_ = nullptr;
-    std::int32_t frames_ = 0;
-};
 
 }  // namespace
 
@@ -95,29 +35,44 @@ bool frontEndStaysOpen(WWindowManager* windowManager) {
     return windowManager->display()->showsWindow() && std::getenv("CI") == nullptr;
 }
 
+void quitApplicationOf(WWindow* window) {
+    WWindowManager* manager = window != nullptr ? window->windowManager() : nullptr;
+    if (manager != nullptr && manager->application() != nullptr) manager->application()->quit();
+}
+
 void runFrontEnd(WWindowManager* windowManager) {
     if (testRunner()) {
         testRunner()(windowManager);
         return;
     }
-    // The title menu's first tick acts on -host and -join, then -mission and -save.
-    if (runLobbyLaunchedGame() || runStartNetworkGame()) return;
-    if (runStartMission(windowManager != nullptr ? windowManager->root() : nullptr)) return;
+    // A hosted or joined game runs ahead of the menus, so that its -mission
+    // is not started a second time by the title menu.
+    if (runStartNetworkGame()) return;
     if (windowManager == nullptr) return;
-    const String title = Language::interfaceTexts.lookup(String("title"));
-    const bool staysOpen = frontEndStaysOpen(windowManager);
-    if (staysOpen) {
-        getLogStream()->printf("Front end: no title menu yet for \"%s\"; close the window (Escape) to quit\n",
-                               title.c_str());
+    if (!Options::instance().playedIntro && !DiscLocator::requireDisc(windowManager, String("A"), false)) return;
+    if (runLobbyLaunchedGame()) return;
+    auto* manager = new WMenuManager(windowManager);
+    manager->execute();
+    // Closed or not, the manager goes with every screen on it.
+    if (manager->parent() != nullptr) manager->close(0);
+    windowManager->flushDeletes();
+}
+
+void startMissionFromMenu(const String& path) {
+    WWindow* root = frontEndState().guiRoot;
+    const String message = playFrontEndMission(path, root);
+    returnFromGame(root, message, false, false);
+}
+
+void loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fromTutorial) {
+    String message;
+    SaveHeader header;
+    if (!header.readFromFile(path) || header.campaignSave == 0) {
+        message = playFrontEndMission(path, parent);
     } else {
-        getLogStream()->printf("Front end: no title menu yet for \"%s\"; running %d frames\n", title.c_str(),
-                               kFrontEndFrames);
+        // The campaign part of a saved game is not read yet.
+        message = String("campaign_failedload");
     }
-    // The title menu's tool tip; the window manager deletes the one it held.
-    windowManager->setTooltipWindow(new WPopupHelp(windowManager->style()));
-    auto* screen = new WEmptyFrontEnd(windowManager->root(), staysOpen, title);
-    screen->execute();
-    // The screen stays in the tree until the next frame's deletions or the
-    // window manager's end, whichever comes first.
-    getLogStream()->printf("Front end: done after %d frames\n", screen->frames());
+    if (!message.empty()) startState().startSavePath = String();
+    returnFromGame(parent, message, fromSingle, fromTutorial);
 }

@@ -1,16 +1,18 @@
 #pragma once
-// The front end's run: the title menu and the screens behind it, until the
-// program is to end. The title menu is not built yet: the run shows an empty
-// screen for a few frames and returns, or, in a real window, until the
-// window is closed.
+// The front end's run: the menu manager with the title menu and the screens
+// behind it, until the program quits; and the game launches the screens
+// share, which come back through returnFromGame.
 
 #include <cstdint>
 #include <functional>
 
+#include "engine/string/String.h"
+
+class WWindow;
 class WWindowManager;
 
-/// Whether the empty front end waits for its window to be closed instead of
-/// quitting after its frames: with a real window, outside CI.
+/// Whether the title menu waits for Exit or Escape instead of quitting after
+/// its frames: with a real window, outside CI.
 bool frontEndStaysOpen(WWindowManager* windowManager);
 
 /// Runs the front end on the window manager; returns when the program is to end.
@@ -20,5 +22,17 @@ void runFrontEnd(WWindowManager* windowManager);
 /// an empty function restores it.
 void setFrontEndForTests(std::function<void(WWindowManager*)> runner);
 
-/// How many frames the empty front end runs before it returns.
+/// How many frames the title menu runs before it quits, headless or under CI.
 inline constexpr std::int32_t kFrontEndFrames = 30;
+
+/// Asks the application that owns the window's manager to quit: every modal loop ends.
+void quitApplicationOf(WWindow* window);
+
+/// Plays the mission from the front end (the title menu's start check) and
+/// then opens the screen that follows through returnFromGame.
+void startMissionFromMenu(const String& path);
+
+/// Starts the saved game: a plain mission save through the client's mission
+/// start, a campaign save (until the campaign loads) with the error
+/// "campaign_failedload"; then returnFromGame with parent and the two return flags.
+void loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fromTutorial);

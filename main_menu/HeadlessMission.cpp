@@ -13,45 +13,12 @@
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessFrames.h"
-#include "main_menu/WMissionView.h"
 #include "main_menu/WatchedMission.h"
 
 namespace {
 
 using headlessframes::kFrameMs;
 using headlessframes::kMaxIdleFrames;
-
-/// The human player's number (1 when none is human) and where its squad stands.
-std::int32_t humanView(const World& world, Vector3& centre) {
-    centre = world.map.getCameraPosition();
-    for (const Player& player : world.players) {
-        if (player.controlType != Player::Human) continue;
-        for (EntityHandle member : player.squad) {
-            const Entity* entity = world.lookup(member);
-            if (entity != world.getNullEntity()) {
-                centre = entity->worldPosition();
-                break;
-            }
-        }
-        return player.index;
-    }
-    return 1;
-}
-
-/// The loaded mission's map, shown as the world view will show it.
-void showMission(WWindow* screen) {
-    WWindowManager* manager = screen->windowManager();
-    const bool staysOpen = frontEndStaysOpen(manager);
-    Vector3 centre;
-    const std::int32_t viewer = humanView(*theWorld, centre);
-    auto* view = new WMissionView(screen, viewer, staysOpen, kFrontEndFrames);
-    view->centreOn(centre);
-    if (staysOpen) {
-        getLogStream()->printf("Mission view: arrows or screen edges scroll, F5 lists entities, Escape quits\n");
-    }
-    view->execute();
-    getLogStream()->printf("Mission view: done after %d frames\n", static_cast<int>(view->frames()));
-}
 
 /// Runs frames of the simulated clock until the World reaches the end tick
 /// or stops ticking, noting every checksum tick.
@@ -169,33 +136,28 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
     return result;
 }
 
-bool runStartMission(WWindow* screen) {
+String playFrontEndMission(const String& path, WWindow* screen) {
+    if (path.empty() || theWorld == nullptr) return String("mission_connect");
     const StartState& start = startState();
-    const String& path = !start.startSavePath.empty() ? start.startSavePath : start.startMissionPath;
-    if (path.empty() || theWorld == nullptr) return false;
-    std::unique_ptr<WQELStatus> waitScreen;
-    if (screen != nullptr) waitScreen = std::make_unique<WQELStatus>(screen);
     WWindowManager* input = screen != nullptr ? screen->windowManager() : nullptr;
+    // Over the whole window, not on the GUI root: the wait screen is no front-end screen.
+    std::unique_ptr<WQELStatus> waitScreen;
+    if (input != nullptr) waitScreen = std::make_unique<WQELStatus>(input->root());
     const auto printLine = [&path](const HeadlessMissionResult& result) {
         getLogStream()->printf("Mission %s: %s\n", path.c_str(), missionResultLine(result).c_str());
         getLogStream()->printf("Mission %s: %s\n", path.c_str(), result.tally.text().c_str());
     };
-    // A window that stays open watches the mission while it runs; otherwise
-    // the run is headless and a window shows where it ended.
+    HeadlessMissionResult result;
     if (input != nullptr && frontEndStaysOpen(input)) {
-        const HeadlessMissionResult result = runWatchedMission(
+        result = runWatchedMission(
             path, start.headlessTicks, screen, waitScreen.get(), [&] { waitScreen.reset(); }, printLine);
         waitScreen.reset();
-        if (!result.loaded) getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
-        return true;
+    } else {
+        result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true);
+        waitScreen.reset();
+        if (result.loaded) printLine(result);
     }
-    const HeadlessMissionResult result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true);
-    waitScreen.reset();
-    if (!result.loaded) {
-        getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
-        return true;
-    }
-    printLine(result);
-    if (screen != nullptr && screen->windowManager() != nullptr) showMission(screen);
-    return true;
+    if (result.loaded) return String();
+    getLogStream()->printf("Mission %s: not loaded: %s\n", path.c_str(), result.error.c_str());
+    return result.error;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the title menu's first tick does with -mission and -save until the
-// title menu exists: loads the mission or saved game into the World, runs it
-// headless for a number of ticks with a local server, prints the tick, the
-// game clock and the World's state checksum, and returns.
+// How the front end plays a mission or saved game until the in-game screens
+// exist: loads it into the World, runs it headless for a number of ticks
+// with a local server (or watched, in a window that stays open), prints the
+// tick, the game clock and the World's state checksum, and returns.
 
 #include <cstdint>
 #include <functional>
@@ -80,7 +80,9 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
 HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status = nullptr,
                                         const HeadlessFrameHook& beforeFrame = {});
 
-/// The -mission or -save of the start state, when one was given: runs it and
-/// prints the result line, the load behind the wait screen when there is a
-/// window to show it on. False when neither was given.
-bool runStartMission(WWindow* screen = nullptr);
+/// Plays a mission or saved game started from the front end for -ticks
+/// ticks (or until its result) and prints the result and tally lines, the
+/// load behind the wait screen over the whole window. In a window that stays
+/// open the game is watched in a view on the screen (the GUI root, where it
+/// replaces the current screen). Answers the failure's text, "" once played.
+String playFrontEndMission(const String& path, WWindow* screen);

@@ -6,8 +6,8 @@
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "engine/exception/Exception.h"
-#include "engine/network/DPNetwork.h"
 #include "engine/file/LogStream.h"
+#include "engine/network/DPNetwork.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/gui/WorldHandler.h"
 #include "game/net/Client.h"
@@ -257,15 +257,21 @@ bool runStartNetworkGame() {
     }
     getLogStream()->printf("Network game %s: tick %d, game clock %lld ms, state checksum %08X\n",
                            result.missionPath.empty() ? options.missionPath.c_str() : result.missionPath.c_str(),
-                           static_cast<int>(result.tick),
-                           static_cast<long long>(result.gameClock), static_cast<unsigned>(result.checksum));
+                           static_cast<int>(result.tick), static_cast<long long>(result.gameClock),
+                           static_cast<unsigned>(result.checksum));
     return true;
 }
 
 bool runLobbyLaunchedGame() {
-    const Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
-    // No lobby program starts this one on this system; the path stays for one that will.
-    if (!transport->isLobbyLaunched()) return false;
+    Ref<DPTCPNetwork> transport;
+    // A transport that cannot be made or asked counts as a start without a lobby.
+    try {
+        transport = DPTCPNetwork::create();
+        // No lobby program starts this one on this system; the path stays for one that will.
+        if (!transport || !transport->isLobbyLaunched()) return false;
+    } catch (const Exception&) {
+        return false;
+    }
     Client client;
     try {
         transport->lobbyConnect(nullptr);

@@ -16,7 +16,7 @@ public:
     /// Clears the exit code and runs frames until it is set.
     virtual void run();
     /// Sets the exit code: every frame loop ends at its next test.
-    virtual void quit();
+    void quit() override;
     /// Repeats events, process and draw, testing after each step whether the
     /// running flag was cleared or the program quits.
     void loop(bool& running) override;

@@ -34,11 +34,6 @@
 #include "std_app/ApplicationOptionsServices.h"
 #include "std_app/StdAppInternal.h"
 
-String appTitle;
-String appNoticeText;
-String appBuildDate;
-String appVersion;
-
 namespace {
 
 using stdappinternal::kStdAppSource;

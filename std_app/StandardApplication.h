@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/AppTexts.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/Display.h"
 #include "engine/event/EventCallback.h"
@@ -19,12 +20,6 @@
 class KeyPressEvent;
 class KeyReleaseEvent;
 class OptionsServices;
-
-/// The title and notice the title menu shows, the build date and the version.
-extern String appTitle;
-extern String appNoticeText;
-extern String appBuildDate;
-extern String appVersion;
 
 /// "Mmm d yyyy" from the compiler's "Mmm dd yyyy" (the day without padding).
 String buildDateText(const char* compilerDate);

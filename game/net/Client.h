@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/FrontEndState.h"
 #include "engine/event/EventCallback.h"
 #include "engine/image/Color.h"
 #include "engine/network/NetworkClient.h"
@@ -324,9 +325,9 @@ public:
     std::uint8_t serverStartingAtJoin = 255;
     /// The calendar clock whose seconds pick the random death picture.
     CalendarClock calendar = systemCalendarSeconds;
-    /// What the front end installs: the title menu, the error box over its
-    /// screen, the network transport of a join.
-    std::function<void()> openTitleMenu;
+    /// What the front end installs: the title menu (the front end's own by
+    /// default), the error box over its screen, the network transport of a join.
+    std::function<void()> openTitleMenu = [] { ::openTitleMenu(); };
     std::function<void(const Exception&)> errorBox;
     std::function<Ref<Network>()> directPlayTransport;
 

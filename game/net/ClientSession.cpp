@@ -65,7 +65,7 @@ void Client::start(std::int32_t mode) {
 
 void Client::startSinglePlayer() {
     hostLocalServer();
-    if (WGameSetup(*this, server, true).execute() == kOk) {
+    if (runGameSetupScreen(*this, server, true) == kOk) {
         // A replay has its squad and mission in its frames already.
         if (replayMode)
             enterMission();
@@ -78,7 +78,7 @@ void Client::startSinglePlayer() {
 
 void Client::joinMultiplayer() {
     prepareDirectPlay();
-    if (WMultiSetup(*this).execute() == kOk) {
+    if (runMultiSetupScreen(*this) == kOk) {
         for (;;) {
             staySession = false;
             spawned = false;
@@ -87,7 +87,7 @@ void Client::joinMultiplayer() {
             started = false;
             resetSession();
             if (server != nullptr) server->resetLobby();
-            const bool played = WGameSetup(*this, server, false).execute() == kOk;
+            const bool played = runGameSetupScreen(*this, server, false) == kOk;
             if (played) runGame();
             if (closing_) break;
             // Back to the lobby after a game without an outcome; a lobby left
@@ -107,7 +107,7 @@ void Client::joinMultiplayer() {
 
 void Client::startEditor() {
     hostLocalServer();
-    WEditorMain(*this).execute();
+    runEditorMainScreen(*this);
 }
 
 void Client::playCampaign() {
@@ -121,7 +121,7 @@ void Client::playCampaign() {
         if (campaign == nullptr) break;
         if (campaign->currentMissionFile.empty()) {
             soundManager().setWorldMapMusic(true);
-            if (WCampaignWindow(*this, server).execute() == kCancel) break;
+            if (runCampaignWindowScreen(*this, server) == kCancel) break;
             soundManager().setWorldMapMusic(false);
         }
         if (closing_) break;
@@ -151,7 +151,7 @@ void Client::runLobbyLaunch(Network* transport) {
     shutdownSession();
     World::recreate();
     setupLobbySession(transport);
-    if (WGameSetup(*this, server, false).execute() == kOk) runGame();
+    if (runGameSetupScreen(*this, server, false) == kOk) runGame();
     showOutcome(false);
 }
 
@@ -247,7 +247,7 @@ String Client::endPicture(bool randomDeath) const {
     const MissionOutcome& outcome = missionOutcome();
     if (outcome.won) return String("gui/back/winscreen.jpg");
     if (outcome.failed)
-        return String(outcome.malePicture ? "gui/back/failscreenmale.jpg" : "gui/back/failscreenfemale.jpg");
+        return String(outcome.leaderIsMale ? "gui/back/failscreenmale.jpg" : "gui/back/failscreenfemale.jpg");
     if (randomDeath && seedFromTime(calendar ? calendar() : 0) < 16384) return String("gui/back/deathscreen2.jpg");
     return String("gui/back/deathscreen.jpg");
 }

@@ -70,14 +70,14 @@ void StandInScreen::resetForTests() {
     WMultiEndScreen::pictures().clear();
 }
 
-std::int32_t WEditorMain::execute() {
+std::int32_t WEditorMainStandIn::execute() {
     if (theWorld != nullptr) theWorld->editorOpen = 1;
     const std::int32_t result = answer();
     if (theWorld != nullptr) theWorld->editorOpen = 0;
     return result;
 }
 
-std::int32_t WMultiRecruit::execute() {
+std::int32_t WMultiRecruitStandIn::execute() {
     const std::int32_t result = answer();
     if (result != kOk || !client.outgoingSetup.empty()) return result;
     const std::int32_t size = client.settings.maxSquadMembers;
@@ -113,3 +113,34 @@ std::int32_t WDummyGameSetup::execute() {
     results().push_back(result);
     return result;
 }
+
+ClientScreenFactories& clientScreenFactories() {
+    static ClientScreenFactories factories;
+    return factories;
+}
+
+std::int32_t runGameSetupScreen(Client& client, Server* server, bool singlePlayer) {
+    if (const auto& factory = clientScreenFactories().gameSetup) return factory(client, server, singlePlayer);
+    return WGameSetupStandIn(client, server, singlePlayer).execute();
+}
+
+std::int32_t runMultiSetupScreen(Client& client) {
+    if (const auto& factory = clientScreenFactories().multiSetup) return factory(client);
+    return WMultiSetupStandIn(client).execute();
+}
+
+std::int32_t runMultiRecruitScreen(Client& client) {
+    if (const auto& factory = clientScreenFactories().multiRecruit) return factory(client);
+    return WMultiRecruitStandIn(client).execute();
+}
+
+std::int32_t runCampaignWindowScreen(Client& client, Server* server) {
+    if (const auto& factory = clientScreenFactories().campaignWindow) return factory(client, server);
+    return WCampaignWindowStandIn(client, server).execute();
+}
+
+std::int32_t runEditorMainScreen(Client& client) {
+    if (const auto& factory = clientScreenFactories().editorMain) return factory(client);
+    return WEditorMainStandIn(client).execute();
+}
+

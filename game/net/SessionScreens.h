@@ -4,8 +4,10 @@
 // world map, the level editor and the in-game main window. Each run takes the
 // next answer scripted for its name (a test or the headless run scripts
 // them), runs that answer's action and ends with its result: OK (4) or
-// cancel (16). Unscripted, a screen is cancelled. The end-of-game screen is
-// the real one (WMultiEndScreen.cpp).
+// cancel (16). Unscripted, a screen is cancelled. The front end registers the
+// real screens in the table of screen factories; the screenless runs register
+// none and keep the stand-ins. The end-of-game screen is the real one
+// (WMultiEndScreen.cpp).
 
 #include <cstdint>
 #include <deque>
@@ -61,9 +63,9 @@ private:
 };
 
 /// The game setup: single-player form or multiplayer lobby.
-class WGameSetup : public StandInScreen {
+class WGameSetupStandIn : public StandInScreen {
 public:
-    WGameSetup(Client& client, Server* server, bool singlePlayer)
+    WGameSetupStandIn(Client& client, Server* server, bool singlePlayer)
         : StandInScreen("WGameSetup"), client(client), server(server), singlePlayer(singlePlayer) {}
     Client& client;
     Server* server;
@@ -71,34 +73,34 @@ public:
 };
 
 /// The multiplayer entry: where to join or what to host.
-class WMultiSetup : public StandInScreen {
+class WMultiSetupStandIn : public StandInScreen {
 public:
-    explicit WMultiSetup(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
+    explicit WMultiSetupStandIn(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
     Client& client;
 };
 
 /// Squad selection before a mission. Ended with OK and nobody chosen by
 /// its answer, it chooses the first characters offered, up to the squad size.
-class WMultiRecruit : public StandInScreen {
+class WMultiRecruitStandIn : public StandInScreen {
 public:
-    explicit WMultiRecruit(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
+    explicit WMultiRecruitStandIn(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
     std::int32_t execute() override;
     Client& client;
 };
 
 /// The campaign's world map; OK enters the mission it set in the campaign.
-class WCampaignWindow : public StandInScreen {
+class WCampaignWindowStandIn : public StandInScreen {
 public:
-    WCampaignWindow(Client& client, Server* server)
+    WCampaignWindowStandIn(Client& client, Server* server)
         : StandInScreen("WCampaignWindow"), client(client), server(server) {}
     Client& client;
     Server* server;
 };
 
 /// The level editor's main window: open while it runs.
-class WEditorMain : public StandInScreen {
+class WEditorMainStandIn : public StandInScreen {
 public:
-    explicit WEditorMain(Client& client) : StandInScreen("WEditorMain"), client(client) {}
+    explicit WEditorMainStandIn(Client& client) : StandInScreen("WEditorMain"), client(client) {}
     std::int32_t execute() override;
     Client& client;
 };
@@ -145,3 +147,23 @@ public:
     Client& client;
     Server* server;
 };
+
+/// How the client runs each screen: a registered factory builds the real
+/// screen and runs it modally to its result; an empty entry runs the stand-in.
+struct ClientScreenFactories {
+    std::function<std::int32_t(Client& client, Server* server, bool singlePlayer)> gameSetup;
+    std::function<std::int32_t(Client& client)> multiSetup;
+    std::function<std::int32_t(Client& client)> multiRecruit;
+    std::function<std::int32_t(Client& client, Server* server)> campaignWindow;
+    std::function<std::int32_t(Client& client)> editorMain;
+};
+
+/// The program's one table; tests empty it with ClientScreenFactories{}.
+ClientScreenFactories& clientScreenFactories();
+
+/// Each runs the registered screen, or its stand-in.
+std::int32_t runGameSetupScreen(Client& client, Server* server, bool singlePlayer);
+std::int32_t runMultiSetupScreen(Client& client);
+std::int32_t runMultiRecruitScreen(Client& client);
+std::int32_t runCampaignWindowScreen(Client& client, Server* server);
+std::int32_t runEditorMainScreen(Client& client);

@@ -36,9 +36,10 @@ TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
     std::atomic<bool> clicked{false};
     std::atomic<bool> escaped{false};
     std::thread user([&] {
-        // Exit is 100 x 24 at (350, 540) of the 800 x 600 screen; fitted to
-        // 1024 x 768 its centre is at (512, 706).
-        constexpr int kExitX = 512, kExitY = 706;
+        // The title menu's Exit is 232 x 41 at (550, 144) of the 800 x 600
+        // screen, one empty row below "PNG To ZAR"; fitted to 1024 x 768 its
+        // centre is at (852, 210).
+        constexpr int kExitX = 852, kExitY = 210;
         std::uint32_t pixel = 0;
         for (int wait = 0; wait < 600 && !ended; ++wait) {
             if (platform::xtest::screenPixel(kExitX - 40, kExitY, pixel) && pixel != 0) break;
@@ -68,13 +69,13 @@ TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
 
     EXPECT_TRUE(clicked);
     EXPECT_FALSE(escaped);
-    bool waitedForTheClick = false, done = false;
+    bool waitedForTheClick = false, endedByFrames = false;
     for (const std::string& line : logLines()) {
-        if (line.find("close the window (Escape) to quit") != std::string::npos) waitedForTheClick = true;
-        if (line.rfind("Front end: done after", 0) == 0) done = true;
+        if (line.rfind("Title menu: Exit or Escape quits", 0) == 0) waitedForTheClick = true;
+        if (line.rfind("Title menu: done after", 0) == 0) endedByFrames = true;
     }
     EXPECT_TRUE(waitedForTheClick);
-    EXPECT_TRUE(done);
+    EXPECT_FALSE(endedByFrames) << "the click ended it";
 }
 
 }  // namespace

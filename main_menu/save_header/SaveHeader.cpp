@@ -1,6 +1,7 @@
 #include "main_menu/save_header/SaveHeader.h"
 
 #include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
@@ -54,4 +55,11 @@ bool SaveHeader::write(BOStream& out) {
     for (Ref<ImageZAR>& portrait : portraits) writeImage(out, portrait);
     for (float value : portraitValues) out.writeFloat(value);
     return !out.failed();
+}
+
+bool SaveHeader::readFromFile(const String& path) {
+    const Ref<File> file = fileManager().openRef(path, 1);
+    if (!file) return false;
+    BIStream in(true, file.get());
+    return read(in);
 }

@@ -24,6 +24,9 @@ public:
     bool read(BIStream& in);
     /// Version 2. Every empty picture slot gets an empty image first.
     bool write(BOStream& out);
+    /// Opens the file through the file manager and reads the header alone;
+    /// false when the file is missing or its header cannot be read.
+    bool readFromFile(const String& path);
 
     /// "%dK" of the file's size, set by read.
     String sizeText;

@@ -1,17 +1,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
+#include "campaign/Campaign.h"
+#include "common/CommandLine.h"
+#include "common/FrontEndState.h"
+#include "common/Language.h"
+#include "common/MissionOutcome.h"
 #include "common/WLog.h"
 #include "common/WPopupHelp.h"
+#include "common/WQELMessageBox.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/WPicture.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/log/MessageLog.h"
 #include "engine/style/Style.h"
+#include "engine/time/Clock.h"
+#include "engine/time/TimeManager.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/MouseEvent.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/WEndScreen.h"
+#include "main_menu/WMainMenu.h"
+#include "main_menu/WMenuManager.h"
+#include "platform/os/Os.h"
+#include "tests/support/FatalThrows.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -27,15 +47,22 @@ class FrameLoop : public ApplicationLoop {
 public:
     void loop(bool& running) override {
         running = true;
-        for (int frame = 0; running && frame < 1000; ++frame) {
+        for (int frame = 0; running && !quitting && frame < 1000; ++frame) {
             manager->flushDeletes();
+            // A frame of 20 ms on the test's clock: the menu's first tick comes in the next frame.
+            tick += 20;
+            timeManager().processEvents();
             eventManager()._flushEvents();
             manager->tick();
             manager->refresh();
             ++frames;
+            if (eachFrame) eachFrame(frames);
             if (frames == logKeyAt) {
                 KeyPressEvent f12(0, 0, 140, 0);
                 manager->evtKeyPress(&f12);
+                openAfterF12 = dynamic_cast<WLog*>(logWindow()) != nullptr;
+                KeyPressEvent f8(0, 0, 136, 0);
+                manager->evtKeyPress(&f8);
                 openLogWindow = dynamic_cast<WLog*>(logWindow()) != nullptr;
             }
             if (frames == escapeAt) {
@@ -51,10 +78,16 @@ public:
         }
         running = false;
     }
+    void quit() override { quitting = true; }
     WWindowManager* manager = nullptr;
+    bool quitting = false;
+    std::uint32_t tick = 5000;
+    /// Called after every frame with its number.
+    std::function<void(int)> eachFrame;
     int escapeAt = -1;
     int logKeyAt = -1;
     bool openLogWindow = false;
+    bool openAfterF12 = false;
     int clickAt = -1;
     Point clickPoint;
     int frames = 0;
@@ -64,11 +97,18 @@ class FrontEndTest : public testing::Test {
 protected:
     FrontEndTest() : manager(&loop, &style) {
         loop.manager = &manager;
+        platform::setTickSource([this] { return loop.tick; });
+        resetClockForTests();
+        timeManager().resetForTests();
         ciBefore = std::getenv("CI") != nullptr;
         unsetenv("CI");
     }
     ~FrontEndTest() override {
         if (ciBefore) setenv("CI", "1", 1);
+        manager.flushDeletes();
+        timeManager().resetForTests();
+        platform::setTickSource(nullptr);
+        resetClockForTests();
     }
 
     void open(Display* display) { ASSERT_TRUE(manager.openDisplay(display)); }
@@ -88,7 +128,7 @@ TEST_F(FrontEndTest, aMemoryScreenRunsItsFramesAndEnds) {
     EXPECT_EQ(loop.frames, kFrontEndFrames);
 }
 
-TEST_F(FrontEndTest, theTitleScreenInstallsTheGameToolTipAndOpensTheLogOnItsDeveloperKey) {
+TEST_F(FrontEndTest, theTitleMenuInstallsTheGameToolTipAndOpensTheLogOnF8Only) {
     resetMessageLogForTests();
     Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
     ASSERT_TRUE(display->setMode(800, 600, 0));
@@ -96,6 +136,7 @@ TEST_F(FrontEndTest, theTitleScreenInstallsTheGameToolTipAndOpensTheLogOnItsDeve
     loop.logKeyAt = 3;
     runFrontEnd(&manager);
     EXPECT_NE(dynamic_cast<WPopupHelp*>(manager.tooltipWindow()), nullptr);
+    EXPECT_FALSE(loop.openAfterF12) << "F12 is no key of the title menu";
     EXPECT_TRUE(loop.openLogWindow);
     manager.flushDeletes();
     resetMessageLogForTests();
@@ -122,10 +163,340 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    loop.clickPoint = Point(400, 550);
+    // Exit stands one empty row below "PNG To ZAR", the first row at y 50.
+    loop.clickPoint = Point(600, 50 + 2 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
+}
+
+/// A screen that notes the close request it was handed.
+class CloseNotingScreen : public WWindow {
+public:
+    using WWindow::WWindow;
+    void tryClose(std::int32_t result) override { asked = result; }
+    std::int32_t asked = -1;
+};
+
+/// The front end's windows on a memory screen, with drive C in a fresh folder
+/// and the start requests and outcome flags cleared around each test.
+class FrontEndScreensTest : public FrontEndTest {
+protected:
+    FrontEndScreensTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        display = makeRef<HeadlessDisplay>(false);
+        display->setMode(1024, 768, 0);
+        open(display.get());
+        fileManager().resetForTests();
+        fileManager().create();
+        resetStartStateForTests();
+        missionOutcome() = MissionOutcome();
+        Language::interfaceTexts.parse("quickSave_noFile = \"no quick save here\"\n", String("test"));
+    }
+    ~FrontEndScreensTest() override {
+        closeMenus();
+        resetStartStateForTests();
+        missionOutcome() = MissionOutcome();
+        frontEndState() = FrontEndState();
+        Language::interfaceTexts = Dictionary();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+    /// The menu manager over the whole screen, with its title menu.
+    WMenuManager* openMenus() {
+        loop.quitting = false;
+        menus = new WMenuManager(&manager);
+        return menus;
+    }
+    WMainMenu* titleMenu() const { return dynamic_cast<WMainMenu*>(menus->screen()); }
+    /// Closes the menus and the boxes a quit left open over them.
+    void closeMenus() {
+        for (WWindow* child = manager.firstChild(); child != nullptr;) {
+            WWindow* next = child->next();
+            if (child == menus || dynamic_cast<WQELMessageBox*>(child) != nullptr) child->close(0);
+            child = next;
+        }
+        menus = nullptr;
+        manager.flushDeletes();
+    }
+    /// Runs frames until the title menu quits (it does after its frames on a memory screen).
+    void runFrames() { menus->execute(); }
+
+    testsupport::TempDrive driveC;
+    Ref<HeadlessDisplay> display;
+    WMenuManager* menus = nullptr;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+};
+
+TEST_F(FrontEndScreensTest, theMenuManagerCentresItsOneScreenAndClosesTheOldWithCancel) {
+    struct Case {
+        Point parent, screen, at;
+    };
+    for (const Case& c : {Case{{1024, 768}, {800, 600}, {112, 84}}, Case{{800, 600}, {900, 700}, {-50, -50}}}) {
+        auto* top = new WWindow(&manager, Rect(0, 0, c.parent.x, c.parent.y));
+        auto* menuManager = new WMenuManager(top);
+        WWindow* first = menuManager->screen();
+        ASSERT_NE(dynamic_cast<WMainMenu*>(first), nullptr) << "the first screen is a title menu";
+        auto* next = new WWindow(menuManager, Rect(0, 0, c.screen.x, c.screen.y));
+        EXPECT_EQ(first->result(), 16);
+        EXPECT_EQ(menuManager->screen(), next);
+        EXPECT_EQ(next->next(), nullptr) << "the new screen is the only one";
+        EXPECT_EQ(next->topLeft(), c.at);
+        top->close(0);
+        manager.flushDeletes();
+    }
+}
+
+TEST_F(FrontEndScreensTest, theMenuManagerHandsEveryCloseRequestToItsScreenAsCancel) {
+    openMenus();
+    auto* screen = new CloseNotingScreen(menus, Rect(0, 0, 800, 600));
+    menus->tryClose(4);
+    EXPECT_EQ(screen->asked, 16);
+    screen->close(0);
+    testsupport::FatalThrows fatal;
+    try {
+        menus->tryClose(4);
+        ADD_FAILURE() << "no fatal report";
+    } catch (const testsupport::FatalError& error) {
+        EXPECT_NE(std::string(error.what()).find("Menu did not exit correctly!!"), std::string::npos);
+    }
+}
+
+TEST_F(FrontEndScreensTest, aTitleMenuLaidOutAtOnceRunsNoStartChecks) {
+    frontEndState().titleLaidOutAtOnce = true;
+    startState().startMissionPath = "missions/none.mis";
+    testsupport::WarningCapture warnings;
+    openMenus();
+    EXPECT_TRUE(titleMenu()->laidOut());
+    runFrames();
+    EXPECT_STREQ(startState().startMissionPath.c_str(), "missions/none.mis");
+    EXPECT_FALSE(warnings.contains("invalid mission"));
+}
+
+TEST_F(FrontEndScreensTest, theFirstTickLaysOutOnceAndRunsTheStartChecks) {
+    startState().startMissionPath = "missions/none.mis";
+    startState().startSavePath = "/c:/game.sav";
+    startState().autoloadQuickSave = true;
+    testsupport::WarningCapture warnings;
+    openMenus();
+    EXPECT_FALSE(titleMenu()->laidOut());
+    runFrames();
+    EXPECT_TRUE(warnings.contains("missions/none.mis is an invalid mission"));
+    EXPECT_FALSE(warnings.contains("invalid save game")) << "a mission given wins over the save";
+    EXPECT_FALSE(warnings.contains("no quick save here"));
+    EXPECT_TRUE(startState().startMissionPath.empty());
+    EXPECT_TRUE(startState().startSavePath.empty());
+    EXPECT_FALSE(startState().autoloadQuickSave);
+}
+
+TEST_F(FrontEndScreensTest, theDefaultMissionWinsOverTheQuickSaveAndAMissingOneTriesNoQuickSave) {
+    struct Case {
+        const char* name;
+        const char* defaultFile;  // null: no file
+        const char* expected;
+        bool quickSaveTried;
+    };
+    const Case cases[] = {
+        {"a default mission named", "def_mission = missions/gone.mis\n", "missions/gone.mis is an invalid mission",
+         false},
+        {"no def_mission key", "other = 1\n", "no quick save here", true},
+        {"no file", nullptr, "no quick save here", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(driveC.path() / "def_mission.txt");
+        if (c.defaultFile != nullptr) driveC.write("def_mission.txt", c.defaultFile);
+        startState().autoloadDefaultMission = true;
+        startState().autoloadQuickSave = true;
+        testsupport::WarningCapture warnings;
+        openMenus();
+        runFrames();
+        EXPECT_TRUE(warnings.contains(c.expected));
+        EXPECT_EQ(warnings.contains("no quick save here"), c.quickSaveTried);
+        closeMenus();
+    }
+}
+
+struct MenuKeyCase {
+    const char* name;
+    std::uint8_t key;
+    std::uint16_t modifiers;
+    bool quickLoads;
+};
+
+/// One title menu per key: a box a key opened holds the input until it closes.
+class TitleMenuKeyTest : public FrontEndScreensTest, public testing::WithParamInterface<MenuKeyCase> {};
+
+TEST_P(TitleMenuKeyTest, theKeysRunTheStartChecksWithoutASecondLayout) {
+    const MenuKeyCase& c = GetParam();
+    testsupport::WarningCapture warnings;
+    openMenus();
+    loop.eachFrame = [&](int frame) {
+        if (frame != 3) return;
+        KeyPressEvent press(0, 0, c.key, c.modifiers);
+        manager.evtKeyPress(&press);
+    };
+    runFrames();
+    loop.eachFrame = nullptr;
+    EXPECT_EQ(warnings.contains("no quick save here"), c.quickLoads);
+    std::int32_t pictures = 0;
+    for (WWindow* child = titleMenu()->firstChild(); child != nullptr; child = child->next())
+        pictures += dynamic_cast<WPicture*>(child) != nullptr ? 1 : 0;
+    EXPECT_EQ(pictures, 1) << "laid out once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TitleMenuKeyTest,
+                         testing::Values(MenuKeyCase{"F7", 135, 0, true}, MenuKeyCase{"AltL", 76, 0x40, true},
+                                         MenuKeyCase{"L", 76, 0, false}, MenuKeyCase{"CtrlL", 76, 0x08, false},
+                                         MenuKeyCase{"F12", 140, 0, false}),
+                         [](const testing::TestParamInfo<MenuKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FrontEndScreensTest, theQuickSaveIsAPlainFileOnDriveC) {
+    struct Case {
+        const char* text;
+        const char* path;
+    };
+    for (const Case& c : {Case{"quick", "/c:/quick.sav"}, Case{"", "/c:/quicksave.sav"},
+                          Case{"../up", "/c:/quicksave.sav"}, Case{"a/b", "/c:/quicksave.sav"}}) {
+        Language::gameTexts = Dictionary();
+        Language::gameTexts.parse((std::string("mission_quickSaveFile = \"") + c.text + "\"\n").c_str(), String("t"));
+        EXPECT_STREQ(quickSavePath().c_str(), c.path) << c.text;
+    }
+    Language::gameTexts = Dictionary();
+}
+
+TEST_F(FrontEndScreensTest, theOutcomeFlagsChooseTheEndScreen) {
+    struct Case {
+        const char* name;
+        MissionOutcome outcome;
+        bool campaignRuns;
+        const char* music;  // null: no end screen
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"death beats all", {true, true, true, true}, false, "battle/MX_END_DTH.MP3", "gui/back/deathscreen.jpg"},
+        {"failure beats victory, a man",
+         {true, true, false, true},
+         false,
+         "battle/MX_END_INC.MP3",
+         "gui/back/failscreenmale.jpg"},
+        {"failure, a woman",
+         {false, true, false, false},
+         false,
+         "battle/MX_END_INC.MP3",
+         "gui/back/failscreenfemale.jpg"},
+        {"victory", {true, false, false, true}, false, "battle/MX_END_VCT.MP3", "gui/back/winscreen.jpg"},
+        {"victory in a campaign", {true, false, false, true}, true, nullptr, nullptr},
+        {"nothing", {}, false, nullptr, nullptr},
+    };
+    Campaign campaign;
+    Campaign* const previous = theCampaign;
+    theCampaign = &campaign;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMenus();
+        // The title menu empties the campaign record: it runs from here on.
+        campaign.coreMissions.assign(c.campaignRuns ? 1 : 0, CoreMission());
+        missionOutcome() = c.outcome;
+        String music, picture;
+        EXPECT_EQ(endScreenFor(music, picture), c.music != nullptr);
+        returnFromGame(menus, String(), false, false);
+        auto* end = dynamic_cast<WEndScreen*>(menus->screen());
+        if (c.music != nullptr) {
+            EXPECT_STREQ(music.c_str(), c.music);
+            EXPECT_STREQ(picture.c_str(), c.picture);
+            EXPECT_NE(end, nullptr);
+        } else {
+            EXPECT_NE(titleMenu(), nullptr);
+        }
+        closeMenus();
+    }
+    theCampaign = previous;
+}
+
+TEST_F(FrontEndScreensTest, everyEndScreenClearsTheFlagsAndAVictoryInACampaignKeepsItsFlag) {
+    Campaign campaign;
+    Campaign* const previous = theCampaign;
+    theCampaign = &campaign;
+    openMenus();
+    missionOutcome() = MissionOutcome{false, true, true, false};
+    returnFromGame(menus, String(), false, false);
+    EXPECT_FALSE(missionOutcome().any());
+    campaign.coreMissions.assign(1, CoreMission());
+    missionOutcome().won = true;
+    returnFromGame(menus, String(), false, false);
+    EXPECT_NE(titleMenu(), nullptr) << "straight to the menu";
+    EXPECT_TRUE(missionOutcome().won);
+    theCampaign = previous;
+}
+
+TEST_F(FrontEndScreensTest, anEndScreenIgnoresEarlyInputAndClosesOnceAfterTheDelay) {
+    openMenus();
+    missionOutcome().dead = true;
+    returnFromGame(menus, String(), false, false);
+    auto* end = dynamic_cast<WEndScreen*>(menus->screen());
+    ASSERT_NE(end, nullptr);
+    const auto runTimers = [&](std::uint32_t ms) {
+        loop.tick += ms;
+        timeManager().processEvents();
+        eventManager()._flushEvents();
+    };
+    const auto press = [&] {
+        KeyPressEvent key(0, 0, 30, 0);
+        manager.evtKeyPress(&key);
+        eventManager()._flushEvents();
+    };
+    manager.refresh();  // the first draw starts the input delay
+    runTimers(100);
+    press();
+    runTimers(200);
+    EXPECT_EQ(menus->screen(), end) << "a key within 250 ms of the first draw is ignored";
+    EXPECT_TRUE(end->inputEnabled());
+    press();
+    press();
+    EXPECT_EQ(menus->screen(), end);
+    runTimers(20);
+    WWindow* menu = menus->screen();
+    EXPECT_NE(dynamic_cast<WMainMenu*>(menu), nullptr);
+    runTimers(20);
+    EXPECT_EQ(menus->screen(), menu) << "closed once";
+}
+
+TEST_F(FrontEndScreensTest, withoutMusicAnEndScreenClosesAtItsFirstTickToATitleMenu) {
+    openMenus();
+    missionOutcome().failed = true;
+    returnFromGame(menus, String(), false, false);
+    ASSERT_NE(dynamic_cast<WEndScreen*>(menus->screen()), nullptr);
+    manager.tick();
+    loop.tick += 5;
+    timeManager().processEvents();
+    eventManager()._flushEvents();
+    EXPECT_NE(titleMenu(), nullptr);
+}
+
+TEST_F(FrontEndScreensTest, aMessageWithAPendingLoadStartsNoLoadAndShowsOverTheNewMenu) {
+    openMenus();
+    frontEndState().pendingLoadPath = "/c:/later.sav";
+    testsupport::WarningCapture warnings;
+    // The box waits for input: the new menu's frames end the run.
+    returnFromGame(menus, String("the game failed"), false, false);
+    EXPECT_TRUE(warnings.contains("the game failed"));
+    EXPECT_FALSE(warnings.contains("invalid"));
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/later.sav");
+    EXPECT_NE(titleMenu(), nullptr);
+}
+
+TEST_F(FrontEndScreensTest, aSaveWhoseHeaderCannotBeReadIsStartedAsAMissionAndItsErrorShown) {
+    driveC.write("broken.sav", "not a saved game");
+    openMenus();
+    testsupport::WarningCapture warnings;
+    loadSavedGame(menus, String("/c:/broken.sav"), false, false);
+    EXPECT_GT(warnings.count(), 0u) << "the client's error is shown in the box";
+    EXPECT_NE(titleMenu(), nullptr);
 }
 
 }  // namespace

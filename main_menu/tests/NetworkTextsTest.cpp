@@ -45,8 +45,10 @@ TEST(NetworkTextsTest, everyThrownSessionAndMissionKeyHasAnEnglishText) {
     for (const char* table : {"errors/network.txt", "errors/game.txt", "errors/generic.txt"})
         tables += wholeFile(std::filesystem::path(QEL_STARTER_DATA) / "locale" / table);
     // Not error texts: a prefix completed by a chunk's name, the briefing's
-    // heading and the chat line of a departure live in other tables.
-    const std::set<std::string> elsewhere = {"mission_read", "mission_Brief", "net_playerLeft"};
+    // heading, the chat line of a departure and the quick save's file name
+    // live in other tables.
+    const std::set<std::string> elsewhere = {"mission_read", "mission_Brief", "net_playerLeft",
+                                             "mission_quickSaveFile"};
     for (const std::string& k : keys) {
         if (elsewhere.count(k) != 0) continue;
         const std::regex line("(^|\n)" + k + " = \"[^\"]+\"");

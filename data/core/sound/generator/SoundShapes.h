@@ -81,14 +81,16 @@ inline std::string readFile(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// `tool [--check] <data folder>`: writes or checks every shape.
-inline int generateSounds(int argc, char** argv, const char* tool, const std::vector<SoundShape>& shapes) {
+/// `tool [--check] <data folder>`: writes or checks every shape, under the
+/// data folder's sub-folder (the game's sounds by default).
+inline int generateSounds(int argc, char** argv, const char* tool, const std::vector<SoundShape>& shapes,
+                          const char* subfolder = "sound/game") {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
     if (argc != 2 && !check) {
         std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / "sound" / "game";
+    const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / subfolder;
     if (!check) std::filesystem::create_directories(folder);
     int failures = 0;
     for (const SoundShape& shape : shapes) {

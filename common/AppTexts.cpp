@@ -1,0 +1,6 @@
+#include "common/AppTexts.h"
+
+String appTitle;
+String appNoticeText;
+String appBuildDate;
+String appVersion;

@@ -1,0 +1,239 @@
+#include "main_menu/WMainMenu.h"
+
+#include "campaign/Campaign.h"
+#include "common/AppTexts.h"
+#include "common/CommandLine.h"
+#include "common/FileProcessor.h"
+#include "common/FrontEndState.h"
+#include "common/Language.h"
+#include "common/WLog.h"
+#include "common/WPopupHelp.h"
+#include "common/WQELButton.h"
+#include "common/WQELMessageBox.h"
+#include "common/WQELText.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/File.h"
+#include "engine/file/LogStream.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WPicture.h"
+#include "engine/gui/WStatus.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/stream/BOStream.h"
+#include "engine/style/Style.h"
+#include "engine/time/Clock.h"
+#include "game/world/World.h"
+#include "main_menu/FrontEnd.h"
+
+namespace {
+
+/// The big face's size, for a button whose art is missing: it still takes clicks.
+constexpr std::int32_t kBigFaceWidth = 232;
+constexpr std::int32_t kBigFaceHeight = 41;
+/// The check boxes left of the "PNG To ZAR" row.
+constexpr std::int32_t kCheckBoxLeft = 420;
+constexpr std::int32_t kCheckBoxHeight = 20;
+// Source lines of the menu's warnings.
+constexpr long kInvalidMissionLine = 327;
+constexpr long kInvalidSaveLine = 366;
+constexpr long kPngOpenLine = 598;
+constexpr long kZarConvertLine = 605;
+constexpr long kZarOpenLine = 612;
+
+WQELButton* addMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label) {
+    auto* button = new WQELButton(menu, Point(WMainMenu::kButtonX, y), onPress, label, WQELButton::kBig);
+    if (button->width() == 0) button->setSize(Point(kBigFaceWidth, kBigFaceHeight));
+    return button;
+}
+
+void clearWorldMenuFlags() {
+    if (theWorld == nullptr) return;
+    theWorld->singlePlayerSetup = 0;
+    theWorld->editorOpen = 0;
+}
+
+}  // namespace
+
+WMainMenu::WMainMenu(WWindow* parent) : WWindow(parent, Rect(0, 0, kWidth, kHeight)) {
+    firstTick_.callback = EventCallback(this, &WMainMenu::onFirstTick);
+    World::recreate();
+    if (theCampaign != nullptr) theCampaign->clear();
+    clearWorldMenuFlags();
+    if (frontEndState().titleLaidOutAtOnce) {
+        layout();
+        return;
+    }
+    firstTick_.start(1, false);
+}
+
+WMainMenu::~WMainMenu() { firstTick_.stop(); }
+
+void WMainMenu::onFirstTick(Event* event) {
+    (void)event;
+    layout();
+    runStartChecks();
+}
+
+void WMainMenu::layout() {
+    if (laidOut_) return;
+    laidOut_ = true;
+    if (WWindowManager* manager = windowManager()) manager->setTooltipWindow(new WPopupHelp(style()));
+    new WPicture(this, Point(0, 0), String("gui/back/title_screen.jpg"));
+    addTitleFooter(this, style());
+
+    const auto text = [](const char* key) { return Language::interfaceTexts.Find(String(key)); };
+    // Rows close up: each button follows the one above; Exit stands one empty row below the last.
+    std::int32_t y = kFirstRowY;
+    pngToZar_ = addMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"));
+    convertDirectory_ = new WCheckBox(this, Rect(kCheckBoxLeft, y, kButtonX, y + kCheckBoxHeight), EventCallback(),
+                                      String("convert directory"), false);
+    recurse_ = new WCheckBox(this, Rect(kCheckBoxLeft, y + kCheckBoxHeight, kButtonX, y + 2 * kCheckBoxHeight),
+                             EventCallback(), String("recurse"), false);
+    y += 2 * (pngToZar_->height() + kRowGap);
+    exit_ = addMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), text("mainMenu_exit"));
+    exit_->helpText = "title_exit";
+
+    if (frontEndStaysOpen(windowManager())) {
+        getLogStream()->printf("Title menu: Exit or Escape quits; F6 default mission, F7 quick save, F8 message log\n");
+    } else {
+        getLogStream()->printf("Title menu: running %d frames\n", static_cast<int>(kFrontEndFrames));
+    }
+}
+
+void WMainMenu::runStartChecks() {
+    StartState& start = startState();
+    if (start.autoloadDefaultMission) {
+        start.autoloadDefaultMission = false;
+        Dictionary defaults;
+        defaults.Load(String("/c:/def_mission.txt"));
+        start.startMissionPath = defaults.Find(String("def_mission"));
+    }
+    if (!start.startMissionPath.empty()) {
+        start.autoloadQuickSave = false;
+        start.startSavePath = String();
+        const String path = start.startMissionPath;
+        if (!fileManager().exists(path)) {
+            reportWarning("main_menu", kInvalidMissionLine, "%s is an invalid mission", path.c_str());
+            start.startMissionPath = String();
+            return;
+        }
+        // The game replaces this menu, which may be gone when the call returns.
+        startMissionFromMenu(path);
+        startState().startMissionPath = String();
+        return;
+    }
+    if (start.autoloadQuickSave) {
+        start.autoloadQuickSave = false;
+        start.startSavePath = quickSavePath();
+        if (!fileManager().exists(start.startSavePath)) {
+            qelErrorBox(this, Language::interfaceTexts.Find(String("quickSave_noFile")));
+            return;
+        }
+    }
+    if (!start.startSavePath.empty()) {
+        const String path = start.startSavePath;
+        if (!fileManager().exists(path)) {
+            reportWarning("main_menu", kInvalidSaveLine, "%s is an invalid save game", path.c_str());
+            start.startSavePath = String();
+            return;
+        }
+        loadSavedGame(frontEndState().guiRoot, path, false, false);
+        startState().startSavePath = String();
+    }
+}
+
+void WMainMenu::tryClose(std::int32_t result) {
+    (void)result;
+    if (canClose()) quitApplicationOf(this);
+}
+
+bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    (void)character;
+    if (key == kEscapeKey) {
+        tryClose(16);
+    } else if (key == kDefaultMissionKey) {
+        startState().autoloadDefaultMission = true;
+        runStartChecks();
+    } else if (key == kQuickLoadKey || (key == kLetterL && (modifiers & kAltHeld) != 0)) {
+        startState().autoloadQuickSave = true;
+        runStartChecks();
+    } else if (key == kLogKey) {
+        onLogWindow();
+    }
+    return true;
+}
+
+void WMainMenu::tick() {
+    ++frames_;
+    if (frames_ == kFrontEndFrames && !frontEndStaysOpen(windowManager())) {
+        getLogStream()->printf("Title menu: done after %d frames\n", static_cast<int>(frames_));
+        quitApplicationOf(this);
+    }
+}
+
+void WMainMenu::onLogWindow() { new WLog(this); }
+
+void WMainMenu::onPngToZar(Event* event) {
+    (void)event;
+    String path(".png");
+    if (!openFileBox(this, path, String("Open png to convert"))) return;
+    convertChosen(path);
+}
+
+void WMainMenu::convertChosen(const String& path) {
+    if (convertDirectory_ == nullptr || !convertDirectory_->isChecked()) {
+        convertPngToZar(path);
+        return;
+    }
+    String folder;
+    FileManager::splitPath(path, &folder, nullptr, nullptr);
+    FileProcessor files(folder, String("png"), recurse_ != nullptr && recurse_->isChecked());
+    auto* progress = new WStatus(this);
+    files.process([](String& file) { return convertPngToZar(file); }, *progress);
+    progress->close(0);
+}
+
+bool convertPngToZar(const String& path) {
+    String folder, name;
+    FileManager::splitPath(path, &folder, &name, nullptr);
+    const String target = FileManager::makePath(folder, name, String("zar"));
+    const Ref<Image> image = imageFormatManager().loadImage(path);
+    if (!image) {
+        reportWarning("main_menu", kPngOpenLine, "Couldn't open png");
+        return true;
+    }
+    const Ref<ImageZAR> zar = makeRef<ImageZAR>(*image, false);
+    if (zar->width() == 0 && image->width() != 0) {
+        reportWarning("main_menu", kZarConvertLine, "Couldn't convert to ZAR");
+        return true;
+    }
+    // The safe save: the old file is replaced only once every byte is written.
+    const Ref<File> file = fileManager().openRef(target, 2);
+    if (!file) {
+        reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
+        return true;
+    }
+    BOStream out(true, file.get());
+    zar->write(out);
+    return true;
+}
+
+void addTitleFooter(WWindow* window, Style* style) {
+    const std::int32_t h = window->height();
+    String title = appTitle;
+    title += ".  ";
+    title += appVersion;
+    title += ", ";
+    title += appBuildDate;
+    const String lines[2] = {title, appNoticeText};
+    for (std::int32_t row = 0; row < 2; ++row) {
+        const std::int32_t top = h - 32 + 12 * row;
+        auto* text = new WQELText(window, Rect(10, top, 790, top + 12), lines[row], 0);
+        if (style != nullptr) text->setFont(style->font_console);
+        text->setColor(ColorVector(1.0f, 1.0f, 1.0f));
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The title menu: the first screen of the front end and the one every game,
+// editor and end screen returns to. On its first tick it lays itself out
+// and carries out the start requests of the command line (a mission, the
+// default mission, the quick save, a saved game). Exit and Escape quit the
+// program; F6, F7, Alt+L and F8 reach the screens that have no button.
+
+#include <cstdint>
+
+#include "engine/gui/WWindow.h"
+#include "engine/time/TimeManager.h"
+
+class Style;
+class WCheckBox;
+class WQELButton;
+
+class WMainMenu : public WWindow {
+public:
+    static constexpr std::int32_t kWidth = 800;
+    static constexpr std::int32_t kHeight = 600;
+    // Key codes the menu acts on.
+    static constexpr std::uint8_t kEscapeKey = 11;
+    static constexpr std::uint8_t kDefaultMissionKey = 134;  // F6
+    static constexpr std::uint8_t kQuickLoadKey = 135;       // F7
+    static constexpr std::uint8_t kLogKey = 136;             // F8
+    static constexpr std::uint8_t kLetterL = 76;
+    static constexpr std::uint16_t kAltHeld = 0x40;
+    /// Where the buttons' column starts and the gap between rows.
+    static constexpr std::int32_t kButtonX = 550;
+    static constexpr std::int32_t kFirstRowY = 50;
+    static constexpr std::int32_t kRowGap = 6;
+
+    /// 800 x 600 on the parent (the GUI root); lays out now or on its first tick.
+    explicit WMainMenu(WWindow* parent);
+    ~WMainMenu() override;
+
+    /// Quits the program when the menu may close.
+    void tryClose(std::int32_t result) override;
+    /// Every key is taken.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    /// Counts frames: without a window that stays open the menu quits after a few.
+    void tick() override;
+
+    /// Builds the widgets: background, footer, the buttons in their rows.
+    void layout() override;
+    /// The start requests of the front-end state, in order.
+    void runStartChecks();
+
+    void onFirstTick(Event* event);
+    void onPngToZar(Event* event);
+    /// The message log window over the menu; one open before goes.
+    void onLogWindow();
+
+    bool laidOut() const { return laidOut_; }
+    std::int32_t frames() const { return frames_; }
+    WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
+    WCheckBox* recurseBox() const { return recurse_; }
+    WQELButton* pngToZarButton() const { return pngToZar_; }
+    WQELButton* exitButton() const { return exit_; }
+
+    /// Converts the chosen file, or every PNG of its folder (and below with
+    /// recurse), each to a ".zar" beside it.
+    void convertChosen(const String& path);
+
+private:
+    RepeatTimer firstTick_;
+    WCheckBox* convertDirectory_ = nullptr;
+    WCheckBox* recurse_ = nullptr;
+    WQELButton* pngToZar_ = nullptr;
+    WQELButton* exit_ = nullptr;
+    bool laidOut_ = false;
+    std::int32_t frames_ = 0;
+};
+
+/// Converts one PNG (any image the formats read) to "<zar>" beside it,
+/// replacing an older one; a failure is a warning in the message log, and the
+/// old ".zar" stays. Always true: a folder conversion goes on.
+bool convertPngToZar(const String& path);
+
+/// The title line over the notice line at the window's foot, in the style's console font, white.
+void addTitleFooter(WWindow* window, Style* style);
