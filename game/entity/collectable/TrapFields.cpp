@@ -67,6 +67,8 @@ void Trap::describeFields(EntityStream& s) {
         s.transferEntity("Owner", owner, false);
         s.transferEntity("Holder", holder, false);
     }
+    // A hidden mine's alert scans keep their rhythm across a load.
+    if (entityfiles::savedGameStreaming()) s.transferFloat("Last Alert Time", lastAlertTime, 0.0f, KindFloat, 0);
     s.transferBool("Activated", activated, false, KindBool, 3);
     s.transferBool("Hidden", trapHidden, false, KindBool, 3);
     const float delayBefore = detonationDelay();

@@ -225,6 +225,18 @@ TEST_F(TrapTest, aTimerMineGoesOffAtTheFirstTimedEventAfterItsTime) {
     EXPECT_EQ(mine->detonations, 1);
 }
 
+TEST_F(TrapTest, aHiddenMineKeepsItsLastAlertAcrossASavedGame) {
+    LoggingTrap* mine = LoggingTrap::make("Pressure Mine");
+    mine->trapHidden = true;
+    mine->lastAlertTime = 101.5f;
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    const std::string bytes = written([&](BOStream& out) { EXPECT_TRUE(mine->writeStream(out, false)); });
+    LoggingTrap* loaded = LoggingTrap::make("Pressure Mine");
+    BIStream in = over(bytes);
+    ASSERT_TRUE(loaded->readStream(in, false));
+    EXPECT_FLOAT_EQ(loaded->lastAlertTime, 101.5f) << "the next scan is not an alert scan";
+}
+
 TEST_F(TrapTest, aTimerMineOrBeaconWhoseTimePassedInTheLastTickStillEndsAfterWrites) {
     for (const bool beacon : {false, true}) {
         SCOPED_TRACE(beacon ? "Beacon" : "Timer Mine");
