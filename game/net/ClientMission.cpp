@@ -20,6 +20,7 @@
 #include "game/net/NetInternal.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 
@@ -333,7 +334,7 @@ std::int32_t Client::runGameWindow() {
         worldLog("Loading Done... [Observer Mode]");
         screen.window.openWindowId = kPlayerListWindow;
     }
-    if (theWorld != nullptr) theWorld->triggers.beforeFirstTick();
+    if (theWorld != nullptr) theWorld->triggers.beforeFirstTick(saveGameMode);
     const std::int32_t result = screen.execute();
     gameMain_ = nullptr;
     return result;
