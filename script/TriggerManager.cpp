@@ -118,7 +118,7 @@ void TriggerManager::addDeathTriggerIfDead() {
     triggers_.push_back(std::move(trigger));
 }
 
-void TriggerManager::beforeFirstTick() {
+void TriggerManager::beforeFirstTick(bool resuming) {
     aborted = false;
     // Only a text is chosen: the calendar clock may differ between machines.
     Random pick;
@@ -128,6 +128,9 @@ void TriggerManager::beforeFirstTick() {
     char key[16];
     std::snprintf(key, sizeof key, "failure%02d", static_cast<int>(n));
     deathText = key;
+    // A resumed game ran its first tick before the save: a trigger still
+    // pending then waits for the ticks, as it would have without the save.
+    if (resuming) return;
     ++passDepth_;
     for (std::size_t i = 0; i < triggers_.size();) {
         if (!isBeforeFirstTick(triggers_[i]->name)) {

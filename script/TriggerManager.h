@@ -33,8 +33,9 @@ public:
 
     /// The per-tick pass (the World calls it after updating the entities).
     void update();
-    /// Runs the "before_first_tick" triggers once, before the first tick.
-    void beforeFirstTick();
+    /// Runs the "before_first_tick" triggers once, before the first tick; a
+    /// resumed saved game leaves them to its ticks.
+    void beforeFirstTick(bool resuming = false);
     void fireSkillUseEvent(EntityHandle user, EntityHandle target, const String& skill);
     void fireSpeechEvent(const String& event);
     void fireRightClickOnTabEvent(EntityHandle member);

@@ -101,6 +101,8 @@ bool missionWrite(const EntityStream& s) {
     return s.mode == EntityStream::Write && !savedGameStreaming() && !duplicating();
 }
 
+bool fillsFields(const EntityStream& s) { return s.mode == EntityStream::Read || s.mode == EntityStream::Apply; }
+
 std::vector<Entity*>& writeChain() {
     static std::vector<Entity*> chain;
     return chain;

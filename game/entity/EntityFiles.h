@@ -35,6 +35,12 @@ bool& duplicating();
 bool& savedGameStreaming();
 /// The stream writes a mission's form of an entity: no saved game, no copy.
 bool missionWrite(const EntityStream& s);
+/// The stream fills the entity's fields (a read or the editor's apply); any
+/// other pass is a read of the entity and must leave it as it is.
+bool fillsFields(const EntityStream& s);
+/// After fields were filled: whether to rebuild what the entity shows from
+/// them. A saved game brings back the pose and the animation it held.
+inline bool rebuildsShownState(bool filled) { return filled && !savedGameStreaming(); }
 
 /// Sets a process-wide flag for a scope and restores it on every way out.
 class FlagScope {

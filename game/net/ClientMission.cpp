@@ -22,6 +22,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WPlayerList.h"
 #include "game/net/WireBytes.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 
@@ -336,7 +337,7 @@ std::int32_t Client::runGameWindow() {
         worldLog("Loading Done... [Observer Mode]");
         screen.window.openWindow(kPlayerListWindow);
     }
-    if (theWorld != nullptr) theWorld->triggers.beforeFirstTick();
+    if (theWorld != nullptr) theWorld->triggers.beforeFirstTick(saveGameMode);
     const std::int32_t result = screen.execute();
     showPlayerList(false);
     gameMain_ = nullptr;

@@ -45,11 +45,13 @@ constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 3;
+constexpr std::int32_t kContinuationVersion = 4;
 /// The first version with the entities' map presence.
 constexpr std::int32_t kPresenceVersion = 2;
 /// The first version with the brain extraction.
 constexpr std::int32_t kExtractionVersion = 3;
+/// The continuation version that added the exit grids' flag.
+constexpr std::int32_t kExitGridVersion = 4;
 /// Slot, box corners, drawing offset and footprint.
 constexpr std::uint64_t kPresenceBytes = 2 + 12 + 12 + 12 + 16;
 /// A footprint wider than any sprite's box (255 map units) is damage; the
@@ -168,6 +170,8 @@ void World::writeContinuation(BOStream& out) {
     out.writeUShort(brainExtractionSubject.index);
     out.writeUShort(brainExtractionSubject.serial);
     out.writeByte(brainExtractionComplete);
+    // Missions derive it once their triggers are done; a continuation keeps it.
+    out.writeByte(exitGridsOn);
 }
 
 std::vector<Entity*> World::entitiesInFilingOrder() {
@@ -341,6 +345,15 @@ bool World::readContinuation(BIStream& in) {
         }
         brainExtractionSubject = subject;
         brainExtractionComplete = complete != 0 ? 1 : 0;
+    }
+    if (header.version >= kExitGridVersion) {
+        std::uint8_t exitGrids = 0;
+        in.readByte(exitGrids);
+        if (in.failed()) {
+            savedPresence_.clear();
+            return false;
+        }
+        exitGridsOn = exitGrids != 0 ? 1 : 0;
     }
     savedLights_ = std::move(lightOrder);
     savedTags_ = std::move(tags);

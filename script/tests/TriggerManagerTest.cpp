@@ -359,6 +359,14 @@ TEST_F(TriggerManagerTest, beforeFirstTickRunsOnlyItsOwnTriggersWhateverTheirCas
     world->multiplayer = 0;
 }
 
+TEST_F(TriggerManagerTest, aResumedGameLeavesItsPendingBeforeFirstTickTriggersToTheTicks) {
+    std::string log;
+    add("before_first_tick", {new LogAction(&log, 'b')})->active = true;
+    manager().beforeFirstTick(true);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(manager().getTriggers().size(), 1u);
+}
+
 TEST_F(TriggerManagerTest, anActionThatClearsTheManagerEndsEveryPassCleanly) {
     std::string log;
     bool on = true;

@@ -122,6 +122,8 @@ public:
     float detonationDelay() const;
     /// Detonation Time from a delay; none unless the delay is a positive number.
     void applyDetonationDelay(float delay);
+    /// The detonation time a write stores for the delay left.
+    std::int64_t writtenDetonationTime(float delay) const;
     /// The radius of the room test that keeps traps apart, in world units.
     float size() const;
 

@@ -36,6 +36,14 @@ float Trap::detonationDelay() const {
     return static_cast<float>(static_cast<double>(detonationTime - now) * 0.001);
 }
 
+std::int64_t Trap::writtenDetonationTime(float delay) const {
+    // A mission carries no passed time; a saved game keeps when the trap goes
+    // off, even when that fell inside the last tick and the trap has not yet
+    // seen it. Either way the trap itself is left as it is.
+    if (delay <= 0.0f && !entityfiles::savedGameStreaming()) return 0;
+    return detonationTime;
+}
+
 void Trap::applyDetonationDelay(float delay) {
     // A delay that is not a number, or none, leaves no detonation time.
     if (!(delay > 0.0f) || !std::isfinite(delay)) {
@@ -59,18 +67,20 @@ void Trap::describeFields(EntityStream& s) {
         s.transferEntity("Owner", owner, false);
         s.transferEntity("Holder", holder, false);
     }
+    // A hidden mine's alert scans keep their rhythm across a load.
+    if (entityfiles::savedGameStreaming()) s.transferFloat("Last Alert Time", lastAlertTime, 0.0f, KindFloat, 0);
     s.transferBool("Activated", activated, false, KindBool, 3);
     s.transferBool("Hidden", trapHidden, false, KindBool, 3);
     const float delayBefore = detonationDelay();
     float delay = delayBefore;
     s.transferFloat("Detonation Delay", delay, 0.0f, KindFloat, 2);
-    if (s.mode == EntityStream::Write || s.mode == EntityStream::Describe) {
-        // Written as it stands; only a passed or missing time is cleared.
-        if (delayBefore <= 0.0f) detonationTime = 0;
-    } else {
+    if (entityfiles::fillsFields(s)) {
         applyDetonationDelay(delay);
+        s.transferInt64("Detonation Time", detonationTime, 0);
+    } else {
+        std::int64_t time = writtenDetonationTime(delayBefore);
+        s.transferInt64("Detonation Time", time, 0);
     }
-    s.transferInt64("Detonation Time", detonationTime, 0);
     s.transferBool("Reusable", reusable, false, KindBool, 2);
     s.transferInt("Skill Roll", skillRoll, 0, KindInt, 1);
     s.transferInt("Difficulty", difficulty, 0, KindInt, 2);
@@ -154,9 +164,8 @@ void Trap::serialise(EntityBinaryStream& pair) {
     out.writeByte(activated ? 1 : 0);
     out.writeByte(trapHidden ? 1 : 0);
     const float delay = detonationDelay();
-    if (delay <= 0.0f) detonationTime = 0;
     out.writeFloat(delay);
-    out.writeInt64(detonationTime);
+    out.writeInt64(writtenDetonationTime(delay));
     out.writeByte(reusable ? 1 : 0);
     out.writeInt(skillRoll);
     out.writeInt(difficulty);

@@ -233,6 +233,7 @@ void Breakable::serialise(EntityBinaryStream& pair) {
         ammoVariant = variant;
         attributes = record;
         status = current;
+        if (entityfiles::rebuildsShownState(true)) showIntactState();
     } else if (pair.output != nullptr) {
         BOStream& out = *pair.output;
         out.writeInt(kBinaryVersion);
@@ -245,10 +246,7 @@ void Breakable::serialise(EntityBinaryStream& pair) {
         out.writeString(ammoVariant);
         writeAttributes(out, attributes);
         writeActorStatus(out, status);
-    } else {
-        return;
     }
-    showIntactState();
 }
 
 void Breakable::showIntactState() {
@@ -277,5 +275,5 @@ void Breakable::describeFields(EntityStream& s) {
     s.beginGroup("Current Attributes");
     s.transferStruct("Current Attributes", &status, true);
     Entity::describeFields(s);
-    showIntactState();
+    if (entityfiles::rebuildsShownState(entityfiles::fillsFields(s))) showIntactState();
 }

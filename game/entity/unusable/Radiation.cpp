@@ -13,6 +13,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
+#include "game/world/MissionFile.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -48,7 +49,8 @@ void Radiation::initDefaults() {
 
 void Radiation::start() {
     Entity::start();
-    if (theWorld != nullptr) nextGameThink = theWorld->gameClock + 1;
+    // A saved game's load brings back the think it was saved with.
+    if (theWorld != nullptr && !savedGameLoading()) nextGameThink = theWorld->gameClock + 1;
 }
 
 void Radiation::createChildren() {

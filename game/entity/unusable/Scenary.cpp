@@ -113,7 +113,7 @@ void StateScenary::describeFields(EntityStream& s) {
     s.transferBool("On:", state, true, KindBool, 3);
     on = state ? 1 : 0;
     Entity::describeFields(s);
-    showState();
+    if (entityfiles::rebuildsShownState(entityfiles::fillsFields(s))) showState();
 }
 
 void StateScenary::serialise(EntityBinaryStream& pair) {
@@ -126,12 +126,10 @@ void StateScenary::serialise(EntityBinaryStream& pair) {
         Entity::serialise(pair);
         if (in.failed()) return;
         on = state != 0 ? 1 : 0;
+        if (entityfiles::rebuildsShownState(true)) showState();
     } else if (pair.output != nullptr) {
         pair.output->writeInt(kBinaryVersion);
         pair.output->writeByte(on);
         Entity::serialise(pair);
-    } else {
-        return;
     }
-    showState();
 }

@@ -9,6 +9,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/world/MissionFile.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -75,7 +76,8 @@ Sneak::Sneak() { className = String("Sneak"); }
 
 void Sneak::start() {
     Entity::start();
-    if (theWorld != nullptr) nextGameThink = theWorld->gameClock + 1;
+    // A saved game's load brings back the think it was saved with.
+    if (theWorld != nullptr && !savedGameLoading()) nextGameThink = theWorld->gameClock + 1;
 }
 
 void Sneak::createChildren() {

@@ -360,12 +360,19 @@ void Container::describeFields(EntityStream& s) {
     s.transferBool("Is Lockable", lockable, false, KindBool, 3);
     s.transferChoice("Type of sounds", soundType, soundSets().front().c_str(), soundSets(), 12 * 18 + 5, 2);
     s.transferEntity("Inventory", inventory, true);
+    // A continued game goes on with the move under way and the one it opens for.
+    const bool continued = entityfiles::savedGameStreaming() && !s.deep;
+    if (continued) s.transferEntity("Container User", user, false);
     // A shallow read names table slots that may not be filled yet: start checks those.
     if (s.mode == EntityStream::Read && s.deep) ensureInventory();
     // Writing or listing the fields changes nothing.
-    if (s.mode == EntityStream::Read || s.mode == EntityStream::Apply) {
+    if (entityfiles::fillsFields(s)) {
         if (locked) lockable = true;
-        applyOpen();
+        if (continued && s.mode == EntityStream::Read) {
+            openedFlag = open;
+        } else {
+            applyOpen();
+        }
     }
     Usable::describeFields(s);
 }

@@ -8,6 +8,7 @@
 #include "game/core/ChanceRoll.h"
 #include "game/core/Messages.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
@@ -235,7 +236,7 @@ void PowerNode::serialise(EntityBinaryStream& pair) {
             out.writeString(currentAction);
         }
     }
-    settle();
+    if (entityfiles::rebuildsShownState(pair.input != nullptr)) settle();
 }
 
 void PowerNode::describeFields(EntityStream& s) {
@@ -246,8 +247,11 @@ void PowerNode::describeFields(EntityStream& s) {
     s.transferInt64("lastHealTime", lastHealTime, 0);
     s.transferFloat("hitPoints", hitPoints, maxHitPoints, KindFloat, 0);
     s.transferText("currentAction", currentAction, "", 0);
-    sanitise();
+    if (entityfiles::fillsFields(s)) sanitise();
     Usable::describeFields(s);
-    settle();
-    nextEngineThink = worldSeconds() + kThinkInterval;
+    // A saved game brings back the pose and the think time it held.
+    if (entityfiles::rebuildsShownState(entityfiles::fillsFields(s))) {
+        settle();
+        nextEngineThink = worldSeconds() + kThinkInterval;
+    }
 }

@@ -7,6 +7,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/core/ChanceRoll.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
@@ -176,7 +177,7 @@ void Switch::serialiseSwitch(EntityBinaryStream& pair) {
 
 void Switch::serialise(EntityBinaryStream& pair) {
     serialiseSwitch(pair);
-    showState();
+    if (entityfiles::rebuildsShownState(pair.input != nullptr)) showState();
 }
 
 void Switch::describeSwitchFields(EntityStream& s) {
@@ -187,7 +188,7 @@ void Switch::describeSwitchFields(EntityStream& s) {
     s.transferBool("Brain Extractor", brainExtractor, false, KindBool, 3);
     s.transferChoice("Sound Type", itemType, "none", soundTypes(), 20 * 15, 2);
     Usable::describeFields(s);
-    Switch::showState();
+    if (entityfiles::rebuildsShownState(entityfiles::fillsFields(s))) Switch::showState();
 }
 
 void Switch::describeFields(EntityStream& s) { describeSwitchFields(s); }
@@ -342,8 +343,10 @@ void ScienceSwitch::serialise(EntityBinaryStream& pair) {
         }
     }
     // A science switch's sprite has no "Opened" or "Closed": only its own states show.
-    Switch::showState();
-    showState();
+    if (entityfiles::rebuildsShownState(pair.input != nullptr)) {
+        Switch::showState();
+        showState();
+    }
 }
 
 void ScienceSwitch::describeFields(EntityStream& s) {
@@ -351,5 +354,5 @@ void ScienceSwitch::describeFields(EntityStream& s) {
     s.beginSection("ScienceSwitch");
     s.transferInt("Science Difficulty", scienceDifficulty, 0, KindInt, 3);
     describeSwitchFields(s);
-    showState();
+    if (entityfiles::rebuildsShownState(entityfiles::fillsFields(s))) showState();
 }

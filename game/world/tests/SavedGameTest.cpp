@@ -659,7 +659,7 @@ TEST_F(SavedGameTest, theTagIndexAndTheArmedTrapsKeepTheirOrderThroughAReload) {
     EXPECT_EQ(world->variables.get(String("blasts")), straight.blasts) << "the traps went off in arming order";
 }
 
-TEST_F(SavedGameTest, theBrainExtractionSubjectAndItsEndSurviveAReload) {
+TEST_F(SavedGameTest, theBrainExtractionAndTheExitGridsSurviveAReload) {
     missiongen::Options options;
     options.entityClass = "Wanderer";
     options.entities = 2;
@@ -675,14 +675,17 @@ TEST_F(SavedGameTest, theBrainExtractionSubjectAndItsEndSurviveAReload) {
     ASSERT_NE(subject.index, 0);
     world->brainExtractionSubject = subject;
     world->brainExtractionComplete = 1;
+    world->exitGridsOn = 1;
     SaveHeader header;
     ASSERT_TRUE(world->save(String("brain.sav"), nullptr, &header, &client));
     missiongen::removeAllEntities(*world);
     world->reset();
     ASSERT_EQ(world->brainExtractionComplete, 0);
+    ASSERT_EQ(world->exitGridsOn, 0);
     start("brain.sav");
     EXPECT_EQ(world->brainExtractionSubject, subject);
     EXPECT_EQ(world->brainExtractionComplete, 1);
+    EXPECT_EQ(world->exitGridsOn, 1) << "the exit grids stay open";
 }
 
 TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
@@ -813,7 +816,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "3\0",
+                                    "4\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";

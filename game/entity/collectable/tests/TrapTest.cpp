@@ -11,6 +11,7 @@
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
@@ -224,6 +225,52 @@ TEST_F(TrapTest, aTimerMineGoesOffAtTheFirstTimedEventAfterItsTime) {
     EXPECT_EQ(mine->detonations, 1);
 }
 
+TEST_F(TrapTest, aHiddenMineKeepsItsLastAlertAcrossASavedGame) {
+    LoggingTrap* mine = LoggingTrap::make("Pressure Mine");
+    mine->trapHidden = true;
+    mine->lastAlertTime = 101.5f;
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    const std::string bytes = written([&](BOStream& out) { EXPECT_TRUE(mine->writeStream(out, false)); });
+    LoggingTrap* loaded = LoggingTrap::make("Pressure Mine");
+    BIStream in = over(bytes);
+    ASSERT_TRUE(loaded->readStream(in, false));
+    EXPECT_FLOAT_EQ(loaded->lastAlertTime, 101.5f) << "the next scan is not an alert scan";
+}
+
+TEST_F(TrapTest, aTimerMineOrBeaconWhoseTimePassedInTheLastTickStillEndsAfterWrites) {
+    for (const bool beacon : {false, true}) {
+        SCOPED_TRACE(beacon ? "Beacon" : "Timer Mine");
+        Wearer* actor = layer(40);
+        LoggingTrap* trap = carried(*actor, beacon ? "Beacon" : "Timer Mine");
+        const EntityHandle handle = trap->getHandle();
+        if (beacon) {
+            advanceTo(2000);
+            nextRoll(40, 10);
+            ASSERT_EQ(lay(*trap, *actor).code, 0);
+        } else {
+            advanceTo(5000);
+            nextRoll(60, 35);
+            trap->setTimer(actor->getHandle(), 10.0);
+        }
+        const std::int64_t time = trap->detonationTime;
+        // The clock passed the time; the trap's timed event has not come yet.
+        advanceTo(time + 70);
+        written([&](BOStream& out) { EXPECT_TRUE(trap->writeBinary(out, false)); });
+        {
+            const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+            written([&](BOStream& out) { EXPECT_TRUE(trap->writeBinary(out, false)); });
+        }
+        written([&](BOStream& out) { EXPECT_TRUE(trap->writeFieldValues(out)); });
+        EXPECT_EQ(trap->detonationTime, time);
+        trap->onTimer();
+        if (!beacon) {
+            EXPECT_EQ(trap->detonations, 1);
+        }
+        flush();
+        EXPECT_TRUE(gone(handle)) << "the trap went off or timed out";
+    }
+}
+
 TEST_F(TrapTest, aLowMarginSpreadsTheTimerAroundTheSetting) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         Wearer* actor = layer(40);
@@ -263,7 +310,7 @@ TEST_F(TrapTest, timingTheWrongKindOnlyLogs) {
     EXPECT_EQ(world->getRandom().seed, seed);
 }
 
-TEST_F(TrapTest, theDetonationDelayIsTheTimeLeftAndAPassedTimeIsCleared) {
+TEST_F(TrapTest, theDetonationDelayIsTheTimeLeftAndOnlyAMissionDropsAPassedTime) {
     LoggingTrap* mine = LoggingTrap::make("Timer Mine");
     advanceTo(10000);
     mine->detonationTime = 12500;
@@ -273,8 +320,21 @@ TEST_F(TrapTest, theDetonationDelayIsTheTimeLeftAndAPassedTimeIsCleared) {
     EXPECT_EQ(mine->detonationTime, 12500);
     mine->detonationTime = 9000;
     EXPECT_FLOAT_EQ(mine->detonationDelay(), 0.0f);
-    written([&](BOStream& out) { EXPECT_TRUE(mine->writeBinary(out, false)); });
-    EXPECT_EQ(mine->detonationTime, 0);
+    const std::string missionForm = written([&](BOStream& out) { EXPECT_TRUE(mine->writeBinary(out, false)); });
+    EXPECT_EQ(mine->detonationTime, 9000) << "a write leaves the trap as it was";
+    std::string savedForm;
+    {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+        savedForm = written([&](BOStream& out) { EXPECT_TRUE(mine->writeBinary(out, false)); });
+    }
+    for (const auto& [bytes, kept] :
+         {std::pair{missionForm, std::int64_t{0}}, std::pair{savedForm, std::int64_t{9000}}}) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), kept != 0);
+        LoggingTrap* copy = LoggingTrap::make("Beacon");
+        BIStream in = over(bytes);
+        ASSERT_TRUE(copy->readBinary(in));
+        EXPECT_EQ(copy->detonationTime, kept);
+    }
     mine->applyDetonationDelay(2.5f);
     EXPECT_EQ(mine->detonationTime, 12500);
     mine->applyDetonationDelay(std::numeric_limits<float>::quiet_NaN());

@@ -21,6 +21,7 @@
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/WorldHandler.h"
 #include "game/net/NetCommand.h"
+#include "game/world/MissionFile.h"
 #include "game/world/tests/UnitFixture.h"
 
 namespace {
@@ -375,6 +376,35 @@ TEST_F(ContainerTest, theFieldStreamCarriesTheInventoryInlineAndDerivesTheState)
     rebuilt->inventory = EntityHandle();
     rebuilt->start();
     EXPECT_NE(dynamic_cast<Inventory*>(liveEntity(rebuilt->getInventoryHandle())), nullptr) << "start mends it too";
+}
+
+TEST_F(ContainerTest, aContainerSavedWhileOpeningOpensForItsUserAfterTheLoad) {
+    Container* c = chest();
+    giveSprite(*c, "sprites/chest.spr", {{"Closed", {0}}, {"Opening", {0, 1, 2, 3}}, {"Opened", {0}}});
+    c->start();
+    Opener* opener = user();
+    ASSERT_EQ(use(*c, *opener).code, 0);
+    ASSERT_EQ(c->stateName, "Opening");
+    std::string saved;
+    {
+        const entityfiles::FlagScope saving(entityfiles::savedGameStreaming(), true);
+        saved = persisttest::written([&](BOStream& out) { ASSERT_TRUE(c->writeStream(out, false)); });
+    }
+    Container* loaded = Container::createRegistered();
+    {
+        const entityfiles::FlagScope saving(entityfiles::savedGameStreaming(), true);
+        const entityfiles::FlagScope loading(saveGameMode, true);
+        const WorldStateReadScope reading;
+        BIStream in = persisttest::over(saved);
+        ASSERT_TRUE(loaded->readStream(in, false));
+        loaded->start();
+    }
+    EXPECT_EQ(loaded->stateName, "Opening");
+    loaded->onSequenceFinished();
+    EXPECT_TRUE(loaded->open);
+    EXPECT_EQ(loaded->stateName, "Opened");
+    ASSERT_FALSE(loot.opened.empty());
+    EXPECT_EQ(loot.opened.back(), std::make_pair(opener->getHandle(), loaded->getHandle())) << "its user looks inside";
 }
 
 // ---- In a running World ------------------------------------------------------------------------
