@@ -237,6 +237,18 @@ public:
     /// What a reference file may name as its campaign: a relative ".cam" path.
     static bool isStoredCampaignPath(const String& path);
 
+    // ---- Table import ---------------------------------------------------------------------
+    /// The seven imports in order; answers the last one's result.
+    bool importAll(const String& path);
+    void importCores(const String& path);
+    void importSpecials(const String& path);
+    void importForces(const String& path);
+    void importLandscapes(const String& path);
+    void importPrefabs(const String& path);
+    /// False when the table cannot be loaded.
+    bool importQuarterMaster(const String& path);
+    bool importRecruits(const String& path);
+
     // ---- Quartermaster stock and recruit pool -----------------------------------------
     void addQuarterMasterItems(const String& itemTag, std::int32_t count);
     void setRecruitState(const String& templatePath, const String& word);
