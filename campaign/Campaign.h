@@ -21,7 +21,10 @@
 #include "game/world/EntityHandle.h"
 #include "game/world/VariableSet.h"
 
+class BIStream;
+class BOStream;
 class Player;
+class Status;
 
 /// How the current mission was entered.
 enum CampaignMissionKind : std::int32_t {
@@ -83,6 +86,11 @@ struct RandomForce {
     std::vector<std::int32_t> levels;
     std::vector<std::int32_t> weights;
     String discKey;
+
+    /// A "<random_force>" record of version 1 or 2; false on a wrong tag or
+    /// version, a failed stream or lists of different lengths.
+    bool read(BIStream& in);
+    bool write(BOStream& out) const;
 };
 
 /// One cell of the world-map grid; copies share the picture, which the grid releases.
@@ -93,6 +101,11 @@ struct CampaignTile {
     std::vector<std::int32_t> specialWeights;
     std::vector<std::int32_t> landscapeWeights;
     Ref<ImageZAR> image;
+
+    /// A "<campaign_tile>" record; version 1 carries the fog too. False on a
+    /// wrong tag or version, a list longer than the stream or a failed stream.
+    bool read(BIStream& in);
+    bool write(BOStream& out) const;
 };
 
 /// A quartermaster table row: the trigger tag that releases count items.
@@ -195,6 +208,47 @@ public:
     /// Sees the cells around the squad's cell and explores the nearest ones.
     void revealAround(std::int32_t x, std::int32_t y);
 
+    // ---- Campaign file ------------------------------------------------------------------
+    static constexpr std::int32_t kFileVersion = 21;
+    /// Sizes a file may give the grid: the view, the encounters and the
+    /// editor divide by the cell size and walk every cell.
+    static constexpr std::int32_t kMaxGridSide = 1024;
+    static constexpr std::int32_t kMaxGridCells = 65536;
+    static constexpr std::int32_t kMaxCellSize = 1000;
+
+    /// Sets campaignFilePath to the path and reads the file; a failed full or
+    /// reference read leaves an empty campaign, a failed gridOnly read the
+    /// campaign as it was.
+    bool load(const String& path, Status* status, bool gridOnly, bool keepGridSize, bool reportProgress);
+    /// Writes the file whole, or as a reference to campaignFilePath with the
+    /// state of play; a failed write keeps the old file.
+    bool save(const String& path, Status* status, bool reference);
+    /// Any version from 1 to 21. gridOnly reads only the grid section (tiles,
+    /// pictures, background) over a grid of the same size and keeps the fog.
+    bool read(BIStream& in, Status* status, bool gridOnly, bool keepGridSize, bool reportProgress);
+    /// Version 21.
+    bool write(BOStream& out, Status* status, bool reference);
+    /// Gives every tile one weight per force, special location and landscape:
+    /// short lists are padded with 0, long ones cut.
+    void fitTileWeights();
+    /// What a file may name as a mission: nothing, a relative ".mis" or
+    /// ".sav" path, or a file of the temporary folder.
+    static bool isStoredMissionPath(const String& path);
+    /// What a reference file may name as its campaign: a relative ".cam" path.
+    static bool isStoredCampaignPath(const String& path);
+
+    // ---- Table import ---------------------------------------------------------------------
+    /// The seven imports in order; answers the last one's result.
+    bool importAll(const String& path);
+    void importCores(const String& path);
+    void importSpecials(const String& path);
+    void importForces(const String& path);
+    void importLandscapes(const String& path);
+    void importPrefabs(const String& path);
+    /// False when the table cannot be loaded.
+    bool importQuarterMaster(const String& path);
+    bool importRecruits(const String& path);
+
     // ---- Quartermaster stock and recruit pool -----------------------------------------
     void addQuarterMasterItems(const String& itemTag, std::int32_t count);
     void setRecruitState(const String& templatePath, const String& word);
@@ -260,6 +314,8 @@ public:
     std::array<std::vector<std::int32_t>, kGroupCount> squadGroups;
 
 private:
+    /// Every column has the same number of tiles: the file stores one size.
+    bool gridIsRegular() const;
     CampaignTile* tileAt(std::int32_t x, std::int32_t y);
     const CampaignTile* tileAt(std::int32_t x, std::int32_t y) const;
     /// Writes the entity's file into a new in-memory file; null when the write fails.
