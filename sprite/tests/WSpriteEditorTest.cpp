@@ -290,6 +290,18 @@ TEST_F(SpriteEditorTest, aDelayEntryBecomesThePlayPeriod) {
     EXPECT_EQ(editor->playTimer().period, 66u) << "staying at the end brings the default back";
 }
 
+TEST_F(SpriteEditorTest, anEditorDeletedWhilePlayingLeavesNoTimerBehind) {
+    controltest::ManualTicks ticks;
+    openWalker();
+    editor->play();
+    EXPECT_EQ(timeManager().repeatEntryCount(), 1u);
+    delete editor;
+    editor = nullptr;
+    EXPECT_EQ(timeManager().repeatEntryCount(), 0u);
+    ticks.runTo(1000);
+    flushEvents();
+}
+
 TEST_F(SpriteEditorTest, playWithoutSequencesDoesNothing) {
     controltest::ManualTicks ticks;
     editor->play();
