@@ -1,6 +1,7 @@
 // "<sprite>" files from outside bytes: the frame tables alone, then with the
 // images; every lookup over what was read, a few cells drawn; written back,
-// read again and written again, which must give the same bytes.
+// read again and written again, which must give the same bytes. The preview
+// box steps through every sequence read, which must end for any entries.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/FuzzInput.h"
+#include "sprite/WSpriteBox.h"
 
 namespace {
 
@@ -57,6 +59,21 @@ void draw(Sprite& sprite) {
     }
 }
 
+constexpr int kPreviewSteps = 12;
+
+void preview(Sprite& sprite) {
+    WSpriteBox box(nullptr, Rect(0, 0, 64, 64), false);
+    box.setSprite(&sprite);
+    for (int s = -1; s <= sprite.getSequenceCount(); ++s) {
+        box.setSequence(s);
+        box.setFrame(box.findFirstFrame(s));
+        box.loop = (s & 1) != 0;
+        box.direction = s & 7;
+        for (int step = 0; step < kPreviewSteps; ++step) box.advanceFrame();
+        box.recomputeGroundOffset();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.failed()) return 0;
     lookups(*sprite);
     draw(*sprite);
+    preview(*sprite);
 
     const String once = written(*sprite);
     auto again = makeRef<RamFile>();

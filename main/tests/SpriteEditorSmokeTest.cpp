@@ -1,0 +1,112 @@
+// The sprite editor in the program's real window on a private X server, over
+// the starter data: with the starter character's sprite open, the screen
+// shows the preview's background, its blue and red grid lines and the
+// editor's labels. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/gui/WWindowManager.h"
+#include "engine/style/Style.h"
+#include "main/ProgramMain.h"
+#include "main/tests/ScreenProbe.h"
+#include "main_menu/FrontEnd.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "sprite/WSpriteBox.h"
+#include "sprite/WSpriteEditor.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using testsupport::EnvironmentScope;
+
+/// Takes the screen after some frames, then closes the editor.
+class SpriteEditorScreenGrab : public WWindow {
+public:
+    SpriteEditorScreenGrab(WWindow* parent, WSpriteEditor* editor, std::function<void()> grab)
+        : WWindow(parent, Rect()), editor_(editor), grab_(std::move(grab)) {}
+    void tick() override {
+        if (++frames_ != 20) return;
+        grab_();
+        editor_->close(16);
+        close(0);
+    }
+
+private:
+    WSpriteEditor* editor_;
+    std::function<void()> grab_;
+    int frames_ = 0;
+};
+
+std::uint32_t screenWord(const ColorVector& colour) {
+    const auto channel = [](float v) { return static_cast<std::uint32_t>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f); };
+    return channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
+}
+
+class SpriteEditorSmokeTest : public apptest::AppFixture {};
+
+TEST_F(SpriteEditorSmokeTest, theStarterCharacterOpensOverTheGridWithTheEditorsLabels) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    bool opened = false;
+    std::uint32_t background = 0, panel = 0;
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    setFrontEndForTests([&](WWindowManager* windows) {
+        ASSERT_NE(windows, nullptr);
+        WSpriteEditor* editor = openSpriteEditor(windows->root(), [] {});
+        editor->openPath = "sprites/skirmisher.spr";
+        opened = editor->openSprite();
+        background = screenWord(editor->spriteBox()->backgroundColor);
+        panel = screenWord(windows->style()->color_panelFace);
+        new SpriteEditorScreenGrab(windows->root(), editor,
+                                   [&] { platform::xtest::screenImage(pixels, width, height); });
+        editor->execute();
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(width, screenprobe::kWidth);
+    ASSERT_EQ(height, screenprobe::kHeight);
+    // The 800 x 600 screen fills 1024 x 768: editor coordinates times 1.28.
+    const auto at = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(y * 128 / 100) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x * 128 / 100)];
+    };
+    int backgroundPixels = 0, bluePixels = 0, redPixels = 0;
+    for (int y = 55; y < 545; ++y) {
+        for (int x = 155; x < 645; ++x) {
+            const std::uint32_t p = at(x, y);
+            const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            backgroundPixels += p == background ? 1 : 0;
+            bluePixels += (b > 180 && r < 90 && g < 90) ? 1 : 0;
+            redPixels += (r > 180 && b < 90 && g < 90) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(backgroundPixels, 490 * 490 / 4) << "the preview's background";
+    EXPECT_GT(bluePixels, 500) << "blue grid lines";
+    EXPECT_GT(redPixels, 500) << "red grid lines";
+    // "Current Anim:" at (400, 5)-(500, 15): its letters differ from the panel.
+    int letterPixels = 0;
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 400; x < 500; ++x) letterPixels += at(x, y) != panel ? 1 : 0;
+    }
+    EXPECT_GT(letterPixels, 20) << "the \"Current Anim:\" label";
+}
+
+}  // namespace
