@@ -28,6 +28,7 @@
 #include "engine/time/Clock.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "sprite/WSpriteEditor.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ void WMainMenu::layout() {
     exit_->helpText = "title_exit";
 
     if (frontEndStaysOpen(windowManager())) {
-        getLogStream()->printf("Title menu: Exit or Escape quits; F6 default mission, F7 quick save, F8 message log\n");
+        getLogStream()->printf(
+            "Title menu: Exit or Escape quits; F4 sprite editor, F6 default mission, F7 quick save, F8 message log\n");
     } else {
         getLogStream()->printf("Title menu: running %d frames\n", static_cast<int>(kFrontEndFrames));
     }
@@ -163,6 +165,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         runStartChecks();
     } else if (key == kLogKey) {
         onLogWindow();
+    } else if (key == kSpriteEditorKey) {
+        onSpriteEditor();
     }
     return true;
 }
@@ -176,6 +180,11 @@ void WMainMenu::tick() {
 }
 
 void WMainMenu::onLogWindow() { new WLog(this); }
+
+void WMainMenu::onSpriteEditor() {
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    openSpriteEditor(root, [] { openTitleMenu(); });
+}
 
 void WMainMenu::onPngToZar(Event* event) {
     (void)event;

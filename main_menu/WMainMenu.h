@@ -23,6 +23,7 @@ public:
     static constexpr std::uint8_t kDefaultMissionKey = 134;  // F6
     static constexpr std::uint8_t kQuickLoadKey = 135;       // F7
     static constexpr std::uint8_t kLogKey = 136;             // F8
+    static constexpr std::uint8_t kSpriteEditorKey = 132;    // F4
     static constexpr std::uint8_t kLetterL = 76;
     static constexpr std::uint16_t kAltHeld = 0x40;
     /// Where the buttons' column starts and the gap between rows.
@@ -50,6 +51,8 @@ public:
     void onPngToZar(Event* event);
     /// The message log window over the menu; one open before goes.
     void onLogWindow();
+    /// The sprite editor replaces the title menu; leaving it brings a new one.
+    void onSpriteEditor();
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }

@@ -29,6 +29,7 @@
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "platform/os/Os.h"
+#include "sprite/WSpriteEditor.h"
 #include "tests/support/FatalThrows.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -140,6 +141,35 @@ TEST_F(FrontEndTest, theTitleMenuInstallsTheGameToolTipAndOpensTheLogOnF8Only) {
     EXPECT_TRUE(loop.openLogWindow);
     manager.flushDeletes();
     resetMessageLogForTests();
+}
+
+// F4 puts the sprite editor in the title menu's place, over the whole screen.
+TEST_F(FrontEndTest, f4ReplacesTheTitleMenuWithTheSpriteEditor) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    bool editorIsTheScreen = false;
+    bool titleMenuLeft = true;
+    loop.eachFrame = [&](int frame) {
+        auto* holder = dynamic_cast<WMenuManager*>(frontEndState().guiRoot);
+        if (holder == nullptr) return;
+        if (frame == 3) {
+            KeyPressEvent f4(0, 0, WMainMenu::kSpriteEditorKey, 0);
+            manager.evtKeyPress(&f4);
+        }
+        if (frame == 5) {
+            manager.flushDeletes();
+            editorIsTheScreen = dynamic_cast<WSpriteEditor*>(holder->screen()) != nullptr;
+            titleMenuLeft = false;
+            for (WWindow* child = holder->firstChild(); child != nullptr; child = child->next())
+                if (dynamic_cast<WMainMenu*>(child) != nullptr) titleMenuLeft = true;
+            loop.quit();
+        }
+    };
+    runFrontEnd(&manager);
+    EXPECT_TRUE(editorIsTheScreen);
+    EXPECT_FALSE(titleMenuLeft);
+    manager.flushDeletes();
 }
 
 TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
