@@ -113,7 +113,7 @@ bool Client::prepareSquad() {
             }
         }
     }
-    const bool chosen = WMultiRecruit(*this).execute() == StandInScreen::kOk;
+    const bool chosen = WMultiRecruitStandIn(*this).execute() == StandInScreen::kOk;
     // The offered characters were only for choosing; the blobs hold the chosen.
     for (EntityHandle handle : availableCharacters) {
         if (Entity* entity = liveEntity(handle)) entity->remove();

@@ -64,7 +64,7 @@ void Client::start(std::int32_t mode) {
 
 void Client::startSinglePlayer() {
     hostLocalServer();
-    if (WGameSetup(*this, server, true).execute() == kOk) {
+    if (WGameSetupStandIn(*this, server, true).execute() == kOk) {
         // A replay has its squad and mission in its frames already.
         if (replayMode)
             enterMission();
@@ -77,7 +77,7 @@ void Client::startSinglePlayer() {
 
 void Client::joinMultiplayer() {
     prepareDirectPlay();
-    if (WMultiSetup(*this).execute() == kOk) {
+    if (WMultiSetupStandIn(*this).execute() == kOk) {
         for (;;) {
             staySession = false;
             spawned = false;
@@ -86,7 +86,7 @@ void Client::joinMultiplayer() {
             started = false;
             resetSession();
             if (server != nullptr) server->resetLobby();
-            const bool played = WGameSetup(*this, server, false).execute() == kOk;
+            const bool played = WGameSetupStandIn(*this, server, false).execute() == kOk;
             if (played) runGame();
             if (closing_) break;
             // Back to the lobby after a game without an outcome; a lobby left
@@ -106,7 +106,11 @@ void Client::joinMultiplayer() {
 
 void Client::startEditor() {
     hostLocalServer();
-    WEditorMain(*this).execute();
+    if (const auto& editorMain = ClientScreens::current().editorMain) {
+        editorMain(*this);
+        return;
+    }
+    WEditorMainStandIn(*this).execute();
 }
 
 void Client::playCampaign() {
@@ -120,7 +124,7 @@ void Client::playCampaign() {
         if (campaign == nullptr) break;
         if (campaign->currentMissionFile.empty()) {
             soundManager().setWorldMapMusic(true);
-            if (WCampaignWindow(*this, server).execute() == kCancel) break;
+            if (WCampaignWindowStandIn(*this, server).execute() == kCancel) break;
             soundManager().setWorldMapMusic(false);
         }
         if (closing_) break;
@@ -150,7 +154,7 @@ void Client::runLobbyLaunch(Network* transport) {
     shutdownSession();
     World::recreate();
     setupLobbySession(transport);
-    if (WGameSetup(*this, server, false).execute() == kOk) runGame();
+    if (WGameSetupStandIn(*this, server, false).execute() == kOk) runGame();
     showOutcome(false);
 }
 
@@ -254,7 +258,7 @@ String Client::endPicture(bool randomDeath) const {
 bool Client::showOutcome(bool randomDeath) {
     MissionOutcome& outcome = missionOutcome();
     if (!outcome.any()) return false;
-    WMultiEndScreen(endPicture(randomDeath), outcome.won).execute();
+    WMultiEndScreenStandIn(endPicture(randomDeath), outcome.won).execute();
     outcome.clear();
     return true;
 }

@@ -27,6 +27,11 @@ bool hasAnswer(const String& name) {
 
 }  // namespace
 
+ClientScreens& ClientScreens::current() {
+    static ClientScreens screens;
+    return screens;
+}
+
 std::int32_t StandInScreen::execute() { return answer(); }
 
 void StandInScreen::close(std::int32_t result) { closedWith_ = result; }
@@ -67,17 +72,17 @@ void StandInScreen::resetForTests() {
     answers().clear();
     shown().clear();
     results().clear();
-    WMultiEndScreen::pictures().clear();
+    WMultiEndScreenStandIn::pictures().clear();
 }
 
-std::int32_t WEditorMain::execute() {
+std::int32_t WEditorMainStandIn::execute() {
     if (theWorld != nullptr) theWorld->editorOpen = 1;
     const std::int32_t result = answer();
     if (theWorld != nullptr) theWorld->editorOpen = 0;
     return result;
 }
 
-std::int32_t WMultiRecruit::execute() {
+std::int32_t WMultiRecruitStandIn::execute() {
     const std::int32_t result = answer();
     if (result != kOk || !client.outgoingSetup.empty()) return result;
     const std::int32_t size = client.settings.maxSquadMembers;
@@ -88,12 +93,12 @@ std::int32_t WMultiRecruit::execute() {
     return result;
 }
 
-std::int32_t WMultiEndScreen::execute() {
+std::int32_t WMultiEndScreenStandIn::execute() {
     pictures().push_back(picture);
     return answer();
 }
 
-std::vector<String>& WMultiEndScreen::pictures() {
+std::vector<String>& WMultiEndScreenStandIn::pictures() {
     static std::vector<String> shownPictures;
     return shownPictures;
 }

@@ -18,6 +18,18 @@
 class Client;
 class Server;
 
+/// The real screens the front end registers at start-up. The client runs a
+/// registered screen in place of its stand-in; the screenless runs (headless,
+/// watched, network runner, replays, tests) register none. Kept here so that
+/// game/net links none of the screens' libraries.
+struct ClientScreens {
+    /// The level editor's frame, run modally; answers the run's result.
+    std::function<std::int32_t(Client&)> editorMain;
+
+    static ClientScreens& current();
+    static void resetForTests() { current() = ClientScreens(); }
+};
+
 class StandInScreen {
 public:
     static constexpr std::int32_t kOk = 4;
@@ -56,9 +68,9 @@ private:
 };
 
 /// The game setup: single-player form or multiplayer lobby.
-class WGameSetup : public StandInScreen {
+class WGameSetupStandIn : public StandInScreen {
 public:
-    WGameSetup(Client& client, Server* server, bool singlePlayer)
+    WGameSetupStandIn(Client& client, Server* server, bool singlePlayer)
         : StandInScreen("WGameSetup"), client(client), server(server), singlePlayer(singlePlayer) {}
     Client& client;
     Server* server;
@@ -66,42 +78,43 @@ public:
 };
 
 /// The multiplayer entry: where to join or what to host.
-class WMultiSetup : public StandInScreen {
+class WMultiSetupStandIn : public StandInScreen {
 public:
-    explicit WMultiSetup(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
+    explicit WMultiSetupStandIn(Client& client) : StandInScreen("WMultiSetup"), client(client) {}
     Client& client;
 };
 
 /// Squad selection before a mission. Ended with OK and nobody chosen by
 /// its answer, it chooses the first characters offered, up to the squad size.
-class WMultiRecruit : public StandInScreen {
+class WMultiRecruitStandIn : public StandInScreen {
 public:
-    explicit WMultiRecruit(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
+    explicit WMultiRecruitStandIn(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}
     std::int32_t execute() override;
     Client& client;
 };
 
 /// The campaign's world map; OK enters the mission it set in the campaign.
-class WCampaignWindow : public StandInScreen {
+class WCampaignWindowStandIn : public StandInScreen {
 public:
-    WCampaignWindow(Client& client, Server* server)
+    WCampaignWindowStandIn(Client& client, Server* server)
         : StandInScreen("WCampaignWindow"), client(client), server(server) {}
     Client& client;
     Server* server;
 };
 
 /// The level editor's main window: open while it runs.
-class WEditorMain : public StandInScreen {
+class WEditorMainStandIn : public StandInScreen {
 public:
-    explicit WEditorMain(Client& client) : StandInScreen("WEditorMain"), client(client) {}
+    explicit WEditorMainStandIn(Client& client) : StandInScreen("WEditorMain"), client(client) {}
     std::int32_t execute() override;
     Client& client;
 };
 
 /// The end-of-game screen with its picture.
-class WMultiEndScreen : public StandInScreen {
+class WMultiEndScreenStandIn : public StandInScreen {
 public:
-    WMultiEndScreen(const String& picture, bool won) : StandInScreen("WMultiEndScreen"), picture(picture), won(won) {}
+    WMultiEndScreenStandIn(const String& picture, bool won)
+        : StandInScreen("WMultiEndScreen"), picture(picture), won(won) {}
     std::int32_t execute() override;
     String picture;
     bool won;

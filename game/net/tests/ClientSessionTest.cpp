@@ -8,8 +8,8 @@
 
 #include "common/DiscLocator.h"
 #include "common/MissionOutcome.h"
-#include "engine/filemanager/FileManager.h"
 #include "engine/exception/Exception.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/sound/SoundManager.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
@@ -90,7 +90,7 @@ TEST_F(ClientSessionTest, aGameWithoutOutcomeGoesBackToTheLobby) {
     // The second lobby is left: the session ends.
     client.start(Client::MultiplayerMode);
     EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}));
-    EXPECT_TRUE(WMultiEndScreen::pictures().empty());
+    EXPECT_TRUE(WMultiEndScreenStandIn::pictures().empty());
 }
 
 TEST_F(ClientSessionTest, theDeathPictureIsDrawnAtRandomOnlyInAMultiplayerSession) {
@@ -121,8 +121,8 @@ TEST_F(ClientSessionTest, theDeathPictureIsDrawnAtRandomOnlyInAMultiplayerSessio
         } else {
             client.start(Client::MultiplayerMode);
         }
-        ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
-        EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
+        ASSERT_EQ(WMultiEndScreenStandIn::pictures().size(), 1u);
+        EXPECT_STREQ(WMultiEndScreenStandIn::pictures()[0].c_str(), c.picture);
         EXPECT_FALSE(missionOutcome().any()) << "cleared once shown";
         client.shutdownSession();
     }
@@ -147,8 +147,8 @@ TEST_F(ClientSessionTest, wonAndFailedGamesShowTheirPictures) {
         StandInScreen::script("WMultiRecruit", kOk);
         StandInScreen::script("WGameMain", kOk, [&c] { missionOutcome() = c.outcome; });
         client.start(Client::MultiplayerMode);
-        ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
-        EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
+        ASSERT_EQ(WMultiEndScreenStandIn::pictures().size(), 1u);
+        EXPECT_STREQ(WMultiEndScreenStandIn::pictures()[0].c_str(), c.picture);
     }
 }
 
@@ -216,6 +216,20 @@ TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {
     EXPECT_EQ(shown(), Names{"WEditorMain"});
     EXPECT_EQ(theWorld->editorOpen, 0);
     EXPECT_TRUE(client.localGame);
+}
+
+TEST_F(ClientSessionTest, aRegisteredEditorRunsInPlaceOfTheStandIn) {
+    std::int32_t runs = 0;
+    ClientScreens::current().editorMain = [&runs](Client& running) {
+        ++runs;
+        EXPECT_EQ(theWorld->editorOpen, 1) << "the local server's new World keeps the flag";
+        EXPECT_TRUE(running.localGame);
+        return kOk;
+    };
+    client.start(Client::EditorMode);
+    ClientScreens::resetForTests();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(ClientSessionTest, aMissionStartedDirectlyStartsTheServersGame) {
