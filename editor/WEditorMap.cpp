@@ -16,6 +16,8 @@ void WEditorMap::draw(DrawContext& context) {
     WMapWindow::draw(context);
 }
 
+Color WEditorMap::emptyAreaColor() const { return Style::toColor(editorstate::mapBackgroundColor); }
+
 bool WEditorMap::onMouseMove(const Point& point, std::uint16_t modifiers) {
     const bool handled = WMapWindow::onMouseMove(point, modifiers);
     WindowEvent event(this);

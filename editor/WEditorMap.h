@@ -40,6 +40,9 @@ public:
     bool dragging = false;
     Integer3 dragBox[2] = {Integer3(0, 0, 0), Integer3(1, 1, 1)};
 
+protected:
+    Color emptyAreaColor() const override;
+
 private:
     EventCallback onMapEvent_;
 };
