@@ -75,11 +75,17 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     resetForNewLevel(emptyLevelBounds());
 }
 
-WEditorMain::~WEditorMain() {
-    if (editorstate::editorMain == this) editorstate::editorMain = nullptr;
+WEditorMain::~WEditorMain() { leaveSharedState(); }
+
+void WEditorMain::onClose() { leaveSharedState(); }
+
+void WEditorMain::leaveSharedState() {
+    if (editorstate::editorMain != this) return;
+    editorstate::editorMain = nullptr;
     if (&MapEditorHooks::current() == &hooks_) MapEditorHooks::install(nullptr);
     Options::instance().editorActive = false;
     MapViewOptions::current().inEditor = false;
+    Options::instance().changed();
 }
 
 void WEditorMain::buildTopBar() {

@@ -92,6 +92,8 @@ public:
     /// while a leave callback exists.
     void tryClose(std::int32_t result) override;
     void tick() override;
+    /// A closed frame waits for deletion: from here on the editor is not running.
+    void onClose() override;
     void onParentResized(const Point& parentSize) override;
 
     // ---- Callbacks --------------------------------------------------------------------
@@ -131,6 +133,8 @@ private:
     };
 
     void buildTopBar();
+    /// Takes the editor's marks off the shared state (hooks, flags, editorMain).
+    void leaveSharedState();
     void buildModeBar();
     void refreshPathText();
     void showGridResolution();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/Options.h"
+#include "common/WQELStatus.h"
 #include "editor/EditorState.h"
 #include "editor/WEditorMain.h"
 #include "engine/dictionary/Dictionary.h"
@@ -36,6 +37,9 @@ protected:
         manager.closeDisplay();
         EXPECT_TRUE(display->setMode(800, 600, 0));
         EXPECT_TRUE(manager.openDisplay(display.get()));
+        // Loads and saves run a frame of the script loop by the clock: a frozen
+        // clock leaves only the deterministic frame of a finished load.
+        WQELStatus::setClockForTests([] { return std::int64_t{0}; });
         registerEntityClasses();
         theWorld = new World();
         theWorld->reset();
@@ -57,6 +61,7 @@ protected:
         MapViewOptions::resetForTests();
         MapDrawOptions::resetForTests();
         Options::resetForTests();
+        WQELStatus::setClockForTests(nullptr);
     }
 
     std::filesystem::path dataFolder() const { return drive.path() / "data"; }

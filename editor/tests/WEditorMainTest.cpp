@@ -182,6 +182,14 @@ TEST_F(EditorFrameTest, leavingAnUnchangedLevelGivesANewWorldWithTheEditorFlagCl
     EXPECT_TRUE(shownTitles.empty()) << "nothing was asked";
 }
 
+TEST_F(EditorFrameTest, theDisplaysCloseRequestLeavesTheEditor) {
+    then([this] { closeDisplay(); });
+    int left = 0;
+    EXPECT_EQ(leveleditor::openLevelEditor(holder, [&left] { ++left; }), DialogResult::kCancel);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(editorstate::editorMain, nullptr);
+}
+
 TEST_F(EditorFrameTest, leavingAModifiedLevelAsksAndCancelKeepsIt) {
     openFrame();
     frame->undoManager.push(std::make_unique<MarkerOperation>());
