@@ -7,6 +7,7 @@
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
 #include "common/Options.h"
+#include "editor/LevelEditor.h"
 #include "engine/display/Display.h"
 #include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WWindow.h"
@@ -51,6 +52,9 @@ void runFrontEnd(WWindowManager* windowManager) {
     if (windowManager == nullptr) return;
     if (!Options::instance().playedIntro && !DiscLocator::requireDisc(windowManager, String("A"), false)) return;
     if (runLobbyLaunchedGame()) return;
+    // The client's editor mode opens the level editor in the menu's place;
+    // leaving it brings a new title menu.
+    leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});
     auto* manager = new WMenuManager(windowManager);
     manager->execute();
     // Closed or not, the manager goes with every screen on it.

@@ -26,6 +26,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
+#include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "sprite/WSpriteEditor.h"
@@ -89,6 +90,8 @@ void WMainMenu::layout() {
     const auto text = [](const char* key) { return Language::interfaceTexts.Find(String(key)); };
     // Rows close up: each button follows the one above; Exit stands one empty row below the last.
     std::int32_t y = kFirstRowY;
+    levelEditor_ = addMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor), text("mainMenu_levelEditor"));
+    y += levelEditor_->height() + kRowGap;
     pngToZar_ = addMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"));
     convertDirectory_ = new WCheckBox(this, Rect(kCheckBoxLeft, y, kButtonX, y + kCheckBoxHeight), EventCallback(),
                                       String("convert directory"), false);
@@ -180,6 +183,14 @@ void WMainMenu::tick() {
 }
 
 void WMainMenu::onLogWindow() { new WLog(this); }
+
+void WMainMenu::onLevelEditor(Event* event) {
+    (void)event;
+    // The client hosts a local server and runs the editor registered at start-up.
+    Client client;
+    client.windowManager = windowManager();
+    client.start(Client::EditorMode);
+}
 
 void WMainMenu::onSpriteEditor() {
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();

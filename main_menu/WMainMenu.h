@@ -49,6 +49,8 @@ public:
 
     void onFirstTick(Event* event);
     void onPngToZar(Event* event);
+    /// The level editor in the menu's place, through the client's editor mode.
+    void onLevelEditor(Event* event);
     /// The message log window over the menu; one open before goes.
     void onLogWindow();
     /// The sprite editor replaces the title menu; leaving it brings a new one.
@@ -56,6 +58,7 @@ public:
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }
+    WQELButton* levelEditorButton() const { return levelEditor_; }
     WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
     WCheckBox* recurseBox() const { return recurse_; }
     WQELButton* pngToZarButton() const { return pngToZar_; }
@@ -69,6 +72,7 @@ private:
     RepeatTimer firstTick_;
     WCheckBox* convertDirectory_ = nullptr;
     WCheckBox* recurse_ = nullptr;
+    WQELButton* levelEditor_ = nullptr;
     WQELButton* pngToZar_ = nullptr;
     WQELButton* exit_ = nullptr;
     bool laidOut_ = false;

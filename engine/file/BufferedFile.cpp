@@ -19,6 +19,12 @@ bool BufferedFile::open(File* inner, std::int32_t bufferSize, std::int32_t posit
     return true;
 }
 
+bool BufferedFile::commit() {
+    if (!inner_) return false;
+    const bool flushed = flush() == 0;
+    return inner_->commit() && flushed;
+}
+
 bool BufferedFile::close() {
     if (!inner_) return true;
     const bool flushed = flush() == 0;

@@ -35,6 +35,8 @@ public:
     std::int32_t tell() override;
     /// Passes held written bytes to the inner file (not further).
     std::int32_t flush() override;
+    /// Flushes, then commits the inner file.
+    bool commit() override;
 
     /// Bytes in the window (tests and diagnostics).
     std::int32_t heldBytes() const { return windowEnd_ - windowStart_; }

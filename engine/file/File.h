@@ -36,6 +36,10 @@ public:
     virtual std::int32_t tell() = 0;
     /// Passes held data on; answers 0, or -1.
     virtual std::int32_t flush();
+    /// Ends a save now: true when every byte reached its place (a file that
+    /// replaces another only when released answers whether it did). Nothing
+    /// may be written afterwards.
+    virtual bool commit() { return flush() == 0; }
 
     // The one-byte look-ahead. read, write and the seeks neither consult nor
     // clear it; the streams clear it before they seek or tell.

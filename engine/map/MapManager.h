@@ -172,6 +172,8 @@ public:
     // ---- Play area, lighting values, view ----------------------------------
     /// x0, z0, x1, z1 of the box times 0.25 (world units).
     void setPlayArea(const Box3& box);
+    /// The play area in world units as it stands (the level editor's camera bounds).
+    void setPlayArea(float x0, float z0, float x1, float z1) { playArea_ = {x0, z0, x1, z1}; }
     const std::array<float, 4>& getPlayArea() const { return playArea_; }
     /// Sets flag 0x200 on every tile instance outside the play area, clears it inside.
     void flagTilesOutsideArea();
@@ -185,7 +187,9 @@ public:
     void setLightDirection(const Vector3& d) { lightDirection_ = d; }
     /// A height's entry of the level visibility (low byte of y); 0 hides its tiles.
     std::uint8_t getLevelVisibility(std::int32_t y) const { return levelVisibility_[static_cast<std::uint8_t>(y)]; }
-    void setLevelVisibility(std::int32_t y, std::uint8_t value) { levelVisibility_[static_cast<std::uint8_t>(y)] = value; }
+    void setLevelVisibility(std::int32_t y, std::uint8_t value) {
+        levelVisibility_[static_cast<std::uint8_t>(y)] = value;
+    }
     MapProjection& projection() { return projection_; }
     const MapProjection& projection() const { return projection_; }
     bool isReady() const { return ready_ != 0; }

@@ -1,7 +1,7 @@
 // Saving the last game as a replay and playing one back.
+#include "common/CommandLine.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/stream/BOStream.h"
-#include "common/CommandLine.h"
 #include "game/net/Client.h"
 
 bool Client::saveLastReplay() {

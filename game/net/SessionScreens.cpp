@@ -143,4 +143,3 @@ std::int32_t runEditorMainScreen(Client& client) {
     if (const auto& factory = clientScreenFactories().editorMain) return factory(client);
     return WEditorMainStandIn(client).execute();
 }
-

@@ -42,6 +42,8 @@ void World::recreate() {
     const std::uint8_t keptPlaying = theWorld->playing;
     const std::uint8_t keptSinglePlayerSetup = theWorld->singlePlayerSetup;
     const std::uint8_t keptStartMode = theWorld->startMode;
+    // The level editor recreates the World for every level it opens.
+    const std::uint8_t keptEditorOpen = theWorld->editorOpen;
     const Ref<Render> keptRender = Ref<Render>::share(theWorld->map.getRender());
     theWorld->endMission();
     delete theWorld;
@@ -51,6 +53,7 @@ void World::recreate() {
     theWorld->playing = keptPlaying;
     theWorld->singlePlayerSetup = keptSinglePlayerSetup;
     theWorld->startMode = keptStartMode;
+    theWorld->editorOpen = keptEditorOpen;
 }
 
 void World::endMission() {

@@ -357,6 +357,9 @@ bool World::save(const String& path, Status* status, SaveHeader* saveHeader, Cli
             return false;
         }
         if (!writeWorldContainer(file.get(), body, saveHeader)) return false;
+        // The new file replaces the old one only here: a save that could not
+        // take its place has failed.
+        if (!file->commit()) return false;
     }
     if (saveHeader != nullptr) postMessage(Language::interfaceTexts.lookup(String("log_gameSaved")), 0);
     saveGameMode = false;

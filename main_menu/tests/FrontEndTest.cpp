@@ -24,6 +24,7 @@
 #include "engine/time/TimeManager.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/MouseEvent.h"
+#include "game/net/SessionScreens.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
@@ -172,6 +173,34 @@ TEST_F(FrontEndTest, f4ReplacesTheTitleMenuWithTheSpriteEditor) {
     manager.flushDeletes();
 }
 
+// The first row runs the client's editor mode: the editor the front end
+// registered (here a counting stand-in put over it).
+TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    int editorRuns = 0;
+    bool registeredByTheFrontEnd = false;
+    loop.eachFrame = [&](int frame) {
+        if (frame == 2) {
+            registeredByTheFrontEnd = static_cast<bool>(clientScreenFactories().editorMain);
+            clientScreenFactories().editorMain = [&editorRuns](Client&) {
+                ++editorRuns;
+                return 16;
+            };
+        }
+        if (frame == 8) loop.quit();
+    };
+    loop.clickAt = 5;
+    loop.clickPoint = Point(600, 50 + 20);
+    runFrontEnd(&manager);
+    clientScreenFactories() = ClientScreenFactories{};
+    EXPECT_TRUE(registeredByTheFrontEnd);
+    EXPECT_EQ(editorRuns, 1);
+    eventManager().resetForTests();
+    manager.flushDeletes();
+}
+
 TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
     Ref<ShownDisplay> display = makeRef<ShownDisplay>();
     ASSERT_TRUE(display->setMode(800, 600, 0));
@@ -193,8 +222,8 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // Exit stands one empty row below "PNG To ZAR", the first row at y 50.
-    loop.clickPoint = Point(600, 50 + 2 * (41 + 6) + 20);
+    // "Level Editor" at y 50, "PNG To ZAR" below it, then one empty row, then Exit.
+    loop.clickPoint = Point(600, 50 + 3 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();

@@ -26,7 +26,12 @@ Win32File::~Win32File() {
     if (!temporaryPath_.empty()) finishSave();
 }
 
-void Win32File::finishSave() {
+bool Win32File::commit() {
+    if (temporaryPath_.empty()) return !failed_ && descriptor_.flush();
+    return finishSave();
+}
+
+bool Win32File::finishSave() {
     // The bytes must be on the disk before the name points at them, or a crash
     // could leave an empty file where the old one was.
     bool saved = !failed_ && descriptor_.flush();
@@ -37,6 +42,7 @@ void Win32File::finishSave() {
         reportWarning(kWin32FileSource, __LINE__, "Save of %s failed; the previous file is kept", targetPath_.c_str());
     }
     temporaryPath_.clear();
+    return saved;
 }
 
 std::int32_t Win32File::noted(std::int32_t result) {

@@ -29,6 +29,8 @@ public:
     std::int32_t tell() override;
     /// Commits the file's data to the disk.
     std::int32_t flush() override;
+    /// A save is renamed over its target now; answers whether that worked.
+    bool commit() override;
 
     int descriptor() const { return descriptor_.get(); }
     /// Whether the file is a save that has met a failure and will not replace its target.
@@ -38,7 +40,7 @@ private:
     std::int32_t seekTo(std::int64_t offset, platform::SeekFrom from);
     /// Answers result, remembering a failure of a save.
     std::int32_t noted(std::int32_t result);
-    void finishSave();
+    bool finishSave();
 
     platform::FileDescriptor descriptor_;
     std::string temporaryPath_;

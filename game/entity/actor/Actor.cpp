@@ -173,7 +173,10 @@ void Actor::start() {
     } else if (posture == kProne) {
         wantedStance = selectedStance = 2;
     }
-    // No level editor exists yet, so the World always runs a game here.
+    // In the level editor a character stays as placed: opening and saving a
+    // mission must not turn its level into experience or arm it.
+    const bool inEditor = theWorld != nullptr && theWorld->editorOpen != 0 && !multiplayer;
+    if (inEditor) return;
     if (isAlive()) {
         canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
         canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;

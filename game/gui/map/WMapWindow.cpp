@@ -441,7 +441,7 @@ void WMapWindow::draw(DrawContext& context) {
         Status silent;
         // Where no map is drawn the screen would keep what it showed before,
         // and moved pixels could never equal a redraw: the view is black there.
-        if (!render->needsFullRedraw()) context.rect(Rect(0, 0, width(), height()), Color(0, 0, 0, 255), 1, nullptr);
+        if (!render->needsFullRedraw()) context.rect(Rect(0, 0, width(), height()), emptyAreaColor(), 1, nullptr);
         render->setTarget(&context);
         render->beginTarget();
         theWorld->map.render(render, silent);

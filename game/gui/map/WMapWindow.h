@@ -109,6 +109,8 @@ public:
     virtual void onSelectionChanged() {}
 
 protected:
+    /// What the view shows where no map is drawn (the editor's background).
+    virtual Color emptyAreaColor() const { return Color(0, 0, 0, 255); }
     /// A World with a loaded mission and a render to show it.
     static bool hasMission();
     /// The level editor's main window exists: no camera clamp.

@@ -239,6 +239,20 @@ TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {
     EXPECT_TRUE(client.localGame);
 }
 
+TEST_F(ClientSessionTest, aRegisteredEditorRunsInPlaceOfTheStandIn) {
+    std::int32_t runs = 0;
+    clientScreenFactories().editorMain = [&runs](Client& running) {
+        ++runs;
+        EXPECT_EQ(theWorld->editorOpen, 1) << "the local server's new World keeps the flag";
+        EXPECT_TRUE(running.localGame);
+        return kOk;
+    };
+    client.start(Client::EditorMode);
+    clientScreenFactories() = ClientScreenFactories{};
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(ClientSessionTest, aMissionStartedDirectlyStartsTheServersGame) {
     // A local game: no squad choice; the missing mission's load error leaves the run.
     EXPECT_THROW(client.playMission(String("missions/none.mis")), XRuntime);

@@ -88,12 +88,13 @@ TEST(WorldTest, endMissionTakesEveryEntityOffTheMapBeforeFreeingIt) {
     EXPECT_TRUE(world->table().empty());
 }
 
-TEST(WorldTest, recreateKeepsThePlayingFlagsAndTheRender) {
+TEST(WorldTest, recreateKeepsThePlayingFlagsTheEditorFlagAndTheRender) {
     World* previous = theWorld;
     theWorld = new World();
     theWorld->reset();
     theWorld->playing = 1;
     theWorld->singlePlayerSetup = 1;
+    theWorld->editorOpen = 1;
     theWorld->tickCount = 33;
     Ref<Render> render = makeRef<IdleRender>();
     theWorld->map.setRender(render.get());
@@ -102,6 +103,7 @@ TEST(WorldTest, recreateKeepsThePlayingFlagsAndTheRender) {
     EXPECT_NE(theWorld, nullptr);
     EXPECT_EQ(theWorld->playing, 1);
     EXPECT_EQ(theWorld->singlePlayerSetup, 1);
+    EXPECT_EQ(theWorld->editorOpen, 1) << "the editor's levels are all made by recreating";
     EXPECT_EQ(theWorld->tickCount, 0);
     EXPECT_EQ(theWorld->map.getRender(), render.get());
     EXPECT_EQ(theWorld->table().size(), 1u);

@@ -224,3 +224,24 @@ TEST(Win32FileSaveDirectTest, aSaveFileIsMarkedFailedByAFailedWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32FileSaveTest, commitAnswersWhetherTheSaveTookItsPlace) {
+    testsupport::WarningCapture warnings;
+    const Ref<File> blocked = open("taken.dat", 2);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->write("abc", 3), 3);
+    // A folder takes the file's place meanwhile: the rename over it fails.
+    fs::create_directories(core() / "taken.dat" / "inside");
+    EXPECT_FALSE(blocked->commit()) << "a save that could not replace the target has failed";
+    EXPECT_TRUE(fs::is_directory(core() / "taken.dat"));
+
+    const Ref<File> saved = open("fresh.dat", 2);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->write("abc", 3), 3);
+    EXPECT_TRUE(saved->commit());
+    EXPECT_TRUE(fs::exists(core() / "fresh.dat")) << "in place before the file is released";
+}
+
+}  // namespace

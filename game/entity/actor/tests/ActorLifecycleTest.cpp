@@ -247,7 +247,10 @@ TEST_F(ActorLifecycleTest, theBrainJarAnswerFollowsEveryChangeOfTheSpritePath) {
         [](String& path) { path.toLower(); },
         [](String& path) { path = String(); },
         [&](String& path) { path = other->spritePath; },
-        [&](String& path) { other->spritePath[6] = 'X'; path = other->spritePath; },
+        [&](String& path) {
+            other->spritePath[6] = 'X';
+            path = other->spritePath;
+        },
         [](String& path) { path.toUpper(); },
     };
     for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -302,6 +305,34 @@ TEST_F(ActorLifecycleTest, anInventoryAddsAndRemovesWholeItemsAndDestroysItsCont
     EXPECT_TRUE(holder->items.empty());
     EXPECT_EQ(world->lookup(held), world->getNullEntity());
     EXPECT_NE(world->lookup(kept), world->getNullEntity()) << "a removed item is no longer the inventory's";
+}
+
+TEST_F(ActorLifecycleTest, inTheLevelEditorAnActorStartsAsItWasPlaced) {
+    Entity* placedItem = makeItem();
+    Entity* overrideItem = makeItem();
+    const auto placedActor = [&] {
+        Actor* actor = living();
+        actor->level = 5;
+        actor->startBurrowed = 1;
+        actor->equipment.edit()[0] = placedItem->getHandle();
+        actor->equipmentOverride[0] = overrideItem->getHandle();
+        actor->equipmentOverrideSet[0] = true;
+        return actor;
+    };
+    world->editorOpen = 1;
+    Actor* edited = placedActor();
+    edited->start();
+    EXPECT_EQ(edited->sheet.base.traits[Traits::Experience], 0) << "the level is not spent on experience";
+    EXPECT_EQ(edited->level, 5);
+    EXPECT_EQ(edited->startBurrowed, 1) << "saved back as placed";
+    EXPECT_EQ(edited->equipment[0], placedItem->getHandle()) << "the override stays an override";
+
+    world->editorOpen = 0;
+    Actor* played = placedActor();
+    played->start();
+    EXPECT_GT(played->sheet.base.traits[Traits::Experience], 0);
+    EXPECT_EQ(played->startBurrowed, 0);
+    EXPECT_EQ(played->equipment[0], overrideItem->getHandle());
 }
 
 }  // namespace

@@ -1,0 +1,304 @@
+#include "editor/WEditorMain.h"
+
+#include <cstdio>
+
+#include "common/Options.h"
+#include "editor/EditorState.h"
+#include "editor/WEditorMap.h"
+#include "editor/WEditorToolPanel.h"
+#include "editor/WHeightSlider.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/display/DrawContext.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WColorButtons.h"
+#include "engine/gui/WColorPicker.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WText.h"
+#include "engine/map/MapViewOptions.h"
+#include "engine/style/Style.h"
+#include "game/entity/Entity.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr std::int32_t kUndoByteLimit = 1000000;
+constexpr std::int32_t kNoLevelLimit = -1;
+
+constexpr std::array<const char*, WEditorMain::kModeCount> kModeLabels{
+    "Select", "Tile", "Entity", "Entity Edit", "Auto Group", "Man Group", "Level", "Zone"};
+
+/// The map view's mouse mode for each editor mode.
+constexpr std::array<std::int32_t, WEditorMain::kModeCount> kMapModes{0, 1, 2, 3, 0, 0, 6, 7};
+
+/// The start path of the first "Open": "def_mission" of "/c:/def_mission.txt".
+String startBrowsePath() {
+    Dictionary settings;
+    settings.Load(String("/c:/def_mission.txt"));
+    const String path = settings.lookup(String("def_mission"));
+    return path.empty() ? String(WEditorMain::kNoMissionPath) : path;
+}
+
+}  // namespace
+
+ColorVector WEditorMain::Hooks::heightBandColor(std::int32_t height) const { return ::heightBandColor(height); }
+
+WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
+    : WWindow(parent, Rect(0, 0, parent != nullptr ? parent->width() : 0, parent != nullptr ? parent->height() : 0)),
+      undoManager(EventCallback(this, &WEditorMain::onDirtyChanged), kUndoByteLimit, kNoLevelLimit),
+      onLeave_(std::move(onLeave)) {
+    setText(String("editor"));
+    MapEditorHooks::install(&hooks_);
+    browsePath = startBrowsePath();
+    missionPath = browsePath;
+    Options::instance().editorActive = true;
+    MapViewOptions::current().inEditor = true;
+    // Copies the "editor." switches into the map's options.
+    Options::instance().changed();
+    focus();
+
+    buildTopBar();
+    mapView_ = new WEditorMap(this, &viewer_, Rect(kToolWidth, kToolTop, width() - 34, height() - 4),
+                              EventCallback(this, &WEditorMain::onMapEvent));
+    heightSlider_ = new WHeightSlider(this, Rect(width() - 32, 2, width() - 2, height() - 2),
+                                      EventCallback(this, &WEditorMain::onHeightChanged));
+    buildModeBar();
+    const Rect toolRect(0, kToolTop, kToolWidth, height());
+    for (std::size_t i = 0; i < toolWindows_.size(); ++i)
+        toolWindows_[i] = new WEditorToolPanel(this, toolRect, String(kModeLabels[i]));
+    fpsBox_ = new WFPSBox(this);
+    onParentResized(Point(width(), height()));
+
+    editorstate::editorMain = this;
+    if (theWorld != nullptr) theWorld->map.setDrawingValue(0);
+    resetForNewLevel(emptyLevelBounds());
+}
+
+WEditorMain::~WEditorMain() { leaveSharedState(); }
+
+void WEditorMain::onClose() { leaveSharedState(); }
+
+void WEditorMain::leaveSharedState() {
+    if (editorstate::editorMain != this) return;
+    editorstate::editorMain = nullptr;
+    if (&MapEditorHooks::current() == &hooks_) MapEditorHooks::install(nullptr);
+    Options::instance().editorActive = false;
+    MapViewOptions::current().inEditor = false;
+    Options::instance().changed();
+}
+
+void WEditorMain::buildTopBar() {
+    const std::array<const char*, 4> menus{"File", "Edit", "View", "Tools"};
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        const auto left = static_cast<std::int32_t>(10 + 50 * i);
+        new WButton(this, Rect(left, 2, left + 50, 22), EventCallback(this, &WEditorMain::onMenuButton),
+                    String(menus[i]));
+    }
+    pathText_ = new WText(this, Rect(), String(), 0);
+    infoText_ = new WText(this, Rect(), String(), 0);
+    selectionText_ = new WText(this, Rect(), String(), 0);
+    entPathButton_ = new WButton(this, Rect(), EventCallback(this, &WEditorMain::onEntPathButton), String("..."));
+    cursorText_ = new WText(this, Rect(), String(), 0);
+    gridLabel_ = new WText(this, Rect(), String("Grid Res:"), 0);
+    gridBox_ = new WIntBox(this, Rect(), 1, EventCallback(this, &WEditorMain::onGridChanged));
+    colorButton_ = new WColorPickButton(this, Rect(), editorstate::mapBackgroundColor,
+                                        EventCallback(this, &WEditorMain::onColorPicked), String());
+    infoText_->hide();
+    selectionText_->hide();
+    entPathButton_->hide();
+    showGridResolution();
+}
+
+void WEditorMain::buildModeBar() {
+    modeBar_ = new WGroupBox(this, Rect(0, kTopBarHeight, width() - 35, kToolTop));
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+        const auto left = static_cast<std::int32_t>(5 + 100 * i);
+        modeButtons_[i] = new WCheckBox(modeBar_, Rect(left, 5, left + 100, 25),
+                                        EventCallback(this, &WEditorMain::onModeButton), String(kModeLabels[i]), false);
+    }
+    modeBar_->selectCheckBox(modeButtons_[TileMode]);
+}
+
+void WEditorMain::onParentResized(const Point& parentSize) {
+    if (mapView_ != nullptr) mapView_->stopKeyScroll();
+    setRect(Rect(rect().left, rect().top, rect().left + parentSize.x, rect().top + parentSize.y));
+    const std::int32_t w = parentSize.x;
+    const std::int32_t h = parentSize.y;
+    const std::int32_t d = w - 280;
+    pathText_->setRect(Rect(215, 0, d / 2, 20));
+    infoText_->setRect(Rect(d / 2 + 5, 0, d, 20));
+    selectionText_->setRect(Rect(d / 2 + 5, 0, d, 20));
+    entPathButton_->setRect(Rect(w - 298, 3, w - 281, 17));
+    cursorText_->setRect(Rect(w - 275, 0, w - 160, 20));
+    gridLabel_->setRect(Rect(w - 155, 0, w - 105, 20));
+    gridBox_->setRect(Rect(w - 100, 0, w - 80, 20));
+    colorButton_->setRect(Rect(w - 75, 2, w - 35, 18));
+    if (fpsBox_ != nullptr) fpsBox_->moveTo(Point(w - 75, 0));
+    if (mapView_ != nullptr) mapView_->setRect(Rect(kToolWidth, kToolTop, w - 34, h - 4));
+    if (heightSlider_ != nullptr) heightSlider_->setRect(Rect(w - 32, 2, w - 2, h - 2));
+    if (modeBar_ != nullptr) modeBar_->setRect(Rect(0, kTopBarHeight, w - 35, kToolTop));
+    for (WEditorToolPanel* tool : toolWindows_) {
+        if (tool != nullptr) tool->setRect(Rect(0, kToolTop, kToolWidth, h));
+    }
+    invalidate();
+}
+
+void WEditorMain::draw(DrawContext& context) {
+    Style* drawStyle = style();
+    if (drawStyle == nullptr) return;
+    drawStyle->fillRect(context, Rect(0, 0, width(), height()), drawStyle->color_windowFill, true);
+    if (mapView_ != nullptr) {
+        const Rect& view = mapView_->rect();
+        drawStyle->drawSunkenFrame(context, Rect(view.left - 2, view.top - 2, view.right + 2, view.bottom + 2), false);
+    }
+    const Color grey(120, 120, 120, 255);
+    for (const WText* text : {pathText_, infoText_, cursorText_}) {
+        if (text != nullptr) context.rect(text->rect(), grey, 0, nullptr);
+    }
+}
+
+// ---- Modes ----------------------------------------------------------------------
+
+std::int32_t WEditorMain::currentMode() const {
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+        if (modeBar_->current() == modeButtons_[i]) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+void WEditorMain::setMode(std::int32_t mode) {
+    closeToolWindows();
+    if (mode < 0 || mode >= kModeCount) return;
+    const auto index = static_cast<std::size_t>(mode);
+    if (mode == EntityEditMode && editorstate::selectedEntities.size() == 1) entPathButton_->show();
+    mapView_->mode = kMapModes[index];
+    modeBar_->selectCheckBox(modeButtons_[index]);
+    toolWindows_[index]->show();
+    if (mode == TileMode) infoText_->show();
+    if (mode == EntityMode || mode == EntityEditMode) selectionText_->show();
+    mapView_->invalidate();
+}
+
+void WEditorMain::closeToolWindows() {
+    for (WEditorToolPanel* tool : toolWindows_) tool->hide();
+    infoText_->hide();
+    selectionText_->hide();
+    mapView_->clearGesture();
+    entPathButton_->hide();
+}
+
+void WEditorMain::onModeButton(CheckBoxChangeEvent* event) {
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+        if (event->window == modeButtons_[i]) {
+            setMode(static_cast<std::int32_t>(i));
+            return;
+        }
+    }
+}
+
+void WEditorMain::updateSelectionStatus() {
+    entPathButton_->hide();
+    const std::size_t count = editorstate::selectedEntities.size();
+    if (count == 1) {
+        String path;
+        if (theWorld != nullptr) path = theWorld->lookup(editorstate::selectedEntities[0])->entPath;
+        selectionText_->setText(path);
+        entPathButton_->show();
+    } else if (count >= 2) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%d Entities Selected", static_cast<int>(count));
+        selectionText_->setText(String(line));
+    } else {
+        selectionText_->setText(String());
+    }
+    mapView_->invalidate();
+}
+
+void WEditorMain::onEntPathButton(ButtonPressEvent* event) {
+    (void)event;
+    if (editorstate::selectedEntities.empty() || theWorld == nullptr) return;
+    String path("entities/.ent");
+    if (!openFileBox(this, path, String("Select new entPath"))) return;
+    Entity* entity = theWorld->lookup(editorstate::selectedEntities[0]);
+    if (entity == theWorld->getNullEntity()) return;
+    entity->entPath = path;
+    markChangedOutsideUndo();
+    updateSelectionStatus();
+}
+
+void WEditorMain::onMenuButton(ButtonPressEvent* event) {
+    // The menus come with their own work.
+    (void)event;
+}
+
+// ---- Top bar ----------------------------------------------------------------------
+
+void WEditorMain::showGridResolution() {
+    const std::uint16_t snap = theWorld != nullptr ? theWorld->map.getGridSnap() : 1;
+    gridBox_->setValue(snap == MapManager::kNoGridSnap ? 1 : snap);
+}
+
+void WEditorMain::onGridChanged(TextChangedEvent* event) {
+    auto value = static_cast<std::uint16_t>(event->intValue);
+    if (value >= MapManager::kNoGridSnap) value = MapManager::kNoGridSnap;
+    if (value == 0) value = 1;
+    if (theWorld != nullptr) theWorld->map.setGridSnap(value);
+    showGridResolution();
+}
+
+void WEditorMain::onColorPicked(ColorChangedEvent* event) {
+    editorstate::mapBackgroundColor = event->color;
+    invalidate();
+}
+
+void WEditorMain::onHeightChanged(WindowEvent* event) {
+    (void)event;
+    ++heightNotifications_;
+    if (heightSlider_ == nullptr || mapView_ == nullptr) return;
+    Vector3 centre = mapView_->viewCentre();
+    centre.y = static_cast<float>(heightSlider_->getLevel()) * 0.25f;
+    mapView_->centreOn(centre);
+}
+
+void WEditorMain::onMapEvent(WindowEvent* event) {
+    (void)event;
+    const Integer3 cell = mapView_->screenToWorld(mapView_->mousePos());
+    char line[64];
+    std::snprintf(line, sizeof line, "%d, %d, %d", cell.x, cell.y, cell.z);
+    cursorText_->setText(String(line));
+}
+
+// ---- Modified state -----------------------------------------------------------------
+
+void WEditorMain::refreshPathText() { pathText_->setText(isModified() ? missionPath + String("*") : missionPath); }
+
+void WEditorMain::onDirtyChanged(Event* event) {
+    (void)event;
+    refreshPathText();
+}
+
+void WEditorMain::markChangedOutsideUndo() {
+    changedOutsideUndo_ = true;
+    refreshPathText();
+}
+
+// ---- Running and leaving ------------------------------------------------------------
+
+void WEditorMain::tick() {
+    if (theWorld != nullptr) theWorld->flushDeletedEntities();
+}
+
+bool WEditorMain::canClose() {
+    if (isModified() && !askSaveChanges()) return false;
+    closeToolWindows();
+    return true;
+}
+
+void WEditorMain::tryClose(std::int32_t result) {
+    (void)result;
+    if (!canClose()) return;
+    if (onLeave_) onLeave_();
+    // The opener's title menu closes the frame as its holder's old child.
+    if (parent() != nullptr && !hasState(kDeletePending)) close(DialogResult::kCancel);
+}

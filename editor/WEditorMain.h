@@ -1,0 +1,162 @@
+#pragma once
+// The level editor's frame: the top bar (menu titles, path, selection,
+// cursor, grid and colour boxes), the mode bar with eight modes, one tool
+// window per mode in the left column, the map view and the height column.
+// It owns the undo stack every edit goes through, opens, saves and resizes
+// levels, and when left calls the leave callback its opener gave it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "engine/gui/WWindow.h"
+#include "engine/map/Box3.h"
+#include "engine/map/MapEditorHooks.h"
+#include "engine/undo/UndoManager.h"
+#include "game/gui/map/WMapWindow.h"
+
+class ButtonPressEvent;
+class CheckBoxChangeEvent;
+class ColorChangedEvent;
+class TextChangedEvent;
+class WButton;
+class WCheckBox;
+class WColorPickButton;
+class WEditorMap;
+class WEditorToolPanel;
+class WFPSBox;
+class WGroupBox;
+class WHeightSlider;
+class WIntBox;
+class WText;
+class WindowEvent;
+
+/// The editor's modes, in mode-bar order.
+enum EditorMode : std::int32_t {
+    SelectMode = 0,
+    TileMode = 1,
+    EntityMode = 2,
+    EntityEditMode = 3,
+    AutoGroupMode = 4,
+    ManGroupMode = 5,
+    LevelMode = 6,
+    ZoneMode = 7,
+};
+
+class WEditorMain : public WWindow {
+public:
+    static constexpr std::int32_t kModeCount = 8;
+    static constexpr std::int32_t kTopBarHeight = 22;
+    static constexpr std::int32_t kToolTop = 52;
+    static constexpr std::int32_t kToolWidth = 200;
+    /// The level an editor starts on and every reset gives: 10 by 10 regions.
+    static Box3 emptyLevelBounds() { return Box3(0, 0, 0, 2560, 0, 2560); }
+    /// The path that stands for a level without a file.
+    static constexpr const char* kNoMissionPath = "missions/.mis";
+
+    /// Covers the parent. onLeave runs when the editor is left (it opens the
+    /// title menu, which closes the frame); without one the frame closes itself.
+    WEditorMain(WWindow* parent, std::function<void()> onLeave);
+    ~WEditorMain() override;
+
+    // ---- Modes and tool windows -----------------------------------------------------
+    void setMode(std::int32_t mode);
+    /// The selected mode button's mode; -1 when none.
+    std::int32_t currentMode() const;
+    void closeToolWindows();
+    /// The tool window of a mode.
+    WEditorToolPanel* toolWindow(std::int32_t mode) const { return toolWindows_[static_cast<std::size_t>(mode)]; }
+    void updateSelectionStatus();
+
+    // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
+    void resetForNewLevel(const Box3& bounds);
+    bool openMission(bool tilesOnly);
+    bool saveMission(bool askName);
+    /// True when the caller may go on: saved, or the changes are to be dropped.
+    bool askSaveChanges();
+    /// Runs the "Resize Level" dialog; true when the map was resized.
+    bool resizeLevel();
+    /// Unselects before a save; the selection steps come with the undo steps.
+    void unselect() {}
+
+    // ---- Modified state -------------------------------------------------------------
+    /// Unsaved work: undo steps since the save, or a change no step records.
+    bool isModified() const { return undoManager.isDirty() || changedOutsideUndo_; }
+    /// A change the undo stack cannot take back (resize, template paths, group edits).
+    void markChangedOutsideUndo();
+
+    // ---- Window operations ------------------------------------------------------------
+    void draw(DrawContext& context) override;
+    bool canClose() override;
+    /// Leaves the editor when canClose agrees; never closes the frame by itself
+    /// while a leave callback exists.
+    void tryClose(std::int32_t result) override;
+    void tick() override;
+    /// A closed frame waits for deletion: from here on the editor is not running.
+    void onClose() override;
+    void onParentResized(const Point& parentSize) override;
+
+    // ---- Callbacks --------------------------------------------------------------------
+    void onModeButton(CheckBoxChangeEvent* event);
+    void onGridChanged(TextChangedEvent* event);
+    void onColorPicked(ColorChangedEvent* event);
+    void onHeightChanged(WindowEvent* event);
+    void onMapEvent(WindowEvent* event);
+    void onDirtyChanged(Event* event);
+    void onEntPathButton(ButtonPressEvent* event);
+    void onMenuButton(ButtonPressEvent* event);
+
+    UndoManager undoManager;
+    String browsePath;
+    String missionPath;
+
+    WText* pathText() const { return pathText_; }
+    WText* infoText() const { return infoText_; }
+    WText* selectionText() const { return selectionText_; }
+    WText* cursorText() const { return cursorText_; }
+    WButton* entPathButton() const { return entPathButton_; }
+    WIntBox* gridBox() const { return gridBox_; }
+    WColorPickButton* colorButton() const { return colorButton_; }
+    WEditorMap* mapView() const { return mapView_; }
+    WHeightSlider* heightSlider() const { return heightSlider_; }
+    WGroupBox* modeBar() const { return modeBar_; }
+    WCheckBox* modeButton(std::int32_t mode) const { return modeButtons_[static_cast<std::size_t>(mode)]; }
+    /// Notifications the height slider sent so far.
+    std::int32_t heightNotifications() const { return heightNotifications_; }
+
+private:
+    /// What the map's drawing asks of the editor.
+    class Hooks final : public MapEditorHooks {
+    public:
+        bool editorMainWindowExists() const override { return true; }
+        ColorVector heightBandColor(std::int32_t height) const override;
+    };
+
+    void buildTopBar();
+    /// Takes the editor's marks off the shared state (hooks, flags, editorMain).
+    void leaveSharedState();
+    void buildModeBar();
+    void refreshPathText();
+    void showGridResolution();
+
+    std::function<void()> onLeave_;
+    FixedMapViewer viewer_{0};
+    Hooks hooks_;
+    bool changedOutsideUndo_ = false;
+    std::int32_t heightNotifications_ = 0;
+
+    WIntBox* gridBox_ = nullptr;
+    WText* gridLabel_ = nullptr;
+    WFPSBox* fpsBox_ = nullptr;
+    WText* pathText_ = nullptr;
+    WText* infoText_ = nullptr;
+    WText* selectionText_ = nullptr;
+    WText* cursorText_ = nullptr;
+    WButton* entPathButton_ = nullptr;
+    WColorPickButton* colorButton_ = nullptr;
+    WEditorMap* mapView_ = nullptr;
+    WHeightSlider* heightSlider_ = nullptr;
+    WGroupBox* modeBar_ = nullptr;
+    std::array<WCheckBox*, kModeCount> modeButtons_{};
+    std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
+};

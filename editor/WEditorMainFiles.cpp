@@ -1,0 +1,121 @@
+// The level editor's level files: the empty level, opening a mission with or
+// without its entities, saving, the "Save Changes?" question and resizing.
+
+#include "common/WQELMessageBox.h"
+#include "common/WQELStatus.h"
+#include "editor/EditorState.h"
+#include "editor/WEditorMain.h"
+#include "editor/WEditorMap.h"
+#include "editor/WEditorResizeWorldWindow.h"
+#include "editor/WEditorToolPanel.h"
+#include "editor/WHeightSlider.h"
+#include "engine/exception/Exception.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WText.h"
+#include "game/world/World.h"
+
+namespace {
+
+/// The world position at the centre of map bounds, halves truncated toward zero.
+Vector3 boundsCentre(const Box3& bounds, float height) {
+    return Vector3(static_cast<float>((bounds.x0 + bounds.x1) / 2) * 0.25f, height,
+                   static_cast<float>((bounds.z0 + bounds.z1) / 2) * 0.25f);
+}
+
+}  // namespace
+
+void WEditorMain::resetForNewLevel(const Box3& bounds) {
+    World::recreate();
+    if (theWorld == nullptr) return;
+    // The new World must know it is edited, not played (game clock, actors, doors).
+    theWorld->editorOpen = 1;
+    theWorld->map.createGrid(bounds);
+    editorstate::tilePlacementLast = 0;
+    editorstate::tilePlacementCurrent = 0;
+    // The old map's tile id would name whatever tile the new list holds there.
+    editorstate::tilePlacementSet[0] = 0;
+    editorstate::selectedEntities.clear();
+    setMode(mapView_->mode);
+
+    const Vector3 centre = boundsCentre(bounds, 32.0f);
+    mapView_->centreOn(centre);
+    mapView_->invalidate();
+    const Point middle(mapView_->width() / 2, mapView_->height() / 2);
+    mapView_->onMouseMove(middle, 0);
+    theWorld->map.setPlayArea(centre.x, centre.z, centre.x + 10.0f, centre.z + 10.0f);
+    theWorld->loadSelectionSprite();
+    missionPath = String(kNoMissionPath);
+    undoManager.reset(false);
+    changedOutsideUndo_ = false;
+    refreshPathText();
+    theWorld->map.setReady(true);
+}
+
+bool WEditorMain::openMission(bool tilesOnly) {
+    if (isModified() && !askSaveChanges()) return false;
+    if (!openFileBox(this, browsePath, String("Open"))) return false;
+    resetForNewLevel(emptyLevelBounds());
+    try {
+        WQELStatus progress(this);
+        theWorld->loadMission(browsePath, !tilesOnly, &progress, nullptr);
+    } catch (const XRuntime& error) {
+        qelExceptionBox(this, error);
+        resetForNewLevel(emptyLevelBounds());
+        mapView_->invalidate();
+        return false;
+    }
+    theWorld->loadSelectionSprite();
+    const Box3& read = theWorld->map.getBounds();
+    mapView_->centreOn(boundsCentre(read, static_cast<float>((read.y0 + read.y1) / 2) * 0.25f));
+    missionPath = tilesOnly ? String(kNoMissionPath) : browsePath;
+    undoManager.reset(false);
+    changedOutsideUndo_ = false;
+    refreshPathText();
+    theWorld->map.setReady(true);
+    setMode(mapView_->mode);
+    mapView_->invalidate();
+    return true;
+}
+
+bool WEditorMain::saveMission(bool askName) {
+    if (theWorld == nullptr) return false;
+    if (askName || !fileManager().exists(missionPath)) {
+        if (!saveFileBox(this, missionPath, String("Save As"))) return false;
+    }
+    unselect();
+    closeToolWindows();
+    theWorld->flushDeletedEntities();
+    theWorld->resetRelations();
+    bool written = false;
+    {
+        WQELStatus progress(this);
+        written = theWorld->save(missionPath, &progress, nullptr, nullptr);
+    }
+    if (!written) {
+        errorBox(this, String("Failed write!"));
+        return false;
+    }
+    setMode(mapView_->mode);
+    undoManager.markClean();
+    changedOutsideUndo_ = false;
+    refreshPathText();
+    return true;
+}
+
+bool WEditorMain::askSaveChanges() {
+    const std::int32_t answer = messageBox(this, String("World Editor"), String("Save Changes?"),
+                                           DialogResult::kYes | DialogResult::kNo | DialogResult::kCancel);
+    if (answer == DialogResult::kNo) return true;
+    if (answer == DialogResult::kCancel) return false;
+    return saveMission(false);
+}
+
+bool WEditorMain::resizeLevel() {
+    auto* dialog = new WEditorResizeWorldWindow(this);
+    if (dialog->execute() != DialogResult::kOk) return false;
+    // The undo stack cannot take a resize back: it must not be lost unasked.
+    markChangedOutsideUndo();
+    mapView_->invalidate();
+    return true;
+}

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "editor/WEditorMain.h"
+#include "editor/WEditorResizeWorldWindow.h"
+#include "editor/WEditorToolPanel.h"
+#include "editor/tests/EditorFixture.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WText.h"
+#include "engine/map/MapRegion.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using dialogtest::text;
+using editortest::EditorTest;
+
+class StepOperation : public UndoOperation {
+public:
+    String name() const override { return String("Step"); }
+    std::int32_t size() const override { return 16; }
+    bool isModification() const override { return true; }
+    void apply() override {}
+    void revert() override {}
+};
+
+class LevelFilesTest : public EditorTest {
+protected:
+    LevelFilesTest() { openFrame(); }
+
+    /// Copies a mission of the starter data into the writable folder.
+    void copyStarterMission(const char* name) {
+        std::filesystem::copy_file(std::filesystem::path(QEL_STARTER_DATA) / "missions" / name,
+                                   dataFolder() / "missions" / name);
+    }
+    /// Opens the mission through the frame's Open dialog.
+    bool open(const std::string& name, bool tilesOnly = false) {
+        then([this, name] { chooseFile(name); });
+        return frame->openMission(tilesOnly);
+    }
+    std::string path() const { return text(frame->pathText()->text()); }
+};
+
+TEST_F(LevelFilesTest, saveOnTheUnnamedLevelAsksForANameAndAfterAnOpenWritesInPlace) {
+    std::string dialogTitle;
+    then([&] {
+        dialogTitle = text(manager.topModal()->text());
+        chooseFile("first.mis");
+    });
+    ASSERT_TRUE(frame->saveMission(false));
+    EXPECT_EQ(dialogTitle, "Save As");
+    EXPECT_EQ(path(), "missions/first.mis");
+    EXPECT_FALSE(fileBytes("missions/first.mis").empty());
+
+    ASSERT_TRUE(open("first.mis"));
+    EXPECT_EQ(text(frame->missionPath), "missions/first.mis");
+    frame->undoManager.push(std::make_unique<StepOperation>());
+    EXPECT_TRUE(frame->saveMission(false)) << "no dialog is scripted: it writes in place";
+    EXPECT_EQ(path(), "missions/first.mis");
+    EXPECT_FALSE(frame->isModified());
+}
+
+TEST_F(LevelFilesTest, aTilesOnlyOpenLeavesTheLevelUnnamed) {
+    copyStarterMission("demo.mis");
+    ASSERT_TRUE(open("demo.mis", true));
+    EXPECT_EQ(text(frame->missionPath), "missions/.mis");
+    EXPECT_EQ(text(frame->browsePath), "missions/demo.mis");
+    EXPECT_EQ(theWorld->editorOpen, 1);
+}
+
+TEST_F(LevelFilesTest, aSavedLevelReopensAsItWasSavedCharactersIncluded) {
+    // The skirmish holds armed characters on two sides, zones and a play area.
+    copyStarterMission("skirmish.mis");
+    ASSERT_TRUE(open("skirmish.mis"));
+    EXPECT_EQ(theWorld->editorOpen, 1);
+    const std::array<float, 4> area = theWorld->map.getPlayArea();
+    then([this] { chooseFile("copy.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    const std::string first = fileBytes("missions/copy.mis");
+
+    ASSERT_TRUE(open("copy.mis"));
+    EXPECT_EQ(theWorld->map.getPlayArea(), area);
+    EXPECT_FALSE(frame->isModified());
+    then([this] { chooseFile("again.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    // Compared as a flag: a failure must not print two missions.
+    EXPECT_TRUE(fileBytes("missions/again.mis") == first) << "tiles, entities, zones and bounds come back as saved";
+}
+
+TEST_F(LevelFilesTest, anUnreadableFileShowsTheReadersMessageAndLeavesAnEmptyLevel) {
+    // The open dialog refuses a name without a file: a damaged one reaches the reader.
+    std::ofstream(dataFolder() / "missions" / "broken.mis", std::ios::binary) << "not a mission";
+    frame->undoManager.push(std::make_unique<StepOperation>());
+    then([this] { answerBox(DialogResult::kNo); });
+    then([this] { chooseFile("broken.mis"); });
+    std::string boxTitle;
+    then([&] {
+        ASSERT_NE(manager.topModal(), nullptr);
+        boxTitle = text(manager.topModal()->text());
+        manager.topModal()->close(DialogResult::kOk);
+    });
+    EXPECT_FALSE(frame->openMission(false));
+    EXPECT_TRUE(loop.script.empty()) << "the reader's error was shown";
+    EXPECT_EQ(path(), "missions/.mis");
+    EXPECT_FALSE(frame->isModified());
+    EXPECT_TRUE(frame->undoManager.undoName().empty()) << "empty history";
+    const Box3 bounds = theWorld->map.getBounds();
+    EXPECT_EQ(bounds.x1 - bounds.x0, 2560);
+    EXPECT_EQ(theWorld->editorOpen, 1);
+}
+
+TEST_F(LevelFilesTest, anUnwritableTargetKeepsTheStarAndClosesTheToolWindows) {
+    // A folder where the file should be: no write can replace it. Only the
+    // test's folder is searched, so the write cannot land elsewhere.
+    std::filesystem::create_directories(dataFolder() / "missions" / "blocked.mis" / "inside");
+    fileManager().setSearchPath(String(dataFolder().string().c_str()));
+    frame->missionPath = "missions/blocked.mis";
+    frame->undoManager.push(std::make_unique<StepOperation>());
+    std::string errorText;
+    testsupport::WarningCapture warnings;
+    const auto readError = [&] {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        errorText = text(box->text());
+        // The box reports its text as a warning too.
+        for (const std::string& line : warnings.lines())
+            if (line.find("Failed write!") != std::string::npos) errorText += "|Failed write!";
+        warnings.clear();
+        box->close(DialogResult::kOk);
+    };
+    then(readError);
+    EXPECT_FALSE(frame->saveMission(false));
+    EXPECT_EQ(errorText, "Error|Failed write!");
+    EXPECT_EQ(path(), "missions/blocked.mis*");
+    EXPECT_TRUE(std::filesystem::exists(dataFolder() / "missions" / "blocked.mis" / "inside"));
+    for (std::int32_t mode = 0; mode < WEditorMain::kModeCount; ++mode)
+        EXPECT_FALSE(frame->toolWindow(mode)->isVisible()) << mode;
+
+    // Yes to "Save Changes?" with the same failure keeps the editor open.
+    errorText.clear();
+    then([this] { answerBox(DialogResult::kYes); });
+    then(readError);
+    frame->tryClose(DialogResult::kCancel);
+    EXPECT_EQ(errorText, "Error|Failed write!");
+    EXPECT_EQ(leaves, 0);
+    EXPECT_EQ(frame->parent(), holder);
+    EXPECT_TRUE(loop.script.empty());
+}
+
+TEST_F(LevelFilesTest, resizeKeepsTheRegionsInsideAndRefusesCountsOutsideOneTo256) {
+    MapManager& map = theWorld->map;
+    const auto regionAt = [&map](std::int32_t column, std::int32_t row) {
+        const std::int32_t columns = map.gridX1() - map.gridX0();
+        return map.regions()[static_cast<std::size_t>(row * columns + column)].get();
+    };
+    std::vector<const MapRegion*> kept;
+    for (std::int32_t row = 0; row < 8; ++row)
+        for (std::int32_t column = 0; column < 10; ++column) kept.push_back(regionAt(column, row));
+
+    struct Case {
+        std::int32_t wide, deep;
+        bool refused;
+    };
+    for (const Case c : {Case{0, 8, true}, Case{12, 257, true}, Case{12, -1, true}}) {
+        then([&] {
+            auto* dialog = dynamic_cast<WEditorResizeWorldWindow*>(manager.topModal());
+            ASSERT_NE(dialog, nullptr);
+            dialog->widthBox()->setValue(c.wide);
+            dialog->heightBox()->setValue(c.deep);
+            click(dialog, Point(dialog->width() - 110, dialog->height() - 20));
+        });
+        then([&] { closeTop(DialogResult::kOk); });      // the error box
+        then([&] { closeTop(DialogResult::kCancel); });  // the dialog, still open
+        EXPECT_FALSE(frame->resizeLevel());
+        EXPECT_EQ(shownTitles, (std::vector<std::string>{"Error", "Resize Level"})) << c.wide << " x " << c.deep;
+        shownTitles.clear();
+        EXPECT_EQ(map.getBounds().x1, 2560);
+        EXPECT_FALSE(frame->isModified()) << "Cancel changes nothing";
+    }
+
+    then([&] {
+        auto* dialog = dynamic_cast<WEditorResizeWorldWindow*>(manager.topModal());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->widthBox()->getValue(), 10);
+        EXPECT_EQ(dialog->heightBox()->getValue(), 10);
+        dialog->widthBox()->setValue(12);
+        dialog->heightBox()->setValue(8);
+        click(dialog, Point(dialog->width() - 110, dialog->height() - 20));
+    });
+    ASSERT_TRUE(frame->resizeLevel());
+    EXPECT_EQ(map.gridX1() - map.gridX0(), 12);
+    EXPECT_EQ(map.gridZ1() - map.gridZ0(), 8);
+    std::size_t i = 0;
+    for (std::int32_t row = 0; row < 8; ++row)
+        for (std::int32_t column = 0; column < 10; ++column)
+            EXPECT_EQ(regionAt(column, row), kept[i++]) << column << ", " << row << " stays with its tiles";
+    EXPECT_NE(regionAt(10, 0), nullptr);
+    EXPECT_TRUE(frame->isModified()) << "a resize is work the undo stack cannot take back";
+    EXPECT_EQ(path(), "missions/.mis*");
+}
+
+}  // namespace

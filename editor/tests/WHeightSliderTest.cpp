@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/WEditorMain.h"
+#include "editor/WHeightSlider.h"
+#include "editor/tests/EditorFixture.h"
+#include "engine/window/KeyState.h"
+
+namespace {
+
+using editortest::EditorTest;
+
+/// Counts the slider's notifications.
+class SliderListener : public EventHandler {
+public:
+    void onChange(WindowEvent* event) {
+        (void)event;
+        ++notifications;
+    }
+    int notifications = 0;
+};
+
+/// A 30 x 810 slider: with 80 rows a row is 10 pixels, row i's tick at 800 - 10 i.
+class HeightSliderTest : public EditorTest {
+protected:
+    HeightSliderTest()
+        : slider(new WHeightSlider(holder, Rect(0, 0, 30, 810), EventCallback(&listener, &SliderListener::onChange))) {
+        flushEvents();
+        theWorld->map.createGrid(WEditorMain::emptyLevelBounds());
+    }
+    ~HeightSliderTest() override { resetKeyStateForTests(); }
+
+    static void hold(std::uint8_t code, bool down) {
+        std::uint16_t modifiers = 0;
+        updateKeyState(code, down ? 1 : 0, modifiers);
+    }
+    /// Presses at the row's tick, moves through the rows, releases at the last.
+    void drag(std::uint8_t button, std::int32_t fromY, std::int32_t toY, bool space) {
+        const std::uint8_t buttonKey = button == 1 ? WHeightSlider::kLeftButtonKey : WHeightSlider::kRightButtonKey;
+        hold(WHeightSlider::kSpaceKey, space);
+        hold(buttonKey, true);
+        slider->onMousePress(Point(10, fromY), button, 0);
+        const std::int32_t step = toY > fromY ? 5 : -5;
+        for (std::int32_t y = fromY; y != toY; y += step) slider->onMouseMove(Point(10, y + step), 0);
+        hold(buttonKey, false);
+        slider->onMouseRelease(Point(10, toY), button, 0);
+        hold(WHeightSlider::kSpaceKey, false);
+        flushEvents();
+    }
+    static std::int32_t rowY(std::int32_t row) { return 800 - 10 * row; }
+    std::vector<std::int32_t> hiddenLevels() const {
+        std::vector<std::int32_t> hidden;
+        for (std::int32_t level = 0; level < 256; ++level)
+            if (theWorld->map.getLevelVisibility(level) == 0) hidden.push_back(level);
+        return hidden;
+    }
+
+    SliderListener listener;
+    WHeightSlider* slider;
+};
+
+TEST_F(HeightSliderTest, startsAtLevel128AfterOneNotificationAndSetLevelStaysInTheWindow) {
+    EXPECT_EQ(slider->getLevel(), 128);
+    EXPECT_EQ(listener.notifications, 1);
+    struct Case {
+        std::int32_t asked, level;
+    };
+    for (const Case c : {Case{300, 189}, Case{0, 110}, Case{150, 150}}) {
+        slider->setLevel(c.asked);
+        EXPECT_EQ(slider->getLevel(), c.level) << c.asked;
+        EXPECT_EQ(slider->base(), 110) << "the visible window never moves";
+    }
+    flushEvents();
+    EXPECT_EQ(listener.notifications, 4);
+}
+
+TEST_F(HeightSliderTest, theWheelMovesTheLevelByItsAmountWithinTheWindow) {
+    slider->onMouseWheel(Point(10, 10), 3.0f, 0);
+    EXPECT_EQ(slider->getLevel(), 131);
+    slider->onMouseWheel(Point(10, 10), -100.0f, 0);
+    EXPECT_EQ(slider->getLevel(), 110);
+}
+
+TEST_F(HeightSliderTest, aLeftClickSelectsTheRowAndAScrollDragStopsAtZero) {
+    drag(1, rowY(5), rowY(5), false);
+    EXPECT_EQ(slider->getLevel(), 115);
+    const int before = listener.notifications;
+    // Dragging upwards with space lowers the visible levels, never below 0.
+    drag(1, 800, 0, true);
+    EXPECT_EQ(slider->base(), 30);
+    drag(1, 800, 0, true);
+    drag(1, 800, 0, true);
+    EXPECT_EQ(slider->base(), 0);
+    EXPECT_EQ(slider->getLevel(), 5) << "the selected row moves with the window";
+    EXPECT_EQ(listener.notifications, before) << "scrolling sends nothing";
+}
+
+TEST_F(HeightSliderTest, zoomingKeepsBetweenFifteenRowsAndAThirdOfTheHeight) {
+    drag(2, 400, 0, true);
+    EXPECT_EQ(slider->count(), WHeightSlider::kMinRows);
+    drag(2, 0, 800, true);
+    drag(2, 0, 800, true);
+    EXPECT_EQ(slider->count(), 810 / 3);
+    EXPECT_TRUE(hiddenLevels().empty()) << "a zoom flips nothing";
+}
+
+TEST_F(HeightSliderTest, aRightClickFlipsOneLevelAndARightDragFlipsEachLevelOnce) {
+    drag(2, rowY(10), rowY(10), false);
+    EXPECT_EQ(hiddenLevels(), std::vector<std::int32_t>{120});
+    drag(2, rowY(10), rowY(10), false);
+    EXPECT_TRUE(hiddenLevels().empty()) << "flipped back";
+
+    drag(2, rowY(20), rowY(24), false);
+    EXPECT_EQ(hiddenLevels(), (std::vector<std::int32_t>{130, 131, 132, 133, 134}));
+    drag(2, rowY(24), rowY(20), false);
+    EXPECT_TRUE(hiddenLevels().empty()) << "a drag downwards flips the same five";
+    EXPECT_TRUE(theWorld->map.listsChanged());
+}
+
+TEST_F(HeightSliderTest, heightBandColoursAreTheTriplesScaledToUnitLength) {
+    struct Case {
+        std::int32_t level;
+        float r, g, b;
+    };
+    for (const Case c : {Case{62, 0.3269f, 0.3269f, 0.8867f}, Case{63, 0.3269f, 0.8867f, 0.3269f},
+                         Case{128, 0.2908f, 0.7889f, 0.5414f}, Case{205, 0.6277f, 0.6277f, 0.4603f},
+                         Case{206, 0.5508f, 0.6271f, 0.5508f}, Case{-5, 0.3269f, 0.3269f, 0.8867f}}) {
+        const ColorVector colour = heightBandColor(c.level);
+        EXPECT_NEAR(colour.r, c.r, 5e-5f) << c.level;
+        EXPECT_NEAR(colour.g, c.g, 5e-5f) << c.level;
+        EXPECT_NEAR(colour.b, c.b, 5e-5f) << c.level;
+    }
+}
+
+TEST_F(HeightSliderTest, theFramesHooksGiveTheMapTheBandColours) {
+    delete slider;
+    openFrame();
+    const ColorVector hooked = MapEditorHooks::current().heightBandColor(128);
+    EXPECT_EQ(hooked.g, heightBandColor(128).g);
+    EXPECT_EQ(frame->heightNotifications(), 1);
+    EXPECT_EQ(frame->heightSlider()->getLevel(), 128);
+}
+
+}  // namespace

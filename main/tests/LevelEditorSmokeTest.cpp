@@ -1,0 +1,119 @@
+// The level editor in the running program on a private X server, opened the
+// way the client's editor mode opens it, over the starter data: the screen
+// shows the map view in its light grey, the height column's colour bands and
+// the mode bar. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/EditorState.h"
+#include "editor/LevelEditor.h"
+#include "editor/WEditorMain.h"
+#include "engine/event/EventCallback.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/time/TimeManager.h"
+#include "game/net/Client.h"
+#include "game/net/SessionScreens.h"
+#include "game/world/World.h"
+#include "main/ProgramMain.h"
+#include "main/tests/ScreenProbe.h"
+#include "main_menu/FrontEnd.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using screenprobe::kHeight;
+using screenprobe::kWidth;
+using testsupport::EnvironmentScope;
+
+/// The 800 x 600 screen is fitted to the virtual display.
+int screenX(int x) { return x * kWidth / 800; }
+int screenY(int y) { return y * kHeight / 600; }
+
+std::uint32_t rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
+
+/// Leaves the editor once the user thread has looked at the screen.
+class EditorLeaver : public EventHandler {
+public:
+    void onTimer(Event* event) {
+        (void)event;
+        if (looked && editorstate::editorMain != nullptr) editorstate::editorMain->tryClose(16);
+    }
+    std::atomic<bool> looked{false};
+};
+
+class LevelEditorSmokeTest : public apptest::AppFixture {};
+
+TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsAndTheModeBar) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    EditorLeaver leaver;
+    std::int32_t editorRuns = 0;
+    bool flagClearAfterwards = false;
+    // The client's editor mode, as the title menu's "Level Editor" starts it.
+    setFrontEndForTests([&](WWindowManager* manager) {
+        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
+        RepeatTimer leave(EventCallback(&leaver, &EditorLeaver::onTimer));
+        leave.start(100, true);
+        Client client;
+        client.start(Client::EditorMode);
+        ++editorRuns;
+        flagClearAfterwards = theWorld != nullptr && theWorld->editorOpen == 0;
+        clientScreenFactories() = ClientScreenFactories{};
+    });
+
+    std::atomic<bool> ended{false};
+    std::uint32_t mapPixel = 0;
+    std::set<std::uint32_t> sliderColours;
+    int modeBarDark = 0;
+    std::thread user([&] {
+        platform::xtest::movePointer(kWidth / 2, kHeight / 2);
+        const int mapX = screenX(483), mapY = screenY(324);
+        for (int wait = 0; wait < 600 && !ended; ++wait) {
+            if (platform::xtest::screenPixel(mapX, mapY, mapPixel) && rgb(mapPixel) == 0xE5E5E5u) break;
+            platform::sleepMs(50);
+        }
+        platform::sleepMs(300);
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        if (platform::xtest::screenImage(pixels, width, height) && width == kWidth && height == kHeight) {
+            const auto at = [&](int x, int y) { return rgb(pixels[static_cast<std::size_t>(y * width + x)]); };
+            mapPixel = at(mapX, mapY);
+            for (int y = screenY(10); y < screenY(590); ++y) sliderColours.insert(at(screenX(776), y));
+            for (int y = screenY(22); y < screenY(52); ++y)
+                for (int x = 0; x < screenX(765); ++x) modeBarDark += screenprobe::isOutline(at(x, y)) ? 1 : 0;
+        }
+        leaver.looked = true;
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    EXPECT_EQ(editorRuns, 1);
+    EXPECT_TRUE(flagClearAfterwards);
+    EXPECT_EQ(rgb(mapPixel), 0xE5E5E5u) << "the map view's background, 0.9 grey";
+    EXPECT_GE(sliderColours.size(), 5u) << "the height bands";
+    EXPECT_GT(modeBarDark, 50) << "the mode buttons' labels";
+}
+
+}  // namespace
