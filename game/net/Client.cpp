@@ -5,11 +5,11 @@
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "engine/display/Display.h"
-#include "engine/network/DPNetwork.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/ChecksumFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
+#include "engine/network/DPNetwork.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
 #include "engine/time/Clock.h"
@@ -174,8 +174,8 @@ void Client::sessionLost() {
     frames_.clear();
     detachNetwork();
     showError(Exception(lostSessionKey));
-    if (gameMain_ != nullptr)
-        gameMain_->close(StandInScreen::kCancel);
+    if (gameWindow_ != nullptr)
+        gameWindow_->closeGame(StandInScreen::kCancel);
     else
         close();
 }
