@@ -5,7 +5,7 @@
 #include "engine/map/MapProjection.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/world/World.h"
 
@@ -40,7 +40,7 @@ WMissionView::WMissionView(WWindow* parent, std::int32_t viewingPlayer, bool sta
       frameLimit_(frames),
       worldViewLink_(std::make_shared<WorldViewLink>(*this)) {
     if (theWorld == nullptr) return;
-    if (auto* main = dynamic_cast<WGameMain*>(theWorld->handler)) main->setWorldView(worldViewLink_);
+    if (auto* main = dynamic_cast<GameWindowRecord*>(theWorld->handler)) main->setWorldView(worldViewLink_);
 }
 
 void WMissionView::centreOnEntity(EntityHandle entity) {

@@ -8,7 +8,7 @@
 #include "game/core/WeaponMode.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/InGameWindow.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"
@@ -40,7 +40,9 @@ bool isLiveEntity(EntityHandle handle) {
     return entity != theWorld->getNullEntity() && entity != nullptr && !entity->deleted;
 }
 
-WGameMain* gameMain() { return theWorld != nullptr ? dynamic_cast<WGameMain*>(theWorld->handler) : nullptr; }
+InGameWindow* gameMain() {
+    return theWorld != nullptr && theWorld->handler != nullptr ? theWorld->handler->inGameWindow() : nullptr;
+}
 
 }  // namespace
 
@@ -206,7 +208,7 @@ struct GuiWindow {
     const char* name;
     std::int32_t window;
     /// The window's other party, for those that have one.
-    EntityHandle WGameMain::*party;
+    EntityHandle (InGameWindow::*party)() const;
 };
 
 constexpr std::array<GuiWindow, 11> kGuiWindows{{
@@ -214,9 +216,9 @@ constexpr std::array<GuiWindow, 11> kGuiWindows{{
     {"Inv", 1, nullptr},
     {"Main", 2, nullptr},
     {"Char", 3, nullptr},
-    {"Loot", 4, &WGameMain::lootPartner},
-    {"Steal", 5, &WGameMain::stealTarget},
-    {"Barter", 6, &WGameMain::barterPartner},
+    {"Loot", 4, &InGameWindow::lootTarget},
+    {"Steal", 5, &InGameWindow::stealVictim},
+    {"Barter", 6, &InGameWindow::barterTrader},
     {"Options", 9, nullptr},
     {"Talvorn", 10, nullptr},
     {"Kavdex", 11, nullptr},
@@ -245,11 +247,11 @@ void ConditionGUIOpen::describeFields(EntityStream& stream) {
 String ConditionGUIOpen::getDescription() { return String("Gui ") + quoted(gui) + " is open"; }
 
 bool ConditionGUIOpen::test() {
-    WGameMain* main = gameMain();
+    InGameWindow* main = gameMain();
     if (main == nullptr) return false;
     const GuiWindow* window = findGuiWindow(gui);
-    if (window == nullptr || main->openWindowId != window->window) return false;
-    return window->party == nullptr || carriesTag(main->*(window->party), otherUnit);
+    if (window == nullptr || main->currentWindowId() != window->window) return false;
+    return window->party == nullptr || carriesTag((main->*(window->party))(), otherUnit);
 }
 
 // ---- Players ------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/InGameWindow.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"
@@ -41,7 +41,9 @@ EntityHandle release(Entity& holder, EntityHandle item) {
 }
 
 /// The in-game main window; null without one.
-WGameMain* gameWindow() { return theWorld != nullptr ? dynamic_cast<WGameMain*>(theWorld->handler) : nullptr; }
+InGameWindow* gameWindow() {
+    return theWorld != nullptr && theWorld->handler != nullptr ? theWorld->handler->inGameWindow() : nullptr;
+}
 
 /// Toward zero, as a cast would, but safe for any float.
 std::int32_t toCell(float worldValue) {
@@ -168,7 +170,11 @@ void ActionJamMinimap::describeFields(EntityStream& stream) {
 String ActionJamMinimap::getDescription() { return String(jam ? "Jam Minimap" : "Unjam Minimap"); }
 
 void ActionJamMinimap::start() {
-    if (WGameMain* window = gameWindow()) window->minimap.setJammed(jam);
+    InGameWindow* window = gameWindow();
+    if (window == nullptr) return;
+    // The jam is the World's: a minimap made later starts jammed.
+    theWorld->minimapJammed = jam ? 1 : 0;
+    window->jamMinimap(jam);
 }
 
 void ActionPingMinimap::describeFields(EntityStream& stream) {
@@ -184,10 +190,10 @@ void ActionPingMinimap::start() {
     for (EntityHandle handle : taggedOrWarn(kItemActionsSource, unit, kNoUnit)) {
         Entity* entity = liveEntity(handle);
         // Looked up again each time: the window may go while it is told.
-        WGameMain* window = gameWindow();
+        InGameWindow* window = gameWindow();
         if (entity == nullptr || window == nullptr) continue;
         const Vector3 at = entity->getPosition();
-        window->minimap.addBlip(Integer3(toCell(at.x), toCell(at.y), toCell(at.z)), colour);
+        window->pingMinimap(Integer3(toCell(at.x), toCell(at.y), toCell(at.z)), colour);
     }
 }
 

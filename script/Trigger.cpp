@@ -8,7 +8,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/InGameWindow.h"
 #include "game/world/World.h"
 #include "script/TriggerClock.h"
 #include "script/TriggerProperty.h"
@@ -25,8 +25,8 @@ bool aborted() { return theWorld != nullptr && theWorld->triggers.aborted; }
 /// The player reads a dialogue or a text pop-up: tick passes hold their triggers.
 bool playerIsReading() {
     if (theWorld == nullptr || theWorld->handler == nullptr) return false;
-    const auto* main = dynamic_cast<const WGameMain*>(theWorld->handler);
-    return main != nullptr && (main->speechWindowOpen || main->textPopupOpen);
+    const InGameWindow* main = theWorld->handler->inGameWindow();
+    return main != nullptr && (main->speechOpen() || main->textPopupOpen());
 }
 
 bool readProperties(BIStream& in, Trigger& trigger) {

@@ -12,7 +12,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/InGameWindow.h"
 #include "game/world/World.h"
 #include "script/DeathSequence.h"
 #include "script/TriggerProperty.h"
@@ -103,8 +103,7 @@ bool TriggerManager::onListEmpty() {
     if (theWorld == nullptr) return false;
     theWorld->exitGridsOn = 1;
     if (theWorld->handler == nullptr) return false;
-    auto* main = dynamic_cast<WGameMain*>(theWorld->handler);
-    if (main != nullptr && main->exitCheckTimer.period == 0) main->exitCheckTimer.start(1000, true);
+    if (InGameWindow* main = theWorld->handler->inGameWindow()) main->startEncounterCheck();
     return true;
 }
 

@@ -11,11 +11,15 @@
 #include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
 
+class InGameWindow;
 class Player;
 
 class WorldHandler {
 public:
     virtual ~WorldHandler() = default;
+
+    /// The in-game main window behind this handler; null for a handler that is none.
+    virtual InGameWindow* inGameWindow() { return nullptr; }
 
     /// Centres the game view on the position when the player is the viewer.
     virtual void centreViewOn(Player* player, const Vector3& position);

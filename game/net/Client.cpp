@@ -174,8 +174,8 @@ void Client::sessionLost() {
     frames_.clear();
     detachNetwork();
     showError(Exception(lostSessionKey));
-    if (gameMain_ != nullptr)
-        gameMain_->close(StandInScreen::kCancel);
+    if (gameWindow_ != nullptr)
+        gameWindow_->closeGame(StandInScreen::kCancel);
     else
         close();
 }

@@ -34,8 +34,7 @@ class File;
 class Player;
 class Status;
 class Exception;
-class GameMainScreen;
-class WGameMain;
+class InGameWindow;
 class WPlayerList;
 class Network;
 class WWindowManager;
@@ -273,8 +272,14 @@ public:
     virtual bool spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool exactSlot, bool requireTeam);
     /// Builds the in-game main window and runs it until the game ends.
     std::int32_t runGameWindow();
+    /// The observer's player list and the triggers before the first tick,
+    /// then the window's modal run.
+    std::int32_t runGameWindowOn(InGameWindow& window);
     /// The in-game main window while it runs, else null.
-    WGameMain* gameMainWindow() const;
+    InGameWindow* gameMainWindow() const { return gameWindow_; }
+    /// The in-game main window tells the client when it comes (itself) and
+    /// when it goes (null).
+    void setGameMainWindow(InGameWindow* window) { gameWindow_ = window; }
     /// Creates (true) or closes (false) the player list on the window
     /// manager; a list before the start message is the connect list.
     void showPlayerList(bool show);
@@ -395,8 +400,8 @@ private:
     std::vector<ClientWindow*> windows_;
     std::unique_ptr<Server> hostedServer_;
     Ref<Network> hostedTransport_;
-    /// The in-game main window while it runs.
-    GameMainScreen* gameMain_ = nullptr;
+    /// The in-game main window while it runs; it clears this as it goes.
+    InGameWindow* gameWindow_ = nullptr;
     /// Names the open player list; the window manager owns it, and the
     /// record empties itself when the list is deleted.
     EventCallback playerListWatch_;

@@ -330,18 +330,32 @@ bool Client::spawnPlayer(const PlayerInfo& entry, World::SquadList& squad, bool 
 // ---- The game window ------------------------------------------------------------------------
 
 std::int32_t Client::runGameWindow() {
+    if (const auto& factory = clientScreenFactories().gameWindow) {
+        InGameWindow* window = factory(*this);
+        if (window == nullptr) return StandInScreen::kCancel;
+        gameWindow_ = window;
+        const std::int32_t result = runGameWindowOn(*window);
+        gameWindow_ = nullptr;
+        return result;
+    }
     GameMainScreen screen;
-    gameMain_ = &screen;
+    gameWindow_ = &screen.window;
     screen.window.playerListHook = [this](bool show) { showPlayerList(show); };
+    screen.window.closeHook = [&screen](std::int32_t result) { screen.close(result); };
+    screen.window.runHook = [&screen] { return screen.execute(); };
+    const std::int32_t result = runGameWindowOn(screen.window);
+    showPlayerList(false);
+    gameWindow_ = nullptr;
+    return result;
+}
+
+std::int32_t Client::runGameWindowOn(InGameWindow& window) {
     if (!localGame && theWorld != nullptr) {
         worldLog("Loading Done... [Observer Mode]");
-        screen.window.openWindow(kPlayerListWindow);
+        window.openWindow(kPlayerListWindow);
     }
     if (theWorld != nullptr) theWorld->triggers.beforeFirstTick(saveGameMode);
-    const std::int32_t result = screen.execute();
-    showPlayerList(false);
-    gameMain_ = nullptr;
-    return result;
+    return window.run();
 }
 
 void Client::showPlayerList(bool show) {
@@ -359,16 +373,14 @@ WPlayerList* Client::playerList() const {
     return list != nullptr && !list->hasState(WWindow::kDeletePending) ? list : nullptr;
 }
 
-WGameMain* Client::gameMainWindow() const { return gameMain_ != nullptr ? &gameMain_->window : nullptr; }
-
 void Client::centreOnLeader() {
-    if (gameMain_ == nullptr || localGame || theWorld == nullptr) return;
+    if (gameWindow_ == nullptr || localGame || theWorld == nullptr) return;
     Player* viewer = theWorld->findPlayerByNetworkId(playerinfo::playerId(ownPlayer));
     if (viewer == nullptr) return;
     for (EntityHandle member : viewer->squad) {
         const Entity* entity = liveEntity(member);
         if (entity == nullptr || (entity->mapFlags & MapObject::kMarked) == 0) continue;
-        gameMain_->window.centreViewOn(viewer, entity->worldPosition());
+        gameWindow_->centreViewOn(viewer, entity->worldPosition());
         return;
     }
 }
@@ -380,8 +392,8 @@ void Client::checkViewSettled() {
         viewTimerDue = -1;
         centreOnLeader();
     }
-    // The stand-in view has no glide: once centred it has settled.
-    if (!setupReceived || gameMain_ == nullptr) return;
+    // Ready waits until the view has glided onto the leader.
+    if (!setupReceived || gameWindow_ == nullptr || !gameWindow_->viewSettled()) return;
     setupReceived = false;
     sendReady();
 }

@@ -156,8 +156,7 @@ void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
 void Client::receiveStart() {
     if (!joined) return;
     // The player list shown while the others were loading goes.
-    if (!localGame && gameMain_ != nullptr && gameMain_->window.openWindowId == kPlayerListWindow)
-        gameMain_->window.openWindow(0);
+    if (!localGame && gameWindow_ != nullptr) gameWindow_->showPlayerList(false);
     started = true;
 }
 

@@ -18,7 +18,7 @@
 #include "engine/gui/WWindow.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 
 class Client;
 class Image;
@@ -134,7 +134,7 @@ class GameMainScreen : public StandInScreen {
 public:
     GameMainScreen() : StandInScreen("WGameMain") {}
     std::int32_t execute() override;
-    WGameMain window;
+    GameWindowRecord window;
 };
 
 /// The setup of a game started directly: starts the server's game and ends
@@ -156,6 +156,8 @@ struct ClientScreenFactories {
     std::function<std::int32_t(Client& client)> multiRecruit;
     std::function<std::int32_t(Client& client, Server* server)> campaignWindow;
     std::function<std::int32_t(Client& client)> editorMain;
+    /// Builds the in-game main window on the front end's root, ready for its run.
+    std::function<InGameWindow*(Client& client)> gameWindow;
 };
 
 /// The program's one table; tests empty it with ClientScreenFactories{}.

@@ -10,7 +10,7 @@
 #include "engine/image/Palette.h"
 #include "engine/style/Style.h"
 #include "game/core/colours/PlayerColours.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
 #include "game/world/Player.h"
@@ -210,10 +210,8 @@ void WPlayerList::refresh() {
     } else {
         playerlist::ScoreRowsOptions options;
         options.ownPlayerId = client_.ownPlayerId;
-        if (WGameMain* main = client_.gameMainWindow()) {
-            if (const auto view = main->worldView()) {
-                if (const Player* viewer = view->viewingPlayer()) options.viewingTeam = viewer->info.team;
-            }
+        if (InGameWindow* main = client_.gameMainWindow()) {
+            if (const Player* viewer = main->getViewingPlayer()) options.viewingTeam = viewer->info.team;
         }
         list_->setItems(playerlist::scoreRows(options));
     }

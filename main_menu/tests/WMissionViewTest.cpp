@@ -2,7 +2,7 @@
 
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/window/KeyEvent.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -63,7 +63,7 @@ TEST_F(MissionViewTest, theMainWindowsFocusMovesTheViewOfItsViewingPlayerOnlyWhi
     worldtest::TestUnit* foreign = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 90.0f));
     worldtest::give(*world, own, 1);
     worldtest::give(*world, foreign, 2);
-    WGameMain main;
+    GameWindowRecord main;
     world->handler = &main;
     auto* linked = new WMissionView(&manager, 1, true, 0);
     ASSERT_NE(main.worldView(), nullptr) << "a view made while the main window is the handler is its world view";
@@ -110,7 +110,7 @@ TEST_F(MissionViewTest, theMainWindowSaysWhetherItsViewersViewShowsAnEntity) {
     worldtest::TestUnit* far = worldtest::TestUnit::create(Vector3(400.0f, 0.0f, 400.0f));
     worldtest::give(*world, near, 1);
     worldtest::give(*world, far, 1);
-    WGameMain main;
+    GameWindowRecord main;
     world->handler = &main;
     EXPECT_FALSE(main.isEntityOnScreen(&world->players[1], near->getHandle())) << "no view yet";
     auto* linked = new WMissionView(&manager, 1, true, 0);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/tests/ControlFixture.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/WatchedMission.h"
@@ -67,7 +67,7 @@ TEST_F(WatchedMissionViewTest, aFocusedCharacterIsGlidedToAndThenFollowedWhileIt
     worldtest::TestUnit* second = worldtest::TestUnit::create(Vector3(70.0f, 0.0f, 90.0f));
     worldtest::give(*world, first, 1);
     worldtest::give(*world, second, 1);
-    WGameMain main;
+    GameWindowRecord main;
     world->handler = &main;
     auto* view = new WWatchedMission(&manager, 1, [] { return true; });
     manager.tick();
@@ -112,8 +112,8 @@ TEST_F(WatchedMissionViewTest, aHumanSquadSeesForTheWatcherAndAWatcherWithoutOne
         }
         auto* view = new WWatchedMission(&manager, c.viewer, [] { return true; });
         Player* expected = c.seesThroughViewer ? &world->players[static_cast<std::size_t>(c.viewer)] : nullptr;
-        EXPECT_EQ(view->sightPlayer(), expected) << "viewer " << c.viewer << (c.humanSquad ? " with" : " without")
-                                                 << " a human squad";
+        EXPECT_EQ(view->sightPlayer(), expected)
+            << "viewer " << c.viewer << (c.humanSquad ? " with" : " without") << " a human squad";
         delete view;
     }
 }

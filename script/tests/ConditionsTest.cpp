@@ -12,7 +12,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/world/CampaignServices.h"
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"
@@ -86,8 +86,8 @@ protected:
     ~ConditionsTest() override { clearTriggerPropertyRegistry(); }
 
     /// A game window as the in-game screens leave it.
-    WGameMain& gameWindow() {
-        if (!window_) window_ = std::make_unique<WGameMain>();
+    GameWindowRecord& gameWindow() {
+        if (!window_) window_ = std::make_unique<GameWindowRecord>();
         world->handler = window_.get();
         return *window_;
     }
@@ -107,7 +107,7 @@ protected:
     }
     bool fired() { return world->variables.get("fired") == "yes"; }
 
-    std::unique_ptr<WGameMain> window_;
+    std::unique_ptr<GameWindowRecord> window_;
 };
 
 // ---- Registry ------------------------------------------------------------------------------
@@ -540,19 +540,19 @@ TEST_F(ConditionsTest, guiOpenNamesTheOpenInGameWindow) {
         condition.gui = name;
         EXPECT_FALSE(condition.test()) << name;
     }
-    WGameMain& window = gameWindow();
+    GameWindowRecord& window = gameWindow();
     const std::pair<const char*, std::int32_t> windows[] = {{"None", 0},    {"Inv", 1},     {"Main", 2},
                                                             {"Char", 3},    {"Options", 9}, {"Talvorn", 10},
                                                             {"Kavdex", 11}, {"Speech", 12}};
     for (const auto& [name, id] : windows) {
         for (std::int32_t open : {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14}) {
-            window.openWindowId = open;
+            window.windowId = open;
             ConditionGUIOpen condition;
             condition.gui = name;
             EXPECT_EQ(condition.test(), open == id) << name << " with window " << open;
         }
     }
-    window.openWindowId = 0;
+    window.windowId = 0;
     ConditionGUIOpen unknown;
     unknown.gui = "Unknown";
     EXPECT_FALSE(unknown.test());
@@ -561,22 +561,22 @@ TEST_F(ConditionsTest, guiOpenNamesTheOpenInGameWindow) {
 TEST_F(ConditionsTest, lootStealAndBarterAskForTheOtherPartysTag) {
     ScriptUnit* trader = unit(Vector3(10.0f, 0.0f, 10.0f), "trader");
     ScriptUnit* stranger = unit(Vector3(12.0f, 0.0f, 10.0f), "stranger");
-    WGameMain& window = gameWindow();
-    const std::tuple<const char*, std::int32_t, EntityHandle WGameMain::*> windows[] = {
-        {"Loot", 4, &WGameMain::lootPartner},
-        {"Steal", 5, &WGameMain::stealTarget},
-        {"Barter", 6, &WGameMain::barterPartner},
+    GameWindowRecord& window = gameWindow();
+    const std::tuple<const char*, std::int32_t, EntityHandle GameWindowRecord::*> windows[] = {
+        {"Loot", 4, &GameWindowRecord::lootPartner},
+        {"Steal", 5, &GameWindowRecord::stealPartner},
+        {"Barter", 6, &GameWindowRecord::barterPartner},
     };
     for (const auto& [name, id, party] : windows) {
         ConditionGUIOpen condition;
         condition.gui = name;
         condition.otherUnit = "trader";
-        window.openWindowId = id;
+        window.windowId = id;
         window.*party = stranger->getHandle();
         EXPECT_FALSE(condition.test()) << name << " on an entity without the tag";
         window.*party = trader->getHandle();
         EXPECT_TRUE(condition.test()) << name;
-        window.openWindowId = 0;
+        window.windowId = 0;
         EXPECT_FALSE(condition.test()) << name << " closed";
         window.*party = EntityHandle();
     }

@@ -13,7 +13,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/usable/Door.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "script/ItemActions.h"
 #include "script/tests/ActionFixture.h"
 
@@ -266,43 +266,30 @@ TEST_F(ItemActionsTest, theMinimapActionsNeedTheGameWindow) {
     EXPECT_EQ(world->minimapJammed, 0);
     EXPECT_EQ(warnings.count(), 0u);
 
-    WGameMain window;
+    GameWindowRecord window;
     world->handler = &window;
     jam.reset();
     EXPECT_GE(secondsToFinish(jam), 0);
     EXPECT_EQ(world->minimapJammed, 1);
-    EXPECT_FALSE(window.minimap.zoomButtonsShown);
-    EXPECT_EQ(window.minimap.noiseTimer.period, WMinimap::kNoisePeriodMs);
+    EXPECT_TRUE(window.minimapJammed);
     ActionJamMinimap unjam;
     unjam.jam = false;
     EXPECT_GE(secondsToFinish(unjam), 0);
     EXPECT_EQ(world->minimapJammed, 0);
-    EXPECT_TRUE(window.minimap.zoomButtonsShown);
-    EXPECT_EQ(window.minimap.noiseTimer.period, 0u);
+    EXPECT_FALSE(window.minimapJammed);
 
     ping.colour = ColorVector(0.0f, 1.0f, 0.0f);
     ping.reset();
     EXPECT_GE(secondsToFinish(ping), 0);
-    ASSERT_EQ(window.minimap.blips.size(), 1u);
-    EXPECT_EQ(window.minimap.blips[0].position, Integer3(42, -12, 0)) << "truncated toward zero";
-    EXPECT_EQ(window.minimap.blips[0].colour, ColorVector(0.0f, 1.0f, 0.0f));
+    ASSERT_EQ(window.blips.size(), 1u);
+    EXPECT_EQ(window.blips[0].cell, Integer3(42, -12, 0)) << "truncated toward zero";
+    EXPECT_EQ(window.blips[0].colour, ColorVector(0.0f, 1.0f, 0.0f));
     ActionPingMinimap lost;
     lost.unit = "nothing";
     EXPECT_GE(secondsToFinish(lost), 0);
     ASSERT_EQ(warnings.count(), 1u);
     EXPECT_TRUE(warnings.contains("script did not specify a unit - aborting"));
     world->handler = nullptr;
-}
-
-TEST_F(ItemActionsTest, aNewMinimapStartsJammedWhenTheWorldIsAndAResetClearsIt) {
-    world->minimapJammed = 1;
-    {
-        WMinimap minimap;
-        EXPECT_FALSE(minimap.zoomButtonsShown);
-        EXPECT_EQ(minimap.noiseTimer.period, WMinimap::kNoisePeriodMs);
-    }
-    world->reset();
-    EXPECT_EQ(world->minimapJammed, 0);
 }
 
 // ---- Killing -----------------------------------------------------------------------------------------
@@ -364,7 +351,7 @@ TEST_F(ItemActionsTest, theBrainExtractionKillsItsSubjectExplodingAndNothingBefo
 // ---- In the World ----------------------------------------------------------------------------------------
 
 TEST_F(ItemActionsTest, aStoredTriggerHandsOverTheKeyLocksTheDoorAndJamsTheMinimap) {
-    WGameMain window;
+    GameWindowRecord window;
     world->handler = &window;
     LimbActor* hero = character(Vector3(10.0f, 0.0f, 10.0f), kHuman);
     LimbActor* warden = character(Vector3(30.0f, 0.0f, 30.0f), kComputer, "warden");
@@ -386,8 +373,8 @@ TEST_F(ItemActionsTest, aStoredTriggerHandsOverTheKeyLocksTheDoorAndJamsTheMinim
     EXPECT_FALSE(warden->hasItem(key->getHandle()));
     EXPECT_TRUE(cell->isLocked());
     EXPECT_EQ(world->minimapJammed, 1);
-    ASSERT_EQ(window.minimap.blips.size(), 1u);
-    EXPECT_EQ(window.minimap.blips[0].position, Integer3(120, 0, 120));
+    ASSERT_EQ(window.blips.size(), 1u);
+    EXPECT_EQ(window.blips[0].cell, Integer3(120, 0, 120));
     EXPECT_TRUE(world->triggers.getTriggers().empty()) << "the trigger ran through and is gone";
     // The characters' own updates may warn (they have no sprites); the actions may not.
     for (const std::string& line : warnings.lines()) EXPECT_EQ(line.find("script/"), std::string::npos) << line;

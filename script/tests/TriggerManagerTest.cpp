@@ -13,7 +13,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/DeathSequence.h"
@@ -248,15 +248,15 @@ TEST_F(TriggerManagerTest, aFinishedTriggerStaysInertInMultiplayerUntilResetAll)
 }
 
 TEST_F(TriggerManagerTest, aDialogueOrPopUpHoldsTickPassesAtTheFirstAction) {
-    WGameMain window;
+    GameWindowRecord window;
     world->handler = &window;
     bool on = true;
     std::string log;
     add("t", {new SwitchCondition(&on), new LogAction(&log, '1'), new LogAction(&log, '2')});
-    window.textPopupOpen = true;
+    window.textPopupShown = true;
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(log, "1");
-    window.textPopupOpen = false;
+    window.textPopupShown = false;
     window.speechWindowOpen = true;
     tick();
     EXPECT_EQ(log, "1");
@@ -270,16 +270,16 @@ TEST_F(TriggerManagerTest, anEmptyListOpensTheExitGridsAndStartsTheExitCheckOnce
     tick();
     EXPECT_EQ(world->exitGridsOn, 1) << "without a game window too";
     world->exitGridsOn = 0;
-    WGameMain window;
+    GameWindowRecord window;
     world->handler = &window;
     tick();
     EXPECT_EQ(world->exitGridsOn, 1);
-    EXPECT_EQ(window.exitCheckTimer.period, 1000u);
-    EXPECT_EQ(window.exitCheckTimer.repeat, 1);
-    const std::int64_t due = window.exitCheckTimer.due;
+    EXPECT_EQ(window.encounterTimer.period, 1000u);
+    EXPECT_EQ(window.encounterTimer.repeat, 1);
+    const std::int64_t due = window.encounterTimer.due;
     tick();
-    EXPECT_EQ(window.exitCheckTimer.due, due) << "a running timer is not started again";
-    window.exitCheckTimer.stop();
+    EXPECT_EQ(window.encounterTimer.due, due) << "a running timer is not started again";
+    window.encounterTimer.stop();
     world->handler = nullptr;
 }
 
@@ -333,12 +333,12 @@ TEST_F(TriggerManagerTest, anEmptyListWithoutAGameWindowEndsThePassBeforeTheDeat
     dude->alive = false;
     tick();
     EXPECT_TRUE(manager().getTriggers().empty());
-    WGameMain window;
+    GameWindowRecord window;
     world->handler = &window;
     tick();
     ASSERT_EQ(manager().getTriggers().size(), 1u);
     EXPECT_STREQ(manager().getTriggers()[0]->name.c_str(), TriggerManager::kDeathTriggerName);
-    window.exitCheckTimer.stop();
+    window.encounterTimer.stop();
     world->handler = nullptr;
 }
 

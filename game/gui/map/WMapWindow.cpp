@@ -15,7 +15,7 @@
 #include "engine/status/Status.h"
 #include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/InGameWindow.h"
 #include "game/world/World.h"
 
 namespace {
@@ -315,7 +315,7 @@ void WMapWindow::updateScrollTimer() {
 void WMapWindow::onScrollTimer(Event*) {
     if (theWorld == nullptr || theWorld->paused != 0) return;
     if (band_.left < band_.right && band_.top < band_.bottom) return;
-    if (const auto* main = dynamic_cast<const WGameMain*>(theWorld->handler);
+    if (const InGameWindow* main = theWorld->handler != nullptr ? theWorld->handler->inGameWindow() : nullptr;
         main != nullptr && !main->isPlainGameView())
         return;
     if (gliding_ != 0) return;

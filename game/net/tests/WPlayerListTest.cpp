@@ -15,7 +15,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image32.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WPlayerList.h"
@@ -252,7 +252,7 @@ TEST_F(PlayerListTest, theScoreListGroupsPlayersUnderTeamRowsColouredForTheViewe
     client.ownPlayerId = 4;
     auto view = std::make_shared<FixedPlayerView>(&world->players[4]);
     inGameWindow([&] {
-        client.gameMainWindow()->setWorldView(view);
+        dynamic_cast<GameWindowRecord&>(*client.gameMainWindow()).setWorldView(view);
         auto* list = new WPlayerList(&manager, false, client);
         std::vector<std::string> shown;
         for (WListItem* item : list->listBox()->items()) {
@@ -381,15 +381,15 @@ TEST_F(PlayerListTest, aNetworkGameShowsTheConnectListUntilTheStartAndTheScoreLi
     client.players = {entry("Al", 1, 10)};
     WPlayerList* connectList = nullptr;
     inGameWindow([&] {
-        WGameMain& main = *client.gameMainWindow();
-        EXPECT_EQ(main.openWindowId, 14);
+        InGameWindow& main = *client.gameMainWindow();
+        EXPECT_EQ(main.currentWindowId(), 14);
         connectList = client.playerList();
         ASSERT_NE(connectList, nullptr);
         EXPECT_TRUE(connectList->connectMode());
         EXPECT_EQ(connectList->parent(), &manager);
         EXPECT_EQ(connectList->rect(), Rect(95, 70, 705, 530)) << "centred";
         client.receiveStart();
-        EXPECT_EQ(main.openWindowId, 0);
+        EXPECT_EQ(main.currentWindowId(), 14) << "the start closes the list, not the window id";
         EXPECT_EQ(client.playerList(), nullptr) << "the start closed it";
         EXPECT_TRUE(connectList->hasState(WWindow::kDeletePending));
         main.openWindow(14);

@@ -9,7 +9,7 @@
 #include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/gui/WKavdex.h"
 
 namespace {
@@ -39,7 +39,7 @@ protected:
         EXPECT_NE(item, nullptr) << path;
         return item;
     }
-    WGameMain window;
+    GameWindowRecord window;
 
 private:
     Dictionary::FileOpener previous_;
@@ -69,7 +69,7 @@ TEST_F(StarterItemsTest, theStarterBookDiskAndCounterWorkInTheGameWindow) {
     EXPECT_EQ(user->useEntity(disk->getHandle(), user->getHandle()).reason, "InfoUploaded");
     ASSERT_FALSE(world->dataEntryTitles.empty());
     EXPECT_EQ(world->dataEntryTitles.back(), "Survey notes");
-    EXPECT_EQ(window.openWindowId, 11) << "the wrist computer opened";
+    EXPECT_EQ(window.windowId, 11) << "the wrist computer opened";
     EXPECT_EQ(WKavdex::remembered().page, 2);
 
     EXPECT_EQ(user->useEntity(counter->getHandle(), user->getHandle()).reason, "geigerOn");

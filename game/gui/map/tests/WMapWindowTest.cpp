@@ -4,7 +4,7 @@
 
 #include "common/GameCursors.h"
 #include "engine/window/MouseEvent.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/gui/map/tests/MapViewFixture.h"
 
 namespace {
@@ -57,12 +57,12 @@ TEST_F(MapViewTest, aKeyAndAnEdgeOfOneDirectionBothCountAndPauseOrCoveredViewsSt
     expectNear(view->viewCentre(), Vector3(50.0f - 2.0f * kSqrt2, 0.0f, 50.0f + 2.0f * kSqrt2));
     world->setPaused(false);
 
-    WGameMain main;
-    main.openWindowId = 3;
+    GameWindowRecord main;
+    main.windowId = 3;
     world->handler = &main;
     runTo(204);
     expectNear(view->viewCentre(), Vector3(50.0f - 2.0f * kSqrt2, 0.0f, 50.0f + 2.0f * kSqrt2));
-    main.openWindowId = 2;
+    main.windowId = 2;
     runTo(272);
     expectNear(view->viewCentre(), Vector3(50.0f - 4.0f * kSqrt2, 0.0f, 50.0f + 4.0f * kSqrt2));
     world->handler = nullptr;

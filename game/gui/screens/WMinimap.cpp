@@ -1,4 +1,4 @@
-#include "game/gui/WMinimap.h"
+#include "game/gui/screens/WMinimap.h"
 
 #include "game/world/World.h"
 

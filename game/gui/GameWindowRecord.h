@@ -1,0 +1,89 @@
+#pragma once
+// The in-game window of the runs that have no screen (headless, network
+// runner, replays) and of the tests beneath the screens: it records what the
+// real window would show (the window id, the partners, the minimap's jam and
+// markers) and hands the player list and the close to whoever runs it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/time/TimeManager.h"
+#include "game/gui/InGameWindow.h"
+
+/// The world view as the record reaches it. The view owns the object and the
+/// record holds it weakly, so a closed view is simply gone.
+class GameWorldView {
+public:
+    virtual ~GameWorldView() = default;
+    /// The player the view shows; null without one.
+    virtual Player* viewingPlayer() = 0;
+    /// Moves the view to the entity and makes it the viewing player's current entity.
+    virtual void centreOnEntity(EntityHandle entity) = 0;
+    /// Whether the view shows the entity; a view that cannot tell answers false.
+    virtual bool showsEntity(EntityHandle) { return false; }
+};
+
+/// One minimap marker as the record keeps it.
+struct RecordedBlip {
+    Integer3 cell;
+    ColorVector colour;
+};
+
+class GameWindowRecord : public InGameWindow {
+public:
+    std::int32_t windowId = kGameView;
+    EntityHandle lootPartner;
+    EntityHandle stealPartner;
+    EntityHandle barterPartner;
+    bool speechWindowOpen = false;
+    bool textPopupShown = false;
+    /// Started by the trigger manager; nothing here fires it.
+    RepeatTimer encounterTimer;
+    bool minimapJammed = false;
+    std::vector<RecordedBlip> blips;
+    /// Creates (true) or closes (false) the player list: the session installs it.
+    std::function<void(bool show)> playerListHook;
+    /// Ends the run that shows the record.
+    std::function<void(std::int32_t result)> closeHook;
+    /// The run that shows the record; 16 without one.
+    std::function<std::int32_t()> runHook;
+
+    std::int32_t currentWindowId() const override { return windowId; }
+    /// Records the id; 14 shows the player list and leaving 14 closes it.
+    void openWindow(std::int32_t id) override;
+    void showPlayerList(bool show) override {
+        if (playerListHook) playerListHook(show);
+    }
+    void closeGame(std::int32_t result) override {
+        if (closeHook) closeHook(result);
+    }
+    std::int32_t run() override { return runHook ? runHook() : kCloseAll; }
+    EntityHandle lootTarget() const override { return lootPartner; }
+    EntityHandle stealVictim() const override { return stealPartner; }
+    EntityHandle barterTrader() const override { return barterPartner; }
+    bool speechOpen() const override { return speechWindowOpen; }
+    bool textPopupOpen() const override { return textPopupShown; }
+    void startEncounterCheck() override;
+    void jamMinimap(bool on) override { minimapJammed = on; }
+    void pingMinimap(const Integer3& cell, const ColorVector& colour) override { blips.push_back({cell, colour}); }
+
+    void openKavdex() override { openWindow(kWristComputer); }
+
+    /// The view the record moves; it replaces an earlier one.
+    void setWorldView(const std::shared_ptr<GameWorldView>& view) { worldView_ = view; }
+    std::shared_ptr<GameWorldView> worldView() const { return worldView_.lock(); }
+    /// When the player is none or the one the view shows, the view centres on the entity.
+    void focusEntity(Player* player, EntityHandle entity) override;
+    /// The view of the player (or of anyone when none) shows the entity.
+    bool isEntityOnScreen(Player* player, EntityHandle entity) override;
+    Player* getViewingPlayer() override;
+    /// Plays the file for a human player; nothing without a player.
+    void playPlayerSound(Player* player, const String& path) override;
+    /// Logged: the record has no squad tabs to flash.
+    void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
+
+private:
+    std::weak_ptr<GameWorldView> worldView_;
+};

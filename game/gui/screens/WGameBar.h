@@ -1,0 +1,29 @@
+#pragma once
+// The game bar below the world view, as a stand-in: the 128-pixel bar with
+// its background picture and its message list.
+
+#include "engine/gui/WWindow.h"
+#include "engine/object/Ref.h"
+
+class Client;
+class Image;
+class WTextList;
+
+class WGameBar : public WWindow {
+public:
+    static constexpr std::int32_t kHeight = 128;
+
+    WGameBar(WWindow* parent, Client& client, const Rect& rect);
+    ~WGameBar() override;
+
+    /// The background picture across the bar (a dark fill without it).
+    void draw(DrawContext& context) override;
+    void onResized(const Point& size) override;
+
+    /// The chat and game messages.
+    WTextList* messageList() const { return messages_; }
+
+private:
+    Ref<Image> background_;
+    WTextList* messages_ = nullptr;
+};

@@ -1,0 +1,432 @@
+#include "game/gui/screens/WGameMain.h"
+
+#include <cstdio>
+
+#include "common/FrontEndState.h"
+#include "common/Language.h"
+#include "common/WQELMessageBox.h"
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/WText.h"
+#include "engine/style/Style.h"
+#include "engine/window/Region.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/net/WPlayerList.h"
+#include "game/world/MissionFile.h"
+#include "game/world/World.h"
+
+namespace {
+
+WGameMain*& currentGameMain() {
+    static WGameMain* window = nullptr;
+    return window;
+}
+
+/// The loot window's cancel-mode order, queued as the loot window is left.
+constexpr std::uint8_t kCancelModeOpcode = 33;
+/// Yes and no of the game's message box.
+constexpr std::int32_t kYes = 1;
+constexpr std::int32_t kYesNo = 1 | 2;
+/// The clock's top centre strip.
+Rect clockRect(std::int32_t width) { return Rect(width / 2 - 140, 30, width / 2 + 140, 50); }
+
+String interfaceTextOf(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
+
+bool needsUnit(std::int32_t id) {
+    return id == InGameWindow::kSquadEquip || id == InGameWindow::kCharacter || id == InGameWindow::kLoot ||
+           id == InGameWindow::kSteal;
+}
+
+}  // namespace
+
+InGameScreenFactories& inGameScreenFactories() {
+    static InGameScreenFactories factories;
+    return factories;
+}
+
+WGameMain* WGameMain::current() { return currentGameMain(); }
+
+std::function<std::int32_t(WWindow* parent)>& WGameMain::quitQuestion() {
+    static std::function<std::int32_t(WWindow*)> question = [](WWindow* parent) {
+        return qelMessageBox(parent, interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
+    };
+    return question;
+}
+
+WGameMain::WGameMain(WWindow* parent, Client& owner)
+    : WWindow(parent, parent != nullptr ? Rect(0, 0, parent->width(), parent->height()) : Rect()),
+      ClientWindow(owner),
+      client(owner) {
+    centreInParent();
+    endGameTimer.callback = EventCallback(this, &WGameMain::closeAfterMultiplayerEnd);
+    exitTimer.callback = EventCallback(this, &WGameMain::onExitTimer);
+    encounterTimer.callback = EventCallback(this, &WGameMain::checkEncounterExit);
+    movieTimer.callback = EventCallback(this, &WGameMain::playQueuedMovies);
+    clockTimer.callback = EventCallback(this, &WGameMain::updateClockText);
+    currentGameMain() = this;
+    if (theWorld != nullptr) theWorld->handler = this;
+    client.setGameMainWindow(this);
+
+    const std::int32_t w = width();
+    const std::int32_t h = height();
+    worldView = new WGameWorld(this, client, viewRect(Point(w, h)));
+    gameBar = new WGameBar(this, client, Rect((w - 800) / 2, h - WGameBar::kHeight, (w - 800) / 2 + 800, h));
+    focus();
+    windowId = kGameView;
+
+    // A saved game resumes where its view was; a fresh mission opens on the viewer's start.
+    if (!saveGameMode) {
+        if (Player* viewer = worldView->getPlayer()) worldView->centreOn(viewer->startPosition);
+    }
+    inputBlocked = false;
+    quickSaveCooldown.start(100, false);
+    clockTimer.start(100, true);
+    clockText = new WText(this, clockRect(w), String(), 2);
+    if (style() != nullptr && style()->font_large != nullptr) clockText->setFont(style()->font_large);
+    clockText->hide();
+    gameBar->messageList()->setText(client.chatLog, WTextList::kAppendInPlace);
+    onParentResized(Point(w, h));
+}
+
+WGameMain::~WGameMain() {
+    if (currentGameMain() == this) currentGameMain() = nullptr;
+    if (client.gameMainWindow() == this) client.setGameMainWindow(nullptr);
+    // The mission's World goes with its window; the new one has no handler.
+    if (theWorld != nullptr && theWorld->handler == this) theWorld->handler = nullptr;
+    placements.clear();
+    clockTimer.stop();
+    movieTimer.stop();
+    encounterTimer.stop();
+    exitTimer.stop();
+    endGameTimer.stop();
+    quickSaveCooldown.stop();
+}
+
+Rect WGameMain::viewRect(const Point& size) const {
+    const std::int32_t bar = gameBar != nullptr ? gameBar->height() : WGameBar::kHeight;
+    return Rect(0, 0, size.x, size.y - bar);
+}
+
+// ---- The dispatcher -----------------------------------------------------------------
+
+void WGameMain::openWindow(std::int32_t id) {
+    if (windowId == kLoot) {
+        const EntityHandle unit = worldView->firstSelectedUnit();
+        client.queueSimpleCommand(unit, kCancelModeOpcode);
+    }
+    std::vector<WindowPlacement> kept;
+    for (const WindowPlacement& entry : placements) {
+        // A kept list that has gone since leaves no entry behind.
+        if (entry.keepOpen) {
+            if (entry.window != nullptr) kept.push_back(entry);
+        } else if (entry.window != nullptr) {
+            entry.window->close(16);
+        }
+    }
+    placements = std::move(kept);
+    clearScreenPointers();
+    if (windowId == kPause && theWorld != nullptr) theWorld->setPaused(false);
+    windowId = id;
+    const EntityHandle unit = worldView->firstSelectedUnit();
+    if (!createScreens(id, unit)) windowId = kGameView;
+    if (id == kQuitConfirm) askQuit();
+    arrangeGameWindows();
+}
+
+void WGameMain::toggleWindow(std::int32_t id) { openWindow(id == windowId ? kGameView : id); }
+
+bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
+    using namespace ingamesize;
+    if (needsUnit(id) && liveEntity(unit) == nullptr) return false;
+    const auto standIn = [this](const char* name, const Point& size, WInGameStandIn::Arguments arguments = {}) {
+        return new WInGameStandIn(this, name, size, arguments);
+    };
+    switch (id) {
+        case kSquadEquip:
+            squadEquip = standIn("WSquadEquip", kHalfColumn, {unit});
+            place(squadEquip, 0, 0, 0, 2);
+            break;
+        case kGameMenu:
+            place(standIn("WGameMenu", kDialog, {{}, 0, true}), 0, 0, 2, 2);
+            break;
+        case kCharacter:
+            if (const auto& factory = inGameScreenFactories().character) {
+                character = factory(this, unit, 2);
+                place(character, 0, 0, 2, 2);
+            }
+            break;
+        case kLoot:
+        case kSteal: {
+            squadEquip = standIn("WSquadEquip", kHalfColumn, {unit});
+            place(squadEquip, 0, 0, 0, 2);
+            WInGameStandIn* other = standIn(id == kLoot ? "WLoot" : "WSteal", kHalfColumn, {unit});
+            (id == kLoot ? loot : steal) = other;
+            place(other, 0, 0, 1, 2);
+            break;
+        }
+        case kBarter:
+        case kGamble: {
+            const std::int32_t mode = id == kGamble ? 1 : 0;
+            squadEquip = standIn("WSquadEquip", kHalfColumn, {unit});
+            place(squadEquip, 0, 0, 0, 2);
+            barter = standIn("WBarter", kHalfColumn, {unit, mode, true});
+            place(barter, 0, 0, 1, 2);
+            barterTable = standIn("WBarterTable", kBarterTable, {unit, mode});
+            place(barterTable, 190, 180, 0, kColumnAnchor);
+            break;
+        }
+        case kRecruit:
+            if (const auto& factory = inGameScreenFactories().recruit) {
+                recruit = factory(this, worldView);
+                place(recruit, 0, 0, 2, 100);
+            }
+            break;
+        case kOptions:
+            options = standIn("WOptionsWindow", kDialog);
+            place(options, 0, 0, 2, 100);
+            break;
+        case kSkillChooser:
+            skillChooser = standIn("WTalVorn", kDialog);
+            place(skillChooser, 0, 0, 1, 2);
+            break;
+        case kWristComputer:
+            kavdex = standIn("WKavdexScreen", kHalfColumn, {{}, 0, true});
+            place(kavdex, 0, 0, 2, 2);
+            break;
+        case kSpeech:
+            speech = standIn("WSpeech", kSpeechSize, {{}, 0, true});
+            place(speech, 0, 0, 2, 1);
+            break;
+        case kPause:
+            pauseWindow = standIn("WPauseWin", kPauseSize);
+            place(pauseWindow, 0, 0, 2, 2);
+            if (theWorld != nullptr) theWorld->setPaused(true);
+            break;
+        case kPlayerList: {
+            const bool waiting = !client.started;
+            playerList = new WPlayerList(this, waiting, client);
+            place(playerList, 0, 0, 2, 2, waiting);
+            break;
+        }
+        default:
+            break;
+    }
+    return true;
+}
+
+void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::int32_t hAnchor, std::int32_t vAnchor,
+                      bool keepOpen) {
+    if (window == nullptr) return;
+    placements.push_back(WindowPlacement{window, dx, dy, hAnchor, vAnchor, keepOpen});
+}
+
+void WGameMain::clearScreenPointers() {
+    squadEquip = loot = steal = barter = barterTable = nullptr;
+    options = skillChooser = kavdex = speech = pauseWindow = nullptr;
+    recruit = character = nullptr;
+}
+
+void WGameMain::askQuit() {
+    if (theWorld != nullptr) theWorld->setPaused(true);
+    if (quitQuestion()(parent()) == kYes) openTitleMenu();
+    if (theWorld != nullptr) theWorld->setPaused(false);
+    windowId = kGameView;
+}
+
+void WGameMain::arrangeGameWindows() {
+    const std::int32_t w = width();
+    const std::int32_t h = height();
+    const std::int32_t bar = gameBar->height();
+    Region free;
+    free.addRect(Rect(0, 0, w, h - bar));
+    for (const WindowPlacement& entry : placements) {
+        if (entry.window == nullptr) continue;
+        const std::int32_t ww = entry.window->width();
+        const std::int32_t wh = entry.window->height();
+        std::int32_t x = 0;
+        switch (entry.hAnchor) {
+            case 0:
+                x = w / 2 - 400;
+                break;
+            case 1:
+                x = w / 2 + 400 - ww;
+                break;
+            case 2:
+                x = (w - ww) / 2;
+                break;
+            default:
+                break;
+        }
+        std::int32_t y = 0;
+        switch (entry.vAnchor) {
+            case 1:
+                y = h - wh;
+                break;
+            case 2:
+                y = (h - bar - wh) / 2;
+                break;
+            case 100:
+                y = (h - wh) / 2;
+                break;
+            case kColumnAnchor:
+                y = (h - bar - 472) / 2;
+                break;
+            default:
+                break;
+        }
+        const Rect placed(x + entry.dx, y + entry.dy, x + entry.dx + ww, y + entry.dy + wh);
+        entry.window->setRect(placed);
+        free.subtractRect(placed);
+    }
+    if (free.empty()) {
+        worldView->hide();
+    } else {
+        worldView->show();
+        worldView->setRect(Rect(0, 0, w, h - bar));
+    }
+}
+
+void WGameMain::showPlayerList(bool show) {
+    if (show) {
+        if (playerList != nullptr) return;
+        playerList = new WPlayerList(this, !client.started, client);
+        const Rect view = worldView->rect();
+        playerList->moveTo(Point(view.left + (view.width() - playerList->width()) / 2,
+                                 view.top + (view.height() - playerList->height()) / 2));
+        return;
+    }
+    if (playerList == nullptr) return;
+    WPlayerList* list = playerList;
+    playerList = nullptr;
+    list->tryClose(16);
+}
+
+void WGameMain::removeChild(WWindow* child) {
+    for (WindowPlacement& entry : placements)
+        if (entry.window == child) entry.window = nullptr;
+    if (child == playerList) playerList = nullptr;
+    WWindow::removeChild(child);
+}
+
+// ---- Frames and input -----------------------------------------------------------------
+
+void WGameMain::tick() {
+    // No window runs the client's tick but this one: the game advances with its frames.
+    client.tick();
+    // The stand-in bindings have no scroll keys: unbound keys are never down.
+    worldView->setKeyScrollUp(false);
+    worldView->setKeyScrollDown(false);
+    worldView->setKeyScrollLeft(false);
+    worldView->setKeyScrollRight(false);
+}
+
+bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (key == controls::kEscapeKey) {
+        openWindow(kQuitConfirm);
+        return true;
+    }
+    return WWindow::onKeyPress(key, character, modifiers);
+}
+
+void WGameMain::onParentResized(const Point& parentSize) { layOut(parentSize); }
+
+void WGameMain::layOut(const Point& size) {
+    worldView->setKeyScrollUp(false);
+    worldView->setKeyScrollDown(false);
+    worldView->setKeyScrollLeft(false);
+    worldView->setKeyScrollRight(false);
+    setSize(size);
+    clockText->setRect(clockRect(size.x));
+    gameBar->setRect(Rect(0, size.y - WGameBar::kHeight, size.x, size.y));
+    arrangeGameWindows();
+}
+
+void WGameMain::onChatMessage(std::int32_t, const String&, const String&, bool) { client.chatLog = String(); }
+
+// ---- Timers ------------------------------------------------------------------------------
+
+void WGameMain::updateClockText(Event*) {
+    if (theWorld == nullptr) return;
+    char text[64];
+    if (theWorld->multiplayer != 0) {
+        const bool observer = client.ownPlayer.observer != 0;
+        const float remaining = theWorld->countdownRemaining();
+        const String observerText = interfaceTextOf("misc_observer");
+        if (remaining < 0.0f) {
+            if (!observer) {
+                clockText->hide();
+                return;
+            }
+            clockText->setText(observerText);
+        } else {
+            const auto s = static_cast<std::int32_t>(remaining);
+            if (observer)
+                std::snprintf(text, sizeof text, "%s - %d:%02d", observerText.c_str(), s / 60, s % 60);
+            else
+                std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+            clockText->setText(String(text));
+        }
+        clockText->show();
+        return;
+    }
+    const TimerSet& timers = theWorld->timers;
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        if (timers.shown[i] == 0) continue;
+        const auto s = static_cast<std::int32_t>(timers.getValue(timers.names[i]) / 1000);
+        std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+        clockText->setText(String(text));
+        clockText->show();
+        return;
+    }
+    clockText->hide();
+}
+
+void WGameMain::closeAfterMultiplayerEnd(Event*) {
+    if (client.localGame) return;
+    client.staySession = true;
+    tryClose(16);
+}
+
+void WGameMain::startEncounterCheck() {
+    if (encounterTimer.period == 0) encounterTimer.start(1000, true);
+}
+
+void WGameMain::checkEncounterExit(Event*) {}
+
+void WGameMain::onExitTimer(Event*) {
+    encounterTimer.stop();
+    exitTimer.stop();
+}
+
+void WGameMain::playQueuedMovies(Event*) {
+    show();
+    movieTimer.stop();
+}
+
+// ---- The view ------------------------------------------------------------------------------
+
+bool WGameMain::viewSettled() const { return !worldView->isGliding(); }
+
+EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->partner : EntityHandle(); }
+EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->partner : EntityHandle(); }
+EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->partner : EntityHandle(); }
+
+void WGameMain::centreViewOn(Player* player, const Vector3& position) {
+    if (player != nullptr && player != worldView->getPlayer()) return;
+    worldView->glideTo(position);
+}
+
+void WGameMain::focusEntity(Player* player, EntityHandle entity) {
+    if (player != nullptr && player != worldView->getPlayer()) return;
+    worldView->centreOnEntity(entity);
+}
+
+bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
+    if (player != nullptr && player != worldView->getPlayer()) return false;
+    return worldView->showsEntity(entity);
+}
+
+Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }

@@ -1,0 +1,140 @@
+#pragma once
+// The window in which a mission is played. It lays out the world view, the
+// game bar and the clock, opens and closes every in-game screen through one
+// dispatcher keyed by the window id, and is the World's handler while it
+// exists. The client builds it on the front end's root and runs it modally;
+// its tick runs the client's, so the game advances with its frames.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/gui/WWindow.h"
+#include "engine/time/TimeManager.h"
+#include "game/gui/InGameWindow.h"
+#include "game/net/Client.h"
+
+class WGameBar;
+class WGameWorld;
+class WInGameStandIn;
+class WPlayerList;
+class WText;
+
+/// One open in-game screen and how it is placed (anchor codes as in arrangeGameWindows).
+struct WindowPlacement {
+    /// Cleared by the main window when the screen is removed.
+    WWindow* window = nullptr;
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    std::int32_t hAnchor = 0;
+    std::int32_t vAnchor = 0;
+    bool keepOpen = false;
+};
+
+/// The screens that live above the screens library (the character and recruit
+/// screens of the front end), registered by the front end.
+struct InGameScreenFactories {
+    std::function<WWindow*(WWindow* parent, EntityHandle unit, std::int32_t mode)> character;
+    std::function<WWindow*(WWindow* parent, WGameWorld* worldView)> recruit;
+};
+InGameScreenFactories& inGameScreenFactories();
+
+class WGameMain : public WWindow, public ClientWindow, public InGameWindow {
+public:
+    /// The vertical anchor that centres a 472-pixel column above the bar.
+    static constexpr std::int32_t kColumnAnchor = 654;
+
+    WGameMain(WWindow* parent, Client& client);
+    ~WGameMain() override;
+
+    /// The one main window, or null.
+    static WGameMain* current();
+    /// The quit question; answers 1 for yes. Tests replace it.
+    static std::function<std::int32_t(WWindow* parent)>& quitQuestion();
+
+    // ---- The dispatcher --------------------------------------------------------
+    std::int32_t currentWindowId() const override { return windowId; }
+    void openWindow(std::int32_t id) override;
+    /// openWindow(0) when the id is the current one, else openWindow(id).
+    void toggleWindow(std::int32_t id);
+    void showPlayerList(bool show) override;
+    void arrangeGameWindows();
+
+    // ---- InGameWindow ------------------------------------------------------------
+    std::int32_t run() override { return execute(); }
+    void closeGame(std::int32_t result) override { tryClose(result); }
+    bool viewSettled() const override;
+    EntityHandle lootTarget() const override;
+    EntityHandle stealVictim() const override;
+    EntityHandle barterTrader() const override;
+    bool speechOpen() const override { return speech != nullptr; }
+    void startEncounterCheck() override;
+
+    // ---- WorldHandler --------------------------------------------------------------
+    void centreViewOn(Player* player, const Vector3& position) override;
+    void focusEntity(Player* player, EntityHandle entity) override;
+    bool isEntityOnScreen(Player* player, EntityHandle entity) override;
+    Player* getViewingPlayer() override;
+    void openKavdex() override { openWindow(kWristComputer); }
+
+    // ---- WWindow ----------------------------------------------------------------------
+    void draw(DrawContext&) override {}
+    bool canClose() override { return !inputBlocked; }
+    void removeChild(WWindow* child) override;
+    void tick() override;
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    void onParentResized(const Point& parentSize) override;
+
+    // ---- ClientWindow --------------------------------------------------------------------
+    void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
+
+    Client& client;
+    WGameWorld* worldView = nullptr;
+    WGameBar* gameBar = nullptr;
+    // The open screens, null while closed.
+    WInGameStandIn* squadEquip = nullptr;
+    WInGameStandIn* loot = nullptr;
+    WInGameStandIn* steal = nullptr;
+    WInGameStandIn* barter = nullptr;
+    WInGameStandIn* barterTable = nullptr;
+    WWindow* recruit = nullptr;
+    WInGameStandIn* options = nullptr;
+    WInGameStandIn* skillChooser = nullptr;
+    WWindow* character = nullptr;
+    WInGameStandIn* kavdex = nullptr;
+    WInGameStandIn* speech = nullptr;
+    WInGameStandIn* pauseWindow = nullptr;
+    std::int32_t windowId = kGameView;
+    /// Set while a quick save runs.
+    bool inputBlocked = false;
+    RepeatTimer quickSaveCooldown;
+    RepeatTimer endGameTimer;
+    RepeatTimer exitTimer;
+    RepeatTimer encounterTimer;
+    RepeatTimer movieTimer;
+    RepeatTimer clockTimer;
+    WText* clockText = nullptr;
+    WPlayerList* playerList = nullptr;
+    std::vector<WindowPlacement> placements;
+
+private:
+    /// Creates the id's screens; false when the id needs a unit and none is selected.
+    bool createScreens(std::int32_t id, EntityHandle unit);
+    void place(WWindow* window, std::int32_t dx, std::int32_t dy, std::int32_t hAnchor, std::int32_t vAnchor,
+               bool keepOpen = false);
+    void clearScreenPointers();
+    /// The quit confirmation: yes opens the title menu.
+    void askQuit();
+    void layOut(const Point& size);
+
+    void updateClockText(Event* event);
+    void closeAfterMultiplayerEnd(Event* event);
+    void checkEncounterExit(Event* event);
+    void onExitTimer(Event* event);
+    void playQueuedMovies(Event* event);
+    /// Centres and remembers a player list.
+    void adoptPlayerList(WPlayerList* list);
+
+    /// The world view's rectangle above the bar, for the size.
+    Rect viewRect(const Point& size) const;
+};

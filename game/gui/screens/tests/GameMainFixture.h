@@ -1,0 +1,70 @@
+#pragma once
+// The in-game main window over the headless window manager: a World with a
+// human player 1 (the client's own) owning one unit, a computer player 2, a
+// started client and the main window on the manager at 800 x 600.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/gui/tests/ControlFixture.h"
+#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/net/Client.h"
+#include "game/world/tests/UnitFixture.h"
+#include "game/world/tests/WorldFixture.h"
+
+namespace gamemaintest {
+
+class GameMainTest : public controltest::ControlTest {
+protected:
+    static constexpr std::int32_t kOwnId = 7;
+
+    GameMainTest() {
+        manager.setSize(Point(800, 600));
+        world->map.setPlayArea(Box3(0, 0, 0, 2000, 64, 2000));
+        worldtest::makePlayers(*world, 3);
+        world->players[1].info.networkId = kOwnId;
+        client.ownPlayer.networkId = kOwnId;
+        client.started = true;
+        unit = worldtest::TestUnit::create(Vector3(10.0f, 0.0f, 10.0f));
+        worldtest::give(*world, unit, 1);
+        WGameMain::quitQuestion() = [this](WWindow*) {
+            ++questions;
+            pausedWhileAsked = world->paused != 0;
+            return answer;
+        };
+        main = new WGameMain(&manager, client);
+    }
+    ~GameMainTest() override {
+        delete main;
+        WGameMain::quitQuestion() = nullptr;
+        inGameScreenFactories() = InGameScreenFactories();
+    }
+
+    void select(bool on) {
+        if (on)
+            unit->mapFlags |= MapObject::kMarked;
+        else
+            unit->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
+    }
+    /// The open stand-ins, front to back of the placements.
+    std::vector<std::string> openScreens() const {
+        std::vector<std::string> names;
+        for (const WindowPlacement& entry : main->placements) {
+            if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
+        }
+        return names;
+    }
+
+    worldtest::ScopedWorld world;
+    Client client;
+    worldtest::TestUnit* unit = nullptr;
+    WGameMain* main = nullptr;
+    std::int32_t answer = 2;
+    std::int32_t questions = 0;
+    bool pausedWhileAsked = false;
+};
+
+}  // namespace gamemaintest
