@@ -253,7 +253,21 @@ void Entity::serialise(EntityBinaryStream& pair) {
             sequence = sprite->getSequence(sequenceIndex);
             settleRotation(*this);
         }
+        const std::uint16_t storedIndex = sequenceIndex;
+        const std::uint16_t storedFrame = sequenceFrame;
+        const std::uint16_t storedDelay = sequenceDelay;
+        const std::uint16_t storedAnimationFrame = animationFrame;
+        const std::int8_t storedRotation = animationRotation;
         setSpriteKeepingSchedule(*this, spritePath);
+        if (entityfiles::savedGameStreaming()) {
+            // A continued game goes on with the sequence and frame it was saved at.
+            setSequenceIndex(storedIndex);
+            sequenceFrame = storedFrame;
+            sequenceDelay = storedDelay;
+            animationFrame = storedAnimationFrame;
+            animationRotation = storedRotation;
+            if (Sprite* sprite = currentSprite(); sprite != nullptr) sequence = sprite->getSequence(sequenceIndex);
+        }
         readReference(in, trapLink, ownHandle);
         readReference(in, vehicle, ownHandle);
         return;

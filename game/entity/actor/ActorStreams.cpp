@@ -3,6 +3,7 @@
 // and saved games.
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
@@ -195,21 +196,12 @@ void transferValue(EntityBinaryStream& pair, String& v) {
 
 // ---- What a saved game alone carries ---------------------------------------------------------
 
-// A saved game keeps every slot of the entity table, so the handles of what an
-// actor is busy with are stored as they stand; missions and templates keep
-// the older forms.
-constexpr std::int32_t kSavedTaggedVersion = 8;
-constexpr std::int32_t kSavedBinaryVersion = 5;
-// Saved games of these versions came before overdose points were kept (the
-// character record's own forms leave them out).
-constexpr std::int32_t kDoselessTaggedVersion = 7;
-constexpr std::int32_t kDoselessBinaryVersion = 4;
-// Saved games of these versions came before a path search under way was kept.
-constexpr std::int32_t kSearchlessTaggedVersion = 6;
-constexpr std::int32_t kSearchlessBinaryVersion = 3;
-// Saved games of these versions came before the AI move goal was kept.
-constexpr std::int32_t kGoallessTaggedVersion = 5;
-constexpr std::int32_t kGoallessBinaryVersion = 2;
+// What only a continued game needs (the action queue, pending uses, timers,
+// a search under way) follows the Part's blocks in a record of its own, in
+// saved games only: missions and templates never carry it. A saved game keeps
+// every slot of the entity table, so the handles are stored as they stand.
+constexpr const char* kRunningTag = "<actorRunning>";
+constexpr std::int32_t kRunningVersion = 1;
 constexpr std::uint32_t kMaxQueuedCommands = 4096;
 constexpr std::uint32_t kQueuedCommandBytes = NetCommand::kSize + 4;
 
@@ -367,8 +359,7 @@ struct RunningState {
         out.writeInt(overdosePoints);
     }
 
-    /// Older saved games end the block early: without the goal, or without the overdose.
-    bool read(BIStream& in, bool withGoal, bool withOverdose) {
+    bool read(BIStream& in) {
         std::uint32_t n = 0;
         in.readUInt(n);
         if (in.failed() || !streamlimits::countFits(in, n, kQueuedCommandBytes, kMaxQueuedCommands)) return false;
@@ -407,13 +398,60 @@ struct RunningState {
         for (auto& row : orientation.m) {
             for (float& v : row) in.readFloat(v);
         }
-        if (withGoal) {
-            in.readFloat(moveGoal.x);
-            in.readFloat(moveGoal.y);
-            in.readFloat(moveGoal.z);
-        }
-        if (withOverdose) in.readInt(overdosePoints);
+        in.readFloat(moveGoal.x);
+        in.readFloat(moveGoal.y);
+        in.readFloat(moveGoal.z);
+        in.readInt(overdosePoints);
         return !in.failed();
+    }
+};
+
+/// The saved-game record: the planner whole with its search, then the running state.
+void writeRunningRecord(BOStream& out, Actor& actor) {
+    StreamHeader(String(kRunningTag), kRunningVersion).write(out);
+    writePlanner(out, actor.pathPlanner, true);
+    RunningState(actor).write(out);
+}
+
+/// A read of the saved-game record that follows a block.
+struct RunningRecord {
+    bool present = false;
+    std::unique_ptr<PathPlanner> planner;
+    std::optional<RunningState> state;
+
+    /// Reads the record when one follows; without one nothing is consumed.
+    /// False, with the stream failed, when the record is damaged.
+    bool read(BIStream& in, Actor& actor) {
+        if (!entityfiles::savedGameStreaming() || in.failed() || in.peek() < 0) return true;
+        const std::int32_t mark = in.tell();
+        StreamHeader head;
+        head.read(in);
+        if (in.failed() || !(head.tag == kRunningTag)) {
+            // The next entity's bytes, or a copy made without the record.
+            in.clearState();
+            in.seek(mark);
+            return true;
+        }
+        if (head.version != kRunningVersion) {
+            reportWarning(kStreamSource, __LINE__, "incorrect version");
+            in.setState(Stream::kFail);
+            return false;
+        }
+        state.emplace(actor);
+        if (!readPlanner(in, actor, planner, true) || !state->read(in)) {
+            reportWarning(kStreamSource, __LINE__, "actor: damaged \"%s\" record", kRunningTag);
+            in.setState(Stream::kFail);
+            return false;
+        }
+        present = true;
+        return true;
+    }
+
+    /// Keeps what was read: the record's planner replaces the block's.
+    void applyTo(Actor& actor, std::unique_ptr<PathPlanner>& blockPlanner) {
+        if (!present) return;
+        state->applyTo(actor);
+        blockPlanner = std::move(planner);
     }
 };
 
@@ -593,15 +631,14 @@ void Actor::describeFields(EntityStream& s) {
 // ---- The tagged block -------------------------------------------------------------------------
 
 void Actor::writeTagged(BOStream& out) {
-    const bool running = writesRunningState();
-    StreamHeader(String(kTag), running ? kSavedTaggedVersion : kTaggedVersion).write(out);
-    writePlanner(out, pathPlanner, running);
+    StreamHeader(String(kTag), kTaggedVersion).write(out);
+    writePlanner(out, pathPlanner, false);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
     lastHit.write(out);
     currentAttack.write(out);
     writeDelta(out, characterDelta);
-    if (running) RunningState(*this).write(out);
+    if (writesRunningState()) writeRunningRecord(out, *this);
 }
 
 void Actor::readTagged(BIStream& in) {
@@ -609,46 +646,48 @@ void Actor::readTagged(BIStream& in) {
     StreamHeader head;
     head.read(in);
     if (!(head.tag == kTag)) return;
+    if (head.version < 1 || head.version > kTaggedVersion) {
+        reportWarning(kStreamSource, __LINE__, "incorrect version");
+        in.setState(Stream::kFail);
+        return;
+    }
     // Read whole before anything is kept: a damaged block leaves the actor as it was.
     std::vector<Vector3> positions = quantityRecords;
     std::vector<std::int32_t> counts = killCounts;
     CombatMessage hit = lastHit;
     CombatMessage attack = currentAttack;
     CharacterData delta = characterDelta;
-    RunningState state(*this);
     std::unique_ptr<PathPlanner> planner;
-    bool good = readPlanner(in, *this, planner, head.version >= kDoselessTaggedVersion);
+    bool good = readPlanner(in, *this, planner, false);
     if (good && head.version >= 2) good = readPositions(in, positions) && readCounts(in, counts);
     if (good && head.version >= 3) good = hit.read(in) && attack.read(in);
     if (good && head.version >= 4) good = delta.read(in);
-    const bool hasState = head.version >= kGoallessTaggedVersion;
-    if (good && hasState)
-        good = state.read(in, head.version >= kSearchlessTaggedVersion, head.version >= kSavedTaggedVersion);
     if (!good) {
         reportWarning(kStreamSource, __LINE__, "actor: damaged \"%s\" block", kTag);
         in.setState(Stream::kFail);
         return;
     }
+    RunningRecord record;
+    if (!record.read(in, *this)) return;
     quantityRecords = std::move(positions);
     killCounts = std::move(counts);
     lastHit = hit;
     currentAttack = attack;
     characterDelta = delta;
-    if (hasState) state.applyTo(*this);
-    if (planner != nullptr) pathPlanner = std::move(planner);
+    const bool planned = planner != nullptr || record.present;
+    record.applyTo(*this, planner);
+    if (planned) pathPlanner = std::move(planner);
 }
 
 // ---- The binary block -------------------------------------------------------------------------
 
 void Actor::serialise(EntityBinaryStream& pair) {
     if (pair.input == nullptr && pair.output == nullptr) return;
-    // Unnumbered copies travel away from their table: only a saved game's handles hold.
-    std::int32_t version = writesRunningState() && !pair.unnumbered ? kSavedBinaryVersion : kBinaryVersion;
+    std::int32_t version = kBinaryVersion;
     transferValue(pair, version);
     if (pair.input != nullptr) {
         if (pair.input->failed()) return;
-        if (version != kBinaryVersion && version != kGoallessBinaryVersion && version != kSearchlessBinaryVersion &&
-            version != kDoselessBinaryVersion && version != kSavedBinaryVersion) {
+        if (version != kBinaryVersion) {
             reportWarning(kStreamSource, 328, "incorrect version");
             // Another layout follows: nothing after it can be read.
             pair.input->setState(Stream::kFail);
@@ -753,16 +792,16 @@ void Actor::serialise(EntityBinaryStream& pair) {
             if (in.failed()) return;
         }
         std::unique_ptr<PathPlanner> planner;
-        RunningState state(*this);
+        RunningRecord record;
         if (!readPositions(in, quantityRecords) || !readCounts(in, killCounts) ||
-            !readPlanner(in, *this, planner, version >= kDoselessBinaryVersion) || !characterDelta.read(in) ||
-            (version != kBinaryVersion &&
-             !state.read(in, version >= kSearchlessBinaryVersion, version >= kSavedBinaryVersion))) {
+            !readPlanner(in, *this, planner, false) || !characterDelta.read(in)) {
             in.setState(Stream::kFail);
             return;
         }
-        if (version != kBinaryVersion) state.applyTo(*this);
-        if (planner != nullptr) pathPlanner = std::move(planner);
+        if (!record.read(in, *this)) return;
+        const bool planned = planner != nullptr || record.present;
+        record.applyTo(*this, planner);
+        if (planned) pathPlanner = std::move(planner);
         return;
     }
     BOStream& out = *pair.output;
@@ -779,7 +818,8 @@ void Actor::serialise(EntityBinaryStream& pair) {
     for (EntityHandle& link : effectLinks) streamOwnedEntity(pair, link);
     writePositions(out, quantityRecords);
     writeCounts(out, killCounts);
-    writePlanner(out, pathPlanner, version == kSavedBinaryVersion);
+    writePlanner(out, pathPlanner, false);
     writeDelta(out, characterDelta);
-    if (version == kSavedBinaryVersion) RunningState(*this).write(out);
+    // Unnumbered copies travel away from their table: only a saved game's handles hold.
+    if (writesRunningState() && !pair.unnumbered) writeRunningRecord(out, *this);
 }

@@ -9,6 +9,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/CollectableInternal.h"
+#include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -49,7 +50,8 @@ void CaptureItem::initDefaults() {
 
 void CaptureItem::start() {
     Entity::start();
-    home = worldPosition();
+    // A saved game brings back the home its mission found: the object may be carried now.
+    if (!savedGameLoading()) home = worldPosition();
 }
 
 void CaptureItem::placeAt(const Vector3& p) { placeAtPoint(p); }
@@ -151,10 +153,16 @@ void CaptureItem::describeFields(EntityStream& s) {
     s.beginSection("CaptureItem");
     s.transferEntity("InvObject", invObject, false);
     s.transferInt("CaptureTeam", captureTeam, 0, KindInt, 1);
+    if (entityfiles::savedGameStreaming()) {
+        s.transferFloat("Home x", home.x, 0.0f, KindFloat, 0);
+        s.transferFloat("Home y", home.y, 0.0f, KindFloat, 0);
+        s.transferFloat("Home z", home.z, 0.0f, KindFloat, 0);
+    }
     Entity::describeFields(s);
-    // Writing a save or a checksum must not restart the animation.
-    if (s.mode == EntityStream::Read || s.mode == EntityStream::Apply) setSequence(String("default"));
-    flags = static_cast<std::uint16_t>(flags | kPassedOver);
+    // Writing must not restart the animation, and a saved game brings back the frame it held.
+    const bool filled = entityfiles::fillsFields(s);
+    if (entityfiles::rebuildsShownState(filled)) setSequence(String("default"));
+    if (filled) flags = static_cast<std::uint16_t>(flags | kPassedOver);
 }
 
 void CaptureItem::serialise(EntityBinaryStream& pair) {
@@ -184,12 +192,11 @@ void CaptureItem::serialise(EntityBinaryStream& pair) {
         }
         writeEntityReference(out, written, pair.unnumbered);
         out.writeInt(captureTeam);
-        flags = static_cast<std::uint16_t>(flags | kPassedOver);
         return;
     } else {
         return;
     }
-    setSequence(String("default"));
+    if (entityfiles::rebuildsShownState(true)) setSequence(String("default"));
     flags = static_cast<std::uint16_t>(flags | kPassedOver);
 }
 

@@ -32,7 +32,7 @@ public:
 
     ClassType& getClassType() override { return classType(); }
     void initDefaults() override;
-    /// Home is wherever the object stands when it starts (home is not stored).
+    /// Home is wherever the object stands when its mission starts; saved games keep it.
     void start() override;
     /// Back to the home position, carried by nobody.
     void restorePosition() override;

@@ -138,6 +138,10 @@ void VehicleWeapon::describeFields(EntityStream& s) {
     Weapon::describeFields(s);
     if (s.mode != EntityStream::Read && s.mode != EntityStream::Apply) return;
     settleDest();
+    showReadAction();
+}
+
+void VehicleWeapon::showReadAction() {
     // The action is played once the sprite is read. A saved game goes on
     // with the animation it stored, so there the action is only checked.
     if (!entityfiles::savedGameStreaming()) {
@@ -155,7 +159,7 @@ void VehicleWeapon::serialise(EntityBinaryStream& pair) {
         if (in.failed()) return;
         in.readString(currentAction);
         if (in.failed()) return;
-        setAction(String(currentAction));
+        showReadAction();
         in.readFloat(dest.x);
         in.readFloat(dest.y);
         in.readFloat(dest.z);

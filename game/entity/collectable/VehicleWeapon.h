@@ -65,6 +65,8 @@ public:
     void turnStep();
     /// Plays the named sequence, "Parked" when the sprite lacks it.
     void setAction(const String& action);
+    /// After a read: plays the action read, or in a saved game keeps the animation read with it.
+    void showReadAction();
     /// The head's heading from its orientation.
     float currentHeading() const;
 

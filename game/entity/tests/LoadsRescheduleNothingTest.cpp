@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "game/entity/EntityLookup.h"
+#include "game/entity/collectable/CaptureItem.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Sneak.h"
@@ -35,6 +37,23 @@ TEST_F(LoadsRescheduleNothingTest, aLoadedZoneOrWatcherKeepsItsNextThinkAndAMiss
         placed->start();
         EXPECT_EQ(placed->nextGameThink, 7101) << "a mission's entity thinks on the next tick";
     }
+}
+
+TEST_F(LoadsRescheduleNothingTest, aCaptureObjectCarriedAwayKeepsItsHomeThroughASavedGame) {
+    CaptureItem* flag = CaptureItem::createRegistered();
+    flag->setWorldPosition(Vector3(10.0f, 0.0f, 10.0f));
+    flag->start();
+    const EntityHandle handle = flag->getHandle();
+    // Carried off by someone when the game is saved.
+    flag->setWorldPosition(Vector3(30.0f, 0.0f, 12.0f));
+    const std::string bytes = persisttest::savedGameBytes(*world);
+    const Random random = world->getRandom();
+    persisttest::loadSavedGame(*world, bytes, world->tickCount, world->gameClock, random);
+    auto* back = dynamic_cast<CaptureItem*>(liveEntity(handle));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->worldPosition(), Vector3(30.0f, 0.0f, 12.0f));
+    back->restorePosition();
+    EXPECT_EQ(back->worldPosition(), Vector3(10.0f, 0.0f, 10.0f)) << "sent home, it goes where the mission had it";
 }
 
 }  // namespace

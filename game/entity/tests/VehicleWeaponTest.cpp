@@ -598,4 +598,28 @@ TEST_F(VehicleWeaponTest, aDamagedShotBlockFailsTheRead) {
     EXPECT_FALSE(empty.failed()) << "an absent block is accepted";
 }
 
+TEST_F(VehicleWeaponTest, aSavedGamesBinaryFormKeepsTheFrameOfTheTurretAndTheVehicle) {
+    const std::vector<std::int16_t> longRun = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    giveSprite(*turret, "sprites/slowturret.spr", {{"Parked", longRun}, {"Broken", longRun}});
+    giveSprite(*ride, "sprites/slowvehicle.spr", {{"Parked", longRun}, {"Idle", longRun}, {"Broken", longRun}});
+    turret->setAction(String("Broken"));
+    ride->setAction(String("Idle"), String());
+    for (Entity* moving : {static_cast<Entity*>(turret), static_cast<Entity*>(ride)}) {
+        moving->advanceAnimation();
+        moving->advanceAnimation();
+        ASSERT_GT(moving->sequenceFrame, 0);
+    }
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    VehicleWeapon* turretBack = makeTurret();
+    giveSprite(*turretBack, "sprites/slowturret.spr", {{"Parked", longRun}, {"Broken", longRun}});
+    ASSERT_TRUE(persisttest::readBinary(*turretBack, persisttest::binaryOf(*turret)));
+    EXPECT_EQ(turretBack->sequenceName, "Broken");
+    EXPECT_EQ(turretBack->sequenceFrame, turret->sequenceFrame) << "the turret goes on from its frame";
+    Vehicle* rideBack = Vehicle::createRegistered();
+    giveSprite(*rideBack, "sprites/slowvehicle.spr", {{"Parked", longRun}, {"Idle", longRun}, {"Broken", longRun}});
+    ASSERT_TRUE(persisttest::readBinary(*rideBack, persisttest::binaryOf(*ride)));
+    EXPECT_EQ(rideBack->sequenceName, "Idle");
+    EXPECT_EQ(rideBack->sequenceFrame, ride->sequenceFrame) << "the vehicle goes on from its frame";
+}
+
 }  // namespace

@@ -93,13 +93,12 @@ void Door::initDefaults() {
 void Door::start() {
     Usable::start();
     if (resumeState && isKnownState(stateName)) {
-        // A saved game brought the door back part way through a move: it goes on from there.
+        // A saved game brought the door back as it stood, part way through a
+        // move or not, with its sequence and frame: it goes on from there.
+        // Setting the state again would restart the move and count it twice.
         resumeState = false;
         const bool through = passable || stateName == "Death";
         flags = static_cast<std::uint16_t>(through ? (flags | 1) : (flags & ~1));
-        const String state = stateName;
-        stateName = String();
-        setState(state);
         return;
     }
     resumeState = false;

@@ -661,7 +661,8 @@ void Vehicle::serialise(EntityBinaryStream& pair) {
         route = std::move(points);
         routeRunFlags = std::move(flags);
         // The death shown follows the last hit, so the action comes after it.
-        setAction(String(currentAction), String());
+        // A saved game goes on with the animation it stored when that shows the action.
+        if (!(entityfiles::savedGameStreaming() && showsAction())) setAction(String(currentAction), String());
         return;
     }
     lastHit.write(*pair.output);

@@ -145,7 +145,7 @@ TEST_F(ActorStreamsTest, aFinishedPlanRoundTripsThroughBothBlocks) {
     }
 }
 
-TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInBothBlocksAndOlderSavesStillRead) {
+TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInItsOwnRecordAfterBothBlocks) {
     ASSERT_NE(maptest::placeTile(world->map, 1, {0, 2, 0}, {256, 4, 256}), nullptr);
     ASSERT_NE(maptest::placeTile(world->map, 2, {30, 4, 36}, {60, 20, 38}), nullptr);
     Actor* a = actor();
@@ -157,43 +157,31 @@ TEST_F(ActorStreamsTest, aSavedGameKeepsASearchUnderWayInBothBlocksAndOlderSaves
     ASSERT_FALSE(a->pathPlanner->finished);
     const std::string search = written([&](BOStream& out) { a->pathPlanner->writeSearch(out); });
     const std::string plan = written([&](BOStream& out) { a->pathPlanner->write(out); });
+    const std::string record = std::string(
+                                   "<actorRunning>\0"
+                                   "1\0",
+                                   17) +
+                               '\1' + plan + search;
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
     for (const char* form : {"tagged", "binary"}) {
         const bool isTagged = std::string(form) == "tagged";
         const std::string bytes =
             isTagged ? tagged(a) : written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
-        EXPECT_NE(bytes.find(plan + search), std::string::npos) << form;
+        const std::size_t at = bytes.find(record);
+        ASSERT_NE(at, std::string::npos) << form;
+        EXPECT_EQ(bytes.find(plan), at + 18) << form << ": the Part's block leaves the search out";
         Actor* back = actor();
         back->position = a->position;
         back->farCorner = a->farCorner;
         BIStream in = over(bytes);
         readBlock(back, in, isTagged);
         ASSERT_FALSE(in.failed()) << form;
+        EXPECT_EQ(in.peek(), -1) << form;
         ASSERT_NE(back->pathPlanner, nullptr) << form;
         EXPECT_FALSE(back->pathPlanner->finished) << form;
         EXPECT_EQ(back->pathPlanner->openList.size(), a->pathPlanner->openList.size()) << form;
         EXPECT_EQ(written([&](BOStream& out) { back->pathPlanner->writeSearch(out); }), search) << form;
     }
-
-    // A saved game from before searches were kept: the plan alone, of a finished search.
-    a->pathPlanner = std::make_unique<PathPlanner>(Integer3(2, 9, 2), a, false);
-    a->pathPlanner->waypoints = {{10, 4, 10}, {14, 4, 10}};
-    a->pathPlanner->current = 1;
-    const std::string finishedSearch = written([&](BOStream& out) { a->pathPlanner->writeSearch(out); });
-    std::string older = tagged(a);
-    ASSERT_EQ(older.substr(0, 10), std::string("<actor>\0008\0", 10));
-    const std::size_t at = older.find(finishedSearch);
-    ASSERT_NE(at, std::string::npos);
-    older.erase(at, finishedSearch.size());
-    older.resize(older.size() - 4);  // the overdose points trail the block
-    older[8] = '6';
-    Actor* fromOlder = actor();
-    BIStream olderIn = over(older);
-    fromOlder->readTagged(olderIn);
-    ASSERT_FALSE(olderIn.failed());
-    ASSERT_NE(fromOlder->pathPlanner, nullptr);
-    EXPECT_EQ(fromOlder->pathPlanner->waypoints, a->pathPlanner->waypoints);
-    EXPECT_EQ(fromOlder->pathPlanner->current, 1u);
 }
 
 TEST_F(ActorStreamsTest, taggedVersionsAddTheirPartsInOrder) {
@@ -306,20 +294,45 @@ TEST_F(ActorStreamsTest, theBinaryBlockRoundTripsByteForByte) {
     EXPECT_EQ(binary(back), first);
 }
 
-TEST_F(ActorStreamsTest, anotherBinaryVersionLeavesTheActorUnchangedAndFailsTheStream) {
+TEST_F(ActorStreamsTest, anotherVersionWarnsLeavesTheActorUnchangedAndFailsTheStream) {
     Actor* a = actor();
     a->level = 5;
-    std::string bytes = binary(a);
-    // 1 is a mission's form, 2 to 5 a saved game's.
-    bytes[0] = 6;
-    Actor* back = actor();
-    back->level = 9;
-    const std::string before = binary(back);
-    testsupport::WarningCapture warnings;
-    BIStream in = over(bytes);
-    EXPECT_FALSE(back->readBinary(in));
-    EXPECT_TRUE(warnings.contains("incorrect version"));
-    EXPECT_EQ(binary(back), before);
+    const std::string binaryBytes = binary(a);
+    const std::string taggedBytes = tagged(a);
+    // The binary form has version 1 alone and the tagged form 1 to 4, in
+    // missions and saved games alike; 2 to 5 and 5 to 8 were saved games' own
+    // forms once, and their layouts are not read.
+    for (const bool savedGame : {false, true}) {
+        const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), savedGame);
+        for (const int version : {0, 2, 3, 4, 5, 6}) {
+            SCOPED_TRACE(testing::Message() << "binary version " << version << (savedGame ? ", saved game" : ""));
+            std::string bytes = binaryBytes;
+            bytes[0] = static_cast<char>(version);
+            Actor* back = actor();
+            back->level = 9;
+            const std::string before = binary(back);
+            testsupport::WarningCapture warnings;
+            BIStream in = over(bytes);
+            EXPECT_FALSE(back->readBinary(in));
+            EXPECT_TRUE(warnings.contains("incorrect version"));
+            EXPECT_EQ(back->level, 9);
+            EXPECT_EQ(binary(back), before);
+        }
+        for (const char version : {'0', '5', '6', '7', '8'}) {
+            SCOPED_TRACE(testing::Message() << "tagged version " << version << (savedGame ? ", saved game" : ""));
+            std::string bytes = taggedBytes;
+            ASSERT_EQ(bytes[8], '4');
+            bytes[8] = version;
+            Actor* back = actor();
+            back->killCounts = {4};
+            testsupport::WarningCapture warnings;
+            BIStream in = over(bytes);
+            back->readTagged(in);
+            EXPECT_TRUE(in.failed());
+            EXPECT_TRUE(warnings.contains("incorrect version"));
+            EXPECT_EQ(back->killCounts, std::vector<std::int32_t>{4});
+        }
+    }
 }
 
 TEST_F(ActorStreamsTest, actionTextsReadFromAStreamAnswerLikeTheConstants) {
@@ -414,7 +427,7 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
     Actor* a = actor();
     Actor* other = actor();
     makeBusy(*a, other->getHandle());
-    // A mission or template keeps the older forms and says nothing of it.
+    // A mission or template carries nothing of it.
     EXPECT_EQ(tagged(a).substr(0, 10), std::string("<actor>\0004\0", 10));
     EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
     for (const char* form : {"tagged", "binary"}) {
@@ -425,23 +438,35 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
         expectIdle(*back, form);
     }
 
+    EXPECT_EQ(tagged(a).find("<actorRunning>"), std::string::npos);
+    EXPECT_EQ(binary(a).find("<actorRunning>"), std::string::npos);
+    const std::string missionTagged = tagged(a);
+
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    // A saved game writes the Part's blocks as a mission does, then its own record.
     const std::string taggedBytes = tagged(a);
-    EXPECT_EQ(taggedBytes.substr(0, 10), std::string("<actor>\0008\0", 10));
+    EXPECT_EQ(taggedBytes.substr(0, missionTagged.size()), missionTagged);
+    EXPECT_EQ(taggedBytes.substr(missionTagged.size(), 15), std::string("<actorRunning>\0", 15));
     Actor* fromTagged = actor();
     BIStream in = over(taggedBytes);
     fromTagged->readTagged(in);
     ASSERT_FALSE(in.failed());
+    EXPECT_EQ(in.peek(), -1);
     expectBusy(*fromTagged, other->getHandle(), "tagged");
     EXPECT_EQ(tagged(fromTagged), taggedBytes);
 
-    // The binary form of a saved game's own entities; copies sent away stay unnumbered and old.
+    // The binary form of a saved game's own entities; copies sent away stay unnumbered, without it.
     const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
-    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\5\0\0\0", 4));
-    EXPECT_EQ(binary(a).substr(0, 4), std::string("\1\0\0\0", 4));
+    EXPECT_EQ(binaryBytes.substr(0, 4), std::string("\1\0\0\0", 4));
+    EXPECT_NE(binaryBytes.find(std::string("<cdelta>\0"
+                                           "1\0\0\0\0\0<actorRunning>\0",
+                                           30)),
+              std::string::npos);
+    EXPECT_EQ(binary(a).find("<actorRunning>"), std::string::npos);
     Actor* fromBinary = actor();
     BIStream binIn = over(binaryBytes);
     ASSERT_TRUE(fromBinary->readBinary(binIn));
+    EXPECT_EQ(binIn.peek(), -1);
     expectBusy(*fromBinary, other->getHandle(), "binary");
 
     Actor* fromKeyed = actor();
@@ -450,24 +475,11 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
     ASSERT_TRUE(fromKeyed->readStream(keyedIn, false));
     expectBusy(*fromKeyed, other->getHandle(), "keyed");
 
-    // Saved games from before the move goal was kept: the goal and then the overdose
-    // points trail the block, so dropping them and stepping the version back gives
-    // the older form exactly.
-    std::string older = taggedBytes.substr(0, taggedBytes.size() - 16);
-    older[8] = '5';
-    Actor* fromOlder = actor();
-    fromOlder->setMoveGoal(Vector3(1.0f, 2.0f, 3.0f));
-    BIStream olderIn = over(older);
-    fromOlder->readTagged(olderIn);
-    ASSERT_FALSE(olderIn.failed());
-    EXPECT_EQ(fromOlder->pendingPickUpAmount, 4);
-    EXPECT_EQ(fromOlder->getMoveGoal(), Vector3(1.0f, 2.0f, 3.0f)) << "an older block leaves the goal alone";
-    std::string olderBinary = binaryBytes.substr(0, binaryBytes.size() - 16);
-    olderBinary[0] = '\2';
-    Actor* fromOlderBinary = actor();
-    BIStream olderBinIn = over(olderBinary);
-    ASSERT_TRUE(fromOlderBinary->readBinary(olderBinIn));
-    EXPECT_EQ(fromOlderBinary->pendingPickUpAmount, 4);
+    // A saved game's copy without the record (one sent away) reads, and the actor stays idle.
+    Actor* fromCopy = actor();
+    BIStream copyIn = over(binary(a));
+    ASSERT_TRUE(fromCopy->readBinary(copyIn));
+    expectIdle(*fromCopy, "copy");
 }
 
 TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) {
@@ -478,9 +490,13 @@ TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) 
         const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
         bytes = tagged(a);
     }
-    // The queue count follows the four earlier parts of an empty actor's block.
+    // The queue count follows an empty actor's block, the record's header and its planner flag.
     Actor* empty = actor();
-    const std::size_t queueAt = tagged(empty).size();
+    const std::size_t recordAt = tagged(empty).size();
+    const std::size_t queueAt = recordAt + 17 + 1;
+    ASSERT_EQ(bytes.substr(recordAt, 17), std::string("<actorRunning>\0"
+                                                      "1\0",
+                                                      17));
     ASSERT_EQ(bytes.substr(queueAt, 4), std::string("\2\0\0\0", 4));
     const struct {
         const char* name;
@@ -492,7 +508,10 @@ TEST_F(ActorStreamsTest, aDamagedRunningStateIsRefusedAndLeavesTheActorAsItWas) 
          bytes.substr(0, queueAt) + std::string("\x01\x10\0\0", 4) + std::string(200000, '\0')},
         {"cut inside the queue", bytes.substr(0, queueAt + 20)},
         {"cut after the queue", bytes.substr(0, bytes.size() - 6)},
+        {"a record of another version", bytes.substr(0, recordAt + 15) + "2" + bytes.substr(recordAt + 16)},
+        {"a bad planner flag", bytes.substr(0, recordAt + 17) + "\2" + bytes.substr(recordAt + 18)},
     };
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
     for (const auto& c : cases) {
         testsupport::WarningCapture warnings;
         Actor* back = actor();
@@ -591,7 +610,7 @@ TEST_F(ActorStreamsTest, everyFieldATickReadsComesBackFromASavedGame) {
     }
 }
 
-TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocksAndOlderSavesLeaveThem) {
+TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocks) {
     Actor* a = actor();
     a->status.overdosePoints = 140;
     a->nextOverdoseThink = 9000;
@@ -605,33 +624,18 @@ TEST_F(ActorStreamsTest, overdosePointsComeBackFromASavedGameInBothBlocksAndOlde
     }
 
     const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
-    const std::string taggedBytes = tagged(a);
-    const std::string binaryBytes = written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
-    // The version before: the same block less the trailing four bytes.
-    std::string olderTagged = taggedBytes.substr(0, taggedBytes.size() - 4);
-    olderTagged[8] = '7';
-    std::string olderBinary = binaryBytes.substr(0, binaryBytes.size() - 4);
-    olderBinary[0] = '\4';
-    const struct {
-        const char* name;
-        bool isTagged;
-        const std::string& bytes;
-        std::int32_t wanted;
-    } cases[] = {
-        {"tagged", true, taggedBytes, 140},
-        {"binary", false, binaryBytes, 140},
-        {"older tagged", true, olderTagged, 3},
-        {"older binary", false, olderBinary, 3},
-    };
-    for (const auto& c : cases) {
+    for (const char* form : {"tagged", "binary"}) {
+        const bool isTagged = std::string(form) == "tagged";
+        const std::string bytes =
+            isTagged ? tagged(a) : written([&](BOStream& out) { ASSERT_TRUE(a->writeBinary(out, false)); });
         Actor* back = actor();
         back->status.overdosePoints = 3;
-        BIStream in = over(c.bytes);
-        readBlock(back, in, c.isTagged);
-        ASSERT_FALSE(in.failed()) << c.name;
-        EXPECT_EQ(in.peek(), -1) << c.name << ": the whole block is read";
-        EXPECT_EQ(back->status.overdosePoints, c.wanted) << c.name;
-        EXPECT_EQ(back->nextOverdoseThink, 9000) << c.name;
+        BIStream in = over(bytes);
+        readBlock(back, in, isTagged);
+        ASSERT_FALSE(in.failed()) << form;
+        EXPECT_EQ(in.peek(), -1) << form << ": the whole block is read";
+        EXPECT_EQ(back->status.overdosePoints, 140) << form;
+        EXPECT_EQ(back->nextOverdoseThink, 9000) << form;
     }
 }
 

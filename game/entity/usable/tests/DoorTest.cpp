@@ -25,6 +25,7 @@
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Usable.h"
 #include "game/entity/usable/tests/UseOrder.h"
+#include "game/world/MissionTally.h"
 #include "game/world/Player.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -639,10 +640,16 @@ TEST_F(DoorTest, theFieldListForcesTheLockAndASavedGameResumesAMoveUnderWay) {
         loaded->start();
         return loaded;
     };
+    d->advanceAnimation();
+    ASSERT_EQ(d->sequenceFrame, 1);
+    const std::int32_t opened = world->tally.count(MissionEvent::DoorOpened);
     Door* continued = roundTrip(true);
     EXPECT_EQ(continued->stateName, "Opening");
     EXPECT_TRUE(continued->isActive());
     EXPECT_FALSE(blocks(*continued));
+    EXPECT_EQ(continued->sequenceName, "OpeningIn");
+    EXPECT_EQ(continued->sequenceFrame, 1) << "the move goes on from the frame it was saved at";
+    EXPECT_EQ(world->tally.count(MissionEvent::DoorOpened), opened) << "a load opens nothing again";
     Door* placed = roundTrip(false);
     EXPECT_EQ(placed->stateName, "Opened") << "a mission starts from the stored flag";
     EXPECT_FALSE(blocks(*placed));
