@@ -66,6 +66,8 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     known.insert(std::begin(Language::kErrorFiles), std::end(Language::kErrorFiles));
     known.insert(Language::kBadWordsFile);
     known.insert(Language::kMissionTextFile);
+    // The world map view's encounter question and its forces' texts.
+    known.insert("game/encounters.txt");
 
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(kLocale)) {

@@ -1,0 +1,100 @@
+// The world map view over the starter data: its pictures and texts are there,
+// the markers and rings take the colours the view gives them, and the frame
+// corners sit on the corners of the world map screen's view.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "campaign/world_map/tests/WorldMapFixture.h"
+#include "engine/display/DrawContext.h"
+
+namespace {
+
+using worldmaptest::solidPicture;
+using worldmaptest::WorldMapTest;
+
+class WorldMapStarterDataTest : public WorldMapTest {
+protected:
+    WorldMapStarterDataTest() {
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        imageFormatManager().setFileOpener(nullptr);
+    }
+    /// The view where the world map screen puts it, over cells of one colour, all explored.
+    void makeScreenView(Color ground) {
+        Ref<ImageZAR> picture = solidPicture(Point(75, 75), ground);
+        for (auto& column : campaign.grid) {
+            for (CampaignTile& tile : column) {
+                tile.image = picture;
+                tile.fog = 2;
+            }
+        }
+        delete view;
+        view = new WWorldWindow(owner, Rect(27, 23, 630, 580), false);
+    }
+    Ref<Image32> drawView() {
+        auto target = makeRef<Image32>(Point(view->width(), view->height()));
+        target->rect(Rect(0, 0, view->width(), view->height()), Color::black, true, nullptr);
+        DrawContext context(target.get(), Rect(0, 0, view->width(), view->height()));
+        view->draw(context);
+        return target;
+    }
+};
+
+/// The colour as (red, green, blue) within a step of the expected.
+testing::AssertionResult closeTo(Color actual, int red, int green, int blue) {
+    if (std::abs(actual.r - red) <= 2 && std::abs(actual.g - green) <= 2 && std::abs(actual.b - blue) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                                       << ") is not (" << red << ", " << green << ", " << blue << ")";
+}
+
+TEST_F(WorldMapStarterDataTest, everyPictureAndTextOfTheViewIsThere) {
+    makeGrid(12, 10);
+    makeView();
+    for (std::int32_t i = 0; i < WWorldWindow::kImageCount; ++i) EXPECT_NE(view->image(i), nullptr) << i;
+    EXPECT_EQ(dialogtest::text(view->unknownLabel()), "Unknown place");
+
+    campaign.encounterForces = {String("raiders"), String("wild_dogs"), String("raiders")};
+    EXPECT_EQ(dialogtest::text(view->encounterText()),
+              "Something moves out there. Engage\na band of raiders and a pack of wild dogs?");
+}
+
+TEST_F(WorldMapStarterDataTest, theMarkersAndRingsTakeTheViewsColoursAndTheFrameSitsOnTheCorners) {
+    makeGrid(12, 10);
+    campaign.partyX = 320.0f;
+    campaign.partyY = 280.0f;
+    CoreMission depot;
+    depot.name = "depot";
+    depot.locX = 160;
+    depot.locY = 150;
+    depot.radius = 25;
+    depot.state = CoreMission::Visited;
+    depot.color = ColorVector(1.0f, 0.0f, 0.0f);
+    campaign.coreMissions.push_back(depot);
+    makeScreenView(Color(60, 140, 90, 255));
+    ASSERT_FLOAT_EQ(campaign.viewX, 0.0f);
+    Ref<Image32> picture = drawView();
+
+    EXPECT_TRUE(closeTo(picture->getPixel(Point(320, 280)), 0, 204, 0)) << "the party marker, tinted green";
+    // The ring of radius 25 ("locations", 56 across) blends red at 217 over the ground; its inside shows the ground.
+    const Color ring = picture->getPixel(Point(160 + 25, 150));
+    EXPECT_GT(ring.r, 200);
+    EXPECT_LT(ring.g, 40);
+    EXPECT_TRUE(closeTo(picture->getPixel(Point(160 + 12, 150)), 90, 140, 60)) << "the ground inside the ring";
+    EXPECT_TRUE(closeTo(picture->getPixel(Point(400, 300)), 90, 140, 60)) << "an explored cell";
+
+    // The frame's metal beside the view's four corners (the corner pictures sit at (24, 13),
+    // (589, 14), (25, 541) and (589, 541) of the screen); clear inside the brackets.
+    for (const Point metal : {Point(31, 35), Point(625, 35), Point(31, 567), Point(625, 567)})
+        EXPECT_TRUE(closeTo(picture->getPixel(Point(metal.x - 27, metal.y - 23)), 112, 104, 84))
+            << metal.x << ", " << metal.y;
+    EXPECT_TRUE(closeTo(picture->getPixel(Point(49 - 27, 43 - 23)), 90, 140, 60)) << "clear inside the bracket";
+
+    view->setDestination(500.0f, 400.0f);
+    picture = drawView();
+    EXPECT_TRUE(closeTo(picture->getPixel(Point(320, 280)), 196, 160, 40)) << "travelling: the marker in amber";
+    EXPECT_TRUE(closeTo(picture->getPixel(Point(500, 400)), 127, 0, 0)) << "the destination, tinted dark red";
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// Writes the world map view's pictures: the party and destination markers
+// and the location rings under gui/misc/worldm/, and the four frame corners
+// gui/back/wm_TL, wm_TR, wm_BL and wm_BR, all drawn here. The markers and
+// rings are white on a dark edge, because the view multiplies them by the
+// marker's or the location's colour; the frame corners keep their own.
+// With --check, compares the files already in the folder with what it would
+// write and fails when any differs or is missing.
+//
+//   make_world_map_art <data folder>          writes the files
+//   make_world_map_art --check <data folder>  exit 0 when they are current
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/core/gui/generator/GeneratorOutputs.h"
+#include "engine/file/StringFile.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+
+namespace {
+
+/// The palette every picture shares; index 0 is the clear pixel.
+enum Ink : std::uint8_t { kClear = 0, kWhite, kLight, kEdge, kMetalDark, kMetal, kMetalLight, kRivet, kInkCount };
+
+Color rgb(int r, int g, int b) {
+    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r), 255);
+}
+
+const Color kPaletteColours[kInkCount] = {rgb(0, 0, 0),    rgb(255, 255, 255), rgb(200, 200, 200), rgb(36, 36, 36),
+                                          rgb(52, 48, 40), rgb(112, 104, 84),  rgb(178, 166, 130), rgb(28, 26, 22)};
+
+/// An indexed picture; clear where nothing was painted.
+class InkCanvas {
+public:
+    InkCanvas(int width, int height) : width_(width), height_(height), ink_(static_cast<std::size_t>(width * height)) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void set(int x, int y, Ink ink) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        ink_[static_cast<std::size_t>(y * width_ + x)] = ink;
+    }
+    Ink get(int x, int y) const { return ink_[static_cast<std::size_t>(y * width_ + x)]; }
+    void fill(int left, int top, int right, int bottom, Ink ink) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) set(x, y, ink);
+    }
+    /// Paints every pixel whose centre lies within radius of the picture's centre.
+    void disc(float radius, Ink ink) {
+        paintWhere([&](float dx, float dy) { return dx * dx + dy * dy <= radius * radius; }, ink);
+    }
+    /// Paints the pixels whose centre lies within width of the segment (x0, y0)-(x1, y1).
+    void stroke(float x0, float y0, float x1, float y1, float width, Ink ink) {
+        const float cx = static_cast<float>(width_) / 2.0f;
+        const float cy = static_cast<float>(height_) / 2.0f;
+        paintWhere(
+            [&](float dx, float dy) {
+                const float px = dx + cx - x0;
+                const float py = dy + cy - y0;
+                const float sx = x1 - x0;
+                const float sy = y1 - y0;
+                const float lengthSquared = sx * sx + sy * sy;
+                float t = lengthSquared > 0.0f ? (px * sx + py * sy) / lengthSquared : 0.0f;
+                t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+                const float ex = px - sx * t;
+                const float ey = py - sy * t;
+                return ex * ex + ey * ey <= width * width;
+            },
+            ink);
+    }
+    /// Paints where the test holds for the offset of the pixel's centre from the picture's centre.
+    void paintWhere(const std::function<bool(float, float)>& inside, Ink ink) {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(width_) / 2.0f;
+                const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(height_) / 2.0f;
+                if (inside(dx, dy)) set(x, y, ink);
+            }
+        }
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<Ink> ink_;
+};
+
+/// The canvas as a ZAR file on the shared palette, with its alpha plane.
+std::string zarFileBytes(const InkCanvas& canvas) {
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->replaceColors(std::vector<Color>(std::begin(kPaletteColours), std::end(kPaletteColours)));
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
+    indices->setPalette(palette);
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
+    {
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                indices->row(y)[x] = canvas.get(x, y);
+                alpha->row(y)[x] = canvas.get(x, y) == kClear ? 0 : 255;
+            }
+        }
+    }
+    ImageZAR zar(*indices, *alpha, false);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        zar.write(out);
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+// ---- Markers ---------------------------------------------------------------------------
+
+/// Where the party stands: a white disc on a dark edge.
+InkCanvas partyPosition() {
+    InkCanvas c(15, 15);
+    c.disc(7.5f, kEdge);
+    c.disc(5.5f, kWhite);
+    return c;
+}
+
+/// Over the party marker while the pointer is on it: a broken ring around it.
+InkCanvas enterRing() {
+    InkCanvas c(27, 27);
+    c.paintWhere(
+        [](float dx, float dy) {
+            const float d = dx * dx + dy * dy;
+            return d <= 13.5f * 13.5f && d >= 9.5f * 9.5f && std::fabs(dx) > 3.0f && std::fabs(dy) > 3.0f;
+        },
+        kEdge);
+    c.paintWhere(
+        [](float dx, float dy) {
+            const float d = dx * dx + dy * dy;
+            return d <= 12.5f * 12.5f && d >= 10.5f * 10.5f && std::fabs(dx) > 4.0f && std::fabs(dy) > 4.0f;
+        },
+        kWhite);
+    return c;
+}
+
+/// The party on its way: a target of white rings.
+InkCanvas partyMoving() {
+    InkCanvas c(17, 17);
+    c.disc(8.5f, kEdge);
+    c.disc(7.0f, kWhite);
+    c.disc(4.0f, kEdge);
+    c.disc(2.0f, kWhite);
+    return c;
+}
+
+/// An exclamation mark, in the ink, centred in the canvas.
+void exclamation(InkCanvas& c, Ink ink) {
+    const float cx = static_cast<float>(c.width()) / 2.0f;
+    const float cy = static_cast<float>(c.height()) / 2.0f;
+    c.stroke(cx, cy - 5.5f, cx, cy + 1.0f, 1.3f, ink);
+    c.stroke(cx, cy + 4.5f, cx, cy + 4.5f, 1.4f, ink);
+}
+
+/// The two pictures the marker blinks between during an encounter.
+InkCanvas encounterMark(bool alternate) {
+    InkCanvas c(21, 21);
+    if (alternate) {
+        c.paintWhere([](float dx, float dy) { return dx * dx + dy * dy <= 10.5f * 10.5f; }, kEdge);
+        c.paintWhere(
+            [](float dx, float dy) {
+                const float d = dx * dx + dy * dy;
+                return d <= 9.0f * 9.0f && d >= 7.0f * 7.0f;
+            },
+            kWhite);
+        exclamation(c, kWhite);
+    } else {
+        c.disc(10.5f, kEdge);
+        c.disc(9.0f, kWhite);
+        exclamation(c, kEdge);
+    }
+    return c;
+}
+
+/// A wide ring (loaded with the others; the view does not draw it).
+InkCanvas encounterCircle() {
+    InkCanvas c(31, 31);
+    c.paintWhere(
+        [](float dx, float dy) {
+            const float d = dx * dx + dy * dy;
+            return d <= 15.5f * 15.5f && d >= 12.5f * 12.5f;
+        },
+        kEdge);
+    c.paintWhere(
+        [](float dx, float dy) {
+            const float d = dx * dx + dy * dy;
+            return d <= 14.5f * 14.5f && d >= 13.5f * 13.5f;
+        },
+        kWhite);
+    return c;
+}
+
+/// The destination: a white cross on a dark edge.
+InkCanvas destinationCross() {
+    InkCanvas c(15, 15);
+    c.stroke(2.5f, 2.5f, 12.5f, 12.5f, 2.4f, kEdge);
+    c.stroke(12.5f, 2.5f, 2.5f, 12.5f, 2.4f, kEdge);
+    c.stroke(2.5f, 2.5f, 12.5f, 12.5f, 1.2f, kWhite);
+    c.stroke(12.5f, 2.5f, 2.5f, 12.5f, 1.2f, kWhite);
+    return c;
+}
+
+/// A location: a ring with a dot in the middle, clear between so the map shows.
+InkCanvas locationRing(int side) {
+    InkCanvas c(side, side);
+    const float outer = static_cast<float>(side) / 2.0f;
+    const float band = side >= 40 ? 4.0f : 3.0f;
+    const auto ring = [&](float from, float to, Ink ink) {
+        c.paintWhere(
+            [&](float dx, float dy) {
+                const float d = dx * dx + dy * dy;
+                return d <= to * to && d >= from * from;
+            },
+            ink);
+    };
+    ring(outer - band - 1.0f, outer, kEdge);
+    ring(outer - band, outer - 1.0f, kWhite);
+    c.disc(3.0f, kEdge);
+    c.disc(2.0f, kLight);
+    return c;
+}
+
+// ---- Frame corners ---------------------------------------------------------------------
+
+constexpr int kCornerWidth = 41;
+constexpr int kCornerHeight = 39;
+constexpr int kBar = 7;
+
+/// A riveted metal bracket along the two outer edges of one corner of the
+/// view. The corners sit at fixed places of the world map screen, a few
+/// pixels outside the view on some sides, where the view clips them: the
+/// bracket starts the inset from the picture's outer edges so it shows whole.
+InkCanvas frameCorner(bool right, bool bottom, int insetX, int insetY) {
+    InkCanvas upright(kCornerWidth, kCornerHeight);
+    // Drawn as the top-left corner, then mirrored.
+    const int x0 = insetX;
+    const int y0 = insetY;
+    upright.fill(x0, y0, kCornerWidth, y0 + kBar, kMetalDark);
+    upright.fill(x0, y0, x0 + kBar, kCornerHeight, kMetalDark);
+    upright.fill(x0 + 1, y0 + 1, kCornerWidth - 1, y0 + kBar - 1, kMetal);
+    upright.fill(x0 + 1, y0 + 1, x0 + kBar - 1, kCornerHeight - 1, kMetal);
+    upright.fill(x0 + 1, y0 + 1, kCornerWidth - 1, y0 + 2, kMetalLight);
+    upright.fill(x0 + 1, y0 + 1, x0 + 2, kCornerHeight - 1, kMetalLight);
+    for (const int along : {3, 18, 30}) {
+        upright.fill(x0 + along, y0 + 3, x0 + along + 2, y0 + 5, kRivet);
+        upright.fill(x0 + 3, y0 + along, x0 + 5, y0 + along + 2, kRivet);
+    }
+    InkCanvas c(kCornerWidth, kCornerHeight);
+    for (int y = 0; y < kCornerHeight; ++y) {
+        for (int x = 0; x < kCornerWidth; ++x) {
+            c.set(right ? kCornerWidth - 1 - x : x, bottom ? kCornerHeight - 1 - y : y, upright.get(x, y));
+        }
+    }
+    return c;
+}
+
+using starter::Output;
+
+std::vector<Output> outputs() {
+    std::vector<Output> files;
+    const auto add = [&](const char* name, const InkCanvas& canvas) {
+        files.push_back({std::string(name) + ".zar", zarFileBytes(canvas)});
+    };
+    add("gui/misc/worldm/dest", destinationCross());
+    add("gui/misc/worldm/encounter", encounterMark(false));
+    add("gui/misc/worldm/encounteralt", encounterMark(true));
+    add("gui/misc/worldm/enter", enterRing());
+    add("gui/misc/worldm/moving", partyMoving());
+    add("gui/misc/worldm/pos", partyPosition());
+    add("gui/misc/worldm/encounteraltcircle", encounterCircle());
+    add("gui/misc/worldm/locations", locationRing(56));
+    add("gui/misc/worldm/locationl", locationRing(72));
+    add("gui/misc/worldm/location20", locationRing(40));
+    add("gui/misc/worldm/location10", locationRing(24));
+    // The world map screen's view spans (27, 23)-(630, 580); the corners sit at
+    // (24, 13), (589, 14), (25, 541) and (589, 541).
+    add("gui/back/wm_BL", frameCorner(false, true, 2, 0));
+    add("gui/back/wm_TL", frameCorner(false, false, 3, 10));
+    add("gui/back/wm_TR", frameCorner(true, false, 0, 9));
+    add("gui/back/wm_BR", frameCorner(true, true, 0, 0));
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return starter::writeOrCheckOutputs(argc, argv, outputs, " (run make_world_map_art on the data folder)");
+}
