@@ -44,7 +44,7 @@ WSegmentColorPicker::WSegmentColorPicker(WWindow* parent, const Point& position,
             new WColorItem(Point(8, 8), EventCallback(), EventCallback(this, &WSegmentColorPicker::onPresetActivated));
         item->color = presets[i].color;
         item->index = static_cast<std::int32_t>(i);
-        item->flag = 0;
+        item->inset = false;
         items.push_back(item);
     }
     if (!items.empty()) list_->setItems(items);

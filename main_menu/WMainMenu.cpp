@@ -6,6 +6,7 @@
 #include "common/FileProcessor.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/WGrapher.h"
 #include "common/WLog.h"
 #include "common/WPopupHelp.h"
 #include "common/WQELButton.h"
@@ -103,7 +104,8 @@ void WMainMenu::layout() {
 
     if (frontEndStaysOpen(windowManager())) {
         getLogStream()->printf(
-            "Title menu: Exit or Escape quits; F4 sprite editor, F6 default mission, F7 quick save, F8 message log\n");
+            "Title menu: Exit or Escape quits; F4 sprite editor, F6 default mission, F7 quick save, F8 message log, "
+            "Ctrl+G generator test\n");
     } else {
         getLogStream()->printf("Title menu: running %d frames\n", static_cast<int>(kFrontEndFrames));
     }
@@ -170,6 +172,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         onLogWindow();
     } else if (key == kSpriteEditorKey) {
         onSpriteEditor();
+    } else if (key == kLetterG && (modifiers & kControlHeld) != 0) {
+        onGrapher();
     }
     return true;
 }
@@ -195,6 +199,13 @@ void WMainMenu::onLevelEditor(Event* event) {
 void WMainMenu::onSpriteEditor() {
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     openSpriteEditor(root, [] { openTitleMenu(); });
+}
+
+void WMainMenu::onGrapher() {
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    if (root == nullptr) return;
+    // On the menu manager the new screen closes this menu; closing it opens a new one.
+    new WGrapher(root, Rect(0, 0, root->width(), root->height()));
 }
 
 void WMainMenu::onPngToZar(Event* event) {

@@ -3,7 +3,7 @@
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
 // default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F6, F7, Alt+L and F8 reach the screens that have no button.
+// program; F4, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
 
 #include <cstdint>
 
@@ -25,7 +25,9 @@ public:
     static constexpr std::uint8_t kLogKey = 136;             // F8
     static constexpr std::uint8_t kSpriteEditorKey = 132;    // F4
     static constexpr std::uint8_t kLetterL = 76;
+    static constexpr std::uint8_t kLetterG = 71;
     static constexpr std::uint16_t kAltHeld = 0x40;
+    static constexpr std::uint16_t kControlHeld = 0x08;
     /// Where the buttons' column starts and the gap between rows.
     static constexpr std::int32_t kButtonX = 550;
     static constexpr std::int32_t kFirstRowY = 50;
@@ -55,6 +57,8 @@ public:
     void onLogWindow();
     /// The sprite editor replaces the title menu; leaving it brings a new one.
     void onSpriteEditor();
+    /// The generator test window (Ctrl+G) over the whole GUI root, in the menu's place.
+    void onGrapher();
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }

@@ -46,7 +46,7 @@ TEST_F(SegmentColorPickerTest, activatingTheBlackHairPresetSetsEverythingAndPost
     auto* black = dynamic_cast<WColorItem*>(picker->presetList()->items()[7]);
     ASSERT_NE(black, nullptr);
     EXPECT_EQ(black->index, 7);
-    EXPECT_EQ(black->flag, 0);
+    EXPECT_FALSE(black->inset);
     EXPECT_EQ(black->color, ColorVector(0, 0, 0));
     black->activate();
     flush();

@@ -81,6 +81,12 @@ void WPullDown::addEntry(WListItem* item) {
     setSize(Point(std::max(width(), columnX_ + columnWidth_ + kMargin), std::max(height(), columnY_ + kMargin)));
 }
 
+void WPullDown::setPlacementStart(const Point& start) {
+    nextX_ = start.x;
+    nextY_ = start.y;
+    rowHeight_ = 0;
+}
+
 void WPullDown::placeItem(WListItem* item) {
     if (item == nullptr) return;
     const std::int32_t w = item->fillWidth ? width() - 2 * kMargin : item->width();

@@ -45,6 +45,8 @@ public:
 
     std::int32_t nextX() const { return nextX_; }
     std::int32_t nextY() const { return nextY_; }
+    /// Where placeItem puts the next entry; a wrapped row still starts at the margin.
+    void setPlacementStart(const Point& start);
 
     EventCallback onCloseCallback;
 
@@ -148,6 +150,11 @@ public:
     void onMenuChoice(WindowEvent* event);
     void onListChoice(WindowEvent* event);
     void onDropClosed(WindowEvent* event);
+
+protected:
+    /// A subclass that opens a panel of its own keeps it here, so the
+    /// handlers above forget it when it closes.
+    void setDropWindow(WPullDown* panel) { dropWindow_ = panel; }
 
 private:
     std::vector<String> entries_;

@@ -9,6 +9,7 @@
 #include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/MissionOutcome.h"
+#include "common/WGrapher.h"
 #include "common/WLog.h"
 #include "common/WPopupHelp.h"
 #include "common/WQELMessageBox.h"
@@ -198,6 +199,50 @@ TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
     EXPECT_TRUE(registeredByTheFrontEnd);
     EXPECT_EQ(editorRuns, 1);
     eventManager().resetForTests();
+    manager.flushDeletes();
+}
+
+// Ctrl+G puts the generator test window in the title menu's place; Escape
+// there brings a new title menu and leaves no grapher behind.
+TEST_F(FrontEndTest, ctrlGOpensTheGrapherOverTheScreenAndEscapeBringsTheTitleMenuBack) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    bool plainGIgnored = false;
+    bool grapherIsTheScreen = false;
+    bool grapherCoversTheRoot = false;
+    bool menuIsBack = false;
+    loop.eachFrame = [&](int frame) {
+        auto* holder = dynamic_cast<WMenuManager*>(frontEndState().guiRoot);
+        if (holder == nullptr) return;
+        if (frame == 3) {
+            KeyPressEvent plain(0, 'g', WMainMenu::kLetterG, 0);
+            manager.evtKeyPress(&plain);
+            plainGIgnored = dynamic_cast<WMainMenu*>(holder->screen()) != nullptr;
+            KeyPressEvent ctrlG(0, 0, WMainMenu::kLetterG, WMainMenu::kControlHeld);
+            manager.evtKeyPress(&ctrlG);
+        }
+        if (frame == 5) {
+            manager.flushDeletes();
+            auto* grapher = dynamic_cast<WGrapher*>(holder->screen());
+            grapherIsTheScreen = grapher != nullptr && holder->firstChild() == holder->lastChild();
+            grapherCoversTheRoot =
+                grapher != nullptr && grapher->rect() == Rect(0, 0, holder->width(), holder->height());
+            KeyPressEvent escape(0, 0, WMainMenu::kEscapeKey, 0);
+            manager.evtKeyPress(&escape);
+        }
+        if (frame == 7) {
+            manager.flushDeletes();
+            menuIsBack =
+                dynamic_cast<WMainMenu*>(holder->screen()) != nullptr && holder->firstChild() == holder->lastChild();
+            loop.quit();
+        }
+    };
+    runFrontEnd(&manager);
+    EXPECT_TRUE(plainGIgnored);
+    EXPECT_TRUE(grapherIsTheScreen);
+    EXPECT_TRUE(grapherCoversTheRoot);
+    EXPECT_TRUE(menuIsBack);
     manager.flushDeletes();
 }
 

@@ -66,6 +66,21 @@ TEST_F(PullDownTest, entriesAreLaidOutInRowsAndThePanelGrowsToFit) {
     EXPECT_EQ(line->parent(), menu);
 }
 
+TEST_F(PullDownTest, aMovedPlacementStartTakesTheFirstRowButWrappedRowsStartAtTheMargin) {
+    auto* menu = new WPullDown(&manager, Rect(0, 0, 140, 5));
+    menu->setPlacementStart(Point(10, 10));
+    std::vector<WPullDownItem*> items;
+    for (const Point size : {Point(60, 12), Point(60, 12), Point(60, 12), Point(0, 10)}) {
+        items.push_back(new WPullDownItem(size, nullptr, String("x"), EventCallback(), EventCallback(), false));
+        menu->placeItem(items.back());
+    }
+    EXPECT_EQ(items[0]->rect(), Rect(10, 10, 70, 22));
+    EXPECT_EQ(items[1]->rect(), Rect(70, 10, 130, 22));
+    EXPECT_EQ(items[2]->rect(), Rect(4, 22, 64, 34)) << "no room left: a new row at the margin";
+    EXPECT_EQ(items[3]->rect(), Rect(4, 34, 136, 44)) << "a filling row spans the panel less 8";
+    EXPECT_EQ(menu->height(), 48);
+}
+
 TEST_F(PullDownTest, aClickOutsideOrEscapeDismissesTheMenu) {
     for (const bool byKey : {false, true}) {
         Receiver closes;

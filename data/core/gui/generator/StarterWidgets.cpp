@@ -5,7 +5,9 @@
 // gui/cursors.cfg and its pictures under gui/cursor/game/, the seven wait
 // pictures gui/wait/wait1.jpg .. wait7.jpg, the message box backgrounds
 // gui/back/error and input_single, and the full-screen pictures of the title
-// menu and the end screens under gui/back/, all drawn here.
+// menu and the end screens under gui/back/, the game's drop list panel
+// gui/misc/drop_down, the player colour swatch gui/misc/multiplayer_color and
+// the options tab pictures gui/btn/optionstab1 .. optionstab3, all drawn here.
 // With --check, compares the files already in the folder with what it would
 // write and fails when any differs or is missing.
 //
@@ -381,6 +383,50 @@ Canvas markerDot() {
     return c;
 }
 
+/// The game's drop list panel: a dark plate inside a green edge, 140 x 300.
+Canvas dropDownPanel() {
+    constexpr int kWidth = 140;
+    constexpr int kHeight = 300;
+    Canvas c(kWidth, kHeight);
+    c.fill(0, 0, kWidth, kHeight, rgb(60, 248, 0));
+    c.fill(1, 1, kWidth - 1, kHeight - 1, rgb(30, 60, 20));
+    c.fill(2, 2, kWidth - 2, kHeight - 2, rgb(14, 18, 12));
+    return c;
+}
+
+/// The player colour swatch: light greys, so that the colour scale of its
+/// palette shows the player's colour.
+Canvas colourSwatch() {
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 14;
+    Canvas c(kWidth, kHeight);
+    c.fill(0, 0, kWidth, kHeight, rgb(150, 150, 150));
+    c.fill(1, 1, kWidth - 1, kHeight - 1, kWhite);
+    c.fill(2, kHeight - 3, kWidth - 2, kHeight - 2, rgb(200, 200, 200));
+    return c;
+}
+
+/// The options window's tab strip with the tab of the given number (1..3)
+/// lit: three tabs over 0..115, 115..215 and 215..320, a line under the
+/// others where the page meets them.
+Canvas optionsTabs(int selected) {
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 56;
+    constexpr int kEdges[4] = {0, 115, 215, 320};
+    const Color lit = rgb(200, 230, 120);
+    Canvas c(kWidth, kHeight);
+    c.fill(0, 0, kWidth, kHeight, kClear);
+    for (int tab = 1; tab <= 3; ++tab) {
+        const int left = kEdges[tab - 1] + 2;
+        const int right = kEdges[tab] - 2;
+        const bool on = tab == selected;
+        c.fill(left, 6, right, kHeight, on ? lit : rgb(90, 100, 70));
+        c.fill(left + 2, 8, right - 2, kHeight, on ? rgb(70, 90, 40) : rgb(30, 36, 24));
+        if (!on) c.fill(kEdges[tab - 1], kHeight - 2, kEdges[tab], kHeight, lit);
+    }
+    return c;
+}
+
 void addCursors(std::vector<Output>& files) {
     std::string config = "// The game's cursors, written by make_starter_widgets.\r\n";
     for (const CursorLook& look : kCursors) {
@@ -456,6 +502,10 @@ std::vector<Output> outputs() {
     for (const ScreenLook& look : kScreenLooks) files.push_back({look.file, screenPicture(look)});
     files.push_back({"gui/back/player_list.zar", zarBytes(playerListPanel())});
     files.push_back({"gui/misc/ap_dot_front.zar", zarBytes(markerDot())});
+    files.push_back({"gui/misc/drop_down.zar", zarBytes(dropDownPanel())});
+    files.push_back({"gui/misc/multiplayer_color.zar", zarBytes(colourSwatch())});
+    for (int tab = 1; tab <= 3; ++tab)
+        files.push_back({"gui/btn/optionstab" + std::to_string(tab) + ".zar", zarBytes(optionsTabs(tab))});
     return files;
 }
 
