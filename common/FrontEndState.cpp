@@ -1,5 +1,6 @@
 #include "common/FrontEndState.h"
 
+#include <string>
 #include <utility>
 
 #include "common/Language.h"

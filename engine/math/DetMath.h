@@ -18,6 +18,13 @@ double atan(double x);
 /// The angle of (x, y) in -pi..pi; 0 for (0, 0).
 double atan2(double y, double x);
 
+/// The float forms round the double answer once, so they agree everywhere too.
+inline float sinf(float x) { return static_cast<float>(sin(static_cast<double>(x))); }
+inline float cosf(float x) { return static_cast<float>(cos(static_cast<double>(x))); }
+inline float atan2f(float y, float x) {
+    return static_cast<float>(atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+
 inline constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace detmath

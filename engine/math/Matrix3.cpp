@@ -1,6 +1,6 @@
 #include "engine/math/Matrix3.h"
 
-#include <cmath>
+#include "engine/math/DetMath.h"
 
 Matrix3 Matrix3::transposed() const {
     Matrix3 t;
@@ -31,20 +31,20 @@ void Matrix3::transformColumnVector(Vector3& out, const Vector3& v) const {
 }
 
 void Matrix3::setRotationX(float a) {
-    const float s = std::sin(a);
-    const float c = std::cos(a);
+    const float s = detmath::sinf(a);
+    const float c = detmath::cosf(a);
     *this = Matrix3({1.0f, 0.0f, 0.0f}, {0.0f, c, s}, {0.0f, -s, c});
 }
 
 void Matrix3::setRotationY(float a) {
-    const float s = std::sin(a);
-    const float c = std::cos(a);
+    const float s = detmath::sinf(a);
+    const float c = detmath::cosf(a);
     *this = Matrix3({c, 0.0f, -s}, {0.0f, 1.0f, 0.0f}, {s, 0.0f, c});
 }
 
 void Matrix3::setRotationZ(float a) {
-    const float s = std::sin(a);
-    const float c = std::cos(a);
+    const float s = detmath::sinf(a);
+    const float c = detmath::cosf(a);
     *this = Matrix3({c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f});
 }
 
@@ -62,24 +62,24 @@ void turnRows(Matrix3& mat, int first, int second, float c, float s) {
 
 void Matrix3::rotateX(float a) {
     if (a == 0.0f) return;
-    turnRows(*this, 1, 2, std::cos(a), std::sin(a));
+    turnRows(*this, 1, 2, detmath::cosf(a), detmath::sinf(a));
 }
 
 void Matrix3::rotateY(float a) {
     if (a == 0.0f) return;
     // Rows 0 and 2 turn the other way round about Y.
-    turnRows(*this, 0, 2, std::cos(a), -std::sin(a));
+    turnRows(*this, 0, 2, detmath::cosf(a), -detmath::sinf(a));
 }
 
 void Matrix3::rotateZ(float a) {
     if (a == 0.0f) return;
-    turnRows(*this, 0, 1, std::cos(a), std::sin(a));
+    turnRows(*this, 0, 1, detmath::cosf(a), detmath::sinf(a));
 }
 
 void Matrix3::setEuler(const Vector3& angles) {
-    const float sx = std::sin(angles.x), cx = std::cos(angles.x);
-    const float sy = std::sin(angles.y), cy = std::cos(angles.y);
-    const float sz = std::sin(angles.z), cz = std::cos(angles.z);
+    const float sx = detmath::sinf(angles.x), cx = detmath::cosf(angles.x);
+    const float sy = detmath::sinf(angles.y), cy = detmath::cosf(angles.y);
+    const float sz = detmath::sinf(angles.z), cz = detmath::cosf(angles.z);
     *this = Matrix3({cy * cz, cy * sz, -sy},                                    //
                     {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy},  //
                     {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy});
@@ -88,8 +88,8 @@ void Matrix3::setEuler(const Vector3& angles) {
 void Matrix3::setAxisAngle(const Vector3& axis, float a) {
     const Vector3 u = axis.normalised();
     const float x = u.x, y = u.y, z = u.z;
-    const float s = std::sin(a);
-    const float c = std::cos(a);
+    const float s = detmath::sinf(a);
+    const float c = detmath::cosf(a);
     const float k = 1.0f - c;
     *this = Matrix3({c + x * x * k, x * y * k + z * s, x * z * k - y * s},  //
                     {x * y * k - z * s, c + y * y * k, y * z * k + x * s},  //

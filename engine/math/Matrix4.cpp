@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/math/DetMath.h"
 #include "platform/os/Os.h"
 
 Matrix4::Matrix4() : m{} {
@@ -56,7 +57,7 @@ std::int32_t Matrix4::normaliseW() {
 
 void Matrix4::setRotation(float angle, std::int32_t axis) {
     if (axis < 0 || axis > 2) return;
-    const float c = std::cos(angle), s = std::sin(angle);
+    const float c = detmath::cosf(angle), s = detmath::sinf(angle);
     setIdentity();
     switch (axis) {
         case 0:

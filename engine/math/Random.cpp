@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/math/DetMath.h"
+
 namespace {
 
 // pi / 32767 as the float constant the normal draw has always used.
@@ -16,8 +18,9 @@ float Random::range(float lo, float hi) { return lo + static_cast<float>(next())
 float Random::normal() {
     const int t = next();
     const int u = next();
-    const long double radius = std::sqrt(-2.0L * std::log(static_cast<long double>(t) * kUnitScale));
-    return static_cast<float>(radius * std::cos(static_cast<long double>(u) * kHalfTurnScale));
+    // Both products are exact in a double (15-bit draws times 24-bit constants).
+    const double radius = std::sqrt(-2.0 * detmath::log(static_cast<double>(t) * static_cast<double>(kUnitScale)));
+    return static_cast<float>(radius * detmath::cos(static_cast<double>(u) * static_cast<double>(kHalfTurnScale)));
 }
 
 float Random::clampedNormal(float lo, float hi, float spread) {

@@ -13,6 +13,7 @@
 
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
+#include "engine/math/DetMath.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
 #include "game/entity/Entity.h"
@@ -326,7 +327,7 @@ void BaseEntity::updateDirectionFrame() {
     const Vector3 row = orientation.row(2);
     float heading = 0.0f;
     if (row.z != 0.0f) {
-        heading = std::atan2(row.x, row.z);
+        heading = detmath::atan2f(row.x, row.z);
         if (heading < 0.0f) heading += kFullTurn;
     } else if (row.x > 0.0f) {
         heading = kFullTurn / 4.0f;

@@ -202,4 +202,22 @@ TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfI
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Matrix turns and sprite headings work in float: the float forms must be the
+// whole series' answer rounded once, on every machine alike.
+TEST(DetMathTest, floatFormsAreTheSeriesAnswerRoundedOnce) {
+    std::mt19937 random(77u);
+    std::uniform_real_distribution<float> angle(-10.0f, 10.0f);
+    for (int i = 0; i < 20000; ++i) {
+        const float x = angle(random);
+        const float y = angle(random);
+        ASSERT_EQ(detmath::sinf(x), static_cast<float>(plain::sin(static_cast<double>(x)))) << x;
+        ASSERT_EQ(detmath::cosf(x), static_cast<float>(plain::cos(static_cast<double>(x)))) << x;
+        ASSERT_EQ(detmath::atan2f(y, x),
+                  static_cast<float>(plain::atan2(static_cast<double>(y), static_cast<double>(x))))
+            << y << " " << x;
+    }
+    EXPECT_EQ(detmath::sinf(0.0f), 0.0f);
+    EXPECT_EQ(detmath::cosf(0.0f), 1.0f);
+}
+
 }  // namespace

@@ -70,7 +70,7 @@ std::uint32_t floatBits(float value) {
 TEST(RandomTest, rangeAndNormalGiveTheSameFloatBitsOnEveryMachine) {
     // Lockstep play compares these bit for bit: range is float arithmetic with
     // the float constant 0.000030518, in the order lo + next * scale * (hi - lo);
-    // normal is computed in extended precision and rounded once to float.
+    // normal is computed in double through DetMath and rounded once to float.
     EXPECT_EQ(Random::kUnitScale, 0.000030518f);
     Random ranged(7);
     for (const std::uint32_t expected : {0xc03e54feu, 0x408e31d7u, 0x40600a78u}) {

@@ -31,13 +31,14 @@ ActionResult failure(std::int32_t code, const char* reason) {
     return result;
 }
 
-/// The angle in degrees between where the victim looks and the way from the thief to it.
-double facingAngle(const Vector3& facing, const Vector3& thief, const Vector3& victim) {
+/// True when where the victim looks is 90 degrees or more from the way from the thief to
+/// it, so the victim faces the thief: a cosine of 0 or less, with no acos to differ
+/// between machines. No direction (a zero length) faces nobody.
+bool victimFacesThief(const Vector3& facing, const Vector3& thief, const Vector3& victim) {
     const Vector3 way = (victim - thief).normalised();
     const double lengths = static_cast<double>(facing.length()) * static_cast<double>(way.length());
-    if (lengths == 0.0) return 0.0;
-    const double cosine = std::clamp(static_cast<double>(facing.dot(way)) / lengths, -1.0, 1.0);
-    return std::acos(cosine) * 180.0 / 3.14159265358979323846;
+    if (lengths == 0.0) return false;
+    return static_cast<double>(facing.dot(way)) <= 0.0;
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ std::int32_t Actor::stealDifficulty(Actor& victim, EntityHandle item) {
         Entity* thing = liveEntity(item);
         const float weight = thing != nullptr ? thing->getWeight() : 0.0f;
         difficulty = static_cast<std::int32_t>(2.0 * static_cast<double>(weight) + static_cast<double>(base));
-        if (facingAngle(victim.orientation.row(2), worldPosition(), victim.worldPosition()) >= 90.0) difficulty += 25;
+        if (victimFacesThief(victim.orientation.row(2), worldPosition(), victim.worldPosition())) difficulty += 25;
     }
     if (isSneaking()) difficulty -= 25;
     if (victim.isHoldingStill() || victim.isUnconscious()) {

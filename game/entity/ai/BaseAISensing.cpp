@@ -353,9 +353,10 @@ void BaseAI::onVehicleApproach(EntityHandle vehicle) {
     if (actor->hasPath() || actor->isMoving()) {
         const Vector3 facing = actor->orientation.row(2);
         const Vector3 away = actor->worldPosition() - car->worldPosition();
+        // Less than a right angle from the car: the cosine alone tells, with no acos to
+        // differ between machines. No direction (a zero length) counts as going away.
         const float cosine = facing.dot(away) / (facing.length() * away.length());
-        const float angle = cosine >= -1.0f && cosine <= 1.0f ? std::acos(cosine) : 0.0f;
-        if (angle < 1.5707964f) return;
+        if (!(cosine <= 0.0f)) return;
     }
     if (!actor->canSee(vehicle) || (!livestock && actor->getSizeClass() == "large")) return;
     if (!actor->isStanding()) {

@@ -362,9 +362,9 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
         const float gap = radiusGap(member, leader);
         const Vector3 forward = forwardOf(leader);
         const Vector3 toLeader = leader->worldPosition() - at;
+        // The leader ahead of its own facing: a positive cosine (no direction counts as ahead).
         const float cosine = forward.dot(toLeader) / (forward.length() * toLeader.length());
-        const float angle = cosine >= -1.0f && cosine <= 1.0f ? std::acos(cosine) : 0.0f;
-        return gap * gap > 10.0f && angle < 1.5707964f ? 10.0f : 1.0f;
+        return gap * gap > 10.0f && !(cosine <= 0.0f) ? 10.0f : 1.0f;
     }
     if (moveType == "Stationary") {
         const Vector3 goal = member->getMoveGoal();

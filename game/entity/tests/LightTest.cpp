@@ -94,6 +94,10 @@ TEST_F(LightTest, theLightCastOnAPointFollowsTheFalloffColoursLettersBandAndCone
         {"46 degrees outside arc 90", {s46, 0, c46}, false, "", 0, 0, 90, {0, 0, 0}},
         {"behind, arc 360", {0, 0, -1}, false, "", 0, 0, 360, {0.75f, 0.375f, 0.1875f}},
         {"at the light, arc 10", {0, 0, 0}, false, "", 0, 0, 10, {1.0f, 0.5f, 0.25f}},
+        {"90 degrees inside arc 200", {1, 0, 0}, false, "", 0, 0, 200, {0.75f, 0.375f, 0.1875f}},
+        {"behind, outside arc 358", {0, 0, -1}, false, "", 0, 0, 358, {0, 0, 0}},
+        {"behind, arc 400 lights every way", {0, 0, -1}, false, "", 0, 0, 400, {0.75f, 0.375f, 0.1875f}},
+        {"ahead, a negative arc lights nothing", {0, 0, 1}, false, "", 0, 0, -10, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

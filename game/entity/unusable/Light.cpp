@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/DetMath.h"
 #include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
@@ -14,8 +15,6 @@
 #include "game/world/World.h"
 
 namespace {
-
-constexpr float kRadiansToDegrees = 57.29578f;
 
 ColorVector times(const ColorVector& c, float k) { return ColorVector(c.r * k, c.g * k, c.b * k); }
 
@@ -90,12 +89,17 @@ bool Light::reaches(const Vector3& point, float squaredDistance) const {
     if (!(radiusSquared > 0.0f) || !(squaredDistance <= radiusSquared)) return false;
     if (highBound > 0.0f && point.y > worldPosition().y + highBound) return false;
     if (lowBound > 0.0f && point.y < worldPosition().y - lowBound) return false;
-    if (useArc) {
+    // Outside the cone when the angle from the axis passes half the arc: compared as
+    // cosines, so the light level (which feeds sneaking) needs no acos. An arc of 360
+    // or more lights every way, a negative one none.
+    const double halfArc = static_cast<double>(arc) * 0.5;
+    if (useArc && halfArc < 180.0) {
+        if (halfArc < 0.0) return false;
         const Vector3 v = (point - worldPosition()).normalised();
         const Vector3 axis = orientation.row(2);
         const float q = v.dot(axis) / (axis.length() * v.length());
-        const float angle = q >= -1.0f && q <= 1.0f ? std::acos(q) * kRadiansToDegrees : 0.0f;
-        if (angle > static_cast<float>(arc) * 0.5f) return false;
+        // No direction (the point on the light) is inside.
+        if (q < static_cast<float>(detmath::cos(halfArc * (detmath::kPi / 180.0)))) return false;
     }
     return true;
 }
