@@ -50,7 +50,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     if (runStartNetworkGame()) return;
     if (windowManager == nullptr) return;
     if (!Options::instance().playedIntro && !DiscLocator::requireDisc(windowManager, String("A"), false)) return;
-    if (runLobbyLaunchedGame()) return;
+    if (runLobbyLaunchedGame(windowManager)) return;
     auto* manager = new WMenuManager(windowManager);
     manager->execute();
     // Closed or not, the manager goes with every screen on it.
