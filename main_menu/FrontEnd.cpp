@@ -42,7 +42,9 @@ void quitApplicationOf(WWindow* window) {
 
 void runFrontEnd(WWindowManager* windowManager) {
     if (testRunner()) {
-        testRunner()(windowManager);
+        // A copy: the runner may remove itself and run the front end proper.
+        const std::function<void(WWindowManager*)> runner = testRunner();
+        runner(windowManager);
         return;
     }
     // A hosted or joined game runs ahead of the menus, so that its -mission
