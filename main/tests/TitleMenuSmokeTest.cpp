@@ -5,18 +5,14 @@
 // on SDL's disk audio driver. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
-#include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WWindowManager.h"
-#include "engine/image/Image.h"
 #include "engine/sound/SoundManager.h"
 #include "main/ProgramMain.h"
 #include "main/tests/ScreenProbe.h"
@@ -32,48 +28,14 @@
 
 namespace {
 
+using screenprobe::channelDistance;
+using screenprobe::FittedShot;
+using screenprobe::kPictureTolerance;
+using screenprobe::PictureSample;
 using testsupport::EnvironmentScope;
-
-/// A screen taken from the virtual display, read in the 800 x 600
-/// coordinates of the front end (full screen fits it to 1024 x 768).
-struct FrontEndShot {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-
-    bool take() { return platform::xtest::screenImage(pixels, width, height); }
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y * 128 / 100) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x * 128 / 100)];
-    }
-};
-
-/// The largest difference of one channel between a screen word and a colour.
-int channelDistance(std::uint32_t pixel, const Color& colour) {
-    const int r = static_cast<int>(pixel >> 16 & 0xFF) - colour.r;
-    const int g = static_cast<int>(pixel >> 8 & 0xFF) - colour.g;
-    const int b = static_cast<int>(pixel & 0xFF) - colour.b;
-    return std::max({std::abs(r), std::abs(g), std::abs(b)});
-}
-
-/// A picture of the data as the formats read it, for comparing the screen with.
-struct PictureSample {
-    Ref<Image> image;
-    explicit PictureSample(const char* name) : image(imageFormatManager().loadImage(String(name))) {
-        if (image) image->lock();
-    }
-    ~PictureSample() {
-        if (image) image->unlock();
-    }
-    PictureSample(const PictureSample&) = delete;
-    PictureSample& operator=(const PictureSample&) = delete;
-    Color at(int x, int y) const { return image->getPixel(Point(x, y)); }
-};
 
 /// Places in the picture that no widget covers, off the mouse pointer's way.
 constexpr int kPicturePlaces[][2] = {{100, 100}, {250, 200}, {60, 300}, {100, 450}, {700, 450}, {300, 520}};
-/// A screen of 16 bits a pixel and the fitting to the screen move a colour this far at most.
-constexpr int kTolerance = 20;
 
 /// Takes the title menu, opens the end screen of a death through
 /// returnFromGame and takes it a few frames later, then quits.
@@ -101,7 +63,7 @@ public:
         }
     }
 
-    FrontEndShot title, end;
+    FittedShot title, end;
     bool titleShown = false, tookTitle = false, musicPlaying = false, endStillShown = false, tookEnd = false;
 
 private:
@@ -137,9 +99,9 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
         musicPlaying = grab->musicPlaying;
         endStillShown = grab->endStillShown;
         tookShots = grab->tookTitle && grab->tookEnd;
-        const FrontEndShot titleShot = grab->title, endShot = grab->end;
+        const FittedShot titleShot = grab->title, endShot = grab->end;
         grab->close(0);
-        if (!tookShots || titleShot.width != screenprobe::kWidth) return;
+        if (!tookShots) return;
         // Compared here, where the data can still be read.
         PictureSample title("gui/back/title_screen.jpg"), death("gui/back/deathscreen.jpg");
         if (!title.image || !death.image) return;
@@ -178,8 +140,8 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
     ASSERT_EQ(titleAt.size(), std::size(kPicturePlaces)) << "the pictures of the data could not be read";
     for (std::size_t i = 0; i < titleAt.size(); ++i) {
         SCOPED_TRACE("at (" + std::to_string(kPicturePlaces[i][0]) + ", " + std::to_string(kPicturePlaces[i][1]) + ")");
-        EXPECT_LE(channelDistance(titleAt[i], titlePicture[i]), kTolerance) << "the title picture";
-        EXPECT_LE(channelDistance(deathAt[i], deathPicture[i]), kTolerance) << "the death picture";
+        EXPECT_LE(channelDistance(titleAt[i], titlePicture[i]), kPictureTolerance) << "the title picture";
+        EXPECT_LE(channelDistance(deathAt[i], deathPicture[i]), kPictureTolerance) << "the death picture";
     }
     constexpr int kRowArea = 228 * 37;
     EXPECT_GT(exitDiffers, kRowArea * 3 / 4) << "the Exit button's face on its row";
