@@ -60,7 +60,8 @@ bool isLinkEntry(const String& path) {
     std::string rest;
     if (platform::splitDrivePath(host, letter, rest)) {
         const platform::ResolvedPath resolved = platform::resolveDrivePath(host);
-        if (resolved.result != platform::ResolveResult::Found) return false;
+        // A dangling link counts as missing to the resolver, yet is a link all the same.
+        if (resolved.result == platform::ResolveResult::Refused) return false;
         host = resolved.path;
     }
     platform::FileStatus status;

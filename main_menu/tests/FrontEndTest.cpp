@@ -762,6 +762,8 @@ TEST_F(PngToZarTest, aFolderConversionFollowsNoSymbolicLink) {
     std::filesystem::create_directory_symlink(driveC.path() / "outside", a / "linked");
     std::filesystem::create_symlink(driveC.path() / "outside/e.png", a / "link.png");
     std::filesystem::create_symlink(driveC.path() / "outside/kept.zar", a / "f.zar");
+    std::filesystem::create_symlink(driveC.path() / "outside/none.zar", a / "g.zar");
+    driveC.write("a/g.png", picture(6, 6, 8));
     testsupport::WarningCapture warnings;
     convert("/c:/a/b.png", true, true);
     EXPECT_TRUE(convertedFrom("/c:/a/b.zar", "/c:/a/b.png"));
@@ -769,6 +771,7 @@ TEST_F(PngToZarTest, aFolderConversionFollowsNoSymbolicLink) {
     EXPECT_FALSE(driveC.exists("outside/e.zar")) << "a linked folder is not walked";
     EXPECT_EQ(driveC.read("outside/kept.zar"), "not ours") << "no write through a linked target";
     EXPECT_TRUE(std::filesystem::is_symlink(a / "f.zar"));
+    EXPECT_FALSE(driveC.exists("outside/none.zar")) << "nor through a link that leads nowhere";
     EXPECT_TRUE(warnings.contains("Couldn't open ZAR file"));
 }
 
