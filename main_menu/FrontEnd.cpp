@@ -43,7 +43,9 @@ void quitApplicationOf(WWindow* window) {
 
 void runFrontEnd(WWindowManager* windowManager) {
     if (testRunner()) {
-        testRunner()(windowManager);
+        // A copy: the runner may remove itself and run the front end proper.
+        const std::function<void(WWindowManager*)> runner = testRunner();
+        runner(windowManager);
         return;
     }
     // A hosted or joined game runs ahead of the menus, so that its -mission
@@ -51,7 +53,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     if (runStartNetworkGame()) return;
     if (windowManager == nullptr) return;
     if (!Options::instance().playedIntro && !DiscLocator::requireDisc(windowManager, String("A"), false)) return;
-    if (runLobbyLaunchedGame()) return;
+    if (runLobbyLaunchedGame(windowManager)) return;
     // The client's editor mode opens the level editor in the menu's place;
     // leaving it brings a new title menu.
     leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});

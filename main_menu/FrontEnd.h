@@ -19,7 +19,8 @@ bool frontEndStaysOpen(WWindowManager* windowManager);
 void runFrontEnd(WWindowManager* windowManager);
 
 /// Replaces the front end's run (tests drive the application through it);
-/// an empty function restores it.
+/// an empty function restores it. A runner may restore it and then call
+/// runFrontEnd itself.
 void setFrontEndForTests(std::function<void(WWindowManager*)> runner);
 
 /// How many frames the title menu runs before it quits, headless or under CI.

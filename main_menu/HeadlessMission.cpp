@@ -1,6 +1,7 @@
 #include "main_menu/HeadlessMission.h"
 
 #include <memory>
+#include <utility>
 
 #include "common/CommandLine.h"
 #include "common/WQELStatus.h"
@@ -47,7 +48,14 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
     result.tally = world.tally;
 }
 
+HeadlessFrameHook& frontEndFrameHook() {
+    static HeadlessFrameHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void setFrontEndFrameHookForTests(HeadlessFrameHook hook) { frontEndFrameHook() = std::move(hook); }
 
 std::int32_t missionResult(const World& world) {
     const String value = world.variables.get(String("result"));
@@ -153,7 +161,7 @@ String playFrontEndMission(const String& path, WWindow* screen) {
             path, start.headlessTicks, screen, waitScreen.get(), [&] { waitScreen.reset(); }, printLine);
         waitScreen.reset();
     } else {
-        result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true);
+        result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true, frontEndFrameHook());
         waitScreen.reset();
         if (result.loaded) printLine(result);
     }

@@ -86,3 +86,8 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
 /// open the game is watched in a view on the screen (the GUI root, where it
 /// replaces the current screen). Answers the failure's text, "" once played.
 String playFrontEndMission(const String& path, WWindow* screen);
+
+/// Called before each frame of every game the front end plays headless with
+/// its client (a test acts in the game through it, as a trigger would); an
+/// empty function removes it.
+void setFrontEndFrameHookForTests(HeadlessFrameHook hook);

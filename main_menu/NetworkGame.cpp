@@ -1,10 +1,13 @@
 #include "main_menu/NetworkGame.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "common/CommandLine.h"
 #include "common/Language.h"
+#include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
 #include "engine/network/DPNetwork.h"
@@ -14,6 +17,7 @@
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
+#include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessFrames.h"
 
 namespace {
@@ -262,11 +266,22 @@ bool runStartNetworkGame() {
     return true;
 }
 
-bool runLobbyLaunchedGame() {
-    Ref<DPTCPNetwork> transport;
+namespace {
+
+std::function<Ref<Network>()>& lobbyTransportMaker() {
+    static std::function<Ref<Network>()> make;
+    return make;
+}
+
+}  // namespace
+
+void setLobbyTransportForTests(std::function<Ref<Network>()> make) { lobbyTransportMaker() = std::move(make); }
+
+bool runLobbyLaunchedGame(WWindow* boxParent) {
+    Ref<Network> transport;
     // A transport that cannot be made or asked counts as a start without a lobby.
     try {
-        transport = DPTCPNetwork::create();
+        transport = lobbyTransportMaker() ? lobbyTransportMaker()() : Ref<Network>(DPTCPNetwork::create());
         // No lobby program starts this one on this system; the path stays for one that will.
         if (!transport || !transport->isLobbyLaunched()) return false;
     } catch (const Exception&) {
@@ -278,6 +293,10 @@ bool runLobbyLaunchedGame() {
         client.runLobbyLaunch(transport.get());
     } catch (const XRuntime& error) {
         getLogStream()->printf("Lobby game: not played: %s\n", error.getMessage().c_str());
+        // The program ends next: the player is told why before it does. Without
+        // a window that stays open nobody could close the box.
+        if (boxParent != nullptr && frontEndStaysOpen(boxParent->windowManager()))
+            qelErrorBox(boxParent, error.getMessage());
     }
     return true;
 }

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "main_menu/HeadlessMission.h"
 
 class Client;
+class Network;
+class WWindow;
 
 struct NetworkGameOptions {
     /// Host the session; otherwise join the one at address.
@@ -53,5 +56,11 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options);
 bool runStartNetworkGame();
 
 /// A game a lobby program launched: hands the lobby's transport to a client
-/// and plays it. False when no lobby launched the program.
-bool runLobbyLaunchedGame();
+/// and plays it. False when no lobby launched the program, or when making or
+/// asking the transport throws. A failed join shows its text in the error box
+/// on boxParent (in a window that stays open; else in the log).
+bool runLobbyLaunchedGame(WWindow* boxParent);
+
+/// Replaces the making of the lobby's transport (tests hand in one that
+/// throws or fails); an empty function restores the TCP/IP transport.
+void setLobbyTransportForTests(std::function<Ref<Network>()> make);

@@ -30,6 +30,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "platform/fs/Fs.h"
 #include "sprite/WSpriteEditor.h"
 
 namespace {
@@ -51,6 +52,22 @@ WQELButton* addMenuButton(WWindow* menu, std::int32_t y, const EventCallback& on
     auto* button = new WQELButton(menu, Point(WMainMenu::kButtonX, y), onPress, label, WQELButton::kBig);
     if (button->width() == 0) button->setSize(Point(kBigFaceWidth, kBigFaceHeight));
     return button;
+}
+
+/// Whether the entry at the engine path is itself a symbolic link. The
+/// converter reads and writes no link: one could lead out of the folder chosen.
+bool isLinkEntry(const String& path) {
+    std::string host = fileManager().fullPath(path).c_str();
+    char letter = 0;
+    std::string rest;
+    if (platform::splitDrivePath(host, letter, rest)) {
+        const platform::ResolvedPath resolved = platform::resolveDrivePath(host);
+        // A dangling link counts as missing to the resolver, yet is a link all the same.
+        if (resolved.result == platform::ResolveResult::Refused) return false;
+        host = resolved.path;
+    }
+    platform::FileStatus status;
+    return platform::statusOf(host, status) && status.kind == platform::EntryKind::SymbolicLink;
 }
 
 void clearWorldMenuFlags() {
@@ -232,7 +249,7 @@ bool convertPngToZar(const String& path) {
     String folder, name;
     FileManager::splitPath(path, &folder, &name, nullptr);
     const String target = FileManager::makePath(folder, name, String("zar"));
-    const Ref<Image> image = imageFormatManager().loadImage(path);
+    const Ref<Image> image = isLinkEntry(path) ? Ref<Image>() : imageFormatManager().loadImage(path);
     if (!image) {
         reportWarning("main_menu", kPngOpenLine, "Couldn't open png");
         return true;
@@ -243,13 +260,15 @@ bool convertPngToZar(const String& path) {
         return true;
     }
     // The safe save: the old file is replaced only once every byte is written.
-    const Ref<File> file = fileManager().openRef(target, 2);
+    const Ref<File> file = isLinkEntry(target) ? Ref<File>() : fileManager().openRef(target, 2);
     if (!file) {
         reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
         return true;
     }
     BOStream out(true, file.get());
     zar->write(out);
+    // A write that failed leaves the old file; it must not pass for a conversion.
+    if (out.failed() || file->flush() != 0) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
     return true;
 }
 

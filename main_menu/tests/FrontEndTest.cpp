@@ -1,35 +1,49 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "campaign/Campaign.h"
 #include "common/CommandLine.h"
+#include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/MissionOutcome.h"
 #include "common/WGrapher.h"
+#include "common/Options.h"
 #include "common/WLog.h"
 #include "common/WPopupHelp.h"
 #include "common/WQELMessageBox.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
+#include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/format/tests/FormatFixtures.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/log/MessageLog.h"
+#include "engine/network/DPNetwork.h"
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 #include "engine/time/TimeManager.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/MouseEvent.h"
 #include "game/net/SessionScreens.h"
+#include "game/entity/EntityRegistry.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/HeadlessMission.h"
+#include "main_menu/NetworkGame.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
+#include "main_menu/tests/RunWorld.h"
 #include "platform/os/Os.h"
 #include "sprite/WSpriteEditor.h"
 #include "tests/support/FatalThrows.h"
@@ -601,6 +615,257 @@ TEST_F(FrontEndScreensTest, aSaveWhoseHeaderCannotBeReadIsStartedAsAMissionAndIt
     loadSavedGame(menus, String("/c:/broken.sav"), false, false);
     EXPECT_GT(warnings.count(), 0u) << "the client's error is shown in the box";
     EXPECT_NE(titleMenu(), nullptr);
+}
+
+// ---- The start of the front end ------------------------------------------------------
+
+/// Counts the disc prompts and cancels each, as a player without the disc would.
+class CancellingDiscPrompt : public DiscPrompt {
+public:
+    std::int32_t ask(WWindow*, std::int32_t, const String&) override {
+        ++asked;
+        return kCancel;
+    }
+    int asked = 0;
+};
+
+TEST_F(FrontEndScreensTest, theDiscIsAskedForOnlyUntilTheIntroHasBeenPlayed) {
+    // A small installation whose mission "A" lies on disc 1, which is not in its drive.
+    testsupport::CurrentFolderScope current(driveC.path());
+    fileManager().setSearchPath(String());
+    driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
+    driveC.write("campaigns/mission_to_cd.txt", "a = 1\n");
+    testsupport::TempDrive emptyDrive('D');
+    DiscLocator::load();
+    CancellingDiscPrompt prompt;
+    DiscLocator::setPrompt(&prompt);
+    const bool playedBefore = Options::instance().playedIntro;
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "intro played" : "intro not played");
+        Options::instance().playedIntro = played;
+        prompt.asked = 0;
+        loop.frames = 0;
+        loop.quitting = false;
+        runFrontEnd(&manager);
+        EXPECT_EQ(prompt.asked, played ? 0 : 1);
+        EXPECT_EQ(loop.frames, played ? kFrontEndFrames : 0) << "the title menu runs only past the disc check";
+    }
+    Options::instance().playedIntro = playedBefore;
+    DiscLocator::resetForTests();
+}
+
+/// A transport of the lobby path: its query throws, or it says that a lobby
+/// launched the program, whose join then fails.
+class LobbyTransport : public DPNetwork {
+public:
+    explicit LobbyTransport(bool queryThrows) : DPNetwork(programApplicationId()), queryThrows_(queryThrows) {}
+    bool isLobbyLaunched() const override {
+        if (queryThrows_) throw XNetwork(String("net_lobbyQuery"));
+        return true;
+    }
+
+private:
+    bool queryThrows_;
+};
+
+TEST_F(FrontEndTest, aLobbyTransportThatThrowsShowsTheTitleMenu) {
+    Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    const std::function<Ref<Network>()> transports[] = {
+        []() -> Ref<Network> { throw XNetwork(String("net_create")); },
+        [] { return Ref<Network>::adopt(new LobbyTransport(true)); },
+    };
+    for (const auto& make : transports) {
+        setLobbyTransportForTests(make);
+        loop.frames = 0;
+        loop.quitting = false;
+        runFrontEnd(&manager);
+        EXPECT_EQ(loop.frames, kFrontEndFrames);
+    }
+    setLobbyTransportForTests(nullptr);
+}
+
+TEST_F(FrontEndTest, aFailedLobbyJoinShowsItsTextInTheErrorBoxBeforeTheFrontEndEnds) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    setLobbyTransportForTests([] { return Ref<Network>::adopt(new LobbyTransport(false)); });
+    testsupport::WarningCapture warnings;
+    bool boxShown = false, titleMenuShown = false;
+    loop.eachFrame = [&](int frame) {
+        titleMenuShown = titleMenuShown || frontEndState().guiRoot != nullptr;
+        if (frame != 3) return;
+        for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next()) {
+            if (dynamic_cast<WQELMessageBox*>(child) == nullptr) continue;
+            boxShown = true;
+            child->close(16);
+            break;
+        }
+    };
+    runFrontEnd(&manager);
+    setLobbyTransportForTests(nullptr);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(warnings.contains("net_lobbyConnect")) << "the join's own error";
+    EXPECT_FALSE(titleMenuShown) << "a lobby's game has no title menu";
+    EXPECT_EQ(loop.frames, 3) << "the front end ends once the box is closed";
+    manager.flushDeletes();
+}
+
+// ---- A game started from the title menu ----------------------------------------------
+
+TEST_F(FrontEndScreensTest, aDeathInAMissionFromTheTitleMenuReturnsThroughTheDeathScreenToANewTitleMenu) {
+    // The starter demo mission, with drive C first so that the run's replay lands there.
+    fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    imageFormatManager().addStandardDevices();
+    registerEntityClasses();
+    const menutest::RunWorld run;
+    startState().startMissionPath = "missions/demo.mis";
+    startState().headlessTicks = 5;
+    // The mission ends on the death screen, as its End Mission action would have it.
+    setFrontEndFrameHookForTests([](Client&) { missionOutcome().dead = true; });
+    const Ref<Image> deathPicture = imageFormatManager().getImage(String("gui/back/deathscreen.jpg"), false);
+    ASSERT_TRUE(deathPicture);
+    openMenus();
+    std::vector<std::string> screens{"title menu"};
+    bool deathPictureShown = false;
+    loop.eachFrame = [&](int) {
+        WWindow* screen = menus->screen();
+        std::string kind = dynamic_cast<WMainMenu*>(screen) != nullptr ? "title menu" : "other";
+        if (auto* end = dynamic_cast<WEndScreen*>(screen)) {
+            kind = "end screen";
+            deathPictureShown = end->picture() == deathPicture.get();
+        }
+        if (kind != screens.back()) screens.push_back(kind);
+    };
+    runFrames();
+    loop.eachFrame = nullptr;
+    setFrontEndFrameHookForTests({});
+    EXPECT_EQ(screens, (std::vector<std::string>{"title menu", "end screen", "title menu"}));
+    EXPECT_TRUE(deathPictureShown);
+    EXPECT_FALSE(missionOutcome().any());
+    EXPECT_TRUE(startState().startMissionPath.empty());
+    closeMenus();
+    imageFormatManager().resetForTests();
+}
+
+// ---- PNG To ZAR ----------------------------------------------------------------------
+
+/// Pictures on drive C, converted by the title menu's PNG To ZAR.
+class PngToZarTest : public FrontEndScreensTest {
+protected:
+    PngToZarTest() { imageFormatManager().addStandardDevices(); }
+    ~PngToZarTest() override { imageFormatManager().resetForTests(); }
+
+    /// A w x h colour PNG of stripes in four colours that depend on the seed
+    /// (a ".zar" holds at most 256 colours, so these convert exactly).
+    static std::string picture(int width, int height, int seed) {
+        formatfixtures::PngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int colour = (x / 2 + y + seed) % 4;
+                for (int channel = 0; channel < 3; ++channel)
+                    spec.samples.push_back(static_cast<std::uint16_t>((colour * 70 + channel * 50 + seed * 13) & 0xFF));
+            }
+        }
+        return formatfixtures::encodePng(spec);
+    }
+    /// Whether the ".zar" holds the same picture as the PNG beside it.
+    static bool convertedFrom(const char* zar, const char* png) {
+        const Ref<Image> converted = imageFormatManager().loadImage(String(zar));
+        const Ref<Image> source = imageFormatManager().loadImage(String(png));
+        if (!converted || !source || converted->size() != source->size()) return false;
+        ImageLock lockConverted(*converted);
+        ImageLock lockSource(*source);
+        for (std::int32_t y = 0; y < source->height(); ++y) {
+            for (std::int32_t x = 0; x < source->width(); ++x) {
+                const Color a = converted->getPixel(Point(x, y)), b = source->getPixel(Point(x, y));
+                if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
+            }
+        }
+        return true;
+    }
+    /// Converts the chosen file with the menu's two boxes set so.
+    void convert(const char* chosen, bool directory, bool recurse) {
+        openMenus();
+        WMainMenu* menu = titleMenu();
+        menu->layout();
+        menu->convertDirectoryBox()->setChecked(directory, false);
+        menu->recurseBox()->setChecked(recurse, false);
+        menu->convertChosen(String(chosen));
+        closeMenus();
+    }
+};
+
+TEST_F(PngToZarTest, eachPngBecomesAZarBesideItAndAFolderIsWalkedOnlyWithRecurse) {
+    struct Case {
+        const char* name;
+        bool directory, recurse;
+        bool c, d;  // a/c.png and a/sub/d.png converted
+    };
+    const Case cases[] = {
+        {"the chosen file", false, false, false, false},
+        {"its folder", true, false, true, false},
+        {"its folder and below", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(driveC.path() / "a");
+        driveC.write("a/b.png", picture(16, 8, 1));
+        driveC.write("a/b.zar", "an old picture");
+        driveC.write("a/c.png", picture(5, 7, 2));
+        driveC.write("a/sub/d.png", picture(9, 3, 3));
+        convert("/c:/a/b.png", c.directory, c.recurse);
+        EXPECT_TRUE(convertedFrom("/c:/a/b.zar", "/c:/a/b.png")) << "b.zar replaced";
+        EXPECT_EQ(driveC.exists("a/c.zar"), c.c);
+        EXPECT_EQ(driveC.exists("a/sub/d.zar"), c.d);
+        if (c.d) {
+            EXPECT_TRUE(convertedFrom("/c:/a/sub/d.zar", "/c:/a/sub/d.png"));
+        }
+    }
+}
+
+TEST_F(PngToZarTest, aFolderConversionFollowsNoSymbolicLink) {
+    driveC.write("outside/e.png", picture(4, 4, 4));
+    driveC.write("outside/kept.zar", "not ours");
+    driveC.write("a/b.png", picture(6, 6, 5));
+    driveC.write("a/f.png", picture(6, 6, 6));
+    const std::filesystem::path a = driveC.path() / "a";
+    std::filesystem::create_directory_symlink(driveC.path() / "outside", a / "linked");
+    std::filesystem::create_symlink(driveC.path() / "outside/e.png", a / "link.png");
+    std::filesystem::create_symlink(driveC.path() / "outside/kept.zar", a / "f.zar");
+    std::filesystem::create_symlink(driveC.path() / "outside/none.zar", a / "g.zar");
+    driveC.write("a/g.png", picture(6, 6, 8));
+    testsupport::WarningCapture warnings;
+    convert("/c:/a/b.png", true, true);
+    EXPECT_TRUE(convertedFrom("/c:/a/b.zar", "/c:/a/b.png"));
+    EXPECT_FALSE(driveC.exists("a/link.zar")) << "a linked picture is not read";
+    EXPECT_FALSE(driveC.exists("outside/e.zar")) << "a linked folder is not walked";
+    EXPECT_EQ(driveC.read("outside/kept.zar"), "not ours") << "no write through a linked target";
+    EXPECT_TRUE(std::filesystem::is_symlink(a / "f.zar"));
+    EXPECT_FALSE(driveC.exists("outside/none.zar")) << "nor through a link that leads nowhere";
+    EXPECT_TRUE(warnings.contains("Couldn't open ZAR file"));
+}
+
+TEST_F(PngToZarTest, aWriteThatFailsKeepsTheOldZarAndSaysSo) {
+    driveC.write("a/b.png", picture(64, 64, 7));
+    driveC.write("a/b.zar", "an old picture");
+    testsupport::WarningCapture warnings;
+    // Files may not grow past a few bytes: the new picture's bytes fail to land.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 32;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool goOn = convertPngToZar(String("/c:/a/b.png"));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(goOn) << "a folder conversion goes on";
+    EXPECT_EQ(driveC.read("a/b.zar"), "an old picture");
+    EXPECT_TRUE(warnings.contains("Couldn't open ZAR file"));
 }
 
 }  // namespace

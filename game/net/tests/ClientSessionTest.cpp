@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/DiscLocator.h"
@@ -284,6 +285,63 @@ TEST_F(ClientSessionTest, aLostSessionShowsItsErrorAndClosesTheGameWindowWithCan
     // Outside a game the client window itself closes.
     client.sessionLost();
     EXPECT_TRUE(client.isClosing());
+}
+
+TEST_F(ClientSessionTest, aRegisteredScreenRunsInsteadOfItsStandInAndAnEmptyEntryRunsTheStandIn) {
+    int ran = 0;
+    const auto answer = [&ran] {
+        ++ran;
+        return kOk;
+    };
+    struct Case {
+        const char* standIn;
+        std::function<void(ClientScreenFactories&)> fill;
+        std::function<std::int32_t()> run;
+    };
+    const Case cases[] = {
+        {"WGameSetup",
+         [&](ClientScreenFactories& f) { f.gameSetup = [&](Client&, Server*, bool) { return answer(); }; },
+         [&] { return runGameSetupScreen(client, nullptr, true); }},
+        {"WMultiSetup", [&](ClientScreenFactories& f) { f.multiSetup = [&](Client&) { return answer(); }; },
+         [&] { return runMultiSetupScreen(client); }},
+        {"WMultiRecruit", [&](ClientScreenFactories& f) { f.multiRecruit = [&](Client&) { return answer(); }; },
+         [&] { return runMultiRecruitScreen(client); }},
+        {"WCampaignWindow",
+         [&](ClientScreenFactories& f) { f.campaignWindow = [&](Client&, Server*) { return answer(); }; },
+         [&] { return runCampaignWindowScreen(client, nullptr); }},
+        {"WEditorMain", [&](ClientScreenFactories& f) { f.editorMain = [&](Client&) { return answer(); }; },
+         [&] { return runEditorMainScreen(client); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standIn);
+        ran = 0;
+        StandInScreen::resetForTests();
+        clientScreenFactories() = ClientScreenFactories{};
+        c.fill(clientScreenFactories());
+        EXPECT_EQ(c.run(), kOk);
+        EXPECT_EQ(ran, 1);
+        EXPECT_TRUE(shown().empty()) << "no stand-in ran";
+
+        clientScreenFactories() = ClientScreenFactories{};
+        EXPECT_EQ(c.run(), kCancel) << "an unscripted stand-in is cancelled";
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(shown(), Names{c.standIn});
+    }
+
+    // The client's own runs go through the table: a registered game setup
+    // stands where the stand-in did, and the game follows it.
+    StandInScreen::resetForTests();
+    bool singlePlayerSetup = false;
+    clientScreenFactories().gameSetup = [&](Client& running, Server* server, bool singlePlayer) {
+        EXPECT_EQ(&running, &client);
+        EXPECT_NE(server, nullptr) << "the local server";
+        singlePlayerSetup = singlePlayer;
+        return kOk;
+    };
+    client.start(Client::SinglePlayerMode);
+    clientScreenFactories() = ClientScreenFactories{};
+    EXPECT_TRUE(singlePlayerSetup);
+    EXPECT_EQ(shown(), Names{"WGameMain"});
 }
 
 }  // namespace
