@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/gui/WWindowManager.h"
-#include "game/gui/WGameMain.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
@@ -139,7 +139,7 @@ TEST_F(ScoreListSmokeTest, theScoreListAndTheEndScreenShowTheirPicturesAndTeamBa
         StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
             // The game window only looks at the view; the test holds it.
             const auto view = std::make_shared<FirstPlayerView>();
-            client.gameMainWindow()->setWorldView(view);
+            dynamic_cast<GameWindowRecord&>(*client.gameMainWindow()).setWorldView(view);
             auto* list = new WPlayerList(root, false, client);
             list->centreInParent();
             listAt = list->rect();
