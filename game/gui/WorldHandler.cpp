@@ -25,3 +25,12 @@ void WorldHandler::openKavdex() {}
 void WorldHandler::openRecruit(EntityHandle) {}
 void WorldHandler::openBarter(EntityHandle) {}
 void WorldHandler::openGamble(EntityHandle) {}
+
+void WorldHandler::closeGameWindow() {}
+void WorldHandler::hideGameWindow() {}
+void WorldHandler::showGameWindow() {}
+void WorldHandler::armWorldMapExit() {}
+void WorldHandler::armMovieTimer() {}
+bool WorldHandler::showTextPopup(const String&, const String&) { return false; }
+void WorldHandler::readDebriefAloud() {}
+bool WorldHandler::holdsTicks() { return false; }

@@ -59,4 +59,23 @@ public:
     virtual void openGamble(EntityHandle gambler);
     /// Closes the in-game windows open for the player (a caught thief's inventory and steal screens).
     virtual void closeGameWindows(Player* player);
+
+    // The game window itself, as the mission-flow triggers drive it.
+    /// Closes the game window with cancel (16); whoever ran it goes on.
+    virtual void closeGameWindow();
+    virtual void hideGameWindow();
+    virtual void showGameWindow();
+    /// Arms the one-shot world-map exit: at the next frame the window leaves for the world map.
+    virtual void armWorldMapExit();
+    /// Arms the one-shot movie timer: at the next frame the window shows
+    /// itself, sets the movies-played flag and plays the queue.
+    virtual void armMovieTimer();
+    /// Replaces the open text pop-up by one with the title and text; true
+    /// when a pop-up opened (the player closes it).
+    virtual bool showTextPopup(const String& title, const String& text);
+    /// The open text pop-up reads the debrief entries out from the first; nothing without one.
+    virtual void readDebriefAloud();
+    /// The World runs no tick while this holds (the window is closing, leaving
+    /// for the world map, or waits on the player in a live single-player game).
+    virtual bool holdsTicks();
 };

@@ -3,6 +3,7 @@
 // are, the spawning passes (the same order everywhere) and the game window,
 // whose settled view lets the client send Ready.
 
+#include "common/SafeDataPath.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -54,17 +55,8 @@ using netinternal::FlagScope;
 /// A path from another machine: relative, inside the data tree, and a
 /// mission or a saved game.
 bool isSafeMissionPath(const String& path) {
+    if (!isSafeDataPath(path) || path.length() < 4) return false;
     const std::string text(path.c_str(), path.length());
-    if (text.empty() || text.front() == '/' || text.front() == '\\' || text.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("/\\", start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    if (text.size() < 4) return false;
     const String extension(text.substr(text.size() - 4).c_str());
     return extension.compareNoCase(String(".mis")) == 0 || extension.compareNoCase(String(".sav")) == 0;
 }

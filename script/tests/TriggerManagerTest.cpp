@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/MissionOutcome.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/stream/BIStream.h"
@@ -17,6 +18,8 @@
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/DeathSequence.h"
+#include "script/MissionFlowActions.h"
+#include "script/SpeechActions.h"
 #include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 #include "tests/support/WarningCapture.h"
@@ -63,6 +66,19 @@ public:
     String getName() override { return String("Speech Occured"); }
     TriggerProperty* clone() override { return new SpeechCondition(); }
     bool test() override { return theWorld->triggers.speechEvent == "hello"; }
+};
+
+/// A game window that notes the texts it shows and its closes; its pop-ups
+/// close at once.
+class EndRecordingWindow : public WorldHandler {
+public:
+    bool showTextPopup(const String&, const String& text) override {
+        texts.push_back(text);
+        return false;
+    }
+    void closeGameWindow() override { ++closes; }
+    std::vector<String> texts;
+    int closes = 0;
 };
 
 /// Records its starts in a shared log; finishes at its first poll.
@@ -298,8 +314,10 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
     EXPECT_EQ(manager().getTriggers().size(), 1u) << "never in multiplayer";
     world->multiplayer = 0;
     deathText = "failure03";
-    ActionDisplayWorldText::shown().clear();
-    ActionEndMission::requested().clear();
+    world->speechTexts.insert(String("failure03"), String("You fell."));
+    missionOutcome().clear();
+    EndRecordingWindow window;
+    world->handler = &window;
     tick();
     ASSERT_EQ(manager().getTriggers().size(), 2u);
     Trigger* death = manager().getTriggers()[1];
@@ -308,13 +326,15 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
     EXPECT_EQ(death->actions.size(), 4u);
     // Wait 3 s, show the text, wait 1 s, end the mission.
     int ticks = 0;
-    while (ActionEndMission::requested().empty() && ticks < 200) {
+    while (window.closes == 0 && ticks < 200) {
         tick();
         ++ticks;
     }
     EXPECT_GT(static_cast<float>(ticks) * world->tickLength, 4.0f);
-    EXPECT_EQ(ActionDisplayWorldText::shown(), (std::vector<String>{"failure03"}));
-    EXPECT_EQ(ActionEndMission::requested(), (std::vector<String>{"Death Screen"}));
+    EXPECT_EQ(window.texts, (std::vector<String>{"You fell."}));
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_TRUE(missionOutcome().dead);
+    missionOutcome().clear();
     // Finished and deleted, it is made again while the character stays dead: one at a time.
     std::size_t most = 0;
     for (int i = 0; i < 50; ++i) {
@@ -324,6 +344,7 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
         most = std::max(most, deaths);
     }
     EXPECT_EQ(most, 1u);
+    world->handler = nullptr;
 }
 
 TEST_F(TriggerManagerTest, anEmptyListWithoutAGameWindowEndsThePassBeforeTheDeathCheck) {
