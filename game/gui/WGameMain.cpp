@@ -1,8 +1,11 @@
 #include "game/gui/WGameMain.h"
 
+#include "common/TriggerActionState.h"
 #include "engine/file/LogStream.h"
 #include "engine/sound/SoundManager.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/Player.h"
+#include "game/world/World.h"
 
 namespace {
 
@@ -46,4 +49,39 @@ void WGameMain::onMemberAlert(Player* player, EntityHandle target, EntityHandle 
     if (player == nullptr || view == nullptr || player != view->viewingPlayer()) return;
     getLogStream()->printf("Squad member %d:%d has spotted %d:%d\n", member.index, member.serial, target.index,
                            target.serial);
+}
+
+void WGameMain::closeGameWindow() {
+    closing = true;
+    if (closeHook) closeHook();
+}
+
+void WGameMain::runDueTimers() {
+    if (movieTimerDue) {
+        movieTimerDue = false;
+        showGameWindow();
+        moviesPlayed() = true;
+        // The movie window comes with the movie player; until then the queue
+        // is taken and noted, and nothing here changes the World.
+        for (const String& movie : movieQueue()) {
+            moviesTaken.push_back(movie);
+            getLogStream()->printf("Movie %s queued for the movie window\n", movie.c_str());
+        }
+        movieQueue().clear();
+    }
+    if (worldMapExitDue) {
+        worldMapExitDue = false;
+        CampaignServices::get().exitToWorldMap();
+    }
+}
+
+bool WGameMain::holdsTicks() {
+    if (closing || worldMapExitDue) return true;
+    if (theWorld == nullptr || theWorld->multiplayer != 0 || theWorld->replaying) return false;
+    return textPopupOpen || !moviesPlayed();
+}
+
+Player* WGameMain::getViewingPlayer() {
+    const std::shared_ptr<GameWorldView> view = worldView();
+    return view != nullptr ? view->viewingPlayer() : nullptr;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/time/TimeManager.h"
 #include "game/gui/WMinimap.h"
@@ -74,6 +75,32 @@ public:
     EntityHandle stealTarget;
     /// The trading partner of the barter window.
     EntityHandle barterPartner;
+
+    // The window's own run: closing, hiding and its two one-shot timers. The
+    // stand-in's timers are due at the next frame, as a 1 ms timer is.
+    /// Ends the window's run with cancel: the session installs it, as the run belongs to the session.
+    std::function<void()> closeHook;
+    /// The window was asked to close; no tick runs any more.
+    bool closing = false;
+    bool hidden = false;
+    /// The world-map exit is due at the next frame.
+    bool worldMapExitDue = false;
+    /// The movie timer is due at the next frame.
+    bool movieTimerDue = false;
+    /// The movies the timer took from the queue, oldest first (the movie window plays them).
+    std::vector<String> moviesTaken;
+    void closeGameWindow() override;
+    void hideGameWindow() override { hidden = true; }
+    void showGameWindow() override { hidden = false; }
+    void armWorldMapExit() override { worldMapExitDue = true; }
+    void armMovieTimer() override { movieTimerDue = true; }
+    /// Runs the timers that are due; the session calls it at each frame before the World's ticks.
+    void runDueTimers();
+    /// While closing or leaving for the world map, and in a live single-player
+    /// game while a text pop-up is open or the queued movies have not played.
+    bool holdsTicks() override;
+    /// The player the world view shows.
+    Player* getViewingPlayer() override;
 
     /// Plays the file for a human player; nothing without a player.
     void playPlayerSound(Player* player, const String& path) override;

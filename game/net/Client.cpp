@@ -5,11 +5,11 @@
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "engine/display/Display.h"
-#include "engine/network/DPNetwork.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/ChecksumFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
+#include "engine/network/DPNetwork.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BOStream.h"
 #include "engine/time/Clock.h"
@@ -59,6 +59,8 @@ void Client::tick() {
             if (windowManager != nullptr) recordedInput.playTick(*windowManager, theWorld->tickCount);
         }
     }
+    // The game window's timers fire in the frame, before its ticks.
+    if (WGameMain* main = gameMainWindow()) main->runDueTimers();
     if (theWorld != nullptr) theWorld->frame(clock ? clock() : currentTimeMs(), *this, server);
     if (screenshotEachFrame) writeReplayScreenshot();
 }

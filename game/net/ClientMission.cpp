@@ -210,6 +210,8 @@ void Client::enterMission() {
         theWorld->loadMission(missionPath, true, loadStatus, this);
     }
     if (theWorld != nullptr) {
+        // What waits on the player here finishes at once in a replay.
+        theWorld->replaying = replayMode;
         if (!theWorld->setGameSettings(settings, !localGame)) throw XRuntime(String("mission_connect"));
         for (const PlayerInfo& entry : players) {
             if (theWorld->acceptPlayer(entry)) continue;
@@ -325,6 +327,7 @@ std::int32_t Client::runGameWindow() {
     GameMainScreen screen;
     gameMain_ = &screen;
     screen.window.playerListHook = [this](bool show) { showPlayerList(show); };
+    screen.window.closeHook = [&screen] { screen.close(StandInScreen::kCancel); };
     if (!localGame && theWorld != nullptr) {
         worldLog("Loading Done... [Observer Mode]");
         screen.window.openWindow(kPlayerListWindow);

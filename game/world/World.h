@@ -230,6 +230,8 @@ public:
     void frame(std::int64_t nowMs, Client& client, Server* server);
     /// Nested pause requests; answers the new count.
     std::int32_t setPaused(bool pause);
+    /// No tick may run now: paused outside multiplayer, or the game window holds the ticks.
+    bool holdsTicks();
     /// Seeds the generator with baseSeed + tick; empties the line-of-sight cache every 5 ticks.
     void reseedRandom();
     /// One tick's work after the commands: recovery, healing, entity updates,

@@ -14,6 +14,7 @@
 #include "common/Language.h"
 #include "common/MissionOutcome.h"
 #include "common/TriggerActionState.h"
+#include "game/gui/WGameMain.h"
 #include "game/world/tests/CampaignScope.h"
 #include "script/CampaignActions.h"
 #include "script/MissionFlowActions.h"
@@ -613,6 +614,63 @@ TEST_F(MissionFlowActionsTest, missionCompleteRecordsTheMissionAndCreditsTheSing
     complete.start();
     EXPECT_EQ(a->credited, 1) << "nobody's in a multiplayer game";
     world->multiplayer = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The game window's side ------------------------------------------------------------------------
+
+class GameWindowFlowTest : public MissionFlowActionsTest {};
+
+TEST_F(GameWindowFlowTest, theWorldMapExitHappensAtTheNextFrameWithNoTickBetween) {
+    worldtest::CampaignScope scope;
+    scope.campaign.currentMissionFile = "missions/here.mis";
+    scope.campaign.missionKind = MissionKindCore;
+    WGameMain main;
+    int closes = 0;
+    main.closeHook = [&closes] { ++closes; };
+    world->handler = &main;
+    auto* end = new ActionEndMission();
+    end->exitTo = "World Map";
+    runStoredTrigger({end}, 1);
+    EXPECT_EQ(closes, 0) << "End Mission itself leaves the window open";
+    EXPECT_TRUE(main.holdsTicks()) << "no tick before the exit";
+    main.runDueTimers();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(main.closing);
+    EXPECT_TRUE(main.holdsTicks());
+    EXPECT_TRUE(scope.campaign.currentMissionFile.empty());
+    EXPECT_EQ(scope.campaign.missionKind, 0);
+    EXPECT_TRUE(world->triggers.getTriggers().empty());
+    EXPECT_FALSE(missionOutcome().any());
+}
+
+TEST_F(GameWindowFlowTest, theMovieTimerShowsTheWindowTakesTheQueueAndReleasesTheTicks) {
+    WGameMain main;
+    world->handler = &main;
+    ActionPlayBink play;
+    play.movieFiles = "a.bik;b.bik";
+    world->tickCount = 0;
+    play.start();
+    EXPECT_TRUE(main.hidden);
+    EXPECT_TRUE(main.holdsTicks()) << "a live single-player game waits for the movies";
+    main.runDueTimers();
+    EXPECT_FALSE(main.hidden);
+    EXPECT_TRUE(moviesPlayed());
+    EXPECT_TRUE(movieQueue().empty());
+    EXPECT_EQ(main.moviesTaken, (std::vector<String>{"a.bik", "b.bik"}));
+    EXPECT_FALSE(main.holdsTicks());
+    EXPECT_TRUE(play.isFinished());
+    // Elsewhere nobody holds the ticks for a pop-up or a movie.
+    main.textPopupOpen = true;
+    EXPECT_TRUE(main.holdsTicks());
+    world->multiplayer = 1;
+    EXPECT_FALSE(main.holdsTicks());
+    world->multiplayer = 0;
+    world->replaying = true;
+    EXPECT_FALSE(main.holdsTicks());
 }
 
 }  // namespace

@@ -654,6 +654,31 @@ TEST_F(TriggerManagerTest, theDeathTriggerReadsBackWithItsFourActions) {
     EXPECT_STREQ(end->exitTo.c_str(), "Death Screen");
 }
 
+TEST_F(TriggerManagerTest, aDeathTriggerSavedDuringItsWaitEndsOnTheDeathScreenAfterTheReload) {
+    Trigger* death = add(TriggerManager::kDeathTriggerName, {});
+    death->active = true;
+    addDeathSequence(*death);
+    tick();
+    tick();
+    ASSERT_TRUE(static_cast<ActionWait*>(death->actions[0].get())->started) << "the first wait runs";
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        ASSERT_TRUE(manager().write(out));
+    }
+    file->seek(0);
+    BIStream in(true, file.get());
+    ASSERT_TRUE(manager().read(in));
+    missionOutcome().clear();
+    EndRecordingWindow window;
+    world->handler = &window;
+    for (int ticks = 0; ticks < 200 && window.closes == 0; ++ticks) tick();
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_TRUE(missionOutcome().dead);
+    missionOutcome().clear();
+    world->handler = nullptr;
+}
+
 TEST_F(TriggerManagerTest, unknownPropertiesAreSkippedWithAWarning) {
     testsupport::WarningCapture warnings;
     Ref<StringFile> file = makeRef<StringFile>();
