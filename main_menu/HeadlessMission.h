@@ -41,6 +41,8 @@ struct HeadlessMissionResult {
     Recording recording;
     /// The mission's "result" when the run stopped on it (see missionResult); 0 when it ran its ticks.
     std::int32_t result = 0;
+    /// How an End Mission trigger ended the run: "won", "failed", "dead", or empty.
+    String outcome;
     /// What happened in the World while it ran (from its load).
     MissionTally tally;
 };
