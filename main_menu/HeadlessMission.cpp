@@ -29,11 +29,13 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
     World& world = *theWorld;
     std::int32_t idle = 0;
     // An End Mission trigger closes the game window: that tick was the last.
+    // A mission's "result" alone no longer ends the run, as the trigger that
+    // sets it goes on to End Mission.
     const auto windowClosed = [&client] {
         const auto* main = dynamic_cast<const GameWindowRecord*>(client.gameMainWindow());
         return main != nullptr && main->closing;
     };
-    while (world.tickCount < end && !client.isClosing() && missionResult(world) == 0 && !windowClosed()) {
+    while (world.tickCount < end && !client.isClosing() && !windowClosed()) {
         const std::int32_t before = world.tickCount;
         now += kFrameMs;
         if (beforeFrame) beforeFrame(client);
@@ -89,6 +91,8 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
+    // No end screen clears an earlier run's outcome here: the line tells this run's.
+    missionOutcome().clear();
     Client client;
     client.singleStep = true;
     client.loadStatus = status;
@@ -124,6 +128,7 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
+    missionOutcome().clear();
     Client client;
     client.singleStep = true;
     client.loadStatus = status;
