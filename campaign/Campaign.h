@@ -176,6 +176,10 @@ public:
     /// Marks the location visited and files its briefing in the journal.
     void collectBriefing(const String& key);
     void completeMission(const String& key);
+    /// Ends the running mission toward the world map: clears the mission's
+    /// triggers, forgets the mission and closes the game window with cancel.
+    /// Warns and does nothing without a game window.
+    void exitToWorldMap();
     void removeCoreMission(std::size_t index);
     /// Also drops the location's weight from every tile.
     void removeSpecialMission(std::size_t index);

@@ -2,6 +2,9 @@
 
 #include "campaign/Campaign.h"
 #include "engine/math/Saturate.h"
+#include "engine/report/ErrorReporter.h"
+#include "game/gui/InGameWindow.h"
+#include "game/world/World.h"
 
 bool CampaignWorldServices::isRunning() const { return theCampaign != nullptr && !theCampaign->isEmpty(); }
 
@@ -63,6 +66,105 @@ void CampaignWorldServices::restoreSquadGroups(Player& player) {
 }
 
 VariableSet* CampaignWorldServices::variables() { return theCampaign != nullptr ? &theCampaign->variables : nullptr; }
+
+bool CampaignWorldServices::findLocation(const String& key, CampaignLocation& location) const {
+    CoreMission* mission = theCampaign != nullptr ? theCampaign->findCoreMission(key) : nullptr;
+    if (mission == nullptr) return false;
+    location.key = mission->name;
+    location.x = mission->locX;
+    location.y = mission->locY;
+    location.missionFile = mission->missionFile;
+    location.state = mission->state;
+    return true;
+}
+
+void CampaignWorldServices::setLocationState(const String& key, std::int32_t state) {
+    if (CoreMission* mission = theCampaign != nullptr ? theCampaign->findCoreMission(key) : nullptr)
+        mission->state = state;
+}
+
+void CampaignWorldServices::addVisitedMission(const String& key) {
+    if (theCampaign != nullptr) theCampaign->addVisitedMission(key);
+}
+
+void CampaignWorldServices::queueOpenedMission(const String& key) {
+    if (theCampaign != nullptr) theCampaign->queueOpenedMission(key);
+}
+
+void CampaignWorldServices::completeMission(const String& key) {
+    if (theCampaign != nullptr) theCampaign->completeMission(key);
+}
+
+void CampaignWorldServices::setPartyPosition(float x, float y) {
+    if (theCampaign == nullptr) return;
+    theCampaign->partyX = x;
+    theCampaign->partyY = y;
+}
+
+void CampaignWorldServices::setPendingMission(const String& missionFile, std::int32_t kind) {
+    if (theCampaign == nullptr) return;
+    theCampaign->currentMissionFile = missionFile;
+    theCampaign->missionKind = kind;
+}
+
+std::vector<CampaignRecruitRow> CampaignWorldServices::recruitRows() const {
+    std::vector<CampaignRecruitRow> rows;
+    if (theCampaign == nullptr) return rows;
+    for (const RecruitRow& row : theCampaign->recruitRows) rows.push_back({row.tag, row.templatePath, row.stateWord});
+    return rows;
+}
+
+void CampaignWorldServices::setRecruitState(const String& recruit, const String& stateWord) {
+    if (theCampaign != nullptr) theCampaign->setRecruitState(recruit, stateWord);
+}
+
+std::vector<CampaignStockRow> CampaignWorldServices::quarterMasterRows() const {
+    std::vector<CampaignStockRow> rows;
+    if (theCampaign == nullptr) return rows;
+    for (const QuarterMasterRow& row : theCampaign->quarterMasterRows) rows.push_back({row.tag, row.item, row.count});
+    return rows;
+}
+
+void CampaignWorldServices::addQuarterMasterItems(const String& item, std::int32_t count) {
+    if (theCampaign != nullptr) theCampaign->addQuarterMasterItems(item, count);
+}
+
+void CampaignWorldServices::archiveMovie(const String& titleKey, const String& movieFile) {
+    if (theCampaign == nullptr) return;
+    for (const String& known : theCampaign->movieTitleKeys)
+        if (known.compareNoCase(titleKey) == 0) return;
+    // The two lists stay parallel: the archive screen pairs them by position.
+    theCampaign->movieTitleKeys.push_back(titleKey);
+    theCampaign->movieFiles.push_back(movieFile);
+}
+
+void CampaignWorldServices::setEncounterEnabled(const String& name, bool enabled) {
+    if (theCampaign == nullptr) return;
+    const std::int32_t index = theCampaign->findRandomEncounter(name);
+    if (index < 0 || static_cast<std::size_t>(index) >= theCampaign->randomForces.size()) return;
+    theCampaign->randomForces[static_cast<std::size_t>(index)].enabled = enabled;
+}
+
+void CampaignWorldServices::exitToWorldMap() {
+    if (theCampaign != nullptr) theCampaign->exitToWorldMap();
+}
+
+// The record's side of leaving a mission; it lives here with the rest of what
+// the campaign does to the World.
+void Campaign::exitToWorldMap() {
+    InGameWindow* window =
+        theWorld != nullptr && theWorld->handler != nullptr ? theWorld->handler->inGameWindow() : nullptr;
+    if (window == nullptr) {
+        reportWarning("campaign/world-services", 40, "exit to world map failed - not in game window");
+        return;
+    }
+    // The running trigger may be among them: the trigger manager stops its pass.
+    theWorld->triggers.clear();
+    currentMissionFile = String();
+    missionKind = MissionKindNone;
+    // The closing window holds the ticks, so this tick is the mission's last.
+    window->closeGame(InGameWindow::kCloseAll);
+}
 
 void CampaignWorldServices::install(bool on) {
     static CampaignWorldServices services;

@@ -22,6 +22,20 @@ public:
     void addExperienceTotal(std::int32_t amount) override;
     void restoreSquadGroups(Player& player) override;
     VariableSet* variables() override;
+    bool findLocation(const String& key, CampaignLocation& location) const override;
+    void setLocationState(const String& key, std::int32_t state) override;
+    void addVisitedMission(const String& key) override;
+    void queueOpenedMission(const String& key) override;
+    void completeMission(const String& key) override;
+    void setPartyPosition(float x, float y) override;
+    void setPendingMission(const String& missionFile, std::int32_t kind) override;
+    std::vector<CampaignRecruitRow> recruitRows() const override;
+    void setRecruitState(const String& recruit, const String& stateWord) override;
+    std::vector<CampaignStockRow> quarterMasterRows() const override;
+    void addQuarterMasterItems(const String& item, std::int32_t count) override;
+    void archiveMovie(const String& titleKey, const String& movieFile) override;
+    void setEncounterEnabled(const String& name, bool enabled) override;
+    void exitToWorldMap() override;
 
     /// Installs the process's one instance (start-up and tests), or puts the defaults back.
     static void install(bool on);

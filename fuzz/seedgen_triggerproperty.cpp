@@ -11,12 +11,15 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/SeedWriter.h"
 #include "fuzz/TriggerFuzzProperties.h"
+#include "script/CampaignActions.h"
 #include "script/CharacterActions.h"
 #include "script/Conditions.h"
 #include "script/EntityActions.h"
 #include "script/ItemActions.h"
+#include "script/MissionFlowActions.h"
 #include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
+#include "script/SpeechActions.h"
 #include "script/VariableActions.h"
 #include "script/VictoryActions.h"
 
@@ -242,6 +245,79 @@ std::string changedCharacterItemAndVictoryActions() {
     return records;
 }
 
+/// The objective, mission-flow, speech and campaign actions with every field changed.
+std::string changedMissionActions() {
+    std::vector<std::unique_ptr<TriggerProperty>> actions;
+    auto add = [&actions](TriggerProperty* p) { actions.emplace_back(p); };
+    auto* objective = new ActionAddObjective();
+    objective->objective = "obj_gate";
+    objective->popup = true;
+    add(objective);
+    auto* complete = new ActionCompleteObjective();
+    complete->objective = "obj_gate";
+    add(complete);
+    auto* death = new ActionSetDeathText();
+    death->textKey = "failure02";
+    add(death);
+    auto* end = new ActionEndMission();
+    end->exitTo = "Win Screen";
+    add(end);
+    auto* go = new ActionGotoMission();
+    go->missionKey = "town";
+    add(go);
+    auto* grids = new ActionToggleExitGrids();
+    grids->exitGridsOn = true;
+    add(grids);
+    auto* click = new ActionSetClickSpeech();
+    click->unit = "guard";
+    click->node = "None";
+    add(click);
+    auto* idle = new ActionSetRandomSpeech();
+    idle->unit = "guard";
+    idle->node = "chatter";
+    add(idle);
+    auto* wav = new ActionPlayWav();
+    wav->file = "sounds/bell.wav";
+    wav->soundId = -3;
+    wav->unit = "bell";
+    wav->expiry = 4.5f;
+    add(wav);
+    auto* text = new ActionDisplayWorldText();
+    text->textKey = "intro";
+    add(text);
+    auto* debrief = new ActionAddDebriefText();
+    debrief->key = "deb_one";
+    debrief->position = -7;
+    add(debrief);
+    auto* bink = new ActionPlayBink();
+    bink->titleKeys = "intro;;outro";
+    bink->movieFiles = "a.bik;b.bik";
+    add(bink);
+    auto* recruits = new ActionRecruitPool();
+    recruits->tag = "late";
+    add(recruits);
+    auto* stock = new ActionQuarterMaster();
+    stock->tag = "armoury";
+    add(stock);
+    auto* state = new ActionSetMissionState();
+    state->missionKey = "farm";
+    state->state = 2;
+    add(state);
+    auto* open = new ActionOpenMission();
+    open->missionKey = "farm";
+    add(open);
+    auto* done = new ActionMissionComplete();
+    done->missionKey = "farm";
+    add(done);
+    auto* encounter = new ActionSetRandomEncounterEnabled();
+    encounter->encounter = "wolves";
+    encounter->enabled = true;
+    add(encounter);
+    std::string records;
+    for (const auto& p : actions) records += recordOf(*p);
+    return records;
+}
+
 bool write(const std::string& folder) {
     triggerfuzz::registerFuzzProperties();
     EveryKindAction fresh;
@@ -291,6 +367,7 @@ bool write(const std::string& folder) {
         {"actionsfresh.trp", freshActions()},
         {"controlactions.trp", changedControlAndEntityActions()},
         {"characteritemvictory.trp", changedCharacterItemAndVictoryActions()},
+        {"missionactions.trp", changedMissionActions()},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

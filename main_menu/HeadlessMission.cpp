@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "common/CommandLine.h"
+#include "common/MissionOutcome.h"
 #include "common/WQELStatus.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/WWindowManager.h"
 #include "game/entity/Entity.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
@@ -27,7 +29,14 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
               const HeadlessFrameHook& beforeFrame) {
     World& world = *theWorld;
     std::int32_t idle = 0;
-    while (world.tickCount < end && !client.isClosing() && missionResult(world) == 0) {
+    // An End Mission trigger closes the game window: that tick was the last.
+    // A mission's "result" alone no longer ends the run, as the trigger that
+    // sets it goes on to End Mission.
+    const auto windowClosed = [&client] {
+        const auto* main = dynamic_cast<const GameWindowRecord*>(client.gameMainWindow());
+        return main != nullptr && main->closing;
+    };
+    while (world.tickCount < end && !client.isClosing() && !windowClosed()) {
         const std::int32_t before = world.tickCount;
         now += kFrameMs;
         if (beforeFrame) beforeFrame(client);
@@ -45,6 +54,10 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
     result.checksum = world.stateChecksum();
     result.outOfSync = client.outOfSyncReported;
     result.result = missionResult(world);
+    if (windowClosed()) {
+        const MissionOutcome& outcome = missionOutcome();
+        result.outcome = outcome.won ? "won" : outcome.failed ? "failed" : outcome.dead ? "dead" : "";
+    }
     result.tally = world.tally;
 }
 
@@ -77,6 +90,7 @@ String missionResultLine(const HeadlessMissionResult& result) {
     line.format("tick %d, game clock %lld ms, state checksum %08X%s", static_cast<int>(result.tick),
                 static_cast<long long>(result.gameClock), static_cast<unsigned>(result.checksum),
                 missionResultText(result.result).c_str());
+    if (!result.outcome.empty()) line += ", mission " + result.outcome;
     return line;
 }
 
@@ -85,6 +99,8 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
+    // No end screen clears an earlier run's outcome here: the line tells this run's.
+    missionOutcome().clear();
     Client client;
     client.singleStep = true;
     client.loadStatus = status;
@@ -120,6 +136,7 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
     theWorld->playing = 1;
+    missionOutcome().clear();
     Client client;
     client.singleStep = true;
     client.loadStatus = status;

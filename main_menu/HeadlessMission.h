@@ -39,8 +39,10 @@ struct HeadlessMissionResult {
     bool outOfSync = false;
     /// What the run recorded: its replay.
     Recording recording;
-    /// The mission's "result" when the run stopped on it (see missionResult); 0 when it ran its ticks.
+    /// The mission's "result" when the run stopped (see missionResult); 0 when unset.
     std::int32_t result = 0;
+    /// How an End Mission trigger ended the run: "won", "failed", "dead", or empty.
+    String outcome;
     /// What happened in the World while it ran (from its load).
     MissionTally tally;
 };
@@ -54,7 +56,8 @@ std::int32_t missionResult(const World& world);
 String missionResultText(std::int32_t result);
 
 /// What a run prints when it ends: "tick <n>, game clock <ms> ms, state
-/// checksum <hex>" and the result's text.
+/// checksum <hex>", the result's text and, when End Mission ended it,
+/// ", mission won|failed|dead".
 String missionResultLine(const HeadlessMissionResult& result);
 
 /// Called before each frame of a headless run with the run's client: a
@@ -63,8 +66,8 @@ using HeadlessFrameHook = std::function<void(Client&)>;
 
 /// Plays the path as a mission started directly (Client::playMission with
 /// its local server: setup strings, spawning, Ready, Start) and runs ticks
-/// ticks in its game window, one per frame of a simulated clock, or until the
-/// mission sets its result. The World
+/// ticks in its game window, one per frame of a simulated clock, or until an
+/// End Mission trigger closes the window. The World
 /// is the current one, replaced by the run; the load reports to the status
 /// when given.
 /// With a window manager, its input is recorded ("-recordInput") or played

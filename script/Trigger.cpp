@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/TriggerActionState.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
@@ -22,11 +23,14 @@ using triggerclock::worldSeconds;
 
 bool aborted() { return theWorld != nullptr && theWorld->triggers.aborted; }
 
-/// The player reads a dialogue or a text pop-up: tick passes hold their triggers.
+/// The player reads a dialogue or a text pop-up: tick passes hold their
+/// triggers. Not in a multiplayer game or a replay, where only one machine
+/// would see the window.
 bool playerIsReading() {
     if (theWorld == nullptr || theWorld->handler == nullptr) return false;
+    if (theWorld->multiplayer != 0 || theWorld->replaying) return false;
     const InGameWindow* main = theWorld->handler->inGameWindow();
-    return main != nullptr && (main->speechOpen() || main->textPopupOpen());
+    return main != nullptr && (main->speechOpen() || !textPopupClosed());
 }
 
 bool readProperties(BIStream& in, Trigger& trigger) {

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <utility>
 
+#include "common/MissionOutcome.h"
+#include "common/TriggerActionState.h"
 #include "engine/math/Random.h"
 #include "engine/profile/Profile.h"
 #include "engine/stream/BIStream.h"
@@ -18,6 +20,14 @@
 #include "script/TriggerProperty.h"
 
 String deathText;
+
+void resetTriggerActionState() {
+    deathText = String();
+    textPopupClosed() = true;
+    moviesPlayed() = true;
+    movieQueue().clear();
+    campaignLoopCheck() = true;
+}
 
 namespace {
 

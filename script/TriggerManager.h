@@ -20,6 +20,11 @@ class BOStream;
 /// or the one a Set Death Text action chose).
 extern String deathText;
 
+/// Puts the trigger actions' program-wide values back as at start-up: the
+/// death text, the pop-up and movie flags, the movie queue and the campaign
+/// loop check (tests and a new program run).
+void resetTriggerActionState();
+
 class TriggerManager {
 public:
     /// The most triggers a stored list may claim.

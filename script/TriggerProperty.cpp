@@ -9,13 +9,15 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/World.h"
+#include "script/CampaignActions.h"
 #include "script/CharacterActions.h"
 #include "script/Conditions.h"
-#include "script/DeathSequence.h"
 #include "script/EntityActions.h"
 #include "script/ItemActions.h"
+#include "script/MissionFlowActions.h"
 #include "script/PlayerControlActions.h"
 #include "script/QuantityConditions.h"
+#include "script/SpeechActions.h"
 #include "script/TriggerClock.h"
 #include "script/VariableActions.h"
 #include "script/VictoryActions.h"
@@ -100,7 +102,15 @@ void registerTriggerProperties() {
     registerTriggerProperty(new ActionStopTimer());
     registerTriggerProperty(new ActionShowTimer());
     registerTriggerProperty(new ActionWait());
+    registerTriggerProperty(new ActionAddObjective());
+    registerTriggerProperty(new ActionCompleteObjective());
+    registerTriggerProperty(new ActionSetDeathText());
     registerTriggerProperty(new ActionEndMission());
+    registerTriggerProperty(new ActionGotoMission());
+    registerTriggerProperty(new ActionToggleExitGrids());
+    registerTriggerProperty(new ActionSetClickSpeech());
+    registerTriggerProperty(new ActionSetRandomSpeech());
+    registerTriggerProperty(new ActionPlayWav());
     registerTriggerProperty(new ActionKillEntity());
     registerTriggerProperty(new ActionObjectScriptState());
     registerTriggerProperty(new ActionSetTeamAlignment());
@@ -120,6 +130,15 @@ void registerTriggerProperties() {
     registerTriggerProperty(new ActionPingMinimap());
     registerTriggerProperty(new ActionZoneOfDeath());
     registerTriggerProperty(new ActionBrainExtraction());
+    registerTriggerProperty(new ActionAddDebriefText());
+    registerTriggerProperty(new ActionDisplayDebrief());
+    registerTriggerProperty(new ActionPlayBink());
+    registerTriggerProperty(new ActionRecruitPool());
+    registerTriggerProperty(new ActionQuarterMaster());
+    registerTriggerProperty(new ActionSetMissionState());
+    registerTriggerProperty(new ActionOpenMission());
+    registerTriggerProperty(new ActionMissionComplete());
+    registerTriggerProperty(new ActionSetRandomEncounterEnabled());
     registerTriggerProperty(new ActionTheMost());
     registerTriggerProperty(new ActionTheLeast());
     registerTriggerProperty(new ActionConditional());

@@ -1,5 +1,6 @@
 #include "game/gui/GameWindowRecord.h"
 
+#include "common/TriggerActionState.h"
 #include "engine/file/LogStream.h"
 #include "engine/sound/SoundManager.h"
 #include "game/world/Player.h"
@@ -45,4 +46,23 @@ void GameWindowRecord::onMemberAlert(Player* player, EntityHandle target, Entity
     if (player == nullptr || view == nullptr || player != view->viewingPlayer()) return;
     getLogStream()->printf("Squad member %d:%d has spotted %d:%d\n", member.index, member.serial, target.index,
                            target.serial);
+}
+
+void GameWindowRecord::runDueTimers() {
+    if (movieTimerDue) {
+        movieTimerDue = false;
+        showGameWindow();
+        moviesPlayed() = true;
+        // No movie window here: the queue is taken and noted, and nothing
+        // here changes the World.
+        for (const String& movie : movieQueue()) {
+            moviesTaken.push_back(movie);
+            getLogStream()->printf("Movie %s queued for the movie window\n", movie.c_str());
+        }
+        movieQueue().clear();
+    }
+    if (worldMapExitDue) {
+        worldMapExitDue = false;
+        if (worldMapExitHook) worldMapExitHook();
+    }
 }

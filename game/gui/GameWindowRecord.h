@@ -2,13 +2,16 @@
 // The in-game window of the runs that have no screen (headless, network
 // runner, replays) and of the tests beneath the screens: it records what the
 // real window would show (the window id, the partners, the minimap's jam and
-// markers) and hands the player list and the close to whoever runs it.
+// markers, whether it is hidden) and hands the player list, the close and the
+// world-map exit to whoever runs it. Its two one-shot timers are due at the
+// next frame, as the real window's 1 ms timers are; the client runs them.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/string/String.h"
 #include "engine/time/TimeManager.h"
 #include "game/gui/InGameWindow.h"
 
@@ -38,7 +41,6 @@ public:
     EntityHandle stealPartner;
     EntityHandle barterPartner;
     bool speechWindowOpen = false;
-    bool textPopupShown = false;
     /// Started by the trigger manager; nothing here fires it.
     RepeatTimer encounterTimer;
     bool minimapJammed = false;
@@ -49,6 +51,15 @@ public:
     std::function<void(std::int32_t result)> closeHook;
     /// The run that shows the record; 16 without one.
     std::function<std::int32_t()> runHook;
+    /// Leaves for the world map (the campaign's exit, above this library).
+    std::function<void()> worldMapExitHook;
+    /// The game was asked to close; no tick runs any more.
+    bool closing = false;
+    bool hidden = false;
+    bool worldMapExitDue = false;
+    bool movieTimerDue = false;
+    /// The movies the timer took from the queue, oldest first.
+    std::vector<String> moviesTaken;
 
     std::int32_t currentWindowId() const override { return windowId; }
     /// Records the id; 14 shows the player list and leaving 14 closes it.
@@ -57,6 +68,7 @@ public:
         if (playerListHook) playerListHook(show);
     }
     void closeGame(std::int32_t result) override {
+        closing = true;
         if (closeHook) closeHook(result);
     }
     std::int32_t run() override { return runHook ? runHook() : kCloseAll; }
@@ -64,12 +76,22 @@ public:
     EntityHandle stealVictim() const override { return stealPartner; }
     EntityHandle barterTrader() const override { return barterPartner; }
     bool speechOpen() const override { return speechWindowOpen; }
-    bool textPopupOpen() const override { return textPopupShown; }
     void startEncounterCheck() override;
     void jamMinimap(bool on) override { minimapJammed = on; }
     void pingMinimap(const Integer3& cell, const ColorVector& colour) override { blips.push_back({cell, colour}); }
 
     void openKavdex() override { openWindow(kWristComputer); }
+
+    void hideGameWindow() override { hidden = true; }
+    void showGameWindow() override { hidden = false; }
+    void armWorldMapExit() override { worldMapExitDue = true; }
+    void armMovieTimer() override { movieTimerDue = true; }
+    bool holdsTicks(bool livePlayer) const override {
+        return closing || worldMapExitDue || InGameWindow::holdsTicks(livePlayer);
+    }
+    /// Fires the timers that are due: the movie timer shows the record, sets
+    /// the movies-played flag and takes the queue; the world-map exit leaves.
+    void runDueTimers();
 
     /// The view the record moves; it replaces an earlier one.
     void setWorldView(const std::shared_ptr<GameWorldView>& view) { worldView_ = view; }

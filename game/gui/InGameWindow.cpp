@@ -1,5 +1,7 @@
 #include "game/gui/InGameWindow.h"
 
+#include "common/TriggerActionState.h"
+
 bool InGameWindow::isPlainGameView() const {
     switch (currentWindowId()) {
         case kGameView:
@@ -13,3 +15,5 @@ bool InGameWindow::isPlainGameView() const {
             return false;
     }
 }
+
+bool InGameWindow::waitsOnPlayer() { return !textPopupClosed() || !moviesPlayed(); }

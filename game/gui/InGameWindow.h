@@ -3,7 +3,8 @@
 // triggers, the entities, the map view and the client ask it which in-game
 // window is open and with whom, whether the player is reading, and tell it to
 // start the encounter's exit check, to jam or ping the minimap, to open a
-// window or to close the game. The screens' WGameMain implements it; the
+// window or to close the game; the mission-flow triggers hide and show it,
+// arm its world-map exit and movie timers and ask it to hold the ticks. The screens' WGameMain implements it; the
 // headless runs and the tests use GameWindowRecord.
 
 #include <cstdint>
@@ -60,8 +61,6 @@ public:
     virtual EntityHandle barterTrader() const { return {}; }
     /// The speech window is open (the triggers hold while the player reads).
     virtual bool speechOpen() const { return false; }
-    /// A text pop-up is open.
-    virtual bool textPopupOpen() const { return false; }
     /// Starts the once-a-second check whether the squad stands on the exit
     /// grids; a running check goes on untouched.
     virtual void startEncounterCheck() {}
@@ -69,4 +68,25 @@ public:
     virtual void jamMinimap(bool) {}
     /// A temporary marker on the minimap at the map cell.
     virtual void pingMinimap(const Integer3&, const ColorVector&) {}
+
+    // ---- What the mission-flow triggers ask of the window ----------------------
+    virtual void hideGameWindow() {}
+    virtual void showGameWindow() {}
+    /// Arms the one-shot world-map exit: at the next frame the window leaves
+    /// for the world map (Campaign::exitToWorldMap).
+    virtual void armWorldMapExit() {}
+    /// Arms the one-shot movie timer: at the next frame the window shows
+    /// itself, sets the movies-played flag and plays the movie queue.
+    virtual void armMovieTimer() {}
+    /// The open text pop-up reads the debrief entries out from the first;
+    /// nothing without one.
+    virtual void readDebriefAloud() {}
+    /// The World runs no tick while this holds: the window is closing or
+    /// leaving for the world map, or, in a live single-player game
+    /// (livePlayer), it waits on its player (a text pop-up, unplayed movies).
+    virtual bool holdsTicks(bool livePlayer) const { return livePlayer && waitsOnPlayer(); }
+
+protected:
+    /// A text pop-up a trigger opened is still open, or queued movies have not played.
+    static bool waitsOnPlayer();
 };

@@ -25,3 +25,5 @@ void WorldHandler::openKavdex() {}
 void WorldHandler::openRecruit(EntityHandle) {}
 void WorldHandler::openBarter(EntityHandle) {}
 void WorldHandler::openGamble(EntityHandle) {}
+
+bool WorldHandler::showTextPopup(const String&, const String&) { return false; }

@@ -63,4 +63,8 @@ public:
     virtual void openGamble(EntityHandle gambler);
     /// Closes the in-game windows open for the player (a caught thief's inventory and steal screens).
     virtual void closeGameWindows(Player* player);
+
+    /// Replaces the open text pop-up by one with the title and text; true
+    /// when a pop-up opened (the player closes it).
+    virtual bool showTextPopup(const String& title, const String& text);
 };

@@ -59,6 +59,9 @@ void Client::tick() {
             if (windowManager != nullptr) recordedInput.playTick(*windowManager, theWorld->tickCount);
         }
     }
+    // The stand-in's timers fire in the frame, before its ticks, as the real
+    // window's do from the time manager.
+    if (gameRecord_ != nullptr) gameRecord_->runDueTimers();
     if (theWorld != nullptr) theWorld->frame(clock ? clock() : currentTimeMs(), *this, server);
     if (screenshotEachFrame) writeReplayScreenshot();
 }

@@ -34,6 +34,7 @@ class File;
 class Player;
 class Status;
 class Exception;
+class GameWindowRecord;
 class InGameWindow;
 class WPlayerList;
 class Network;
@@ -402,6 +403,8 @@ private:
     Ref<Network> hostedTransport_;
     /// The in-game main window while it runs; it clears this as it goes.
     InGameWindow* gameWindow_ = nullptr;
+    /// The stand-in record while it is the game window: the client fires its timers.
+    GameWindowRecord* gameRecord_ = nullptr;
     /// Names the open player list; the window manager owns it, and the
     /// record empties itself when the list is deleted.
     EventCallback playerListWatch_;

@@ -3,6 +3,7 @@
 // are, the spawning passes (the same order everywhere) and the game window,
 // whose settled view lets the client send Ready.
 
+#include "common/SafeDataPath.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -22,6 +23,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WPlayerList.h"
 #include "game/net/WireBytes.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -54,17 +56,8 @@ using netinternal::FlagScope;
 /// A path from another machine: relative, inside the data tree, and a
 /// mission or a saved game.
 bool isSafeMissionPath(const String& path) {
+    if (!isSafeDataPath(path) || path.length() < 4) return false;
     const std::string text(path.c_str(), path.length());
-    if (text.empty() || text.front() == '/' || text.front() == '\\' || text.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("/\\", start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    if (text.size() < 4) return false;
     const String extension(text.substr(text.size() - 4).c_str());
     return extension.compareNoCase(String(".mis")) == 0 || extension.compareNoCase(String(".sav")) == 0;
 }
@@ -218,6 +211,8 @@ void Client::enterMission() {
         theWorld->loadMission(missionPath, true, loadStatus, this);
     }
     if (theWorld != nullptr) {
+        // What waits on the player here finishes at once in a replay.
+        theWorld->replaying = replayMode;
         if (!theWorld->setGameSettings(settings, !localGame)) throw XRuntime(String("mission_connect"));
         for (const PlayerInfo& entry : players) {
             if (theWorld->acceptPlayer(entry)) continue;
@@ -343,8 +338,11 @@ std::int32_t Client::runGameWindow() {
     screen.window.playerListHook = [this](bool show) { showPlayerList(show); };
     screen.window.closeHook = [&screen](std::int32_t result) { screen.close(result); };
     screen.window.runHook = [&screen] { return screen.execute(); };
+    screen.window.worldMapExitHook = [] { CampaignServices::get().exitToWorldMap(); };
+    gameRecord_ = &screen.window;
     const std::int32_t result = runGameWindowOn(screen.window);
     showPlayerList(false);
+    gameRecord_ = nullptr;
     gameWindow_ = nullptr;
     return result;
 }

@@ -13,6 +13,30 @@
 class Player;
 class VariableSet;
 
+/// What the triggers read of a story location.
+struct CampaignLocation {
+    String key;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    String missionFile;
+    /// 0 Covered, 1 UnCovered, 2 Visited.
+    std::int32_t state = 0;
+};
+
+/// A row of the recruit-pool change table: the trigger tag puts the recruit in the state.
+struct CampaignRecruitRow {
+    String tag;
+    String recruit;
+    String stateWord;
+};
+
+/// A row of the quartermaster table: the trigger tag releases count items.
+struct CampaignStockRow {
+    String tag;
+    String item;
+    std::int32_t count = 0;
+};
+
 class CampaignServices {
 public:
     virtual ~CampaignServices() = default;
@@ -43,6 +67,32 @@ public:
     virtual void restoreSquadGroups(Player& /*player*/) {}
     /// The campaign's variables, which mission triggers read and set; null without a campaign record.
     virtual VariableSet* variables() { return nullptr; }
+
+    // What the campaign triggers change.
+    /// The first story location with the key, ignoring case; false when none.
+    virtual bool findLocation(const String& /*key*/, CampaignLocation& /*location*/) const { return false; }
+    /// Sets the state of the first story location with the key (ignoring case).
+    virtual void setLocationState(const String& /*key*/, std::int32_t /*state*/) {}
+    /// Lists the key as visited unless it is there.
+    virtual void addVisitedMission(const String& /*key*/) {}
+    /// Appends the key to the opened missions.
+    virtual void queueOpenedMission(const String& /*key*/) {}
+    /// Appends the key to the completed missions and greys its location.
+    virtual void completeMission(const String& /*key*/) {}
+    virtual void setPartyPosition(float /*x*/, float /*y*/) {}
+    /// The mission the campaign loop starts next without the world map, and how it was entered.
+    virtual void setPendingMission(const String& /*missionFile*/, std::int32_t /*kind*/) {}
+    virtual std::vector<CampaignRecruitRow> recruitRows() const { return {}; }
+    virtual void setRecruitState(const String& /*recruit*/, const String& /*stateWord*/) {}
+    virtual std::vector<CampaignStockRow> quarterMasterRows() const { return {}; }
+    virtual void addQuarterMasterItems(const String& /*item*/, std::int32_t /*count*/) {}
+    /// Archives the movie under the title key unless the key (ignoring case) is there already.
+    virtual void archiveMovie(const String& /*titleKey*/, const String& /*movieFile*/) {}
+    /// Enables or disables the random encounter with exactly that name; nothing when none has it.
+    virtual void setEncounterEnabled(const String& /*name*/, bool /*enabled*/) {}
+    /// Ends the running mission toward the world map: the triggers are
+    /// cleared, no mission is pending and the game window closes.
+    virtual void exitToWorldMap() {}
 
     /// The installed answers, or the no-campaign defaults.
     static CampaignServices& get();

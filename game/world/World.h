@@ -84,6 +84,13 @@ struct alignas(32) EntityTableSlot {
     static std::uint8_t actorKindOf(Entity& entity);
 };
 
+/// One text of the debriefing: where it stands and its mission text key.
+struct DebriefEntry {
+    std::int32_t position = 0;
+    String key;
+    bool operator==(const DebriefEntry&) const = default;
+};
+
 /// Entities by tag name; tags compare exactly.
 class EntityTagIndex {
 public:
@@ -223,6 +230,8 @@ public:
     void frame(std::int64_t nowMs, Client& client, Server* server);
     /// Nested pause requests; answers the new count.
     std::int32_t setPaused(bool pause);
+    /// No tick may run now: paused outside multiplayer, or the game window holds the ticks.
+    bool holdsTicks();
     /// Seeds the generator with baseSeed + tick; empties the line-of-sight cache every 5 ticks.
     void reseedRandom();
     /// One tick's work after the commands: recovery, healing, entity updates,
@@ -474,6 +483,9 @@ public:
     MapManager map;
     /// The game window's interface; null without one.
     WorldHandler* handler = nullptr;
+    /// A replay is playing: what waits on the player here finishes at once.
+    /// Set by the client for the run; neither saved nor checksummed.
+    bool replaying = false;
     float maxFrameTime = 0.1f;
     float tickLength = 0.07f;
     float turnDuration = 7.0f;
@@ -545,6 +557,8 @@ public:
     std::vector<std::vector<String>> dataEntryLines;
     std::vector<String> objectives;
     std::vector<String> completedObjectives;
+    /// The debriefing's texts, in the order added until Display Debrief sorts them.
+    std::vector<DebriefEntry> debriefList;
     std::vector<MinimapObjective> minimapObjectives;
     std::array<Team, 9> teams;
     std::unique_ptr<ScoreTable> scoreTable;

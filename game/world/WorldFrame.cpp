@@ -9,7 +9,7 @@
 #include "engine/math/Matrix3.h"
 #include "engine/profile/Profile.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WorldHandler.h"
+#include "game/gui/InGameWindow.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 
@@ -49,7 +49,9 @@ void World::frame(std::int64_t nowMs, Client& client, Server* server) {
     if (client.framesWaiting != 0) dt *= 1.0f + 0.25f * static_cast<float>(client.framesWaiting);
     tickTimeAccumulator += dt;
     losCache.frameRunning = true;
-    while ((nextTickTime < tickTimeAccumulator || singleStep) && client.isTickReady()) {
+    // Checked before every tick: an action of the last one may have paused the
+    // World or asked the game window to hold (a closing window, a pop-up).
+    while ((nextTickTime < tickTimeAccumulator || singleStep) && client.isTickReady() && !holdsTicks()) {
         reseedRandom();
         client.executeFrame();
         tickStep();
@@ -62,6 +64,12 @@ void World::frame(std::int64_t nowMs, Client& client, Server* server) {
     }
     losCache.frameRunning = false;
     ++frameCount;
+}
+
+bool World::holdsTicks() {
+    if (paused != 0 && multiplayer == 0) return true;
+    const InGameWindow* window = handler != nullptr ? handler->inGameWindow() : nullptr;
+    return window != nullptr && window->holdsTicks(multiplayer == 0 && !replaying);
 }
 
 std::int32_t World::setPaused(bool pause) {
@@ -164,7 +172,8 @@ void World::updateAwakeEntities() {
         // The update may have grown the table or emptied this slot.
         if (i >= entityTable.size() || entityTable[i].entity != entity) continue;
         // The plain test of a busy entity's schedule first, before the full one.
-        if (entity->nextEngineThink == 0.0f && entity->nextGameThink == 0 && entity->isIdleWithPlainUpdate(*nullEntity)) {
+        if (entity->nextEngineThink == 0.0f && entity->nextGameThink == 0 &&
+            entity->isIdleWithPlainUpdate(*nullEntity)) {
             entityTable[i].asleep = true;
         }
     }

@@ -49,6 +49,7 @@ void World::resetRecords() {
     minimapObjectives.clear();
     objectives.clear();
     completedObjectives.clear();
+    debriefList.clear();
     dataEntryTitles.clear();
     dataEntryLines.clear();
     forceStartHour = 0;

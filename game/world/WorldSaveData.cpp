@@ -17,6 +17,7 @@
 // traps go off), not in table order as a reload would rebuild them. Version 1
 // blocks still read, without them. Version 3 adds the brain extraction's
 // subject and whether it is done, which a switch sets while a game runs.
+// Version 4 adds the exit grids' flag, version 5 the triggers' debrief list.
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +46,17 @@ constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 4;
+constexpr std::int32_t kContinuationVersion = 5;
 /// The first version with the entities' map presence.
 constexpr std::int32_t kPresenceVersion = 2;
 /// The first version with the brain extraction.
 constexpr std::int32_t kExtractionVersion = 3;
 /// The continuation version that added the exit grids' flag.
 constexpr std::int32_t kExitGridVersion = 4;
+/// The continuation version that added the debrief list.
+constexpr std::int32_t kDebriefVersion = 5;
+/// A debrief entry: its position and at least a string's length.
+constexpr std::uint64_t kDebriefEntryBytes = 4 + 4;
 /// Slot, box corners, drawing offset and footprint.
 constexpr std::uint64_t kPresenceBytes = 2 + 12 + 12 + 12 + 16;
 /// A footprint wider than any sprite's box (255 map units) is damage; the
@@ -172,6 +177,12 @@ void World::writeContinuation(BOStream& out) {
     out.writeByte(brainExtractionComplete);
     // Missions derive it once their triggers are done; a continuation keeps it.
     out.writeByte(exitGridsOn);
+    // Triggers add to it over the mission; a reload must show the same debriefing.
+    out.writeUInt(static_cast<std::uint32_t>(debriefList.size()));
+    for (const DebriefEntry& entry : debriefList) {
+        out.writeInt(entry.position);
+        out.writeString(entry.key);
+    }
 }
 
 std::vector<Entity*> World::entitiesInFilingOrder() {
@@ -354,6 +365,27 @@ bool World::readContinuation(BIStream& in) {
             return false;
         }
         exitGridsOn = exitGrids != 0 ? 1 : 0;
+    }
+    if (header.version >= kDebriefVersion) {
+        std::uint32_t entries = 0;
+        in.readUInt(entries);
+        if (in.failed() || !streamlimits::countFits(in, entries, kDebriefEntryBytes, kMaxListEntries)) {
+            in.setState(Stream::kFail);
+            savedPresence_.clear();
+            return false;
+        }
+        std::vector<DebriefEntry> debrief;
+        for (std::uint32_t i = 0; i < entries && !in.failed(); ++i) {
+            DebriefEntry entry;
+            in.readInt(entry.position);
+            in.readString(entry.key);
+            debrief.push_back(std::move(entry));
+        }
+        if (in.failed()) {
+            savedPresence_.clear();
+            return false;
+        }
+        debriefList = std::move(debrief);
     }
     savedLights_ = std::move(lightOrder);
     savedTags_ = std::move(tags);

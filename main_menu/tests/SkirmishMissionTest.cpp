@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,8 +24,8 @@
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
-#include "game/entity/usable/Container.h"
 #include "game/entity/unusable/Light.h"
+#include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
@@ -260,10 +261,11 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishEndsWithTheSideLeftOrAtTheTimeLimi
         std::int32_t timeLimit;
         std::int32_t result;
         const char* text;
+        const char* outcome;
     } cases[] = {
-        {"side 2 gone", 2, 600, 1, ", side 1 won"},
-        {"side 1 gone", 1, 600, 2, ", side 2 won"},
-        {"both stand until the time runs out", 0, 30, 3, ", time limit"},
+        {"side 2 gone", 2, 600, 1, ", side 1 won", "won"},
+        {"side 1 gone", 1, 600, 2, ", side 2 won", "failed"},
+        {"both stand until the time runs out", 0, 30, 3, ", time limit", "failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,7 +278,11 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishEndsWithTheSideLeftOrAtTheTimeLimi
         EXPECT_EQ(result.result, c.result);
         EXPECT_EQ(missionResult(*theWorld), c.result);
         EXPECT_EQ(missionResultText(result.result), String(c.text));
-        EXPECT_LT(result.tick, 2000) << "the run stopped once the result was set";
+        EXPECT_LT(result.tick, 2000) << "End Mission stopped the run";
+        EXPECT_STREQ(result.outcome.c_str(), c.outcome);
+        const std::string line(missionResultLine(result).c_str());
+        const std::string tail = std::string(c.text) + ", mission " + c.outcome;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
         EXPECT_EQ(result.tick, theWorld->tickCount);
         const std::int64_t elapsed = theWorld->timers.getValue(String("game time"));
         if (c.result == 3) {

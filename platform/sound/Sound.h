@@ -55,6 +55,8 @@ struct SoundFileInfo {
     int sampleRate = 0;
     int bits = 0;
     int blockAlign = 0;
+    /// The format chunk's average bytes per second (what an ADPCM file's length comes from).
+    std::uint32_t bytesPerSecond = 0;
     std::uint32_t dataOffset = 0;
     std::uint32_t dataBytes = 0;
     /// The WAV data chunk claims more bytes than the file holds (dataBytes

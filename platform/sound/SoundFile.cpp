@@ -48,6 +48,7 @@ bool sniffWav(const std::uint8_t* bytes, std::size_t size, SoundFileInfo& info) 
             info.format = u16(head + 8);
             info.channels = u16(head + 10);
             info.sampleRate = static_cast<int>(u32(head + 12) & 0x7FFFFFFF);
+            info.bytesPerSecond = u32(head + 16) & 0x7FFFFFFF;
             info.blockAlign = u16(head + 20);
             info.bits = u16(head + 22);
             if (info.format == kWavExtensible && length >= 40 && available >= 40) info.format = u16(head + 32);

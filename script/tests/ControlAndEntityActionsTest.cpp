@@ -132,7 +132,15 @@ TEST_F(ControlAndEntityActionsTest, theActionsRegisterInTheEditorsOrder) {
                                             "Stop Timer",
                                             "Show Timer",
                                             "Wait",
+                                            "Add Objective",
+                                            "Complete Objective",
+                                            "Set Death Text",
                                             "End Mission",
+                                            "Goto Mission",
+                                            "Toggle Exit Grids",
+                                            "Set Click Speech",
+                                            "Set Random Speech",
+                                            "Play Wav",
                                             "Kill Entity",
                                             "Set object script state",
                                             "Set Team Alignment Matrix",
@@ -152,6 +160,15 @@ TEST_F(ControlAndEntityActionsTest, theActionsRegisterInTheEditorsOrder) {
                                             "Ping Minimap",
                                             "Zone of death",
                                             "Brain Extraction",
+                                            "Add text to Debrief text list",
+                                            "Display Debrief window and text",
+                                            "Play Bink Movie",
+                                            "Modify RecruitPool list",
+                                            "Add items to QuarterMaster list",
+                                            "Set Mission State",
+                                            "Open Mission",
+                                            "Mission Complete",
+                                            "Set Random Encounter Enable",
                                             "MP - Team with The Most Wins",
                                             "MP - Team with The Least Wins",
                                             "MP - Team Meeting Condition Wins",
@@ -160,6 +177,7 @@ TEST_F(ControlAndEntityActionsTest, theActionsRegisterInTheEditorsOrder) {
     for (const auto& prototype : triggerPropertyRegistry()) {
         if (prototype->isAction()) actions.emplace_back(prototype->getName().c_str());
     }
+    EXPECT_EQ(actions.size(), 61u);
     EXPECT_EQ(actions, expected);
 }
 

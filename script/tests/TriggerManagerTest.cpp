@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/MissionOutcome.h"
+#include "common/TriggerActionState.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/stream/BIStream.h"
@@ -17,6 +19,8 @@
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/DeathSequence.h"
+#include "script/MissionFlowActions.h"
+#include "script/SpeechActions.h"
 #include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 #include "tests/support/WarningCapture.h"
@@ -63,6 +67,22 @@ public:
     String getName() override { return String("Speech Occured"); }
     TriggerProperty* clone() override { return new SpeechCondition(); }
     bool test() override { return theWorld->triggers.speechEvent == "hello"; }
+};
+
+/// A game window that notes the texts it shows and its closes; its pop-ups
+/// close at once.
+class EndRecordingWindow : public GameWindowRecord {
+public:
+    bool showTextPopup(const String&, const String& text) override {
+        texts.push_back(text);
+        return false;
+    }
+    void closeGame(std::int32_t result) override {
+        ++closes;
+        GameWindowRecord::closeGame(result);
+    }
+    std::vector<String> texts;
+    int closes = 0;
 };
 
 /// Records its starts in a shared log; finishes at its first poll.
@@ -253,16 +273,39 @@ TEST_F(TriggerManagerTest, aDialogueOrPopUpHoldsTickPassesAtTheFirstAction) {
     bool on = true;
     std::string log;
     add("t", {new SwitchCondition(&on), new LogAction(&log, '1'), new LogAction(&log, '2')});
-    window.textPopupShown = true;
+    textPopupClosed() = false;
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(log, "1");
-    window.textPopupShown = false;
+    textPopupClosed() = true;
     window.speechWindowOpen = true;
     tick();
     EXPECT_EQ(log, "1");
     window.speechWindowOpen = false;
     tick();
     EXPECT_EQ(log, "12");
+    world->handler = nullptr;
+}
+
+TEST_F(TriggerManagerTest, anOpenWindowHoldsNoPassInAMultiplayerGameOrAReplay) {
+    GameWindowRecord window;
+    world->handler = &window;
+    bool on = true;
+    std::string log;
+    add("t", {new SwitchCondition(&on), new LogAction(&log, '1'), new LogAction(&log, '2')});
+    window.speechWindowOpen = true;
+    textPopupClosed() = false;
+    world->multiplayer = 1;
+    tick();
+    tick();
+    world->multiplayer = 0;
+    EXPECT_EQ(log, "12") << "only one machine sees the window";
+    add("u", {new SwitchCondition(&on), new LogAction(&log, '3'), new LogAction(&log, '4')});
+    world->replaying = true;
+    tick();
+    tick();
+    world->replaying = false;
+    EXPECT_EQ(log, "1234") << "the replay has no reader";
+    textPopupClosed() = true;
     world->handler = nullptr;
 }
 
@@ -298,8 +341,10 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
     EXPECT_EQ(manager().getTriggers().size(), 1u) << "never in multiplayer";
     world->multiplayer = 0;
     deathText = "failure03";
-    ActionDisplayWorldText::shown().clear();
-    ActionEndMission::requested().clear();
+    world->speechTexts.insert(String("failure03"), String("You fell."));
+    missionOutcome().clear();
+    EndRecordingWindow window;
+    world->handler = &window;
     tick();
     ASSERT_EQ(manager().getTriggers().size(), 2u);
     Trigger* death = manager().getTriggers()[1];
@@ -308,13 +353,15 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
     EXPECT_EQ(death->actions.size(), 4u);
     // Wait 3 s, show the text, wait 1 s, end the mission.
     int ticks = 0;
-    while (ActionEndMission::requested().empty() && ticks < 200) {
+    while (window.closes == 0 && ticks < 200) {
         tick();
         ++ticks;
     }
     EXPECT_GT(static_cast<float>(ticks) * world->tickLength, 4.0f);
-    EXPECT_EQ(ActionDisplayWorldText::shown(), (std::vector<String>{"failure03"}));
-    EXPECT_EQ(ActionEndMission::requested(), (std::vector<String>{"Death Screen"}));
+    EXPECT_EQ(window.texts, (std::vector<String>{"You fell."}));
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_TRUE(missionOutcome().dead);
+    missionOutcome().clear();
     // Finished and deleted, it is made again while the character stays dead: one at a time.
     std::size_t most = 0;
     for (int i = 0; i < 50; ++i) {
@@ -324,6 +371,7 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
         most = std::max(most, deaths);
     }
     EXPECT_EQ(most, 1u);
+    world->handler = nullptr;
 }
 
 TEST_F(TriggerManagerTest, anEmptyListWithoutAGameWindowEndsThePassBeforeTheDeathCheck) {
@@ -631,6 +679,31 @@ TEST_F(TriggerManagerTest, theDeathTriggerReadsBackWithItsFourActions) {
     const auto* end = dynamic_cast<ActionEndMission*>(back.actions[3].get());
     ASSERT_NE(end, nullptr);
     EXPECT_STREQ(end->exitTo.c_str(), "Death Screen");
+}
+
+TEST_F(TriggerManagerTest, aDeathTriggerSavedDuringItsWaitEndsOnTheDeathScreenAfterTheReload) {
+    Trigger* death = add(TriggerManager::kDeathTriggerName, {});
+    death->active = true;
+    addDeathSequence(*death);
+    tick();
+    tick();
+    ASSERT_TRUE(static_cast<ActionWait*>(death->actions[0].get())->started) << "the first wait runs";
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        ASSERT_TRUE(manager().write(out));
+    }
+    file->seek(0);
+    BIStream in(true, file.get());
+    ASSERT_TRUE(manager().read(in));
+    missionOutcome().clear();
+    EndRecordingWindow window;
+    world->handler = &window;
+    for (int ticks = 0; ticks < 200 && window.closes == 0; ++ticks) tick();
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_TRUE(missionOutcome().dead);
+    missionOutcome().clear();
+    world->handler = nullptr;
 }
 
 TEST_F(TriggerManagerTest, unknownPropertiesAreSkippedWithAWarning) {

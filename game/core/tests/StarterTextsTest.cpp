@@ -133,6 +133,8 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "genericGui_abort",
           "genericGui_open",
           "genericGui_save",
+          "genericGui_done",
+          "objective_complete",
           "connectList_connect",
           "connectList_players",
           "connectList_status",

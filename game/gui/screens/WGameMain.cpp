@@ -4,7 +4,9 @@
 
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
+#include "engine/file/LogStream.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
@@ -15,6 +17,7 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/WPlayerList.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -399,11 +402,25 @@ void WGameMain::checkEncounterExit(Event*) {}
 void WGameMain::onExitTimer(Event*) {
     encounterTimer.stop();
     exitTimer.stop();
+    // Period 0: no longer armed, so the ticks are no longer held for it.
+    exitTimer.period = 0;
+    // Lockstep games do not leave for a world map.
+    if (theWorld != nullptr && theWorld->multiplayer == 0) CampaignServices::get().exitToWorldMap();
 }
 
 void WGameMain::playQueuedMovies(Event*) {
     show();
+    moviesPlayed() = true;
     movieTimer.stop();
+    // The movie window comes with the movie player; until then the queue is
+    // taken and noted, and nothing here changes the World.
+    for (const String& movie : movieQueue())
+        getLogStream()->printf("Movie %s queued for the movie window\n", movie.c_str());
+    movieQueue().clear();
+}
+
+bool WGameMain::holdsTicks(bool livePlayer) const {
+    return hasState(kDeletePending) || exitTimer.period != 0 || InGameWindow::holdsTicks(livePlayer);
 }
 
 // ---- The view ------------------------------------------------------------------------------

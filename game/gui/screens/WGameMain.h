@@ -69,6 +69,14 @@ public:
     EntityHandle barterTrader() const override;
     bool speechOpen() const override { return speech != nullptr; }
     void startEncounterCheck() override;
+    void hideGameWindow() override { hide(); }
+    void showGameWindow() override { show(); }
+    /// Arms exitTimer: one shot, 1 ms.
+    void armWorldMapExit() override { exitTimer.start(1, false); }
+    /// Arms movieTimer: one shot, 1 ms.
+    void armMovieTimer() override { movieTimer.start(1, false); }
+    /// Also while closing and while the world-map exit is armed.
+    bool holdsTicks(bool livePlayer) const override;
 
     // ---- WorldHandler --------------------------------------------------------------
     void centreViewOn(Player* player, const Vector3& position) override;

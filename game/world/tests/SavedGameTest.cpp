@@ -688,6 +688,28 @@ TEST_F(SavedGameTest, theBrainExtractionAndTheExitGridsSurviveAReload) {
     EXPECT_EQ(world->exitGridsOn, 1) << "the exit grids stay open";
 }
 
+TEST_F(SavedGameTest, theDebriefListSurvivesAReloadInItsOrder) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 1;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    ASSERT_TRUE(world->save(String("debrief.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    start("debrief.mis");
+    runTo(*world, client, server, 5);
+    const std::vector<DebriefEntry> added{{5, String("deb_five")}, {1, String("deb_one")}, {5, String("")}};
+    world->debriefList = added;
+    world->exitGridsOn = 0;
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("debrief.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    ASSERT_TRUE(world->debriefList.empty()) << "emptied with the mission";
+    start("debrief.sav");
+    EXPECT_EQ(world->debriefList, added);
+    EXPECT_EQ(world->exitGridsOn, 0) << "switched off by a trigger, it stays off";
+}
+
 TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
     // The recovery walk visits the slots marked as actors: the marks must be
     // the entities' own answers however the table was filled.
@@ -816,7 +838,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "4\0",
+                                    "5\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";

@@ -32,6 +32,7 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
+#include "script/MissionFlowActions.h"
 #include "script/QuantityConditions.h"
 #include "script/Trigger.h"
 #include "script/VariableActions.h"
@@ -295,8 +296,10 @@ bool commandSide(World& world, std::int32_t player, const char* patrol) {
     return true;
 }
 
-/// Once, while "result" is unset and the condition holds, sets it to the value.
-void addResultTrigger(World& world, const char* name, TriggerCondition* condition, const char* value) {
+/// Once, while "result" is unset and the condition holds, sets it to the
+/// value and ends the mission on the screen of that outcome.
+void addResultTrigger(World& world, const char* name, TriggerCondition* condition, const char* value,
+                      const char* endScreen) {
     auto* trigger = new Trigger();
     trigger->name = name;
     trigger->checkInterval = 1.0f;
@@ -308,6 +311,9 @@ void addResultTrigger(World& world, const char* name, TriggerCondition* conditio
     decide->variable = "result";
     decide->value = value;
     trigger->addProperty(decide);
+    auto* end = new ActionEndMission();
+    end->exitTo = endScreen;
+    trigger->addProperty(end);
     trigger->computeEventMask();
     world.triggers.add(trigger);
 }
@@ -482,14 +488,15 @@ bool fillStarterWorld(World& world, const Options& options) {
         }
     }
 
-    addResultTrigger(world, "rangers gone", sideGone(kSideOne), "2");
-    addResultTrigger(world, "raiders gone", sideGone(kSideTwo), "1");
+    // The watcher's screens: the first side's victory is the win.
+    addResultTrigger(world, "rangers gone", sideGone(kSideOne), "2", "Fail Screen");
+    addResultTrigger(world, "raiders gone", sideGone(kSideTwo), "1", "Win Screen");
     // Whole seconds elapsed: more than one short of the limit is the limit reached.
     auto* late = new ConditionTimer();
     late->timer = "game time";
     const auto last = static_cast<std::int16_t>(std::clamp(options.timeLimitSeconds - 1, 0, 32767));
     late->number = QualifiedNumber{QualifiedNumber::MoreThan, last, last};
-    addResultTrigger(world, "time limit", late, "3");
+    addResultTrigger(world, "time limit", late, "3", "Fail Screen");
     return true;
 }
 
