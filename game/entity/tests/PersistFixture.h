@@ -115,6 +115,8 @@ std::string written(Write write) {
 }
 
 /// An input stream over bytes kept alive by the caller.
+/// The stream reads the bytes in place, so a temporary would dangle.
+BIStream over(std::string&& bytes) = delete;
 inline BIStream over(const std::string& bytes) {
     Ref<RamFile> file = makeRef<RamFile>();
     file->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));

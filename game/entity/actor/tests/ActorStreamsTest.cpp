@@ -477,7 +477,9 @@ TEST_F(ActorStreamsTest, onlyASavedGameWritesWhatTheActorIsDoingAndBothFormsRead
 
     // A saved game's copy without the record (one sent away) reads, and the actor stays idle.
     Actor* fromCopy = actor();
-    BIStream copyIn = over(binary(a));
+    // The stream reads the bytes in place: they must outlive it.
+    const std::string copyBytes = binary(a);
+    BIStream copyIn = over(copyBytes);
     ASSERT_TRUE(fromCopy->readBinary(copyIn));
     expectIdle(*fromCopy, "copy");
 }
