@@ -166,6 +166,8 @@ void Controller::applyMoveType() {
         }
         for (EntityHandle member : squadHandles()) advanceNode(member);
         for (EntityHandle member : squadHandles()) setGoalFromNode(member);
+    } else if (moveType == "Follow" && followGiven) {
+        // moveFollow set the target itself.
     } else if (moveType == "Follow") {
         EntityHandleList tagged;
         theWorld->tagIndex.findAll(moveTargetTag, tagged);
