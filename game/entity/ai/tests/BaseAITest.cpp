@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/math/Random.h"
@@ -270,6 +271,19 @@ TEST_F(BaseAITest, savedGamesRestoreDesiresAndMissionsKeepBaseValues) {
     EXPECT_EQ(input.in.tell(), 0) << "someone else's record is put back";
     EXPECT_FALSE(input.in.failed());
     EXPECT_EQ(desires(*foreign), baseDesires(*foreign));
+}
+
+TEST_F(BaseAITest, everyNatureABrainStartsWithHasARowInTheStarterTable) {
+    gameData().resetForTests();
+    Dictionary table;
+    ASSERT_TRUE(table.parse(starterAiTableText(), String("aitable")));
+    gameData().readAiTable(table);
+    BaseAI* fresh = BaseAI::createRegistered();
+    ASSERT_EQ(fresh->nature, "Default");
+    EXPECT_TRUE(fresh->buildDemeanourTable()) << "a brain without a nature is not inert";
+    float weights = 0.0f;
+    for (const Demeanour& d : fresh->demeanours) weights += d.natureWeight;
+    EXPECT_GT(weights, 0.0f);
 }
 
 TEST_F(BaseAITest, aRefusedDesireCountIsSkippedAndTheRestOfTheRecordStillReads) {
