@@ -5,8 +5,9 @@
 
 const char* starterAiTableText() {
     return "// Natures, events and demeanours of the computer-controlled characters.\r\n"
-           "natures = {Aggressive Guard Coward Wanderer Animal RepairBot}\r\n"
-           "events = {seeTarget hearCombat tookDamage allyHurt allyDied seeCorpse alarm caughtThief lowHealth seeTrap\r\n"
+           "natures = {Aggressive Guard Coward Wanderer Animal RepairBot Default}\r\n"
+           "events = {seeTarget hearCombat tookDamage allyHurt allyDied seeCorpse alarm caughtThief lowHealth "
+           "seeTrap\r\n"
            "          overrideFlee}\r\n"
            "demeanours = {Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap\r\n"
            "              MiscDisarmTrap MiscTriggerAlarm MiscInvestigate}\r\n"
@@ -33,6 +34,7 @@ const char* starterAiTableText() {
            "    {3 3 2 9 1 0 0 0 1 3}\r\n"
            "    {7 4 1 6 0 8 0 0 0 5}\r\n"
            "    {1 5 3 2 10 0 0 3 1 2}\r\n"
+           "    {5 3 5 3 2 0 1 1 3 4}\r\n"
            "}\r\n";
 }
 

@@ -9,6 +9,8 @@
 #include "engine/math/Saturate.h"
 #include "game/core/Messages.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -113,6 +115,14 @@ std::int32_t blastDamage(std::int32_t roll, float damageMultiplier, float armour
     const float d2 = static_cast<float>(saturateFloatToInt32(d1 - static_cast<float>(threshold) * armourMultiplier));
     const std::int32_t d3 = saturateFloatToInt32(d2 - d2 * static_cast<float>(resistance) * armourMultiplier * 0.01f);
     return d3 < 0 ? 0 : d3;
+}
+
+void flash(const Vector3& at, EntityHandle follow) {
+    Entity* light = liveEntity(createEntityFromFile(String(kFlashTemplate), -1));
+    if (light == nullptr) return;
+    light->setWorldPosition(at);
+    light->updateMapCells();
+    if (liveEntity(follow) != nullptr) light->setAttached(follow);
 }
 
 }  // namespace blast

@@ -50,4 +50,11 @@ bool lineClear(const Vector3& centre, Entity& victim);
 std::int32_t blastDamage(std::int32_t roll, float damageMultiplier, float armourMultiplier, std::int32_t threshold,
                          std::int32_t resistance);
 
+/// The light an explosion flashes with.
+inline constexpr const char* kFlashTemplate = "entities/lights/weapons/SmallGrenade.ent";
+
+/// Makes the explosion's flash at the place, set on the entity when it lives
+/// (the flash then follows it).
+void flash(const Vector3& at, EntityHandle follow);
+
 }  // namespace blast

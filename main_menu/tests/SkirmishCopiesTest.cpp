@@ -187,7 +187,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2611) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 3260621902u);
+    EXPECT_EQ(folded, 2317982328u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -58,8 +58,11 @@ ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
     }
     result = acting.resolve()->getDefaultAction(ownHandle, targetOption(target));
     // A unit taken out for a use that was refused would otherwise lie
-    // nowhere: it comes back.
-    if (used->isExpendable() && (result.code & ActionResult::kNothing) != 0 && !hasItem(acting)) {
+    // nowhere: it comes back. A trap refuses with other codes too (no room,
+    // no place for the target, a trap already there); keepUnusedUnit leaves
+    // one that was armed or placed.
+    const bool refused = (result.code & ActionResult::kNothing) != 0 || used->isTrap();
+    if (used->isExpendable() && refused && !hasItem(acting)) {
         keepUnusedUnit(acting);
     }
     return result;

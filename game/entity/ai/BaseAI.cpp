@@ -331,11 +331,15 @@ bool BaseAI::readDesires(BIStream& in) {
     if (in.failed()) return false;
     if (count > demeanours.size()) {
         print("Error reading in AI reaction table");
-        // The floats cannot be skipped safely past a refused count.
+        // Past a count that cannot fit nothing more can be read; one that
+        // fits is skipped, so the rest of the record still reads.
         if (count > kMaxStoredDesires || !streamlimits::countFits(in, count, 4, kMaxStoredDesires)) {
             in.setState(Stream::kFail);
+            return false;
         }
-        return false;
+        float skipped = 0.0f;
+        for (std::uint32_t i = 0; i < count; ++i) in.readFloat(skipped);
+        return !in.failed();
     }
     std::vector<float> read(count);
     for (float& v : read) in.readFloat(v);

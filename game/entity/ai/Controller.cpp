@@ -214,7 +214,14 @@ void Controller::moveStationary() { setControllerType(String("Stationary")); }
 
 void Controller::movePerimeterZone() { setControllerType(String("PerimeterZone")); }
 
-void Controller::moveFollow(EntityHandle) { setControllerType(String("Follow")); }
+void Controller::moveFollow(EntityHandle target) {
+    // The tag search would find nothing, or another entity, and send the squad
+    // to the map origin: the entity given is followed.
+    followGiven = liveEntity(target) != nullptr;
+    if (followGiven) followTarget = target;
+    setControllerType(String("Follow"));
+    followGiven = false;
+}
 
 void Controller::moveFlee() { setControllerType(String("Flee")); }
 

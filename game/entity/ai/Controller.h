@@ -129,8 +129,9 @@ public:
     void moveRandomWaypoints(const String& tag);
     void moveStationary() override;
     void movePerimeterZone() override;
-    /// Follows the entity carrying the move target tag; the handle is not used.
-    void moveFollow(EntityHandle ignored) override;
+    /// Follows the entity the handle names (a trigger's choice); without a
+    /// live one, the entity carrying the move target tag.
+    void moveFollow(EntityHandle target) override;
     void moveFlee() override;
     /// Rebuilds the route and the squad's route state for the move type.
     void applyMoveType();
@@ -226,6 +227,8 @@ public:
     std::int32_t lastTauntKind = 0;
 
 private:
+    /// Set while moveFollow applies the move type with a target of its own.
+    bool followGiven = false;
     bool readThreats(BIStream& in);
     bool readEvents(BIStream& in);
     void writeState(BOStream& out);

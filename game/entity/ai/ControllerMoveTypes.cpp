@@ -166,6 +166,8 @@ void Controller::applyMoveType() {
         }
         for (EntityHandle member : squadHandles()) advanceNode(member);
         for (EntityHandle member : squadHandles()) setGoalFromNode(member);
+    } else if (moveType == "Follow" && followGiven) {
+        // moveFollow set the target itself.
     } else if (moveType == "Follow") {
         EntityHandleList tagged;
         theWorld->tagIndex.findAll(moveTargetTag, tagged);
@@ -294,7 +296,12 @@ bool Controller::setGoalFromNode(EntityHandle unit) {
     }
     const std::int32_t index = member->getWaypointIndex();
     if (index >= 0 && index < static_cast<std::int32_t>(nodes.size())) {
-        member->setMoveGoal(nodes[static_cast<std::size_t>(index)].position);
+        Vector3 goal = nodes[static_cast<std::size_t>(index)].position;
+        // The perimeter's nodes lie at the zone's top, which may be far above
+        // the floor ("Anywhere"): the unit aims at its own height, or it
+        // would never arrive.
+        if (moveType == "PerimeterZone") goal.y = member->worldPosition().y;
+        member->setMoveGoal(goal);
         return true;
     }
     resetUnit(unit);

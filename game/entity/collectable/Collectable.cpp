@@ -70,7 +70,8 @@ void Collectable::describeFields(EntityStream& s) {
     s.transferInt("ValueBase", valueBase, 0, KindInt, 2);
     s.transferBool("CanBeRemoved", removable, true, KindBool, 0);
     s.transferBool("BeenApplied", effectApplied, false, KindBool, 0);
-    s.transferBool("Effect added", effectAdded, false, KindBool, 0);
+    // Whether the effect is counted on the wearer: a saved game's alone.
+    if (entityfiles::savedGameStreaming()) s.transferBool("Effect added", effectAdded, false, KindBool, 0);
     s.transferBool("Unique", unique, false, KindBool, 0);
     s.transferInt("RankReq", rankRequirement, 0, KindInt, 2);
     s.transferBool("Lootable", lootable, true, KindBool, 2);
@@ -129,7 +130,7 @@ void Collectable::serialise(EntityBinaryStream& pair) {
         readFlag(in, lootable);
         readAttributes(in, requirements);
         readAttributes(in, effect);
-        readFlag(in, effectAdded);
+        if (entityfiles::savedGameStreaming()) readFlag(in, effectAdded);
         flags = static_cast<std::uint16_t>(flags | kPassedOver);
         return;
     }
@@ -145,6 +146,7 @@ void Collectable::serialise(EntityBinaryStream& pair) {
     out.writeByte(lootable ? 1 : 0);
     writeAttributes(out, requirements);
     writeAttributes(out, effect);
-    out.writeByte(effectAdded ? 1 : 0);
+    // The item's layout ends with the effect; a saved game adds whether it is counted.
+    if (entityfiles::savedGameStreaming()) out.writeByte(effectAdded ? 1 : 0);
     flags = static_cast<std::uint16_t>(flags | kPassedOver);
 }

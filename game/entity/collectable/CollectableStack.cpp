@@ -58,7 +58,8 @@ bool Collectable::canMergeWith(EntityHandle other) {
     if (isBroken() || stack->isBroken()) return false;
     // An armed trap or a switched-on detector keeps its own state.
     if (isArmed() || stack->isArmed()) return false;
-    return getAmmoCount() == stack->getAmmoCount();
+    // A magazine belongs to one weapon: a merged stack would keep one of two.
+    return getAmmoCount() == 0 && stack->getAmmoCount() == 0;
 }
 
 float Collectable::getWeight() {

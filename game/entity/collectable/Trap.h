@@ -132,6 +132,8 @@ public:
     void takeDamage(const CombatMessage& hit) override;
     /// The explosion itself; detonate() runs it, or queues it under a deep chain.
     void explodeHere();
+    /// The impact effect where the trap went off, with the explosion's flash on it.
+    void showImpact();
     /// The blast damage of one victim, drawn from the World's generator.
     void fillBlastMessage(CombatMessage& m, EntityHandle victim);
     /// 1 or 2 from the sound generator, never the previous trap explosion's.

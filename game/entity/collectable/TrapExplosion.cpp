@@ -13,6 +13,7 @@
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/unusable/Unusable.h"
 #include "game/world/MissionTally.h"
 #include "game/world/World.h"
 
@@ -117,6 +118,9 @@ void Trap::explodeHere() {
     });
     Trap* still = dynamic_cast<Trap*>(resolve(self));
     if (still == nullptr) return;
+    still->showImpact();
+    still = dynamic_cast<Trap*>(resolve(self));
+    if (still == nullptr) return;
     const std::int32_t n = drawExplosionSound();
     actorSoundOutput().play3D(entityVoiceKey(self), String("sound/game/mineExplode") + soundNumber(n) + ".wav", centre,
                               false, 2);
@@ -126,6 +130,21 @@ void Trap::explodeHere() {
     } else {
         still->remove();
     }
+}
+
+void Trap::showImpact() {
+    const Vector3 at = worldPosition();
+    Unusable* effect = Unusable::createRegistered();
+    EntityHandle made = effect != nullptr ? effect->getHandle() : EntityHandle();
+    if (effect != nullptr) {
+        effect->startEffect(Transform(orientation, at), impactFX, String("default"), 1);
+        // An effect without a sprite would never play to its end: the flash stands alone.
+        if (effect->currentSprite() == nullptr) {
+            effect->remove();
+            made = EntityHandle();
+        }
+    }
+    blast::flash(at, made);
 }
 
 void Trap::fillBlastMessage(CombatMessage& m, EntityHandle victimHandle) {

@@ -100,6 +100,8 @@ public:
     String getDamageSpecialType() override;
     String getAmmoVariant() override;
     std::int32_t getAmmoCount() override;
+    /// A part split off a loaded stack starts empty: the rounds stay where they are.
+    EntityHandle splitStack(std::int32_t wanted) override;
     std::int32_t getMagazineCapacity() override { return magazineCapacity; }
     bool destroysUser() override { return destroyUser; }
     float getRangeClassDistance() override;

@@ -32,6 +32,20 @@ std::int32_t Weapon::getAmmoCount() {
     return loaded != nullptr ? loaded->getCount() : 0;
 }
 
+EntityHandle Weapon::splitStack(std::int32_t wanted) {
+    const bool whole = wanted >= count;
+    const EntityHandle part = Collectable::splitStack(wanted);
+    // The copy carries a copy of the magazine; unless the whole stack moved,
+    // the rounds are already counted in this one.
+    auto* copy = dynamic_cast<Weapon*>(liveEntity(part));
+    if (whole || copy == nullptr || copy == this) return part;
+    if (Entity* magazine = copy->loadedEntity()) {
+        copy->loadedAmmo = EntityHandle();
+        magazine->remove();
+    }
+    return part;
+}
+
 bool Weapon::canFire() {
     if (freeAmmunition()) return true;
     const WeaponMode& m = mode();

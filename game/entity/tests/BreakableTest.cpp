@@ -12,10 +12,12 @@
 #include "engine/stream/BOStream.h"
 #include "game/core/Messages.h"
 #include "game/entity/EntityBlast.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/unusable/Breakable.h"
+#include "game/entity/unusable/Light.h"
 #include "game/world/Zone.h"
 #include "tests/support/WarningCapture.h"
 
@@ -194,6 +196,24 @@ TEST_F(BreakableTest, explosionSoundsNeverRepeatTheirNumber) {
         EXPECT_NE(n, last);
         last = n;
     }
+}
+
+TEST_F(BreakableTest, itsDestructionFlashesALightThatFollowsIt) {
+    Light* template_ = Light::createRegistered();
+    writeTemplate(blast::kFlashTemplate, *template_);
+    template_->remove();
+    world->flushDeletedEntities();
+    Breakable* b = breakable(Vector3(10.0f, 0.0f, 10.0f));
+    hit(*b, 10);
+    ASSERT_FALSE(b->isAlive());
+    EntityHandleList handles;
+    world->collectAllEntities(handles);
+    std::vector<Light*> flashes;
+    for (EntityHandle h : handles) {
+        if (auto* light = dynamic_cast<Light*>(liveEntity(h))) flashes.push_back(light);
+    }
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0]->attached, b->getHandle());
 }
 
 TEST_F(BreakableTest, quantitiesOfHitPointsLifeAndDeath) {

@@ -152,6 +152,8 @@ void Breakable::explodeHere() {
                 worldPosition(), false, 4);
         }
     }
+    blast::flash(worldPosition(), self);
+    if (live(self) != this) return;
     if (etherealOnDeath) flatten();
     if (!(damageRadius > 0.0f)) return;
     blast::strike(worldPosition(), damageRadius, [self](CombatMessage& m, Entity& victim) {

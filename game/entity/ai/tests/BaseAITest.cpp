@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/math/Random.h"
@@ -270,6 +271,47 @@ TEST_F(BaseAITest, savedGamesRestoreDesiresAndMissionsKeepBaseValues) {
     EXPECT_EQ(input.in.tell(), 0) << "someone else's record is put back";
     EXPECT_FALSE(input.in.failed());
     EXPECT_EQ(desires(*foreign), baseDesires(*foreign));
+}
+
+TEST_F(BaseAITest, everyNatureABrainStartsWithHasARowInTheStarterTable) {
+    gameData().resetForTests();
+    Dictionary table;
+    ASSERT_TRUE(table.parse(starterAiTableText(), String("aitable")));
+    gameData().readAiTable(table);
+    BaseAI* fresh = BaseAI::createRegistered();
+    ASSERT_EQ(fresh->nature, "Default");
+    EXPECT_TRUE(fresh->buildDemeanourTable()) << "a brain without a nature is not inert";
+    float weights = 0.0f;
+    for (const Demeanour& d : fresh->demeanours) weights += d.natureWeight;
+    EXPECT_GT(weights, 0.0f);
+}
+
+TEST_F(BaseAITest, aRefusedDesireCountIsSkippedAndTheRestOfTheRecordStillReads) {
+    BaseAI* brain = raisedBrain();
+    brain->nextPerceptionTime = 1.25f;
+    entityfiles::FlagScope scope(entityfiles::savedGameStreaming(), true);
+    const std::string saved = bytesOf([&](BOStream& out) { brain->writeTagged(out); });
+    // The count of ten and the first desire locate the list.
+    std::string pattern("\x0A\0\0\0", 4);
+    const float first = brain->demeanours[0].desire;
+    pattern.append(reinterpret_cast<const char*>(&first), 4);
+    const std::size_t countAt = saved.find(pattern);
+    ASSERT_NE(countAt, std::string::npos);
+    // Eleven desires where the table has ten, then what followed, then a mark.
+    std::string bytes = saved.substr(0, countAt) + std::string("\x0B\0\0\0", 4) + saved.substr(countAt + 4, 40);
+    const float extra = 0.5f;
+    bytes.append(reinterpret_cast<const char*>(&extra), 4);
+    bytes += saved.substr(countAt + 44) + "MARK";
+
+    BaseAI* copy = BaseAI::createRegistered();
+    Input input(bytes);
+    warnings.clear();
+    copy->readTagged(input.in);
+    EXPECT_TRUE(warnings.contains("Error reading in AI reaction table"));
+    EXPECT_FALSE(input.in.failed());
+    EXPECT_EQ(input.in.tell(), static_cast<std::int32_t>(bytes.size() - 4)) << "the next record starts at the mark";
+    EXPECT_EQ(copy->nextPerceptionTime, 1.25f);
+    EXPECT_EQ(desires(*copy), baseDesires(*copy));
 }
 
 TEST_F(BaseAITest, writingABrainDrawsNothingAndASavedGameKeepsItsPerceptionTime) {

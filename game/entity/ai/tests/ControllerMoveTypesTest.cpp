@@ -125,6 +125,20 @@ TEST_F(ControllerMoveTypesTest, thePerimeterIsARingOfEightNodesAndEachUnitTakesI
     EXPECT_EQ(unit->goal, Vector3(8, 2, 0));
 }
 
+TEST_F(ControllerMoveTypesTest, aPerimeterPatrolArrivesOnAZoneFarTallerThanTheUnits) {
+    RouteWalker* unit = member(Vector3(8.0f, 0.0f, 0.0f));
+    controller->moveType = String("PerimeterZone");
+    controller->mobility = 10;
+    controller->setWorkingZone(zone(0, 0, 0, 8, 40, 4));
+    ASSERT_EQ(unit->node, 4);
+    EXPECT_EQ(unit->goal.y, 0.0f) << "the goal at the unit's own height";
+    Vector3 target;
+    controller->chooseMoveTarget(unit->getHandle(), target);
+    EXPECT_EQ(unit->node, 5) << "standing on its node's corner it has arrived";
+    EXPECT_EQ(unit->goal, Vector3(4, 0, 0));
+    EXPECT_EQ(target, unit->goal);
+}
+
 TEST_F(ControllerMoveTypesTest, anEmptyNextListEndsTheRouteAndTheNextStepTakesTheNearestNode) {
     Waypoint::create("route", 1, "", Vector3(20, 0, 0));
     Waypoint::create("route", 0, "1", Vector3(0, 0, 0));

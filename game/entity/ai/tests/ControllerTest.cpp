@@ -187,13 +187,15 @@ TEST_F(ControllerTest, onlyTheLoadKeepsTheStoredThinkAControllerStartedLaterThin
     }
 }
 
-TEST_F(ControllerTest, followingUsesTheTagNotTheHandle) {
+TEST_F(ControllerTest, followingFollowsTheHandleATriggerGives) {
     Unit* someone = member(Vector3());
     controller->setMoveTargetTag(String("leader"));
+    warnings.clear();
     controller->moveFollow(someone->getHandle());
     EXPECT_EQ(controller->getControllerType(), "Follow");
+    EXPECT_EQ(controller->followTarget, someone->getHandle()) << "not the map origin";
+    EXPECT_FALSE(warnings.contains("No entities with tag")) << "the handle needs no tag";
     EXPECT_EQ(controller->getMoveTargetTag(), "leader");
-    EXPECT_TRUE(controller->followTarget.isNull());
     controller->moveWaypoints(String("route"));
     EXPECT_EQ(controller->getControllerType(), "Waypoints");
     EXPECT_EQ(controller->getMoveTargetTag(), "route");

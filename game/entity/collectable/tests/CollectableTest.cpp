@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
@@ -378,13 +379,15 @@ Collectable* filledItem() {
     return item;
 }
 
-void expectSameItem(Collectable& read, Collectable& written, bool withRemoveOnExit, std::int32_t nlCount) {
+/// The added-effect mark travels in saved games only.
+void expectSameItem(Collectable& read, Collectable& written, bool withRemoveOnExit, std::int32_t nlCount,
+                    bool withEffectAdded = false) {
     EXPECT_EQ(read.displayName, written.displayName);
     EXPECT_EQ(read.removeOnExit, withRemoveOnExit && written.removeOnExit);
     EXPECT_EQ(read.unique, written.unique);
     EXPECT_EQ(read.removable, written.removable);
     EXPECT_EQ(read.effectApplied, written.effectApplied);
-    EXPECT_EQ(read.effectAdded, written.effectAdded);
+    EXPECT_EQ(read.effectAdded, withEffectAdded && written.effectAdded);
     EXPECT_EQ(read.weight, written.weight);
     EXPECT_EQ(read.count, written.count);
     EXPECT_EQ(read.nlCount, nlCount);
@@ -407,6 +410,51 @@ TEST_F(ItemTest, theBinaryFormKeepsEveryStoredField) {
     ASSERT_TRUE(read->readBinary(in));
     // "Remove on Exit" lives only in the keyed form.
     expectSameItem(*read, *item, false, 2);
+}
+
+/// An item whose binary form can be cut to the entity part alone.
+class EntityPartItem : public Collectable {
+public:
+    static EntityPartItem* make() { return createOfClass<EntityPartItem>(Collectable::classType(), true); }
+    void serialise(EntityBinaryStream& pair) override {
+        if (entityPartOnly) {
+            Entity::serialise(pair);
+        } else {
+            Collectable::serialise(pair);
+        }
+    }
+    bool entityPartOnly = false;
+};
+
+TEST_F(ItemTest, missionFormsKeepTheItemLayoutAndOnlyASavedGameCarriesTheAddedEffect) {
+    EntityPartItem* item = EntityPartItem::make();
+    item->displayName = "canteen";
+    item->effectApplied = true;
+    item->effectAdded = true;
+    item->effect.derived[Derived::PoisonResist] = 25;
+    item->entityPartOnly = true;
+    const std::string entityPart = written([&](BOStream& out) { ASSERT_TRUE(item->writeBinary(out, true)); });
+    item->entityPartOnly = false;
+    const std::string effectBytes = written([&](BOStream& out) { writeAttributes(out, item->effect); });
+    const std::string mission = written([&](BOStream& out) { ASSERT_TRUE(item->writeBinary(out, true)); });
+    // Class version, the entity, 24 bytes of counts and flags, then requirements and effect.
+    EXPECT_EQ(mission.size(), 4 + entityPart.size() + 24 + 2 * effectBytes.size());
+    ASSERT_GE(mission.size(), effectBytes.size());
+    EXPECT_TRUE(mission.substr(mission.size() - effectBytes.size()) == effectBytes) << "the effect ends the block";
+
+    const std::string missionKeyed = written([&](BOStream& out) { ASSERT_TRUE(item->writeStream(out, false)); });
+    EXPECT_EQ(missionKeyed.find("Effect added"), std::string::npos);
+
+    const entityfiles::FlagScope saved(entityfiles::savedGameStreaming(), true);
+    const std::string savedBinary = written([&](BOStream& out) { ASSERT_TRUE(item->writeBinary(out, true)); });
+    const std::string savedKeyed = written([&](BOStream& out) { ASSERT_TRUE(item->writeStream(out, false)); });
+    for (const std::string* bytes : {&savedBinary, &savedKeyed}) {
+        Collectable* read = Collectable::createRegistered();
+        BIStream in = over(*bytes);
+        ASSERT_TRUE(bytes == &savedBinary ? read->readBinary(in) : read->readStream(in, false));
+        EXPECT_TRUE(read->effectAdded) << (bytes == &savedBinary ? "binary" : "keyed");
+        EXPECT_TRUE(read->effectApplied);
+    }
 }
 
 TEST_F(ItemTest, aBinaryFormOfAnotherVersionIsRefused) {

@@ -12,6 +12,8 @@
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
+#include "game/entity/unusable/Light.h"
+#include "game/entity/unusable/Unusable.h"
 
 namespace {
 
@@ -250,6 +252,54 @@ TEST_F(TrapExplosionTest, aBeaconIsRemovedWithoutABlastAndAReusableTrapStaysUnar
     ASSERT_FALSE(gone(reusableHandle));
     EXPECT_FALSE(reusable->isArmed());
     EXPECT_FALSE(reusable->exploded);
+}
+
+TEST_F(TrapExplosionTest, theExplosionPlaysItsImpactEffectWhereTheTrapWasWithAFlashOnIt) {
+    writeSprite("sprites/impactfx/mine.spr", {{"default", {0, 1, 2}}});
+    Light* flash = Light::createRegistered();
+    writeTemplate("entities/lights/weapons/SmallGrenade.ent", *flash);
+    flash->remove();
+    flush();
+    ChainTrap* mine = armed("Pressure Mine", Vector3(12.0f, 0.0f, 14.0f));
+    mine->impactFX = "sprites/impactfx/mine.spr";
+    mine->damageRadius = 0.0f;
+    mine->detonate();
+    flush();
+
+    EntityHandleList handles;
+    world->collectAllEntities(handles);
+    Unusable* effect = nullptr;
+    Light* light = nullptr;
+    for (EntityHandle h : handles) {
+        if (auto* u = dynamic_cast<Unusable*>(liveEntity(h))) effect = u;
+        if (auto* l = dynamic_cast<Light*>(liveEntity(h))) light = l;
+    }
+    ASSERT_NE(effect, nullptr) << "an impact effect";
+    EXPECT_EQ(effect->spritePath, "sprites/impactfx/mine.spr");
+    EXPECT_EQ(effect->sequenceName, "default");
+    EXPECT_EQ(effect->worldPosition().x, 12.0f);
+    EXPECT_EQ(effect->worldPosition().z, 14.0f);
+    ASSERT_NE(light, nullptr) << "a flash";
+    EXPECT_EQ(light->attached, effect->getHandle());
+
+    // Without an impact sprite the flash stands alone where the trap was.
+    ChainTrap* plain = armed("Timer Mine", Vector3(30.0f, 0.0f, 4.0f));
+    plain->damageRadius = 0.0f;
+    plain->detonate();
+    flush();
+    handles.clear();
+    world->collectAllEntities(handles);
+    int effects = 0;
+    std::vector<Light*> lights;
+    for (EntityHandle h : handles) {
+        if (dynamic_cast<Unusable*>(liveEntity(h)) != nullptr) ++effects;
+        if (auto* l = dynamic_cast<Light*>(liveEntity(h))) lights.push_back(l);
+    }
+    EXPECT_EQ(effects, 1);
+    ASSERT_EQ(lights.size(), 2u);
+    Light* alone = lights[0]->attached.isNull() ? lights[0] : lights[1];
+    EXPECT_TRUE(alone->attached.isNull());
+    EXPECT_EQ(alone->worldPosition().x, 30.0f);
 }
 
 TEST_F(TrapExplosionTest, consecutiveExplosionsAlternateTheirTwoSounds) {

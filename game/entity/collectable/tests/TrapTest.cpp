@@ -144,6 +144,48 @@ TEST_F(TrapTest, usesThatDoNotApplyChangeOnlyOwnerAndHolder) {
     }
 }
 
+TEST_F(TrapTest, aLayingRefusedThroughTheActorsUseKeepsTheUnitWithTheLayer) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* reason;
+    };
+    const Case cases[] = {{"trap nearby", "Pressure Mine", "trapCannotLay"},
+                          {"target off the map", "Item Trap", "trapCannot"},
+                          {"target already trapped", "Item Trap", "trapFound"}};
+    for (const Case& c : cases) {
+        Wearer* actor = layer();
+        UseTarget* crate = UseTarget::make();
+        EntityHandle target = actor->getHandle();
+        if (std::string(c.name) == "trap nearby") {
+            LoggingTrap* lying = LoggingTrap::make("Beacon");
+            place(*lying, Vector3(20.5f, 0.0f, 20.0f));
+        } else if (std::string(c.name) == "target already trapped") {
+            crate->setWorldPosition(Vector3(21.0f, 0.0f, 20.0f));
+            crate->updateMapCells();
+            LoggingTrap* fixed = LoggingTrap::make("Item Trap");
+            fixed->setWorldPosition(crate->worldPosition());
+            fixed->updateMapCells();
+            crate->setTrapLink(fixed->getHandle());
+            target = crate->getHandle();
+        } else {
+            target = crate->getHandle();
+        }
+        LoggingTrap* trap = carried(*actor, c.kind);
+        trap->farCorner = trap->position + Integer3(4, 4, 4);
+        nextRoll(40, 12);
+        const ActionResult result = actor->useEntity(trap->getHandle(), target);
+        EXPECT_EQ(result.reason, c.reason) << c.name;
+        EXPECT_FALSE(trap->isArmed()) << c.name;
+        EXPECT_FALSE(trap->isOnMap()) << c.name;
+        EXPECT_TRUE(actor->hasItem(trap->getHandle())) << c.name << ": the unit is neither laid nor carried";
+        EXPECT_EQ(trap->getCount(), 1) << c.name;
+        actor->remove();
+        crate->remove();
+        flush();
+    }
+}
+
 TEST_F(TrapTest, anItemTrapIsFixedToItsTargetAndFreedByDisarming) {
     Wearer* actor = layer();
     UseTarget* crate = UseTarget::make();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/CommandLine.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/collectable/Ammo.h"
 #include "game/entity/collectable/Weapon.h"
@@ -455,6 +459,52 @@ TEST_F(WeaponTest, equippingLoadsFromTheInventoryAndUnequippingGivesTheRoundsBac
     EXPECT_FALSE(rifle->isEffectApplied());
     EXPECT_EQ(rifle->getAmmoCount(), 0);
     EXPECT_EQ(inventoryCount(*wearer, "rounds"), 25);
+}
+
+TEST_F(WeaponTest, roundsAndWeaponsAreConservedOverRandomMergesAndSplits) {
+    // Rifles loaded alike, unloaded, loaded differently, and one stack of two
+    // loaded rifles as mission data may hold it.
+    std::vector<EntityHandle> rifles;
+    const std::int32_t loads[][2] = {{1, 10}, {1, 10}, {1, 0}, {1, 0}, {1, 7}, {2, 10}, {3, 0}};
+    for (const auto& load : loads) {
+        Weapon* rifle = makeRifle();
+        rifle->count = load[0];
+        if (load[1] > 0) rifle->loadedAmmo = makeAmmo(load[1])->getHandle();
+        rifles.push_back(rifle->getHandle());
+    }
+    auto totals = [&rifles]() {
+        std::pair<std::int64_t, std::int64_t> weaponsAndRounds{0, 0};
+        for (EntityHandle handle : rifles) {
+            auto* rifle = dynamic_cast<Weapon*>(liveEntity(handle));
+            if (rifle == nullptr) continue;
+            weaponsAndRounds.first += rifle->getCount();
+            weaponsAndRounds.second += rifle->getAmmoCount();
+        }
+        return weaponsAndRounds;
+    };
+    const auto before = totals();
+    ASSERT_EQ(before, (std::pair<std::int64_t, std::int64_t>{10, 37}));
+
+    std::mt19937 random(121);
+    int merges = 0;
+    for (int step = 0; step < 400; ++step) {
+        Entity* a = liveEntity(rifles[random() % rifles.size()]);
+        Entity* b = liveEntity(rifles[random() % rifles.size()]);
+        if (a == nullptr) continue;
+        if (random() % 2 == 0) {
+            if (b != nullptr && b != a) {
+                const auto wanted = static_cast<std::int32_t>(random() % static_cast<unsigned>(b->getCount())) + 1;
+                merges += a->mergeStack(b->getHandle(), wanted) ? 1 : 0;
+            }
+        } else {
+            const auto wanted = static_cast<std::int32_t>(random() % static_cast<unsigned>(a->getCount())) + 1;
+            const EntityHandle part = a->splitStack(wanted);
+            if (liveEntity(part) != nullptr && part != a->getHandle()) rifles.push_back(part);
+        }
+        flush();
+        ASSERT_EQ(totals(), before) << "step " << step;
+    }
+    EXPECT_GT(merges, 0) << "empty rifles still stack";
 }
 
 }  // namespace
