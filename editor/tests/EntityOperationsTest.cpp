@@ -1,7 +1,9 @@
 // The entity steps pushed, undone and redone on a small level.
 #include <gtest/gtest.h>
 
+#include "editor/tests/EditorFixture.h"
 #include "editor/tests/UndoStepFixture.h"
+#include "engine/gui/WText.h"
 #include "tests/support/FatalThrows.h"
 #include "tests/support/WarningCapture.h"
 
@@ -188,6 +190,57 @@ TEST_F(EntityStepTest, selectionStepsToggleWithAddAndBandSelectEntitiesInABox) {
     push<OperationSelectEntity>(Integer3(200, 0, 200), Integer3(260, 8, 260), true);
     EXPECT_EQ(selectedEntityIds().size(), 3u);
     EXPECT_EQ(selectedEntityIds().back(), far->uniqueId);
+}
+
+// ---- In the running editor, with the starter data ---------------------------------------------
+
+class EntityStepFrameTest : public editortest::EditorTest {
+public:
+    EntityStepFrameTest() { openFrame(); }
+    void push(std::unique_ptr<UndoOperation> step) { frame->undoManager.push(std::move(step)); }
+};
+
+TEST_F(EntityStepFrameTest, entitiesCopiedInOneLevelPasteIntoTheNext) {
+    Entity* item = undosteptest::putItem({6.0f, 0.0f, 6.0f});
+    const Vector3 stored = item->worldPosition();
+    push(std::make_unique<OperationSelectEntity>(item->getHandle(), false));
+    push(std::make_unique<OperationCopyEntity>());
+    EXPECT_TRUE(frame->isModified()) << "the entity copy counts as a change";
+
+    frame->resetForNewLevel(WEditorMain::emptyLevelBounds());
+    EXPECT_EQ(theWorld->countEntities(), 0) << "a new World without the copied item";
+    ASSERT_EQ(editorstate::entityClipboardFiles.size(), 1u);
+    push(std::make_unique<OperationPasteEntity>());
+    ASSERT_EQ(editorstate::selectedEntities.size(), 1u);
+    Entity* pasted = liveEntity(editorstate::selectedEntities[0]);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->worldPosition(), stored + kPasteShift);
+    EXPECT_EQ(frame->undoManager.undoName(), "Paste Entities");
+    frame->undoManager.undo();
+    EXPECT_TRUE(editorstate::selectedEntities.empty());
+    EXPECT_EQ(liveEntity(pasted->getHandle()), nullptr);
+}
+
+TEST_F(EntityStepFrameTest, aRefusedPlacementLeavesNoEntityAndASelectionWithoutIt) {
+    Entity* existing = undosteptest::putItem({6.0f, 0.0f, 6.0f});
+    const std::int32_t existingId = existing->uniqueId;
+    push(std::make_unique<OperationSelectEntity>(existing->getHandle(), false));
+    theWorld->flushDeletedEntities();
+    const std::int32_t before = theWorld->countEntities();
+
+    // An item cannot stand anywhere: the World refuses the spot.
+    push(std::make_unique<OperationPlaceEntity>(String("entities/items/weapons/smg.ent"), Integer3(40, 0, 40), 1,
+                                                String("gun"), true));
+    EXPECT_GT(theWorld->pendingDeletionCount(), 0u) << "made from the template, then taken out again";
+    theWorld->flushDeletedEntities();
+    EXPECT_EQ(theWorld->countEntities(), before);
+    EntityIdList selected;
+    getSelectedEntityIds(selected);
+    EXPECT_EQ(selected, EntityIdList{existingId});
+    EXPECT_EQ(frame->undoManager.undoName(), "Place Entity") << "the step stays";
+    frame->undoManager.undo();
+    getSelectedEntityIds(selected);
+    EXPECT_EQ(selected, EntityIdList{existingId});
 }
 
 }  // namespace

@@ -29,25 +29,31 @@ inline constexpr std::int32_t kEditorUndoBudget = 1000000;
 /// The wall tile's box, map units.
 inline constexpr Integer3 kWallSize{4, 8, 4};
 
+/// A plain item of the current World at the world position, filed in the map cells when asked.
+inline Entity* putItem(const Vector3& at, bool filed = true) {
+    Entity* item = entityClassAt(findEntityClassIndex(String("GenericItem")))->create(true);
+    item->uniqueId = MapObjectCore::newUniqueId();
+    item->farCorner = item->position + kWallSize;
+    item->placeAtPoint(at);
+    if (filed) item->updateMapCells();
+    return item;
+}
+
 class UndoStepTest : public ::testing::Test {
-protected:
+public:
     UndoStepTest() : previousWorld_(theWorld) {
         registerEntityClasses();
-        theWorld = new World();
-        theWorld->reset();
-        theWorld->editorOpen = 1;
-        map().createGrid(Box3(0, 0, 0, 512, 0, 512));
-        wall = map().addLoadedTile(String("tiles/wall.til"), maptest::makeTile(4, 8, 4));
+        makeLevel();
     }
     ~UndoStepTest() override {
-        undo.reset(false);
-        // Entities off the map would be reported as leaks at the World's end.
-        for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
-            if (Entity* entity = liveEntity(theWorld->handleOfSlot(i))) entity->remove();
-        }
-        delete theWorld;
+        endLevel();
         theWorld = previousWorld_;
-        editorstate::resetForTests();
+    }
+
+    /// Starts again on an empty level with an empty history and clipboards.
+    void freshLevel() {
+        endLevel();
+        makeLevel();
     }
 
     static MapManager& map() { return theWorld->map; }
@@ -94,15 +100,7 @@ protected:
     }
 
     // ---- Entities ---------------------------------------------------------------------
-    /// A plain item at the world position, filed in the map cells when asked.
-    static Entity* putItem(const Vector3& at, bool filed = true) {
-        Entity* item = entityClassAt(findEntityClassIndex(String("GenericItem")))->create(true);
-        item->uniqueId = MapObjectCore::newUniqueId();
-        item->farCorner = item->position + kWallSize;
-        item->placeAtPoint(at);
-        if (filed) item->updateMapCells();
-        return item;
-    }
+    static Entity* putItem(const Vector3& at, bool filed = true) { return undosteptest::putItem(at, filed); }
     static Entity* entityWithId(std::int32_t id) { return liveEntity(theWorld->findEntityById(id)); }
     static EntityIdList selectedEntityIds() {
         EntityIdList ids;
@@ -130,6 +128,24 @@ protected:
     std::uint16_t wall = 0;
 
 private:
+    void makeLevel() {
+        theWorld = new World();
+        theWorld->reset();
+        theWorld->editorOpen = 1;
+        map().createGrid(Box3(0, 0, 0, 512, 0, 512));
+        wall = map().addLoadedTile(String("tiles/wall.til"), maptest::makeTile(4, 8, 4));
+    }
+    void endLevel() {
+        undo.reset(false);
+        // Entities off the map would be reported as leaks at the World's end.
+        for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
+            if (Entity* entity = liveEntity(theWorld->handleOfSlot(i))) entity->remove();
+        }
+        delete theWorld;
+        theWorld = nullptr;
+        editorstate::resetForTests();
+    }
+
     World* previousWorld_;
 };
 
