@@ -13,6 +13,8 @@ void resetForTests() {
     tilePlacementSet.fill(0);
     tilePlacementLast = 0;
     tilePlacementCurrent = 0;
+    entityClipboardFiles.clear();
+    entityClipboardIds.clear();
 }
 
 }  // namespace editorstate

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/file/StringFile.h"
 #include "engine/image/Color.h"
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
 
@@ -33,6 +35,11 @@ inline ColorVector mapBackgroundColor{0.9f, 0.9f, 0.9f};
 inline std::array<std::int32_t, kTilePlacementSize> tilePlacementSet{};
 inline std::int32_t tilePlacementLast = 0;
 inline std::int32_t tilePlacementCurrent = 0;
+/// The entity clipboard, two parallel lists: each entry's entity written out,
+/// and the unique id it had when cut or copied. Shared with the undo steps
+/// that recorded them; kept across levels.
+inline std::vector<Ref<StringFile>> entityClipboardFiles;
+inline std::vector<std::int32_t> entityClipboardIds;
 
 /// Back to the start values (tests).
 void resetForTests();

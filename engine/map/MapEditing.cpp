@@ -84,40 +84,58 @@ std::int32_t checkRegionOverlaps(MapManager& map, MapRegion& region) {
 
 enum class ListAction { Toggle, Deselect };
 
-/// Toggles or deselects, region by region, the instances whose unique id is
-/// in the list (each list entry in order); answers the number deselected.
+/// Toggles or deselects the instances whose unique id is in the list (each
+/// list entry in order); answers the number deselected. One index of every
+/// instance by id serves the whole list, so the work stays linear in the
+/// list and the map rather than their product.
 std::int32_t applyToListed(MapManager& map, const std::vector<MapObjectCore>& list, ListAction action) {
-    std::int32_t total = 0;
-    for (const auto& region : map.regions()) {
-        if (!region) continue;
-        std::vector<MapObjectCore*>& tiles = region->tiles();
-        std::unordered_map<std::int32_t, std::vector<std::size_t>> slotsById;
+    struct ListedSlot {
+        std::int32_t id;
+        std::uint32_t region;
+        std::uint32_t slot;
+    };
+    const auto& regions = map.regions();
+    std::vector<ListedSlot> slots;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (!regions[r]) continue;
+        const std::vector<MapObjectCore*>& tiles = regions[r]->tiles();
         for (std::size_t i = 0; i < tiles.size(); ++i) {
-            if (tiles[i] != nullptr) slotsById[tiles[i]->uniqueId].push_back(i);
+            if (tiles[i] != nullptr)
+                slots.push_back({tiles[i]->uniqueId, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(i)});
         }
-        std::int32_t selected = region->selectedCount();
-        std::int32_t changed = 0;
-        for (const MapObjectCore& entry : list) {
-            const auto found = slotsById.find(entry.uniqueId);
-            if (found == slotsById.end()) continue;
-            for (std::size_t slot : found->second) {
-                MapObjectCore* tile = tiles[slot];
-                // Null when an earlier drop replaced it.
-                if (tile == nullptr) continue;
-                if (isSelected(*tile)) {
-                    dropSelected(map, *region, slot);
-                    setSelected(*tile, false);
-                    if (action == ListAction::Toggle) --selected;
-                    ++changed;
-                } else if (action == ListAction::Toggle) {
-                    setSelected(*tile, true);
-                    ++selected;
-                }
+    }
+    // Stable: instances sharing an id keep region and slot order.
+    std::stable_sort(slots.begin(), slots.end(), [](const ListedSlot& a, const ListedSlot& b) { return a.id < b.id; });
+    std::vector<std::int32_t> selected(regions.size(), 0);
+    std::vector<std::int32_t> changed(regions.size(), 0);
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (regions[r]) selected[r] = regions[r]->selectedCount();
+    }
+    for (const MapObjectCore& entry : list) {
+        auto found = std::lower_bound(slots.begin(), slots.end(), entry.uniqueId,
+                                      [](const ListedSlot& slot, std::int32_t id) { return slot.id < id; });
+        for (; found != slots.end() && found->id == entry.uniqueId; ++found) {
+            MapRegion& region = *regions[found->region];
+            MapObjectCore* tile = region.tiles()[found->slot];
+            // Null when an earlier drop replaced it.
+            if (tile == nullptr) continue;
+            if (isSelected(*tile)) {
+                dropSelected(map, region, found->slot);
+                setSelected(*tile, false);
+                if (action == ListAction::Toggle) --selected[found->region];
+                ++changed[found->region];
+            } else if (action == ListAction::Toggle) {
+                setSelected(*tile, true);
+                ++selected[found->region];
             }
         }
-        region->compactTiles();
-        region->setSelectedCount(action == ListAction::Toggle ? selected : selected - changed);
-        total += changed;
+    }
+    std::int32_t total = 0;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        if (!regions[r]) continue;
+        regions[r]->compactTiles();
+        regions[r]->setSelectedCount(action == ListAction::Toggle ? selected[r] : selected[r] - changed[r]);
+        total += changed[r];
     }
     return total;
 }
