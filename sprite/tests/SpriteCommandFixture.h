@@ -95,21 +95,24 @@ protected:
             box->close(button);
         });
     }
-    /// Closes the next error boxes, keeping the messages they logged.
+    /// Closes the next error boxes, keeping their texts and the messages they
+    /// logged. Each step waits for its box: progress screens run frames first.
     void closeErrorBoxes(int count) {
-        for (int i = 0; i < count; ++i) {
-            then([this] {
-                auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
-                ASSERT_NE(box, nullptr) << "no error box";
-                EXPECT_EQ(plain(box->titleText()->text()), "Error");
-                shownErrors.push_back(shownText(box->messageText()));
-                const std::string line = warnings.lines().empty() ? std::string() : warnings.lines().back();
-                std::string message = line.substr(line.find("warning: ") + 9);
-                if (!message.empty() && message.back() == '\n') message.pop_back();
-                errors.push_back(message);
-                box->close(1);
-            });
+        for (int i = 0; i < count; ++i) then([this] { closeErrorBoxStep(); });
+    }
+    void closeErrorBoxStep() {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        if (box == nullptr) {
+            loop.script.push_front([this] { closeErrorBoxStep(); });
+            return;
         }
+        EXPECT_EQ(plain(box->titleText()->text()), "Error");
+        shownErrors.push_back(shownText(box->messageText()));
+        const std::string line = warnings.lines().empty() ? std::string() : warnings.lines().back();
+        std::string message = line.substr(line.find("warning: ") + 9);
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        errors.push_back(message);
+        box->close(1);
     }
 
     testsupport::TempDrive drive{'F'};
