@@ -261,4 +261,21 @@ TEST_F(SpriteImportTest, aMissingRenderOrABadConfigurationStopsTheConversion) {
     EXPECT_EQ(shownErrors, std::vector<std::string>{"<Jc>error loading a config"});
 }
 
+TEST_F(SpriteImportTest, theStarterRendersImportAsTheirAnimationConfigurationAndSprites) {
+    std::filesystem::copy(std::filesystem::path(QEL_STARTER_DATA) / "renders", drive.path() / "renders",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(editor->importAnimation(String("/f:/renders/sprites/walk/walk_BASE_0_0000.png"), false));
+    EXPECT_EQ(plain(sprite().getAnimationName(0)), "walk");
+    EXPECT_EQ(sprite().getAnimationFrameCount(0), 4);
+    EXPECT_EQ(sprite().getDirectionCount(0), 8);
+    ASSERT_TRUE(editor->importConfig(String("/f:/renders/sprites/walk/walk.cfg")));
+    EXPECT_EQ(sprite().boundingBox()[1], 46);
+    EXPECT_EQ(sprite().material(), 16);
+
+    ASSERT_TRUE(editor->importFolder(String("/f:/renders/sprites/props/barrel.cfg"), status));
+    EXPECT_TRUE(drive.exists("renders/sprites/props/barrel.spr"));
+    EXPECT_TRUE(drive.exists("renders/sprites/props/crate.spr"));
+    EXPECT_EQ(sprite().material(), 6);
+}
+
 }  // namespace
