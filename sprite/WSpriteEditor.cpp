@@ -92,10 +92,11 @@ WSpriteEditor::WSpriteEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     bboxCheck_ = new WCheckBox(this, Rect(550, 560, 600, 580), toggled, String("BBox"), true);
     extentsCheck_ = new WCheckBox(this, Rect(610, 560, 660, 580), toggled, String("Extents"), true);
 
-    // The Animations and Sequences menus come with the import and sequence commands.
-    new WButton(this, Rect(670, 60, 790, 80), EventCallback(), String("Animations"));
+    new WButton(this, Rect(670, 60, 790, 80), EventCallback(this, &WSpriteEditor::onAnimationsMenu),
+                String("Animations"));
     animationList_ = new WListBox(this, Rect(670, 80, 790, 280));
-    new WButton(this, Rect(670, 310, 790, 330), EventCallback(), String("Sequences"));
+    new WButton(this, Rect(670, 310, 790, 330), EventCallback(this, &WSpriteEditor::onSequencesMenu),
+                String("Sequences"));
     sequenceList_ = new WListBox(this, Rect(670, 330, 790, 530));
     new WText(this, Rect(670, 540, 780, 560), String("Step Size"), 0);
     stepSizeBox_ =
@@ -396,6 +397,7 @@ void WSpriteEditor::nextEntry() {
 bool WSpriteEditor::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     (void)character;
     const bool control = (modifiers & keymod::kControl) != 0;
+    const bool alt = (modifiers & keymod::kAlt) != 0;
     const bool hasAnimation = sprite_->getAnimationCount() > 0;
     switch (key) {
         case kKeyLeft:
@@ -427,6 +429,25 @@ bool WSpriteEditor::onKeyPress(std::uint8_t key, std::uint8_t character, std::ui
             break;
         case 'O':
             if (control) onOpen();
+            break;
+        case 'A':
+            if (control) onImportAnimation();
+            break;
+        case 'Z':
+            if (control) onAddSequence();
+            break;
+        case 'E':
+            if (control) onEditSequence();
+            break;
+        case 'R':
+            if (control) {
+                onRenameSequence();
+            } else if (alt) {
+                onInsertAnimRepeat();
+            }
+            break;
+        case 'D':
+            if (control) onAddDodgeSequences();
             break;
         default:
             break;

@@ -14,6 +14,7 @@
 #include "engine/time/TimeManager.h"
 
 class ButtonPressEvent;
+class Status;
 class CheckBoxChangeEvent;
 class Event;
 class WButton;
@@ -60,6 +61,53 @@ public:
     void play();
     void playSlow();
     void stop();
+
+    // Imports: animations from render folders and single frames, the box,
+    // foot and material from import configurations, and a folder of
+    // single-frame renders converted into sprite files.
+    /// Applies an import configuration; nothing changes when the box or foot cannot be read.
+    bool importConfig(const String& path);
+    /// Builds an animation from the render folder of the path (or the one file) and appends it.
+    bool importAnimation(const String& path, bool singleFile);
+    bool replaceAnimation(const String& path, std::int32_t index);
+    /// Converts every configuration of the path's folder into a ".spr" beside it.
+    bool importFolder(const String& path, Status& status);
+    void onImportAnimation(Event* event = nullptr);
+    void onImportSingleFrame(Event* event = nullptr);
+    void onImportConfig(Event* event = nullptr);
+    void onImportFolder(Event* event = nullptr);
+
+    // The Animations and Sequences menus, rebuilt at each press.
+    void onAnimationsMenu(Event* event = nullptr);
+    void onSequencesMenu(Event* event = nullptr);
+    void onKeyFrameMenu(Event* event = nullptr);
+    void onReplaceAnimation(Event* event = nullptr);
+    void onDeleteAnimation(Event* event = nullptr);
+    void onDeleteUnusedAnimations(Event* event = nullptr);
+    void onRenameAnimation(Event* event = nullptr);
+    void onAddSequence(Event* event = nullptr);
+    void onDeleteSequence(Event* event = nullptr);
+    void onEditSequence(Event* event = nullptr);
+    void onAddToSequence(Event* event = nullptr);
+    void onRenameSequence(Event* event = nullptr);
+    void onFindSequence(Event* event = nullptr);
+    void onSortSequences(Event* event = nullptr);
+    void onAddDodgeSequences(Event* event = nullptr);
+    void onCheckSequenceNames(Event* event = nullptr);
+
+    // Key-frame events put into the selected sequence.
+    void onInsertLeftFootstep(Event* event = nullptr);
+    void onInsertRightFootstep(Event* event = nullptr);
+    void onInsertSoundStart(Event* event = nullptr);
+    void onInsertWeaponFire(Event* event = nullptr);
+    void onInsertWeaponRelease(Event* event = nullptr);
+    void onInsertAnimRepeat(Event* event = nullptr);
+    void onInsertAnimGoto(Event* event = nullptr);
+    void onInsertAnimDelay(Event* event = nullptr);
+    void onInsertAnimRate(Event* event = nullptr);
+    void onInsertStartOverlay(Event* event = nullptr);
+    void onInsertPickup(Event* event = nullptr);
+    void onInsertSpecialKeys(Event* event = nullptr);
 
     // List, box and button handlers.
     void onAnimationClicked(Event* event);
@@ -142,6 +190,14 @@ private:
     void loadPickerFromBox();
     std::int32_t selectedSequence() const;
     std::int32_t selectedEntry() const;
+    std::int32_t selectedAnimation() const;
+    /// Runs the animation loader behind a progress screen; null when it failed (after "failed load").
+    Ref<SpriteAnimation> loadAnimation(const String& path, bool singleFile);
+    /// Whether the folder conversion writes the sprite at savePath.
+    enum class OverwriteAnswer { kWrite, kSkip };
+    OverwriteAnswer askOverwrite(const String& name, bool& yesToAll, bool& noToAll);
+    /// The event code at the selected entry, then the prompt's values after it.
+    void insertKeyFrame(std::int16_t code, const char* prompt, bool list);
 
     LeaveCallback onLeave_;
     RepeatTimer playTimer_;

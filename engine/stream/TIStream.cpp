@@ -411,3 +411,16 @@ std::int32_t TIStream::sync() {
 }
 
 TIStringStream::TIStringStream(const String& text) { attach(false, new StringFile(text)); }
+
+TIStream& operator>>(TIStream& in, const ExpectText& expected) {
+    for (const char* c = expected.text(); *c != '\0'; ++c) {
+        char got = 0;
+        if (!in.readChar(got).good()) return in;
+        if (got != *c) {
+            in.unget(got);
+            in.setState(Stream::kFail);
+            return in;
+        }
+    }
+    return in;
+}

@@ -113,3 +113,18 @@ public:
     TIStringStream(const TIStringStream&) = delete;
     TIStringStream& operator=(const TIStringStream&) = delete;
 };
+
+/// A text that must come next in a TIStream: reading it consumes the text
+/// character by character, each through readChar (so white space before each
+/// is skipped). A differing character is put back and sets fail; the end of
+/// the text sets end and bad as readChar does.
+class ExpectText {
+public:
+    explicit ExpectText(const char* text) : text_(text) {}
+    const char* text() const { return text_; }
+
+private:
+    const char* text_;
+};
+
+TIStream& operator>>(TIStream& in, const ExpectText& expected);

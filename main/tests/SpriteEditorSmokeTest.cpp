@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/gui/WPullDown.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "main/ProgramMain.h"
@@ -49,6 +50,94 @@ std::uint32_t screenWord(const ColorVector& colour) {
 }
 
 class SpriteEditorSmokeTest : public apptest::AppFixture {};
+
+/// Opens the editor's drop lists frame by frame: at frame 10 the Animations
+/// and Sequences menus, at frame 20 a screen grab and the key-frame menu in
+/// their place, at frame 30 a second grab, then the editor closes.
+class SpriteEditorMenuSteps : public WWindow {
+public:
+    using Grab = std::function<void(int)>;
+    SpriteEditorMenuSteps(WWindow* parent, WSpriteEditor* editor, Grab grab)
+        : WWindow(parent, Rect()), editor_(editor), grab_(std::move(grab)) {}
+    void tick() override {
+        ++frames_;
+        if (frames_ == 10) {
+            editor_->onAnimationsMenu();
+            editor_->onSequencesMenu();
+        } else if (frames_ == 20) {
+            grab_(0);
+            closeMenus();
+            editor_->onKeyFrameMenu();
+        } else if (frames_ == 30) {
+            grab_(1);
+            closeMenus();
+            editor_->close(16);
+            close(0);
+        }
+    }
+
+private:
+    void closeMenus() {
+        for (WWindow* w = editor_->firstChild(); w != nullptr; w = w->next())
+            if (dynamic_cast<WPullDown*>(w) != nullptr) w->close(0);
+    }
+    WSpriteEditor* editor_;
+    Grab grab_;
+    int frames_ = 0;
+};
+
+TEST_F(SpriteEditorSmokeTest, theAnimationsSequencesAndKeyFrameDropListsOpenAtTheirPlaces) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    std::uint32_t panel = 0;
+    std::vector<std::uint32_t> grabs[2];
+    int width = 0, height = 0;
+    setFrontEndForTests([&](WWindowManager* windows) {
+        ASSERT_NE(windows, nullptr);
+        WSpriteEditor* editor = openSpriteEditor(windows->root(), [] {});
+        editor->openPath = "sprites/skirmisher.spr";
+        editor->openSprite();
+        panel = screenWord(windows->style()->color_panelFace);
+        new SpriteEditorMenuSteps(windows->root(), editor,
+                                  [&](int n) { platform::xtest::screenImage(grabs[n], width, height); });
+        editor->execute();
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    ASSERT_EQ(width, screenprobe::kWidth);
+    ASSERT_EQ(height, screenprobe::kHeight);
+    ASSERT_EQ(grabs[1].size(), grabs[0].size());
+    // The share of panel-coloured pixels in an editor rectangle of a grab
+    // (the 800 x 600 screen fills 1024 x 768).
+    const auto panelShare = [&](int grab, const Rect& r) {
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y * 128 / 100) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(x * 128 / 100);
+                count += grabs[grab][at] == panel ? 1 : 0;
+            }
+        }
+        return static_cast<double>(count) / ((r.right - r.left) * (r.bottom - r.top));
+    };
+    // Each menu's panel covers the preview from its left edge on; left of it the preview shows.
+    EXPECT_GT(panelShare(0, Rect(624, 100, 648, 210)), 0.5) << "Animations at 620, 80";
+    EXPECT_LT(panelShare(0, Rect(590, 100, 615, 210)), 0.1);
+    EXPECT_GT(panelShare(0, Rect(624, 350, 648, 480)), 0.5) << "Sequences at 620, 330";
+    EXPECT_LT(panelShare(0, Rect(590, 350, 615, 480)), 0.1);
+    EXPECT_GT(panelShare(1, Rect(524, 410, 640, 540)), 0.5) << "Insert Key Frame at 520, 400";
+    EXPECT_LT(panelShare(1, Rect(490, 410, 515, 540)), 0.1);
+    EXPECT_LT(panelShare(1, Rect(624, 100, 648, 210)), 0.1) << "the first menus are gone";
+}
 
 TEST_F(SpriteEditorSmokeTest, theStarterCharacterOpensOverTheGridWithTheEditorsLabels) {
     testsupport::SystemLibraryLeaksIgnored systemLeaks;

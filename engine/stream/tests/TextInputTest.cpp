@@ -290,6 +290,35 @@ TEST(TIStreamTest, readCharSkipsWhiteAndUngetPutsItBack) {
     EXPECT_TRUE(in.good());
 }
 
+TEST(TIStreamTest, expectTextConsumesTheTextOrPutsBackTheFirstDifference) {
+    struct Case {
+        const char* text;
+        const char* expected;
+        bool good;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"Point(5, 6)", "Point(", true, "5, 6)"},
+        {"  P o\tint ( 5", "Point(", true, " 5"},
+        {"Pxint(5", "Point(", false, "xint(5"},
+        {"point(5", "Point(", false, "point(5"},
+        {"Poi", "Point(", false, ""},
+        {"abc", "", true, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TIStringStream in(c.text);
+        in >> ExpectText(c.expected);
+        EXPECT_EQ(in.good(), c.good);
+        EXPECT_EQ(rest(in), c.left);
+    }
+    // A failed stream reads nothing more.
+    TIStringStream failed("ab");
+    failed >> ExpectText("x") >> ExpectText("a");
+    EXPECT_TRUE(failed.failed());
+    EXPECT_EQ(rest(failed), "ab");
+}
+
 TEST(TIStreamTest, readCharAtTheEnd) {
     TIStringStream skipping("  ");
     char c = 'k';
