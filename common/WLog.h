@@ -5,7 +5,7 @@
 #include "engine/gui/WDialog.h"
 #include "engine/log/MessageLog.h"
 
-class WTextList;
+class WTextBox;
 
 class WLog : public WDialog, public LogSink {
 public:
@@ -16,8 +16,8 @@ public:
 
     void addLine(const String& text) override;
 
-    WTextList* textBox() const { return textBox_; }
+    WTextBox* textBox() const { return textBox_; }
 
 private:
-    WTextList* textBox_;
+    WTextBox* textBox_;
 };

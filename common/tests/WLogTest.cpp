@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "common/WLog.h"
-#include "engine/gui/MarkupLayout.h"
-#include "engine/gui/WText.h"
+#include "common/WTextBox.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/log/MessageLog.h"
 
@@ -24,11 +23,8 @@ protected:
 
     static std::vector<std::string> linesOf(const WLog* log) {
         std::vector<std::string> lines;
-        for (const MarkupLine& line : log->textBox()->markup().lines()) {
-            std::string text = line.text.c_str();
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            if (!text.empty()) lines.push_back(text);
-        }
+        // Every line, blank ones too: a blank after each message is a fault.
+        for (const String& line : log->textBox()->lines()) lines.emplace_back(line.c_str());
         return lines;
     }
 };
@@ -61,7 +57,7 @@ TEST_F(LogWindowTest, repeatsTheLogRefusesDoNotShowAndReopeningShowsEverything) 
     EXPECT_EQ(linesOf(log).size(), 7u);
     EXPECT_EQ(linesOf(log).back(), "same");
     addLogMessage(String("<Cr>tag"));
-    EXPECT_EQ(linesOf(log).back(), "<<Cr>tag") << "shown as written";
+    EXPECT_EQ(linesOf(log).back(), "<Cr>tag") << "shown as written";
 
     log->close(4);
     manager.flushDeletes();
@@ -71,6 +67,11 @@ TEST_F(LogWindowTest, repeatsTheLogRefusesDoNotShowAndReopeningShowsEverything) 
     const std::vector<std::string> lines = linesOf(again);
     ASSERT_EQ(lines.size(), messageLog().size());
     EXPECT_EQ(lines.back(), "while closed");
+
+    addLogMessage(String("two\nlines\n"));
+    const std::vector<std::string> all = linesOf(again);
+    const std::vector<std::string> tail(all.end() - 3, all.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"while closed", "two", "lines"})) << "no blank line after a message";
 }
 
 }  // namespace

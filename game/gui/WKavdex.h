@@ -6,6 +6,9 @@
 #include <cstdint>
 
 struct WKavdex {
+    /// The page of the mission's dialogue entries.
+    static constexpr std::int32_t kDialoguePage = 2;
+
     struct Memory {
         /// The page the screen opens on.
         std::int32_t page = 0;
@@ -13,6 +16,8 @@ struct WKavdex {
         std::int32_t state = 0;
         /// The entry of the list that is selected.
         std::int32_t selectedEntry = 0;
+        /// Opened at mission start over the mission's fresh data entries.
+        bool startMissionMode = false;
     };
     static Memory& remembered();
     /// Back to a fresh screen (tests).

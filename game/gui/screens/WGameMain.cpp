@@ -7,15 +7,21 @@
 #include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
 #include "engine/file/LogStream.h"
+#include "engine/display/Display.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "engine/window/KeyState.h"
 #include "engine/window/Region.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/WKavdex.h"
+#include "game/gui/map/WEntityList.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WMessageDisplay.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -36,6 +42,16 @@ constexpr std::int32_t kYesNo = 1 | 2;
 /// The clock's top centre strip.
 Rect clockRect(std::int32_t width) { return Rect(width / 2 - 140, 30, width / 2 + 140, 50); }
 
+/// The stand-in bindings: the arrow keys scroll (up, down, left, right).
+constexpr std::uint8_t kArrowUpKey = 0x1a;
+constexpr std::uint8_t kArrowDownKey = 0x1b;
+constexpr std::uint8_t kArrowLeftKey = 0x18;
+constexpr std::uint8_t kArrowRightKey = 0x19;
+/// F5: the developer's list of placed entities.
+constexpr std::uint8_t kEntityListKey = 133;
+/// The message display's strip at the top of the world view.
+constexpr std::int32_t kMessageDisplayHeight = 155;
+
 String interfaceTextOf(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
 
 bool needsUnit(std::int32_t id) {
@@ -53,9 +69,8 @@ InGameScreenFactories& inGameScreenFactories() {
 WGameMain* WGameMain::current() { return currentGameMain(); }
 
 std::function<std::int32_t(WWindow* parent)>& WGameMain::quitQuestion() {
-    static std::function<std::int32_t(WWindow*)> question = [](WWindow* parent) {
-        return qelMessageBox(parent, interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
-    };
+    // Empty: the game's message box asks.
+    static std::function<std::int32_t(WWindow*)> question;
     return question;
 }
 
@@ -64,6 +79,10 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
       ClientWindow(owner),
       client(owner) {
     centreInParent();
+    scrollKeys[0] = kArrowUpKey;
+    scrollKeys[1] = kArrowDownKey;
+    scrollKeys[2] = kArrowLeftKey;
+    scrollKeys[3] = kArrowRightKey;
     endGameTimer.callback = EventCallback(this, &WGameMain::closeAfterMultiplayerEnd);
     exitTimer.callback = EventCallback(this, &WGameMain::onExitTimer);
     encounterTimer.callback = EventCallback(this, &WGameMain::checkEncounterExit);
@@ -78,27 +97,32 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     worldView = new WGameWorld(this, client, viewRect(Point(w, h)));
     gameBar = new WGameBar(this, client, Rect((w - 800) / 2, h - WGameBar::kHeight, (w - 800) / 2 + 800, h));
     focus();
+    messageDisplay = new WMessageDisplay(worldView, Rect(0, 0, w, 0));
+    messageDisplay->hide();
     windowId = kGameView;
 
     // A saved game resumes where its view was; a fresh mission opens on the viewer's start.
     if (!saveGameMode) {
         if (Player* viewer = worldView->getPlayer()) worldView->centreOn(viewer->startPosition);
     }
+    prepareWristComputer();
     inputBlocked = false;
     quickSaveCooldown.start(100, false);
     clockTimer.start(100, true);
     clockText = new WText(this, clockRect(w), String(), 2);
     if (style() != nullptr && style()->font_large != nullptr) clockText->setFont(style()->font_large);
     clockText->hide();
+    if (CampaignServices::get().isEncounterMission()) encounterTimer.start(1000, true);
     gameBar->messageList()->setText(client.chatLog, WTextList::kAppendInPlace);
     onParentResized(Point(w, h));
 }
 
 WGameMain::~WGameMain() {
     if (currentGameMain() == this) currentGameMain() = nullptr;
-    if (client.gameMainWindow() == this) client.setGameMainWindow(nullptr);
-    // The mission's World goes with its window; the new one has no handler.
+    if (!runEnded_ && client.gameMainWindow() == this) client.setGameMainWindow(nullptr);
     if (theWorld != nullptr && theWorld->handler == this) theWorld->handler = nullptr;
+    // The mission's World goes with its window; the new one has no handler.
+    World::recreate();
     placements.clear();
     clockTimer.stop();
     movieTimer.stop();
@@ -106,6 +130,14 @@ WGameMain::~WGameMain() {
     exitTimer.stop();
     endGameTimer.stop();
     quickSaveCooldown.stop();
+}
+
+std::int32_t WGameMain::run() {
+    const std::int32_t result = execute();
+    if (client.gameMainWindow() == this) client.setGameMainWindow(nullptr);
+    beforeFrame = nullptr;
+    runEnded_ = true;
+    return result;
 }
 
 Rect WGameMain::viewRect(const Point& size) const {
@@ -234,7 +266,10 @@ void WGameMain::clearScreenPointers() {
 
 void WGameMain::askQuit() {
     if (theWorld != nullptr) theWorld->setPaused(true);
-    if (quitQuestion()(parent()) == kYes) openTitleMenu();
+    const auto& ask = quitQuestion();
+    const std::int32_t answer =
+        ask ? ask(parent()) : qelMessageBox(parent(), interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
+    if (answer == kYes) openTitleMenu();
     if (theWorld != nullptr) theWorld->setPaused(false);
     windowId = kGameView;
 }
@@ -317,13 +352,40 @@ void WGameMain::removeChild(WWindow* child) {
 // ---- Frames and input -----------------------------------------------------------------
 
 void WGameMain::tick() {
+    if (beforeFrame) beforeFrame();
     // No window runs the client's tick but this one: the game advances with its frames.
     client.tick();
-    // The stand-in bindings have no scroll keys: unbound keys are never down.
-    worldView->setKeyScrollUp(false);
-    worldView->setKeyScrollDown(false);
-    worldView->setKeyScrollLeft(false);
-    worldView->setKeyScrollRight(false);
+    // A key released while another window had the focus stops its scroll too;
+    // an unbound key (0) is never down.
+    for (std::size_t slot = 0; slot < 4; ++slot)
+        if (scrollKeys[slot] == 0 || !isKeyDown(scrollKeys[slot])) setKeyScroll(slot, false);
+    // The screen edges scroll only in full screen: in a window the pointer leaves instead.
+    const WWindowManager* manager = windowManager();
+    const Display* display = manager != nullptr ? manager->display() : nullptr;
+    if (display != nullptr && display->isFullscreen()) {
+        const Point& mouse = mousePos();
+        worldView->setEdgeScrollLeft(mouse.x <= 0);
+        worldView->setEdgeScrollUp(mouse.y <= 0);
+        worldView->setEdgeScrollRight(mouse.x >= width() - 1);
+        worldView->setEdgeScrollDown(mouse.y >= height() - 1);
+    }
+}
+
+void WGameMain::setKeyScroll(std::size_t slot, bool on) {
+    switch (slot) {
+        case 0:
+            worldView->setKeyScrollUp(on);
+            break;
+        case 1:
+            worldView->setKeyScrollDown(on);
+            break;
+        case 2:
+            worldView->setKeyScrollLeft(on);
+            break;
+        default:
+            worldView->setKeyScrollRight(on);
+            break;
+    }
 }
 
 bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
@@ -331,7 +393,27 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         openWindow(kQuitConfirm);
         return true;
     }
+    if (key == kEntityListKey) {
+        // A child of the world view: it keeps a pointer to the view and goes with it.
+        auto* list = new WEntityList(worldView, worldView);
+        list->centreInParent();
+        return true;
+    }
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        if (key == 0 || key != scrollKeys[slot]) continue;
+        setKeyScroll(slot, true);
+        return true;
+    }
     return WWindow::onKeyPress(key, character, modifiers);
+}
+
+bool WGameMain::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        if (key == 0 || key != scrollKeys[slot]) continue;
+        setKeyScroll(slot, false);
+        return true;
+    }
+    return WWindow::onKeyRelease(key, character, modifiers);
 }
 
 void WGameMain::onParentResized(const Point& parentSize) { layOut(parentSize); }
@@ -344,6 +426,7 @@ void WGameMain::layOut(const Point& size) {
     setSize(size);
     clockText->setRect(clockRect(size.x));
     gameBar->setRect(Rect(0, size.y - WGameBar::kHeight, size.x, size.y));
+    messageDisplay->setRect(Rect(0, 0, size.x, kMessageDisplayHeight));
     arrangeGameWindows();
 }
 
@@ -397,15 +480,65 @@ void WGameMain::startEncounterCheck() {
     if (encounterTimer.period == 0) encounterTimer.start(1000, true);
 }
 
-void WGameMain::checkEncounterExit(Event*) {}
+void WGameMain::checkEncounterExit(Event*) {
+    if (!squadOnExitGrids()) return;
+    encounterTimer.stop();
+    exitTimer.stop();
+    exitToWorldMap();
+}
+
+bool WGameMain::squadOnExitGrids() {
+    Player* viewer = worldView->getPlayer();
+    if (theWorld == nullptr || viewer == nullptr || theWorld->players.size() < 2 || theWorld->multiplayer != 0)
+        return false;
+    // Player 1, the second in the list, must be a human side still in the fight.
+    const Player& human = theWorld->players[1];
+    if (!human.isHuman()) return false;
+    bool anyLiving = false;
+    for (EntityHandle member : human.squad) {
+        Entity* entity = liveEntity(member);
+        if (entity != nullptr && entity->isAlive()) {
+            anyLiving = true;
+            break;
+        }
+    }
+    if (!anyLiving) return false;
+    for (EntityHandle member : viewer->squad) {
+        Entity* entity = liveEntity(member);
+        if (entity == nullptr || !entity->isActor() || !entity->isAlive()) continue;
+        // A member in a vehicle leaves with it: the vehicle must stand on the grid.
+        const EntityHandle standing = liveEntity(entity->vehicle) != nullptr ? entity->vehicle : member;
+        if (!theWorld->isEntityObstructed(standing)) return false;
+    }
+    return true;
+}
 
 void WGameMain::onExitTimer(Event*) {
     encounterTimer.stop();
     exitTimer.stop();
     // Period 0: no longer armed, so the ticks are no longer held for it.
     exitTimer.period = 0;
+    exitToWorldMap();
+}
+
+void WGameMain::exitToWorldMap() {
     // Lockstep games do not leave for a world map.
     if (theWorld != nullptr && theWorld->multiplayer == 0) CampaignServices::get().exitToWorldMap();
+}
+
+void WGameMain::prepareWristComputer() {
+    WKavdex::Memory& kavdexState = WKavdex::remembered();
+    kavdexState.selectedEntry = 0;
+    if (!saveGameMode && theWorld != nullptr && !theWorld->dataEntryTitles.empty()) {
+        kavdexState.page = WKavdex::kDialoguePage;
+        kavdexState.startMissionMode = true;
+        kavdexState.state = 0;
+        openWindow(kWristComputer);
+        theWorld->kavdexPending = 0;
+        return;
+    }
+    kavdexState.page = 0;
+    kavdexState.state = 1;
 }
 
 void WGameMain::playQueuedMovies(Event*) {

@@ -16,6 +16,7 @@
 
 class WGameBar;
 class WGameWorld;
+class WMessageDisplay;
 class WInGameStandIn;
 class WPlayerList;
 class WText;
@@ -49,7 +50,7 @@ public:
 
     /// The one main window, or null.
     static WGameMain* current();
-    /// The quit question; answers 1 for yes. Tests replace it.
+    /// The quit question; answers 1 for yes. Tests set it; empty, the game's message box asks.
     static std::function<std::int32_t(WWindow* parent)>& quitQuestion();
 
     // ---- The dispatcher --------------------------------------------------------
@@ -61,7 +62,8 @@ public:
     void arrangeGameWindows();
 
     // ---- InGameWindow ------------------------------------------------------------
-    std::int32_t run() override { return execute(); }
+    /// Runs modally; once it returns the window leaves the client, which may go before it is deleted.
+    std::int32_t run() override;
     void closeGame(std::int32_t result) override { tryClose(result); }
     bool viewSettled() const override;
     EntityHandle lootTarget() const override;
@@ -91,6 +93,7 @@ public:
     void removeChild(WWindow* child) override;
     void tick() override;
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     void onParentResized(const Point& parentSize) override;
 
     // ---- ClientWindow --------------------------------------------------------------------
@@ -99,6 +102,8 @@ public:
     Client& client;
     WGameWorld* worldView = nullptr;
     WGameBar* gameBar = nullptr;
+    /// Created hidden; nothing in the game shows it.
+    WMessageDisplay* messageDisplay = nullptr;
     // The open screens, null while closed.
     WInGameStandIn* squadEquip = nullptr;
     WInGameStandIn* loot = nullptr;
@@ -112,6 +117,8 @@ public:
     WInGameStandIn* kavdex = nullptr;
     WInGameStandIn* speech = nullptr;
     WInGameStandIn* pauseWindow = nullptr;
+    /// The keys of "scrollUp", "scrollDown", "scrollLeft", "scrollRight"; 0 for none.
+    std::uint8_t scrollKeys[4] = {};
     std::int32_t windowId = kGameView;
     /// Set while a quick save runs.
     bool inputBlocked = false;
@@ -124,6 +131,9 @@ public:
     WText* clockText = nullptr;
     WPlayerList* playerList = nullptr;
     std::vector<WindowPlacement> placements;
+    /// Run at the start of each frame, before the client's tick: the display
+    /// run paces the game and ends it there.
+    std::function<void()> beforeFrame;
 
 private:
     /// Creates the id's screens; false when the id needs a unit and none is selected.
@@ -140,8 +150,19 @@ private:
     void checkEncounterExit(Event* event);
     void onExitTimer(Event* event);
     void playQueuedMovies(Event* event);
+    /// Every living squad member of the viewer (or the vehicle it rides) stands on an exit grid.
+    bool squadOnExitGrids();
+    /// Leaves the mission for the world map (closes the game window until the campaign screens exist).
+    void exitToWorldMap();
+    /// Sets the world view's key-scroll flag of the scroll key's slot.
+    void setKeyScroll(std::size_t slot, bool on);
+    /// The wrist computer's state at mission start; opens it over fresh data entries.
+    void prepareWristComputer();
     /// Centres and remembers a player list.
     void adoptPlayerList(WPlayerList* list);
+
+    /// Set when the run has returned: the client is not touched any more.
+    bool runEnded_ = false;
 
     /// The world view's rectangle above the bar, for the size.
     Rect viewRect(const Point& size) const;

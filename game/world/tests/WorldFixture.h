@@ -27,6 +27,13 @@ public:
         world_->map.setReady(true);
     }
     ~ScopedWorld() {
+        if (theWorld != world_.get()) {
+            // A closed game window recreated the World: the first is gone, the new one is ours.
+            (void)world_.release();
+            delete theWorld;
+            theWorld = previous_;
+            return;
+        }
         // A test's game window has gone by now; the teardown's leak lines must not reach it.
         world_->handler = nullptr;
         world_.reset();

@@ -1,0 +1,121 @@
+// The main window's view as a user meets it: it moves only when asked (the
+// scroll keys, a focus), F5 lists the entities over it, and the window's end
+// leaves a fresh World.
+#include <gtest/gtest.h>
+
+#include "engine/window/KeyEvent.h"
+#include "engine/window/KeyState.h"
+#include "game/entity/EntityLookup.h"
+#include "game/gui/WKavdex.h"
+#include "game/gui/map/WEntityList.h"
+#include "game/gui/screens/WMessageDisplay.h"
+#include "game/gui/screens/tests/GameMainFixture.h"
+
+namespace {
+
+using gamemaintest::GameMainTest;
+
+class GameMainViewTest : public GameMainTest {
+protected:
+    void key(std::uint8_t code, bool down) {
+        std::uint16_t modifiers = 0;
+        updateKeyState(code, down ? 1 : 0, modifiers);
+        if (down) {
+            KeyPressEvent event(0, 0, code, 0);
+            manager.evtKeyPress(&event);
+        } else {
+            KeyReleaseEvent event(0, 0, code, 0);
+            manager.evtKeyRelease(&event);
+        }
+    }
+    controltest::ManualTicks ticks;
+};
+
+TEST_F(GameMainViewTest, aHeldArrowKeyScrollsTheViewAndNothingElseMovesIt) {
+    main->worldView->centreOn(Vector3(50.0f, 0.0f, 50.0f));
+    unit->setWorldPosition(Vector3(80.0f, 0.0f, 80.0f));
+    main->tick();
+    EXPECT_NEAR(main->worldView->viewCentre().x, 50.0f, 1e-4f) << "no following";
+    key(0x19, true);  // right
+    main->tick();
+    ticks.runTo(68);
+    flush();
+    key(0x19, false);
+    main->tick();
+    EXPECT_NEAR(main->worldView->viewCentre().x, 50.0f + 1.41421356f, 1e-4f);
+    EXPECT_NEAR(main->worldView->viewCentre().z, 50.0f - 1.41421356f, 1e-4f);
+    ticks.runTo(200);
+    flush();
+    const float stopped = main->worldView->viewCentre().x;
+    ticks.runTo(400);
+    flush();
+    main->tick();
+    EXPECT_EQ(main->worldView->viewCentre().x, stopped) << "released, it stops";
+
+    key(133, true);
+    ASSERT_NE(dynamic_cast<WEntityList*>(main->worldView->lastChild()), nullptr) << "F5";
+    key(133, false);
+}
+
+TEST_F(GameMainViewTest, aBandSelectionMakesTheFirstSelectedUnitTheCurrentEntity) {
+    world->map.drawnObjects() = {unit};
+    press(Point(10, 10));
+    move(Point(60, 60));
+    release(Point(60, 60));
+    EXPECT_EQ(world->players[1].currentEntity, unit->getHandle());
+}
+
+TEST_F(GameMainViewTest, aFocusMovesTheViewOfItsViewingPlayerOnly) {
+    worldtest::TestUnit* foreign = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 90.0f));
+    worldtest::give(*world, foreign, 2);
+    main->worldView->centreOn(Vector3(100.0f, 0.0f, 100.0f));
+    main->focusEntity(&world->players[2], unit->getHandle());
+    EXPECT_FALSE(main->worldView->isGliding()) << "another player's focus";
+    main->focusEntity(&world->players[1], unit->getHandle());
+    EXPECT_TRUE(main->worldView->isGliding());
+    EXPECT_EQ(world->players[1].currentEntity, unit->getHandle());
+    const EntityHandle stale{foreign->getHandle().index, static_cast<std::uint16_t>(foreign->getHandle().serial + 1)};
+    EXPECT_FALSE(main->isEntityOnScreen(nullptr, stale));
+}
+
+TEST_F(GameMainViewTest, aViewerWithoutAHumanSquadSeesEverything) {
+    EXPECT_EQ(main->worldView->sightPlayer(), &world->players[1]) << "a human squad sees for its player";
+    world->players[1].squad.clear();
+    EXPECT_EQ(main->worldView->sightPlayer(), nullptr);
+}
+
+TEST_F(GameMainViewTest, theMessageDisplayIsHiddenAndLaidOutAcrossTheTop) {
+    ASSERT_NE(main->messageDisplay, nullptr);
+    EXPECT_FALSE(main->messageDisplay->isVisible());
+    EXPECT_EQ(main->messageDisplay->parent(), main->worldView);
+    EXPECT_EQ(main->messageDisplay->rect(), Rect(0, 0, 800, 155));
+    main->onParentResized(Point(1024, 768));
+    EXPECT_EQ(main->messageDisplay->rect(), Rect(0, 0, 1024, 155));
+    EXPECT_EQ(main->messageDisplay->current()->rect(), Rect(0, 0, 800, 0)) << "its children keep their size";
+}
+
+TEST_F(GameMainViewTest, theEndOfTheWindowLeavesAFreshWorldWithoutHandlerOrTimers) {
+    const EntityHandle missionUnit = unit->getHandle();
+    EXPECT_EQ(world->handler, main);
+    delete main;
+    main = nullptr;
+    EXPECT_EQ(liveEntity(missionUnit), nullptr) << "the mission's World has gone";
+    EXPECT_EQ(theWorld->handler, nullptr);
+    EXPECT_EQ(WGameMain::current(), nullptr);
+}
+
+TEST_F(GameMainViewTest, freshDataEntriesOpenTheWristComputerOnItsDialoguePage) {
+    delete main;
+    main = nullptr;
+    theWorld->addDataEntry(String("title"), String("line"));
+    theWorld->kavdexPending = 1;
+    WKavdex::resetForTests();
+    main = new WGameMain(&manager, client);
+    EXPECT_EQ(main->windowId, InGameWindow::kWristComputer);
+    EXPECT_EQ(WKavdex::remembered().page, WKavdex::kDialoguePage);
+    EXPECT_TRUE(WKavdex::remembered().startMissionMode);
+    EXPECT_EQ(theWorld->kavdexPending, 0);
+    WKavdex::resetForTests();
+}
+
+}  // namespace
