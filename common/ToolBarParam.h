@@ -25,6 +25,10 @@ struct ToolBarParam {
         IntBox = 4,
         EditBox = 5,
         ColorPicker = 6,
+        /// A label without an editor; no describe pass makes one.
+        Label = 7,
+        /// An item list that setParamValue leaves alone; no describe pass makes one.
+        ItemList = 8,
         InventoryList = 9,
         SegmentColorPicker = 10,
         SpriteBrowser = 11,

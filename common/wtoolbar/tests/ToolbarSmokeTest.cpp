@@ -1,4 +1,5 @@
-// The qualified-number dialog and the folder browser as a user sees them: the
+// The qualified-number dialog, the folder browser, the property toolbar and
+// the inventory editor as a user sees them: the
 // application on the starter data, full screen in a real window through SDL
 // on a private X server, read back from the server's screen. Skipped where no
 // Xvfb is installed.
@@ -10,13 +11,20 @@
 
 #include "common/CommandLine.h"
 #include "common/wtoolbar/WFolderBrowser.h"
+#include "common/wtoolbar/WInventoryWindow.h"
 #include "common/wtoolbar/WParamDialogs.h"
+#include "common/wtoolbar/WToolBar.h"
+#include "engine/gui/WDialog.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "script/TriggerProperty.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/EnvironmentScope.h"
@@ -160,6 +168,135 @@ TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprite
     EXPECT_EQ(screen.colours(Rect(list.x + 2, list.y + 18 * 4 + 4, list.x + 150, list.y + 18 * 5)), 1u);
 
     dialog->close(16);
+    app.uninit();
+    platform::resetWindowBackendForTests();
+}
+
+/// The rows a trigger property's describe pass makes for the trigger editor.
+std::vector<ToolBarParam> triggerPropertyRows(const char* name) {
+    std::vector<ToolBarParam> rows;
+    for (const auto& prototype : triggerPropertyRegistry()) {
+        if (prototype->getName() != name) continue;
+        std::unique_ptr<TriggerProperty> property(cloneTriggerProperty(*prototype));
+        property->describe(rows, false);
+    }
+    return rows;
+}
+
+/// The first row of the kind at or after the index; -1 when none.
+std::int32_t firstRowOf(const std::vector<ToolBarParam>& rows, std::int32_t kind, std::size_t from = 0) {
+    for (std::size_t i = from; i < rows.size(); ++i) {
+        if (rows[i].type == kind) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+TEST_F(ToolbarSmokeTest, toolbarsOfATriggerPropertyAndAnItemShowTheirHeadingsAndEditorsInPlace) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    platform::resetWindowBackendForTests();
+    ASSERT_TRUE(start());
+    WWindow* root = app.windowManager()->root();
+
+    // The trigger editor's compact toolbar: the rows gather in an untitled group 30 in.
+    const std::vector<ToolBarParam> triggerRows = triggerPropertyRows("Quantity - Player");
+    ASSERT_EQ(triggerRows.size(), 5u);
+    ASSERT_EQ(triggerRows[0].type, ToolBarParam::PlayerSelect);
+    auto* compact = new WToolBar(root, Rect(20, 20, 260, 600), EventCallback(), true);
+    compact->setParameters(triggerRows, false);
+
+    // The entity editor's wide toolbar over the starter Geiger counter, its second heading collapsed.
+    Entity* counter = liveEntity(createEntityFromFile(String("entities/items/misc/geigerCounter.ent"), -1));
+    ASSERT_NE(counter, nullptr);
+    std::vector<ToolBarParam> itemRows;
+    counter->describe(itemRows, false);
+    counter->remove();
+    ASSERT_EQ(itemRows.front().type, ToolBarParam::Section);
+    const std::int32_t second = firstRowOf(itemRows, ToolBarParam::Section, 1);
+    ASSERT_GT(second, 1);
+    const std::int32_t third = firstRowOf(itemRows, ToolBarParam::Section, static_cast<std::size_t>(second) + 1);
+    ASSERT_GT(third, second);
+    auto* wide = new WToolBar(root, Rect(300, 20, 700, 760), EventCallback(), false);
+    wide->setParameters(itemRows, false);
+    auto* collapsed = static_cast<WPopupFrame*>(wide->params()[static_cast<std::size_t>(second)].editor);
+    collapsed->collapse();
+
+    ServerScreen screen;
+    const std::uint32_t face = colourOf(style().color_panelFace);
+    // Left of the untitled group only the strip's face shows.
+    ASSERT_TRUE(waitForScreen(Point(20 + 10, 20 + 30), face, screen));
+
+    // The player row's panel on the line below its label: group (30, 4), content (2, 17), top 3 + 15.
+    const Point playerPanel(20 + 30 + 2, 20 + 4 + 17 + 3 + 15);
+    EXPECT_EQ(compact->params()[0].editor->screenOrigin(), playerPanel);
+    EXPECT_GE(screen.colours(Rect(playerPanel.x, playerPanel.y, playerPanel.x + 180, playerPanel.y + 40)), 3u);
+    // Its label "Player:" ends at the right of the 113 pixels it takes.
+    EXPECT_GE(screen.colours(Rect(20 + 32 + 77, 20 + 24, 20 + 32 + 117, 20 + 24 + 14)), 2u) << "the label";
+    EXPECT_EQ(screen.colours(Rect(20 + 32 + 4, 20 + 24, 20 + 32 + 40, 20 + 24 + 14)), 1u);
+    // The check box of the last row sits at the compact column, 40 in.
+    const WWindow* box = compact->params()[4].editor;
+    EXPECT_EQ(box->rect().left, 40);
+    const Point boxAt = box->screenOrigin();
+    EXPECT_GE(screen.colours(Rect(boxAt.x, boxAt.y, boxAt.x + 14, boxAt.y + 14)), 2u);
+
+    // The wide toolbar: the first heading's bar across the strip, its first field beside its label at 120.
+    EXPECT_EQ(wide->params()[0].editor->screenOrigin(), Point(300, 20 + 4));
+    EXPECT_GE(screen.colours(Rect(300 + 2, 24 + 2, 700 - 2, 24 + 15)), 2u) << "the heading bar";
+    const WWindow* firstField = wide->params()[1].editor;
+    ASSERT_NE(firstField, nullptr);
+    EXPECT_EQ(firstField->screenOrigin(), Point(300 + 2 + 120, 24 + 17 + 3));
+    EXPECT_GE(screen.colours(Rect(300 + 2 + 120, 44, 300 + 2 + 120 + 30, 44 + 14)), 2u);
+    // The collapsed heading is its bar alone: the next heading follows 2 pixels below it.
+    const Point bar = collapsed->screenOrigin();
+    EXPECT_EQ(collapsed->height(), 17);
+    EXPECT_GE(screen.colours(Rect(bar.x + 2, bar.y + 2, bar.x + 398, bar.y + 15)), 2u);
+    EXPECT_EQ(wide->params()[static_cast<std::size_t>(third)].editor->screenOrigin(), Point(300, bar.y + 17 + 2));
+    EXPECT_EQ(screen.at(500, bar.y + 18), face);
+
+    compact->close(16);
+    wide->close(16);
+    app.uninit();
+    platform::resetWindowBackendForTests();
+}
+
+TEST_F(ToolbarSmokeTest, theInventoryEditorShowsItsEntriesAndTheirCounts) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    platform::resetWindowBackendForTests();
+    ASSERT_TRUE(start());
+
+    auto* frame = new WFrameWindow(app.windowManager()->root(), Rect(100, 100, 420, 520));
+    auto* inventory = new WInventoryWindow(frame, Point(10, 10), 300,
+                                           {InventoryListEntry{String("entities/items/food/fruitFood.ent"), 3, 1},
+                                            InventoryListEntry{String("entities/items/books/fieldMedicine.ent"), 1, 0}},
+                                           EventCallback());
+    ASSERT_EQ(inventory->width(), 280);
+    ServerScreen screen;
+    const std::uint32_t face = colourOf(style().color_panelFace);
+    ASSERT_TRUE(waitForScreen(Point(110 + 2, 110 + 2), face, screen));
+
+    const Point at(110, 110);
+    // The buttons, the two entries in the list, and nothing below them.
+    EXPECT_GE(screen.colours(Rect(at.x + 12, at.y + 12, at.x + 78, at.y + 28)), 2u) << "add";
+    EXPECT_GE(screen.colours(Rect(at.x + 102, at.y + 12, at.x + 168, at.y + 28)), 2u) << "del";
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_GE(screen.colours(Rect(at.x + 8, at.y + 35 + 18 * row + 2, at.x + 200, at.y + 35 + 18 * row + 16)), 2u)
+            << row;
+    }
+    EXPECT_EQ(screen.colours(Rect(at.x + 8, at.y + 35 + 18 * 2 + 4, at.x + 270, at.y + 35 + 18 * 5)), 1u);
+    // The sunken frame 2 pixels outside the list.
+    EXPECT_NE(screen.at(at.x + 3, at.y + 100), face);
+    // The labels and the boxes with the first entry's counts.
+    EXPECT_EQ(inventory->countBox()->getValue(), 3);
+    EXPECT_GE(screen.colours(Rect(at.x + 5, at.y + 400 - 50, at.x + 60, at.y + 400 - 36)), 2u) << "Count:";
+    EXPECT_GE(screen.colours(Rect(at.x + 102, at.y + 400 - 48, at.x + 180, at.y + 400 - 32)), 2u) << "3";
+    EXPECT_GE(screen.colours(Rect(at.x + 102, at.y + 400 - 23, at.x + 180, at.y + 400 - 7)), 2u) << "1";
+
+    frame->close(16);
     app.uninit();
     platform::resetWindowBackendForTests();
 }
