@@ -593,7 +593,8 @@ TEST_F(VehicleWeaponTest, aDamagedShotBlockFailsTheRead) {
     turret->readTagged(in);
     EXPECT_TRUE(in.failed());
     EXPECT_EQ(turret->message.bodyLocation, 7);
-    BIStream empty = persisttest::over(std::string());
+    const std::string nothing;
+    BIStream empty = persisttest::over(nothing);
     turret->readTagged(empty);
     EXPECT_FALSE(empty.failed()) << "an absent block is accepted";
 }
