@@ -493,6 +493,24 @@ TEST_F(VehicleTest, theDriversHandItemComesBackAndTheControlsDisappear) {
     EXPECT_EQ(v->inDriverHands, EntityHandle());
 }
 
+TEST_F(VehicleTest, aSavedGamesStartKeepsTheStoredTurretAndControlsNotTheCrewsHandItems) {
+    LoggedVehicle* v = vehicle();
+    Actor* driver = character(1, 40);
+    Actor* gunner = character(1, 40);
+    for (Actor* a : {driver, gunner}) ASSERT_EQ(use(*v, *a).code, 0);
+    ASSERT_EQ(v->gunner, gunner->getHandle());
+    const EntityHandle turret = v->mainWeapon;
+    const EntityHandle controls = v->controls;
+    // No turret: the seated gunner takes up a rifle of his own.
+    Collectable* rifle = Collectable::createRegistered();
+    ASSERT_EQ(gunner->equipItem(rifle->getHandle(), 0, 0).code, 0);
+    ASSERT_NE(gunner->getHandItem(0), turret);
+    const entityfiles::FlagScope loading(saveGameMode, true);
+    v->start();
+    EXPECT_EQ(v->mainWeapon, turret);
+    EXPECT_EQ(v->controls, controls);
+}
+
 TEST_F(VehicleTest, deathByDamageUnloadsEveryoneButKillLeavesThemSeated) {
     LoggedVehicle* v = vehicle();
     Actor* driver = character(1, 40);

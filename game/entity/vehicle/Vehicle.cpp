@@ -200,8 +200,12 @@ void Vehicle::createChildren() {
 void Vehicle::start() {
     Entity::start();
     height = std::min(height, 2.5f);
-    if (Entity* d = resolveSeat(driver)) controls = d->getHandItem(0);
-    if (Entity* g = resolveSeat(gunner)) mainWeapon = g->getHandItem(0);
+    // A mission's crew holds the controls and the turret; a saved game stored
+    // them, and a gunner of a vehicle without a turret keeps his own weapon.
+    if (!saveGameMode) {
+        if (Entity* d = resolveSeat(driver)) controls = d->getHandItem(0);
+        if (Entity* g = resolveSeat(gunner)) mainWeapon = g->getHandItem(0);
+    }
     Entity* weapon = resolveSeat(mainWeapon);
     // A saved game keeps the turret where it stood.
     if (weapon != nullptr && saveGameMode) weapon->vehicle = ownHandle;

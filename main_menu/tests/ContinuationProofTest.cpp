@@ -1,0 +1,332 @@
+// The continuation proof: the catalogue (one of every entity class the
+// starter data makes, each set going) and the starter skirmish, run straight
+// and again saved and reloaded into a fresh World every K ticks, agree on the
+// state checksum after every tick and on the saved game at the end. A class
+// of the test's own plants each kind of fault the proof is there to catch.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "data/core/missions/generator/CatalogueMission.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/File.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/stream/BOStream.h"
+#include "game/core/GameData.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/EntityStream.h"
+#include "game/net/Client.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionFile.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/World.h"
+#include "main_menu/HeadlessMission.h"
+#include "main_menu/save_header/SaveHeader.h"
+#include "main_menu/tests/RunWorld.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using menutest::RunWorld;
+
+// ---- Planted faults: a class of the test's own that breaks the rule on demand ----
+
+enum class ContinuationFault { None, WriteRestartsAnimation, StartReschedulesOnLoad, FieldLeftOutOfTheSave };
+ContinuationFault continuationFault = ContinuationFault::None;
+
+/// Plays the catalogue's long sequence, counts its thinks in fives and
+/// raises its count on a timer of its own.
+class PlantedClock : public Entity {
+public:
+    class Type : public Entity::ClassType {
+    public:
+        Entity* create(bool registered) override { return setUpNewEntity(new PlantedClock(), *this, registered); }
+        String getClassName() override { return String("PlantedClock"); }
+    };
+    static Type& type() {
+        static Type t;
+        return t;
+    }
+    ClassType& getClassType() override { return type(); }
+
+    void initDefaults() override {
+        Entity::initDefaults();
+        countdown = 5;
+        count = 0;
+    }
+    void start() override {
+        Entity::start();
+        if (continuationFault == ContinuationFault::StartReschedulesOnLoad || !savedGameLoading()) {
+            nextGameThink = theWorld->gameClock + 350;
+            nextEngineThink = theWorld->nextTickTime;
+        }
+    }
+    void think() override {
+        advanceAnimation();
+        if (--countdown == 0) {
+            ++count;
+            countdown = 5;
+        }
+        nextEngineThink = theWorld->nextTickTime + 0.001f;
+    }
+    void onTimer() override {
+        ++count;
+        nextGameThink = theWorld->gameClock + 350;
+    }
+    void describeFields(EntityStream& s) override {
+        s.transferInt("Count", count, 0, KindInt, 0);
+        if (continuationFault != ContinuationFault::FieldLeftOutOfTheSave || !entityfiles::savedGameStreaming())
+            s.transferInt("Countdown", countdown, 5, KindInt, 0);
+        Entity::describeFields(s);
+        if (continuationFault == ContinuationFault::WriteRestartsAnimation && !entityfiles::fillsFields(s))
+            setSequence(String("default"));
+    }
+
+    std::int32_t countdown = 5;
+    std::int32_t count = 0;
+};
+
+/// What the state checksum reads, part by part: the clock and generator,
+/// each entity by slot, and the World's relations, timers, variables and wind.
+std::vector<std::pair<std::string, std::string>> checksumParts(World& world) {
+    std::vector<std::pair<std::string, std::string>> parts;
+    const auto bytes = [](const std::function<void(BOStream&)>& write) {
+        Ref<StringFile> file = makeRef<StringFile>();
+        {
+            BOStream out(true, file.get());
+            write(out);
+        }
+        const String text = file->text();
+        return std::string(text.c_str(), text.length());
+    };
+    parts.emplace_back("clock and generator", std::to_string(world.tickCount) + " " + std::to_string(world.gameClock) +
+                                                  " " + std::to_string(world.getRandom().seed) + " " +
+                                                  std::to_string(world.baseSeed));
+    for (std::size_t i = 0; i < world.table().size(); ++i) {
+        const EntityTableSlot& slot = world.table()[i];
+        std::string name = "slot " + std::to_string(i);
+        if (slot.entity == world.getNullEntity()) {
+            parts.emplace_back(name, std::to_string(slot.serial) + " free");
+            continue;
+        }
+        name += std::string(" ") + slot.entity->getClassType().getClassName().c_str() + " \"" +
+                slot.entity->displayName.c_str() + "\"";
+        parts.emplace_back(name, std::to_string(slot.serial) + " " + std::to_string(slot.nextFree) + " " +
+                                     bytes([&](BOStream& out) { slot.entity->writeFieldValues(out); }));
+    }
+    parts.emplace_back("relations", std::string(world.relations.begin(), world.relations.end()) +
+                                        std::string(world.defaultRelations.begin(), world.defaultRelations.end()));
+    parts.emplace_back("timers", bytes([&](BOStream& out) { world.timers.write(out); }));
+    parts.emplace_back("variables", bytes([&](BOStream& out) { world.variables.write(out); }));
+    parts.emplace_back("wind", std::to_string(world.windDirection.x) + " " + std::to_string(world.windDirection.z) +
+                                   " " + std::to_string(world.windSpeed) + " " + std::to_string(world.nextWindChange) +
+                                   " " + std::to_string(world.nextRelationRelax));
+    return parts;
+}
+
+/// The first part two states differ in, with the byte it differs from; empty when none.
+std::string firstDifference(const std::vector<std::pair<std::string, std::string>>& a,
+                            const std::vector<std::pair<std::string, std::string>>& b) {
+    std::string found;
+    int shown = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()) && shown < 3; ++i) {
+        if (a[i] == b[i]) continue;
+        ++shown;
+        if (a[i].first != b[i].first) {
+            found += a[i].first + " became " + b[i].first + ", ";
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < a[i].second.size() && at < b[i].second.size() && a[i].second[at] == b[i].second[at]) ++at;
+        found += a[i].first + " from byte " + std::to_string(at) + ", ";
+    }
+    if (a.size() != b.size()) found += "the number of parts";
+    return found;
+}
+
+using ChecksumParts = std::vector<std::pair<std::string, std::string>>;
+
+/// The checksum after each tick, by tick, and the saved game at the end.
+struct ContinuationTrail {
+    std::map<std::int32_t, std::uint32_t> checksums;
+    std::map<std::int32_t, ChecksumParts> parts;
+    std::string endSave;
+    std::string error;
+};
+
+class ContinuationProofTest : public testing::Test {
+protected:
+    ContinuationProofTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        fileManager().resetForTests();
+        String search(data.path().string().c_str());
+        search += ";";
+        search += QEL_STARTER_DATA;
+        fileManager().setSearchPath(search);
+        registerEntityClasses();
+        if (findEntityClassIndex(String("PlantedClock")) < 0) registerEntityClass(&PlantedClock::type());
+        buildEntityClassNameTable();
+        gameData().load();
+        continuationFault = ContinuationFault::None;
+    }
+    ~ContinuationProofTest() override {
+        continuationFault = ContinuationFault::None;
+        gameData().resetForTests();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+    /// The whole of a file the game wrote.
+    static std::string readBack(const String& path) {
+        Ref<File> file = fileManager().openRef(path, 1);
+        if (!file) return std::string();
+        std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+        file->seek(0);
+        file->read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        return bytes;
+    }
+
+    /// Plays the path (a mission or a saved game) from its tick to the end
+    /// tick, noting the checksum before every tick, and saves there; false
+    /// when it did not load or did not get there.
+    static bool playSegment(const String& path, std::int32_t from, std::int32_t to, const String& saveAs,
+                            ContinuationTrail& trail) {
+        const RunWorld run;
+        bool saved = false;
+        bool firstFrame = true;
+        const HeadlessMissionResult result =
+            runHeadlessMission(path, to - from + 1, nullptr, nullptr, false, [&](Client& client) {
+                if (saved) return;
+                const std::int32_t tick = theWorld->tickCount;
+                const std::uint32_t sum = theWorld->stateChecksum();
+                if (theWorld->stateChecksum() != sum && trail.error.empty())
+                    trail.error = "two checksums in a row differ at tick " + std::to_string(tick);
+                // A load gives back the checksum the game had at its save.
+                ChecksumParts parts = checksumParts(*theWorld);
+                if (firstFrame && from > 0 && trail.checksums[tick] != sum && trail.error.empty())
+                    trail.error = "the load at tick " + std::to_string(tick) +
+                                  " changed the checksum: " + firstDifference(trail.parts[tick], parts);
+                // The mission's start runs frames at tick 0 while its players join: the last
+                // counts. A saved game's state at its tick is the one its load gave; the
+                // generator's draws while it rejoins are undone by the tick's reseed.
+                if (from == 0 || tick != from || firstFrame) {
+                    trail.checksums[tick] = sum;
+                    trail.parts[tick] = std::move(parts);
+                }
+                firstFrame = false;
+                if (tick != to) return;
+                SaveHeader header;
+                saved = theWorld->save(saveAs, nullptr, &header, &client);
+            });
+        if (!result.loaded && trail.error.empty()) trail.error = std::string("not loaded: ") + result.error.c_str();
+        if (!saved && trail.error.empty()) trail.error = "never saved at tick " + std::to_string(to);
+        missiongen::removeAllEntities(*theWorld);
+        return result.loaded && saved;
+    }
+
+    /// The mission run to the end tick, saved and reloaded every so many
+    /// ticks (the end tick or more: straight through).
+    static ContinuationTrail play(const char* mission, std::int32_t end, std::int32_t every) {
+        ContinuationTrail trail;
+        String path(mission);
+        std::int32_t from = 0;
+        bool first = true;
+        while (first || from < end) {
+            const std::int32_t to = std::min(end, from + every);
+            const String saveAs(to == end ? "continuation_end.sav" : "continuation.sav");
+            if (!playSegment(path, from, to, saveAs, trail)) return trail;
+            first = false;
+            path = saveAs;
+            from = to;
+        }
+        trail.endSave = readBack(String("continuation_end.sav"));
+        return trail;
+    }
+
+    /// Where a saved-and-reloaded run first parts from the straight one: empty when never.
+    static std::string partingOf(const ContinuationTrail& straight, const ContinuationTrail& resumed) {
+        if (!straight.error.empty()) return "straight: " + straight.error;
+        if (!resumed.error.empty()) return resumed.error;
+        if (straight.checksums != resumed.checksums) {
+            for (const auto& [tick, sum] : straight.checksums) {
+                const auto other = resumed.checksums.find(tick);
+                if (other == resumed.checksums.end()) return "no checksum at tick " + std::to_string(tick);
+                if (other->second != sum)
+                    return "the checksum parts at tick " + std::to_string(tick) + ": " +
+                           firstDifference(straight.parts.at(tick), resumed.parts.at(tick));
+            }
+            return "the runs covered other ticks";
+        }
+        if (straight.endSave.empty()) return "no saved game at the end";
+        if (straight.endSave != resumed.endSave) return "the saved games at the end differ";
+        return "";
+    }
+
+    /// Straight and at each interval: the first parting, by interval.
+    static std::string proof(const char* mission, std::int32_t end, std::initializer_list<std::int32_t> intervals) {
+        const ContinuationTrail straight = play(mission, end, end);
+        std::string found;
+        for (const std::int32_t every : intervals) {
+            const std::string parting = partingOf(straight, play(mission, end, every));
+            if (!parting.empty()) found += "every " + std::to_string(every) + " ticks: " + parting + "; ";
+        }
+        return found;
+    }
+
+    testsupport::TempDir data;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+};
+
+TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 36, {1, 7, 20}), "");
+}
+
+TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyThroughItsLaterTicks) {
+    // Later ticks: the first trigger's wait is over, the timer mines have gone off.
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 160, {40, 65}), "");
+}
+
+TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof("missions/skirmish.mis", 40, {1, 9, 25}), "");
+}
+
+TEST_F(ContinuationProofTest, eachPlantedFaultIsCaught) {
+    // The catalogue with a planted clock, written where the game finds it first.
+    {
+        World world;
+        const CurrentWorld current(&world);
+        ASSERT_TRUE(cataloguegen::fillWorld(world));
+        Entity* clock = PlantedClock::type().create(true);
+        ASSERT_TRUE(clock->setSprite(String(cataloguegen::kSpritePath)));
+        clock->setWorldPosition(Vector3(20.0f, 1.0f, 20.0f));
+        clock->updateMapCells();
+        Ref<StringFile> file = makeRef<StringFile>();
+        ASSERT_TRUE(world.writeWorldFile(file.get(), nullptr, nullptr, nullptr));
+        const String text = file->text();
+        data.write("missions/planted.mis", std::string(text.c_str(), text.length()));
+        missiongen::removeAllEntities(world);
+    }
+    // Sound, the planted clock keeps every tick's checksum like any other entity.
+    const std::string sound = proof("missions/planted.mis", 16, {4});
+    ASSERT_EQ(sound.find("checksum"), std::string::npos) << sound;
+    for (const ContinuationFault fault :
+         {ContinuationFault::WriteRestartsAnimation, ContinuationFault::StartReschedulesOnLoad,
+          ContinuationFault::FieldLeftOutOfTheSave}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        continuationFault = fault;
+        const std::string caught = proof("missions/planted.mis", 16, {4});
+        EXPECT_NE(caught.find("checksum"), std::string::npos) << caught;
+    }
+}
+
+}  // namespace
