@@ -129,7 +129,7 @@ void Actor::refillActionPoints(bool full) {
     status.actionPoints = full ? most : 0.0f;
 }
 
-bool Actor::payActionCost(const String& name, EntityHandle) {
+bool Actor::payActionCost(const String& name, EntityHandle target) {
     if (status.actionPoints < kLeastActionPoints || unconsciousTime > 0.0f || unconscious != 0) return false;
     std::int32_t cost = 0;
     const bool posture_ = name == actornames::kStand || name == actornames::kCrouch || name == actornames::kProne ||
@@ -138,8 +138,9 @@ bool Actor::payActionCost(const String& name, EntityHandle) {
         if (theWorld == nullptr || theWorld->turnMode == 0) return true;
         cost = Tables::getActionCost(String("stance"), ownHandle);
     } else {
-        // No entity class prices its own use yet: the table's cost holds.
-        cost = Tables::getActionCost(name, ownHandle);
+        Entity* used = liveEntity(target);
+        if (used != nullptr) cost = used->getUseCost(ownHandle);
+        if (cost == 0) cost = Tables::getActionCost(name, ownHandle);
     }
     if (posture == actornames::kStand && name == actornames::kProne) cost *= 2;
     if (posture == actornames::kProne && name == actornames::kStand) cost *= 2;

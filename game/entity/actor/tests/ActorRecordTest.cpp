@@ -7,12 +7,13 @@
 
 #include "campaign/GameTime.h"
 #include "common/CommandLine.h"
-#include "engine/map/tests/MapTestScene.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/map/tests/MapTestScene.h"
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/World.h"
 
@@ -114,6 +115,28 @@ TEST_F(ActorRecordTest, postureCostsInTurnBasedPlay) {
     EXPECT_FLOAT_EQ(actor->status.actionPoints, 2 * stance - 0.5f);
 }
 
+TEST_F(ActorRecordTest, aTargetThatPricesItsOwnUseSetsTheCost) {
+    setMaximum(10);
+    world->turnMode = 1;
+    actor->posture = actornames::kStand;
+    Trap* trap = Trap::createRegistered();
+    const float setTrap = static_cast<float>(Tables::getActionCost(String("Set Trap"), actor->getHandle()));
+    const float activate = static_cast<float>(Tables::getActionCost(String("activate"), actor->getHandle()));
+    ASSERT_NE(setTrap, activate);
+    actor->status.actionPoints = 10.0f;
+    EXPECT_TRUE(actor->payActionCost(String("activate"), trap->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 10.0f - setTrap) << "laying a trap costs what the trap asks";
+    // A target that asks nothing leaves the table's cost of the name.
+    Actor* other = Actor::createRegistered();
+    actor->status.actionPoints = 10.0f;
+    EXPECT_TRUE(actor->payActionCost(String("activate"), other->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 10.0f - activate);
+    // Too dear: nothing is spent.
+    actor->status.actionPoints = setTrap - 0.5f;
+    EXPECT_FALSE(actor->payActionCost(String("activate"), trap->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, setTrap - 0.5f);
+}
+
 TEST_F(ActorRecordTest, bigSpendsWithTraitTwentyFiveDrawOnce) {
     setMaximum(10);
     actor->sheet.current.optionalTraits.flags[25] = 1;
@@ -208,8 +231,8 @@ TEST_F(ActorRecordTest, recoveryScalesWithTheMaximum) {
     };
     const Case cases[] = {
         {14, 0.0f, 0.5f, 5.0f},  // the rate stops at 10
-        {3, 0.0f, 0.5f, 1.5f},   {3, 2.0f, 0.5f, 3.0f}, {0, 0.0f, 0.5f, 0.0f},
-        {10, 12.0f, 0.1f, 10.0f},  // more than the maximum comes down
+        {3, 0.0f, 0.5f, 1.5f},   {3, 2.0f, 0.5f, 3.0f},
+        {0, 0.0f, 0.5f, 0.0f},   {10, 12.0f, 0.1f, 10.0f},  // more than the maximum comes down
         {10, 4.0f, -1.5f, 2.5f}, {10, 1.0f, -1.5f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -368,9 +391,9 @@ TEST_F(ActorRecordTest, skillsOnTheActorDependOnItsBody) {
         bool expected;
     };
     const Case cases[] = {
-        {kHuman, 10, "repair", false}, {kMachine, 10, "repair", true},  {kMachine, 10, "firstAid", false},
-        {kHuman, 10, "firstAid", true}, {kHuman, 10, "doctor", true},   {kHuman, 20, "doctor", false},
-        {kHuman, 20, "firstAid", false}, {kHuman, 20, "steal", true},   {kHuman, 20, "lockpick", false},
+        {kHuman, 10, "repair", false},   {kMachine, 10, "repair", true}, {kMachine, 10, "firstAid", false},
+        {kHuman, 10, "firstAid", true},  {kHuman, 10, "doctor", true},   {kHuman, 20, "doctor", false},
+        {kHuman, 20, "firstAid", false}, {kHuman, 20, "steal", true},    {kHuman, 20, "lockpick", false},
         {kMachine, 20, "repair", false}, {kHuman, 0, "steal", false},
     };
     actor->posture = actornames::kStand;
@@ -413,8 +436,7 @@ TEST_F(ActorRecordTest, experienceValueDoublesEveryFourLevels) {
     world->editorOpen = 0;
     actor->sheet.current.traits[Traits::Experience] = 0;
     actor->xpReward = 10;
-    EXPECT_EQ(actor->getExperienceReward(),
-              static_cast<std::int32_t>(10.0f * [&] {
+    EXPECT_EQ(actor->getExperienceReward(), static_cast<std::int32_t>(10.0f * [&] {
                   float p = 1.0f;
                   for (int i = 1; i < actor->getLevelFromExperience(); ++i) p *= 1.1892069578f;
                   return p;
@@ -444,8 +466,7 @@ TEST_F(ActorRecordTest, holdsItsBrainItsEquipmentAndItsInventory) {
     actor->equipItem(item->getHandle(), 0, 0);
     EXPECT_TRUE(actor->holdsItem(item->getHandle()));
     actor->addToInventory(packed->getHandle(), 1, 0);
-    EXPECT_EQ(actor->holdsItem(packed->getHandle()),
-              world->lookup(actor->inventory)->holdsItem(packed->getHandle()));
+    EXPECT_EQ(actor->holdsItem(packed->getHandle()), world->lookup(actor->inventory)->holdsItem(packed->getHandle()));
 }
 
 TEST_F(ActorRecordTest, smallQueries) {
