@@ -535,6 +535,26 @@ void Actor::setActive(bool on) {
 
 void Actor::setTurretArmed(bool armed) { setAction(String(armed ? "Arming" : "Unarming")); }
 
+ActionResult Actor::getDefaultAction(EntityHandle user, std::int32_t option) {
+    if (isTippable != 0) {
+        // Pushed away from the user.
+        const Entity* pusher = liveEntity(user);
+        const Vector3 push = pusher != nullptr ? worldPosition() - pusher->worldPosition() : Vector3();
+        knockBack(push, 10, true, true);
+    }
+    if (isGunTurret()) {
+        Entity* tool = liveEntity(EntityHandle::fromRaw(static_cast<std::uint32_t>(option)));
+        if (tool != nullptr && tool->isSwitch()) {
+            turretArmed = turretArmed != 0 ? 0 : 1;
+            setTurretArmed(turretArmed != 0);
+        }
+    }
+    ActionResult result;
+    result.code = 0;
+    result.subject = ownHandle;
+    return result;
+}
+
 Integer3 Actor::getStandSize() { return Integer3(farCorner.x - position.x, standHeight, farCorner.z - position.z); }
 
 Integer3 Actor::getCrouchSize() {

@@ -15,6 +15,7 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/tests/PersistFixture.h"
+#include "game/entity/usable/Switch.h"
 #include "game/world/World.h"
 
 namespace {
@@ -847,6 +848,59 @@ TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
     actor->setActive(false);
     EXPECT_FALSE(actor->isActive());
     EXPECT_EQ(actor->currentAction, "Unarming");
+}
+
+TEST_F(ActorRecordTest, theDefaultActionOnAnActorArmsATurretKnocksOverATippableOneAndElseDoesNothing) {
+    writeSprite("sprites/turret.spr", {{"default", {0}},
+                                       {"StandArming", {1, 2}},
+                                       {"StandUnarming", {2, 1}},
+                                       {"StandFallback", {1}},
+                                       {"StandFallforward", {1}}});
+    ASSERT_TRUE(actor->setSprite("sprites/turret.spr"));
+    actor->posture = actornames::kStand;
+    Actor* user = Actor::createRegistered();
+    user->setWorldPosition(Vector3(5.0f, 0.0f, 0.0f));
+    Switch* lever = Switch::createRegistered();
+    Entity& asEntity = *actor;
+    const auto answersNothingDone = [&](const ActionResult& r, const char* what) {
+        EXPECT_EQ(r.code, 0) << what;
+        EXPECT_EQ(r.subject, actor->getHandle()) << what;
+        EXPECT_EQ(r.amount, -1) << what;
+        EXPECT_EQ(r.location, -1) << what;
+        EXPECT_TRUE(r.reason.empty()) << what;
+    };
+    // A living actor of no one's squad used with empty hands: done, nothing happens.
+    answersNothingDone(asEntity.getDefaultAction(user->getHandle(), 0), "empty hands");
+    EXPECT_FALSE(actor->isActive());
+
+    actor->itemType = "GunTurret01";
+    answersNothingDone(asEntity.getDefaultAction(user->getHandle(), 0), "a turret, no switch");
+    EXPECT_FALSE(actor->isActive());
+    answersNothingDone(
+        asEntity.getDefaultAction(user->getHandle(), static_cast<std::int32_t>(lever->getHandle().raw())),
+        "a switch arms");
+    EXPECT_TRUE(actor->isActive());
+    EXPECT_EQ(actor->currentAction, "Arming");
+    asEntity.getDefaultAction(user->getHandle(), static_cast<std::int32_t>(lever->getHandle().raw()));
+    EXPECT_FALSE(actor->isActive()) << "and disarms";
+    EXPECT_EQ(actor->currentAction, "Unarming");
+
+    actor->itemType = "Human";
+    actor->isTippable = 1;
+    answersNothingDone(asEntity.getDefaultAction(user->getHandle(), 0), "tipped");
+    EXPECT_TRUE(actor->currentAction == "Fallback" || actor->currentAction == "Fallforward")
+        << actor->currentAction.c_str();
+    EXPECT_TRUE(actor->isUnconscious()) << "knocked out";
+}
+
+TEST_F(ActorRecordTest, postureStanceAndAttackDirectionAnswerThroughTheEntityInterface) {
+    Entity& asEntity = *actor;
+    actor->posture = actornames::kProne;
+    actor->selectedStance = 2;
+    actor->attackDirection = Vector3(-3.0f, 0.0f, 4.0f);
+    EXPECT_EQ(asEntity.getPosture(), actornames::kProne);
+    EXPECT_EQ(asEntity.getSelectedStance(), 2);
+    EXPECT_EQ(asEntity.getAttackDirection(), Vector3(-3.0f, 0.0f, 4.0f));
 }
 
 TEST_F(ActorRecordTest, postureSizesRoundTheHeightHalfUp) {
