@@ -15,6 +15,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
@@ -173,6 +174,8 @@ void Actor::start() {
     } else if (posture == kProne) {
         wantedStance = selectedStance = 2;
     }
+    // The body follows sex, race and armour, with the box of its posture.
+    if (multiplayer || !saveGameMode) setSprite(String());
     // In the level editor a character stays as placed: opening and saving a
     // mission must not turn its level into experience or arm it.
     const bool inEditor = theWorld != nullptr && theWorld->editorOpen != 0 && !multiplayer;
@@ -241,7 +244,18 @@ void Actor::refreshDerivedState() {
 }
 
 void Actor::remove() {
+    stopMoving(false);
     respawnCopy = nullptr;
+    if (auto* ride = dynamic_cast<Vehicle*>(liveEntity(vehicle))) {
+        if (ride->isDriver(ownHandle)) {
+            // The vehicle is not left without a driver while someone is aboard.
+            ride->removeDriver();
+            const EntityHandle next = ride->removeOccupant();
+            if (liveEntity(next) != nullptr) ride->setDriver(next);
+        } else if (ride->isGunner(ownHandle)) {
+            ride->removeGunner();
+        }
+    }
     Entity::remove();
 }
 

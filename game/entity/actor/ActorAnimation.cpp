@@ -276,7 +276,9 @@ bool Actor::setSprite(const String& path) {
         if (!(chosen == previous)) {
             appendDebugText("The sprite selected for %s is not set by race: %s", displayName.c_str(), chosen.c_str());
         }
-        return Entity::setSprite(previous);
+        // The sprite set again gives the standing box: the posture's box
+        // follows as after any other sprite.
+        if (!Entity::setSprite(previous)) return false;
     }
     standHeight = farCorner.y - position.y;
     if (isKnockedDown()) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "game/core/Appearance.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
@@ -11,6 +13,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -94,6 +97,55 @@ TEST_F(ActorLifecycleTest, startingSetsStanceCodesFromKnownPosturesOnly) {
         EXPECT_EQ(actor->wantedStance, c.stance) << c.posture;
         EXPECT_EQ(actor->selectedStance, c.stance) << c.posture;
     }
+}
+
+TEST_F(ActorLifecycleTest, aStartBuildsTheSpriteFromTheBodyWithTheBoxOfTheStartPosture) {
+    const String built = buildCharacterSpritePath(living()->getSexName(), String("Human"), String());
+    ASSERT_FALSE(built.empty());
+    writeSprite(built.c_str(), {{"default", {0}}});
+    for (const char* posture : {"Stand", "Crouch", "Prone"}) {
+        Actor* actor = living();
+        actor->itemType = String("Human");
+        actor->startPosture = String(posture);
+        actor->start();
+        EXPECT_EQ(actor->spritePath, built) << posture;
+        const Integer3 size = String(posture) == "Stand"    ? actor->getStandSize()
+                              : String(posture) == "Crouch" ? actor->getCrouchSize()
+                                                            : actor->getProneSize();
+        EXPECT_EQ(actor->farCorner - actor->position, size) << posture;
+    }
+    // A body with no sprite of its own keeps the one it has, with the box of its posture.
+    writeSprite("sprites/own.spr", {{"default", {0}}});
+    Actor* own = living();
+    own->itemType = String("Sereth");
+    ASSERT_TRUE(own->setSprite(String("sprites/own.spr")));
+    own->startPosture = String("Crouch");
+    own->start();
+    EXPECT_EQ(own->spritePath, "sprites/own.spr");
+    EXPECT_EQ(own->farCorner - own->position, own->getCrouchSize());
+}
+
+TEST_F(ActorLifecycleTest, aRemovedDriverHandsTheWheelToTheNextOccupantAndARemovedGunnerLeavesTheGun) {
+    Vehicle* car = Vehicle::createRegistered();
+    Actor* driver = living();
+    Actor* gunner = living();
+    Actor* passenger = living();
+    car->setDriver(driver->getHandle());
+    car->setGunner(gunner->getHandle());
+    ASSERT_GE(car->addPassenger(passenger->getHandle()), 0);
+    passenger->sheet.current.skills[Skills::Pilot] = 80;
+    ASSERT_TRUE(car->isDriver(driver->getHandle()));
+
+    driver->remove();
+    EXPECT_TRUE(car->isDriver(passenger->getHandle())) << "the best pilot left takes the wheel";
+    EXPECT_EQ(passenger->vehicle, car->getHandle());
+    EXPECT_EQ(std::count(std::begin(car->seats), std::end(car->seats), passenger->getHandle()), 0)
+        << "out of the passenger seat";
+
+    gunner->remove();
+    EXPECT_TRUE(car->gunner.isNull());
+    EXPECT_TRUE(car->isDriver(passenger->getHandle()));
+    world->flushDeletedEntities();
 }
 
 TEST_F(ActorLifecycleTest, aDeadActorStartsAsACorpseOneCellHigh) {
