@@ -246,10 +246,12 @@ public:
     float getRadiationSeverity() override;
     /// The best item of each kind is used on the actor itself; answers its value.
     float rateHealingItems() override;
+    /// The best boost (rateStatBoost).
     float ratePoisonCureItems() override;
+    /// The best antidote (ratePoisonCure).
     float rateAddictionCureItems() override;
     float rateRadiationCureItems() override;
-    /// 1 when an item of the inventory (not the hands) answers its cure value.
+    /// 1 when an item of the inventory (not the hands) answers a boost value.
     float ratePoisonCureInPack() override;
     /// Asks the inventory, then both hands; the first of equal best values is used.
     float useBestItem(float (Entity::*rate)(EntityHandle));

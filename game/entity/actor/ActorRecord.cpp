@@ -477,14 +477,15 @@ float Actor::useBestItem(float (Entity::*rate)(EntityHandle)) {
 }
 
 float Actor::rateHealingItems() { return useBestItem(&Entity::rateHealing); }
-float Actor::ratePoisonCureItems() { return useBestItem(&Entity::ratePoisonCure); }
-float Actor::rateAddictionCureItems() { return useBestItem(&Entity::rateStatBoost); }
+// Despite their names these two are the boost and the antidote searches.
+float Actor::ratePoisonCureItems() { return useBestItem(&Entity::rateStatBoost); }
+float Actor::rateAddictionCureItems() { return useBestItem(&Entity::ratePoisonCure); }
 float Actor::rateRadiationCureItems() { return useBestItem(&Entity::rateRadiationCure); }
 
 float Actor::ratePoisonCureInPack() {
     for (EntityHandle item : getInventory(false)) {
         Entity* entity = liveEntity(item);
-        if (entity != nullptr && entity->ratePoisonCure(ownHandle) != 0.0f) return 1.0f;
+        if (entity != nullptr && entity->rateStatBoost(ownHandle) != 0.0f) return 1.0f;
     }
     return 0.0f;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -506,12 +508,18 @@ TEST_F(ActorRecordTest, statRollsDrawOnceAndNeedTheMinimum) {
 class RatedItem : public Entity {
 public:
     float value = 0.0f;
+    /// The one query the item answers; empty: every query alike.
+    std::string only;
     bool isCollectable() override { return true; }
     bool isUnique() override { return true; }
     std::int32_t getCount() override { return 1; }
-    float rateHealing(EntityHandle) override { return value; }
-    float ratePoisonCure(EntityHandle) override { return value; }
-    float rateRadiationCure(EntityHandle) override { return value; }
+    float rateHealing(EntityHandle) override { return answer("healing"); }
+    float ratePoisonCure(EntityHandle) override { return answer("antidote"); }
+    float rateStatBoost(EntityHandle) override { return answer("boost"); }
+    float rateRadiationCure(EntityHandle) override { return answer("radiation"); }
+
+private:
+    float answer(const char* query) const { return only.empty() || only == query ? value : 0.0f; }
 };
 
 /// An actor that notes the items it is asked to use on itself.
@@ -647,6 +655,41 @@ TEST_F(ActorRecordTest, theFirstOfEqualBestItemsIsUsed) {
     EXPECT_EQ(user->ratePoisonCureInPack(), 0.0f);
     second->value = 3.0f;
     EXPECT_EQ(user->ratePoisonCureInPack(), 1.0f);
+}
+
+TEST_F(ActorRecordTest, eachBestItemSearchAsksItsOwnItemQuery) {
+    auto* user = new UsingActor();
+    ASSERT_TRUE(world->registerEntity(user));
+    user->createChildren();
+    std::map<std::string, EntityHandle> items;
+    for (const char* query : {"healing", "antidote", "boost", "radiation"}) {
+        auto* item = new RatedItem();
+        ASSERT_TRUE(world->registerEntity(item));
+        item->value = 4.0f;
+        item->only = query;
+        user->addToInventory(item->getHandle(), 1, 0);
+        items[query] = item->getHandle();
+    }
+    const struct {
+        const char* name;
+        float (Actor::*search)();
+        const char* query;
+    } cases[] = {
+        {"healing", &Actor::rateHealingItems, "healing"},
+        {"boost", &Actor::ratePoisonCureItems, "boost"},
+        {"antidote", &Actor::rateAddictionCureItems, "antidote"},
+        {"radiation cure", &Actor::rateRadiationCureItems, "radiation"},
+    };
+    for (const auto& c : cases) {
+        user->used.clear();
+        EXPECT_EQ((user->*c.search)(), 4.0f) << c.name;
+        ASSERT_EQ(user->used.size(), 1u) << c.name;
+        EXPECT_EQ(user->used[0].first, items[c.query]) << c.name;
+    }
+    // The pack check looks for a boost.
+    EXPECT_EQ(user->ratePoisonCureInPack(), 1.0f);
+    dynamic_cast<RatedItem*>(items["boost"].resolve())->value = 0.0f;
+    EXPECT_EQ(user->ratePoisonCureInPack(), 0.0f) << "an antidote is no boost";
 }
 
 TEST_F(ActorRecordTest, needsOfTheBrains) {
