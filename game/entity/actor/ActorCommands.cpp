@@ -356,6 +356,13 @@ ActionResult Actor::executeGive(EntityHandle target, EntityHandle item, std::int
     if (result.code != 0) return result;
     Entity* receiver = liveEntity(target);
     if (receiver == nullptr || target == ownHandle) return withCode(4);
+    // Only the own side, the dead, a wreck or an open container take a gift
+    // as it is; anyone else gets it planted, with the roll, or a peer could
+    // hand a living enemy an armed mine.
+    if (!mayLootFrom(target) && !(receiver->isActor() && receiver->isDead())) {
+        if (!payActionCost(String("steal"), EntityHandle())) return withCode(8);
+        return steal(target, item, count, true);
+    }
     EntityHandle removed;
     result = removeAny(item, removed, count);
     if (result.code != 0) return result;

@@ -157,6 +157,29 @@ TEST_F(ActorStealTest, anItemNotHeldIsRefusedWithoutExperience) {
     }
 }
 
+TEST_F(ActorStealTest, givingToALivingStrangerIsAPlantWithItsRollAndToASquadMateIsPlain) {
+    ASSERT_TRUE(give(thief, item));
+    thief->status.actionPoints = 10.0f;
+    thief->sheet.current.derived[Derived::MaxActionPoints] = 10;
+    thief->margin = -50;
+    place(victim, Vector3(0.0f, 0.0f, 0.5f));
+    ASSERT_EQ(thief->checkReach(victim->getHandle(), 0).code, 0);
+    ActionResult refused = thief->executeGive(victim->getHandle(), item->getHandle(), 1);
+    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(thief->rolls.size(), 1u) << "the plant roll";
+    EXPECT_TRUE(thief->inventoryHas(item->getHandle())) << "a failed plant keeps the item";
+    EXPECT_FALSE(victim->inventoryHas(item->getHandle()));
+
+    LimbActor* mate = LimbActor::make();
+    mate->posture = actornames::kStand;
+    mate->playerIndex = thief->playerIndex;
+    place(mate, Vector3(0.5f, 0.0f, 0.0f));
+    thief->rolls.clear();
+    EXPECT_EQ(thief->executeGive(mate->getHandle(), item->getHandle(), 1).code, 0);
+    EXPECT_TRUE(thief->rolls.empty()) << "no roll among the squad";
+    EXPECT_TRUE(mate->inventoryHas(item->getHandle()));
+}
+
 TEST_F(ActorStealTest, aThiefWhoCannotActDrawsNothing) {
     ASSERT_TRUE(give(victim, item));
     thief->status.hitPoints = 0;
