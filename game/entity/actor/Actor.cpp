@@ -174,8 +174,6 @@ void Actor::start() {
     } else if (posture == kProne) {
         wantedStance = selectedStance = 2;
     }
-    // The body follows sex, race and armour, with the box of its posture.
-    if (multiplayer || !saveGameMode) setSprite(String());
     // In the level editor a character stays as placed: opening and saving a
     // mission must not turn its level into experience or arm it.
     const bool inEditor = theWorld != nullptr && theWorld->editorOpen != 0 && !multiplayer;

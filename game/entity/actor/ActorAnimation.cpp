@@ -276,9 +276,7 @@ bool Actor::setSprite(const String& path) {
         if (!(chosen == previous)) {
             appendDebugText("The sprite selected for %s is not set by race: %s", displayName.c_str(), chosen.c_str());
         }
-        // The sprite set again gives the standing box: the posture's box
-        // follows as after any other sprite.
-        if (!Entity::setSprite(previous)) return false;
+        return Entity::setSprite(previous);
     }
     standHeight = farCorner.y - position.y;
     if (isKnockedDown()) {

@@ -4,7 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "game/core/Appearance.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
@@ -97,32 +96,6 @@ TEST_F(ActorLifecycleTest, startingSetsStanceCodesFromKnownPosturesOnly) {
         EXPECT_EQ(actor->wantedStance, c.stance) << c.posture;
         EXPECT_EQ(actor->selectedStance, c.stance) << c.posture;
     }
-}
-
-TEST_F(ActorLifecycleTest, aStartBuildsTheSpriteFromTheBodyWithTheBoxOfTheStartPosture) {
-    const String built = buildCharacterSpritePath(living()->getSexName(), String("Human"), String());
-    ASSERT_FALSE(built.empty());
-    writeSprite(built.c_str(), {{"default", {0}}});
-    for (const char* posture : {"Stand", "Crouch", "Prone"}) {
-        Actor* actor = living();
-        actor->itemType = String("Human");
-        actor->startPosture = String(posture);
-        actor->start();
-        EXPECT_EQ(actor->spritePath, built) << posture;
-        const Integer3 size = String(posture) == "Stand"    ? actor->getStandSize()
-                              : String(posture) == "Crouch" ? actor->getCrouchSize()
-                                                            : actor->getProneSize();
-        EXPECT_EQ(actor->farCorner - actor->position, size) << posture;
-    }
-    // A body with no sprite of its own keeps the one it has, with the box of its posture.
-    writeSprite("sprites/own.spr", {{"default", {0}}});
-    Actor* own = living();
-    own->itemType = String("Sereth");
-    ASSERT_TRUE(own->setSprite(String("sprites/own.spr")));
-    own->startPosture = String("Crouch");
-    own->start();
-    EXPECT_EQ(own->spritePath, "sprites/own.spr");
-    EXPECT_EQ(own->farCorner - own->position, own->getCrouchSize());
 }
 
 TEST_F(ActorLifecycleTest, aRemovedDriverHandsTheWheelToTheNextOccupantAndARemovedGunnerLeavesTheGun) {
