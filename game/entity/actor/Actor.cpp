@@ -15,6 +15,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
@@ -241,7 +242,18 @@ void Actor::refreshDerivedState() {
 }
 
 void Actor::remove() {
+    stopMoving(false);
     respawnCopy = nullptr;
+    if (auto* ride = dynamic_cast<Vehicle*>(liveEntity(vehicle))) {
+        if (ride->isDriver(ownHandle)) {
+            // The vehicle is not left without a driver while someone is aboard.
+            ride->removeDriver();
+            const EntityHandle next = ride->removeOccupant();
+            if (liveEntity(next) != nullptr) ride->setDriver(next);
+        } else if (ride->isGunner(ownHandle)) {
+            ride->removeGunner();
+        }
+    }
     Entity::remove();
 }
 

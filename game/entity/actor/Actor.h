@@ -246,10 +246,12 @@ public:
     float getRadiationSeverity() override;
     /// The best item of each kind is used on the actor itself; answers its value.
     float rateHealingItems() override;
+    /// The best boost (rateStatBoost).
     float ratePoisonCureItems() override;
+    /// The best antidote (ratePoisonCure).
     float rateAddictionCureItems() override;
     float rateRadiationCureItems() override;
-    /// 1 when an item of the inventory (not the hands) answers its cure value.
+    /// 1 when an item of the inventory (not the hands) answers a boost value.
     float ratePoisonCureInPack() override;
     /// Asks the inventory, then both hands; the first of equal best values is used.
     float useBestItem(float (Entity::*rate)(EntityHandle));
@@ -287,6 +289,9 @@ public:
     /// An armed turret may be disarmed, or the reverse, on the actor's own turn.
     void setActive(bool on) override;
     void setTurretArmed(bool armed);
+    /// What a user does to the actor: a switch (its handle in the option)
+    /// arms or disarms a turret, a tippable actor is knocked over; else done.
+    ActionResult getDefaultAction(EntityHandle user, std::int32_t option) override;
 
     /// Body sizes in map cells (width, height, depth) of each posture.
     Integer3 getStandSize();
@@ -303,6 +308,10 @@ public:
     bool isStanding() override { return posture == actornames::kStand; }
     bool isCrouching() override { return posture == actornames::kCrouch; }
     bool isProne() override { return posture == actornames::kProne; }
+    String getPosture() override { return posture; }
+    std::int32_t getSelectedStance() override { return selectedStance; }
+    /// Where the last hit came from (flat), for those who find the body.
+    Vector3 getAttackDirection() override { return attackDirection; }
     /// Pays for a posture change and starts it: code 0 done or nothing to
     /// do, 8 not paid (the selected stance then follows the posture in
     /// turn-based play).

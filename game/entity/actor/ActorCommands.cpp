@@ -33,6 +33,11 @@ bool usablePosition(const Vector3& at) {
 
 using actorinternal::isWreck;
 
+/// The orders that name a position; one whose position is unusable is dropped whole.
+bool carriesPosition(std::uint8_t opcode) {
+    return opcode == NetCommand::MoveTo || opcode == NetCommand::AttackPosition || opcode == NetCommand::Disembark;
+}
+
 /// Lying loose on the map: placed there and held by nobody.
 bool liesOnMap(Entity& item) { return !item.footprint.isZero(); }
 
@@ -58,6 +63,8 @@ bool delayed(std::uint8_t opcode) {
 
 void Actor::executeCommand(const NetCommand& command) {
     if (!canActInTurn()) return;
+    // Checked before anything is cleared: a dropped order changes nothing.
+    if (carriesPosition(command.opcode) && !usablePosition(command.position)) return;
     clearActions(true);
     ActionResult result = withCode(0);
     HitChance attack;
@@ -73,7 +80,6 @@ void Actor::executeCommand(const NetCommand& command) {
 
     switch (command.opcode) {
         case NetCommand::MoveTo:
-            if (!usablePosition(command.position)) return;
             queueMove(command);
             ordered = true;
             break;
@@ -154,7 +160,6 @@ void Actor::executeCommand(const NetCommand& command) {
             }
             break;
         case NetCommand::AttackPosition:
-            if (!usablePosition(command.position)) return;
             result = checkItemAllowed(getActiveHandSlot(), 0);
             if (result.code != 0) break;
             if (Entity* ride = liveEntity(vehicle); ride != nullptr && ride->isGunner(ownHandle) && activeHand == 0) {
@@ -243,7 +248,6 @@ void Actor::executeCommand(const NetCommand& command) {
             }
             break;
         case NetCommand::Disembark:
-            if (!usablePosition(command.position)) return;
             if (payActionCost(String("disembark"), ownHandle)) {
                 if (Entity* ride = liveEntity(vehicle)) {
                     ride->setExitPoint(command.position);
@@ -352,6 +356,13 @@ ActionResult Actor::executeGive(EntityHandle target, EntityHandle item, std::int
     if (result.code != 0) return result;
     Entity* receiver = liveEntity(target);
     if (receiver == nullptr || target == ownHandle) return withCode(4);
+    // Only the own side, the dead, a wreck or an open container take a gift
+    // as it is; anyone else gets it planted, with the roll, or a peer could
+    // hand a living enemy an armed mine.
+    if (!mayLootFrom(target) && !(receiver->isActor() && receiver->isDead())) {
+        if (!payActionCost(String("steal"), EntityHandle())) return withCode(8);
+        return steal(target, item, count, true);
+    }
     EntityHandle removed;
     result = removeAny(item, removed, count);
     if (result.code != 0) return result;

@@ -261,17 +261,23 @@ std::int32_t Actor::getKillCounts(std::vector<std::int32_t>& out) {
 
 void Actor::dropAllOnDeath() {
     setSneaking(false);
+    // Whole stacks move: a unit left behind would vanish with its holder.
     for (std::int32_t slot = 0; slot < 2; ++slot) {
         EntityHandle removed;
-        ActionResult taken = removeFromSlot(slot, removed);
-        taken.subject = removed;
-        if (taken.code == 0 && liveEntity(taken.subject) != nullptr) addToInventory(taken.subject, 1, 0);
+        const ActionResult taken = removeFromSlot(slot, removed);
+        if (Entity* held = liveEntity(removed); taken.code == 0 && held != nullptr) {
+            addToInventory(removed, std::max(held->getCount(), 1), 0);
+        }
     }
     if (Entity* corpse = liveEntity(corpseItem)) {
         for (EntityHandle item : corpse->getInventory(true)) {
-            corpse->removeFromInventory(item, 1, 0);
-            if (addToInventory(item, 1, 0).code != 0) {
-                if (Entity* refused = liveEntity(item)) refused->remove();
+            Entity* held = liveEntity(item);
+            if (held == nullptr) continue;
+            const std::int32_t units = std::max(held->getCount(), 1);
+            const ActionResult taken = corpse->removeFromInventory(item, units, 0);
+            const EntityHandle moved = taken.code == 0 && liveEntity(taken.subject) != nullptr ? taken.subject : item;
+            if (addToInventory(moved, units, 0).code != 0) {
+                if (Entity* refused = liveEntity(moved)) refused->remove();
             }
         }
         corpse->remove();

@@ -50,6 +50,15 @@ using actorinternal::isPostureName;
 using actorinternal::turnBased;
 using actorinternal::worldPoint;
 
+/// A stance change on the way is the paid posture order, started now ahead of
+/// whatever orders wait in the queue.
+void startPostureOnTheWay(Actor& actor, std::uint8_t opcode) {
+    NetCommand order;
+    order.opcode = opcode;
+    actor.actionQueue.insert(actor.actionQueue.begin(), QueuedCommand(order));
+    actor.startNextAction();
+}
+
 Actor* liveActor(EntityHandle handle) {
     if (handle.index == 0 || theWorld == nullptr) return nullptr;
     Entity* entity = handle.peek();
@@ -284,7 +293,7 @@ void Actor::updateMoveAction() {
         const bool wideAlongX = ladder->farCorner.x - ladder->position.x > ladder->farCorner.z - ladder->position.z;
         facing = wideAlongX ? Vector3(0.0f, direction.y, 1.0f) : Vector3(1.0f, direction.y, 0.0f);
         if (!isStanding() && !isPostureName(currentAction)) {
-            setPosture(actornames::kStand);
+            startPostureOnTheWay(*this, NetCommand::Stand);
             return;
         }
     }
@@ -298,10 +307,10 @@ void Actor::updateMoveAction() {
     } else if (running != 0) {
         chosen = actornames::kRun;
     } else if (selectedStance == 1 && !isCrouching()) {
-        setPosture(actornames::kCrouch);
+        startPostureOnTheWay(*this, NetCommand::Crouch);
         return;
     } else if (selectedStance == 2 && !isProne()) {
-        setPosture(actornames::kProne);
+        startPostureOnTheWay(*this, NetCommand::GoProne);
         return;
     } else {
         chosen = actornames::kWalk;

@@ -129,7 +129,7 @@ void Actor::refillActionPoints(bool full) {
     status.actionPoints = full ? most : 0.0f;
 }
 
-bool Actor::payActionCost(const String& name, EntityHandle) {
+bool Actor::payActionCost(const String& name, EntityHandle target) {
     if (status.actionPoints < kLeastActionPoints || unconsciousTime > 0.0f || unconscious != 0) return false;
     std::int32_t cost = 0;
     const bool posture_ = name == actornames::kStand || name == actornames::kCrouch || name == actornames::kProne ||
@@ -138,8 +138,9 @@ bool Actor::payActionCost(const String& name, EntityHandle) {
         if (theWorld == nullptr || theWorld->turnMode == 0) return true;
         cost = Tables::getActionCost(String("stance"), ownHandle);
     } else {
-        // No entity class prices its own use yet: the table's cost holds.
-        cost = Tables::getActionCost(name, ownHandle);
+        Entity* used = liveEntity(target);
+        if (used != nullptr) cost = used->getUseCost(ownHandle);
+        if (cost == 0) cost = Tables::getActionCost(name, ownHandle);
     }
     if (posture == actornames::kStand && name == actornames::kProne) cost *= 2;
     if (posture == actornames::kProne && name == actornames::kStand) cost *= 2;
@@ -476,14 +477,15 @@ float Actor::useBestItem(float (Entity::*rate)(EntityHandle)) {
 }
 
 float Actor::rateHealingItems() { return useBestItem(&Entity::rateHealing); }
-float Actor::ratePoisonCureItems() { return useBestItem(&Entity::ratePoisonCure); }
-float Actor::rateAddictionCureItems() { return useBestItem(&Entity::rateStatBoost); }
+// Despite their names these two are the boost and the antidote searches.
+float Actor::ratePoisonCureItems() { return useBestItem(&Entity::rateStatBoost); }
+float Actor::rateAddictionCureItems() { return useBestItem(&Entity::ratePoisonCure); }
 float Actor::rateRadiationCureItems() { return useBestItem(&Entity::rateRadiationCure); }
 
 float Actor::ratePoisonCureInPack() {
     for (EntityHandle item : getInventory(false)) {
         Entity* entity = liveEntity(item);
-        if (entity != nullptr && entity->ratePoisonCure(ownHandle) != 0.0f) return 1.0f;
+        if (entity != nullptr && entity->rateStatBoost(ownHandle) != 0.0f) return 1.0f;
     }
     return 0.0f;
 }
@@ -533,6 +535,26 @@ void Actor::setActive(bool on) {
 }
 
 void Actor::setTurretArmed(bool armed) { setAction(String(armed ? "Arming" : "Unarming")); }
+
+ActionResult Actor::getDefaultAction(EntityHandle user, std::int32_t option) {
+    if (isTippable != 0) {
+        // Pushed away from the user.
+        const Entity* pusher = liveEntity(user);
+        const Vector3 push = pusher != nullptr ? worldPosition() - pusher->worldPosition() : Vector3();
+        knockBack(push, 10, true, true);
+    }
+    if (isGunTurret()) {
+        Entity* tool = liveEntity(EntityHandle::fromRaw(static_cast<std::uint32_t>(option)));
+        if (tool != nullptr && tool->isSwitch()) {
+            turretArmed = turretArmed != 0 ? 0 : 1;
+            setTurretArmed(turretArmed != 0);
+        }
+    }
+    ActionResult result;
+    result.code = 0;
+    result.subject = ownHandle;
+    return result;
+}
 
 Integer3 Actor::getStandSize() { return Integer3(farCorner.x - position.x, standHeight, farCorner.z - position.z); }
 

@@ -87,7 +87,10 @@ ActionResult Actor::steal(EntityHandle target, EntityHandle item, std::int32_t c
             source.addToInventory(moved, back, movedCount, true);
             return result;
         }
-        result.value += kStealReward;
+        // A done transfer reports nothing (code 0, no reason), so a reward
+        // carried in the result would never be granted: the thief gets it
+        // here, as the report would give it to a player's character.
+        if (Player* own = playerAt(playerIndex); own != nullptr && own->isHuman()) gainExperience(kStealReward);
         return result;
     }
     return caughtStealing(*victim);

@@ -638,6 +638,18 @@ TEST_F(ActorCommandsTest, positionsThatAreNotFiniteOrOffTheMapAreDropped) {
     move.position = Vector3(20.0f, 0.0f, 20.0f);
     actor->executeCommand(move);
     EXPECT_EQ(opcodes(*actor), std::vector<int>{NetCommand::MoveTo});
+
+    // A dropped order leaves what the actor was about to do as it was.
+    Entity* loot = world->getNullEntity();
+    actor->pendingPickUpTarget = actor->getHandle();
+    actor->pendingPickUpItem = loot->getHandle();
+    for (std::uint8_t opcode : {NetCommand::MoveTo, NetCommand::AttackPosition, NetCommand::Disembark}) {
+        NetCommand bad = order(opcode);
+        bad.position = Vector3(nan, 0.0f, 1.0f);
+        actor->executeCommand(bad);
+        EXPECT_EQ(opcodes(*actor), std::vector<int>{NetCommand::MoveTo}) << int(opcode);
+        EXPECT_EQ(actor->pendingPickUpTarget, actor->getHandle()) << int(opcode);
+    }
 }
 
 }  // namespace

@@ -116,6 +116,31 @@ TEST_F(ActorItemsTest, equippingMovesOneUnitFromTheInventoryAndStowsWhatTheHandH
     EXPECT_EQ(knife->hooks, (std::vector<std::string>{"pickedUp", "dropped", "equip 0", "unequip", "pickedUp"}));
 }
 
+TEST_F(ActorItemsTest, deathMovesWholeStacksFromTheHandsAndTheCorpseItemIntoTheInventory) {
+    LimbActor* actor = LimbActor::make();
+    TestItem* grenades = TestItem::make(3, 4);
+    EntityHandle out;
+    ASSERT_EQ(actor->putInSlot(grenades->getHandle(), out, 0, 0).code, 0);
+    ASSERT_EQ(liveEntity(actor->getHandItem(0))->getCount(), 3);
+    Inventory* corpse = Inventory::createRegistered();
+    TestItem* rounds = TestItem::make(5, 3);
+    TestItem* knife = TestItem::make();
+    ASSERT_EQ(corpse->addToInventory(rounds->getHandle(), 5, 0).code, 0);
+    ASSERT_EQ(corpse->addToInventory(knife->getHandle(), 1, 0).code, 0);
+    actor->corpseItem = corpse->getHandle();
+
+    actor->dropAllOnDeath();
+    EXPECT_EQ(actor->countMatching(grenades->getHandle()), 3) << "the whole hand stack";
+    EXPECT_EQ(actor->countMatching(rounds->getHandle()), 5) << "the whole corpse stack";
+    EXPECT_TRUE(actor->inventoryHas(knife->getHandle()));
+    EXPECT_TRUE(actor->getHandItem(0).isNull());
+    EXPECT_TRUE(actor->corpseItem.isNull());
+    world->flushDeletedEntities();
+    for (TestItem* item : {grenades, rounds}) {
+        EXPECT_NE(liveEntity(item->getHandle()), nullptr) << "nothing was destroyed";
+    }
+}
+
 TEST_F(ActorItemsTest, aDisplacedItemTheInventoryRefusesIsDestroyedWithItsLogLine) {
     LimbActor* actor = LimbActor::make();
     RefusingInventory* holder = giveRefusingInventory(actor);
@@ -452,8 +477,7 @@ TEST_F(ActorItemsTest, aFoundTrapStaysFoundThroughTheActorsStoredFields) {
     LimbActor* actor = LimbActor::make();
     TestItem* container = TestItem::make();
     actor->trapFound = container->getHandle();
-    const std::string bytes =
-        persisttest::written([&](BOStream& out) { ASSERT_TRUE(actor->writeStream(out, false)); });
+    const std::string bytes = persisttest::written([&](BOStream& out) { ASSERT_TRUE(actor->writeStream(out, false)); });
     LimbActor* back = LimbActor::make();
     BIStream in = persisttest::over(bytes);
     ASSERT_TRUE(back->readStream(in, false));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
@@ -94,6 +96,29 @@ TEST_F(ActorLifecycleTest, startingSetsStanceCodesFromKnownPosturesOnly) {
         EXPECT_EQ(actor->wantedStance, c.stance) << c.posture;
         EXPECT_EQ(actor->selectedStance, c.stance) << c.posture;
     }
+}
+
+TEST_F(ActorLifecycleTest, aRemovedDriverHandsTheWheelToTheNextOccupantAndARemovedGunnerLeavesTheGun) {
+    Vehicle* car = Vehicle::createRegistered();
+    Actor* driver = living();
+    Actor* gunner = living();
+    Actor* passenger = living();
+    car->setDriver(driver->getHandle());
+    car->setGunner(gunner->getHandle());
+    ASSERT_GE(car->addPassenger(passenger->getHandle()), 0);
+    passenger->sheet.current.skills[Skills::Pilot] = 80;
+    ASSERT_TRUE(car->isDriver(driver->getHandle()));
+
+    driver->remove();
+    EXPECT_TRUE(car->isDriver(passenger->getHandle())) << "the best pilot left takes the wheel";
+    EXPECT_EQ(passenger->vehicle, car->getHandle());
+    EXPECT_EQ(std::count(std::begin(car->seats), std::end(car->seats), passenger->getHandle()), 0)
+        << "out of the passenger seat";
+
+    gunner->remove();
+    EXPECT_TRUE(car->gunner.isNull());
+    EXPECT_TRUE(car->isDriver(passenger->getHandle()));
+    world->flushDeletedEntities();
 }
 
 TEST_F(ActorLifecycleTest, aDeadActorStartsAsACorpseOneCellHigh) {

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "engine/map/tests/MapTestScene.h"
+#include "game/core/Appearance.h"
+#include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
-#include "game/core/Appearance.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"
@@ -30,8 +31,12 @@ protected:
         Actor* a = Actor::createRegistered();
         // Every frame of the movement sequences moves 3.0 units.
         giveSprite(*a, "sprites/mover.spr",
-                   {{"StandWalk", {0, 1}}, {"StandRun", {0, 1}}, {"StandClimbup", {0, 1}}, {"StandClimb", {0, 1}},
-                    {"StandFallforward", {0, 1}}, {"StandFallback", {0, 1}}},
+                   {{"StandWalk", {0, 1}},
+                    {"StandRun", {0, 1}},
+                    {"StandClimbup", {0, 1}},
+                    {"StandClimb", {0, 1}},
+                    {"StandFallforward", {0, 1}},
+                    {"StandFallback", {0, 1}}},
                    3.0f);
         a->playerIndex = player;
         a->status.hitPoints = 10;
@@ -262,6 +267,45 @@ TEST_F(ActorStepTest, turnBasedStepsPayAndStopShortOfTheReserve) {
         EXPECT_EQ(!(actor->worldPosition() == before), c.moves) << c.name;
         EXPECT_NEAR(actor->status.actionPoints, c.pointsAfter, 1e-4) << c.name;
         EXPECT_EQ(actor->pathPlanner != nullptr, c.moves) << c.name;
+    }
+}
+
+TEST_F(ActorStepTest, aStanceChangeOnTheWayIsPaidInTurnBasedPlayAndLeavesQueuedOrders) {
+    world->turnMode = 1;
+    const float stance = static_cast<float>(Tables::getActionCost(String("stance"), actor->getHandle()));
+    ASSERT_GT(stance, 0.0f);
+    const struct {
+        const char* name;
+        std::int32_t selected;
+        float points;
+        std::int32_t wanted;
+        float pointsAfter;
+    } cases[] = {
+        {"crouch, paid", 1, 5.0f, 1, 5.0f - stance},
+        // The first step of the way down is crouching.
+        {"prone from standing costs twice", 2, 5.0f, 2, 5.0f - 2 * stance},
+        {"too dear: stays standing", 2, 2 * stance - 0.5f, 0, 2 * stance - 0.5f},
+    };
+    for (const auto& c : cases) {
+        actor->remove();
+        actor = place(Vector3(25.0f, 2.0f, 25.0f), 2);
+        // Posture sets clamp the points to the recalculated maximum.
+        for (int i = 0; i < 7; ++i) actor->sheet.base.stats[i] = 6;
+        actor->sheet.recalculate();
+        ASSERT_GE(actor->sheet.current.derived[Derived::MaxActionPoints], 5);
+        startMove();
+        actor->selectedStance = c.selected;
+        actor->status.actionPoints = c.points;
+        NetCommand later;
+        later.opcode = NetCommand::TalkTo;
+        actor->actionQueue.emplace_back(later, 0.0f);
+        actor->updateMoveAction();
+        EXPECT_EQ(actor->posture, c.wanted == 0 ? actornames::kStand : actornames::kCrouch) << c.name;
+        EXPECT_EQ(actor->wantedStance, c.wanted) << c.name;
+        EXPECT_EQ(actor->selectedStance, c.wanted) << c.name << ": a refused stance is put back";
+        EXPECT_FLOAT_EQ(actor->status.actionPoints, c.pointsAfter) << c.name;
+        ASSERT_EQ(actor->actionQueue.size(), 1u) << c.name << ": the queued order waits";
+        EXPECT_EQ(actor->actionQueue[0].command.opcode, NetCommand::TalkTo) << c.name;
     }
 }
 

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "campaign/GameTime.h"
 #include "common/CommandLine.h"
-#include "engine/map/tests/MapTestScene.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/map/tests/MapTestScene.h"
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/entity/tests/PersistFixture.h"
+#include "game/entity/usable/Switch.h"
 #include "game/world/World.h"
 
 namespace {
@@ -114,6 +118,28 @@ TEST_F(ActorRecordTest, postureCostsInTurnBasedPlay) {
     EXPECT_FLOAT_EQ(actor->status.actionPoints, 2 * stance - 0.5f);
 }
 
+TEST_F(ActorRecordTest, aTargetThatPricesItsOwnUseSetsTheCost) {
+    setMaximum(10);
+    world->turnMode = 1;
+    actor->posture = actornames::kStand;
+    Trap* trap = Trap::createRegistered();
+    const float setTrap = static_cast<float>(Tables::getActionCost(String("Set Trap"), actor->getHandle()));
+    const float activate = static_cast<float>(Tables::getActionCost(String("activate"), actor->getHandle()));
+    ASSERT_NE(setTrap, activate);
+    actor->status.actionPoints = 10.0f;
+    EXPECT_TRUE(actor->payActionCost(String("activate"), trap->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 10.0f - setTrap) << "laying a trap costs what the trap asks";
+    // A target that asks nothing leaves the table's cost of the name.
+    Actor* other = Actor::createRegistered();
+    actor->status.actionPoints = 10.0f;
+    EXPECT_TRUE(actor->payActionCost(String("activate"), other->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, 10.0f - activate);
+    // Too dear: nothing is spent.
+    actor->status.actionPoints = setTrap - 0.5f;
+    EXPECT_FALSE(actor->payActionCost(String("activate"), trap->getHandle()));
+    EXPECT_FLOAT_EQ(actor->status.actionPoints, setTrap - 0.5f);
+}
+
 TEST_F(ActorRecordTest, bigSpendsWithTraitTwentyFiveDrawOnce) {
     setMaximum(10);
     actor->sheet.current.optionalTraits.flags[25] = 1;
@@ -208,8 +234,8 @@ TEST_F(ActorRecordTest, recoveryScalesWithTheMaximum) {
     };
     const Case cases[] = {
         {14, 0.0f, 0.5f, 5.0f},  // the rate stops at 10
-        {3, 0.0f, 0.5f, 1.5f},   {3, 2.0f, 0.5f, 3.0f}, {0, 0.0f, 0.5f, 0.0f},
-        {10, 12.0f, 0.1f, 10.0f},  // more than the maximum comes down
+        {3, 0.0f, 0.5f, 1.5f},   {3, 2.0f, 0.5f, 3.0f},
+        {0, 0.0f, 0.5f, 0.0f},   {10, 12.0f, 0.1f, 10.0f},  // more than the maximum comes down
         {10, 4.0f, -1.5f, 2.5f}, {10, 1.0f, -1.5f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -368,9 +394,9 @@ TEST_F(ActorRecordTest, skillsOnTheActorDependOnItsBody) {
         bool expected;
     };
     const Case cases[] = {
-        {kHuman, 10, "repair", false}, {kMachine, 10, "repair", true},  {kMachine, 10, "firstAid", false},
-        {kHuman, 10, "firstAid", true}, {kHuman, 10, "doctor", true},   {kHuman, 20, "doctor", false},
-        {kHuman, 20, "firstAid", false}, {kHuman, 20, "steal", true},   {kHuman, 20, "lockpick", false},
+        {kHuman, 10, "repair", false},   {kMachine, 10, "repair", true}, {kMachine, 10, "firstAid", false},
+        {kHuman, 10, "firstAid", true},  {kHuman, 10, "doctor", true},   {kHuman, 20, "doctor", false},
+        {kHuman, 20, "firstAid", false}, {kHuman, 20, "steal", true},    {kHuman, 20, "lockpick", false},
         {kMachine, 20, "repair", false}, {kHuman, 0, "steal", false},
     };
     actor->posture = actornames::kStand;
@@ -413,8 +439,7 @@ TEST_F(ActorRecordTest, experienceValueDoublesEveryFourLevels) {
     world->editorOpen = 0;
     actor->sheet.current.traits[Traits::Experience] = 0;
     actor->xpReward = 10;
-    EXPECT_EQ(actor->getExperienceReward(),
-              static_cast<std::int32_t>(10.0f * [&] {
+    EXPECT_EQ(actor->getExperienceReward(), static_cast<std::int32_t>(10.0f * [&] {
                   float p = 1.0f;
                   for (int i = 1; i < actor->getLevelFromExperience(); ++i) p *= 1.1892069578f;
                   return p;
@@ -444,8 +469,7 @@ TEST_F(ActorRecordTest, holdsItsBrainItsEquipmentAndItsInventory) {
     actor->equipItem(item->getHandle(), 0, 0);
     EXPECT_TRUE(actor->holdsItem(item->getHandle()));
     actor->addToInventory(packed->getHandle(), 1, 0);
-    EXPECT_EQ(actor->holdsItem(packed->getHandle()),
-              world->lookup(actor->inventory)->holdsItem(packed->getHandle()));
+    EXPECT_EQ(actor->holdsItem(packed->getHandle()), world->lookup(actor->inventory)->holdsItem(packed->getHandle()));
 }
 
 TEST_F(ActorRecordTest, smallQueries) {
@@ -484,12 +508,18 @@ TEST_F(ActorRecordTest, statRollsDrawOnceAndNeedTheMinimum) {
 class RatedItem : public Entity {
 public:
     float value = 0.0f;
+    /// The one query the item answers; empty: every query alike.
+    std::string only;
     bool isCollectable() override { return true; }
     bool isUnique() override { return true; }
     std::int32_t getCount() override { return 1; }
-    float rateHealing(EntityHandle) override { return value; }
-    float ratePoisonCure(EntityHandle) override { return value; }
-    float rateRadiationCure(EntityHandle) override { return value; }
+    float rateHealing(EntityHandle) override { return answer("healing"); }
+    float ratePoisonCure(EntityHandle) override { return answer("antidote"); }
+    float rateStatBoost(EntityHandle) override { return answer("boost"); }
+    float rateRadiationCure(EntityHandle) override { return answer("radiation"); }
+
+private:
+    float answer(const char* query) const { return only.empty() || only == query ? value : 0.0f; }
 };
 
 /// An actor that notes the items it is asked to use on itself.
@@ -625,6 +655,41 @@ TEST_F(ActorRecordTest, theFirstOfEqualBestItemsIsUsed) {
     EXPECT_EQ(user->ratePoisonCureInPack(), 0.0f);
     second->value = 3.0f;
     EXPECT_EQ(user->ratePoisonCureInPack(), 1.0f);
+}
+
+TEST_F(ActorRecordTest, eachBestItemSearchAsksItsOwnItemQuery) {
+    auto* user = new UsingActor();
+    ASSERT_TRUE(world->registerEntity(user));
+    user->createChildren();
+    std::map<std::string, EntityHandle> items;
+    for (const char* query : {"healing", "antidote", "boost", "radiation"}) {
+        auto* item = new RatedItem();
+        ASSERT_TRUE(world->registerEntity(item));
+        item->value = 4.0f;
+        item->only = query;
+        user->addToInventory(item->getHandle(), 1, 0);
+        items[query] = item->getHandle();
+    }
+    const struct {
+        const char* name;
+        float (Actor::*search)();
+        const char* query;
+    } cases[] = {
+        {"healing", &Actor::rateHealingItems, "healing"},
+        {"boost", &Actor::ratePoisonCureItems, "boost"},
+        {"antidote", &Actor::rateAddictionCureItems, "antidote"},
+        {"radiation cure", &Actor::rateRadiationCureItems, "radiation"},
+    };
+    for (const auto& c : cases) {
+        user->used.clear();
+        EXPECT_EQ((user->*c.search)(), 4.0f) << c.name;
+        ASSERT_EQ(user->used.size(), 1u) << c.name;
+        EXPECT_EQ(user->used[0].first, items[c.query]) << c.name;
+    }
+    // The pack check looks for a boost.
+    EXPECT_EQ(user->ratePoisonCureInPack(), 1.0f);
+    dynamic_cast<RatedItem*>(items["boost"].resolve())->value = 0.0f;
+    EXPECT_EQ(user->ratePoisonCureInPack(), 0.0f) << "an antidote is no boost";
 }
 
 TEST_F(ActorRecordTest, needsOfTheBrains) {
@@ -826,6 +891,59 @@ TEST_F(ActorRecordTest, onlyAGunTurretOnItsTurnArms) {
     actor->setActive(false);
     EXPECT_FALSE(actor->isActive());
     EXPECT_EQ(actor->currentAction, "Unarming");
+}
+
+TEST_F(ActorRecordTest, theDefaultActionOnAnActorArmsATurretKnocksOverATippableOneAndElseDoesNothing) {
+    writeSprite("sprites/turret.spr", {{"default", {0}},
+                                       {"StandArming", {1, 2}},
+                                       {"StandUnarming", {2, 1}},
+                                       {"StandFallback", {1}},
+                                       {"StandFallforward", {1}}});
+    ASSERT_TRUE(actor->setSprite("sprites/turret.spr"));
+    actor->posture = actornames::kStand;
+    Actor* user = Actor::createRegistered();
+    user->setWorldPosition(Vector3(5.0f, 0.0f, 0.0f));
+    Switch* lever = Switch::createRegistered();
+    Entity& asEntity = *actor;
+    const auto answersNothingDone = [&](const ActionResult& r, const char* what) {
+        EXPECT_EQ(r.code, 0) << what;
+        EXPECT_EQ(r.subject, actor->getHandle()) << what;
+        EXPECT_EQ(r.amount, -1) << what;
+        EXPECT_EQ(r.location, -1) << what;
+        EXPECT_TRUE(r.reason.empty()) << what;
+    };
+    // A living actor of no one's squad used with empty hands: done, nothing happens.
+    answersNothingDone(asEntity.getDefaultAction(user->getHandle(), 0), "empty hands");
+    EXPECT_FALSE(actor->isActive());
+
+    actor->itemType = "GunTurret01";
+    answersNothingDone(asEntity.getDefaultAction(user->getHandle(), 0), "a turret, no switch");
+    EXPECT_FALSE(actor->isActive());
+    answersNothingDone(
+        asEntity.getDefaultAction(user->getHandle(), static_cast<std::int32_t>(lever->getHandle().raw())),
+        "a switch arms");
+    EXPECT_TRUE(actor->isActive());
+    EXPECT_EQ(actor->currentAction, "Arming");
+    asEntity.getDefaultAction(user->getHandle(), static_cast<std::int32_t>(lever->getHandle().raw()));
+    EXPECT_FALSE(actor->isActive()) << "and disarms";
+    EXPECT_EQ(actor->currentAction, "Unarming");
+
+    actor->itemType = "Human";
+    actor->isTippable = 1;
+    answersNothingDone(asEntity.getDefaultAction(user->getHandle(), 0), "tipped");
+    EXPECT_TRUE(actor->currentAction == "Fallback" || actor->currentAction == "Fallforward")
+        << actor->currentAction.c_str();
+    EXPECT_TRUE(actor->isUnconscious()) << "knocked out";
+}
+
+TEST_F(ActorRecordTest, postureStanceAndAttackDirectionAnswerThroughTheEntityInterface) {
+    Entity& asEntity = *actor;
+    actor->posture = actornames::kProne;
+    actor->selectedStance = 2;
+    actor->attackDirection = Vector3(-3.0f, 0.0f, 4.0f);
+    EXPECT_EQ(asEntity.getPosture(), actornames::kProne);
+    EXPECT_EQ(asEntity.getSelectedStance(), 2);
+    EXPECT_EQ(asEntity.getAttackDirection(), Vector3(-3.0f, 0.0f, 4.0f));
 }
 
 TEST_F(ActorRecordTest, postureSizesRoundTheHeightHalfUp) {

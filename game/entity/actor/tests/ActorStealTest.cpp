@@ -100,9 +100,9 @@ TEST_F(ActorStealTest, theDifficultyCountsWatchfulnessWeightFacingSneakingAndSle
         std::int32_t difficulty;
     };
     const Case cases[] = {
-        {"watched", false, true, false, false, 50},       {"sneaking", false, true, true, false, 25},
-        {"asleep too", false, true, true, true, -75},     {"perk", true, true, false, false, 20},
-        {"back turned", false, false, false, false, 25},  {"perk, back turned", true, false, false, false, 20},
+        {"watched", false, true, false, false, 50},      {"sneaking", false, true, true, false, 25},
+        {"asleep too", false, true, true, true, -75},    {"perk", true, true, false, false, 20},
+        {"back turned", false, false, false, false, 25}, {"perk, back turned", true, false, false, false, 20},
     };
     for (const Case& c : cases) {
         thief->sheet.current.perks[31] = c.weightless ? 1 : 0;
@@ -116,17 +116,22 @@ TEST_F(ActorStealTest, theDifficultyCountsWatchfulnessWeightFacingSneakingAndSle
 TEST_F(ActorStealTest, aWonRollMovesTheItemAndEarnsTheReward) {
     ASSERT_TRUE(give(victim, item));
     thief->margin = 0;
-    const ActionResult result = thief->steal(victim->getHandle(), item->getHandle(), 1, false);
+    const std::int32_t before = thief->sheet.base.traits[Traits::Experience];
+    ActionResult result = thief->steal(victim->getHandle(), item->getHandle(), 1, false);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.value, 15);
+    // Reported as the executor does: the thief has its experience.
+    result.report(thief->getHandle());
+    EXPECT_EQ(thief->sheet.base.traits[Traits::Experience], before + 15);
     EXPECT_TRUE(thief->inventoryHas(item->getHandle()));
     EXPECT_FALSE(victim->inventoryHas(item->getHandle()));
     ASSERT_EQ(thief->rolls.size(), 1u);
     EXPECT_EQ(thief->rolls[0], std::make_pair(60, 50));
 
-    // Planting moves it back the other way.
-    const ActionResult planted = thief->steal(victim->getHandle(), item->getHandle(), 1, true);
+    // Planting moves it back the other way, for the same reward.
+    ActionResult planted = thief->steal(victim->getHandle(), item->getHandle(), 1, true);
     EXPECT_EQ(planted.code, 0);
+    planted.report(thief->getHandle());
+    EXPECT_EQ(thief->sheet.base.traits[Traits::Experience], before + 30);
     EXPECT_TRUE(victim->inventoryHas(item->getHandle()));
 }
 
@@ -143,10 +148,36 @@ TEST_F(ActorStealTest, theOwnSideAlwaysSucceedsAfterTheRollIsDrawn) {
 TEST_F(ActorStealTest, anItemNotHeldIsRefusedWithoutExperience) {
     for (bool plant : {false, true}) {
         thief->margin = 50;
-        const ActionResult result = thief->steal(victim->getHandle(), item->getHandle(), 1, plant);
+        const std::int32_t before = thief->sheet.base.traits[Traits::Experience];
+        ActionResult result = thief->steal(victim->getHandle(), item->getHandle(), 1, plant);
         EXPECT_EQ(result.code, 4) << plant;
         EXPECT_EQ(result.value, 0) << "a refusal must not farm experience";
+        result.report(thief->getHandle());
+        EXPECT_EQ(thief->sheet.base.traits[Traits::Experience], before) << plant;
     }
+}
+
+TEST_F(ActorStealTest, givingToALivingStrangerIsAPlantWithItsRollAndToASquadMateIsPlain) {
+    ASSERT_TRUE(give(thief, item));
+    thief->status.actionPoints = 10.0f;
+    thief->sheet.current.derived[Derived::MaxActionPoints] = 10;
+    thief->margin = -50;
+    place(victim, Vector3(0.0f, 0.0f, 0.5f));
+    ASSERT_EQ(thief->checkReach(victim->getHandle(), 0).code, 0);
+    ActionResult refused = thief->executeGive(victim->getHandle(), item->getHandle(), 1);
+    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(thief->rolls.size(), 1u) << "the plant roll";
+    EXPECT_TRUE(thief->inventoryHas(item->getHandle())) << "a failed plant keeps the item";
+    EXPECT_FALSE(victim->inventoryHas(item->getHandle()));
+
+    LimbActor* mate = LimbActor::make();
+    mate->posture = actornames::kStand;
+    mate->playerIndex = thief->playerIndex;
+    place(mate, Vector3(0.5f, 0.0f, 0.0f));
+    thief->rolls.clear();
+    EXPECT_EQ(thief->executeGive(mate->getHandle(), item->getHandle(), 1).code, 0);
+    EXPECT_TRUE(thief->rolls.empty()) << "no roll among the squad";
+    EXPECT_TRUE(mate->inventoryHas(item->getHandle()));
 }
 
 TEST_F(ActorStealTest, aThiefWhoCannotActDrawsNothing) {
@@ -161,7 +192,7 @@ TEST_F(ActorStealTest, aThiefWhoCannotActDrawsNothing) {
 TEST_F(ActorStealTest, aCaughtThiefClosesItsWindowsAndWorsensRelations) {
     struct Case {
         const char* name;
-        bool talker;           // holds the perk that may talk the victim out of it
+        bool talker;  // holds the perk that may talk the victim out of it
         bool charismaPasses;
         std::int32_t controlType;  // the thief's player
         bool worsened;
