@@ -1,6 +1,7 @@
 // A World tick with 200 computer-controlled characters whose brains are in
-// combat (a think every 0.5 s), as a ratio to the same tick after the brains
-// were removed: ratio_to_std is what the brains add to a tick.
+// combat (a think every 0.5 s) with hostile characters in view, as a ratio to
+// the same tick after the brains were removed: ratio_to_std is what the
+// brains add to a tick.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@ using benchratio::recordReference;
 using benchgate::OpenGate;
 
 constexpr int kBrains = 200;
+constexpr int kHostiles = 20;
 
 struct Scene {
     explicit Scene(bool withBrains) {
@@ -32,16 +34,40 @@ struct Scene {
         ErrorReporter::warningReporter().setCallback(nullptr);
         theWorld = &world;
         world.reset();
+        world.map.createGrid(Box3(0, 0, 0, 512, 64, 512));
         world.map.setReady(true);
         registerEntityClasses();
+        if (world.players.size() < 2) world.players.resize(2);
+        for (std::int32_t i = 0; i < 2; ++i) world.players[static_cast<std::size_t>(i)].index = i;
+        world.players[1].info.team = 2;
+        world.setRelation(-10, 0, 1);
+        world.setRelation(-10, 1, 0);
         Player& cpu = world.players[0];
         cpu.setControlType(Player::Computer);
         auto* controller = dynamic_cast<Controller*>(world.lookup(cpu.controller));
+        // The hostiles stand in a row across the middle, the brains' characters
+        // in rows either side of it, all within sight of a hostile.
+        for (int i = 0; i < kHostiles; ++i) {
+            Actor* foe = Actor::createRegistered();
+            foe->playerIndex = 1;
+            foe->status.hitPoints = 10;
+            foe->placeAtPoint(Vector3(20.0f + 4.0f * static_cast<float>(i), 0.0f, 60.0f));
+            if (Entity* foeBrain = world.lookup(foe->attached)) {
+                foe->attached = EntityHandle();
+                foeBrain->attached = EntityHandle();
+                foeBrain->remove();
+            }
+        }
         for (int i = 0; i < kBrains; ++i) {
             Actor* actor = Actor::createRegistered();
             actor->playerIndex = 0;
             actor->status.hitPoints = 10;
             actor->status.actionPoints = 10.0f;
+            const float row = static_cast<float>(i / 40);
+            const float side = (i / 40) % 2 == 0 ? -1.0f : 1.0f;
+            actor->placeAtPoint(
+                Vector3(2.0f + 2.0f * static_cast<float>(i % 40), 0.0f, 60.0f + side * (6.0f + 2.0f * row)));
+            actor->orientation.setLookAlong(Vector3(0.0f, 0.0f, -side));
             auto* brain = dynamic_cast<BaseAI*>(world.lookup(actor->attached));
             if (brain == nullptr) continue;
             if (!withBrains) {
@@ -90,11 +116,14 @@ void BM_BrainTick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     // Brains that took a decision step: each must be thinking, not idle.
     double deciding = 0.0;
+    double seeing = 0.0;
     for (EntityHandle handle : scene.brains) {
         auto* brain = dynamic_cast<BaseAI*>(scene.world.lookup(handle));
         if (brain != nullptr && brain->lastThink > 0.0f && brain->thinkRate == 0.5f) deciding += 1.0;
+        if (brain != nullptr && !brain->visList.empty()) seeing += 1.0;
     }
     state.counters["brains_deciding"] = deciding;
+    state.counters["brains_seeing_hostiles"] = seeing;
 }
 
 BENCHMARK(BM_BrainTick_Reference)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/map/MapSearch.h"
+#include "engine/math/Saturate.h"
 #include "engine/math/Transform.h"
 #include "game/core/Attack.h"
 #include "game/core/Critical.h"
@@ -34,7 +35,7 @@ constexpr float kMaximumHearing = 35.0f;
 
 using actorinternal::controllerOf;
 
-std::int32_t mapUnits(float worldUnits) { return static_cast<std::int32_t>(worldUnits * 4.0f); }
+std::int32_t mapUnits(float worldUnits) { return saturateFloatToInt32(static_cast<double>(worldUnits) * 4.0); }
 
 /// The entities of a sphere search around the centre, in the map's order.
 void collectAround(const Vector3& centre, float radius, std::vector<EntityHandle>& out) {

@@ -12,8 +12,8 @@
 
 using brainsupport::cellOf;
 using brainsupport::gapBetween;
+using brainsupport::radiusOf;
 using brainsupport::roundedCellOf;
-using brainsupport::sizeOf;
 
 namespace {
 
@@ -118,7 +118,7 @@ Vector3 BaseAI::findCover(const Vector3& low, const Vector3& high, std::int32_t 
     float z = static_cast<float>(d.z > 0.0f ? q.z : p.z) * 0.25f;
     if (std::fabs(d.x) > 2.0f * std::fabs(d.z)) z = static_cast<float>(p.z + q.z) * 0.125f;
     if (std::fabs(d.z) > 2.0f * std::fabs(d.x)) x = static_cast<float>(p.x + q.x) * 0.125f;
-    const float s = sizeOf(actor) * 0.25f * 0.25f;
+    const float s = radiusOf(actor);
     return Vector3(x + s * d.x, static_cast<float>(p.y) * 0.25f + s * d.y, z + s * d.z);
 }
 

@@ -129,8 +129,7 @@ bool BaseAI::isTurnFinished() {
     Entity* actor = live(attached);
     if (actor == nullptr || !actor->isAlive() || aiSwitchedOff()) return false;
     if (live(controller) == nullptr || !actor->isOnMap() || live(currentTarget) == nullptr) return false;
-    // The controller's move-type priority comes with the controller's move types.
-    return isInCombat();
+    return isInCombat() || controller.resolve()->getMoveTypePriority() >= 6;
 }
 
 bool BaseAI::isOnOverwatch() {

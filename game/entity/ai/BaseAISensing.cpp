@@ -28,7 +28,7 @@ constexpr const char* kSensingSource = "game/entity/ai/base_ai_util";
 constexpr const char* kLivestockRace = "Livestock";
 
 using brainsupport::gameTime;
-using brainsupport::radiusGap;
+using brainsupport::gapBetween;
 using brainsupport::radiusOf;
 
 /// A draw of the World's generator as a fraction of 1.
@@ -87,7 +87,7 @@ void BaseAI::scanSurroundings() {
 
     NearbyEntityQuery hostiles(attached, centre, radius, 1, 0);
     const float now = gameTime();
-    const float gap = radiusGap(actor, hostiles.nearest.resolve());
+    const float gap = gapBetween(actor, hostiles.nearest.resolve());
     const float gapSquared = gap * gap;
     if (gapSquared > 10000.0f) {
         nextPerceptionTime = now + 10.0f;
@@ -184,7 +184,7 @@ String BaseAI::chooseAimedLocation(std::int32_t chance) {
         return String();
     }
     String choice;
-    const float gap = radiusGap(actor, target);
+    const float gap = gapBetween(actor, target);
     Entity* targetWeapon = target->getActiveHandItem().resolve();
     if (gap > 15.0f && worldDraw() < 0.3f && weapon->getRange(attached) < targetWeapon->getRange(currentTarget)) {
         choice = String(target->getCurrentHand() == 0 ? "Right Arm" : "Left Arm");
@@ -299,7 +299,7 @@ bool BaseAI::standUpIfNeeded(float distance) {
     const float range = actor->getActiveHandItem().resolve()->getRange(attached);
     bool standUp = false;
     if ((actor->getActionPointFraction() >= 0.8f && range < 5.0f) || !target->isAlive() ||
-        radiusGap(actor, target) <= 5.0f) {
+        gapBetween(actor, target) <= 5.0f) {
         standUp = true;
     } else if (distance > 0.0f) {
         standUp = distance > 5.0f;
@@ -339,7 +339,7 @@ bool BaseAI::onPathBlocked(MapObjectCore* object) {
     blockObject = blocker != nullptr ? blocker->getHandle() : EntityHandle();
     if (blocker == nullptr || !blocker->isDoor() || !blocker->isClosed() || blocker->isLocked()) return false;
     Entity* actor = attached.resolve();
-    if (radiusGap(actor, blocker) > 1.0f || !appearanceSupportsPosture(actor->getRaceType(), String("Magic")))
+    if (gapBetween(actor, blocker) > 1.0f || !appearanceSupportsPosture(actor->getRaceType(), String("Magic")))
         return false;
     if (actor->useEntity(EntityHandle(), blocker->getHandle()).code == 0) actor->stopMoving(true);
     return true;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using brainsupport::radiusGap;
+using brainsupport::gapBetween;
 using brainsupport::radiusOf;
 
 bool sameMove(const BaseAI::MoveRecord& a, const BaseAI::MoveRecord& b) {
@@ -27,7 +27,7 @@ bool BaseAI::orderMove(const Vector3& destination, bool run, float p1, float p2)
     std::size_t keep = isInCombat() ? 4 : 1;
     if (Entity* blocker = liveEntity(blockObject)) {
         // A dead or distant blocker is no reason to try the same way again.
-        if ((blocker->isActor() && !blocker->isAlive()) || radiusGap(actor, blocker) > 1.0f) keep = 0;
+        if ((blocker->isActor() && !blocker->isAlive()) || gapBetween(actor, blocker) > 1.0f) keep = 0;
     }
     if (recentMoves.size() > keep) recentMoves.erase(recentMoves.begin(), recentMoves.end() - static_cast<long>(keep));
     const MoveRecord order{actor->worldPosition(), destination, p1};

@@ -21,17 +21,6 @@ using entityclock::turnBased;
 /// One draw of the World's generator as a fraction of 1.
 inline float draw() { return theWorld->getRandom().unit(); }
 
-/// Width plus depth of the entity's box, in cells.
-inline float sizeOf(Entity* e) {
-    return static_cast<float>((e->farCorner.x - e->position.x) + (e->farCorner.z - e->position.z));
-}
-
-/// The distance between two bodies less their sizes, at least 0.001.
-inline float gapBetween(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition() - b->worldPosition()).length() - (sizeOf(a) + sizeOf(b)) * 0.25f * 0.25f;
-    return std::max(gap, 0.001f);
-}
-
 /// A quarter of the box's width plus depth, in world units.
 inline float radiusOf(Entity* e) {
     const float w = static_cast<float>(e->farCorner.x - e->position.x);
@@ -39,10 +28,9 @@ inline float radiusOf(Entity* e) {
     return (w + d) * 0.25f * 0.25f;
 }
 
-/// As gapBetween, but each radius is taken off in turn; that rounds
-/// differently, so the callers that always did so keep doing it.
-inline float radiusGap(Entity* a, Entity* b) {
-    const float gap = (a->worldPosition() - b->worldPosition()).length() - radiusOf(a) - radiusOf(b);
+/// The distance between two bodies less both radii, at least 0.001.
+inline float gapBetween(Entity* a, Entity* b) {
+    const float gap = (a->worldPosition() - b->worldPosition()).length() - (radiusOf(a) + radiusOf(b));
     return std::max(gap, 0.001f);
 }
 

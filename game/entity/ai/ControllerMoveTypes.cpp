@@ -32,7 +32,7 @@ bool names(EntityHandle handle) {
 Vector3 forwardOf(Entity* e) { return e->orientation.row(2); }
 Vector3 sideOf(Entity* e) { return e->orientation.row(0); }
 
-using brainsupport::radiusGap;
+using brainsupport::gapBetween;
 using brainsupport::radiusOf;
 
 /// A draw of the World's generator moved to -0.5 .. 0.5.
@@ -366,7 +366,7 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
     Entity* leader = unitOf(leaderHandle);
     if (groupMove && leader->isAlive() && !(unit == leaderHandle)) {
         target = getFormationPosition(unit, leaderHandle);
-        const float gap = radiusGap(member, leader);
+        const float gap = gapBetween(member, leader);
         const Vector3 forward = forwardOf(leader);
         const Vector3 toLeader = leader->worldPosition() - at;
         // The leader ahead of its own facing: a positive cosine (no direction counts as ahead).
@@ -386,7 +386,7 @@ float Controller::chooseMoveTarget(EntityHandle unit, Vector3& target) {
     bool urgent = false;
     if (moveType == "Follow") {
         if (makeFollowNode(unit)) {
-            const float gap = radiusGap(member, unitOf(followTarget));
+            const float gap = gapBetween(member, unitOf(followTarget));
             urgent = gap * gap > 25.0f;
         }
         setGoalFromNode(unit);
@@ -480,7 +480,7 @@ float Controller::findFleePoint(EntityHandle unit, Vector3& point) {
     if (!names(threatHandle)) return 0.0f;
     Entity* threat = unitOf(threatHandle);
     const Vector3 away = member->worldPosition() - threat->worldPosition();
-    const float gap = radiusGap(member, threat);
+    const float gap = gapBetween(member, threat);
     if (gap * gap > 70000.0f) return 0.0f;
     const float length = away.length();
     // Coinciding positions give no direction: only the untested last candidate is left.

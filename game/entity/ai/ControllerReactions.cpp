@@ -32,7 +32,7 @@ std::int32_t truncated(float value) {
     return static_cast<std::int32_t>(value);
 }
 
-using brainsupport::radiusGap;
+using brainsupport::gapBetween;
 using brainsupport::radiusOf;
 
 /// An actor sleeps when its brain does.
@@ -194,7 +194,7 @@ EntityHandle Controller::findNearestThreat(EntityHandle unit, bool alive) {
         Entity* e = at(handle);
         if (e->isAlive() != alive || e->isHidden()) continue;
         if (u->isFriendlyTo(handle) || e->isFriendlyTo(unit)) continue;
-        const float gap = radiusGap(u, e);
+        const float gap = gapBetween(u, e);
         float score = gap * gap;
         if (!u->canSee(handle)) score += 1000.0f;
         // Of equal scores the later record wins.

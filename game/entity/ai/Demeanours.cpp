@@ -18,7 +18,7 @@
 
 using brainsupport::gameTime;
 using brainsupport::gapBetween;
-using brainsupport::sizeOf;
+using brainsupport::radiusOf;
 using brainsupport::turnBased;
 
 namespace {
@@ -49,7 +49,7 @@ constexpr std::size_t kDemeanourCount = 10;
 using brainsupport::isAliveEntity;
 
 /// (size of the corpse + size of the actor) in world units, plus 1.
-float arrivalDistance(Entity* corpse, Entity* actor) { return (sizeOf(corpse) + sizeOf(actor)) * 0.25f * 0.25f + 1.0f; }
+float arrivalDistance(Entity* corpse, Entity* actor) { return radiusOf(corpse) + radiusOf(actor) + 1.0f; }
 
 }  // namespace
 

@@ -524,4 +524,25 @@ TEST_F(BaseAIThinkTest, aBrainWithoutAControllerOnlyEndsTurns) {
     EXPECT_EQ(actor->turnsEnded, 1);
 }
 
+TEST_F(BaseAIThinkTest, aCommandersUrgentMoveKeepsTheTurnOutOfCombatAndCountsForTheTurnGroup) {
+    world->turnMode = 1;
+    StubActor* foe = StubActor::create();
+    brain->currentTarget = foe->getHandle();
+    brain->highestDesire = 0.5f;
+    const struct {
+        std::int32_t priority;
+        bool keepsTurn;
+    } cases[] = {{5, false}, {6, true}, {9, true}};
+    for (const auto& c : cases) {
+        brain->currentTarget = foe->getHandle();
+        controller->setMoveTypePriority(c.priority);
+        EXPECT_EQ(brain->isTurnFinished(), c.keepsTurn) << c.priority;
+        const int before = actor->turnsEnded;
+        brain->lastActionPoints = 0.0f;
+        brain->hasActed = true;
+        thinkAt(static_cast<float>(c.priority));
+        EXPECT_EQ(actor->turnsEnded - before, c.keepsTurn ? 0 : 1) << c.priority;
+    }
+}
+
 }  // namespace
