@@ -60,6 +60,10 @@ public:
     bool movieTimerDue = false;
     /// The movies the timer took from the queue, oldest first.
     std::vector<String> moviesTaken;
+    /// Opens a trigger's text pop-up (title, text) and answers whether one
+    /// opened; without it none does, as nobody is there to read it. Whoever
+    /// opens one sets textPopupClosed() when it goes.
+    std::function<bool(const String& title, const String& text)> textPopupHook;
 
     std::int32_t currentWindowId() const override { return windowId; }
     /// Records the id; 14 shows the player list and leaving 14 closes it.
@@ -81,6 +85,9 @@ public:
     void pingMinimap(const Integer3& cell, const ColorVector& colour) override { blips.push_back({cell, colour}); }
 
     void openKavdex() override { openWindow(kWristComputer); }
+    bool showTextPopup(const String& title, const String& text) override {
+        return textPopupHook ? textPopupHook(title, text) : false;
+    }
 
     void hideGameWindow() override { hidden = true; }
     void showGameWindow() override { hidden = false; }

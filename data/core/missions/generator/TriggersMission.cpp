@@ -1,0 +1,173 @@
+#include "TriggersMission.h"
+
+#include "data/core/art/generator/SkirmishArt.h"
+#include "data/core/entities/generator/StarterTemplates.h"
+#include "engine/file/StringFile.h"
+#include "engine/map/MapObjectCore.h"
+#include "engine/map/MapRegion.h"
+#include "engine/object/Ref.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/actor/Actor.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/World.h"
+#include "script/CampaignActions.h"
+#include "script/Conditions.h"
+#include "script/MissionFlowActions.h"
+#include "script/SpeechActions.h"
+#include "script/Trigger.h"
+#include "script/VariableActions.h"
+
+namespace triggersgen {
+
+namespace {
+
+/// Map units on each side of the square map.
+constexpr std::int32_t kTriggersMapSize = 128;
+constexpr float kTriggersGround = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
+/// The local human's slot: the squad the mission is about.
+constexpr std::int32_t kSquadPlayer = 1;
+
+bool triggersGround(World& world) {
+    Ref<Tile> ground = skirmishart::tileFor(skirmishart::kGroundTile);
+    const std::uint16_t id = world.map.addLoadedTile(String(skirmishart::kGroundTile), ground);
+    if (id == 0) return false;
+    constexpr std::int32_t side = skirmishart::kGroundSide;
+    for (std::int32_t z = 0; z + side <= kTriggersMapSize; z += side) {
+        for (std::int32_t x = 0; x + side <= kTriggersMapSize; x += side) {
+            MapRegion* region = world.map.getRegionAt(x, z);
+            if (region == nullptr) return false;
+            auto* tile = new MapObjectCore();
+            tile->initTileInstance(id, world.map.getTile(id), Integer3(x, 0, z), 0, 0, 0);
+            region->addTile(tile);
+        }
+    }
+    return true;
+}
+
+/// The squad: one unarmed Human of the local player in the middle of the map.
+bool placeSquad(World& world) {
+    world.mplayerHeader.mapNameKey = "Triggers";
+    world.mplayerHeader.speechFilePath = kSpeechPath;
+    world.mplayerHeader.maxPlayers = 1;
+    world.teams[1].mpEnabled = 1;
+    world.players.resize(2);
+    Player& squad = world.players[kSquadPlayer];
+    squad.index = kSquadPlayer;
+    squad.info.team = 1;
+    squad.name = "Squad";
+    world.resetRelations();
+    auto* actor = dynamic_cast<Actor*>(liveEntity(createEntityFromFile(String(startertemplates::kHumanCharacter), -1)));
+    if (actor == nullptr) return false;
+    actor->displayName = "squad leader";
+    actor->playerIndex = kSquadPlayer;
+    const Vector3 at(16.0f, kTriggersGround, 16.0f);
+    actor->setWorldPosition(at);
+    actor->position = Integer3(static_cast<std::int32_t>((at.x + actor->drawingOffset.x) * 4.0f),
+                               static_cast<std::int32_t>(at.y * 4.0f),
+                               static_cast<std::int32_t>((at.z + actor->drawingOffset.z) * 4.0f));
+    actor->farCorner = actor->position + Integer3(2, 9, 2);
+    // A fresh entity's first think is spread at random; the file must not be.
+    actor->nextEngineThink = 0.0f;
+    actor->updateMapCells();
+    squad.addMember(actor->getHandle());
+    return true;
+}
+
+void addAction(Trigger& trigger, TriggerProperty* action) { trigger.addProperty(action); }
+
+TriggerProperty* debrief(std::int32_t position) {
+    auto* add = new ActionAddDebriefText();
+    add->position = position;
+    String key;
+    key.format("triggers_debrief_%d", static_cast<int>(position));
+    add->key = key;
+    return add;
+}
+
+/// The briefing trigger runs its actions one after another at the first
+/// check; the exit trigger ends the mission once they are done.
+void addTriggersTriggers(World& world, const Options& options) {
+    auto* briefing = new Trigger();
+    briefing->name = "briefing";
+    briefing->addProperty(new ConditionAlways());
+    auto* text = new ActionDisplayWorldText();
+    text->textKey = "triggers_briefing";
+    addAction(*briefing, text);
+    auto* objective = new ActionAddObjective();
+    objective->objective = "triggers_objective";
+    objective->popup = true;
+    addAction(*briefing, objective);
+    // Out of order: Display Debrief shows them by position.
+    for (std::int32_t position : {5, 1, 3}) addAction(*briefing, debrief(position));
+    auto* sound = new ActionPlayWav();
+    sound->file = kSoundPath;
+    addAction(*briefing, sound);
+    if (options.movie) {
+        auto* movie = new ActionPlayBink();
+        movie->titleKeys = "triggers_movie";
+        movie->movieFiles = "movies/triggers.bik";
+        addAction(*briefing, movie);
+    }
+    auto* complete = new ActionCompleteObjective();
+    complete->objective = "triggers_objective";
+    addAction(*briefing, complete);
+    auto* grids = new ActionToggleExitGrids();
+    grids->exitGridsOn = true;
+    addAction(*briefing, grids);
+    addAction(*briefing, new ActionDisplayDebrief());
+    auto* done = new ActionSetVariable();
+    done->variable = kDoneVariable;
+    done->value = "1";
+    addAction(*briefing, done);
+    briefing->computeEventMask();
+    world.triggers.add(briefing);
+
+    auto* exit = new Trigger();
+    exit->name = "exit";
+    auto* finished = new ConditionVariable();
+    finished->variable = kDoneVariable;
+    finished->value = "1";
+    exit->addProperty(finished);
+    auto* end = new ActionEndMission();
+    end->exitTo = "Win Screen";
+    exit->addProperty(end);
+    exit->computeEventMask();
+    world.triggers.add(exit);
+}
+
+}  // namespace
+
+std::string speechText() {
+    return "// The triggers mission's texts, added to the generic mission texts.\n"
+           "title_triggers_briefing = \"Briefing\"\n"
+           "triggers_briefing = \"Stand fast: the exit grid opens once the objective is done.\"\n"
+           "triggers_objective = \"Hold the exit grid\"\n"
+           "title_triggers_debrief_1 = \"Debriefing\"\n"
+           "triggers_debrief_1 = \"The squad held the grid.\"\n"
+           "triggers_debrief_3 = \"Nobody was hurt.\"\n"
+           "triggers_debrief_5 = \"The way out is open.\"\n"
+           "triggers_movie = \"Triggers\"\n";
+}
+
+bool fillWorld(World& world, const Options& options) {
+    const CurrentWorld current(&world);
+    world.reset();
+    world.getRandom().seed = 1;
+    world.map.createGrid(Box3(0, 0, 0, kTriggersMapSize, 256, kTriggersMapSize));
+    world.map.setPlayArea(Box3(0, 0, 0, kTriggersMapSize, 256, kTriggersMapSize));
+    if (!triggersGround(world) || !placeSquad(world)) return false;
+    addTriggersTriggers(world, options);
+    return true;
+}
+
+std::string missionBytes(World& world, const Options& options) {
+    const CurrentWorld current(&world);
+    if (!fillWorld(world, options)) return std::string();
+    Ref<StringFile> file = makeRef<StringFile>();
+    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+}  // namespace triggersgen
