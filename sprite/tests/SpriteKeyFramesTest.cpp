@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ using spritecommands::SpriteCommandTest;
 using KeyFrameEntries = std::vector<std::int16_t>;
 
 TEST_F(SpriteCommandTest, keyFramesGoInAtTheSelectedEntryWithTheirTypedValues) {
-    using Command = void (WSpriteEditor::*)(Event*);
+    using Command = std::function<void(WSpriteEditor&)>;
     const struct {
         const char* name;
         KeyFrameEntries before;
@@ -21,27 +22,57 @@ TEST_F(SpriteCommandTest, keyFramesGoInAtTheSelectedEntryWithTheirTypedValues) {
         const char* answer;  // null: no prompt
         KeyFrameEntries after;
     } cases[] = {
-        {"left footstep", {0, 1, 2}, 1, &WSpriteEditor::onInsertLeftFootstep, nullptr, {0, -40, 1, 2}},
-        {"right footstep", {0, 1}, 1, &WSpriteEditor::onInsertRightFootstep, nullptr, {0, -41, 1}},
-        {"sound start", {0, 1}, 0, &WSpriteEditor::onInsertSoundStart, nullptr, {-44, 0, 1}},
-        {"weapon fire, nothing selected", {0, 1, 2}, -1, &WSpriteEditor::onInsertWeaponFire, nullptr, {-42, 0, 1, 2}},
-        {"start overlay", {0}, 0, &WSpriteEditor::onInsertStartOverlay, nullptr, {-6, 0}},
-        {"pickup", {0, 1}, 1, &WSpriteEditor::onInsertPickup, nullptr, {0, -45, 1}},
+        {"left footstep",
+         {0, 1, 2},
+         1,
+         [](WSpriteEditor& e) { e.onInsertLeftFootstep(nullptr); },
+         nullptr,
+         {0, -40, 1, 2}},
+        {"right footstep", {0, 1}, 1, [](WSpriteEditor& e) { e.onInsertRightFootstep(nullptr); }, nullptr, {0, -41, 1}},
+        {"sound start", {0, 1}, 0, [](WSpriteEditor& e) { e.onInsertSoundStart(nullptr); }, nullptr, {-44, 0, 1}},
+        {"weapon fire, nothing selected",
+         {0, 1, 2},
+         -1,
+         [](WSpriteEditor& e) { e.onInsertWeaponFire(nullptr); },
+         nullptr,
+         {-42, 0, 1, 2}},
+        {"start overlay", {0}, 0, [](WSpriteEditor& e) { e.onInsertStartOverlay(nullptr); }, nullptr, {-6, 0}},
+        {"pickup", {0, 1}, 1, [](WSpriteEditor& e) { e.onInsertPickup(nullptr); }, nullptr, {0, -45, 1}},
         {"weapon release",
          {0, 1, 2, 3},
          2,
-         &WSpriteEditor::onInsertWeaponRelease,
+         [](WSpriteEditor& e) { e.onInsertWeaponRelease(nullptr); },
          "4,12,-8",
          {0, 1, -43, 4, 12, -8, 2, 3}},
-        {"weapon release, empty", {0, 1}, 0, &WSpriteEditor::onInsertWeaponRelease, "", {-43, 0, 1}},
-        {"weapon release, two values", {0}, 0, &WSpriteEditor::onInsertWeaponRelease, "1,2", {-43, 1, 2, 0}},
-        {"anim goto 7x", {0, 1}, 1, &WSpriteEditor::onInsertAnimGoto, "7x", {0, -5, 7, 1}},
-        {"anim goto abc", {0}, 0, &WSpriteEditor::onInsertAnimGoto, "abc", {-5, 0, 0}},
-        {"anim delay", {0}, 0, &WSpriteEditor::onInsertAnimDelay, "250", {-2, 250, 0}},
-        {"anim rate beyond 16 bits", {0}, 0, &WSpriteEditor::onInsertAnimRate, "40000", {-3, 32767, 0}},
-        {"anim repeat", {0, 1, 2}, 0, &WSpriteEditor::onInsertAnimRepeat, nullptr, {0, 1, 2, -4}},
-        {"special key", {0, 1, 2}, 1, &WSpriteEditor::onInsertSpecialKeys, "-2,250", {0, -2, 250, 1, 2}},
-        {"special key, empty", {0, 1}, 1, &WSpriteEditor::onInsertSpecialKeys, "", {0, 1}},
+        {"weapon release, empty",
+         {0, 1},
+         0,
+         [](WSpriteEditor& e) { e.onInsertWeaponRelease(nullptr); },
+         "",
+         {-43, 0, 1}},
+        {"weapon release, two values",
+         {0},
+         0,
+         [](WSpriteEditor& e) { e.onInsertWeaponRelease(nullptr); },
+         "1,2",
+         {-43, 1, 2, 0}},
+        {"anim goto 7x", {0, 1}, 1, [](WSpriteEditor& e) { e.onInsertAnimGoto(nullptr); }, "7x", {0, -5, 7, 1}},
+        {"anim goto abc", {0}, 0, [](WSpriteEditor& e) { e.onInsertAnimGoto(nullptr); }, "abc", {-5, 0, 0}},
+        {"anim delay", {0}, 0, [](WSpriteEditor& e) { e.onInsertAnimDelay(nullptr); }, "250", {-2, 250, 0}},
+        {"anim rate beyond 16 bits",
+         {0},
+         0,
+         [](WSpriteEditor& e) { e.onInsertAnimRate(nullptr); },
+         "40000",
+         {-3, 32767, 0}},
+        {"anim repeat", {0, 1, 2}, 0, [](WSpriteEditor& e) { e.onInsertAnimRepeat(nullptr); }, nullptr, {0, 1, 2, -4}},
+        {"special key",
+         {0, 1, 2},
+         1,
+         [](WSpriteEditor& e) { e.onInsertSpecialKeys(nullptr); },
+         "-2,250",
+         {0, -2, 250, 1, 2}},
+        {"special key, empty", {0, 1}, 1, [](WSpriteEditor& e) { e.onInsertSpecialKeys(nullptr); }, "", {0, 1}},
     };
     addAnimation("throw", 4);
     for (const auto& c : cases) {
@@ -56,7 +87,7 @@ TEST_F(SpriteCommandTest, keyFramesGoInAtTheSelectedEntryWithTheirTypedValues) {
         }
         editor->modified = false;
         if (c.answer != nullptr) answerPrompt(c.answer);
-        (editor->*c.command)(nullptr);
+        c.command(*editor);
         EXPECT_EQ(entries(0), c.after);
         EXPECT_EQ(editor->entryList()->getSelectedIndex(), 0);
         EXPECT_EQ(editor->entryList()->items().size(), c.after.size());
