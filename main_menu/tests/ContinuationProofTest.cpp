@@ -316,9 +316,8 @@ TEST_F(ContinuationProofTest, eachPlantedFaultIsCaught) {
         data.write("missions/planted.mis", std::string(text.c_str(), text.length()));
         missiongen::removeAllEntities(world);
     }
-    // Sound, the planted clock keeps every tick's checksum like any other entity.
-    const std::string sound = proof("missions/planted.mis", 16, {4});
-    ASSERT_EQ(sound.find("checksum"), std::string::npos) << sound;
+    // Sound, the planted clock's run is clean: every tick's checksum and the saved game at the end.
+    ASSERT_EQ(proof("missions/planted.mis", 16, {4}), "");
     for (const ContinuationFault fault :
          {ContinuationFault::WriteRestartsAnimation, ContinuationFault::StartReschedulesOnLoad,
           ContinuationFault::FieldLeftOutOfTheSave}) {
