@@ -369,7 +369,12 @@ bool CharacterDelta::undoChange(CharacterSheet& sheet, std::uint32_t kind, std::
         const std::uint32_t word = changes[i];
         if (changeKind(word) == kind && changeIndex(word) == index) {
             if (!undoOneStep(packChangeWord(kind, index, 1), sheet, validate)) return false;
-            changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(i));
+            // One step comes off; a merged skill word of several steps keeps the rest.
+            if (kind == ChangeSkillPoints && changeValue(word) > 1) {
+                changes[i] = withValue(word, changeValue(word) - 1);
+            } else {
+                changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(i));
+            }
             return true;
         }
         if (validate && kind == ChangeSkillPoints && changeKind(word) != ChangeSkillPoints) return false;

@@ -305,8 +305,10 @@ int GameData::findUnarmedEntityIndex(EntityHandle handle, const IntRows& table, 
         return -1;
     }
     std::size_t chosen = first;
-    for (std::size_t i = first; i < table.size() && usable(table[i]) && table[i][0] == race; ++i) {
+    for (std::size_t i = first; i < table.size(); ++i) {
         const std::vector<std::int32_t>& row = table[i];
+        if (!usable(row)) continue;
+        if (row[0] != race) break;
         if (row[2] <= level && row[3] <= a.skills[Skills::Unarmed] && row[4] <= a.stats[Stats::Strength] &&
             row[5] <= a.stats[Stats::Agility]) {
             chosen = i;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "data/core/missions/generator/CatalogueMission.h"
@@ -287,6 +288,40 @@ private:
     Dictionary::FileOpener previousOpener_;
 };
 
+TEST_F(ContinuationProofTest, theCatalogueHoldsEveryRegisteredClassTheStarterDataMakes) {
+    // The classes the catalogue cannot hold at its start, and why; a class
+    // registered later is missing until it is placed or listed here.
+    const std::map<std::string, std::string> notPlaced = {
+        {"LinkHack", "a stream test entity nothing in the game makes"},
+        {"PlantedClock", "this test's own"},
+        {"Collectable", "the items' base class: every starter item is of a kind below it"},
+        {"Usable", "the base class of doors, switches, containers and alarms"},
+        {"Unusable", "made only during play, as the effects of spawners, blasts and wrecks"},
+        {"CombatFX", "made only during play, by shots, blood and blasts"},
+    };
+    // As the game has it once started: the brains a start gives are counted.
+    std::set<std::string> held;
+    {
+        const RunWorld run;
+        const HeadlessMissionResult result =
+            runHeadlessMission(String(cataloguegen::kMissionPath), 1, nullptr, nullptr, false, [&](Client&) {
+                for (const EntityTableSlot& slot : theWorld->table()) {
+                    if (slot.entity != nullptr && slot.entity != theWorld->getNullEntity())
+                        held.insert(slot.entity->getClassType().getClassName().c_str());
+                }
+            });
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        missiongen::removeAllEntities(*theWorld);
+    }
+    std::string missing;
+    for (std::int32_t i = 0; i < entityClassCount(); ++i) {
+        const std::string name = entityClassAt(i)->getClassName().c_str();
+        if (held.count(name) == 0 && notPlaced.count(name) == 0) missing += name + " ";
+        if (held.count(name) != 0 && notPlaced.count(name) != 0) missing += "(listed but placed) " + name + " ";
+    }
+    EXPECT_EQ(missing, "");
+}
+
 TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
     EXPECT_EQ(proof(cataloguegen::kMissionPath, 36, {1, 7, 20}), "");
 }
@@ -316,9 +351,8 @@ TEST_F(ContinuationProofTest, eachPlantedFaultIsCaught) {
         data.write("missions/planted.mis", std::string(text.c_str(), text.length()));
         missiongen::removeAllEntities(world);
     }
-    // Sound, the planted clock keeps every tick's checksum like any other entity.
-    const std::string sound = proof("missions/planted.mis", 16, {4});
-    ASSERT_EQ(sound.find("checksum"), std::string::npos) << sound;
+    // Sound, the planted clock's run is clean: every tick's checksum and the saved game at the end.
+    ASSERT_EQ(proof("missions/planted.mis", 16, {4}), "");
     for (const ContinuationFault fault :
          {ContinuationFault::WriteRestartsAnimation, ContinuationFault::StartReschedulesOnLoad,
           ContinuationFault::FieldLeftOutOfTheSave}) {

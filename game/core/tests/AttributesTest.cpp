@@ -92,6 +92,106 @@ TEST(AttributesTest, namesAreFoundInTableOrderWithStringEquality) {
     EXPECT_EQ(traits.flags[32], 1);
 }
 
+// Every row a rule names by index, with the key that says its role there.
+// A row whose role is a rule elsewhere adds nothing to an attribute itself,
+// or a rank would count twice (or count for a role the row does not have).
+struct NamedRow {
+    int index;
+    const char* key;
+};
+
+TEST(AttributesTest, everyPerkRowARuleNamesHasTheKeyOfItsRoleAndNoOtherEffect) {
+    const std::vector<NamedRow> roles{
+        {1, "quickHands"},
+        {3, "bonusMove"},
+        {4, "bonusRangedDamage"},
+        {5, "bonusRateOfFire"},
+        {8, "lowLightSight"},
+        {12, "rangeFinder"},
+        {13, "quietSprint"},
+        {15, "shrewdBuyer"},
+        {19, "criticalEdge"},
+        {20, "closeQuarters"},
+        {21, "betterCriticals"},
+        {22, "backStrike"},
+        {24, "lifeGiver"},
+        {27, "mrFixit"},
+        {28, "medic"},
+        {29, "masterThief"},
+        {30, "longThrow"},
+        {32, "shadowStep"},
+        {33, "encounterSense"},
+        {34, "chemTolerance"},
+        {35, "swiftTravel"},
+        {36, "explorer"},
+        {39, "quickPockets"},
+        {40, "swiftLearner"},
+        {41, "tag"},
+        {42, "mutate"},
+        {43, "adrenalineSurge"},
+        {45, "quickStudy"},
+        {46, "steadyHands"},
+        {56, "headStart"},
+        {57, "slipperyFists"},
+        {58, "harmless"},
+        {59, "vitalStrikes"},
+        {60, "haggler"},
+        {62, "firebrand"},
+        {63, "quickRecovery"},
+        {65, "steadyFooting"},
+        {66, "lightTouch"},
+        {67, "firmGrip"},
+        {68, "blastShield"},
+        {69, "safeHands"},
+        {70, "gunDriver"},
+        {71, "steadyArm"},
+        {72, "skilledDriver"},
+        {73, "crawler"},
+        {74, "heavyStance"},
+        {75, "stanceMaster"},
+        {80, "leadership"},
+        {82, "ironJaw"},
+        {83, "renowned"},
+        {84, "lastStand"},
+        {85, "drunkenBrawler"},
+        {86, "fieldSurgeon"},
+        {87, "radAbsorber"},
+        {88, "injuryMender"},
+        {89, "fruitBearer"},
+        {90, "burstSaver"},
+        {91, "chemBooster"},
+        {92, "hardened"},
+        {93, "keenEyes"},
+        {94, "giantFrame"},
+        {95, "nervePinch"},
+        {96, "insulated"},
+        {97, "fruitLore"},
+        {98, "ambusher"},
+        {100, "prodigy"},
+    };
+    for (const NamedRow& row : roles) {
+        const PerkRecord* record = Perks::getRecord(row.index);
+        ASSERT_NE(record, nullptr) << row.index;
+        EXPECT_STREQ(record->key, row.key) << "perk " << row.index;
+        EXPECT_STREQ(record->attributeName, "") << "perk " << row.index << " " << record->key;
+        EXPECT_GT(record->maxRank, -1) << "perk " << row.index << " can be taken";
+    }
+    // Ranks count in these rules: a single-rank row would cap them at one.
+    for (const int ranked : {3, 8, 12, 30, 67}) EXPECT_NE(Perks::getRecord(ranked)->maxRank, 1) << ranked;
+}
+
+TEST(AttributesTest, everyOptionalTraitARuleNamesHasTheKeyOfItsRole) {
+    const std::vector<NamedRow> roles{
+        {0, "fastMetabolism"}, {5, "heavyHitter"},  {6, "brawler"},        {7, "snapShooter"},        {8, "gruesome"},
+        {9, "jinxed"},         {11, "chemReliant"}, {12, "chemResistant"}, {13, "nightPerson"},       {16, "radChild"},
+        {18, "deathWish"},     {19, "unsettling"},  {22, "berserker"},     {24, "targetingComputer"}, {25, "selfAware"},
+    };
+    for (const NamedRow& row : roles) {
+        EXPECT_STREQ(OTraits::names[row.index], row.key) << "trait " << row.index;
+        EXPECT_EQ(OTraits::findIndex(String(row.key)), row.index) << row.key;
+    }
+}
+
 TEST(AttributesTest, remainingPicksCountsOnlyTheSelectableTraits) {
     const struct {
         std::vector<int> set;

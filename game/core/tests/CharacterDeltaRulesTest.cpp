@@ -163,6 +163,34 @@ TEST_F(CharacterDeltaRulesTest, skillPointStepsAndTheirUndo) {
     EXPECT_EQ(delta.changes, words({{ChangeRace, 0, 0}, {ChangeSkillPoints, 6, 1}, {ChangeSkillPoints, 5, 3}}));
 }
 
+TEST_F(CharacterDeltaRulesTest, undoingAStepOfAMultiStepSkillWordTakesOneStep) {
+    Character* who = Character::create();
+    ASSERT_NE(who, nullptr);
+    create();
+    sheet.base.traits[Traits::SkillPoints] = 3;
+    sheet.recalculate();
+    const std::int32_t start = sheet.base.skills[Skills::Pilot];
+    ASSERT_TRUE(delta.setSkillPoints(sheet, Skills::Pilot, 3, true));
+    ASSERT_EQ(delta.changes.back(), packChangeWord(ChangeSkillPoints, Skills::Pilot, 3));
+
+    // Each undo takes one step off the sheet and off the word; a replay agrees with the sheet.
+    for (const std::int32_t left : {2, 1, 0}) {
+        EXPECT_TRUE(delta.setSkillPoints(sheet, Skills::Pilot, -1, true));
+        EXPECT_EQ(sheet.base.skills[Skills::Pilot], start + left);
+        EXPECT_EQ(sheet.base.traits[Traits::SkillPoints], 3 - left);
+        if (left > 0) {
+            EXPECT_EQ(delta.changes.back(), packChangeWord(ChangeSkillPoints, Skills::Pilot, left));
+        }
+        CharacterDelta copy = delta;
+        CharacterSheet replayed;
+        replayed.base.traits[Traits::SkillPoints] = 3;
+        copy.applyTo(who, replayed, false);
+        EXPECT_EQ(replayed.base.skills[Skills::Pilot], start + left);
+    }
+    for (const std::uint32_t word : delta.changes) EXPECT_NE(changeKind(word), ChangeSkillPoints);
+    EXPECT_FALSE(delta.setSkillPoints(sheet, Skills::Pilot, -1, true));
+}
+
 TEST_F(CharacterDeltaRulesTest, theTraitSwapPerkAllowsOffThenOn) {
     Character* who = Character::create();
     ASSERT_NE(who, nullptr);

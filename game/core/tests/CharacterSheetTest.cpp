@@ -225,7 +225,7 @@ TEST_F(CharacterSheetTest, perksAndTheirRequirements) {
     taker.stats[Stats::Luck] = 4;
     takePerk(taker, 100);  // the highest stat
     EXPECT_EQ(taker.stats[Stats::Luck], 5);
-    takePerk(taker, 12);  // "normalResist" +10 by its record
+    takePerk(taker, 14);  // "normalResist" +10 by its record
     EXPECT_EQ(taker.derived[Derived::NormalResist], 10);
     EXPECT_EQ(taker.traits[Traits::PerksToTake], 0);
     takePerk(taker, 96);

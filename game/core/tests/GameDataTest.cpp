@@ -251,4 +251,25 @@ TEST_F(GameDataTest, unarmedAttackFollowsTheStrongestQualifyingRowOfTheRace) {
     EXPECT_TRUE(warnings.contains("game_data(318): warning: No race set for entity:Zed"));
 }
 
+TEST_F(GameDataTest, aShortUnarmedRowInsideARacesRunHidesNoRowAfterIt) {
+    worldtest::ScopedWorld world;
+    data.readAiTable(parsed(starterAiTableText()));
+    data.readRaceTables(
+        parsed("punch_entities = {a b c d}\r\nkick_entities = {k}\r\nusable_races = {QEL}\r\n"
+               "punch_table = {{2 0 1 0 0 0} {2 1 3} {2 3 9 80 8 8} {3 2 1 0 0 0}}\r\n"
+               "kick_table = {{2 0 1 0 0 0}}\r\n"));
+    Character* who = Character::create();
+    ASSERT_NE(who, nullptr);
+    who->raceType = "Human";
+    who->level = 9;
+    who->attributes.skills[Skills::Unarmed] = 80;
+    who->attributes.stats[Stats::Strength] = 8;
+    who->attributes.stats[Stats::Agility] = 8;
+    WarningCapture warnings;
+    EXPECT_EQ(data.getPunchEntityIndex(who->getHandle()), 3);
+    who->level = 1;
+    EXPECT_EQ(data.getPunchEntityIndex(who->getHandle()), 0);
+    EXPECT_EQ(warnings.count(), 0u);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/ai/BinaryTransfer.h"
 #include "game/entity/ai/BrainSupport.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
@@ -55,8 +56,11 @@ void SentryAI::initDefaults() {
     clearTargets();
     accuracy = 33;
     location = 1;
-    // Sentries made together do not all think in the same tick.
-    if (theWorld != nullptr) nextEngineThink = gameTime() + theWorld->getRandom().range(0.0f, 1.0f);
+    // Sentries made together do not all think in the same tick. One read from
+    // a saved game gets its think time from its record: a draw would move the
+    // generator the load must give back as it was saved.
+    if (theWorld != nullptr && !savedGameLoading())
+        nextEngineThink = gameTime() + theWorld->getRandom().range(0.0f, 1.0f);
 }
 
 // ---- Settings and orders ---------------------------------------------------------------------

@@ -511,6 +511,24 @@ TEST_F(VehicleTest, aSavedGamesStartKeepsTheStoredTurretAndControlsNotTheCrewsHa
     EXPECT_EQ(v->controls, controls);
 }
 
+TEST_F(VehicleTest, aMissionsStartTakesNoTurretFromAnEmptyHandedGunner) {
+    LoggedVehicle* v = vehicle();
+    Actor* driver = character(1, 40);
+    Actor* gunner = character(1, 40);
+    for (Actor* a : {driver, gunner}) ASSERT_EQ(use(*v, *a).code, 0);
+    ASSERT_EQ(v->gunner, gunner->getHandle());
+    ASSERT_EQ(v->mainWeapon, EntityHandle());
+    // The empty hand fights with the natural punch, which the gunner's own start makes anew.
+    Entity* fist = Collectable::createRegistered();
+    gunner->punchWeapon = fist->getHandle();
+    ASSERT_EQ(gunner->getHandItem(0), fist->getHandle());
+    const Vector3 where = fist->worldPosition();
+    v->start();
+    EXPECT_EQ(v->mainWeapon, EntityHandle());
+    EXPECT_EQ(fist->vehicle, EntityHandle());
+    EXPECT_EQ(fist->worldPosition(), where);
+}
+
 TEST_F(VehicleTest, deathByDamageUnloadsEveryoneButKillLeavesThemSeated) {
     LoggedVehicle* v = vehicle();
     Actor* driver = character(1, 40);

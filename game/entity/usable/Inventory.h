@@ -80,7 +80,8 @@ public:
     /// Appends the linked items at the back, as they were written.
     void readItemLinks(EntityStream& s);
     /// A template read over the inventory: the held items reload their
-    /// templates, and a local game adds the template's items.
+    /// templates, and a local game adds the template's items unless the
+    /// file just read listed items of its own.
     void readTemplateItems(EntityStream& s);
     void transferEditorList(EntityStream& s);
     /// The editor form without validation, which would change the World.
@@ -91,4 +92,7 @@ public:
     HeldField<EntityHandleList> items;
     /// Changes with every change of the list; windows redraw when it differs.
     std::uint32_t revision = 0;
+    /// The last read of a file listed items: the template pass after it adds
+    /// none, or a container saved with its items would get them twice.
+    bool itemsReadFromFile = false;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/EntityFiles.h"
@@ -98,7 +99,9 @@ bool Inventory::readLinkCount(EntityStream& s, std::int32_t& size) {
 
 void Inventory::readItemLinks(EntityStream& s) {
     std::int32_t size = 0;
+    itemsReadFromFile = false;
     if (!readLinkCount(s, size)) return;
+    itemsReadFromFile = size > 0;
     std::unordered_set<std::uint32_t> listed;
     for (EntityHandle handle : items) listed.insert(handle.raw());
     bool changed = false;
@@ -116,11 +119,12 @@ void Inventory::readItemLinks(EntityStream& s) {
 }
 
 void Inventory::readTemplateItems(EntityStream& s) {
+    const bool fromFile = std::exchange(itemsReadFromFile, false);
     if (theWorld == nullptr || theWorld->editorOpen != 0) return;
     for (EntityHandle handle : EntityHandleList(items)) {
         if (Entity* item = liveEntity(handle)) item->loadTemplate();
     }
-    if (theWorld->startMode == 0) return;
+    if (theWorld->startMode == 0 || fromFile) return;
     std::int32_t size = 0;
     if (!readLinkCount(s, size)) return;
     // Read whole before any is added: a read that fails part way adds nothing.

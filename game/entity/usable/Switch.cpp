@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -244,7 +245,7 @@ ActionResult ScienceSwitch::getDefaultAction(EntityHandle user, std::int32_t opt
         return result;
     }
     const Attributes& attributes = actor->getAttributes();
-    const std::int32_t chance = attributes.skills[Skills::Science] - scienceDifficulty;
+    const std::int32_t chance = saturateToInt32(std::int64_t{attributes.skills[Skills::Science]} - scienceDifficulty);
     if (!rollChanceCheck(user, chance, attributes.derived[Derived::CriticalChance]).success()) {
         result.reason = String("failedScience");
         result.code = kRefused;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -77,7 +78,8 @@ Usable::PickOutcome Usable::pickLock(EntityHandle user, bool lockable, bool lock
     outcome.result = freshResult();
     Entity* picker = liveEntity(user);
     const std::int32_t skill = picker != nullptr ? picker->getAttributes().skills[Skills::Lockpick] : 0;
-    const std::int32_t chance = skill - difficulty;
+    // Difficulties come from files: a far one must not wrap round.
+    const std::int32_t chance = saturateToInt32(std::int64_t{skill} - difficulty);
     // The roll comes first, whatever the lock: every machine draws the same numbers.
     const RollResult roll = rollChanceCheck(user, chance, 0);
     ActionResult& result = outcome.result;

@@ -202,9 +202,15 @@ void Vehicle::start() {
     height = std::min(height, 2.5f);
     // A mission's crew holds the controls and the turret; a saved game stored
     // them, and a gunner of a vehicle without a turret keeps his own weapon.
+    // An empty hand's natural punch is no turret: the gunner's own start
+    // makes it anew and the vehicle would name a removed entity.
     if (!saveGameMode) {
         if (Entity* d = resolveSeat(driver)) controls = d->getHandItem(0);
-        if (Entity* g = resolveSeat(gunner)) mainWeapon = g->getHandItem(0);
+        if (Entity* g = resolveSeat(gunner)) {
+            const EntityHandle held = g->getHandItem(0);
+            auto* seated = dynamic_cast<Actor*>(g);
+            mainWeapon = seated == nullptr || seated->isEquipped(held) ? held : EntityHandle();
+        }
     }
     Entity* weapon = resolveSeat(mainWeapon);
     // A saved game keeps the turret where it stood.

@@ -260,6 +260,9 @@ bool placeCharacters(World& world) {
     zone->radiationLevel = 2.0f;
     putAt(zone, 40.0f, 20.0f, Integer3(1, 1, 1));
 
+    // The watching player's own scout: a human player's member fights under a sentry brain.
+    if (armedHuman(world, "scout", kCatalogueWatcher, 44.0f, 60.0f) == nullptr) return false;
+
     float x = 30.0f;
     for (const char* path : kWatcherTemplates) {
         Actor* watcher = madeFrom<Actor>(path);
@@ -367,6 +370,10 @@ bool placeFixtures() {
     leaves->sprite = kSpritePath;
     leaves->frequency = 3.0f;
     leaves->maximum = 3;
+    // A leaf already drifting when the game starts, as a spawner's would be.
+    ScenaryMove* leaf = spriteEntity(ScenaryMove::createRegistered(), "drifting leaf", 52.0f, 34.0f);
+    if (leaf == nullptr) return false;
+    leaf->setDirection(Vector3(1.0f, 0.0f, 0.5f), 0.5f);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/gui/WorldHandler.h"
+#include "game/world/MissionFile.h"
 
 namespace {
 
@@ -206,6 +207,15 @@ TEST_F(SentryAITest, startsOffWithDefaultAimAndItsFirstThinkWithinASecond) {
     EXPECT_TRUE(fresh->currentTarget.isNull());
     EXPECT_GE(static_cast<float>(fresh->nextEngineThink), world->nextTickTime);
     EXPECT_LT(static_cast<float>(fresh->nextEngineThink), world->nextTickTime + 1.0f);
+}
+
+TEST_F(SentryAITest, aSentryReadFromASavedGameDrawsNothingFromTheWorldsGenerator) {
+    // Its stored think time comes with its record; a draw would move every later one.
+    const entityfiles::FlagScope loading(saveGameMode, true);
+    const WorldStateReadScope reading;
+    const auto before = world->getRandom().seed;
+    ASSERT_NE(SentryAI::createRegistered(), nullptr);
+    EXPECT_EQ(world->getRandom().seed, before);
 }
 
 TEST_F(SentryAITest, engagesByModeOverwatchAndTurn) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -447,6 +448,23 @@ TEST_F(DoorTest, theFirstSuccessfulPickGrantsNothingAndSetsTheFlagTheNextGrants)
     r = pickUntil(*d, *u, true);
     EXPECT_EQ(r.reason, "lockpickUnlocked");
     EXPECT_EQ(r.value, std::max(15, std::min(difficulty, 150)));
+}
+
+TEST_F(DoorTest, aLockDifficultyFarBelowZeroFromAFileMakesAnEasyPickNotAnImpossibleOne) {
+    DoorUser* u = user(Vector3(10.0f, 0.0f, 9.5f));
+    u->sheet.current.skills[Skills::Lockpick] = 60;
+    int picked = 0;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        world->getRandom().seed = seed;
+        Door* d = door();
+        d->lockable = true;
+        d->setLocked(true);
+        d->chanceToUnlock = std::numeric_limits<std::int32_t>::min();
+        const ActionResult r = d->applySkill(u->getHandle(), String("lockpick"), 0);
+        EXPECT_NE(r.reason, "lockpickImpossible") << seed;
+        if (r.reason == "lockpickUnlocked") ++picked;
+    }
+    EXPECT_GE(picked, 15) << "only a roll of 96 to 100 fails";
 }
 
 // ---- By themselves ------------------------------------------------------------------------------

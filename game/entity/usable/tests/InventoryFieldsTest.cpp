@@ -309,6 +309,36 @@ TEST_F(InventoryFieldsTest, aContainerPlacedFromATemplateGetsTheTemplatesItemsIn
     EXPECT_EQ(contents(*placed), (std::vector<Held>{{"bolt", 2, 0}}));
 }
 
+TEST_F(InventoryFieldsTest, aPlacedContainerSavedWithItsItemsGetsNoSecondSetFromItsTemplate) {
+    Container* pattern = Container::createRegistered();
+    ASSERT_EQ(pattern->addToInventory(stack(2, "bolt")->getHandle(), 2, 1).code, 0);
+    writeTemplate("entities/containers/crate.ent", *pattern);
+    world->startMode = 1;
+    Container* placed = Container::createRegistered();
+    placed->entPath = "entities/containers/crate.ent";
+    placed->loadTemplate();
+    ASSERT_EQ(contents(*placed), (std::vector<Held>{{"bolt", 2, 0}}));
+    ASSERT_EQ(placed->addToInventory(stack(1, "flask")->getHandle(), 1, 1).code, 0);
+
+    // Saved with its items and loaded again in a local game: the template pass runs after the read.
+    const std::string saved =
+        persisttest::written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, placed->getHandle())); });
+    BIStream in = persisttest::over(saved);
+    auto* loaded = dynamic_cast<Container*>(liveEntity(readEntityFromStream(in, true)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(contents(*loaded), contents(*placed));
+
+    // Saved empty, it is filled from its template as before.
+    Container* empty = Container::createRegistered();
+    empty->entPath = "entities/containers/crate.ent";
+    const std::string bare =
+        persisttest::written([&](BOStream& out) { ASSERT_TRUE(writeEntityFile(out, empty->getHandle())); });
+    BIStream bareIn = persisttest::over(bare);
+    auto* filled = dynamic_cast<Container*>(liveEntity(readEntityFromStream(bareIn, true)));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(contents(*filled), (std::vector<Held>{{"bolt", 2, 0}}));
+}
+
 TEST_F(InventoryFieldsTest, aTemplateListWithABadCountAddsNothing) {
     folder.write("entities/misc/bad.ent", inventoryFile({intRecord("IListSz", -1)}));
     world->startMode = 1;

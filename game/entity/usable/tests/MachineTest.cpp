@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -295,6 +296,18 @@ TEST_F(SwitchTest, aBrainExtractorNamesItsUserOnEveryUseThatSucceeds) {
     world->brainExtractionSubject = EntityHandle();
     EXPECT_EQ(use(*s, *u).code, Usable::kDone);
     EXPECT_EQ(world->brainExtractionSubject, u->getHandle());
+}
+
+TEST_F(SwitchTest, aScienceDifficultyFarBelowZeroFromAFileMakesAnEasyRoll) {
+    ScienceSwitch* s = terminal("lab", std::numeric_limits<std::int32_t>::min());
+    SwitchUser* u = user();
+    u->sheet.current.skills[Skills::Science] = 60;
+    int worked = 0;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        world->getRandom().seed = seed;
+        if (s->applySkill(u->getHandle(), String("science"), 0).reason == "usedScience") ++worked;
+    }
+    EXPECT_GE(worked, 15) << "only a roll of 96 to 100 fails";
 }
 
 TEST_F(SwitchTest, aScienceSwitchWorksOnlyThroughASuccessfulScienceRoll) {
