@@ -11,15 +11,19 @@
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
+#include "main_menu/WSingleMain.h"
 
 namespace {
 
-/// The menu a finished game returns to. The single-player and tutorial
-/// menus do not exist yet, and nothing sets their flags.
+/// The menu a finished game returns to: the one it was started from.
 void openReturnMenu(WWindow* parent, bool fromSingle, bool fromTutorial) {
-    (void)fromSingle;
-    (void)fromTutorial;
-    new WMainMenu(parent);
+    if (fromSingle) {
+        new WSingleMain(parent);
+    } else if (fromTutorial) {
+        new WTutMain(parent);
+    } else {
+        new WMainMenu(parent);
+    }
 }
 
 }  // namespace

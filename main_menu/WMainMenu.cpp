@@ -30,6 +30,8 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/WCreditsRoller.h"
+#include "main_menu/WSingleMain.h"
 #include "platform/fs/Fs.h"
 #include "sprite/WSpriteEditor.h"
 
@@ -47,12 +49,6 @@ constexpr long kInvalidSaveLine = 366;
 constexpr long kPngOpenLine = 598;
 constexpr long kZarConvertLine = 605;
 constexpr long kZarOpenLine = 612;
-
-WQELButton* addMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label) {
-    auto* button = new WQELButton(menu, Point(WMainMenu::kButtonX, y), onPress, label, WQELButton::kBig);
-    if (button->width() == 0) button->setSize(Point(kBigFaceWidth, kBigFaceHeight));
-    return button;
-}
 
 /// Whether the entry at the engine path is itself a symbolic link. The
 /// converter reads and writes no link: one could lead out of the folder chosen.
@@ -77,6 +73,12 @@ void clearWorldMenuFlags() {
 }
 
 }  // namespace
+
+WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label) {
+    auto* button = new WQELButton(menu, Point(WMainMenu::kButtonX, y), onPress, label, WQELButton::kBig);
+    if (button->width() == 0) button->setSize(Point(kBigFaceWidth, kBigFaceHeight));
+    return button;
+}
 
 WMainMenu::WMainMenu(WWindow* parent) : WWindow(parent, Rect(0, 0, kWidth, kHeight)) {
     firstTick_.callback = EventCallback(this, &WMainMenu::onFirstTick);
@@ -108,20 +110,24 @@ void WMainMenu::layout() {
     const auto text = [](const char* key) { return Language::interfaceTexts.Find(String(key)); };
     // Rows close up: each button follows the one above; Exit stands one empty row below the last.
     std::int32_t y = kFirstRowY;
-    levelEditor_ = addMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor), text("mainMenu_levelEditor"));
+    levelEditor_ =
+        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor), text("mainMenu_levelEditor"));
     y += levelEditor_->height() + kRowGap;
-    pngToZar_ = addMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"));
+    pngToZar_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"));
     convertDirectory_ = new WCheckBox(this, Rect(kCheckBoxLeft, y, kButtonX, y + kCheckBoxHeight), EventCallback(),
                                       String("convert directory"), false);
     recurse_ = new WCheckBox(this, Rect(kCheckBoxLeft, y + kCheckBoxHeight, kButtonX, y + 2 * kCheckBoxHeight),
                              EventCallback(), String("recurse"), false);
-    y += 2 * (pngToZar_->height() + kRowGap);
-    exit_ = addMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), text("mainMenu_exit"));
+    y += pngToZar_->height() + kRowGap;
+    credits_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCredits), text("mainMenu_credits"));
+    y += 2 * (credits_->height() + kRowGap);
+    exit_ = addTitleMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), text("mainMenu_exit"));
     exit_->helpText = "title_exit";
 
     if (frontEndStaysOpen(windowManager())) {
         getLogStream()->printf(
-            "Title menu: Exit or Escape quits; F4 sprite editor, F6 default mission, F7 quick save, F8 message log, "
+            "Title menu: Exit or Escape quits; F1 single player, F4 sprite editor, F6 default mission, F7 quick save, "
+            "F8 message log, "
             "Ctrl+G generator test\n");
     } else {
         getLogStream()->printf("Title menu: running %d frames\n", static_cast<int>(kFrontEndFrames));
@@ -185,6 +191,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
     } else if (key == kQuickLoadKey || (key == kLetterL && (modifiers & kAltHeld) != 0)) {
         startState().autoloadQuickSave = true;
         runStartChecks();
+    } else if (key == kSinglePlayerKey) {
+        onSinglePlayer();
     } else if (key == kLogKey) {
         onLogWindow();
     } else if (key == kSpriteEditorKey) {
@@ -201,6 +209,16 @@ void WMainMenu::tick() {
         getLogStream()->printf("Title menu: done after %d frames\n", static_cast<int>(frames_));
         quitApplicationOf(this);
     }
+}
+
+void WMainMenu::onCredits(Event* event) {
+    (void)event;
+    runCreditsRollers(this);
+}
+
+void WMainMenu::onSinglePlayer() {
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    if (root != nullptr) new WSingleMain(root);
 }
 
 void WMainMenu::onLogWindow() { new WLog(this); }

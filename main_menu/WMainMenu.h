@@ -3,7 +3,7 @@
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
 // default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F4, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
+// program; F1, F4, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
 
 #include <cstdint>
 
@@ -24,6 +24,7 @@ public:
     static constexpr std::uint8_t kQuickLoadKey = 135;       // F7
     static constexpr std::uint8_t kLogKey = 136;             // F8
     static constexpr std::uint8_t kSpriteEditorKey = 132;    // F4
+    static constexpr std::uint8_t kSinglePlayerKey = 129;    // F1
     static constexpr std::uint8_t kLetterL = 76;
     static constexpr std::uint8_t kLetterG = 71;
     static constexpr std::uint16_t kAltHeld = 0x40;
@@ -55,6 +56,10 @@ public:
     void onLevelEditor(Event* event);
     /// The message log window over the menu; one open before goes.
     void onLogWindow();
+    /// The credits roller (Shift: the quotes; Control: the two caption texts), modally over the menu.
+    void onCredits(Event* event);
+    /// The single-player menu in the title menu's place.
+    void onSinglePlayer();
     /// The sprite editor replaces the title menu; leaving it brings a new one.
     void onSpriteEditor();
     /// The generator test window (Ctrl+G) over the whole GUI root, in the menu's place.
@@ -66,6 +71,7 @@ public:
     WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
     WCheckBox* recurseBox() const { return recurse_; }
     WQELButton* pngToZarButton() const { return pngToZar_; }
+    WQELButton* creditsButton() const { return credits_; }
     WQELButton* exitButton() const { return exit_; }
 
     /// Converts the chosen file, or every PNG of its folder (and below with
@@ -78,6 +84,7 @@ private:
     WCheckBox* recurse_ = nullptr;
     WQELButton* levelEditor_ = nullptr;
     WQELButton* pngToZar_ = nullptr;
+    WQELButton* credits_ = nullptr;
     WQELButton* exit_ = nullptr;
     bool laidOut_ = false;
     std::int32_t frames_ = 0;
@@ -87,6 +94,9 @@ private:
 /// replacing an older one; a failure is a warning in the message log, and the
 /// old ".zar" stays. Always true: a folder conversion goes on.
 bool convertPngToZar(const String& path);
+
+/// A big button of the title menu's column at y (the menus that look like it share it).
+WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label);
 
 /// The title line over the notice line at the window's foot, in the style's console font, white.
 void addTitleFooter(WWindow* window, Style* style);

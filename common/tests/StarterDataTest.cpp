@@ -27,9 +27,9 @@ const fs::path kLocale = kStarterRoot / "locale";
 class StarterDataTest : public testing::Test {
 protected:
     StarterDataTest()
-        : current_(scratch.path()), previousOpener_(Dictionary::setFileOpener([](const String& path, std::int32_t mode) {
-              return fileManager().open(path, mode);
-          })) {
+        : current_(scratch.path()),
+          previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
         fileManager().resetForTests();
         fileManager().setSearchPath(String(kStarterRoot.string().c_str()));
         Language::resetForTests();
@@ -68,6 +68,9 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     known.insert(Language::kMissionTextFile);
     // The world map view's encounter question and its forces' texts.
     known.insert("game/encounters.txt");
+    // The credits roller's text is shown as it stands, not read as a table.
+    const std::set<std::string> plainTexts = {"gui/credits.txt"};
+    known.insert(plainTexts.begin(), plainTexts.end());
 
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(kLocale)) {
@@ -77,6 +80,7 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
 
     testsupport::WarningCapture warnings;
     for (const std::string& name : found) {
+        if (plainTexts.count(name) != 0) continue;
         Dictionary table;
         EXPECT_TRUE(table.Load(String(("locale/" + name).c_str()))) << name;
         // The word list must not hold the sentinel: it would be replaced in every filtered text.
@@ -88,8 +92,8 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
 
 TEST_F(StarterDataTest, everyInterfaceKeyTheProgramUsesHasAText) {
     Language::load(String("locale"));
-    for (const char* key : {"title", "copyright", "log_printScreen", "incorrectCD", "insertCD", "titleCD1", "titleCD2",
-                            "titleCD3"}) {
+    for (const char* key :
+         {"title", "copyright", "log_printScreen", "incorrectCD", "insertCD", "titleCD1", "titleCD2", "titleCD3"}) {
         EXPECT_FALSE(Language::interfaceTexts.Find(String(key)).empty()) << key;
     }
     // The game calendar's date line names the month.

@@ -208,12 +208,17 @@ bool Dictionary::save(const String& path) const {
 }
 
 String Dictionary::substitute(const String& text) const {
-    if (text.empty() || substitution_ == nullptr) return text;
+    if (substitution_ == nullptr) return text;
+    return substitution_->applyEntries(text);
+}
+
+String Dictionary::applyEntries(const String& text) const {
+    if (text.empty()) return text;
     // A text found longer than the cap may still be filtered by entries that do not lengthen it.
     const std::uint32_t limit = std::max(currentSubstitutionCap, text.length());
     String result = text;
     bool capped = false;
-    for (const auto& [key, value] : substitution_->entries_) {
+    for (const auto& [key, value] : entries_) {
         if (!key.empty() && !result.replaceAllWithin(key, value, limit)) capped = true;
     }
     if (capped) {

@@ -101,6 +101,9 @@ public:
     /// replacements would make the text longer than the substitution cap (or
     /// than the text found, when that is longer) is left out, with a warning.
     String substitute(const String& text) const;
+    /// The same replacement over this dictionary's own entries: each key, in
+    /// entry order, replaced by its value, under the same growth cap and warning.
+    String applyEntries(const String& text) const;
     /// The table Find and FindRandom pass their answers through (not owned).
     const Dictionary* substitution() const { return substitution_; }
     void setSubstitution(const Dictionary* table) { substitution_ = table; }

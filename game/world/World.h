@@ -346,6 +346,9 @@ public:
     bool writeSpeechList(BOStream& out) const;
     /// The generic mission texts and the mission's speech file; an empty path keeps the current one.
     void loadSpeechFile(const String& path);
+    /// The current mission's tutorial text: its speech file (the first
+    /// tutorial's names "locale/missions/tutorial1/tutorial1.txt").
+    const String& tutorialTextPath() const { return mplayerHeader.speechFilePath; }
     void setTextFilter(const Dictionary* table);
     void sayClickSpeech(EntityHandle listener, EntityHandle speaker);
     bool sayRandomSpeech(EntityHandle speaker);

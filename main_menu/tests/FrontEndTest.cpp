@@ -13,10 +13,11 @@
 #include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/MissionOutcome.h"
-#include "common/WGrapher.h"
 #include "common/Options.h"
+#include "common/WGrapher.h"
 #include "common/WLog.h"
 #include "common/WPopupHelp.h"
+#include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/HeadlessDisplay.h"
@@ -25,24 +26,31 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/format/tests/FormatFixtures.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WPicture.h"
+#include "engine/gui/WScroller.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/log/MessageLog.h"
 #include "engine/network/DPNetwork.h"
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 #include "engine/time/TimeManager.h"
 #include "engine/window/KeyEvent.h"
+#include "engine/window/KeyState.h"
 #include "engine/window/MouseEvent.h"
-#include "game/net/SessionScreens.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/net/SessionScreens.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
+#include "main_menu/WCreditsRoller.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
+#include "main_menu/WSingleMain.h"
 #include "main_menu/tests/RunWorld.h"
 #include "platform/os/Os.h"
 #include "sprite/WSpriteEditor.h"
@@ -281,8 +289,8 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // "Level Editor" at y 50, "PNG To ZAR" below it, then one empty row, then Exit.
-    loop.clickPoint = Point(600, 50 + 3 * (41 + 6) + 20);
+    // "Level Editor" at y 50, "PNG To ZAR" and "Credits" below it, then one empty row, then Exit.
+    loop.clickPoint = Point(600, 50 + 4 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
@@ -866,6 +874,273 @@ TEST_F(PngToZarTest, aWriteThatFailsKeepsTheOldZarAndSaysSo) {
     EXPECT_TRUE(goOn) << "a folder conversion goes on";
     EXPECT_EQ(driveC.read("a/b.zar"), "an old picture");
     EXPECT_TRUE(warnings.contains("Couldn't open ZAR file"));
+}
+
+// ---- Credits and quotes rollers ------------------------------------------------------
+
+/// The rollers' texts on drive C, laid out in a font of fixed size.
+class RollerTest : public FrontEndScreensTest {
+protected:
+    RollerTest() {
+        // The starter pictures behind drive C, which holds the texts.
+        fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+        imageFormatManager().addStandardDevices();
+        style.font_large = &large;
+        style.font_medium = &medium;
+        // Two hundred lines: over 2000 pixels of text for a screen of 600.
+        std::string lines;
+        for (int i = 0; i < 200; ++i) lines += "a damn line\n";
+        for (const char* file : {"locale/gui/credits.txt", "tables/quotes.txt", "gui/back/screenshot_captions.txt",
+                                 "gui/back/render_captions.txt"})
+            driveC.write(file, lines);
+    }
+    ~RollerTest() override {
+        for (const int code : {16, 17, 18, 19}) {
+            std::uint16_t modifiers = 0;
+            updateKeyState(code, 0, modifiers);
+        }
+        style.font_large = nullptr;
+        style.font_medium = nullptr;
+        manager.flushDeletes();
+        imageFormatManager().resetForTests();
+    }
+    /// Advances the test's clock and ticks the roller once.
+    static void tickAfter(FrameLoop& frames, WCreditsRoller* roller, std::uint32_t ms) {
+        frames.tick += ms;
+        roller->tick();
+    }
+
+    controltest::FakeFont large, medium;
+};
+
+TEST_F(RollerTest, afterTenSecondsTheCreditsHaveScrolled300PixelsAndTheQuotes150) {
+    openMenus();
+    auto* credits =
+        new WCreditsRoller(titleMenu(), String("gui/back/render1.jpg"), String("locale/gui/credits.txt"), false);
+    auto* quotes = new WQuotesRoller(titleMenu());
+    EXPECT_FALSE(credits->textList()->scrollBar()->isVisible());
+    EXPECT_EQ(quotes->textList()->rect(), Rect(150, 0, quotes->width() - 150, quotes->height()));
+    loop.tick += 10000;
+    credits->tick();
+    quotes->tick();
+    EXPECT_EQ(credits->textList()->scrollOffset(), 300);
+    EXPECT_EQ(quotes->textList()->scrollOffset(), 150);
+    EXPECT_FALSE(credits->hasState(WWindow::kDeletePending));
+    EXPECT_FALSE(quotes->hasState(WWindow::kDeletePending));
+    // Past the text's end both close.
+    loop.tick += 120000;
+    credits->tick();
+    quotes->tick();
+    EXPECT_TRUE(credits->hasState(WWindow::kDeletePending));
+    EXPECT_TRUE(quotes->hasState(WWindow::kDeletePending));
+}
+
+TEST_F(RollerTest, aShortTextClosesOncePastTheStartAndAMissingOneAtTheFirstTick) {
+    driveC.write("short.txt", "one line\n");
+    openMenus();
+    auto* shortText = new WCreditsRoller(titleMenu(), String("gui/back/render1.jpg"), String("short.txt"), false);
+    auto* missing = new WCreditsRoller(titleMenu(), String("gui/back/render1.jpg"), String("none.txt"), false);
+    missing->tick();
+    EXPECT_TRUE(missing->hasState(WWindow::kDeletePending)) << "an empty list closes at once";
+    shortText->tick();
+    EXPECT_FALSE(shortText->hasState(WWindow::kDeletePending)) << "still at the range start";
+    tickAfter(loop, shortText, 20);
+    EXPECT_TRUE(shortText->hasState(WWindow::kDeletePending));
+}
+
+TEST_F(RollerTest, theModifiersChooseTheRollerAndOnlyTheirOwnKeysLeaveItOpen) {
+    struct Case {
+        const char* name;
+        std::vector<int> held;
+        std::vector<std::string> shown;
+        int keptOpenBy;  // a key that does not close the roller
+    };
+    const Case cases[] = {
+        {"none", {}, {"locale/gui/credits.txt"}, -1},
+        {"shift", {16}, {"tables/quotes.txt"}, 16},
+        {"shift and control", {17, 19}, {"tables/quotes.txt"}, 17},
+        {"control", {18}, {"gui/back/screenshot_captions.txt", "gui/back/render_captions.txt"}, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMenus();
+        std::uint16_t modifiers = 0;
+        for (const int code : c.held) updateKeyState(code, 1, modifiers);
+        std::vector<std::string> shown;
+        bool stayedOpen = true;
+        loop.eachFrame = [&](int) {
+            for (WWindow* child = titleMenu()->firstChild(); child != nullptr; child = child->next()) {
+                auto* roller = dynamic_cast<WCreditsRoller*>(child);
+                if (roller == nullptr || roller->hasState(WWindow::kDeletePending)) continue;
+                shown.emplace_back(roller->textFile().c_str());
+                if (c.keptOpenBy >= 0) {
+                    KeyPressEvent own(0, 0, static_cast<std::uint8_t>(c.keptOpenBy), modifiers);
+                    manager.evtKeyPress(&own);
+                    KeyReleaseEvent release(0, 0, static_cast<std::uint8_t>(c.keptOpenBy), modifiers);
+                    manager.evtKeyRelease(&release);
+                    eventManager()._flushEvents();
+                    stayedOpen = stayedOpen && !roller->hasState(WWindow::kDeletePending);
+                }
+                KeyPressEvent other(0, 'x', 88, 0);
+                manager.evtKeyPress(&other);
+                eventManager()._flushEvents();
+                EXPECT_TRUE(roller->hasState(WWindow::kDeletePending)) << "any other key closes";
+                break;
+            }
+        };
+        titleMenu()->onCredits(nullptr);
+        loop.eachFrame = nullptr;
+        EXPECT_EQ(shown, std::vector<std::string>(c.shown.begin(), c.shown.end()));
+        EXPECT_TRUE(stayedOpen);
+        for (const int code : c.held) updateKeyState(code, 0, modifiers);
+        closeMenus();
+    }
+}
+
+TEST_F(RollerTest, aClickClosesAndTheFilterChangesTheCaptionsOnly) {
+    Dictionary words;
+    words.insert(String("damn"), String("darn"));
+    Language::setFilter(&words);
+    const bool filterBefore = Options::instance().languageFilter;
+    Options::instance().languageFilter = true;
+    openMenus();
+    auto* credits =
+        new WCreditsRoller(titleMenu(), String("gui/back/render1.jpg"), String("locale/gui/credits.txt"), false);
+    auto* captions = new WCreditsRoller(titleMenu(), String("gui/back/trainstation.jpg"),
+                                        String("gui/back/screenshot_captions.txt"), true);
+    const auto firstLine = [](WCreditsRoller* roller) {
+        const String& text = roller->textList()->markup().lines().front().text;
+        return std::string(text.c_str(), text.length());
+    };
+    EXPECT_EQ(firstLine(credits), "a damn line\n");
+    EXPECT_EQ(firstLine(captions), "a darn line\n");
+    EXPECT_TRUE(captions->onMousePress(Point(5, 5), 1, 0));
+    EXPECT_TRUE(captions->hasState(WWindow::kDeletePending));
+    Options::instance().languageFilter = false;
+    auto* unfiltered = new WCreditsRoller(titleMenu(), String("gui/back/trainstation.jpg"),
+                                          String("gui/back/screenshot_captions.txt"), true);
+    EXPECT_EQ(firstLine(unfiltered), "a damn line\n") << "the setting off leaves the text";
+    Options::instance().languageFilter = filterBefore;
+    Language::setFilter(nullptr);
+}
+
+TEST_F(FrontEndScreensTest, theCreditsRowSitsAboveTheEmptyRowBeforeExit) {
+    frontEndState().titleLaidOutAtOnce = true;
+    openMenus();
+    ASSERT_NE(titleMenu()->creditsButton(), nullptr);
+    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 2 * 47);
+    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 4 * 47);
+}
+
+// ---- Single-player and tutorial menus ------------------------------------------------
+
+/// The centre of a window in the window manager's coordinates.
+Point centreOnScreen(WWindow* window) {
+    Point at(window->width() / 2, window->height() / 2);
+    for (WWindow* w = window; w != nullptr && w->parent() != nullptr; w = w->parent()) {
+        at.x += w->rect().left;
+        at.y += w->rect().top;
+    }
+    return at;
+}
+
+class SingleMenusTest : public FrontEndScreensTest {
+protected:
+    void click(WWindow* button) {
+        const Point at = centreOnScreen(button);
+        MousePressEvent press(at.x, at.y, 1, 0, 0);
+        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+        manager.evtMousePress(&press);
+        manager.evtMouseRelease(&release);
+        eventManager()._flushEvents();
+        manager.flushDeletes();
+    }
+    void press(std::uint8_t key, std::uint16_t modifiers) {
+        KeyPressEvent event(0, 0, key, modifiers);
+        manager.evtKeyPress(&event);
+        eventManager()._flushEvents();
+        manager.flushDeletes();
+    }
+    template <typename Screen>
+    Screen* screenAs() const {
+        return dynamic_cast<Screen*>(menus->screen());
+    }
+};
+
+TEST_F(SingleMenusTest, backAndEscapeLeadFromTheTutorialsToTheSinglePlayerMenuToTheTitleMenu) {
+    openMenus();
+    press(WMainMenu::kSinglePlayerKey, 0);
+    auto* single = screenAs<WSingleMain>();
+    ASSERT_NE(single, nullptr) << "F1 opens the single-player menu";
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "Back");
+        click(screenAs<WSingleMain>()->tutorialsButton());
+        auto* tutorials = screenAs<WTutMain>();
+        ASSERT_NE(tutorials, nullptr);
+        if (byKey) {
+            press(WMainMenu::kEscapeKey, 0);
+        } else {
+            click(tutorials->backButton());
+        }
+        ASSERT_NE(screenAs<WSingleMain>(), nullptr);
+    }
+    press(WMainMenu::kEscapeKey, 0);
+    ASSERT_NE(titleMenu(), nullptr);
+    press(WMainMenu::kSinglePlayerKey, 0);
+    click(screenAs<WSingleMain>()->backButton());
+    EXPECT_NE(titleMenu(), nullptr);
+}
+
+TEST_F(SingleMenusTest, theTutorialsDiscCheckAsksForTheMissionsBaseName) {
+    // A small installation whose tutorial "tut2a" lies on disc 1, which is not in its drive.
+    testsupport::CurrentFolderScope current(driveC.path());
+    fileManager().setSearchPath(String());
+    driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
+    driveC.write("campaigns/mission_to_cd.txt", "tut2a = 1\n");
+    testsupport::TempDrive emptyDrive('D');
+    DiscLocator::load();
+    CancellingDiscPrompt prompt;
+    DiscLocator::setPrompt(&prompt);
+    openMenus();
+    auto* tutorials = new WTutMain(menus);
+    tutorials->playTutorial(1);
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(screenAs<WTutMain>(), tutorials) << "a cancelled prompt leaves the menu";
+    DiscLocator::resetForTests();
+}
+
+TEST_F(SingleMenusTest, altLQuickLoadsToTheTitleMenuOrSaysThereIsNoQuickSave) {
+    openMenus();
+    for (const bool tutorialMenu : {false, true}) {
+        SCOPED_TRACE(tutorialMenu ? "tutorial menu" : "single-player menu");
+        WWindow* menu = tutorialMenu ? static_cast<WWindow*>(new WTutMain(menus)) : new WSingleMain(menus);
+        testsupport::WarningCapture warnings;
+        press(WMainMenu::kLetterL, 0);
+        EXPECT_FALSE(warnings.contains("no quick save here")) << "L alone does nothing";
+        press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
+        EXPECT_TRUE(warnings.contains("no quick save here"));
+        EXPECT_EQ(menus->screen(), menu);
+        for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WQELMessageBox*>(child) != nullptr) child->close(0);
+        // A quick save that is there but holds no game: its failure comes back over the title menu.
+        driveC.write("quicksave.sav", "not a saved game");
+        press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
+        EXPECT_NE(titleMenu(), nullptr);
+        std::filesystem::remove(driveC.path() / "quicksave.sav");
+    }
+}
+
+TEST_F(SingleMenusTest, aGameEndingInDeathFromTheTutorialsShowsTheDeathScreenThenTheTutorialMenu) {
+    openMenus();
+    missionOutcome().dead = true;
+    returnFromGame(menus, String(), false, true);
+    auto* end = screenAs<WEndScreen>();
+    ASSERT_NE(end, nullptr);
+    end->tryClose(0);
+    manager.flushDeletes();
+    EXPECT_NE(screenAs<WTutMain>(), nullptr);
+    returnFromGame(menus, String(), true, false);
+    EXPECT_NE(screenAs<WSingleMain>(), nullptr) << "no outcome: straight back to the menu";
 }
 
 }  // namespace

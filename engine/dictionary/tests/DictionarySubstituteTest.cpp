@@ -164,3 +164,35 @@ TEST(DictionarySubstituteTest, aTextFoundLongerThanTheCapIsStillFilteredWithoutG
 }
 
 }  // namespace
+
+TEST(DictionarySubstituteTest, applyEntriesReplacesThroughTheTablesOwnKeys) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> table;
+        const char* text;
+        const char* expected;
+        std::uint32_t warnings;
+    };
+    const std::uint32_t cap = 24;
+    const CapScope scope(cap);
+    const std::vector<Case> cases = {
+        {"no entries", {}, "a darn text", "a darn text", 0},
+        {"a key inside a word", {{"darn", "****"}}, "undarnable", "un****able", 0},
+        // "darn" sorts before "darned": the shorter key goes first and the longer no longer matches.
+        {"one key contains the other", {{"darned", "blessed"}, {"darn", "dang"}}, "darned", "danged", 0},
+        {"the contained key second", {{"ab", "X"}, {"abc", "Y"}}, "abc", "Xc", 0},
+        // Growing past the cap leaves that entry out, the next one still applies.
+        {"growth past the cap", {{"a", "aaaaaaaaaa"}, {"b", "c"}}, "aaab", "aaac", 1},
+    };
+    for (const Case& c : cases) {
+        Dictionary filter;
+        for (const auto& [key, value] : c.table) filter.insert(String(key.c_str()), String(value.c_str()));
+        testsupport::WarningCapture warnings;
+        EXPECT_EQ(chars(filter.applyEntries(String(c.text))), c.expected) << c.name;
+        EXPECT_EQ(warnings.count(), c.warnings) << c.name;
+        // A table that filters through this one answers the same.
+        Dictionary texts;
+        texts.setSubstitution(&filter);
+        EXPECT_EQ(chars(texts.substitute(String(c.text))), c.expected) << c.name;
+    }
+}

@@ -459,6 +459,10 @@ const ScreenLook kScreenLooks[] = {
     {"gui/back/failscreenmale.jpg", "HE FAILED", rgb(30, 30, 36), rgb(6, 6, 10), rgb(200, 200, 210)},
     {"gui/back/failscreenfemale.jpg", "SHE FAILED", rgb(36, 30, 36), rgb(10, 6, 10), rgb(210, 200, 210)},
     {"gui/back/winscreen.jpg", "VICTORY", rgb(10, 40, 10), rgb(60, 50, 10), rgb(250, 230, 120)},
+    {"gui/back/render1.jpg", "CREDITS", rgb(20, 30, 60), rgb(4, 8, 20), rgb(120, 170, 240)},
+    {"gui/back/render2.jpg", "QUOTES", rgb(50, 36, 14), rgb(12, 8, 2), rgb(230, 180, 90)},
+    {"gui/back/trainstation.jpg", "STATION", rgb(36, 36, 44), rgb(60, 44, 24), rgb(200, 190, 170)},
+    {"gui/back/ratty.jpg", "RAT", rgb(30, 40, 20), rgb(10, 12, 6), rgb(180, 220, 120)},
 };
 
 int mixChannel(int a, int b, int step, int steps) { return a + (b - a) * step / steps; }

@@ -1,0 +1,65 @@
+#pragma once
+// The single-player menu and the tutorial menu: front-end screens on the GUI
+// root that look like the title menu. The single-player menu leads to the
+// tutorials and back to the title menu; the tutorial menu starts one of the
+// four tutorial missions and leads back to the single-player menu. A game
+// started from either comes back to a new one of the same kind.
+
+#include <cstdint>
+
+#include "engine/gui/WWindow.h"
+
+class WQELButton;
+
+/// Escape and Alt+L as both menus take them: Escape closes with cancel,
+/// Alt+L quick-loads (the game returns to the title menu).
+bool singleMenuKeyPress(WWindow* menu, std::uint8_t key, std::uint16_t modifiers);
+
+class WSingleMain : public WWindow {
+public:
+    explicit WSingleMain(WWindow* parent);
+    ~WSingleMain() override;
+
+    /// Opens a title menu in this menu's place.
+    void tryClose(std::int32_t result) override;
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+
+    void onTutorials(Event* event);
+
+    WQELButton* tutorialsButton() const { return tutorials_; }
+    WQELButton* backButton() const { return back_; }
+
+private:
+    WQELButton* tutorials_ = nullptr;
+    WQELButton* back_ = nullptr;
+};
+
+class WTutMain : public WWindow {
+public:
+    static constexpr std::int32_t kTutorialCount = 4;
+    /// The mission file of a tutorial (0 to 3).
+    static String missionPath(std::int32_t index);
+
+    explicit WTutMain(WWindow* parent);
+    ~WTutMain() override;
+
+    /// Opens the single-player menu in this menu's place.
+    void tryClose(std::int32_t result) override;
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+
+    /// Plays the tutorial once its disc is there; afterwards a new tutorial
+    /// menu (or the end screen before it) replaces this one.
+    void playTutorial(std::int32_t index);
+
+    WQELButton* tutorialButton(std::int32_t index) const { return tutorials_[index]; }
+    WQELButton* backButton() const { return back_; }
+
+private:
+    void onTutorial0(Event* event);
+    void onTutorial1(Event* event);
+    void onTutorial2(Event* event);
+    void onTutorial3(Event* event);
+
+    WQELButton* tutorials_[kTutorialCount] = {};
+    WQELButton* back_ = nullptr;
+};
