@@ -71,8 +71,9 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     onParentResized(Point(width(), height()));
 
     editorstate::editorMain = this;
-    if (theWorld != nullptr) theWorld->map.setDrawingValue(0);
     resetForNewLevel(emptyLevelBounds());
+    // "Stipple Reveal" starts off with every editor window; level changes keep it.
+    if (theWorld != nullptr) theWorld->map.setDrawingValue(0);
 }
 
 WEditorMain::~WEditorMain() { leaveSharedState(); }
@@ -89,11 +90,18 @@ void WEditorMain::leaveSharedState() {
 }
 
 void WEditorMain::buildTopBar() {
-    const std::array<const char*, 4> menus{"File", "Edit", "View", "Tools"};
+    struct MenuTitle {
+        const char* label;
+        EventCallback command;
+    };
+    // "Tools" opens nothing until its commands exist.
+    const std::array<MenuTitle, 4> menus{{{"File", EventCallback(this, &WEditorMain::showFileMenu)},
+                                          {"Edit", EventCallback(this, &WEditorMain::showEditMenu)},
+                                          {"View", EventCallback(this, &WEditorMain::showViewMenu)},
+                                          {"Tools", EventCallback(this, &WEditorMain::onMenuButton)}}};
     for (std::size_t i = 0; i < menus.size(); ++i) {
         const auto left = static_cast<std::int32_t>(10 + 50 * i);
-        new WButton(this, Rect(left, 2, left + 50, 22), EventCallback(this, &WEditorMain::onMenuButton),
-                    String(menus[i]));
+        new WButton(this, Rect(left, 2, left + 50, 22), menus[i].command, String(menus[i].label));
     }
     pathText_ = new WText(this, Rect(), String(), 0);
     infoText_ = new WText(this, Rect(), String(), 0);
@@ -228,7 +236,7 @@ void WEditorMain::onEntPathButton(ButtonPressEvent* event) {
 }
 
 void WEditorMain::onMenuButton(ButtonPressEvent* event) {
-    // The menus come with their own work.
+    // The tools list comes with the tools.
     (void)event;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/gui/WWindow.h"
 #include "engine/map/Box3.h"
@@ -28,6 +29,7 @@ class WFPSBox;
 class WGroupBox;
 class WHeightSlider;
 class WIntBox;
+class WPullDown;
 class WText;
 class WindowEvent;
 
@@ -76,8 +78,53 @@ public:
     bool askSaveChanges();
     /// Runs the "Resize Level" dialog; true when the map was resized.
     bool resizeLevel();
-    /// Unselects before a save; the selection steps come with the undo steps.
-    void unselect() {}
+
+    // ---- Menus and edit commands (WEditorMainMenus.cpp) -------------------------------
+    /// The title buttons' commands: each builds its drop list afresh.
+    void showFileMenu(ButtonPressEvent* event);
+    void showEditMenu(ButtonPressEvent* event);
+    void showViewMenu(ButtonPressEvent* event);
+    /// The open drop list among the frame's children; null when none.
+    WPullDown* openMenu() const;
+    /// The "Edit" commands, on the entities in the entity modes and on the tiles otherwise.
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void unselect();
+    /// "Save": the tiles outside the play area flagged, then saved without asking.
+    bool saveWithBorder();
+
+    // Drop-list item commands.
+    void onOpenItem(WindowEvent* event);
+    void onOpenTilesOnlyItem(WindowEvent* event);
+    void onSaveItem(WindowEvent* event);
+    void onSaveAsItem(WindowEvent* event);
+    void onQuitItem(WindowEvent* event);
+    void onUndoItem(WindowEvent* event);
+    void onRedoItem(WindowEvent* event);
+    void onBlockUndoItem(WindowEvent* event);
+    void onBlockRedoItem(WindowEvent* event);
+    void onUndoOptionsItem(WindowEvent* event);
+    void onCutItem(WindowEvent* event);
+    void onCopyItem(WindowEvent* event);
+    void onPasteItem(WindowEvent* event);
+    void onSelectAllItem(WindowEvent* event);
+    void onUnselectItem(WindowEvent* event);
+    void onDeleteEntitiesItem(WindowEvent* event);
+    void onDeleteLeakedItem(WindowEvent* event);
+    void onResizeItem(WindowEvent* event);
+    /// Every "View" item: the item's label names the value it flips.
+    void onViewItem(WindowEvent* event);
+
+    // ---- Keys and the wheel (WEditorMainKeys.cpp) ---------------------------------------
+    /// The frame's key commands; true when the map should be redrawn.
+    bool handleKey(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers);
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    bool onMouseWheel(const Point& point, float delta, std::uint16_t modifiers) override;
+    /// The open entity list among the frame's children; null when none.
+    WWindow* entityList() const;
 
     // ---- Modified state -------------------------------------------------------------
     /// Unsaved work: undo steps since the save, or a change no step records.
@@ -138,6 +185,17 @@ private:
     void buildModeBar();
     void refreshPathText();
     void showGridResolution();
+    /// A drop list under the title at x, the given width.
+    WPullDown* newMenu(std::int32_t left, std::int32_t width);
+    /// Sets the grid resolution as the grid box does.
+    void setGridResolution(std::int32_t value);
+    /// True when the map view's mode is one of the entity modes.
+    bool inEntityModes() const;
+    bool hasSelectedTiles() const;
+    /// Pushes a step, then redraws the map view.
+    void pushStep(std::unique_ptr<UndoOperation> step);
+    /// Developer keys by character; they never end the handling.
+    void runDeveloperKey(std::uint8_t character, std::uint16_t modifiers);
 
     std::function<void()> onLeave_;
     FixedMapViewer viewer_{0};

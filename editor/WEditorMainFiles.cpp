@@ -26,8 +26,11 @@ Vector3 boundsCentre(const Box3& bounds, float height) {
 }  // namespace
 
 void WEditorMain::resetForNewLevel(const Box3& bounds) {
+    // The reveal style is the editor's view choice, not the level's.
+    const std::int32_t revealStyle = theWorld != nullptr ? theWorld->map.getDrawingValue() : 0;
     World::recreate();
     if (theWorld == nullptr) return;
+    theWorld->map.setDrawingValue(revealStyle);
     // The new World must know it is edited, not played (game clock, actors, doors).
     theWorld->editorOpen = 1;
     theWorld->map.createGrid(bounds);

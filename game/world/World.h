@@ -177,6 +177,9 @@ public:
     /// Removes every entity, reports those still alive as leaks, destroys
     /// them all and leaves a table with no slots.
     void destroyAllEntities();
+    /// Every entity gone and the table cleared; each computer player gets its
+    /// controller made again (the level editor's "Delete Entities").
+    void resetEntities();
     std::int32_t countEntities() const;
     void collectAllEntities(EntityHandleList& out) const;
     EntityHandle findEntityById(std::int32_t id) const;

@@ -172,6 +172,18 @@ void World::destroyAllEntities() {
     freeSlotHead = 0;
 }
 
+void World::resetEntities() {
+    destroyAllEntities();
+    clearEntityTable();
+    const CurrentWorld current(this);
+    for (Player& player : players) {
+        if (!player.isComputer()) continue;
+        // Leaving Computer and coming back makes the lost controller again.
+        player.setControlType(Player::Uncontrolled);
+        player.setControlType(Player::Computer);
+    }
+}
+
 // ---- Queries ----------------------------------------------------------------
 
 std::int32_t World::countEntities() const {

@@ -1,9 +1,10 @@
 // The level editor in the running program on a private X server, opened the
 // way the client's editor mode opens it, over the starter data: the screen
 // shows the map view in its light grey, the height column's colour bands and
-// the mode bar. Skipped where no Xvfb is installed.
+// the mode bar, and the menu titles open their drop lists. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <set>
@@ -15,6 +16,7 @@
 #include "editor/LevelEditor.h"
 #include "editor/WEditorMain.h"
 #include "engine/event/EventCallback.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/time/TimeManager.h"
 #include "game/net/Client.h"
@@ -42,19 +44,29 @@ int screenY(int y) { return y * kHeight / 600; }
 
 std::uint32_t rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
 
-/// Leaves the editor once the user thread has looked at the screen.
+/// Notes the open drop list's rect in frame pixels and leaves the editor
+/// once the user thread has looked at the screen.
 class EditorLeaver : public EventHandler {
 public:
     void onTimer(Event* event) {
         (void)event;
-        if (looked && editorstate::editorMain != nullptr) editorstate::editorMain->tryClose(16);
+        WEditorMain* frame = editorstate::editorMain;
+        if (frame == nullptr) return;
+        if (const WPullDown* menu = frame->openMenu()) {
+            const Rect& r = menu->rect();
+            menuRect = (static_cast<std::uint64_t>(r.left) << 48) | (static_cast<std::uint64_t>(r.top) << 32) |
+                       (static_cast<std::uint64_t>(r.right) << 16) | static_cast<std::uint64_t>(r.bottom);
+        }
+        if (looked) frame->tryClose(16);
     }
     std::atomic<bool> looked{false};
+    /// left, top, right, bottom in 16 bits each; 0 before any list opened.
+    std::atomic<std::uint64_t> menuRect{0};
 };
 
 class LevelEditorSmokeTest : public apptest::AppFixture {};
 
-TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsAndTheModeBar) {
+TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAndTheDropLists) {
     testsupport::SystemLibraryLeaksIgnored systemLeaks;
     testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
     if (!display.running()) GTEST_SKIP() << display.problem();
@@ -81,6 +93,7 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsAndTheModeBar
     std::uint32_t mapPixel = 0;
     std::set<std::uint32_t> sliderColours;
     int modeBarDark = 0;
+    std::vector<std::array<int, 3>> menus;
     std::thread user([&] {
         platform::xtest::movePointer(kWidth / 2, kHeight / 2);
         const int mapX = screenX(483), mapY = screenY(324);
@@ -98,6 +111,21 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsAndTheModeBar
             for (int y = screenY(22); y < screenY(52); ++y)
                 for (int x = 0; x < screenX(765); ++x) modeBarDark += screenprobe::isOutline(at(x, y)) ? 1 : 0;
         }
+        // Each title opens its list; a click on the map view closes it again.
+        for (const int title : {0, 1, 2}) {
+            leaver.menuRect = 0;
+            platform::xtest::movePointer(screenX(35 + 50 * title), screenY(12));
+            platform::xtest::clickButton(1);
+            for (int wait = 0; wait < 50 && leaver.menuRect == 0 && !ended; ++wait) platform::sleepMs(50);
+            platform::sleepMs(200);
+            const std::uint64_t r = leaver.menuRect;
+            const int left = static_cast<int>(r >> 48), top = static_cast<int>((r >> 32) & 0xFFFF);
+            const int right = static_cast<int>((r >> 16) & 0xFFFF);
+            menus.push_back({left, top, right - left});
+            platform::xtest::movePointer(screenX(600), screenY(400));
+            platform::xtest::clickButton(1);
+            platform::sleepMs(200);
+        }
         leaver.looked = true;
         for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
     });
@@ -114,6 +142,8 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsAndTheModeBar
     EXPECT_EQ(rgb(mapPixel), 0xE5E5E5u) << "the map view's background, 0.9 grey";
     EXPECT_GE(sliderColours.size(), 5u) << "the height bands";
     EXPECT_GT(modeBarDark, 50) << "the mode buttons' labels";
+    const std::vector<std::array<int, 3>> expectedMenus{{10, 22, 180}, {60, 22, 290}, {110, 22, 240}};
+    EXPECT_EQ(menus, expectedMenus) << "File, Edit and View lists: left, top, width";
 }
 
 }  // namespace
