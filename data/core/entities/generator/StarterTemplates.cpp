@@ -362,7 +362,7 @@ std::vector<ItemTemplate> itemTemplates() {
          [] { return makeConsumable("Stimulant", art::kPillsSprite, "chems", "actionPoints", 2, 4, 0.1f, 80, 20); }},
         {"entities/items/drugs/antidote.ent",
          [] { return makeConsumable("Antidote", art::kPillsSprite, "chems", "poisonLevel", -30, -20, 0.1f, 50); }},
-        {"entities/items/drugs/radAway.ent",
+        {"entities/items/drugs/radPurge.ent",
          [] { return makeConsumable("Rad Purge", art::kPillsSprite, "chems", "radPoints", -40, -25, 0.1f, 70); }},
         {"entities/items/drink/water.ent",
          [] { return makeConsumable("Water Flask", art::kBottleSprite, "drink", "hitPoints", 1, 2, 1.0f, 5); }},

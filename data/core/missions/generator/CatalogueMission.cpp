@@ -82,7 +82,7 @@ const char* const kChestTemplates[] = {
     "entities/items/ammo/rounds762.ent",     "entities/items/ammo/shells12ga.ent",
     "entities/items/armour/boots.ent",       "entities/items/armour/helmet.ent",
     "entities/items/armour/metalArmour.ent", "entities/items/drink/water.ent",
-    "entities/items/drugs/antidote.ent",     "entities/items/drugs/radAway.ent",
+    "entities/items/drugs/antidote.ent",     "entities/items/drugs/radPurge.ent",
     "entities/items/drugs/stimulant.ent",    "entities/items/food/fruitFood.ent",
     "entities/items/food/rations.ent",       "entities/items/keys/storeRoomKey.ent",
     "entities/items/misc/rope.ent",          "entities/items/weapons/fragGrenade.ent",

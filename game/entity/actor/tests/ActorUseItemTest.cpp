@@ -165,7 +165,7 @@ TEST_F(UseItemTest, effectLinksKeepDuplicatesAndEndByName) {
     LimbActor* user = LimbActor::make();
     TestItem* drug = TestItem::make();
     TestItem* food = TestItem::make();
-    drug->setTagName("buffout");
+    drug->setTagName("strengthChem");
     user->addEffectLink(drug->getHandle());
     user->addEffectLink(food->getHandle());
     user->addEffectLink(drug->getHandle());
@@ -174,7 +174,7 @@ TEST_F(UseItemTest, effectLinksKeepDuplicatesAndEndByName) {
     user->removeEffectLinksByName("nothing");
     EXPECT_EQ(user->effectLinks.size(), 3u);
     EXPECT_EQ(drug->effectsEnded, 0);
-    user->removeEffectLinksByName("buffout");
+    user->removeEffectLinksByName("strengthChem");
     EXPECT_EQ(user->effectLinks, EntityHandleList{food->getHandle()});
     EXPECT_EQ(drug->effectsEnded, 1);
     EXPECT_TRUE(drug->deleted);
