@@ -76,6 +76,9 @@ public:
     bool askSaveChanges();
     /// Runs the "Resize Level" dialog; true when the map was resized.
     bool resizeLevel();
+    /// Runs the trigger editor over the World's triggers; its changes cannot
+    /// be undone, so the mission counts as modified afterwards.
+    void openTriggerMenu();
     /// Unselects before a save; the selection steps come with the undo steps.
     void unselect() {}
 
@@ -105,6 +108,7 @@ public:
     void onDirtyChanged(Event* event);
     void onEntPathButton(ButtonPressEvent* event);
     void onMenuButton(ButtonPressEvent* event);
+    void onTriggersButton(ButtonPressEvent* event);
 
     UndoManager undoManager;
     String browsePath;
@@ -120,6 +124,8 @@ public:
     WEditorMap* mapView() const { return mapView_; }
     WHeightSlider* heightSlider() const { return heightSlider_; }
     WGroupBox* modeBar() const { return modeBar_; }
+    /// The Level panel's "Triggers..." button.
+    WButton* triggersButton() const { return triggersButton_; }
     WCheckBox* modeButton(std::int32_t mode) const { return modeButtons_[static_cast<std::size_t>(mode)]; }
     /// Notifications the height slider sent so far.
     std::int32_t heightNotifications() const { return heightNotifications_; }
@@ -157,6 +163,7 @@ private:
     WEditorMap* mapView_ = nullptr;
     WHeightSlider* heightSlider_ = nullptr;
     WGroupBox* modeBar_ = nullptr;
+    WButton* triggersButton_ = nullptr;
     std::array<WCheckBox*, kModeCount> modeButtons_{};
     std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
 };
