@@ -104,6 +104,7 @@ void World::reset() {
     savedPresence_.clear();
     savedLights_.reset();
     savedTags_.reset();
+    savedForcedTriggers_.clear();
     savedTraps_.reset();
 }
 

@@ -661,6 +661,8 @@ private:
     std::optional<std::vector<EntityHandle>> savedLights_;
     std::optional<std::vector<std::pair<String, EntityHandle>>> savedTags_;
     std::optional<std::vector<EntityHandle>> savedTraps_;
+    /// Places in the trigger list of the triggers forced to fire.
+    std::vector<std::uint32_t> savedForcedTriggers_;
     /// The filed entities in the order they were last filed (the order every
     /// region lists them in), then the others in table order.
     std::vector<Entity*> entitiesInFilingOrder();
