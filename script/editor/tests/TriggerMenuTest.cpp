@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/wtoolbar/WToolBar.h"
 #include "common/wtoolbar/tests/ToolbarFixture.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WPullDown.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
 #include "script/VariableActions.h"
 #include "script/editor/WTriggerMenu.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -252,6 +257,33 @@ TEST_F(TriggerMenuTest, hiddenConditionClassesAreNeverOfferedAndOneOpenedStaysUn
     EXPECT_EQ(dialog->getProperty(), opened);
     delete opened;
     dialog->close(4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TriggerMenuTest, theLoadButtonOffersTheStarterSkirmishsTriggersAndShowsThemInOrder) {
+    // The program's own layout: the data tree "core" under the working folder.
+    const testsupport::CurrentFolderScope inData(std::filesystem::path(QEL_STARTER_DATA).parent_path());
+    fileManager().resetForTests();
+    fileManager().setSearchPath(String("core"));
+    addTriggers({"replaced"});
+    WTriggerMenu* menu = openList();
+    then([&] {
+        auto* files = top<WFileDialog>();
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(text(files->text()), "Open Trigger File");
+        EXPECT_NE(text(files->currentFolder()).find("core/editor/triggers"), std::string::npos);
+        doubleClick(files->listBox()->itemAt(static_cast<std::int32_t>(files->listBox()->items().size()) - 1));
+    });
+    press(menu, "Load...");
+    fileManager().resetForTests();
+    const std::vector<std::string> names = triggerNames(triggers);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "replaced"), 0);
+    EXPECT_EQ(itemTexts(menu->listBox()), names);
+    menu->close(4);
 }
 
 }  // namespace
