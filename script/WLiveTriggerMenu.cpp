@@ -113,7 +113,8 @@ void WLiveTriggerMenu::onActivate(Event*) {
     if (found == nullptr || !liveview::mayChangeGame(String("trigger ") + found->getName())) return;
     // Only a flag: the trigger fires in the manager's next pass, at a tick.
     found->forceFire = true;
-    worldLog("Live view forced trigger %s", found->getName().c_str());
+    theWorld->recordingStopped = true;
+    worldLog("Live view forced trigger %s; this game is no longer recorded", found->getName().c_str());
 }
 
 // ---- Variables and timers ---------------------------------------------------------------------
@@ -209,5 +210,7 @@ void WLiveVarMenu::onEdited(TextChangedEvent*) {
     String* value = variableValueAt(index);
     if (value == nullptr || !liveview::mayChangeGame(String("variable ") + variableNameAt(index))) return;
     *value = edit_->getText();
-    worldLog("Live view set variable %s to %s", variableNameAt(index).c_str(), value->c_str());
+    theWorld->recordingStopped = true;
+    worldLog("Live view set variable %s to %s; this game is no longer recorded", variableNameAt(index).c_str(),
+             value->c_str());
 }

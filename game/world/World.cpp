@@ -70,6 +70,7 @@ void World::endMission() {
 
 void World::reset() {
     endMission();
+    recordingStopped = false;
     map.clear();
     tally = MissionTally();
     lastFrameTime = currentTimeMs();

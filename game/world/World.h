@@ -486,6 +486,10 @@ public:
     /// A replay is playing: what waits on the player here finishes at once.
     /// Set by the client for the run; neither saved nor checksummed.
     bool replaying = false;
+    /// A developer's live view changed the game outside the commands: the
+    /// client records no more of this game, whose replay would differ.
+    /// Neither saved nor checksummed; a new mission clears it.
+    bool recordingStopped = false;
     float maxFrameTime = 0.1f;
     float tickLength = 0.07f;
     float turnDuration = 7.0f;

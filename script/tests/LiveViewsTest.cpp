@@ -170,6 +170,7 @@ TEST_F(LiveViewsTest, missionVariablesComeBeforeCampaignOnesAndTheFourthEditsThe
     type(view->editBox(), "ajar");
     flush();
     EXPECT_EQ(text(campaign.set.get(String("door"))), "ajar");
+    EXPECT_TRUE(world->recordingStopped);
     EXPECT_EQ(text(world->variables.get(String("c"))), "c1");
     EXPECT_TRUE(warnings.contains("door"));
     view->close(4);
@@ -190,6 +191,7 @@ TEST_F(LiveViewsTest, aDoubleClickForcesTheTriggerAtItsNextCheckUnlessItIsGone) 
     doubleClick(view->listBox()->itemAt(0));
     flush();
     EXPECT_TRUE(plain->forceFire);
+    EXPECT_TRUE(world->recordingStopped) << "the replay would play another game";
     EXPECT_EQ(runs, 0) << "nothing fires between ticks";
     EXPECT_TRUE(warnings.contains("plain"));
     for (int i = 0; i < 20; ++i) worldTick();
@@ -225,6 +227,7 @@ TEST_F(LiveViewsTest, aMultiplayerGameOrAReplayIsOnlyWatched) {
         flush();
         EXPECT_EQ(text(world->variables.get(String("a"))), "a1");
         EXPECT_EQ(messageLog().size(), 2u);
+        EXPECT_FALSE(world->recordingStopped);
         triggers->close(4);
         vars->close(4);
         manager.flushDeletes();
