@@ -20,6 +20,7 @@
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "script/editor/WTriggerMenu.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     const Rect toolRect(0, kToolTop, kToolWidth, height());
     for (std::size_t i = 0; i < toolWindows_.size(); ++i)
         toolWindows_[i] = new WEditorToolPanel(this, toolRect, String(kModeLabels[i]));
+    triggersButton_ = new WButton(toolWindows_[LevelMode], Rect(10, 30, 110, 50),
+                                  EventCallback(this, &WEditorMain::onTriggersButton), String("Triggers..."));
     fpsBox_ = new WFPSBox(this);
     onParentResized(Point(width(), height()));
 
@@ -88,6 +91,14 @@ void WEditorMain::leaveSharedState() {
     MapViewOptions::current().inEditor = false;
     Options::instance().changed();
 }
+
+void WEditorMain::openTriggerMenu() {
+    if (theWorld == nullptr) return;
+    ::openTriggerMenu(getRoot(), theWorld->triggers);
+    undoManager.resetDirty();
+}
+
+void WEditorMain::onTriggersButton(ButtonPressEvent*) { openTriggerMenu(); }
 
 void WEditorMain::buildTopBar() {
     struct MenuTitle {

@@ -125,6 +125,11 @@ public:
     bool onMouseWheel(const Point& point, float delta, std::uint16_t modifiers) override;
     /// The open entity list among the frame's children; null when none.
     WWindow* entityList() const;
+    /// Runs the trigger editor over the World's triggers; its changes cannot
+    /// be undone, so the mission counts as modified afterwards.
+    void openTriggerMenu();
+    /// Unselects before a save; the selection steps come with the undo steps.
+    void unselect() {}
 
     // ---- Modified state -------------------------------------------------------------
     /// Unsaved work: undo steps since the save, or a change no step records.
@@ -152,6 +157,7 @@ public:
     void onDirtyChanged(Event* event);
     void onEntPathButton(ButtonPressEvent* event);
     void onMenuButton(ButtonPressEvent* event);
+    void onTriggersButton(ButtonPressEvent* event);
 
     UndoManager undoManager;
     String browsePath;
@@ -167,6 +173,8 @@ public:
     WEditorMap* mapView() const { return mapView_; }
     WHeightSlider* heightSlider() const { return heightSlider_; }
     WGroupBox* modeBar() const { return modeBar_; }
+    /// The Level panel's "Triggers..." button.
+    WButton* triggersButton() const { return triggersButton_; }
     WCheckBox* modeButton(std::int32_t mode) const { return modeButtons_[static_cast<std::size_t>(mode)]; }
     /// Notifications the height slider sent so far.
     std::int32_t heightNotifications() const { return heightNotifications_; }
@@ -215,6 +223,7 @@ private:
     WEditorMap* mapView_ = nullptr;
     WHeightSlider* heightSlider_ = nullptr;
     WGroupBox* modeBar_ = nullptr;
+    WButton* triggersButton_ = nullptr;
     std::array<WCheckBox*, kModeCount> modeButtons_{};
     std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
 };

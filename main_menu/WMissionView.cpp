@@ -8,6 +8,7 @@
 #include "game/gui/GameWindowRecord.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/world/World.h"
+#include "script/WLiveTriggerMenu.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ constexpr std::uint8_t kUpKey = 0x1a;
 constexpr std::uint8_t kDownKey = 0x1b;
 /// F5: the developer's entity list.
 constexpr std::uint8_t kEntityListKey = 133;
+// Ctrl+F2 and Ctrl+F3: the developer's live trigger and variable views.
+constexpr std::uint8_t kLiveTriggersKey = 130;
+constexpr std::uint8_t kLiveVariablesKey = 131;
+constexpr std::uint16_t kControlModifier = 8;
 
 }  // namespace
 
@@ -62,6 +67,15 @@ bool WMissionView::showsEntity(EntityHandle entity) {
 }
 
 bool WMissionView::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if ((modifiers & kControlModifier) != 0 && (key == kLiveTriggersKey || key == kLiveVariablesKey)) {
+        // Children, not modal: the game goes on while they watch it.
+        if (key == kLiveTriggersKey) {
+            new WLiveTriggerMenu(this);
+        } else {
+            new WLiveVarMenu(this);
+        }
+        return true;
+    }
     switch (key) {
         case kUpKey:
             setKeyScrollUp(true);

@@ -16,6 +16,9 @@
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/entity/Entity.h"
+#include "game/world/World.h"
+#include "script/TriggerProperty.h"
+#include "script/editor/WTriggerMenu.h"
 
 namespace {
 
@@ -208,6 +211,34 @@ TEST_F(EditorFrameTest, leavingAModifiedLevelAsksAndCancelKeepsIt) {
     then([&] { answerBox(DialogResult::kNo); });
     frame->tryClose(DialogResult::kCancel);
     EXPECT_EQ(leaves, 1) << "No drops the changes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorFrameTest, theLevelPanelsTriggersButtonEditsTheWorldsTriggersAndMarksTheMissionModified) {
+    openFrame();
+    registerTriggerProperties();
+    frame->setMode(LevelMode);
+    ASSERT_NE(frame->triggersButton(), nullptr);
+    ASSERT_TRUE(frame->triggersButton()->isVisible());
+    EXPECT_FALSE(frame->isModified());
+    then([&] {
+        auto* menu = dynamic_cast<WTriggerMenu*>(manager.topModal());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(text(menu->text()), "Triggers");
+        EXPECT_EQ(menu->rect(), Rect(50, 50, 750, 550));
+        click(menu, Point(menu->width() - 60, 40));  // "New..."
+    });
+    then([&] { closeTop(DialogResult::kOk); });
+    then([&] { closeTop(DialogResult::kOk); });
+    click(frame->triggersButton());
+    flushEvents();
+    clearTriggerPropertyRegistry();
+    ASSERT_EQ(theWorld->triggers.getTriggers().size(), 1u);
+    EXPECT_EQ(text(theWorld->triggers.getTriggers().front()->getName()), "description");
+    EXPECT_TRUE(frame->isModified());
 }
 
 }  // namespace

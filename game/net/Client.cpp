@@ -142,7 +142,8 @@ bool Client::executeFrame() {
     for (const CommandFrame::Block& block : frame.blocks()) applyCharacterDelta(block);
     nextFrameTick = frame.nextTick();
     theWorld->baseSeed = frame.seed();
-    recording.frames.push_back(std::move(frame));
+    if (theWorld->recordingStopped) recordingStopped = true;
+    if (!recordingStopped) recording.frames.push_back(std::move(frame));
     return true;
 }
 

@@ -131,6 +131,9 @@ public:
     /// The setup messages of the last game and the frames executed, in
     /// order: what a replay keeps.
     Recording recording;
+    /// This game's recording was given up (the World asked for it): no more
+    /// frames go in and no replay of it is saved.
+    bool recordingStopped = false;
     /// The players as the server last sent them.
     std::vector<PlayerInfo> players;
     /// Every chat line shown so far, one per line.

@@ -150,6 +150,7 @@ void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
     if (ClientWindow* screen = screenOf(*this)) screen->onGameStarting();
     // A new game starts: a replay holds one game only.
     if (!replayMode) recording.frames.clear();
+    recordingStopped = false;
     recording.recordStartSeed(data, size);
 }
 

@@ -5,6 +5,8 @@
 #include "game/net/Client.h"
 
 bool Client::saveLastReplay() {
+    // A replay of a game changed outside its commands would play another game.
+    if (recordingStopped) return true;
     fileManager().makeFolder(String(Recording::kFolder));
     if (startState().recordInput) return recordedInput.saveLast();
     String path(Recording::kFolder);

@@ -70,6 +70,7 @@ void World::endMission() {
 
 void World::reset() {
     endMission();
+    recordingStopped = false;
     map.clear();
     tally = MissionTally();
     lastFrameTime = currentTimeMs();
@@ -104,6 +105,7 @@ void World::reset() {
     savedPresence_.clear();
     savedLights_.reset();
     savedTags_.reset();
+    savedForcedTriggers_.clear();
     savedTraps_.reset();
 }
 

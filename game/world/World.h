@@ -492,6 +492,10 @@ public:
     /// A replay is playing: what waits on the player here finishes at once.
     /// Set by the client for the run; neither saved nor checksummed.
     bool replaying = false;
+    /// A developer's live view changed the game outside the commands: the
+    /// client records no more of this game, whose replay would differ.
+    /// Neither saved nor checksummed; a new mission clears it.
+    bool recordingStopped = false;
     float maxFrameTime = 0.1f;
     float tickLength = 0.07f;
     float turnDuration = 7.0f;
@@ -667,6 +671,8 @@ private:
     std::optional<std::vector<EntityHandle>> savedLights_;
     std::optional<std::vector<std::pair<String, EntityHandle>>> savedTags_;
     std::optional<std::vector<EntityHandle>> savedTraps_;
+    /// Places in the trigger list of the triggers forced to fire.
+    std::vector<std::uint32_t> savedForcedTriggers_;
     /// The filed entities in the order they were last filed (the order every
     /// region lists them in), then the others in table order.
     std::vector<Entity*> entitiesInFilingOrder();

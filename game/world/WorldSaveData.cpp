@@ -17,7 +17,9 @@
 // traps go off), not in table order as a reload would rebuild them. Version 1
 // blocks still read, without them. Version 3 adds the brain extraction's
 // subject and whether it is done, which a switch sets while a game runs.
-// Version 4 adds the exit grids' flag, version 5 the triggers' debrief list.
+// Version 4 adds the exit grids' flag, version 5 the triggers' debrief list,
+// version 6 the triggers a developer's live view forced to fire at their next
+// check (missions and trigger files never store the flag).
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +48,7 @@ constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 5;
+constexpr std::int32_t kContinuationVersion = 6;
 /// The first version with the entities' map presence.
 constexpr std::int32_t kPresenceVersion = 2;
 /// The first version with the brain extraction.
@@ -55,6 +57,8 @@ constexpr std::int32_t kExtractionVersion = 3;
 constexpr std::int32_t kExitGridVersion = 4;
 /// The continuation version that added the debrief list.
 constexpr std::int32_t kDebriefVersion = 5;
+/// The continuation version that added the forced triggers.
+constexpr std::int32_t kForcedTriggersVersion = 6;
 /// A debrief entry: its position and at least a string's length.
 constexpr std::uint64_t kDebriefEntryBytes = 4 + 4;
 /// Slot, box corners, drawing offset and footprint.
@@ -183,6 +187,13 @@ void World::writeContinuation(BOStream& out) {
         out.writeInt(entry.position);
         out.writeString(entry.key);
     }
+    // The places in the list of the triggers forced to fire at their next check.
+    std::vector<std::uint32_t> forced;
+    const std::vector<Trigger*> listed = triggers.getTriggers();
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i]->forceFire) forced.push_back(static_cast<std::uint32_t>(i));
+    out.writeUInt(static_cast<std::uint32_t>(forced.size()));
+    for (const std::uint32_t place : forced) out.writeUInt(place);
 }
 
 std::vector<Entity*> World::entitiesInFilingOrder() {
@@ -387,6 +398,23 @@ bool World::readContinuation(BIStream& in) {
         }
         debriefList = std::move(debrief);
     }
+    std::vector<std::uint32_t> forced;
+    if (header.version >= kForcedTriggersVersion) {
+        std::uint32_t count = 0;
+        in.readUInt(count);
+        if (in.failed() || !streamlimits::countFits(in, count, 4, TriggerManager::kMaxTriggers)) {
+            in.setState(Stream::kFail);
+            savedPresence_.clear();
+            return false;
+        }
+        forced.resize(count);
+        for (std::uint32_t& place : forced) in.readUInt(place);
+        if (in.failed()) {
+            savedPresence_.clear();
+            return false;
+        }
+    }
+    savedForcedTriggers_ = std::move(forced);
     savedLights_ = std::move(lightOrder);
     savedTags_ = std::move(tags);
     savedTraps_ = std::move(traps);
@@ -444,6 +472,11 @@ void World::finishContinuation() {
             if (saved.count({tag, handle.raw()}) == 0) tagIndex.add(tag, handle);
         }
     }
+    // The saved game's triggers were read after its continuation block.
+    const std::vector<Trigger*> listed = triggers.getTriggers();
+    for (const std::uint32_t place : savedForcedTriggers_)
+        if (place < listed.size()) listed[place]->forceFire = true;
+    savedForcedTriggers_.clear();
     savedLights_.reset();
     savedTags_.reset();
     savedTraps_.reset();
@@ -540,6 +573,7 @@ bool World::readSaveData(BIStream& in, Client* client) {
     losCache.entries.clear();
     continuationRestored_ = false;
     savedPresence_.clear();
+    savedForcedTriggers_.clear();
     savedLights_.reset();
     savedTags_.reset();
     savedTraps_.reset();

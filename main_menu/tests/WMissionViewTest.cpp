@@ -7,6 +7,7 @@
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/WMissionView.h"
+#include "script/WLiveTriggerMenu.h"
 
 namespace {
 
@@ -46,6 +47,34 @@ TEST_F(MissionViewTest, arrowKeysScrollTheViewAndF5OpensTheEntityListOverIt) {
 
     key(133, true);
     ASSERT_NE(dynamic_cast<WEntityList*>(view->lastChild()), nullptr);
+}
+
+TEST_F(MissionViewTest, controlF2AndF3OpenTheLiveViewsAsChildrenWithoutControlNothing) {
+    view->focus();
+    struct Case {
+        std::uint8_t code;
+        std::uint16_t modifiers;
+        const char* opens;  // null: neither view
+    };
+    const Case cases[] = {{130, 8, "Triggers"}, {131, 8, "Vars"}, {130, 0, nullptr}, {131, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.modifiers));
+        WWindow* before = view->lastChild();
+        KeyPressEvent event(0, 0, c.code, c.modifiers);
+        manager.evtKeyPress(&event);
+        flush();
+        WWindow* last = view->lastChild();
+        const bool live =
+            dynamic_cast<WLiveTriggerMenu*>(last) != nullptr || dynamic_cast<WLiveVarMenu*>(last) != nullptr;
+        if (c.opens == nullptr) {
+            EXPECT_EQ(last, before);
+            continue;
+        }
+        ASSERT_TRUE(live);
+        EXPECT_NE(last, before);
+        EXPECT_EQ(std::string(last->text().c_str()), c.opens);
+        EXPECT_FALSE(manager.topModal() == last) << "not modal: the game goes on";
+    }
 }
 
 TEST_F(MissionViewTest, aBandSelectionMakesTheFirstSelectedUnitTheCurrentEntity) {

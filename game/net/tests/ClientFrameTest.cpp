@@ -132,6 +132,22 @@ TEST_F(ClientFrameTest, aFrameForALaterTickWaitsForItAndNamesTheNextBound) {
     EXPECT_EQ(client.recording.frames[0].tick(), 5);
 }
 
+TEST_F(ClientFrameTest, aGameChangedOutsideItsCommandsIsRecordedNoFurther) {
+    world->tickCount = 5;
+    client.nextFrameTick = 5;
+    sendFrame(5, 6, 11);
+    ASSERT_TRUE(client.executeFrame());
+    // A live view changed the game between ticks.
+    world->recordingStopped = true;
+    world->tickCount = 6;
+    sendFrame(6, 7, 12);
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(world->baseSeed, 12) << "the game goes on";
+    ASSERT_EQ(client.recording.frames.size(), 1u);
+    EXPECT_EQ(client.recording.frames[0].tick(), 5);
+    EXPECT_TRUE(client.recordingStopped);
+}
+
 TEST_F(ClientFrameTest, ofTwoFramesForOneTickOnlyTheFirstExecutes) {
     nettest::CommandTaker* actor = nettest::CommandTaker::create();
     world->tickCount = 5;

@@ -11,6 +11,7 @@
 #include "game/world/tests/MissionFixture.h"
 #include "game/world/tests/SlotPositions.h"
 #include "main_menu/save_header/SaveHeader.h"
+#include "script/VariableActions.h"
 #include "tests/support/ByteBuilder.h"
 
 using missiontest::MissionFileTest;
@@ -710,6 +711,45 @@ TEST_F(SavedGameTest, theDebriefListSurvivesAReloadInItsOrder) {
     EXPECT_EQ(world->exitGridsOn, 0) << "switched off by a trigger, it stays off";
 }
 
+TEST_F(SavedGameTest, aTriggerForcedBeforeASaveFiresAtTheSameTickAfterTheReload) {
+    missiongen::Options options;
+    options.entityClass = "Wanderer";
+    options.entities = 1;
+    ASSERT_TRUE(missiongen::fillWorld(*world, options));
+    // No conditions: it fires only when forced.
+    auto* trigger = new Trigger();
+    trigger->name = "forced";
+    trigger->setCheckInterval(3.0f);
+    auto* set = new ActionSetVariable();
+    set->variable = "fired";
+    set->value = "yes";
+    trigger->addProperty(set);
+    trigger->computeEventMask();
+    world->triggers.add(trigger);
+    ASSERT_TRUE(world->save(String("forced.mis"), nullptr, nullptr, nullptr));
+    missiongen::removeAllEntities(*world);
+    start("forced.mis");
+    runTo(*world, client, server, 5);
+    world->triggers.getTriggers().front()->forceFire = true;
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("forced.sav"), nullptr, &header, &client));
+    const auto firingTick = [&] {
+        for (std::int32_t tick = world->tickCount + 1; tick <= 80; ++tick) {
+            runTo(*world, client, server, tick);
+            if (world->variables.get(String("fired")) == "yes") return world->tickCount;
+        }
+        return -1;
+    };
+    const std::int32_t straight = firingTick();
+    ASSERT_GT(straight, 5);
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    start("forced.sav");
+    ASSERT_EQ(world->triggers.getTriggers().size(), 1u);
+    EXPECT_TRUE(world->triggers.getTriggers().front()->forceFire);
+    EXPECT_EQ(firingTick(), straight);
+}
+
 TEST_F(SavedGameTest, theTableKnowsItsActorsAfterAMissionStartAndAReload) {
     // The recovery walk visits the slots marked as actors: the marks must be
     // the entities' own answers however the table was filled.
@@ -838,7 +878,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "5\0",
+                                    "6\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";

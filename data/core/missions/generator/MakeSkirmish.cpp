@@ -1,10 +1,11 @@
 // Writes a generated skirmish mission, its speech texts and its fighters'
 // sprite under a data folder: <folder>/<mission>, <mission> with
 // "_speech.txt" for ".mis", and <folder>/sprites/skirmisher.spr.
-// With --starter, writes the starter data's skirmish, "missions/skirmish.mis"
-// and its speech file (the sprite comes from make_skirmish_art); with
-// --check, compares those two files with what it would write and fails when
-// one differs or is missing.
+// With --starter, writes the starter data's skirmish, "missions/skirmish.mis",
+// its speech file and its triggers as the trigger editor's file
+// "editor/triggers/skirmish.trg" (the sprite comes from make_skirmish_art);
+// with --check, compares those three files with what it would write and
+// fails when one differs or is missing.
 //
 //   make_skirmish_mission <data folder> <mission path> [characters per side]
 //   make_skirmish_mission --starter <data folder>
@@ -24,6 +25,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "script/TriggerFile.h"
 
 namespace {
 
@@ -41,8 +43,10 @@ std::string speechPathOf(std::string mission) {
 }
 
 /// The mission's bytes, made with the folder as the search path (the
-/// characters read their sprite from it); empty on failure.
-std::string generate(const std::filesystem::path& root, const skirmishgen::Options& options) {
+/// characters read their sprite from it); empty on failure. With triggers,
+/// also its trigger list as a trigger file.
+std::string generate(const std::filesystem::path& root, const skirmishgen::Options& options,
+                     std::string* triggers = nullptr) {
     fileManager().setSearchPath(String(root.string().c_str()));
     Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     registerEntityClasses();
@@ -52,6 +56,9 @@ std::string generate(const std::filesystem::path& root, const skirmishgen::Optio
     {
         World world;
         bytes = skirmishgen::missionBytes(world, options);
+        String trg;
+        if (triggers != nullptr && !bytes.empty() && triggerfile::encode(world.triggers, trg))
+            *triggers = std::string(trg.c_str(), trg.length());
         missiongen::removeAllEntities(world);
     }
     gameData().resetForTests();
@@ -65,12 +72,14 @@ int starter(const std::filesystem::path& root, bool check) {
     const std::string mission = "missions/skirmish.mis";
     const std::string speech = speechPathOf(mission);
     options.speechFile = speech.c_str();
-    const std::string bytes = generate(root, options);
-    if (bytes.empty()) {
+    std::string triggers;
+    const std::string bytes = generate(root, options, &triggers);
+    if (bytes.empty() || triggers.empty()) {
         std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
         return 1;
     }
-    const std::pair<std::string, std::string> files[] = {{mission, bytes}, {speech, skirmishgen::speechText()}};
+    const std::pair<std::string, std::string> files[] = {
+        {mission, bytes}, {speech, skirmishgen::speechText()}, {"editor/triggers/skirmish.trg", triggers}};
     int status = 0;
     for (const auto& [path, wanted] : files) {
         const std::filesystem::path file = root / path;
@@ -122,8 +131,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_skirmish_mission: the sprite was not written\n");
         return 1;
     }
-    const std::string bytes = generate(root, options);
-    if (bytes.empty()) {
+    std::string triggers;
+    const std::string bytes = generate(root, options, &triggers);
+    if (bytes.empty() || triggers.empty()) {
         std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
         return 1;
     }

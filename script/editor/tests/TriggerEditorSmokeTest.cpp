@@ -1,0 +1,140 @@
+// The trigger list over the starter skirmish's triggers, the property dialog
+// of one of its actions and the live trigger view as a user sees them: the
+// application on the starter data, full screen in a real window through SDL
+// on a private X server, read back from the server's screen. Skipped where no
+// Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "common/wtoolbar/WToolBar.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/style/Style.h"
+#include "game/world/World.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "script/TriggerFile.h"
+#include "script/TriggerManager.h"
+#include "script/TriggerProperty.h"
+#include "script/WLiveTriggerMenu.h"
+#include "script/editor/WTriggerMenu.h"
+#include "std_app/GameApplication.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using testsupport::EnvironmentScope;
+
+struct TriggerScreen {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
+    std::size_t colours(const Rect& r) const {
+        std::set<std::uint32_t> seen;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) seen.insert(at(x, y));
+        }
+        return seen.size();
+    }
+};
+
+class TriggerEditorSmokeTest : public apptest::AppFixture {
+protected:
+    bool start() {
+        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
+        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
+        return app.init();
+    }
+    /// Draws frames until the server shows the colour at the point, after a
+    /// few frames that let a window just closed or opened reach the server.
+    bool waitForScreen(Point probe, std::uint32_t colour, TriggerScreen& screen) {
+        for (int settle = 0; settle < 5; ++settle) {
+            app.processEvents();
+            app.windowManager()->root()->invalidate();
+            app.draw();
+            platform::sleepMs(20);
+        }
+        for (int attempt = 0; attempt < 150; ++attempt) {
+            app.processEvents();
+            app.windowManager()->root()->invalidate();
+            app.draw();
+            std::uint32_t pixel = 0;
+            if (platform::xtest::screenPixel(probe.x, probe.y, pixel) && (pixel & 0xFFFFFF) == colour)
+                return platform::xtest::screenImage(screen.pixels, screen.width, screen.height);
+            platform::sleepMs(20);
+        }
+        return false;
+    }
+    Style& style() { return *app.windowManager()->style(); }
+    std::uint32_t colourOf(const ColorVector& colour) { return Style::toColor(colour).word() & 0xFFFFFF; }
+
+    GameApplication app;
+};
+
+TEST_F(TriggerEditorSmokeTest, theListThePropertyDialogAndTheLiveViewShowTheirFramesListsAndRows) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    platform::resetWindowBackendForTests();
+    ASSERT_TRUE(start());
+    ASSERT_NE(theWorld, nullptr);
+    registerTriggerProperties();
+    ASSERT_TRUE(triggerfile::load(String("editor/triggers/skirmish.trg"), theWorld->triggers));
+    const std::vector<Trigger*> triggers = theWorld->triggers.getTriggers();
+    ASSERT_FALSE(triggers.empty());
+    const std::uint32_t face = colourOf(style().color_panelFace);
+    const std::uint32_t title = colourOf(style().color_titlebarFill);
+
+    // The trigger list at (50, 50)-(750, 550): title bar, buttons, one row per trigger.
+    auto* menu = new WTriggerMenu(app.windowManager()->root(), Rect(50, 50, 750, 550), theWorld->triggers);
+    TriggerScreen screen;
+    ASSERT_TRUE(waitForScreen(Point(50 + 700 - 60, 50 + 220), face, screen));
+    EXPECT_EQ(screen.at(60, 58), title);
+    for (const int top : {30, 60, 90, 120, 160, 190, 230, 260})
+        EXPECT_GE(screen.colours(Rect(50 + 590, 50 + top, 50 + 690, 50 + top + 20)), 2u) << top;
+    const int rows = static_cast<int>(std::min<std::size_t>(triggers.size(), 20));
+    for (int row = 0; row < rows; ++row)
+        EXPECT_GE(screen.colours(Rect(64, 82 + 18 * row, 200, 96 + 18 * row)), 2u) << "row " << row;
+    menu->close(4);
+    app.windowManager()->flushDeletes();
+
+    // The property dialog of the first action found: class list and toolbar rows.
+    TriggerProperty* action = nullptr;
+    for (Trigger* trigger : triggers)
+        if (action == nullptr && !trigger->getActions().empty()) action = trigger->getActions().front();
+    ASSERT_NE(action, nullptr);
+    auto* property = new WEditTriggerPropertyMenu(app.windowManager()->root(), Rect(50, 50, 750, 550),
+                                                  cloneTriggerProperty(*action), true);
+    ASSERT_FALSE(property->toolBar()->params().empty());
+    ASSERT_TRUE(waitForScreen(Point(50 + 700 - 60, 50 + 300), face, screen));
+    EXPECT_EQ(screen.at(60, 58), title);
+    EXPECT_GE(screen.colours(Rect(62, 82, 300, 98)), 2u) << "the class list shows the class";
+    EXPECT_GE(screen.colours(Rect(62, 112, 600, 300)), 3u) << "the toolbar shows rows";
+    delete property->getProperty();
+    property->close(4);
+    app.windowManager()->flushDeletes();
+
+    // The live trigger view at (0, 0)-(400, 550).
+    auto* live = new WLiveTriggerMenu(app.windowManager()->root());
+    ASSERT_EQ(live->listBox()->items().size(), triggers.size());
+    ASSERT_TRUE(waitForScreen(Point(200, 540), face, screen));
+    EXPECT_EQ(screen.at(10, 8), title);
+    EXPECT_GE(screen.colours(Rect(12, 32, 200, 46)), 2u) << "the first trigger's row";
+    live->close(4);
+
+    theWorld->triggers.clear();
+    app.uninit();
+    platform::resetWindowBackendForTests();
+}
+
+}  // namespace
