@@ -128,8 +128,6 @@ public:
     /// Runs the trigger editor over the World's triggers; its changes cannot
     /// be undone, so the mission counts as modified afterwards.
     void openTriggerMenu();
-    /// Unselects before a save; the selection steps come with the undo steps.
-    void unselect() {}
 
     // ---- Modified state -------------------------------------------------------------
     /// Unsaved work: undo steps since the save, or a change no step records.
