@@ -6,8 +6,8 @@
 #include "common/Language.h"
 #include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
-#include "engine/file/LogStream.h"
 #include "engine/display/Display.h"
+#include "engine/file/LogStream.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
@@ -102,9 +102,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     windowId = kGameView;
 
     // A saved game resumes where its view was; a fresh mission opens on the viewer's start.
-    if (!saveGameMode) {
-        if (Player* viewer = worldView->getPlayer()) worldView->centreOn(viewer->startPosition);
-    }
+    if (!saveGameMode) startViewPending_ = !worldView->centreOnStart();
     prepareWristComputer();
     inputBlocked = false;
     quickSaveCooldown.start(100, false);
@@ -352,9 +350,11 @@ void WGameMain::removeChild(WWindow* child) {
 // ---- Frames and input -----------------------------------------------------------------
 
 void WGameMain::tick() {
-    if (beforeFrame) beforeFrame();
     // No window runs the client's tick but this one: the game advances with its frames.
-    client.tick();
+    if (!beforeFrame || beforeFrame()) client.tick();
+    // The squads spawn once the client has started: the opening view waits for them, up to the first tick run.
+    if (startViewPending_)
+        startViewPending_ = theWorld != nullptr && theWorld->tickCount <= 1 && !worldView->centreOnStart();
     // A key released while another window had the focus stops its scroll too;
     // an unbound key (0) is never down.
     for (std::size_t slot = 0; slot < 4; ++slot)

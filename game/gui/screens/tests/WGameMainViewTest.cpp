@@ -84,6 +84,20 @@ TEST_F(GameMainViewTest, aViewerWithoutAHumanSquadSeesEverything) {
     EXPECT_EQ(main->worldView->sightPlayer(), nullptr);
 }
 
+TEST_F(GameMainViewTest, aFreshMissionOpensOnTheViewersStartOrForAWatcherOnTheFirstLivingCharacter) {
+    worldtest::TestUnit* foreign = worldtest::TestUnit::create(Vector3(300.0f, 0.0f, 400.0f));
+    worldtest::give(*world, foreign, 2);
+    world->players[1].startPosition = Vector3(120.0f, 0.0f, 140.0f);
+    main->worldView->centreOnStart();
+    EXPECT_NEAR(main->worldView->viewCentre().x, 120.0f, 1e-3f) << "a viewer with a squad: its start";
+    EXPECT_NEAR(main->worldView->viewCentre().z, 140.0f, 1e-3f);
+
+    world->players[1].squad.clear();
+    main->worldView->centreOnStart();
+    EXPECT_NEAR(main->worldView->viewCentre().x, 300.0f, 1e-3f) << "a watcher: the first living character";
+    EXPECT_NEAR(main->worldView->viewCentre().z, 400.0f, 1e-3f);
+}
+
 TEST_F(GameMainViewTest, theMessageDisplayIsHiddenAndLaidOutAcrossTheTop) {
     ASSERT_NE(main->messageDisplay, nullptr);
     EXPECT_FALSE(main->messageDisplay->isVisible());
