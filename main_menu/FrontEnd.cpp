@@ -12,6 +12,9 @@
 #include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
+#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/net/SessionScreens.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
 #include "main_menu/WEndScreen.h"
@@ -24,6 +27,21 @@ namespace {
 std::function<void(WWindowManager*)>& testRunner() {
     static std::function<void(WWindowManager*)> runner;
     return runner;
+}
+
+/// The in-game main window on the GUI root, and the front-end screens it
+/// opens (stand-ins until the character and recruit screens exist).
+void registerGameWindow() {
+    clientScreenFactories().gameWindow = [](Client& client) -> InGameWindow* {
+        WWindow* root = frontEndState().guiRoot;
+        return root != nullptr ? new WGameMain(root, client) : nullptr;
+    };
+    inGameScreenFactories().character = [](WWindow* parent, EntityHandle unit, std::int32_t mode) -> WWindow* {
+        return new WInGameStandIn(parent, "WCharacter", ingamesize::kDialog, {unit, mode, false});
+    };
+    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
+        return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});
+    };
 }
 
 }  // namespace
@@ -57,6 +75,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     // The client's editor mode opens the level editor in the menu's place;
     // leaving it brings a new title menu.
     leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});
+    registerGameWindow();
     auto* manager = new WMenuManager(windowManager);
     manager->execute();
     // Closed or not, the manager goes with every screen on it.

@@ -23,6 +23,18 @@ namespace {
 using headlessframes::kFrameMs;
 using headlessframes::kMaxIdleFrames;
 
+/// A screenless run keeps the scripted game window, whatever the front end registered.
+class HeadlessGameWindowScope {
+public:
+    HeadlessGameWindowScope() : saved_(std::exchange(clientScreenFactories().gameWindow, {})) {}
+    ~HeadlessGameWindowScope() { clientScreenFactories().gameWindow = std::move(saved_); }
+    HeadlessGameWindowScope(const HeadlessGameWindowScope&) = delete;
+    HeadlessGameWindowScope& operator=(const HeadlessGameWindowScope&) = delete;
+
+private:
+    std::function<InGameWindow*(Client&)> saved_;
+};
+
 /// Runs frames of the simulated clock until the World reaches the end tick
 /// or stops ticking, noting every checksum tick.
 void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissionResult& result,
@@ -98,6 +110,7 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
                                          bool saveReplay, const HeadlessFrameHook& beforeFrame) {
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
+    const HeadlessGameWindowScope screenless;
     theWorld->playing = 1;
     // No end screen clears an earlier run's outcome here: the line tells this run's.
     missionOutcome().clear();
@@ -135,6 +148,7 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
                                         const HeadlessFrameHook& beforeFrame) {
     HeadlessMissionResult result;
     if (theWorld == nullptr) return result;
+    const HeadlessGameWindowScope screenless;
     theWorld->playing = 1;
     missionOutcome().clear();
     Client client;

@@ -1,12 +1,12 @@
 #include "main_menu/WatchedMission.h"
 
-#include <memory>
 #include <utility>
 
+#include "common/MissionOutcome.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/WWindowManager.h"
-#include "game/entity/EntityLookup.h"
+#include "game/gui/screens/WGameMain.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
@@ -31,53 +31,14 @@ HeadlessFrameHook& frameHook() {
 
 void setWatchedFrameHookForTests(HeadlessFrameHook hook) { frameHook() = std::move(hook); }
 
-WWatchedMission::WWatchedMission(WWindow* parent, std::int32_t viewingPlayer, Step step)
-    : WMissionView(parent, viewingPlayer, true, 0), step_(std::move(step)) {}
-
-void WWatchedMission::tick() {
-    if (running_ && step_ && !step_()) running_ = false;
-    // A glide (a trigger's Center View) runs its course before the view follows again.
-    if (!isGliding()) {
-        if (const Entity* followed = followedCharacter()) centreOn(followed->worldPosition());
-    }
-    if (theWorld == nullptr) return;
-    const Vector3 origin = theWorld->map.projection().origin();
-    if (!isGliding() && preparedTick_ == theWorld->tickCount && origin == preparedOrigin_) return;
-    preparedTick_ = theWorld->tickCount;
-    preparedOrigin_ = origin;
-    WMissionView::tick();
-}
-
-Player* WWatchedMission::sightPlayer() {
-    Player* player = getPlayer();
-    return player != nullptr && player->isHuman() && !player->squad.empty() ? player : nullptr;
-}
-
-const Entity* WWatchedMission::followedCharacter() {
-    if (Player* player = getPlayer()) {
-        Entity* current = liveEntity(player->currentEntity);
-        if (current != nullptr && current->isAlive()) return current;
-    }
-    return firstLivingCharacter();
-}
-
-Entity* firstLivingCharacter() {
-    if (theWorld == nullptr) return nullptr;
-    for (const Player& player : theWorld->players) {
-        for (EntityHandle member : player.squad) {
-            Entity* entity = liveEntity(member);
-            if (entity != nullptr && entity->isAlive()) return entity;
-        }
-    }
-    return nullptr;
-}
-
 HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, WWindow* screen, Status* status,
                                         const std::function<void()>& loaded,
                                         const std::function<void(const HeadlessMissionResult&)>& onEnd) {
     HeadlessMissionResult result;
     if (theWorld == nullptr || screen == nullptr) return result;
     theWorld->playing = 1;
+    // The line tells this run's outcome, not an earlier one's.
+    missionOutcome().clear();
     Client client;
     client.singleStep = true;
     client.loadStatus = status;
@@ -87,73 +48,105 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
     std::int64_t now = 0;
     client.clock = [&now] { return now; };
     bool ended = false;
+    const auto collectChecksums = [&] {
+        for (const ChecksumRecord& record : client.localChecksums) {
+            if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
+            result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
+        }
+    };
+    // Set by an End Mission: the window closes itself and the run is over.
+    bool windowClosed = false;
     const auto end = [&] {
-        if (ended) return;
+        if (ended || theWorld == nullptr) return;
         ended = true;
+        collectChecksums();
         result.tick = theWorld->tickCount;
         result.gameClock = theWorld->gameClock;
         result.checksum = theWorld->stateChecksum();
         result.outOfSync = client.outOfSyncReported;
         result.result = missionResult(*theWorld);
         result.tally = theWorld->tally;
+        if (windowClosed) {
+            const MissionOutcome& outcome = missionOutcome();
+            result.outcome = outcome.won ? "won" : outcome.failed ? "failed" : outcome.dead ? "dead" : "";
+        }
         if (onEnd) onEnd(result);
     };
-    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
-        World& world = *theWorld;
+    std::int32_t last = 0;
+    std::uint32_t due = 0;
+    std::int32_t idle = 0;
+    std::int32_t tickAtLastStep = -1;
+    // Runs at the start of each of the window's frames: its client tick then
+    // runs the World's tick when this made one due, and none once the run is over.
+    // The client steps one tick per call (single step), so it runs only in
+    // the frames where a tick is due.
+    const auto frame = [&]() -> bool {
+        collectChecksums();
+        if (ended) return false;
+        const World& world = *theWorld;
+        if (world.tickCount >= last || client.isClosing() || idle > kMaxIdleFrames) {
+            end();
+            return false;
+        }
+        const std::uint32_t real = platform::tickCount();
+        // Wrap-safe: a due time still ahead is a negative distance.
+        const auto behind = static_cast<std::int32_t>(real - due);
+        if (behind < 0) return false;
+        due = static_cast<std::uint32_t>(behind) > kMostBehindMs ? real + kTickMs : due + kTickMs;
+        idle = world.tickCount == tickAtLastStep ? idle + 1 : 0;
+        tickAtLastStep = world.tickCount;
+        now += kTickMs;
+        if (frameHook()) frameHook()(client);
+        return true;
+    };
+    // The front end's game window, or one on the screen when none is registered.
+    // Watches the built window: it must go while the client it refers to lives.
+    EventCallback builtWindow;
+    std::function<InGameWindow*(Client&)>& entry = clientScreenFactories().gameWindow;
+    const std::function<InGameWindow*(Client&)> registered = entry;
+    // The run's entry refers to this frame: it goes however the run ends.
+    struct EntryRestore {
+        std::function<InGameWindow*(Client&)>& entry;
+        const std::function<InGameWindow*(Client&)>& registered;
+        ~EntryRestore() { entry = registered; }
+    } restore{entry, registered};
+    entry = [&](Client& running) -> InGameWindow* {
+        InGameWindow* built = registered ? registered(running) : new WGameMain(screen, running);
+        auto* main = dynamic_cast<WGameMain*>(built);
+        if (main == nullptr) return built;
         result.loaded = true;
         client.loadStatus = nullptr;
         if (loaded) loaded();
-        now = world.lastFrameTime;
-        const std::int32_t last = world.tickCount + (ticks > 0 ? ticks : 0);
-        std::uint32_t due = platform::tickCount();
-        std::int32_t idle = 0;
-        // The view may outlive this run (a quit ends the loop before it
-        // closes): past the run its step does nothing.
-        const auto running = std::make_shared<bool>(true);
-        const auto step = [&, running]() -> bool {
-            if (!*running) return false;
-            if (world.tickCount >= last || client.isClosing() || idle > kMaxIdleFrames || missionResult(world) != 0) {
-                end();
-                return false;
-            }
-            const std::uint32_t real = platform::tickCount();
-            // Wrap-safe: a due time still ahead is a negative distance.
-            const auto behind = static_cast<std::int32_t>(real - due);
-            if (behind < 0) return true;
-            due = static_cast<std::uint32_t>(behind) > kMostBehindMs ? real + kTickMs : due + kTickMs;
-            const std::int32_t before = world.tickCount;
-            now += kTickMs;
-            if (frameHook()) frameHook()(client);
-            client.tick();
-            for (const ChecksumRecord& record : client.localChecksums) {
-                if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
-                result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
-            }
-            idle = world.tickCount == before ? idle + 1 : 0;
-            return true;
-        };
-        Entity* first = firstLivingCharacter();
-        const std::int32_t viewer = first != nullptr && first->playerIndex > 0 ? first->playerIndex : 1;
-        getLogStream()->printf(
-            "Mission view: follows the first living character (or the one made current), Escape quits\n");
-        // The window manager deletes the view once it closes; nothing here touches it afterwards.
-        auto* view = new WWatchedMission(screen, viewer, step);
+        now = theWorld->lastFrameTime;
+        last = theWorld->tickCount + (ticks > 0 ? ticks : 0);
+        due = platform::tickCount();
+        main->beforeFrame = frame;
+        builtWindow = EventCallback(main, nullptr);
+        getLogStream()->printf("Mission window: arrow keys scroll, F5 lists the entities, Escape asks to quit\n");
         // The wait screen's cursor would stay until the mouse moves.
-        if (WWindowManager* manager = screen->windowManager()) manager->requestCursor(view, nullptr, false);
-        view->execute();
-        *running = false;
-        end();
-    });
+        if (WWindowManager* manager = screen->windowManager()) manager->requestCursor(main, nullptr, false);
+        return built;
+    };
     try {
         client.playMission(path);
     } catch (const XRuntime& error) {
         result.loaded = false;
         result.error = error.getMessage();
     }
-    StandInScreen::dropScript("WGameMain");
+    if (result.loaded) {
+        // The window went before the run ended it: an End Mission (or the quit) closed it.
+        const auto* main = static_cast<const WGameMain*>(builtWindow.target());
+        windowClosed = !ended && main != nullptr && main->hasState(WWindow::kDeletePending);
+        end();
+    }
     if (!result.loaded && result.error.empty()) result.error = String("mission_connect");
     result.recording = client.recording;
     if (result.loaded && !client.saveLastReplay())
         getLogStream()->printf("Mission %s: the replay could not be saved\n", path.c_str());
+    if (auto* main = static_cast<WGameMain*>(builtWindow.target())) {
+        if (!main->hasState(WWindow::kDeletePending)) main->close(16);
+        // Closed, it has left the tree: the screen's manager deletes it.
+        if (WWindowManager* manager = screen->windowManager()) manager->flushDeletes();
+    }
     return result;
 }

@@ -11,12 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/map/MapManager.h"
-#include "engine/render/Render.h"
-#include "game/entity/actor/Actor.h"
+#include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
-#include "main/tests/ScreenProbe.h"
+#include "main/tests/CharacterProbe.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -27,62 +25,15 @@
 
 namespace {
 
-using screenprobe::isOutline;
+using screenprobe::kFigureBottom;
+using screenprobe::kFigureLeft;
+using screenprobe::kFigureRight;
+using screenprobe::kFigureTop;
 using screenprobe::kHeight;
 using screenprobe::kWidth;
 using testsupport::EnvironmentScope;
 
-/// Where a character's picture lies around the screen point of its position
-/// (the display's 800 x 600 scaled to the screen's 1024 x 768).
-constexpr int kFigureLeft = -40, kFigureRight = 40, kFigureTop = -77, kFigureBottom = 20;
-
-/// The screen and the characters on it at one tick.
-struct Frame {
-    std::int32_t tick = 0;
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-    /// Living characters' screen points and world positions, in table order.
-    std::vector<Point> points;
-    std::vector<Vector3> positions;
-
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    }
-    bool onScreen(const Point& p) const {
-        return p.x + kFigureLeft >= 0 && p.x + kFigureRight < width && p.y + kFigureTop >= 0 &&
-               p.y + kFigureBottom < height;
-    }
-};
-
-int outlinePixelsAround(const Frame& frame, const Point& p) {
-    int n = 0;
-    for (int y = p.y + kFigureTop; y < p.y + kFigureBottom; ++y) {
-        for (int x = p.x + kFigureLeft; x < p.x + kFigureRight; ++x) n += isOutline(frame.at(x, y)) ? 1 : 0;
-    }
-    return n;
-}
-
-/// Called before a tick: the screen shows the state the World is in, drawn
-/// by the view from the projection it left.
-bool capture(Frame& frame) {
-    frame.tick = theWorld->tickCount;
-    if (!platform::xtest::screenImage(frame.pixels, frame.width, frame.height)) return false;
-    Render* render = theWorld->map.getRender();
-    if (render == nullptr || render->view().width() <= 0 || render->view().height() <= 0) return false;
-    const Point centre = render->viewCentre();
-    const Rect view = render->view();
-    for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
-        auto* actor = dynamic_cast<Actor*>(theWorld->lookup(theWorld->handleOfSlot(slot)));
-        if (actor == nullptr || !actor->isAlive()) continue;
-        // As the map places an entity's picture, then as the window scales the display to the screen.
-        const Point p = theWorld->map.projection().worldToScreen(actor->worldPosition() + actor->drawingOffset);
-        frame.points.emplace_back((p.x + centre.x) * frame.width / view.width(),
-                                  (p.y + centre.y) * frame.height / view.height());
-        frame.positions.push_back(actor->worldPosition());
-    }
-    return true;
-}
+using StarterFrame = screenprobe::CharacterFrame;
 
 class StarterSkirmishSmokeTest : public apptest::AppFixture {};
 
@@ -97,13 +48,15 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
 
     // Two screenshots a few seconds of game time apart, once the sides walk their patrols.
     constexpr std::int32_t kFirstTick = 40, kSecondTick = 100;
-    Frame first, second;
+    StarterFrame first, second;
     std::atomic<bool> shot{false};
+    // Escape asks whether to quit: the user answers yes, and the next Escape leaves the title menu.
+    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client&) {
         if (theWorld == nullptr) return;
-        if (theWorld->tickCount == kFirstTick) capture(first);
+        if (theWorld->tickCount == kFirstTick) first.capture();
         if (theWorld->tickCount == kSecondTick) {
-            capture(second);
+            second.capture();
             shot = true;
         }
     });
@@ -117,14 +70,15 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
             platform::sleepMs(200);
         }
     });
-    const std::vector<String> arguments = makeArgumentList(
-        8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission", "missions/skirmish.mis",
-                                    "-ticks", "20000"}
-               .data());
+    const std::vector<String> arguments =
+        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
+                                                     "missions/skirmish.mis", "-ticks", "20000"}
+                                .data());
     programMain(arguments);
     ended = true;
     user.join();
     setWatchedFrameHookForTests({});
+    WGameMain::quitQuestion() = nullptr;
     platform::resetWindowBackendForTests();
 
     ASSERT_TRUE(shot) << "the run did not reach tick " << kSecondTick;
@@ -133,12 +87,12 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
     ASSERT_EQ(first.points.size(), 8u);
     ASSERT_EQ(second.points.size(), 8u);
     // Every character on the screen is drawn where it stands; the view shows some.
-    for (const Frame* frame : {&first, &second}) {
+    for (const StarterFrame* frame : {&first, &second}) {
         int shown = 0;
         for (std::size_t i = 0; i < frame->points.size(); ++i) {
             if (!frame->onScreen(frame->points[i])) continue;
             ++shown;
-            EXPECT_GT(outlinePixelsAround(*frame, frame->points[i]), 20)
+            EXPECT_GT(frame->outlinePixelsAround(frame->points[i]), 20)
                 << "tick " << frame->tick << ", character " << i << " at " << frame->points[i].x << ","
                 << frame->points[i].y;
         }
@@ -160,12 +114,12 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
     EXPECT_GE(walked, 2);
     EXPECT_GE(changedWhereTheyStand, 1);
 
-    bool followed = false, resultLine = false;
+    bool inWindow = false, resultLine = false;
     for (const std::string& line : logLines()) {
-        if (line.find("Mission view: follows the first living character") != std::string::npos) followed = true;
+        if (line.find("Mission window: ") != std::string::npos) inWindow = true;
         if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) resultLine = true;
     }
-    EXPECT_TRUE(followed);
+    EXPECT_TRUE(inWindow);
     EXPECT_TRUE(resultLine);
 }
 

@@ -1,6 +1,6 @@
 // The program as a user runs it with -mission and a display, on a private X
-// server: the generated skirmish shows in the window while it runs, the view
-// on the first living character, the characters drawn where they stand and
+// server: the generated skirmish shows in the in-game window while it runs,
+// the view on the player's squad, the characters drawn where they stand and
 // moving between two screenshots; Escape ends it and the result line is
 // printed. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
@@ -20,11 +20,12 @@
 #include "engine/filemanager/FileManager.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/screens/WGameMain.h"
 #include "game/net/Client.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
-#include "main/tests/ScreenProbe.h"
+#include "main/tests/CharacterProbe.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -35,33 +36,9 @@
 
 namespace {
 
-using screenprobe::isOutline;
-using screenprobe::kHeight;
+using screenprobe::CharacterFrame;
 using screenprobe::kWidth;
 using testsupport::EnvironmentScope;
-
-/// The box around the screen's centre where the followed character stands.
-constexpr int kCentreX = kWidth / 2, kCentreY = kHeight / 2;
-constexpr int kStandLeft = kCentreX - 40, kStandRight = kCentreX + 40;
-constexpr int kStandTop = kCentreY - 70, kStandBottom = kCentreY + 20;
-
-struct Screenshot {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    }
-};
-
-int outlinePixels(const Screenshot& shot, int left, int top, int right, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) n += isOutline(shot.at(x, y)) ? 1 : 0;
-    }
-    return n;
-}
 
 class WatchedMissionSmokeTest : public apptest::AppFixture {
 protected:
@@ -101,40 +78,37 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
     EnvironmentScope ci("CI", nullptr);
     platform::resetWindowBackendForTests();
 
-    // A few ticks in, the first side walks towards the other: the view follows its first character.
-    constexpr std::int32_t kOrderTick = 10;
-    std::atomic<bool> ordered{false};
-    setWatchedFrameHookForTests([&ordered](Client& client) {
-        if (ordered || theWorld == nullptr || theWorld->tickCount < kOrderTick) return;
+    // A few ticks in, the player's squad walks a few steps, in the view the
+    // mission opens with; two screenshots as it goes.
+    constexpr std::int32_t kOrderTick = 20, kFirstTick = 20, kSecondTick = 60;
+    std::atomic<bool> ordered{false}, shot{false};
+    CharacterFrame first, second;
+    // Escape asks whether to quit: the user answers yes, and the next Escape leaves the title menu.
+    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
+    setWatchedFrameHookForTests([&](Client& client) {
+        if (theWorld == nullptr) return;
+        if (theWorld->tickCount == kFirstTick) first.capture();
+        if (theWorld->tickCount == kSecondTick) {
+            second.capture();
+            shot = true;
+        }
+        if (ordered || theWorld->tickCount < kOrderTick) return;
         for (const Player& player : theWorld->players) {
             if (player.index != 1) continue;
             for (EntityHandle member : player.squad) {
                 Entity* entity = theWorld->lookup(member);
                 if (entity == theWorld->getNullEntity()) continue;
-                client.queueMoveTo(member, entity->worldPosition() + Vector3(0.0f, 0.0f, 30.0f), 0);
+                client.queueMoveTo(member, entity->worldPosition() + Vector3(6.0f, 0.0f, 0.0f), 0);
             }
         }
         ordered = true;
     });
 
     std::atomic<bool> ended{false};
-    Screenshot first, second;
-    bool shotFirst = false, shotSecond = false;
     std::thread user([&] {
         // The pointer away from the characters and from the scrolling edges.
-        platform::xtest::movePointer(kWidth - 100, kHeight - 100);
-        // The followed character is drawn once the run shows the map.
-        for (int wait = 0; wait < 1200 && !ended; ++wait) {
-            Screenshot shot;
-            if (ordered && platform::xtest::screenImage(shot.pixels, shot.width, shot.height) && shot.width == kWidth &&
-                outlinePixels(shot, kStandLeft, kStandTop, kStandRight, kStandBottom) > 0)
-                break;
-            platform::sleepMs(100);
-        }
-        platform::sleepMs(1500);
-        shotFirst = platform::xtest::screenImage(first.pixels, first.width, first.height);
-        platform::sleepMs(2000);
-        shotSecond = platform::xtest::screenImage(second.pixels, second.width, second.height);
+        platform::xtest::movePointer(kWidth - 100, screenprobe::kHeight - 100);
+        for (int wait = 0; wait < 1200 && !ended && !shot; ++wait) platform::sleepMs(100);
         for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
             platform::xtest::pressKey(0xFF1B);
             platform::sleepMs(200);
@@ -149,33 +123,47 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
     ended = true;
     user.join();
     setWatchedFrameHookForTests({});
+    WGameMain::quitQuestion() = nullptr;
     platform::resetWindowBackendForTests();
 
     EXPECT_TRUE(ordered);
-    ASSERT_TRUE(shotFirst && shotSecond);
+    ASSERT_TRUE(shot) << "the run did not reach tick " << kSecondTick;
     ASSERT_EQ(first.width, kWidth);
     ASSERT_EQ(second.width, kWidth);
-    // The followed character stands at the view's centre in both.
-    EXPECT_GT(outlinePixels(first, kStandLeft, kStandTop, kStandRight, kStandBottom), 20);
-    EXPECT_GT(outlinePixels(second, kStandLeft, kStandTop, kStandRight, kStandBottom), 20);
-    // It walks, so the ground scrolls under it and the others move on the screen.
-    int changed = 0, outlineMoved = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            changed += first.at(x, y) != second.at(x, y) ? 1 : 0;
-            const bool inStand = x >= kStandLeft && x < kStandRight && y >= kStandTop && y < kStandBottom;
-            if (!inStand && isOutline(first.at(x, y)) != isOutline(second.at(x, y))) ++outlineMoved;
+    ASSERT_EQ(first.points.size(), second.points.size());
+    // Every character in the view is drawn where it stands; the view opens on some.
+    for (const CharacterFrame* frame : {&first, &second}) {
+        int shown = 0;
+        for (const Point& p : frame->points) {
+            if (!frame->onScreen(p)) continue;
+            ++shown;
+            EXPECT_GT(frame->outlinePixelsAround(p), 20) << "tick " << frame->tick << " at " << p.x << "," << p.y;
         }
+        EXPECT_GE(shown, 1) << "tick " << frame->tick;
     }
-    EXPECT_GT(changed, kWidth * kHeight / 4);
-    EXPECT_GT(outlineMoved, 40);
+    // The squad walks: its members stand elsewhere, and the picture changed where they stand.
+    int walked = 0, changedWhereTheyStand = 0;
+    for (std::size_t i = 0; i < first.points.size(); ++i) {
+        const Vector3 step = second.positions[i] - first.positions[i];
+        if (step.x * step.x + step.z * step.z > 1.0f) ++walked;
+        const Point p = second.points[i];
+        if (!second.onScreen(p)) continue;
+        int changed = 0;
+        for (int y = p.y + screenprobe::kFigureTop; y < p.y + screenprobe::kFigureBottom; ++y) {
+            for (int x = p.x + screenprobe::kFigureLeft; x < p.x + screenprobe::kFigureRight; ++x)
+                changed += first.at(x, y) != second.at(x, y);
+        }
+        if (changed > 50) ++changedWhereTheyStand;
+    }
+    EXPECT_GE(walked, 1);
+    EXPECT_GE(changedWhereTheyStand, 1);
 
-    bool followed = false, resultLine = false;
+    bool inWindow = false, resultLine = false;
     for (const std::string& line : logLines()) {
-        if (line.find("Mission view: follows the first living character") != std::string::npos) followed = true;
+        if (line.find("Mission window: ") != std::string::npos) inWindow = true;
         if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) resultLine = true;
     }
-    EXPECT_TRUE(followed);
+    EXPECT_TRUE(inWindow);
     EXPECT_TRUE(resultLine);
 }
 

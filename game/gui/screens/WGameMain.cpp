@@ -6,8 +6,8 @@
 #include "common/Language.h"
 #include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
-#include "engine/file/LogStream.h"
 #include "engine/display/Display.h"
+#include "engine/file/LogStream.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
@@ -26,6 +26,7 @@
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "script/WLiveTriggerMenu.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ constexpr std::uint8_t kArrowLeftKey = 0x18;
 constexpr std::uint8_t kArrowRightKey = 0x19;
 /// F5: the developer's list of placed entities.
 constexpr std::uint8_t kEntityListKey = 133;
+// Ctrl+F2 and Ctrl+F3: the developer's live trigger and variable views.
+constexpr std::uint8_t kLiveTriggersKey = 130;
+constexpr std::uint8_t kLiveVariablesKey = 131;
+constexpr std::uint16_t kControlHeld = 8;
 /// The message display's strip at the top of the world view.
 constexpr std::int32_t kMessageDisplayHeight = 155;
 
@@ -102,9 +107,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     windowId = kGameView;
 
     // A saved game resumes where its view was; a fresh mission opens on the viewer's start.
-    if (!saveGameMode) {
-        if (Player* viewer = worldView->getPlayer()) worldView->centreOn(viewer->startPosition);
-    }
+    if (!saveGameMode) startViewPending_ = !worldView->centreOnStart();
     prepareWristComputer();
     inputBlocked = false;
     quickSaveCooldown.start(100, false);
@@ -352,9 +355,11 @@ void WGameMain::removeChild(WWindow* child) {
 // ---- Frames and input -----------------------------------------------------------------
 
 void WGameMain::tick() {
-    if (beforeFrame) beforeFrame();
     // No window runs the client's tick but this one: the game advances with its frames.
-    client.tick();
+    if (!beforeFrame || beforeFrame()) client.tick();
+    // The squads spawn once the client has started: the opening view waits for them, up to the first tick run.
+    if (startViewPending_)
+        startViewPending_ = theWorld != nullptr && theWorld->tickCount <= 1 && !worldView->centreOnStart();
     // A key released while another window had the focus stops its scroll too;
     // an unbound key (0) is never down.
     for (std::size_t slot = 0; slot < 4; ++slot)
@@ -391,6 +396,15 @@ void WGameMain::setKeyScroll(std::size_t slot, bool on) {
 bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     if (key == controls::kEscapeKey) {
         openWindow(kQuitConfirm);
+        return true;
+    }
+    if ((modifiers & kControlHeld) != 0 && (key == kLiveTriggersKey || key == kLiveVariablesKey)) {
+        // Children, not modal: the game goes on while they watch it.
+        if (key == kLiveTriggersKey) {
+            new WLiveTriggerMenu(this);
+        } else {
+            new WLiveVarMenu(this);
+        }
         return true;
     }
     if (key == kEntityListKey) {

@@ -132,8 +132,9 @@ public:
     WPlayerList* playerList = nullptr;
     std::vector<WindowPlacement> placements;
     /// Run at the start of each frame, before the client's tick: the display
-    /// run paces the game and ends it there.
-    std::function<void()> beforeFrame;
+    /// run paces the game and ends it there. False skips this frame's client
+    /// tick (the run steps one tick per due frame).
+    std::function<bool()> beforeFrame;
 
 private:
     /// Creates the id's screens; false when the id needs a unit and none is selected.
@@ -163,6 +164,8 @@ private:
 
     /// Set when the run has returned: the client is not touched any more.
     bool runEnded_ = false;
+    /// A fresh mission's opening view still waits for the squads.
+    bool startViewPending_ = false;
 
     /// The world view's rectangle above the bar, for the size.
     Rect viewRect(const Point& size) const;

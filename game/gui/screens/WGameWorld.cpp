@@ -22,6 +22,26 @@ Player* WGameWorld::sightPlayer() {
     return player != nullptr && player->isHuman() && !player->squad.empty() ? player : nullptr;
 }
 
+bool WGameWorld::centreOnStart() {
+    Player* viewer = getPlayer();
+    if (viewer != nullptr && !viewer->squad.empty()) {
+        centreOn(viewer->startPosition);
+        return true;
+    }
+    if (theWorld != nullptr) {
+        for (const Player& player : theWorld->players) {
+            for (EntityHandle member : player.squad) {
+                Entity* entity = liveEntity(member);
+                if (entity == nullptr || !entity->isAlive()) continue;
+                centreOn(entity->worldPosition());
+                return true;
+            }
+        }
+    }
+    if (viewer != nullptr) centreOn(viewer->startPosition);
+    return false;
+}
+
 void WGameWorld::centreOnEntity(EntityHandle entity) {
     const Entity* target = liveEntity(entity);
     if (target == nullptr) return;

@@ -27,6 +27,11 @@ public:
 
     /// A viewer without a squad (an observer, a watcher of computer players) sees everything.
     Player* sightPlayer() override;
+    /// Where a fresh mission opens: the viewer's start position; a viewer
+    /// without a squad (a watcher of computer sides) looks at the first
+    /// living character of any side. False while no squad has spawned yet
+    /// (the viewer's start stands in).
+    bool centreOnStart();
     /// Glides to the entity and makes it the viewing player's current entity.
     void centreOnEntity(EntityHandle entity);
     /// The entity's position lies inside the view.

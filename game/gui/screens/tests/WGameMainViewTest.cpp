@@ -10,6 +10,7 @@
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "script/WLiveTriggerMenu.h"
 
 namespace {
 
@@ -57,6 +58,31 @@ TEST_F(GameMainViewTest, aHeldArrowKeyScrollsTheViewAndNothingElseMovesIt) {
     key(133, false);
 }
 
+TEST_F(GameMainViewTest, controlF2AndF3OpenTheLiveViewsAsChildrenWithoutControlNothing) {
+    struct Case {
+        std::uint8_t code;
+        std::uint16_t modifiers;
+        const char* opens;  // null: neither view
+    };
+    const Case cases[] = {{130, 8, "Triggers"}, {131, 8, "Vars"}, {130, 0, nullptr}, {131, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.modifiers));
+        WWindow* before = main->lastChild();
+        KeyPressEvent event(0, 0, c.code, c.modifiers);
+        manager.evtKeyPress(&event);
+        flush();
+        WWindow* last = main->lastChild();
+        if (c.opens == nullptr) {
+            EXPECT_FALSE(dynamic_cast<WLiveTriggerMenu*>(last) != nullptr && last != before);
+            EXPECT_FALSE(dynamic_cast<WLiveVarMenu*>(last) != nullptr && last != before);
+            continue;
+        }
+        ASSERT_TRUE(dynamic_cast<WLiveTriggerMenu*>(last) != nullptr || dynamic_cast<WLiveVarMenu*>(last) != nullptr);
+        EXPECT_EQ(std::string(last->text().c_str()), c.opens);
+        EXPECT_FALSE(manager.topModal() == last) << "not modal: the game goes on";
+    }
+}
+
 TEST_F(GameMainViewTest, aBandSelectionMakesTheFirstSelectedUnitTheCurrentEntity) {
     world->map.drawnObjects() = {unit};
     press(Point(10, 10));
@@ -82,6 +108,20 @@ TEST_F(GameMainViewTest, aViewerWithoutAHumanSquadSeesEverything) {
     EXPECT_EQ(main->worldView->sightPlayer(), &world->players[1]) << "a human squad sees for its player";
     world->players[1].squad.clear();
     EXPECT_EQ(main->worldView->sightPlayer(), nullptr);
+}
+
+TEST_F(GameMainViewTest, aFreshMissionOpensOnTheViewersStartOrForAWatcherOnTheFirstLivingCharacter) {
+    worldtest::TestUnit* foreign = worldtest::TestUnit::create(Vector3(300.0f, 0.0f, 400.0f));
+    worldtest::give(*world, foreign, 2);
+    world->players[1].startPosition = Vector3(120.0f, 0.0f, 140.0f);
+    main->worldView->centreOnStart();
+    EXPECT_NEAR(main->worldView->viewCentre().x, 120.0f, 1e-3f) << "a viewer with a squad: its start";
+    EXPECT_NEAR(main->worldView->viewCentre().z, 140.0f, 1e-3f);
+
+    world->players[1].squad.clear();
+    main->worldView->centreOnStart();
+    EXPECT_NEAR(main->worldView->viewCentre().x, 300.0f, 1e-3f) << "a watcher: the first living character";
+    EXPECT_NEAR(main->worldView->viewCentre().z, 400.0f, 1e-3f);
 }
 
 TEST_F(GameMainViewTest, theMessageDisplayIsHiddenAndLaidOutAcrossTheTop) {
