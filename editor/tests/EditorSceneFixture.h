@@ -27,7 +27,10 @@ protected:
         floor = theWorld->map.addLoadedTile(String("tiles/floor.til"), maptest::makeTile(6, 1, 6));
     }
     ~EditorSceneTest() override {
-        if (WPullDown* menu = frame->openMenu()) menu->close(16);
+        // "Quit" deletes the frame: only a frame still open has a menu to close.
+        if (editorstate::editorMain == frame && frame != nullptr) {
+            if (WPullDown* menu = frame->openMenu()) menu->close(16);
+        }
         // Entities off the map would be reported as leaks at the World's end.
         for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
             if (Entity* entity = liveEntity(theWorld->handleOfSlot(i))) entity->remove();
