@@ -70,6 +70,9 @@ void World::endMission() {
 
 void World::reset() {
     endMission();
+    // A reset World holds no saved game: the flag a loaded game left set must
+    // not reach the next game or a mission built in memory.
+    saveGameMode = false;
     recordingStopped = false;
     map.clear();
     tally = MissionTally();

@@ -183,7 +183,12 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     Ref<RamFile> memory = makeRef<RamFile>();
     memory->openReadOnly(body.bytes.get(), static_cast<std::int32_t>(body.length));
     stream.attach(true, memory.get());
-    reset();
+    {
+        // The reset clears what the file's name or header already told.
+        const bool savedGame = saveGameMode;
+        reset();
+        saveGameMode = savedGame;
+    }
 
     if (header.version == 60 || header.version == 61) {
         std::uint8_t flag = 0;
@@ -246,6 +251,7 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
         stream.attach(true, inflating.get());
     }
     reset();
+    saveGameMode = savedGame;
     if (savedGame) {
         String missionPath;
         stream.readString(missionPath);

@@ -329,9 +329,6 @@ protected:
     HeadlessMissionResult resumed;
 };
 
-// One straight run and one resumed run per process: a second pair in the
-// same process does not end the straight fight yet (a state that outlives a
-// game, still to be found).
 TEST_F(SavedSkirmish, reloadedMidFightItEndsAtTheSameTickClockResultAndChecksum) {
     runBoth();
     EXPECT_EQ(resumed.tick, straight.tick);
@@ -388,6 +385,31 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishSavedInTheFightEndsWithTheSameResu
     // What happened after the save happens again, event for event.
     for (std::size_t i = 0; i < MissionTally::kEventCount; ++i)
         EXPECT_EQ(atSave.counts[i] + resumed.tally.counts[i], straight.tally.counts[i]) << i;
+}
+
+// A resumed saved game must not leak into the next game of the process: the
+// starter skirmish made and played after one plays as it did before it.
+TEST_F(SkirmishMissionTest, aGameAfterAResumedSaveEndsWithTheSameResultLineAsBefore) {
+    const auto playStarter = [this](bool save) {
+        writeStarter(skirmishgen::starterOptions());
+        const RunWorld run;
+        return runHeadlessMission(String("missions/skirmish.mis"), 20000, nullptr, nullptr, false,
+                                  [save](Client& client) {
+                                      if (!save || theWorld->tickCount != 16) return;
+                                      SaveHeader header;
+                                      theWorld->save(String("early.sav"), nullptr, &header, &client);
+                                  });
+    };
+    const HeadlessMissionResult before = playStarter(true);
+    ASSERT_TRUE(before.loaded) << before.error.c_str();
+    ASSERT_TRUE(before.result == 1 || before.result == 2) << "a side won";
+    {
+        const RunWorld run;
+        ASSERT_TRUE(runHeadlessMission(String("early.sav"), 32).loaded);
+    }
+    const HeadlessMissionResult after = playStarter(false);
+    ASSERT_TRUE(after.loaded) << after.error.c_str();
+    EXPECT_EQ(std::string(missionResultLine(after).c_str()), std::string(missionResultLine(before).c_str()));
 }
 
 }  // namespace
