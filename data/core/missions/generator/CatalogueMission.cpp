@@ -5,6 +5,7 @@
 #include "data/core/art/generator/ArtCanvas.h"
 #include "data/core/art/generator/SkirmishArt.h"
 #include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
@@ -105,52 +106,13 @@ const char* const kWatcherTemplates[] = {"entities/characters/Dog.ent",    "enti
                                          "entities/characters/Sereth.ent", "entities/characters/Vorrak.ent",
                                          "entities/characters/Object.ent"};
 
-/// The entity of a starter template when it is of the class; null otherwise.
-template <class Made>
-Made* madeFrom(const char* path) {
-    return dynamic_cast<Made*>(liveEntity(createEntityFromFile(String(path), -1)));
-}
-
-/// Places an entity's box of the size at a point (world units) and files it in the map's cells.
+/// Places an entity's box of the size at a point of the ground (world units).
 void putAt(Entity* entity, float x, float z, const Integer3& size, float above = 0.0f) {
-    const Vector3 at(x, kCatalogueGround + above, z);
-    entity->setWorldPosition(at);
-    entity->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
-                                static_cast<std::int32_t>(at.z * 4.0f));
-    entity->farCorner = entity->position + size;
-    entity->updateMapCells();
+    skirmishgen::placeAt(entity, Vector3(x, kCatalogueGround + above, z), size);
 }
 
-/// A character stands at the point (world units), filed in the map.
-void characterAt(Actor& actor, float x, float z) {
-    const Vector3 at(x, kCatalogueGround, z);
-    actor.setWorldPosition(at);
-    actor.position = Integer3(static_cast<std::int32_t>((at.x + actor.drawingOffset.x) * 4.0f),
-                              static_cast<std::int32_t>(at.y * 4.0f),
-                              static_cast<std::int32_t>((at.z + actor.drawingOffset.z) * 4.0f));
-    actor.farCorner = actor.position + Integer3(2, 9, 2);
-    // A fresh entity's first think is spread at random; the file must not be.
-    actor.nextEngineThink = 0.0f;
-    actor.updateMapCells();
-}
-
-/// Ground tiles over the whole map.
-bool groundEverywhere(World& world) {
-    Ref<Tile> ground = skirmishart::tileFor(skirmishart::kGroundTile);
-    const std::uint16_t id = world.map.addLoadedTile(String(skirmishart::kGroundTile), ground);
-    if (id == 0) return false;
-    constexpr std::int32_t side = skirmishart::kGroundSide;
-    for (std::int32_t z = 0; z + side <= kCatalogueMapSize; z += side) {
-        for (std::int32_t x = 0; x + side <= kCatalogueMapSize; x += side) {
-            MapRegion* region = world.map.getRegionAt(x, z);
-            if (region == nullptr) return false;
-            auto* tile = new MapObjectCore();
-            tile->initTileInstance(id, world.map.getTile(id), Integer3(x, 0, z), 0, 0, 0);
-            region->addTile(tile);
-        }
-    }
-    return true;
-}
+/// A character stands at the point of the ground (world units).
+void characterAt(Actor& actor, float x, float z) { skirmishgen::standAt(actor, Vector3(x, kCatalogueGround, z)); }
 
 /// Puts a made item in an inventory; false when it was not made or not taken.
 bool handTo(Entity* holder, Entity* item) {
@@ -159,8 +121,8 @@ bool handTo(Entity* holder, Entity* item) {
 
 /// A gun of a starter template, its magazine full of the rounds template's ammunition.
 Weapon* loadedGun(const char* path, const char* roundsPath) {
-    Weapon* gun = madeFrom<Weapon>(path);
-    Ammo* loaded = madeFrom<Ammo>(roundsPath);
+    Weapon* gun = skirmishgen::fromTemplate<Weapon>(path);
+    Ammo* loaded = skirmishgen::fromTemplate<Ammo>(roundsPath);
     if (gun == nullptr || loaded == nullptr) return nullptr;
     loaded->count = gun->magazineCapacity;
     gun->loadedAmmo = loaded->getHandle();
@@ -170,13 +132,13 @@ Weapon* loadedGun(const char* path, const char* roundsPath) {
 /// A Human of the side at the point, with a rifle in hand and spare rounds.
 Actor* armedHuman(World& world, const char* name, std::int32_t player, float x, float z) {
     namespace kit = startertemplates;
-    Actor* actor = madeFrom<Actor>(kit::kHumanCharacter);
+    Actor* actor = skirmishgen::fromTemplate<Actor>(kit::kHumanCharacter);
     if (actor == nullptr) return nullptr;
     actor->displayName = name;
     actor->playerIndex = player;
     characterAt(*actor, x, z);
     Weapon* rifle = loadedGun(kit::kRifle, kit::kRifleRounds);
-    Ammo* spare = madeFrom<Ammo>(kit::kRifleRounds);
+    Ammo* spare = skirmishgen::fromTemplate<Ammo>(kit::kRifleRounds);
     if (rifle == nullptr || spare == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
     spare->count = 24;
     if (!handTo(actor, spare)) return nullptr;
@@ -265,7 +227,7 @@ bool placeCharacters(World& world) {
 
     float x = 30.0f;
     for (const char* path : kWatcherTemplates) {
-        Actor* watcher = madeFrom<Actor>(path);
+        Actor* watcher = skirmishgen::fromTemplate<Actor>(path);
         if (watcher == nullptr) return false;
         watcher->playerIndex = kCatalogueRaiders;
         characterAt(*watcher, x, 26.0f);
@@ -307,7 +269,7 @@ bool placeTraps() {
         {"entities/items/traps/triggerMine.ent", "Trigger Mine", 58.0f, 16.0f, 0.0f, false},
     };
     for (const Laid& laid : traps) {
-        Trap* trap = madeFrom<Trap>(laid.path);
+        Trap* trap = skirmishgen::fromTemplate<Trap>(laid.path);
         if (trap == nullptr) return false;
         trap->itemType = laid.kind;
         putAt(trap, laid.x, laid.z, Integer3(2, 1, 2));
@@ -341,7 +303,7 @@ bool placeFixtures() {
         if (!handTo(chest, liveEntity(createEntityFromFile(String(path), -1)))) return false;
     }
 
-    Light* lamp = madeFrom<Light>("entities/lights/lamp.ent");
+    Light* lamp = skirmishgen::fromTemplate<Light>("entities/lights/lamp.ent");
     if (lamp == nullptr) return false;
     putAt(lamp, 20.0f, 30.0f, Integer3(1, 1, 1), 2.5f);
 
@@ -353,7 +315,7 @@ bool placeFixtures() {
     if (spriteEntity(CaptureItem::createRegistered(), "capture beacon", 44.0f, 8.0f) == nullptr) return false;
 
     // A rope thrown up from beside the chest: a body in flight when the game starts.
-    GenericItem* thrown = madeFrom<GenericItem>("entities/items/misc/rope.ent");
+    GenericItem* thrown = skirmishgen::fromTemplate<GenericItem>("entities/items/misc/rope.ent");
     Physics* flight = Physics::createRegistered();
     if (thrown == nullptr || flight == nullptr) return false;
     putAt(thrown, 36.0f, 34.0f, Integer3(2, 1, 2), 0.5f);
@@ -482,8 +444,8 @@ bool fillWorld(World& world) {
     world.getRandom().seed = 1;
     world.map.createGrid(Box3(0, 0, 0, kCatalogueMapSize, 256, kCatalogueMapSize));
     world.map.setPlayArea(Box3(0, 0, 0, kCatalogueMapSize, 256, kCatalogueMapSize));
-    if (!groundEverywhere(world) || !setUpSides(world) || !placeCharacters(world) || !placeTraps() ||
-        !placeFixtures() || !placeSpawnPoints())
+    if (!skirmishgen::layGround(world, kCatalogueMapSize) || !setUpSides(world) || !placeCharacters(world) ||
+        !placeTraps() || !placeFixtures() || !placeSpawnPoints())
         return false;
     // Every brain fights: the starter AI table's aggressive nature.
     for (std::size_t slot = 1; slot < world.table().size(); ++slot) {

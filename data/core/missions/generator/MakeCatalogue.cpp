@@ -7,51 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "CatalogueMission.h"
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
-#include "game/world/MissionGenerator.h"
-#include "game/world/World.h"
-
-namespace {
-
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-/// The mission's bytes, made with the folder as the search path (the
-/// templates and sprites are read from it); empty on failure.
-std::string generate(const std::filesystem::path& root) {
-    fileManager().setSearchPath(String(root.string().c_str()));
-    Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-    registerEntityClasses();
-    gameData().load();
-    std::string bytes;
-    {
-        World world;
-        bytes = cataloguegen::missionBytes(world);
-        missiongen::removeAllEntities(world);
-    }
-    gameData().resetForTests();
-    fileManager().resetForTests();
-    return bytes;
-}
-
-}  // namespace
+#include "MissionTool.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "--starter") != 0 && std::strcmp(argv[1], "--check") != 0)) {
@@ -61,35 +20,19 @@ int main(int argc, char** argv) {
     const bool check = std::strcmp(argv[1], "--check") == 0;
     const std::filesystem::path root(argv[2]);
     const std::string sprite = cataloguegen::spriteBytes();
-    const std::filesystem::path spriteFile = root / cataloguegen::kSpritePath;
     // The mission's entities read their sprite, so it is written first.
-    if (!check && (sprite.empty() || !writeFile(spriteFile, sprite))) {
-        std::fprintf(stderr, "make_catalogue_mission: %s not written\n", spriteFile.string().c_str());
+    if (!check && (sprite.empty() || !missiontool::writeFile(root / cataloguegen::kSpritePath, sprite))) {
+        std::fprintf(stderr, "make_catalogue_mission: %s not written\n", cataloguegen::kSpritePath);
         return 1;
     }
-    const std::string mission = generate(root);
+    const std::string mission =
+        missiontool::generate(root, [](World& world) { return cataloguegen::missionBytes(world); });
     if (mission.empty()) {
         std::fprintf(stderr, "make_catalogue_mission: the generator made no mission\n");
         return 1;
     }
-    const std::pair<std::filesystem::path, std::string> files[] = {
-        {spriteFile, sprite},
-        {root / cataloguegen::kMissionPath, mission},
-        {root / cataloguegen::kSpeechPath, cataloguegen::speechText()}};
-    int status = 0;
-    for (const auto& [file, wanted] : files) {
-        if (!check) {
-            if (writeFile(file, wanted)) continue;
-            std::fprintf(stderr, "make_catalogue_mission: %s not written\n", file.string().c_str());
-            status = 1;
-            continue;
-        }
-        if (fileBytes(file) == wanted) continue;
-        std::fprintf(stderr,
-                     "make_catalogue_mission: %s is not what the generator writes; run make_catalogue_mission "
-                     "--starter %s\n",
-                     file.string().c_str(), root.string().c_str());
-        status = 1;
-    }
-    return status;
+    return missiontool::writeOrCheck("make_catalogue_mission", root, check,
+                                     {{cataloguegen::kSpritePath, sprite},
+                                      {cataloguegen::kMissionPath, mission},
+                                      {cataloguegen::kSpeechPath, cataloguegen::speechText()}});
 }

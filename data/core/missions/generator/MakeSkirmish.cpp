@@ -14,27 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "MissionTool.h"
 #include "SkirmishMission.h"
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
-#include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "script/TriggerFile.h"
 
 namespace {
-
-bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 /// The speech file of a mission path: ".mis" becomes "_speech.txt".
 std::string speechPathOf(std::string mission) {
@@ -47,27 +34,17 @@ std::string speechPathOf(std::string mission) {
 /// also its trigger list as a trigger file.
 std::string generate(const std::filesystem::path& root, const skirmishgen::Options& options,
                      std::string* triggers = nullptr) {
-    fileManager().setSearchPath(String(root.string().c_str()));
-    Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-    registerEntityClasses();
-    // The character templates check their race and nature against the rule tables.
-    gameData().load();
-    std::string bytes;
-    {
-        World world;
-        bytes = skirmishgen::missionBytes(world, options);
+    return missiontool::generate(root, [&](World& world) {
+        std::string bytes = skirmishgen::missionBytes(world, options);
         String trg;
         if (triggers != nullptr && !bytes.empty() && triggerfile::encode(world.triggers, trg))
             *triggers = std::string(trg.c_str(), trg.length());
-        missiongen::removeAllEntities(world);
-    }
-    gameData().resetForTests();
-    fileManager().resetForTests();
-    return bytes;
+        return bytes;
+    });
 }
 
 /// The starter skirmish: written, or with check compared with what is there.
-int starter(const std::filesystem::path& root, bool check) {
+int writeStarter(const std::filesystem::path& root, bool check) {
     skirmishgen::Options options = skirmishgen::starterOptions();
     const std::string mission = "missions/skirmish.mis";
     const std::string speech = speechPathOf(mission);
@@ -78,34 +55,16 @@ int starter(const std::filesystem::path& root, bool check) {
         std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
         return 1;
     }
-    const std::pair<std::string, std::string> files[] = {
-        {mission, bytes}, {speech, skirmishgen::speechText()}, {"editor/triggers/skirmish.trg", triggers}};
-    int status = 0;
-    for (const auto& [path, wanted] : files) {
-        const std::filesystem::path file = root / path;
-        if (check) {
-            std::ifstream in(file, std::ios::binary);
-            const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (have != wanted) {
-                std::fprintf(stderr,
-                             "make_skirmish_mission: %s is not what the generator writes; run "
-                             "make_skirmish_mission --starter %s\n",
-                             file.string().c_str(), root.string().c_str());
-                status = 1;
-            }
-        } else if (!writeFile(file, wanted)) {
-            std::fprintf(stderr, "make_skirmish_mission: %s not written\n", file.string().c_str());
-            status = 1;
-        }
-    }
-    return status;
+    return missiontool::writeOrCheck(
+        "make_skirmish_mission", root, check,
+        {{mission, bytes}, {speech, skirmishgen::speechText()}, {"editor/triggers/skirmish.trg", triggers}});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--starter") == 0 || std::strcmp(argv[1], "--check") == 0))
-        return starter(std::filesystem::path(argv[2]), std::strcmp(argv[1], "--check") == 0);
+        return writeStarter(std::filesystem::path(argv[2]), std::strcmp(argv[1], "--check") == 0);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
                      "usage: make_skirmish_mission <data folder> <mission path> [characters per side]\n"
@@ -121,13 +80,13 @@ int main(int argc, char** argv) {
     }
     const std::string speech = speechPathOf(argv[2]);
     options.speechFile = speech.c_str();
-    if (!writeFile(root / speech, skirmishgen::speechText())) {
+    if (!missiontool::writeFile(root / speech, skirmishgen::speechText())) {
         std::fprintf(stderr, "make_skirmish_mission: %s not written\n", speech.c_str());
         return 1;
     }
     // The characters take their sprite from the folder, so it is written first.
     const std::string sprite = skirmishgen::spriteBytes();
-    if (sprite.empty() || !writeFile(root / options.spritePath.c_str(), sprite)) {
+    if (sprite.empty() || !missiontool::writeFile(root / options.spritePath.c_str(), sprite)) {
         std::fprintf(stderr, "make_skirmish_mission: the sprite was not written\n");
         return 1;
     }
@@ -137,7 +96,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
         return 1;
     }
-    if (!writeFile(root / argv[2], bytes)) {
+    if (!missiontool::writeFile(root / argv[2], bytes)) {
         std::fprintf(stderr, "make_skirmish_mission: %s not written\n", argv[2]);
         return 1;
     }

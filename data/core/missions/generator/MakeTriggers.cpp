@@ -7,51 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "MissionTool.h"
 #include "TriggersMission.h"
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
-#include "game/world/MissionGenerator.h"
-#include "game/world/World.h"
-
-namespace {
-
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-/// The mission's bytes, made with the folder as the search path (the
-/// templates are read from it); empty on failure.
-std::string generate(const std::filesystem::path& root) {
-    fileManager().setSearchPath(String(root.string().c_str()));
-    Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-    registerEntityClasses();
-    gameData().load();
-    std::string bytes;
-    {
-        World world;
-        bytes = triggersgen::missionBytes(world);
-        missiongen::removeAllEntities(world);
-    }
-    gameData().resetForTests();
-    fileManager().resetForTests();
-    return bytes;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "--starter") != 0 && std::strcmp(argv[1], "--check") != 0)) {
@@ -60,27 +19,13 @@ int main(int argc, char** argv) {
     }
     const bool check = std::strcmp(argv[1], "--check") == 0;
     const std::filesystem::path root(argv[2]);
-    const std::string mission = generate(root);
+    const std::string mission =
+        missiontool::generate(root, [](World& world) { return triggersgen::missionBytes(world); });
     if (mission.empty()) {
         std::fprintf(stderr, "make_triggers_mission: the generator made no mission\n");
         return 1;
     }
-    const std::pair<std::filesystem::path, std::string> files[] = {
-        {root / triggersgen::kMissionPath, mission}, {root / triggersgen::kSpeechPath, triggersgen::speechText()}};
-    int status = 0;
-    for (const auto& [file, wanted] : files) {
-        if (!check) {
-            if (writeFile(file, wanted)) continue;
-            std::fprintf(stderr, "make_triggers_mission: %s not written\n", file.string().c_str());
-            status = 1;
-            continue;
-        }
-        if (fileBytes(file) == wanted) continue;
-        std::fprintf(stderr,
-                     "make_triggers_mission: %s is not what the generator writes; run make_triggers_mission "
-                     "--starter %s\n",
-                     file.string().c_str(), root.string().c_str());
-        status = 1;
-    }
-    return status;
+    return missiontool::writeOrCheck(
+        "make_triggers_mission", root, check,
+        {{triggersgen::kMissionPath, mission}, {triggersgen::kSpeechPath, triggersgen::speechText()}});
 }

@@ -53,6 +53,8 @@ String numbered(const char* format, std::int32_t n) {
 /// Map units of the ground's thickness: the characters stand on its top.
 constexpr std::int32_t kGround = skirmishart::kGroundHeight;
 
+}  // namespace
+
 /// Ground tiles over the whole map, so the characters have floor to walk on
 /// and the view has earth to show.
 bool layGround(World& world, std::int32_t mapSize) {
@@ -71,6 +73,8 @@ bool layGround(World& world, std::int32_t mapSize) {
     }
     return true;
 }
+
+namespace {
 
 /// Places a tile of the art on the ground at (x, z) map units; false when the tile is missing.
 bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z) {
@@ -120,11 +124,7 @@ Weapon* makeRifle(std::int32_t n) {
     return rifle;
 }
 
-/// The entity of a starter template when it is of the class; null otherwise.
-template <class Made>
-Made* fromTemplate(const char* path) {
-    return dynamic_cast<Made*>(liveEntity(createEntityFromFile(String(path), -1)));
-}
+}  // namespace
 
 /// The character stands at the position (world units), filed in the map.
 void standAt(Actor& actor, const Vector3& at) {
@@ -137,6 +137,8 @@ void standAt(Actor& actor, const Vector3& at) {
     actor.nextEngineThink = 0.0f;
     actor.updateMapCells();
 }
+
+namespace {
 
 /// A human character of the player standing at the position (world units),
 /// filed in the map, with every stat 6 and the hit points and small-guns skill given.
@@ -218,6 +220,8 @@ bool buildRoom(World& world, std::int32_t x, std::int32_t z) {
     return built;
 }
 
+}  // namespace
+
 /// Places an entity's box of the size at a point (world units) and files it in the map's cells.
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
     entity->setWorldPosition(at);
@@ -226,6 +230,8 @@ void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
     entity->farCorner = entity->position + size;
     entity->updateMapCells();
 }
+
+namespace {
 
 /// Rounds of a starter ammunition template, so many of them.
 Ammo* roundsFrom(const char* path, std::int32_t count) {
@@ -338,7 +344,9 @@ struct StarterField {
     std::int32_t x0, z0;
     StarterField(std::int32_t m, std::int32_t x, std::int32_t z)
         : rooms{{x + m / 8, z + m / 2 - 16}, {x + m / 2 - 20, z + m / 4}, {x + m * 7 / 8 - 40, z + m / 2 - 16}},
-          mapSize(m), x0(x), z0(z) {}
+          mapSize(m),
+          x0(x),
+          z0(z) {}
 };
 
 /// The store room's locked door and lamp, the chest with its key, the mine and the raiders' door of one field.
@@ -452,15 +460,14 @@ bool fillStarterWorld(World& world, const Options& options) {
             const float west = static_cast<float>(field.rooms[0][0] + 20) * toWorld;
             const float east = static_cast<float>(field.rooms[2][0] + 20) * toWorld;
             const float centre = static_cast<float>(field.x0 + m / 2) * toWorld;
-            const bool laid =
-                rangers ? layPatrol("rangers patrol",
-                                    {Vector3(west, ground, yard), Vector3(centre, ground, yard + 6.0f),
-                                     Vector3(west + 10.0f, ground, yard - 10.0f)},
-                                    first)
-                        : layPatrol("raiders patrol",
-                                    {Vector3(east, ground, yard), Vector3(centre, ground, yard - 6.0f),
-                                     Vector3(east - 10.0f, ground, yard - 10.0f)},
-                                    first);
+            const bool laid = rangers ? layPatrol("rangers patrol",
+                                                  {Vector3(west, ground, yard), Vector3(centre, ground, yard + 6.0f),
+                                                   Vector3(west + 10.0f, ground, yard - 10.0f)},
+                                                  first)
+                                      : layPatrol("raiders patrol",
+                                                  {Vector3(east, ground, yard), Vector3(centre, ground, yard - 6.0f),
+                                                   Vector3(east - 10.0f, ground, yard - 10.0f)},
+                                                  first);
             if (!laid) return false;
             first += 3;
         }

@@ -11,7 +11,13 @@
 #include <string>
 
 #include "engine/string/String.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 
+class Actor;
+class Entity;
+struct Integer3;
+struct Vector3;
 class World;
 
 namespace skirmishgen {
@@ -62,5 +68,23 @@ bool fillWorld(World& world, const Options& options);
 
 /// The skirmish's mission file bytes as World::save writes them; empty on failure.
 std::string missionBytes(World& world, const Options& options);
+
+// What the starter mission generators share.
+
+/// The entity of a starter template when it is of the class; null otherwise.
+template <class Made>
+Made* fromTemplate(const char* path) {
+    return dynamic_cast<Made*>(liveEntity(createEntityFromFile(String(path), -1)));
+}
+
+/// Ground tiles over a square map of the side (map units), so characters
+/// have floor to walk on and the view has earth to show.
+bool layGround(World& world, std::int32_t mapSize);
+
+/// The character stands at the position (world units), filed in the map.
+void standAt(Actor& actor, const Vector3& at);
+
+/// Places an entity's box of the size at the position (world units) and files it in the map's cells.
+void placeAt(Entity* entity, const Vector3& at, const Integer3& size);
 
 }  // namespace skirmishgen

@@ -2,9 +2,8 @@
 
 #include "data/core/art/generator/SkirmishArt.h"
 #include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/file/StringFile.h"
-#include "engine/map/MapObjectCore.h"
-#include "engine/map/MapRegion.h"
 #include "engine/object/Ref.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -28,23 +27,6 @@ constexpr float kTriggersGround = static_cast<float>(skirmishart::kGroundHeight)
 /// The local human's slot: the squad the mission is about.
 constexpr std::int32_t kSquadPlayer = 1;
 
-bool triggersGround(World& world) {
-    Ref<Tile> ground = skirmishart::tileFor(skirmishart::kGroundTile);
-    const std::uint16_t id = world.map.addLoadedTile(String(skirmishart::kGroundTile), ground);
-    if (id == 0) return false;
-    constexpr std::int32_t side = skirmishart::kGroundSide;
-    for (std::int32_t z = 0; z + side <= kTriggersMapSize; z += side) {
-        for (std::int32_t x = 0; x + side <= kTriggersMapSize; x += side) {
-            MapRegion* region = world.map.getRegionAt(x, z);
-            if (region == nullptr) return false;
-            auto* tile = new MapObjectCore();
-            tile->initTileInstance(id, world.map.getTile(id), Integer3(x, 0, z), 0, 0, 0);
-            region->addTile(tile);
-        }
-    }
-    return true;
-}
-
 /// The squad: one unarmed Human of the local player in the middle of the map.
 bool placeSquad(World& world) {
     world.mplayerHeader.mapNameKey = "Triggers";
@@ -57,19 +39,11 @@ bool placeSquad(World& world) {
     squad.info.team = 1;
     squad.name = "Squad";
     world.resetRelations();
-    auto* actor = dynamic_cast<Actor*>(liveEntity(createEntityFromFile(String(startertemplates::kHumanCharacter), -1)));
+    auto* actor = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
     if (actor == nullptr) return false;
     actor->displayName = "squad leader";
     actor->playerIndex = kSquadPlayer;
-    const Vector3 at(16.0f, kTriggersGround, 16.0f);
-    actor->setWorldPosition(at);
-    actor->position = Integer3(static_cast<std::int32_t>((at.x + actor->drawingOffset.x) * 4.0f),
-                               static_cast<std::int32_t>(at.y * 4.0f),
-                               static_cast<std::int32_t>((at.z + actor->drawingOffset.z) * 4.0f));
-    actor->farCorner = actor->position + Integer3(2, 9, 2);
-    // A fresh entity's first think is spread at random; the file must not be.
-    actor->nextEngineThink = 0.0f;
-    actor->updateMapCells();
+    skirmishgen::standAt(*actor, Vector3(16.0f, kTriggersGround, 16.0f));
     squad.addMember(actor->getHandle());
     return true;
 }
@@ -156,7 +130,7 @@ bool fillWorld(World& world, const Options& options) {
     world.getRandom().seed = 1;
     world.map.createGrid(Box3(0, 0, 0, kTriggersMapSize, 256, kTriggersMapSize));
     world.map.setPlayArea(Box3(0, 0, 0, kTriggersMapSize, 256, kTriggersMapSize));
-    if (!triggersGround(world) || !placeSquad(world)) return false;
+    if (!skirmishgen::layGround(world, kTriggersMapSize) || !placeSquad(world)) return false;
     addTriggersTriggers(world, options);
     return true;
 }
