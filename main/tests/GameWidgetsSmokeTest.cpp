@@ -21,6 +21,7 @@
 #include "platform/window/XTestInput.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
+#include "std_app/tests/ServerScreen.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -40,13 +41,7 @@ bool closeTo(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-struct WidgetScreen {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
-};
+using WidgetScreen = apptest::ServerScreen;
 
 class GameWidgetsSmokeTest : public apptest::AppFixture {
 protected:
@@ -56,21 +51,11 @@ protected:
         parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
         return app.init();
     }
-    void frame() {
-        app.processEvents();
-        app.windowManager()->root()->invalidate();
-        app.draw();
-    }
+    void frame() { apptest::drawFrame(app); }
     /// Draws frames until the server shows the colour at the point, then reads the screen.
     bool waitForScreen(Point probe, std::uint32_t colour, WidgetScreen& screen) {
-        for (int attempt = 0; attempt < 150; ++attempt) {
-            frame();
-            std::uint32_t pixel = 0;
-            if (platform::xtest::screenPixel(probe.x, probe.y, pixel) && closeTo(pixel & 0xFFFFFF, colour))
-                return platform::xtest::screenImage(screen.pixels, screen.width, screen.height);
-            platform::sleepMs(20);
-        }
-        return false;
+        return apptest::waitForServerScreen(
+            app, probe, [colour](std::uint32_t pixel) { return closeTo(pixel, colour); }, screen);
     }
     WWindow* root() { return app.windowManager()->root(); }
 

@@ -25,6 +25,7 @@
 #include "script/editor/WTriggerMenu.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
+#include "std_app/tests/ServerScreen.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -32,20 +33,7 @@ namespace {
 
 using testsupport::EnvironmentScope;
 
-struct TriggerScreen {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
-    std::size_t colours(const Rect& r) const {
-        std::set<std::uint32_t> seen;
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x) seen.insert(at(x, y));
-        }
-        return seen.size();
-    }
-};
+using TriggerScreen = apptest::ServerScreen;
 
 class TriggerEditorSmokeTest : public apptest::AppFixture {
 protected:
@@ -58,21 +46,11 @@ protected:
     /// few frames that let a window just closed or opened reach the server.
     bool waitForScreen(Point probe, std::uint32_t colour, TriggerScreen& screen) {
         for (int settle = 0; settle < 5; ++settle) {
-            app.processEvents();
-            app.windowManager()->root()->invalidate();
-            app.draw();
+            apptest::drawFrame(app);
             platform::sleepMs(20);
         }
-        for (int attempt = 0; attempt < 150; ++attempt) {
-            app.processEvents();
-            app.windowManager()->root()->invalidate();
-            app.draw();
-            std::uint32_t pixel = 0;
-            if (platform::xtest::screenPixel(probe.x, probe.y, pixel) && (pixel & 0xFFFFFF) == colour)
-                return platform::xtest::screenImage(screen.pixels, screen.width, screen.height);
-            platform::sleepMs(20);
-        }
-        return false;
+        return apptest::waitForServerScreen(
+            app, probe, [colour](std::uint32_t pixel) { return pixel == colour; }, screen);
     }
     Style& style() { return *app.windowManager()->style(); }
     std::uint32_t colourOf(const ColorVector& colour) { return Style::toColor(colour).word() & 0xFFFFFF; }

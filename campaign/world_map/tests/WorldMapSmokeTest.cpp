@@ -21,6 +21,7 @@
 #include "platform/window/XTestInput.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
+#include "std_app/tests/ServerScreen.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -39,14 +40,7 @@ public:
     void mapClick(float, float, std::uint8_t, std::uint16_t) override {}
 };
 
-/// The server's screen as (red, green, blue) words.
-struct MapScreen {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
-};
+using MapScreen = apptest::ServerScreen;
 
 testing::AssertionResult screenColour(std::uint32_t pixel, int red, int green, int blue, int tolerance = 2) {
     const int r = static_cast<int>(pixel >> 16 & 0xFF), g = static_cast<int>(pixel >> 8 & 0xFF),
@@ -84,16 +78,7 @@ protected:
     }
     /// Draws frames until the server's screen passes the test, then reads it whole.
     bool waitForScreen(const std::function<bool(std::uint32_t)>& ready, Point probe, MapScreen& screen) {
-        for (int attempt = 0; attempt < 150; ++attempt) {
-            app.processEvents();
-            app.windowManager()->root()->invalidate();
-            app.draw();
-            std::uint32_t pixel = 0;
-            if (platform::xtest::screenPixel(probe.x, probe.y, pixel) && ready(pixel & 0xFFFFFF))
-                return platform::xtest::screenImage(screen.pixels, screen.width, screen.height);
-            platform::sleepMs(20);
-        }
-        return false;
+        return apptest::waitForServerScreen(app, probe, ready, screen);
     }
 
     GameApplication app;

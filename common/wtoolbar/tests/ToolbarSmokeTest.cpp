@@ -27,6 +27,7 @@
 #include "script/TriggerProperty.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
+#include "std_app/tests/ServerScreen.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -34,31 +35,7 @@ namespace {
 
 using testsupport::EnvironmentScope;
 
-/// The server's screen, read once the real window shows a frame.
-struct ServerScreen {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
-    /// The distinct colours of the rectangle.
-    std::size_t colours(const Rect& r) const {
-        std::set<std::uint32_t> seen;
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x) seen.insert(at(x, y));
-        }
-        return seen.size();
-    }
-    /// Whether two rectangles of the same size hold the same pixels.
-    bool same(const Rect& a, Point bOrigin) const {
-        for (int y = 0; y < a.bottom - a.top; ++y) {
-            for (int x = 0; x < a.right - a.left; ++x) {
-                if (at(a.left + x, a.top + y) != at(bOrigin.x + x, bOrigin.y + y)) return false;
-            }
-        }
-        return true;
-    }
-};
+using apptest::ServerScreen;
 
 class ToolbarSmokeTest : public apptest::AppFixture {
 protected:
@@ -72,17 +49,8 @@ protected:
     /// Draws frames until the server shows the colour at the point (screen
     /// coordinates), then reads the whole screen.
     bool waitForScreen(Point probe, std::uint32_t colour, ServerScreen& screen) {
-        for (int attempt = 0; attempt < 150; ++attempt) {
-            app.processEvents();
-            app.windowManager()->root()->invalidate();
-            app.draw();
-            std::uint32_t pixel = 0;
-            if (platform::xtest::screenPixel(probe.x, probe.y, pixel) && (pixel & 0xFFFFFF) == colour) {
-                return platform::xtest::screenImage(screen.pixels, screen.width, screen.height);
-            }
-            platform::sleepMs(20);
-        }
-        return false;
+        return apptest::waitForServerScreen(
+            app, probe, [colour](std::uint32_t pixel) { return pixel == colour; }, screen);
     }
     Style& style() { return *app.windowManager()->style(); }
     std::uint32_t colourOf(const ColorVector& colour) { return Style::toColor(colour).word() & 0xFFFFFF; }
