@@ -26,6 +26,17 @@ inline Player* playerOf(Entity* entity) {
     return &theWorld->players[static_cast<std::size_t>(index)];
 }
 
+/// The player's first squad member that is a living actor; a null handle without
+/// one. In single player, player 1's is the main character.
+inline EntityHandle firstLivingMember(const Player& player) {
+    for (std::int32_t i = 0;; ++i) {
+        const EntityHandle member = player.getMemberHandle(i);
+        if (member.isNull()) return EntityHandle();
+        Entity* entity = liveEntity(member);
+        if (entity != nullptr && entity->isActor() && entity->isAlive()) return member;
+    }
+}
+
 /// A result carrying only the code.
 inline ActionResult withCode(std::int32_t code) {
     ActionResult result;

@@ -212,9 +212,10 @@ void Actor::die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, c
     const bool targeted = killerActor != nullptr && killerActor->getAttackTarget() == ownHandle;
     if (theWorld->multiplayer == 0 && theWorld->players.size() > 1) {
         Player& first = theWorld->players[1];
-        Entity* member = first.isHuman() ? liveEntity(first.getActorMemberHandle(0)) : nullptr;
-        if (member != nullptr && member->isAlive() && killerPlayer != nullptr && playerOf(member) == killerPlayer &&
-            own != nullptr && (own == killerPlayer || theWorld->getRelation(killerPlayer->index, own->index) >= 0)) {
+        // The main character answers for its squad's killings.
+        Entity* member = first.isHuman() ? liveEntity(firstLivingMember(first)) : nullptr;
+        if (member != nullptr && killerPlayer != nullptr && playerOf(member) == killerPlayer && own != nullptr &&
+            (own == killerPlayer || theWorld->getRelation(killerPlayer->index, own->index) >= 0)) {
             member->addReputation(targeted ? -100 : -10);
         }
     }

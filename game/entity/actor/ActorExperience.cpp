@@ -39,16 +39,6 @@ ActionResult failed(const char* key, std::int32_t amount = -1) {
     return r;
 }
 
-/// The first living actor of the player's squad.
-EntityHandle firstLivingMember(const Player& player) {
-    for (std::int32_t i = 0;; ++i) {
-        const EntityHandle member = player.getMemberHandle(i);
-        if (member.isNull()) return EntityHandle();
-        Entity* entity = liveEntity(member);
-        if (entity != nullptr && entity->isActor() && entity->isAlive()) return member;
-    }
-}
-
 /// Random's own generator on a seed the caller keeps.
 std::int32_t nextDraw(std::uint32_t& seed) {
     seed = seed * 214013u + 2531011u;

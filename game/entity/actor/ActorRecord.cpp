@@ -265,14 +265,8 @@ void Actor::clearTurnArmourBonus() {
 
 bool Actor::isMainCharacter() {
     if (theWorld == nullptr || theWorld->multiplayer != 0 || theWorld->players.size() < 2) return false;
-    Player& player = theWorld->players[1];
-    if (!player.isHuman()) return false;
-    for (std::int32_t i = 0;; ++i) {
-        const EntityHandle member = player.getMemberHandle(i);
-        if (member.isNull()) return false;
-        Entity* entity = liveEntity(member);
-        if (entity != nullptr && entity->isActor() && entity->isAlive()) return member == ownHandle;
-    }
+    const Player& player = theWorld->players[1];
+    return player.isHuman() && firstLivingMember(player) == ownHandle;
 }
 
 String Actor::getRankName() {

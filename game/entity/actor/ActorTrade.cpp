@@ -31,22 +31,12 @@ bool isComputerControlled(Entity& entity) {
     return player != nullptr && player->isComputer();
 }
 
-/// The player's first living squad member, or null.
-Entity* getLivingMember(Player& player) {
-    for (std::int32_t i = 0;; ++i) {
-        const EntityHandle member = player.getMemberHandle(i);
-        if (member.isNull()) return nullptr;
-        Entity* entity = liveEntity(member);
-        if (entity != nullptr && entity->isActor() && entity->isAlive()) return entity;
-    }
-}
-
 /// The human leader of a single-player game, whose reputation sways the prices.
 std::int32_t leaderReputation() {
     if (theWorld == nullptr || theWorld->multiplayer != 0 || theWorld->players.size() < 2) return 0;
     Player& second = theWorld->players[1];
     if (!second.isHuman()) return 0;
-    Entity* leader = getLivingMember(second);
+    Entity* leader = liveEntity(firstLivingMember(second));
     return leader != nullptr ? leader->getReputation() : 0;
 }
 

@@ -148,7 +148,9 @@ TEST_F(ActorDamageTest, bloodSpattersGrowWithTheLogarithmOfTheDamageAndDoubleAtT
         SCOPED_TRACE(testing::Message() << "violence " << row.violence << ", damage " << row.damage);
         int effects = 0;
         int spatters = 0;
-        Actor::combatEffectHook() = [&](Actor&, const CombatMessage&, bool spatter) { ++(spatter ? spatters : effects); };
+        Actor::combatEffectHook() = [&](Actor&, const CombatMessage&, bool spatter) {
+            ++(spatter ? spatters : effects);
+        };
         world->gameSettings.violenceLevel = row.violence;
         c->status.hitPoints = 1000;
         c->takeDamage(hitOf(a, c, row.damage));
@@ -440,6 +442,20 @@ TEST_F(ActorDamageTest, developerSwitchesWorkOnlyWithCheatsAndNeverInMultiplayer
     }
     startState() = saved;
     world->multiplayer = 0;
+}
+
+// Killing one's own side costs the main character reputation: the first living
+// member, also when the first member has already fallen.
+TEST_F(ActorDamageTest, killingAnAllyCostsTheFirstLivingMemberReputation) {
+    TestActor* second = makeActor(kHuman, Vector3(50.0f, 0.0f, 54.0f));
+    TestActor* third = makeActor(kHuman, Vector3(50.0f, 0.0f, 58.0f));
+    a->takeDamage(hitOf(b, a, 500));
+    ASSERT_FALSE(a->isAlive());
+    const std::int32_t before = second->reputation;
+    third->takeDamage(hitOf(second, third, 500));
+    ASSERT_FALSE(third->isAlive());
+    EXPECT_EQ(second->reputation, before - 10) << "an untargeted kill of the own side";
+    EXPECT_EQ(a->reputation, 0) << "the fallen first member answers for nothing";
 }
 
 }  // namespace
