@@ -730,6 +730,8 @@ public:
     void healOverTime(float periods) override { heal(periods); }
     /// A fruit item grown from absorbed radiation or poison; created, not placed.
     EntityHandle growFruit(bool radiation);
+    /// Puts a grown fruit in the inventory, or on the ground when it does not fit.
+    void keepGrownFruit(EntityHandle fruit);
     /// Reports the key for the actor through reasonReporter.
     void reportCondition(const String& key) { reasonReporter(ownHandle, key); }
     /// What the thief must beat to take the item from (or plant it on) the victim unnoticed.

@@ -86,7 +86,7 @@ void Actor::applyRadiation(float amount) {
     if (sheet.current.perks[kFruitPerk] > 0 && status.radPoints > 50 && change > 0.0f) {
         if (drawUnit() < change * 0.01f) {
             change -= 50.0f;
-            growFruit(true);
+            keepGrownFruit(growFruit(true));
         }
     }
     const std::int32_t old = status.radPoints;
@@ -140,7 +140,7 @@ void Actor::addPoison(float amount, bool quiet) {
     if (sheet.current.perks[kFruitPerk] > 0 && status.poisonPoints > 20 && change > 0.0f) {
         if (drawUnit() < change * 0.025f) {
             change -= 20.0f;
-            growFruit(false);
+            keepGrownFruit(growFruit(false));
         }
     }
     status.poisonPoints = std::max(0, truncAdd(change, status.poisonPoints));
@@ -229,6 +229,14 @@ EntityHandle Actor::growFruit(bool radiation) {
         fruit->setTagName(String("Thornel_PoisonFruit"));
     }
     return handle;
+}
+
+void Actor::keepGrownFruit(EntityHandle fruit) {
+    if (liveEntity(fruit) == nullptr) return;
+    // Carried if it fits, else it falls at the grower's feet: a fruit nobody holds would be lost.
+    EntityHandle added;
+    if (addToInventory(fruit, added, 1, true).code == 0) return;
+    if (theWorld != nullptr) theWorld->dropItemAt(fruit, 1, worldPosition());
 }
 
 void Actor::updateRadiationGlow() {

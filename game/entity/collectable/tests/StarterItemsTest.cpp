@@ -76,8 +76,10 @@ TEST_F(StarterItemsTest, theStarterBookDiskAndCounterWorkInTheGameWindow) {
     EXPECT_TRUE(counter->isArmed());
 }
 
-TEST_F(StarterItemsTest, aCharacterGrowsTheStarterFruitCarryingRadiationOrPoison) {
-    Wearer* grower = Wearer::make();
+// Absorbing enough radiation or poison with the fruit perk always grows one
+// (the draw is below 1); the grower carries it.
+TEST_F(StarterItemsTest, aCharacterGrowsTheStarterFruitCarryingRadiationOrPoisonAndKeepsIt) {
+    constexpr int kFruitPerk = 89;
     struct GrowCase {
         bool radiation;
         const char* attribute;
@@ -86,10 +88,24 @@ TEST_F(StarterItemsTest, aCharacterGrowsTheStarterFruitCarryingRadiationOrPoison
     for (const GrowCase& c :
          {GrowCase{true, "radPoints", "Thornel_RadFruit"}, GrowCase{false, "poisonLevel", "Thornel_PoisonFruit"}}) {
         SCOPED_TRACE(c.tag);
-        auto* fruit = dynamic_cast<Consumable*>(liveEntity(grower->growFruit(c.radiation)));
-        ASSERT_NE(fruit, nullptr) << "the template is in the starter data";
+        Wearer* grower = Wearer::make();
+        ASSERT_NE(grower, nullptr);
+        grower->sheet.current.perks[kFruitPerk] = 1;
+        grower->status.hitPoints = 200;
+        if (c.radiation) {
+            grower->status.radPoints = 60;
+            grower->applyRadiation(500.0f);
+        } else {
+            grower->status.poisonPoints = 30;
+            grower->addPoison(100.0f, true);
+        }
+        Consumable* fruit = nullptr;
+        for (EntityHandle held : grower->getInventory(true)) {
+            if (auto* item = dynamic_cast<Consumable*>(liveEntity(held)); item != nullptr) fruit = item;
+        }
+        ASSERT_NE(fruit, nullptr) << "the fruit is carried, not lost";
         EXPECT_EQ(fruit->category, "food");
-        EXPECT_GE(fruit->spritePath.find("Fruit"), 0) << "eaten, it is a fruit";
+        EXPECT_NE(fruit->spritePath.find("Fruit"), -1) << "eaten, it is a fruit";
         EXPECT_EQ(fruit->effectedAttribute, c.attribute);
         EXPECT_EQ(fruit->getTagName(), c.tag);
     }
