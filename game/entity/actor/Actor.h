@@ -775,6 +775,8 @@ public:
     void alertListeners(const CombatMessage& attack);
     /// The weapon's effective range for the attacker, clamped to 10..35.
     static float hearingRadius(const CombatMessage& attack);
+    /// The light of the mode's row in the weapon light table, ahead of the actor.
+    void showMuzzleLight(const WeaponMode& mode);
     /// Where a shot leaves the actor for a frame hot spot (map units).
     Vector3 shotOrigin(const Integer3& hotSpot);
     /// Always false.

@@ -14,6 +14,7 @@
 #include "game/core/Critical.h"
 #include "game/core/Reason.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorInternal.h"
@@ -146,7 +147,7 @@ void Actor::onSequenceEvent(const Integer3& hotSpot) {
         if ((weapon = liveEntity(weaponHandle)) != nullptr) weapon->consumeAmmo();
     }
 
-    // The weapon light table is not built yet: no muzzle light is made.
+    showMuzzleLight(mode);
 
     weapon = liveEntity(weaponHandle);
     const bool inHand = equipment[0] == weaponHandle || equipment[1] == weaponHandle;
@@ -169,6 +170,16 @@ void Actor::onSequenceEvent(const Integer3& hotSpot) {
         !target->isAlwaysFriend() && own->isHuman() && theirs->isComputer()) {
         theWorld->worsenRelation(own->index, theirs->index, 5);
     }
+}
+
+void Actor::showMuzzleLight(const WeaponMode& mode) {
+    const std::int32_t row = findWeaponLight(mode.lightFx);
+    if (row < 0 || weaponLights[row].muzzle[0] == '\0') return;
+    Entity* light = liveEntity(createEntityFromFile(String(weaponLights[row].muzzle), 0));
+    if (light == nullptr) return;
+    // It rides with the actor, a little ahead along its facing.
+    light->setAttached(ownHandle);
+    light->setLocalTransform(Transform(Matrix3(), Vector3(0.0f, 0.0f, 1.5f)));
 }
 
 float Actor::hearingRadius(const CombatMessage& attack) {

@@ -3,6 +3,7 @@
 #include "game/core/Attack.h"
 #include "game/entity/actor/tests/ActorCombatFixture.h"
 #include "game/entity/ai/Controller.h"
+#include "game/entity/unusable/Light.h"
 
 namespace {
 
@@ -284,6 +285,37 @@ TEST_F(ActorCombatEventsTest, withoutAnAttackerOrOutsideAnAttackTheImpactFrameDo
     attacker->onSequenceEvent(Integer3(1, 2, 3));
     EXPECT_EQ(weapon->loaded, 3) << "an old attack is not fired again";
     EXPECT_EQ(attacker->status.actionPoints, 10.0f);
+}
+
+// A mode with a light row flashes its muzzle light at the impact frame, ahead
+// of the attacker and riding with it; a mode without one makes none.
+TEST_F(ActorCombatEventsTest, theImpactFrameShowsTheModesMuzzleLightAheadOfTheAttacker) {
+    Light* model = Light::createRegistered();
+    writeTemplate("entities/lights/weapons/SingleMuzzleSmall.ent", *model);
+    model->remove();
+    world->flushDeletedEntities();
+    const auto lights = [&] {
+        std::vector<Light*> found;
+        for (const auto& slot : world->table()) {
+            if (auto* e = dynamic_cast<Light*>(slot.entity); e != nullptr && !e->deleted) found.push_back(e);
+        }
+        return found;
+    };
+    weapon->minDamage = weapon->maxDamage = 0;
+    for (const char* fx : {"None", "SingleBulletSmall"}) {
+        SCOPED_TRACE(fx);
+        weapon->mode.lightFx = fx;
+        prepareAttackOn(target);
+        attacker->onSequenceEvent(Integer3());
+        const std::vector<Light*> made = lights();
+        if (std::string(fx) == "None") {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->attached, attacker->getHandle());
+        EXPECT_EQ(made[0]->localTransform, Transform(Matrix3(), Vector3(0.0f, 0.0f, 1.5f)));
+    }
 }
 
 }  // namespace
