@@ -23,7 +23,9 @@
 
 class BIStream;
 class BOStream;
+class Client;
 class Player;
+class SaveHeader;
 class Status;
 
 /// How the current mission was entered.
@@ -240,6 +242,22 @@ public:
     static bool isStoredMissionPath(const String& path);
     /// What a reference file may name as its campaign: a relative ".cam" path.
     static bool isStoredCampaignPath(const String& path);
+
+    // ---- Saved games ----------------------------------------------------------------------
+    /// The largest working file a saved game carries.
+    static constexpr std::uint32_t kMaxSavedEntryBytes = 20000000;
+    /// Saves the running mission into the temporary folder and writes the
+    /// reference campaign beside it; false, with a warning, when either fails.
+    bool saveCurrentMission(Status* status, Client* client);
+    /// The reference campaign, the current mission or a story location's file.
+    bool isSavedFile(const String& path) const;
+    /// The header, then every working file of the temporary folder; the
+    /// previous file stays when the save fails.
+    bool saveGame(const String& path, Status* status, SaveHeader& header, Client* client, bool reportProgress);
+    /// Restores the working files into the temporary folder and loads the
+    /// reference campaign. Every entry is checked before the first is
+    /// written: a damaged saved game leaves the folder as it was.
+    bool loadGame(const String& path, Status* status);
 
     // ---- Table import ---------------------------------------------------------------------
     /// The seven imports in order; answers the last one's result.

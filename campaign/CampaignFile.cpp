@@ -7,6 +7,7 @@
 #include <string>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignInternal.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
@@ -30,7 +31,7 @@ constexpr std::int32_t kRandomForceVersion = 2;
 constexpr std::uint32_t kMaxCampaignListCount = 1u << 20;
 /// The smallest "<campaign_tile>" record: header, three empty lists, no picture.
 constexpr std::uint64_t kMinCampaignTileBytes = 16 + 2 + 3 * 4 + 1;
-constexpr const char* kTemporaryFolderPrefix = "/c:/$$current$$/";
+constexpr const char* kTemporaryFolderPrefix = campaigninternal::kTemporaryFolder;
 
 bool failStream(BIStream& in) {
     in.setState(Stream::kFail);

@@ -2,6 +2,7 @@
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
@@ -26,6 +27,8 @@ bool SaveHeader::read(BIStream& in) {
     StreamHeader header;
     header.read(in);
     if (header.tag != "<saveh>" || header.version < 1 || header.version > kVersion) {
+        // The save and load screens list every ".sav": a plain mission save is told apart here.
+        reportWarning("game/gui/wsaveload", 1, "Unknown file type");
         in.setState(Stream::kFail);
         return false;
     }
