@@ -59,6 +59,29 @@ bool delayed(std::uint8_t opcode) {
     }
 }
 
+/// The opcodes that do something a sneaking actor can be noticed doing; an
+/// attack is checked at its impact frame instead.
+bool actsVisibly(std::uint8_t opcode) {
+    switch (opcode) {
+        case NetCommand::MoveTo:
+        case NetCommand::UseEntity:
+        case NetCommand::UseItemOn:
+        case NetCommand::DropItem:
+        case NetCommand::GoProne:
+        case NetCommand::Crouch:
+        case NetCommand::Stand:
+        case NetCommand::Reload:
+        case NetCommand::TakeItem:
+        case NetCommand::UseSkillOn:
+        case NetCommand::TalkTo:
+        case NetCommand::TransferItem:
+        case NetCommand::StealItem:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void Actor::executeCommand(const NetCommand& command) {
@@ -272,7 +295,7 @@ void Actor::finishCommand(const NetCommand& command, ActionResult& result, const
             nextActionTime = theWorld->nextTickTime + delay;
         }
     }
-    if (sneakLinkLive() && result.code == 0) {
+    if (actsVisibly(command.opcode) && sneakLinkLive() && result.code == 0) {
         const bool sneakSkill =
             command.opcode == NetCommand::UseSkillOn && command.value() == static_cast<std::uint32_t>(Skills::Sneak);
         if (!sneakSkill && checkSneakAction(command).code != 0) {

@@ -492,13 +492,22 @@ TEST_F(ActorCommandsTest, theReactionDelayIsDrawnFromTheWorldsGenerator) {
     }
 }
 
-TEST_F(ActorCommandsTest, theSneakSkillOrderItselfIsNotRevealedByTheSneakCheck) {
+// Only orders that do something a watcher could notice run the sneak check:
+// turning, switching hands, stopping or weapon and sentry settings do not.
+TEST_F(ActorCommandsTest, onlyOrdersThatActRevealASneakingActor) {
     const struct {
         NetCommand command;
         bool staysSneaking;
     } cases[] = {
         {order(NetCommand::UseSkillOn, EntityHandle(), EntityHandle(), Skills::Sneak), true},
         {order(NetCommand::Stand), false},
+        {order(NetCommand::Crouch), false},
+        {order(NetCommand::Rotate, EntityHandle(), EntityHandle(), 1), true},
+        {order(NetCommand::SetActiveHand, EntityHandle(), EntityHandle(), 1), true},
+        {order(NetCommand::Stop), true},
+        {order(NetCommand::SetSentryMode, EntityHandle(), EntityHandle(), 1), true},
+        {order(NetCommand::Overwatch), true},
+        {order(NetCommand::EndCharacterTurn), true},
     };
     for (const auto& c : cases) {
         LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
