@@ -239,6 +239,11 @@ void BaseAI::think() {
     // The decision may have ended the character.
     actor = liveEntity(attached);
     if (actor == nullptr) return;
+    // 18: a roaming stranger that wandered onto an exit grid leaves the map.
+    if (Entity* commander = live(controller); commander != nullptr && commander->isRandMove() &&
+                                              currentDemeanour != "Attack" && theWorld->isEntityObstructed(attached)) {
+        actor->removeDeferred();
+    }
     if (actor->hasPath() || !actor->isIdle()) {
         if (actor->isMoving() && actor->hasPath()) actor->onSequenceFinished();
         hasActed = true;

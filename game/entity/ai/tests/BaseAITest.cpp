@@ -545,4 +545,36 @@ TEST_F(BaseAIThinkTest, aCommandersUrgentMoveKeepsTheTurnOutOfCombatAndCountsFor
     }
 }
 
+// A roaming character that wanders onto an exit grid leaves the map (it fades
+// out); a posted one standing there stays.
+TEST_F(BaseAIThinkTest, aRoamingCharacterOnAnExitGridLeavesTheMap) {
+    world->turnMode = 0;
+    actor->position = Integer3{20, 4, 20};
+    actor->farCorner = Integer3{24, 8, 24};
+    world->map.moveObject(actor, Box3(20, 0, 20, 24, 1, 24));
+    Entity* grid = Entity::createRegistered();
+    grid->position = Integer3{22, 2, 22};
+    grid->farCorner = Integer3{26, 3, 26};
+    grid->flags = 0x100;
+    grid->collisionFlags = 1;
+    const struct {
+        const char* what;
+        bool roams;
+        bool onGrid;
+        bool leaves;
+    } cases[] = {
+        {"roaming onto the grid", true, true, true},
+        {"a post on the grid", false, true, false},
+        {"roaming elsewhere", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->randMove = c.roams;
+        world->map.moveObject(grid, c.onGrid ? Box3(22, 0, 22, 26, 1, 26) : Box3(60, 0, 60, 64, 1, 64));
+        thinkAt(1.0f);
+        EXPECT_EQ(actor->doFadeDest, c.leaves);
+        actor->doFadeDest = false;
+    }
+}
+
 }  // namespace
