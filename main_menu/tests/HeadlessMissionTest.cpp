@@ -160,4 +160,20 @@ TEST_F(HeadlessMissionTest, aReplayWhoseRecordedChecksumDiffersReportsItselfOutO
     EXPECT_FALSE(clean.outOfSync) << "nothing differs before the altered tick";
 }
 
+// A live view that changes the game between ticks (a forced trigger, an edited
+// variable) ends its recording there: the game goes on, the replay would play
+// another game, so no frame after the change is recorded.
+TEST_F(HeadlessMissionTest, aGameChangedByALiveViewRecordsNoFrameAfterTheChange) {
+    constexpr std::int32_t kChangedAt = 10;
+    const RunWorld run;
+    const HeadlessMissionResult live =
+        runHeadlessMission(String("missions/demo.mis"), 40, nullptr, nullptr, false, [](Client&) {
+            if (theWorld->tickCount >= kChangedAt) theWorld->recordingStopped = true;
+        });
+    ASSERT_TRUE(live.loaded) << live.error.c_str();
+    EXPECT_EQ(live.tick, 40) << "the game goes on";
+    ASSERT_FALSE(live.recording.frames.empty());
+    for (const CommandFrame& frame : live.recording.frames) EXPECT_LE(frame.tick(), kChangedAt);
+}
+
 }  // namespace
