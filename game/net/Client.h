@@ -138,6 +138,8 @@ public:
     std::vector<PlayerInfo> players;
     /// Every chat line shown so far, one per line.
     String chatLog;
+    /// Control+T: no floating texts, screen lines or hover labels over the world.
+    bool worldViewToggle = false;
 
     /// Set by the server's start message; no tick runs and no order is queued before it.
     bool started = false;

@@ -210,7 +210,12 @@ void Client::receiveChat(const std::uint8_t* data, std::uint32_t size) {
     if (screen == nullptr) return;
     if (chat.speaker.index != 0 && theWorld != nullptr) {
         const Entity* speaker = theWorld->lookup(chat.speaker);
-        if (speaker != nullptr && speaker != theWorld->getNullEntity()) {
+        // Only the sender's own entities speak for it: any other becomes a plain line.
+        const std::int32_t side = speaker != nullptr ? speaker->playerIndex : -1;
+        const bool sendersOwn =
+            side >= 0 && static_cast<std::size_t>(side) < theWorld->players.size() &&
+            static_cast<std::int32_t>(theWorld->players[static_cast<std::size_t>(side)].info.networkId) == chat.sender;
+        if (speaker != nullptr && speaker != theWorld->getNullEntity() && sendersOwn) {
             screen->onEntityChatMessage(chat.sender, chat.speaker, text);
             return;
         }

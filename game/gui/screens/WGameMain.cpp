@@ -444,7 +444,15 @@ void WGameMain::layOut(const Point& size) {
     arrangeGameWindows();
 }
 
-void WGameMain::onChatMessage(std::int32_t, const String&, const String&, bool) { client.chatLog = String(); }
+void WGameMain::onChatMessage(std::int32_t, const String& body, const String& line, bool) {
+    worldView->showScreenMessage(body, line);
+    client.chatLog = String();
+}
+
+void WGameMain::onEntityChatMessage(std::int32_t playerId, EntityHandle speaker, const String& text) {
+    PlayerInfo* info = client.findPlayerById(playerId);
+    worldView->showEntityChat(info, speaker, text);
+}
 
 // ---- Timers ------------------------------------------------------------------------------
 
@@ -594,3 +602,15 @@ bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
 }
 
 Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }
+
+void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const Color& colour) {
+    worldView->showEntityText(entity, text, colour.word());
+}
+
+bool WGameMain::showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) {
+    return worldView->showWorldWarning(entity, text, colour);
+}
+
+void WGameMain::showMessage(const String& text, std::int32_t, bool shownOnView, const Color&) {
+    if (shownOnView) worldView->showScreenMessage(text, text);
+}

@@ -85,6 +85,10 @@ public:
     void focusEntity(Player* player, EntityHandle entity) override;
     bool isEntityOnScreen(Player* player, EntityHandle entity) override;
     Player* getViewingPlayer() override;
+    void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override;
+    bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) override;
+    /// Announcements meant for the game view become screen lines.
+    void showMessage(const String& text, std::int32_t level, bool shownOnView, const Color& colour) override;
     void openKavdex() override { openWindow(kWristComputer); }
 
     // ---- WWindow ----------------------------------------------------------------------
@@ -98,6 +102,8 @@ public:
 
     // ---- ClientWindow --------------------------------------------------------------------
     void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
+    /// Only entities of the speaking player speak: the client sends others to onChatMessage.
+    void onEntityChatMessage(std::int32_t playerId, EntityHandle speaker, const String& text) override;
 
     Client& client;
     WGameWorld* worldView = nullptr;

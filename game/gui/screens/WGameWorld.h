@@ -1,14 +1,32 @@
 #pragma once
-// The world view of the in-game main window, as a stand-in: the map window
-// over the area above the game bar, shown from the client's own player.
-// It moves only when asked (keys, edges, a trigger's focus, the client's
-// centring on the leader).
+// The world view of the in-game main window: the map window over the area
+// above the game bar, shown from the client's own player. It moves only when
+// asked (keys, edges, a trigger's focus, the client's centring on the
+// leader). Every frame it finds the entity under the mouse and labels it,
+// chooses the cursor, and holds the texts that float over the world.
 
 #include <cstdint>
+#include <list>
 
+#include "engine/image/Color.h"
 #include "game/gui/map/WMapWindow.h"
 
 class Client;
+class Cursor;
+class WPopupLine;
+struct PlayerInfoHeader;
+
+/// The floating lines of one entity, oldest first; the null entity's stack
+/// collects warnings whose entity is gone or off the view.
+struct EntityPopupStack {
+    EntityHandle entity;
+    std::list<WPopupLine*> lines;
+    std::int32_t count = 0;
+    /// 0: no limit. The limit of one addition governs the next.
+    std::int32_t limit = 0;
+
+    WPopupLine* addLine(WWindow* view, std::int32_t lineLimit);
+};
 
 /// The viewing player of a client: the World player whose network id is the
 /// client's own player id; 0 when there is none.
@@ -23,7 +41,14 @@ private:
 
 class WGameWorld : public WMapWindow {
 public:
+    /// The hover label colours and offsets.
+    static constexpr std::uint32_t kInfoColour = 0xFF82BE46u;
+    static constexpr std::uint32_t kMoveCostDelayMs = 500;
+    /// Squared world distance below which a double click selects a squad mate too.
+    static constexpr float kDoubleClickReachSquared = 100.0f;
+
     WGameWorld(WWindow* parent, Client& client, const Rect& rect);
+    ~WGameWorld() override;
 
     /// A viewer without a squad (an observer, a watcher of computer players) sees everything.
     Player* sightPlayer() override;
@@ -36,10 +61,86 @@ public:
     void centreOnEntity(EntityHandle entity);
     /// The entity's position lies inside the view.
     bool showsEntity(EntityHandle entity);
-    /// The first selected squad unit becomes the viewing player's current entity.
+    /// The first selected squad unit becomes the viewing player's current entity; the camera stays.
     void onSelectionChanged() override;
 
+    // ---- Hover, cursor and mouse ------------------------------------------------
+    void draw(DrawContext& context) override;
+    void tick() override;
+    bool onMouseMove(const Point& point, std::uint16_t modifiers) override;
+    bool onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
+    bool onMouseDouble(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
+    bool onMouseWheel(const Point& point, float delta, std::uint16_t modifiers) override;
+    void removeChild(WWindow* child) override;
+    /// The entity the last draw found under the mouse: the top-most one, where
+    /// a floor or roof drawn over it hides all but actors and vehicles.
+    EntityHandle pickHoveredEntity();
+    /// The cursor of the hover flags, the band and the target modes; null: the style's own.
+    Cursor* chooseCursor();
+    void updateCursor();
+    /// The entity's text anchor lies within the view grown by 50 pixels.
+    bool isEntityVisible(EntityHandle entity);
+    /// The position's projection lies within the view shrunk by 10 pixels.
+    bool isPointWellInside(const Vector3& position);
+    /// A band wider or taller than the threshold is being dragged.
+    bool bandCounts() const;
+
+    // Orders the view asks of the world; least forms until the order functions come.
+    bool walkableUnderCursor();
+    std::int32_t climbDirectionAtCursor() { return 0; }
+    bool canTalkTo(EntityHandle) { return false; }
+    /// The ground point under the mouse: the top-most floor or roof drawn there.
+    bool pickSurfacePoint(Vector3& point);
+    bool pickLevelPoint(Vector3& point) { return pickSurfacePoint(point); }
+
+    // ---- Floating texts -----------------------------------------------------------
+    void showEntityText(EntityHandle entity, const String& text, std::uint32_t colour);
+    /// A peer's chat over its own entity; speaker may be null (white).
+    void showEntityChat(const PlayerInfoHeader* speaker, EntityHandle entity, const String& text);
+    void showScreenMessage(const String& timedText, const String& text);
+    /// Answers true whether shown or not.
+    bool showWorldWarning(EntityHandle entity, const String& text, std::uint32_t colour);
+    EntityPopupStack& popupStackFor(EntityHandle entity);
+    void layoutPopupStack(EntityPopupStack& stack);
+    /// The World clock the lines expire by, milliseconds.
+    static std::int64_t worldClockMs();
+
+    /// Durations of the floating texts, milliseconds, by length in characters.
+    static std::int64_t speechDuration(std::int32_t length);
+    static std::int64_t warningDuration(std::int32_t length);
+    static std::int64_t screenMessageDuration(std::int32_t length);
+    /// The opaque packed colour of a colour vector (components times 255, clamped).
+    static std::uint32_t packedColour(float red, float green, float blue);
+
+    Client& client;
+    std::uint8_t formationKeyHeld = 0;
+    std::int32_t activeSkill = 0;
+    std::uint8_t skillTargeting = 0;
+    std::uint8_t releaseConsumed = 0;
+    std::uint8_t itemTargeting = 0;
+    std::uint8_t hoverUsable = 0;
+    std::uint8_t hoverAttack = 0;
+    std::uint8_t hoverAttackFriendly = 0;
+    std::uint8_t groundOrdersAllowed = 0;
+    EntityHandle hoveredEntity;
+    WPopupLine* infoLabel = nullptr;
+    WPopupLine* chanceLabel = nullptr;
+    WPopupLine* costLabel = nullptr;
+    std::list<WPopupLine*> screenLines;
+    std::int32_t nextLineY = 50;
+    std::list<EntityPopupStack> popupStacks;
+    RepeatTimer moveCostTimer;
+
 private:
+    void buildChanceLabel(Entity& hovered, EntityHandle unitHandle);
+    void buildInfoLabel(Entity& hovered, EntityHandle unitHandle);
+    void onMoveCostTimer(Event* event);
+    /// The anchor of an entity's floating lines in view coordinates.
+    Point popupAnchorOf(Entity& entity);
+    Point projectToView(const Vector3& position) const;
+    bool textsHidden() const;
+    bool controlHeld() const;
+
     /// The base keeps a pointer to it and asks it only after construction.
     ClientMapViewer viewer_;
 };

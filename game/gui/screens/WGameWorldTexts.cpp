@@ -1,0 +1,170 @@
+// The world view's floating texts: lines over entities (speech, peers' chat,
+// world warnings) stacked above their entity, and message lines on the screen.
+#include <algorithm>
+#include <cmath>
+
+#include "common/CommandLine.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
+#include "engine/sound/SoundManager.h"
+#include "game/core/colours/PlayerColours.h"
+#include "game/entity/EntityLookup.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WPopupLine.h"
+#include "game/net/Client.h"
+#include "game/world/PlayerSetup.h"
+#include "game/world/World.h"
+
+namespace {
+
+constexpr const char* kChatSound = "sound/game/guiChat.wav";
+/// Where a new entity line waits until the next frame places it.
+const Point kOffView(-2000, -2000);
+constexpr std::int32_t kStackGap = 5;
+
+void playChatSound() { soundManager().play(-1, String(kChatSound), false, 0); }
+
+std::int32_t lengthOf(const String& text) { return static_cast<std::int32_t>(text.length()); }
+
+}  // namespace
+
+WPopupLine* EntityPopupStack::addLine(WWindow* view, std::int32_t lineLimit) {
+    while (limit != 0 && count >= limit && !lines.empty()) {
+        WPopupLine* oldest = lines.front();
+        lines.pop_front();
+        --count;
+        oldest->fadeOut();
+    }
+    limit = lineLimit;
+    auto* line = new WPopupLine(view);
+    lines.push_back(line);
+    ++count;
+    return line;
+}
+
+std::int64_t WGameWorld::worldClockMs() { return theWorld != nullptr ? theWorld->lastFrameTime : 0; }
+
+std::int64_t WGameWorld::speechDuration(std::int32_t length) {
+    return std::clamp<std::int64_t>(std::int64_t{length} * 400, 1000, 6000);
+}
+
+std::int64_t WGameWorld::warningDuration(std::int32_t length) {
+    return std::max<std::int64_t>(std::int64_t{length} * 300, 3000);
+}
+
+std::int64_t WGameWorld::screenMessageDuration(std::int32_t length) {
+    return std::clamp<std::int64_t>(std::int64_t{length} * 500, 1500, 8000);
+}
+
+std::uint32_t WGameWorld::packedColour(float red, float green, float blue) {
+    const auto channel = [](float c) {
+        return static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(c * 255.0f), 0, 255));
+    };
+    return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
+EntityPopupStack& WGameWorld::popupStackFor(EntityHandle entity) {
+    for (EntityPopupStack& stack : popupStacks)
+        if (stack.entity == entity) return stack;
+    popupStacks.emplace_front();
+    popupStacks.front().entity = entity;
+    return popupStacks.front();
+}
+
+void WGameWorld::layoutPopupStack(EntityPopupStack& stack) {
+    const std::int64_t now = worldClockMs();
+    std::int32_t total = 0;
+    bool keptOne = false;
+    for (auto it = stack.lines.begin(); it != stack.lines.end();) {
+        WPopupLine* line = *it;
+        if (line->expiry < now && !keptOne) {
+            it = stack.lines.erase(it);
+            --stack.count;
+            line->fadeOut();
+            continue;
+        }
+        keptOne = true;
+        total += line->height() + kStackGap;
+        ++it;
+    }
+    Point anchor(0, 0);
+    Entity* entity = liveEntity(stack.entity);
+    if (entity == nullptr) {
+        stack.entity = EntityHandle();
+    } else {
+        anchor = popupAnchorOf(*entity);
+    }
+    std::int32_t y = std::max(0, std::min(anchor.y - total, height() - total));
+    for (WPopupLine* line : stack.lines) {
+        const Point at(anchor.x - line->width() / 2, y);
+        if (at.x != line->rect().left || at.y != line->rect().top) {
+            line->moveTo(at);
+            line->show();
+        }
+        y += line->height() + kStackGap;
+    }
+}
+
+void WGameWorld::showEntityText(EntityHandle entity, const String& text, std::uint32_t colour) {
+    if (liveEntity(entity) == nullptr || !isEntityVisible(entity) || textsHidden()) return;
+    WPopupLine* line = popupStackFor(entity).addLine(this, 1);
+    line->expiry = worldClockMs() + speechDuration(lengthOf(text));
+    line->setText(text, kOffView, colour, true);
+}
+
+void WGameWorld::showEntityChat(const PlayerInfoHeader* speaker, EntityHandle entity, const String& text) {
+    const auto allowed = [&] { return liveEntity(entity) != nullptr && isEntityVisible(entity) && !textsHidden(); };
+    if (!allowed()) return;
+    float red = 1.0f, green = 1.0f, blue = 1.0f;
+    if (speaker != nullptr) {
+        const ColourEntry& entry = playerColours(speaker->colourIndex & 0x0F);
+        red = entry.color.r, green = entry.color.g, blue = entry.color.b;
+        if (std::sqrt(red * red + green * green + blue * blue) < 0.5f) red += 0.3f, green += 0.3f, blue += 0.3f;
+    }
+    playChatSound();
+    if (!allowed()) return;
+    WPopupLine* line = popupStackFor(entity).addLine(this, 0);
+    line->expiry = worldClockMs() + speechDuration(lengthOf(text));
+    // A peer's text: its own tags must not restyle the line.
+    line->setText(quoteMarkup(text), kOffView, packedColour(red, green, blue), true);
+}
+
+bool WGameWorld::showWorldWarning(EntityHandle entity, const String& text, std::uint32_t colour) {
+    if (textsHidden() || !startState().worldWarnings) return true;
+    const EntityHandle owner = liveEntity(entity) != nullptr && isEntityVisible(entity) ? entity : EntityHandle();
+    WPopupLine* line = popupStackFor(owner).addLine(this, 0);
+    line->expiry = worldClockMs() + warningDuration(lengthOf(text));
+    line->setText(text, kOffView, colour, true);
+    return true;
+}
+
+void WGameWorld::showScreenMessage(const String& timedText, const String& text) {
+    if (textsHidden()) return;
+    playChatSound();
+    auto* line = new WPopupLine(this);
+    line->expiry = worldClockMs() + screenMessageDuration(lengthOf(timedText));
+    line->cancelHide();
+    line->textList()->setText(text, WTextList::kAppendInPlace);
+    const std::int32_t textHeight = line->textList()->markup().height();
+    std::int32_t y = nextLineY;
+    if (y + textHeight > height() - 50) y = 50;
+    line->place(Point(50, y), false);
+    nextLineY = y + textHeight + 10;
+    const Rect placed = line->rect();
+    for (auto it = screenLines.begin(); it != screenLines.end();) {
+        const Rect other = (*it)->rect();
+        const bool overlaps = other.left < placed.right && placed.left < other.right && other.top < placed.bottom &&
+                              placed.top < other.bottom;
+        if (!overlaps) {
+            ++it;
+            continue;
+        }
+        WPopupLine* old = *it;
+        it = screenLines.erase(it);
+        old->close(16);
+    }
+    screenLines.push_back(line);
+    if (WGameMain* main = WGameMain::current(); main != nullptr && main->worldView == this && main->gameBar != nullptr)
+        main->gameBar->messageList()->setText(text, WTextList::kAppendInPlace);
+}

@@ -1,0 +1,181 @@
+// The texts that float over the world as a player sees them: how long they
+// stay, how lines of one entity stack and fade, where screen lines go, and
+// that Control+T hides them all.
+#include <gtest/gtest.h>
+
+#include "common/CommandLine.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
+#include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WPopupLine.h"
+#include "game/gui/screens/tests/GameMainFixture.h"
+
+namespace {
+
+using gamemaintest::GameMainTest;
+
+class WorldTextTest : public GameMainTest {
+protected:
+    WorldTextTest() {
+        view = main->worldView;
+        view->centreOn(unit->worldPosition());
+        world->lastFrameTime = 1000;
+    }
+    EntityPopupStack& unitStack() { return view->popupStackFor(unit->ownHandle); }
+
+    controltest::ManualTicks ticks;
+    WGameWorld* view = nullptr;
+};
+
+TEST(WorldTextDurationTest, durationsFollowTheTextLengthWithinTheirBounds) {
+    struct Case {
+        const char* what;
+        std::int64_t (*duration)(std::int32_t);
+        std::int32_t length;
+        std::int64_t ms;
+    };
+    const Case cases[] = {
+        {"speech of 1", &WGameWorld::speechDuration, 1, 1000},
+        {"speech of 5", &WGameWorld::speechDuration, 5, 2000},
+        {"speech of 20", &WGameWorld::speechDuration, 20, 6000},
+        {"screen message of 20", &WGameWorld::screenMessageDuration, 20, 8000},
+        {"screen message of 2", &WGameWorld::screenMessageDuration, 2, 1500},
+        {"screen message of 5", &WGameWorld::screenMessageDuration, 5, 2500},
+        {"warning of 1", &WGameWorld::warningDuration, 1, 3000},
+        {"warning of 20", &WGameWorld::warningDuration, 20, 6000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.duration(c.length), c.ms) << c.what;
+}
+
+TEST_F(WorldTextTest, aSecondSentenceFadesTheFirstInTwoStepsAndReplacesIt) {
+    view->showEntityText(unit->ownHandle, String("Hello there"), 0xFFFFFFFFu);
+    ASSERT_EQ(unitStack().count, 1);
+    WPopupLine* first = unitStack().lines.front();
+    EXPECT_EQ(first->expiry, 1000 + 11 * 400);
+    view->showEntityText(unit->ownHandle, String("Go"), 0xFFFFFFFFu);
+    ASSERT_EQ(unitStack().count, 1);
+    EXPECT_NE(unitStack().lines.front(), first);
+    EXPECT_TRUE(first->isFading());
+    ticks.runTo(1);
+    flush();
+    EXPECT_FLOAT_EQ(first->alpha, 0.5f);
+    ticks.runTo(52);
+    flush();
+    EXPECT_FLOAT_EQ(first->alpha, 0.0f);
+    ticks.runTo(103);
+    flush();
+    // Closed after about 100 ms: it has left the view.
+    bool stillThere = false;
+    for (WWindow* child = view->firstChild(); child != nullptr; child = child->next())
+        stillThere = stillThere || child == first;
+    EXPECT_FALSE(stillThere);
+}
+
+TEST_F(WorldTextTest, chatLinesStackNewestLowestAndTheOldestFadesFirst) {
+    for (const char* text : {"one", "two", "three"}) view->showEntityChat(nullptr, unit->ownHandle, String(text));
+    ASSERT_EQ(unitStack().count, 3) << "chat has no line limit";
+    view->layoutPopupStack(unitStack());
+    std::vector<WPopupLine*> lines(unitStack().lines.begin(), unitStack().lines.end());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i]->rect().top, lines[i - 1]->rect().bottom + 5) << "line " << i;
+    }
+    EXPECT_GT(lines[0]->height(), 0);
+    // The oldest expires first (its expiry is the earliest: all are within one clock).
+    lines[0]->expiry = 900;
+    lines[1]->expiry = 900;
+    lines[2]->expiry = 5000;
+    view->layoutPopupStack(unitStack());
+    EXPECT_EQ(unitStack().count, 1);
+    EXPECT_TRUE(lines[0]->isFading());
+    EXPECT_TRUE(lines[1]->isFading());
+    EXPECT_FALSE(lines[2]->isFading());
+    // An expired line waits while an older one still shows.
+    view->showEntityChat(nullptr, unit->ownHandle, String("four"));
+    unitStack().lines.back()->expiry = 900;
+    view->layoutPopupStack(unitStack());
+    EXPECT_EQ(unitStack().count, 2);
+}
+
+TEST_F(WorldTextTest, aStackAtTheTopEdgeStartsAtTheTopOfTheView) {
+    for (const char* text : {"one", "two"}) view->showEntityChat(nullptr, unit->ownHandle, String(text));
+    // The entity walks far above the view's top.
+    unit->setWorldPosition(unit->worldPosition() + Vector3(40.0f, 0.0f, 40.0f));
+    view->layoutPopupStack(unitStack());
+    ASSERT_EQ(unitStack().count, 2);
+    EXPECT_EQ(unitStack().lines.front()->rect().top, 0);
+}
+
+TEST_F(WorldTextTest, screenMessagesRunDownTheViewAndRestartAtTheTopOverTheOldLine) {
+    view->showScreenMessage(String("first line"), String("first line"));
+    ASSERT_EQ(view->screenLines.size(), 1u);
+    WPopupLine* first = view->screenLines.front();
+    EXPECT_EQ(first->rect().left, 50);
+    EXPECT_EQ(first->rect().top, 50);
+    EXPECT_EQ(first->expiry, 1000 + 10 * 500);
+    const std::int32_t step = first->height() + 10;
+    ASSERT_GT(first->height(), 0);
+    std::int32_t y = 50;
+    while (y + step + first->height() <= view->height() - 50) {
+        view->showScreenMessage(String("more"), String("more"));
+        y += step;
+        EXPECT_EQ(view->screenLines.back()->rect().top, y);
+    }
+    const std::size_t shown = view->screenLines.size();
+    view->showScreenMessage(String("wrapped"), String("wrapped"));
+    EXPECT_EQ(view->screenLines.back()->rect().top, 50) << "restarts at 50";
+    EXPECT_EQ(view->screenLines.size(), shown) << "the first line it overlaps goes";
+    EXPECT_NE(view->screenLines.front(), first);
+    // The bar's list has every line, without a mark before it.
+    const auto& barLines = main->gameBar->messageList()->markup().lines();
+    ASSERT_FALSE(barLines.empty());
+    // Expired lines leave at the next frame.
+    world->lastFrameTime = 100000;
+    view->tick();
+    EXPECT_TRUE(view->screenLines.empty());
+}
+
+TEST_F(WorldTextTest, withTextsHiddenNothingFloatsOverTheWorld) {
+    client.worldViewToggle = true;
+    startState().worldWarnings = true;
+    view->showEntityText(unit->ownHandle, String("Hello"), 0xFFFFFFFFu);
+    view->showEntityChat(nullptr, unit->ownHandle, String("Hi"));
+    EXPECT_TRUE(view->showWorldWarning(unit->ownHandle, String("warning"), 0xFFFFFFFFu));
+    view->showScreenMessage(String("line"), String("line"));
+    startState().worldWarnings = false;
+    EXPECT_EQ(unitStack().count, 0);
+    EXPECT_EQ(view->popupStackFor(EntityHandle()).count, 0);
+    EXPECT_TRUE(view->screenLines.empty());
+}
+
+TEST_F(WorldTextTest, worldWarningsShowOnlyWhenSwitchedOnAndGoneEntitiesUseTheNullStack) {
+    EXPECT_TRUE(view->showWorldWarning(unit->ownHandle, String("w"), 0xFFFFFFFFu));
+    EXPECT_EQ(unitStack().count, 0) << "switched off";
+    startState().worldWarnings = true;
+    view->showWorldWarning(unit->ownHandle, String("w"), 0xFFFFFFFFu);
+    view->showWorldWarning(EntityHandle(), String("lost"), 0xFFFFFFFFu);
+    startState().worldWarnings = false;
+    EXPECT_EQ(unitStack().count, 1);
+    EXPECT_EQ(unitStack().lines.front()->expiry, 1000 + 3000);
+    EXPECT_EQ(view->popupStackFor(EntityHandle()).count, 1);
+}
+
+TEST_F(WorldTextTest, aCentredWhiteLineIsCentredOnItsAnchorAndPeerTextKeepsItsCharacters) {
+    auto* line = new WPopupLine(view);
+    line->setText(String("abc"), Point(200, 100), 0xFFFFFFFFu, true);
+    EXPECT_EQ(line->rect().left + line->textList()->rect().left + WPopupLine::kTextWidth / 2, 200)
+        << "the text list's centre falls on the anchor";
+    EXPECT_TRUE(line->isVisible());
+    // A peer's chat: its tags are shown, not obeyed.
+    view->showEntityChat(nullptr, unit->ownHandle, String("<col:-65536>X"));
+    ASSERT_EQ(unitStack().count, 1);
+    EXPECT_EQ(unitStack().lines.front()->markupSource(), quoteMarkup(String("<col:-65536>X")));
+    EXPECT_NE(quoteMarkup(String("<col:-65536>X")), String("<col:-65536>X"));
+}
+
+TEST(WorldTextColourTest, packedColoursAreOpaqueAndClamped) {
+    EXPECT_EQ(WGameWorld::packedColour(1.0f, 1.0f, 1.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<std::int32_t>(WGameWorld::packedColour(1.0f, 0.0f, 0.0f)), -65536);
+    EXPECT_EQ(WGameWorld::packedColour(1.3f, -0.2f, 0.5f), 0xFFFF007Fu);
+}
+
+}  // namespace
