@@ -262,24 +262,29 @@ const char* objectiveKey(std::int32_t index) {
     return index >= 0 && index < kTutorialCount ? kTutorialFiles[index].objective : "";
 }
 
+/// Each table ends in the sentinel every table of the locale folder carries.
 std::string speechText(std::int32_t index) {
     switch (index) {
         case 0:
             return "// The first tutorial's texts, added to the generic mission texts.\n"
                    "tutorial1_objective = \"Lead the squad into the green zone across the field\"\n"
-                   "tutorial1_hint = \"Click the ground to walk there; drag a band to select several.\"\n";
+                   "tutorial1_hint = \"Click the ground to walk there; drag a band to select several.\"\n"
+                   "sentinel = \"!\"\n";
         case 1:
             return "// The locked door tutorial's texts.\n"
                    "tutorial2a_objective = \"Open the store room door with the key you carry\"\n"
-                   "tutorial2a_hint = \"A locked door opens for whoever holds its key: use the door twice.\"\n";
+                   "tutorial2a_hint = \"A locked door opens for whoever holds its key: use the door twice.\"\n"
+                   "sentinel = \"!\"\n";
         case 2:
             return "// The short fight tutorial's texts.\n"
                    "tutorial2b_objective = \"Drive off the raider to the north\"\n"
-                   "tutorial2b_hint = \"Select your riflemen and click the raider to fire.\"\n";
+                   "tutorial2b_hint = \"Select your riflemen and click the raider to fire.\"\n"
+                   "sentinel = \"!\"\n";
         case 3:
             return "// The medical kit tutorial's texts.\n"
                    "tutorial2c_objective = \"Patch up the wounded squad member with the medical kit\"\n"
-                   "tutorial2c_hint = \"Use the medical kit from the pack on the wounded.\"\n";
+                   "tutorial2c_hint = \"Use the medical kit from the pack on the wounded.\"\n"
+                   "sentinel = \"!\"\n";
         default:
             return std::string();
     }
