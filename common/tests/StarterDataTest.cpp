@@ -68,6 +68,10 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     known.insert(Language::kMissionTextFile);
     // The world map view's encounter question and its forces' texts.
     known.insert("game/encounters.txt");
+    // The tutorial missions' text tables, read by the World with their mission.
+    for (const char* table : {"missions/tutorial1/tutorial1.txt", "missions/tutorial2/tutorial2a.txt",
+                              "missions/tutorial2/tutorial2b.txt", "missions/tutorial2/tutorial2c.txt"})
+        known.insert(table);
     // The credits roller's text is shown as it stands, not read as a table.
     const std::set<std::string> plainTexts = {"gui/credits.txt"};
     known.insert(plainTexts.begin(), plainTexts.end());

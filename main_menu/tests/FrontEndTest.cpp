@@ -41,6 +41,7 @@
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
 #include "engine/window/MouseEvent.h"
+#include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/net/SessionScreens.h"
 #include "main_menu/FrontEnd.h"
@@ -52,6 +53,7 @@
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
 #include "main_menu/tests/RunWorld.h"
+#include "main_menu/tests/TutorialSquad.h"
 #include "platform/os/Os.h"
 #include "sprite/WSpriteEditor.h"
 #include "tests/support/FatalThrows.h"
@@ -1141,6 +1143,51 @@ TEST_F(SingleMenusTest, aGameEndingInDeathFromTheTutorialsShowsTheDeathScreenThe
     EXPECT_NE(screenAs<WTutMain>(), nullptr);
     returnFromGame(menus, String(), true, false);
     EXPECT_NE(screenAs<WSingleMain>(), nullptr) << "no outcome: straight back to the menu";
+}
+
+TEST_F(SingleMenusTest, eachStarterTutorialWonByItsSquadShowsTheVictoryScreenThenANewTutorialMenu) {
+    // The starter data, with drive C first so that the runs' replays land there.
+    fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    imageFormatManager().addStandardDevices();
+    registerEntityClasses();
+    gameData().load();
+    const Ref<Image> victory = imageFormatManager().getImage(String("gui/back/winscreen.jpg"), false);
+    ASSERT_TRUE(victory);
+    startState().headlessTicks = 600;
+    for (std::int32_t index = 0; index < WTutMain::kTutorialCount; ++index) {
+        // Without orders nobody reaches the goal: the trigger waits on it.
+        for (const bool ordered : {true, false}) {
+            SCOPED_TRACE(std::string(WTutMain::missionPath(index).c_str()) + (ordered ? ", ordered" : ", idle"));
+            const menutest::RunWorld run;
+            tutorialsquad::TutorialSquad squad(index);
+            setFrontEndFrameHookForTests(ordered ? HeadlessFrameHook(std::ref(squad)) : HeadlessFrameHook());
+            openMenus();
+            (new WTutMain(menus))->playTutorial(index);
+            setFrontEndFrameHookForTests({});
+            auto* end = screenAs<WEndScreen>();
+            const std::vector<String> completed{String(tutorialgen::objectiveKey(index))};
+            if (ordered) {
+                EXPECT_GT(squad.orders, 0);
+                if (index == 1) {
+                    EXPECT_TRUE(squad.doorLockedAtFirst) << "the key had a lock to open";
+                }
+                EXPECT_EQ(theWorld->objectives, completed) << "the start trigger added the objective";
+                EXPECT_EQ(theWorld->completedObjectives, completed);
+                ASSERT_NE(end, nullptr);
+                EXPECT_EQ(end->picture(), victory.get());
+                end->tryClose(0);
+                manager.flushDeletes();
+                EXPECT_NE(screenAs<WTutMain>(), nullptr) << "then a new tutorial menu";
+            } else {
+                EXPECT_EQ(theWorld->objectives, completed);
+                EXPECT_TRUE(theWorld->completedObjectives.empty());
+                EXPECT_TRUE(end == nullptr || end->picture() != victory.get());
+            }
+            closeMenus();
+        }
+    }
+    gameData().resetForTests();
+    imageFormatManager().resetForTests();
 }
 
 }  // namespace

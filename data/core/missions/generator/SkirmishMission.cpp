@@ -74,8 +74,6 @@ bool layGround(World& world, std::int32_t mapSize) {
     return true;
 }
 
-namespace {
-
 /// Places a tile of the art on the ground at (x, z) map units; false when the tile is missing.
 bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z) {
     std::uint16_t id = world.map.findTileFile(String(path));
@@ -87,6 +85,8 @@ bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z) {
     region->addTile(tile);
     return true;
 }
+
+namespace {
 
 /// A walled corner with a doorway, away from where the sides meet: the
 /// wall and door pictures on the map.

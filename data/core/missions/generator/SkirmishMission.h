@@ -81,6 +81,9 @@ Made* fromTemplate(const char* path) {
 /// have floor to walk on and the view has earth to show.
 bool layGround(World& world, std::int32_t mapSize);
 
+/// Places a tile of the skirmish art on the ground at (x, z) map units; false when the tile is missing.
+bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z);
+
 /// The character stands at the position (world units), filed in the map.
 void standAt(Actor& actor, const Vector3& at);
 

@@ -1,0 +1,331 @@
+#include "TutorialMissions.h"
+
+#include <algorithm>
+
+#include "data/core/art/generator/SkirmishArt.h"
+#include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/SkirmishMission.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/ai/BaseAI.h"
+#include "game/entity/collectable/Ammo.h"
+#include "game/entity/collectable/Consumable.h"
+#include "game/entity/collectable/GenericItem.h"
+#include "game/entity/collectable/Weapon.h"
+#include "game/entity/usable/Door.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/World.h"
+#include "script/Conditions.h"
+#include "script/MissionFlowActions.h"
+#include "script/QuantityConditions.h"
+#include "script/Trigger.h"
+
+namespace tutorialgen {
+
+namespace {
+
+/// Map units on each side of the square map: a field of 32 world units.
+constexpr std::int32_t kTutorialMapSize = 128;
+constexpr float kTutorialGround = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
+/// The one foe of the fight.
+constexpr std::int32_t kFoePlayer = 2;
+
+struct TutorialFiles {
+    const char* mission;
+    const char* speech;
+    const char* objective;
+    const char* name;
+};
+
+constexpr TutorialFiles kTutorialFiles[kTutorialCount] = {
+    {"campaigns/missions/tutorials/tut1.mis", "locale/missions/tutorial1/tutorial1.txt", "tutorial1_objective",
+     "Moving Out"},
+    {"campaigns/missions/tutorials/tut2a.mis", "locale/missions/tutorial2/tutorial2a.txt", "tutorial2a_objective",
+     "Locks and Keys"},
+    {"campaigns/missions/tutorials/tut2b.mis", "locale/missions/tutorial2/tutorial2b.txt", "tutorial2b_objective",
+     "First Fight"},
+    {"campaigns/missions/tutorials/tut2c.mis", "locale/missions/tutorial2/tutorial2c.txt", "tutorial2c_objective",
+     "Patching Up"},
+};
+
+/// Where the squad enters, in world units: the south-west of the field.
+const Vector3 kSquadStart(8.0f, kTutorialGround, 6.0f);
+
+/// A squad member of the starter Human, standing n places east of the start.
+Actor* placeTutorialMember(World& world, std::int32_t n, const char* name) {
+    auto* actor = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+    if (actor == nullptr) return nullptr;
+    actor->displayName = name;
+    actor->playerIndex = kSquadPlayer;
+    skirmishgen::standAt(*actor, kSquadStart + Vector3(3.0f * static_cast<float>(n), 0.0f, 0.0f));
+    world.players[kSquadPlayer].addMember(actor->getHandle());
+    return actor;
+}
+
+/// Puts a made item in a pack; false when it was not made or not taken.
+bool packItem(Entity* holder, Entity* item) {
+    return holder != nullptr && item != nullptr &&
+           holder->addToInventory(item->getHandle(), item->getCount(), 0).code == 0;
+}
+
+/// A gun of a starter template in the character's first hand, its magazine
+/// full, with spare rounds in the pack.
+bool armWith(Actor& actor, const char* gunPath, const char* roundsPath, std::int32_t spare) {
+    Weapon* gun = skirmishgen::fromTemplate<Weapon>(gunPath);
+    Ammo* loaded = skirmishgen::fromTemplate<Ammo>(roundsPath);
+    Ammo* more = skirmishgen::fromTemplate<Ammo>(roundsPath);
+    if (gun == nullptr || loaded == nullptr || more == nullptr) return false;
+    loaded->count = gun->magazineCapacity;
+    gun->loadedAmmo = loaded->getHandle();
+    more->count = spare;
+    return actor.equipItem(gun->getHandle(), 0, 0).code == 0 && packItem(&actor, more);
+}
+
+/// The players, the squad's spawn point and the header every tutorial shares.
+bool setUpTutorial(World& world, std::int32_t index, std::int32_t players) {
+    const TutorialFiles& files = kTutorialFiles[index];
+    world.mplayerHeader.mapNameKey = files.name;
+    world.mplayerHeader.speechFilePath = files.speech;
+    world.mplayerHeader.maxPlayers = 1;
+    world.teams[1].mpEnabled = 1;
+    world.players.resize(static_cast<std::size_t>(players + 1));
+    for (std::int32_t i = 1; i <= players; ++i) {
+        world.players[static_cast<std::size_t>(i)].index = i;
+        world.players[static_cast<std::size_t>(i)].info.team = i;
+    }
+    world.players[kSquadPlayer].name = "Squad";
+    SpawnPoint* entry = SpawnPoint::createRegistered();
+    if (entry == nullptr) return false;
+    entry->type = "Specific Player";
+    entry->playerIndex = kSquadPlayer;
+    skirmishgen::placeAt(entry, kSquadStart + Vector3(0.0f, 0.0f, -2.0f), Integer3(1, 1, 1));
+    return true;
+}
+
+/// At the first check the objective is added, without a pop-up.
+void addObjectiveTrigger(World& world, std::int32_t index) {
+    auto* trigger = new Trigger();
+    trigger->name = "objective";
+    trigger->addProperty(new ConditionAlways());
+    auto* objective = new ActionAddObjective();
+    objective->objective = kTutorialFiles[index].objective;
+    trigger->addProperty(objective);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// Once the goal holds, the objective is completed and the mission ends on the screen.
+void addEndTrigger(World& world, const char* name, TriggerCondition* goal, const char* objectiveKey,
+                   const char* endScreen) {
+    auto* trigger = new Trigger();
+    trigger->name = name;
+    trigger->checkInterval = 0.5f;
+    trigger->addProperty(goal);
+    if (objectiveKey != nullptr) {
+        auto* complete = new ActionCompleteObjective();
+        complete->objective = objectiveKey;
+        trigger->addProperty(complete);
+    }
+    auto* end = new ActionEndMission();
+    end->exitTo = endScreen;
+    trigger->addProperty(end);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// The player's squad members alive (inside the zone, or anywhere), compared with the number.
+TriggerCondition* squadAlive(std::int32_t player, const char* zone, QualifiedNumber number) {
+    auto* alive = new ConditionQuantityCheckPlayer();
+    alive->players = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(player)};
+    alive->check.type = QuantityType{"Alive", ""};
+    alive->check.zone = zone;
+    alive->check.number = number;
+    return alive;
+}
+
+/// Reach the marked zone: two squad members and a green zone across the field.
+bool fillReachZone(World& world) {
+    if (placeTutorialMember(world, 0, "scout") == nullptr || placeTutorialMember(world, 1, "runner") == nullptr)
+        return false;
+    Zone goal;
+    goal.name = kGoalZone;
+    goal.x0 = 22.0f;
+    goal.x1 = 28.0f;
+    goal.z0 = 22.0f;
+    goal.z1 = 28.0f;
+    goal.y0 = 0.0f;
+    goal.y1 = 64.0f;
+    goal.red = 0.0f;
+    goal.green = 1.0f;
+    goal.blue = 0.0f;
+    world.zones.push_back(goal);
+    addEndTrigger(world, "zone reached",
+                  squadAlive(kSquadPlayer, kGoalZone, QualifiedNumber{QualifiedNumber::MoreThan, 0, 0}),
+                  kTutorialFiles[0].objective, "Win Screen");
+    return true;
+}
+
+/// Open the locked door with its key: a wall across the field, its door
+/// locked, the key in the squad leader's pack.
+bool fillLockedDoor(World& world) {
+    // Wall tiles 16 map units long along z = 64, leaving the door's 8 at x = 48.
+    constexpr std::int32_t kWallZ = 64;
+    constexpr std::int32_t kDoorX = 48;
+    for (const std::int32_t x : {0, 16, 32, kDoorX + 8, 72, 88, 104, kTutorialMapSize - 16}) {
+        if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, x, kWallZ)) return false;
+    }
+    Door* door = Door::createRegistered();
+    if (door == nullptr) return false;
+    door->displayName = "store room door";
+    skirmishgen::placeAt(door, Vector3(static_cast<float>(kDoorX) * 0.25f, kTutorialGround, kWallZ * 0.25f),
+                         Integer3(8, 12, 2));
+    door->lockable = true;
+    door->setLocked(true);
+    // Only the key opens it: no lock to pick.
+    door->chanceToUnlock = 0;
+    door->setTagName(String(kDoorTag));
+    Actor* leader = placeTutorialMember(world, 0, "key holder");
+    if (leader == nullptr || !packItem(leader, skirmishgen::fromTemplate<Keys>(startertemplates::kStoreKey)))
+        return false;
+    auto* open = new ConditionObjectScriptState();
+    open->unit = kDoorTag;
+    open->scriptState = true;
+    addEndTrigger(world, "door opened", open, kTutorialFiles[1].objective, "Win Screen");
+    return true;
+}
+
+/// Win a short fight: two armed squad members against one lightly wounded
+/// raider with a pistol, north across the field.
+bool fillShortFight(World& world) {
+    for (std::int32_t n = 0; n < 2; ++n) {
+        Actor* member = placeTutorialMember(world, n, n == 0 ? "rifleman" : "gunner");
+        if (member == nullptr || !armWith(*member, startertemplates::kRifle, startertemplates::kRifleRounds, 40))
+            return false;
+    }
+    auto* raider = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+    if (raider == nullptr) return false;
+    raider->displayName = "raider";
+    raider->playerIndex = kFoePlayer;
+    raider->status.hitPoints = std::max(1, raider->status.hitPoints / 2);
+    skirmishgen::standAt(*raider, Vector3(10.0f, kTutorialGround, 20.0f));
+    if (!armWith(*raider, startertemplates::kPistol, startertemplates::kPistolRounds, 8)) return false;
+    world.players[kFoePlayer].name = "Raider";
+    world.players[kFoePlayer].addMember(raider->getHandle());
+    world.players[kFoePlayer].setComputer();
+    world.defaultRelations[kSquadPlayer * 9 + kFoePlayer] = -10;
+    world.defaultRelations[kFoePlayer * 9 + kSquadPlayer] = -10;
+    world.resetRelations();
+    addEndTrigger(world, "raider down",
+                  squadAlive(kFoePlayer, "Anywhere", QualifiedNumber{QualifiedNumber::LessThan, 1, 1}),
+                  kTutorialFiles[2].objective, "Win Screen");
+    addEndTrigger(world, "squad down",
+                  squadAlive(kSquadPlayer, "Anywhere", QualifiedNumber{QualifiedNumber::LessThan, 1, 1}), nullptr,
+                  "Fail Screen");
+    return true;
+}
+
+/// Use a medical kit: the patient starts at half its hit points with a kit
+/// in its pack; the goal is met once it has gained more than five points,
+/// less than the least a kit heals and more than anything else in the field gives.
+bool fillMedicalKit(World& world) {
+    Actor* patient = placeTutorialMember(world, 0, "patient");
+    if (patient == nullptr || !packItem(patient, skirmishgen::fromTemplate<Consumable>(startertemplates::kMedicalKit)))
+        return false;
+    patient->setTagName(String(kPatientTag));
+    const std::int32_t most = patient->sheet.current.derived[Derived::MaxHitPoints];
+    if (most <= 0) return false;
+    patient->status.hitPoints = most / 2;
+    // The hit points as a percentage of the most, as the check counts them.
+    const auto percent = [most](std::int32_t points) { return points * 100 / most; };
+    auto* healed = new ConditionQuantityCheckUnit();
+    healed->unit = kPatientTag;
+    healed->check.type = QuantityType{"Attribute", "hitPoints"};
+    const auto above = static_cast<std::int16_t>(percent(most / 2 + 5));
+    healed->check.number = QualifiedNumber{QualifiedNumber::MoreThan, above, above};
+    addEndTrigger(world, "patched up", healed, kTutorialFiles[3].objective, "Win Screen");
+    return true;
+}
+
+}  // namespace
+
+const char* missionPath(std::int32_t index) {
+    return index >= 0 && index < kTutorialCount ? kTutorialFiles[index].mission : "";
+}
+
+const char* speechPath(std::int32_t index) {
+    return index >= 0 && index < kTutorialCount ? kTutorialFiles[index].speech : "";
+}
+
+const char* objectiveKey(std::int32_t index) {
+    return index >= 0 && index < kTutorialCount ? kTutorialFiles[index].objective : "";
+}
+
+/// Each table ends in the sentinel every table of the locale folder carries.
+std::string speechText(std::int32_t index) {
+    switch (index) {
+        case 0:
+            return "// The first tutorial's texts, added to the generic mission texts.\n"
+                   "tutorial1_objective = \"Lead the squad into the green zone across the field\"\n"
+                   "tutorial1_hint = \"Click the ground to walk there; drag a band to select several.\"\n"
+                   "sentinel = \"!\"\n";
+        case 1:
+            return "// The locked door tutorial's texts.\n"
+                   "tutorial2a_objective = \"Open the store room door with the key you carry\"\n"
+                   "tutorial2a_hint = \"A locked door opens for whoever holds its key: use the door twice.\"\n"
+                   "sentinel = \"!\"\n";
+        case 2:
+            return "// The short fight tutorial's texts.\n"
+                   "tutorial2b_objective = \"Drive off the raider to the north\"\n"
+                   "tutorial2b_hint = \"Select your riflemen and click the raider to fire.\"\n"
+                   "sentinel = \"!\"\n";
+        case 3:
+            return "// The medical kit tutorial's texts.\n"
+                   "tutorial2c_objective = \"Patch up the wounded squad member with the medical kit\"\n"
+                   "tutorial2c_hint = \"Use the medical kit from the pack on the wounded.\"\n"
+                   "sentinel = \"!\"\n";
+        default:
+            return std::string();
+    }
+}
+
+bool fillWorld(World& world, std::int32_t index) {
+    if (index < 0 || index >= kTutorialCount) return false;
+    const CurrentWorld current(&world);
+    world.reset();
+    world.getRandom().seed = static_cast<std::uint32_t>(index + 1);
+    world.map.createGrid(Box3(0, 0, 0, kTutorialMapSize, 256, kTutorialMapSize));
+    world.map.setPlayArea(Box3(0, 0, 0, kTutorialMapSize, 256, kTutorialMapSize));
+    if (!skirmishgen::layGround(world, kTutorialMapSize)) return false;
+    if (!setUpTutorial(world, index, index == 2 ? 2 : 1)) return false;
+    world.resetRelations();
+    addObjectiveTrigger(world, index);
+    bool filled = false;
+    switch (index) {
+        case 0:
+            filled = fillReachZone(world);
+            break;
+        case 1:
+            filled = fillLockedDoor(world);
+            break;
+        case 2:
+            filled = fillShortFight(world);
+            break;
+        default:
+            filled = fillMedicalKit(world);
+            break;
+    }
+    return filled;
+}
+
+std::string missionBytes(World& world, std::int32_t index) {
+    const CurrentWorld current(&world);
+    if (!fillWorld(world, index)) return std::string();
+    Ref<StringFile> file = makeRef<StringFile>();
+    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+}  // namespace tutorialgen
