@@ -66,7 +66,7 @@ std::vector<starter::Output> tileRenderOutputs() {
     return {
         {"renders/tiles/wall.cfg",
          "// The starter wall: box, foot point, type and material for Import Tile.\r\n"
-         "bounding_box_size = {Integer3(40, 56, 8)}\r\nfoot_position = {Point(12, 60)}\r\n"
+         "bounding_box_size = {Integer3(40, 56, 8)}\r\nfoot_position = {Point(32, 60)}\r\n"
          "type = Wall\r\nmaterial = Stone\r\ncover = 1\r\n"},
         {"renders/tiles/wall.png", wallRender(0)},
         {"renders/tiles/wall01.png", wallRender(1)},
