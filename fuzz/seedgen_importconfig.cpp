@@ -19,6 +19,9 @@ bool writeImportConfigSeeds(const std::string& folder) {
         {"tile",
          "bounding_box_size = {Integer3(64, 96, 64)}\nfoot_position = {Point(32, 80)}\ntype = Floor\n"
          "material = Stone\ncover = 0\n"},
+        {"tile_names",
+         "bounding_box_size = {Integer3(300, 0, 16)}\nfoot_position = {Point(12, 60)}\ntype = floor\n"
+         "material = \"Snow\"\ncover = x\n"},
         {"unbraced", "bounding_box_size = Integer3(1, 2, 3)\nfoot_position = Point(1, 2)\n"},
         {"short_point", "foot_position = {Point(5)}\nbounding_box_size = {Integer3(1, 2)}\n"},
         {"overflow", "bounding_box_size = {Integer3(99999999999, -99999999999, 1)}\nfoot_position = {Point(,)}\n"},

@@ -34,6 +34,7 @@
 #include "main_menu/WSingleMain.h"
 #include "platform/fs/Fs.h"
 #include "sprite/WSpriteEditor.h"
+#include "tile/WTileMain.h"
 
 namespace {
 
@@ -126,7 +127,8 @@ void WMainMenu::layout() {
 
     if (frontEndStaysOpen(windowManager())) {
         getLogStream()->printf(
-            "Title menu: Exit or Escape quits; F1 single player, F4 sprite editor, F6 default mission, F7 quick save, "
+            "Title menu: Exit or Escape quits; F1 single player, F4 sprite editor, F5 tile tool, F6 default mission, "
+            "F7 quick save, "
             "F8 message log, "
             "Ctrl+G generator test\n");
     } else {
@@ -197,6 +199,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         onLogWindow();
     } else if (key == kSpriteEditorKey) {
         onSpriteEditor();
+    } else if (key == kTileToolKey) {
+        onTileTool();
     } else if (key == kLetterG && (modifiers & kControlHeld) != 0) {
         onGrapher();
     }
@@ -234,6 +238,11 @@ void WMainMenu::onLevelEditor(Event* event) {
 void WMainMenu::onSpriteEditor() {
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     openSpriteEditor(root, [] { openTitleMenu(); });
+}
+
+void WMainMenu::onTileTool() {
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    openTileTool(root, [] { openTitleMenu(); });
 }
 
 void WMainMenu::onGrapher() {

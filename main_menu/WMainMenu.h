@@ -3,7 +3,7 @@
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
 // default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F1, F4, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
+// program; F1, F4, F5, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
 
 #include <cstdint>
 
@@ -24,6 +24,7 @@ public:
     static constexpr std::uint8_t kQuickLoadKey = 135;       // F7
     static constexpr std::uint8_t kLogKey = 136;             // F8
     static constexpr std::uint8_t kSpriteEditorKey = 132;    // F4
+    static constexpr std::uint8_t kTileToolKey = 133;        // F5
     static constexpr std::uint8_t kSinglePlayerKey = 129;    // F1
     static constexpr std::uint8_t kLetterL = 76;
     static constexpr std::uint8_t kLetterG = 71;
@@ -62,6 +63,8 @@ public:
     void onSinglePlayer();
     /// The sprite editor replaces the title menu; leaving it brings a new one.
     void onSpriteEditor();
+    /// The tile tool over the title menu; leaving it brings a new one.
+    void onTileTool();
     /// The generator test window (Ctrl+G) over the whole GUI root, in the menu's place.
     void onGrapher();
 

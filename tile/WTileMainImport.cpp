@@ -1,0 +1,261 @@
+// The tile tool's imports: a tile built from a render configuration and its
+// images, one at a time or a whole folder, each saved beside its configuration.
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/dictionary/ConfigValues.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/file/FileDevice.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WStatus.h"
+#include "engine/gui/WText.h"
+#include "engine/image/Image32.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Quantize.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/status/Status.h"
+#include "tile/WTileAnimation.h"
+#include "tile/WTileMain.h"
+
+namespace {
+
+const char* const kTileImportSource = "tile/wtile";
+/// Pixels whose alpha is at most this are cropped away.
+constexpr std::uint8_t kTileCropAlpha = 25;
+
+/// The code of the name in the table, letter case counting; an empty or unknown name is 0.
+std::uint8_t tileCodeOf(const String& name, const char* (*nameOf)(int)) {
+    for (int n = 0; *nameOf(n) != '\0'; ++n)
+        if (name == nameOf(n)) return static_cast<std::uint8_t>(n);
+    return 0;
+}
+
+/// One render image made ready for the palette: its crop, alpha plane and corner.
+struct CroppedTileFrame {
+    Ref<Image> color;
+    Ref<Image8Gray> alpha;
+    Point corner;
+};
+
+/// Loads the render and crops it to its visible pixels; false when it is not
+/// a standard 32-bit image or nothing of it is visible.
+bool cropTileRender(const String& path, CroppedTileFrame& out, Rect& crop) {
+    Ref<Image> image = imageFormatManager().loadImage(path);
+    auto* whole = dynamic_cast<Image32*>(image.get());
+    if (whole == nullptr || !whole->format().isStandard32()) return false;
+    crop = whole->findOptimalCropRect(kTileCropAlpha);
+    Ref<Image> cropped = whole->createCropped(crop);
+    auto* colour = dynamic_cast<Image32*>(cropped.get());
+    if (colour == nullptr || !colour->format().isStandard32()) return false;
+    out.alpha = colour->extractAlpha();
+    if (!out.alpha) return false;
+    out.color = cropped;
+    out.corner = Point(crop.left, crop.top);
+    return true;
+}
+
+}  // namespace
+
+bool WTileMain::readTileConfig(const String& path) {
+    Dictionary config;
+    config.Load(path);
+    Integer3 box;
+    if (!configvalues::readInteger3(config.Find(String("bounding_box_size")), box)) return false;
+    if (box.x < 1 || box.y < 1 || box.z < 1) reportWarning(kTileImportSource, __LINE__, "Empty bounding box!");
+    Point foot;
+    if (!configvalues::readPoint(config.Find(String("foot_position")), foot)) return false;
+    String kindName, materialName;
+    configvalues::readName(config.Find(String("type")), kindName);
+    configvalues::readName(config.Find(String("material")), materialName);
+    tile_->kind = tileCodeOf(kindName, &tileKindName);
+    tile_->material = tileCodeOf(materialName, &tileMaterialName);
+    // The tile keeps a byte per axis: larger values keep their low byte.
+    tile_->size =
+        TileSize{static_cast<std::uint8_t>(box.x), static_cast<std::uint8_t>(box.y), static_cast<std::uint8_t>(box.z)};
+    tile_->updateShape();
+    tile_->footPosition = foot;
+    return true;
+}
+
+bool WTileMain::importTileFromConfig(const String& path) {
+    tile_ = makeRef<Tile>();
+    tileData_ = makeRef<TileData>();
+    preview_->setTile(tile_.get(), tileData_.get());
+    if (!readTileConfig(path)) reportWarning(kTileImportSource, __LINE__, "could not load config");
+
+    String folder, base;
+    FileManager::splitPath(path, &folder, &base, nullptr);
+    FolderListing listing;
+    if (!fileManager().getFolder(folder, listing)) {
+        tile_ = makeRef<Tile>();
+        preview_->setTile(tile_.get(), tileData_.get());
+        errorBox(this, String("could not get folder information"));
+        return false;
+    }
+    std::vector<String> renders;
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        const String& entry = listing.names[i];
+        if (listing.infos[i].isFolder() || entry.length() < base.length()) continue;
+        String extension;
+        FileManager::splitPath(entry, nullptr, nullptr, &extension);
+        if (extension.compareNoCase(String("png")) != 0) continue;
+        if (entry.substr(0, base.length()).compareNoCase(base) != 0) continue;
+        renders.push_back(FileManager::makePath(folder, entry, String()));
+    }
+    std::sort(renders.begin(), renders.end());
+    const auto failEmpty = [this] {
+        tile_ = makeRef<Tile>();
+        tileData_ = makeRef<TileData>();
+        preview_->setTile(tile_.get(), tileData_.get());
+    };
+    if (renders.empty()) {
+        failEmpty();
+        errorBox(this, String("cfg-png mismatch"));
+        return false;
+    }
+
+    std::vector<CroppedTileFrame> frames(renders.size());
+    Rect both;
+    bool started = false;
+    for (std::size_t i = 0; i < renders.size(); ++i) {
+        Rect crop;
+        if (!cropTileRender(renders[i], frames[i], crop)) {
+            failEmpty();
+            reportWarning(kTileImportSource, __LINE__, "error loading a file");
+            return false;
+        }
+        if (crop == Rect()) continue;
+        if (!started) {
+            both = crop;
+            started = true;
+        } else {
+            both = Rect(std::min(both.left, crop.left), std::min(both.top, crop.top), std::max(both.right, crop.right),
+                        std::max(both.bottom, crop.bottom));
+        }
+    }
+
+    std::vector<Image*> colours;
+    for (const CroppedTileFrame& frame : frames) colours.push_back(frame.color.get());
+    Quantizer quantizer;
+    const Ref<Palette> palette = quantizer.generatePaletteForImages(colours, Quantizer::kMaxColors).copyColors(true);
+
+    tile_->imageSize = Point(both.right - both.left, both.bottom - both.top);
+    tile_->footPosition = Point(tile_->footPosition.x - both.left, tile_->footPosition.y - both.top);
+    for (CroppedTileFrame& frame : frames) {
+        Ref<Image8Pal> paletted = frame.color->createImage8Pal(*palette, true);
+        if (!paletted) {
+            failEmpty();
+            reportWarning(kTileImportSource, __LINE__, "error loading a file");
+            return false;
+        }
+        Ref<ImageZAR> zar = makeRef<ImageZAR>(*paletted, *frame.alpha, false);
+        zar->setPalette(palette);
+        tileData_->addFrame(zar.get(), TileFrameOffset{frame.corner.x - both.left, frame.corner.y - both.top});
+        frame.color.reset();
+        frame.alpha.reset();
+    }
+    tileData_->setPalette(palette.get());
+    if (tileData_->frames().size() >= 2) tile_->flags = static_cast<std::uint16_t>(tile_->flags | TileFlag::kAnimated);
+
+    preview_->setAnimation(tileData_->frames().front().get());
+    showTile();
+    markModified();
+    return true;
+}
+
+WTileMain::OverwriteAnswer WTileMain::askOverwrite(const String& name, bool& yesToAll, bool& noToAll) {
+    String text;
+    text.format("%s exists, overwrite?", name.c_str());
+    auto* box = new WMessageBox(this, centredRect(this, 200, 50), String("Warning"), text,
+                                {String("Yes"), String("Yes to All"), String("No"), String("No to All")});
+    switch (box->execute()) {
+        case 1:
+            return OverwriteAnswer::kWrite;
+        case 2:
+            yesToAll = true;
+            return OverwriteAnswer::kWrite;
+        case 4:
+            noToAll = true;
+            return OverwriteAnswer::kSkip;
+        default:
+            return OverwriteAnswer::kSkip;
+    }
+}
+
+bool WTileMain::importFolder(const String& path, Status& status) {
+    String folder;
+    FileManager::splitPath(path, &folder, nullptr, nullptr);
+    FolderListing listing;
+    if (!fileManager().getFolder(folder, listing)) {
+        errorBox(this, String("could not get folder information"));
+        return false;
+    }
+    std::vector<String> configs;
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        String extension;
+        FileManager::splitPath(listing.names[i], nullptr, nullptr, &extension);
+        if (!listing.infos[i].isFolder() && extension.compareNoCase(String("cfg")) == 0)
+            configs.push_back(listing.names[i]);
+    }
+    status.setText(String("Loading Directory"));
+    bool yesToAll = false;
+    bool noToAll = false;
+    const auto count = static_cast<std::int32_t>(configs.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        status.setProgress(i, count);
+        if (status.isCancelled()) {
+            reportWarning(kTileImportSource, __LINE__, "user cancelled load tiles");
+            return false;
+        }
+        const String& config = configs[static_cast<std::size_t>(i)];
+        if (!importTileFromConfig(FileManager::makePath(folder, config, String()))) {
+            errorBox(this, String("error loading a file"));
+            return false;
+        }
+        String name;
+        FileManager::splitPath(config, nullptr, &name, nullptr);
+        const String target = FileManager::makePath(folder, name, String("til"));
+        fileNameText()->setText(target);
+        if (oneByOne && i + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
+        if (!yesToAll && fileManager().exists(target)) {
+            if (noToAll || askOverwrite(name, yesToAll, noToAll) == OverwriteAnswer::kSkip) continue;
+        }
+        if (!saveTile(target)) {
+            errorBox(this, String("error saving a file"));
+            return false;
+        }
+    }
+    tileFolder = folder;
+    refreshFileList();
+    return true;
+}
+
+void WTileMain::onImportTile(Event* event) {
+    (void)event;
+    String path = importConfigPath;
+    if (!openFileBox(this, path, String("Import a tile config"))) return;
+    importConfigPath = path;
+    if (!importTileFromConfig(path)) return;
+    saveTile(tilePathForConfig(path));
+}
+
+String WTileMain::tilePathForConfig(const String& configPath) {
+    String target = configPath.substr(0, configPath.length() >= 4 ? configPath.length() - 4 : 0);
+    target += String(".til");
+    return target;
+}
+
+void WTileMain::onImportDir(Event* event) {
+    (void)event;
+    String path = importConfigPath;
+    if (!openFileBox(this, path, String("Import a tile config"))) return;
+    importConfigPath = path;
+    // A window of the tree: it is closed, not destroyed here.
+    auto* progress = new WStatus(this);
+    importFolder(path, *progress);
+    progress->close(0);
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/sprite/tests/SpriteFixtures.h"
+#include "engine/status/Status.h"
+#include "tile/WTileAnimation.h"
+#include "tile/tests/TileToolFixture.h"
+
+namespace {
+
+using tiletool::plain;
+using tiletool::TileToolTest;
+
+/// Keeps the progress reports; never cancelled.
+class TileImportStatus : public Status {
+public:
+    void setText(const String& text) override { captions.push_back(plain(text)); }
+    void setProgress(std::int32_t done, std::int32_t total) override {
+        (void)total;
+        reports.push_back(done);
+    }
+    bool isCancelled() override { return false; }
+    std::vector<std::string> captions;
+    std::vector<std::int32_t> reports;
+};
+
+class TileImportTest : public TileToolTest {
+protected:
+    /// A 64 x 80 render whose visible pixels are the rectangle.
+    static std::string render(const Rect& visible) {
+        return spritetest::pngOf(spritetest::Picture(64, 80).fill(visible, spritetest::Rgba{120, 60, 30, 255}));
+    }
+    static std::string config(const char* box, const char* type = "Wall") {
+        return std::string("bounding_box_size = {") + box + "}\nfoot_position = {Point(30, 40)}\ntype = " + type +
+               "\nmaterial = Wood\ncover = 1\n";
+    }
+    void write(const std::string& name, const std::string& bytes) { drive.write("renders/" + name, bytes); }
+    /// Answers the next "One by One" pause, counting it.
+    void answerPause() {
+        then([this] { pauseStep(); });
+    }
+    void pauseStep() {
+        auto* box = dynamic_cast<WAnyKeyDialog*>(manager.topModal());
+        if (box == nullptr) {
+            loop.script.push_front([this] { pauseStep(); });
+            return;
+        }
+        ++pauses;
+        box->close(DialogResult::kCancel);
+    }
+    TileImportStatus status;
+    int pauses = 0;
+};
+
+TEST_F(TileImportTest, twoFramesCropToTheirUnionMoveTheFootAndSetTheAnimatedBit) {
+    write("brick.cfg", config("Integer3(300, 0, 16)"));
+    write("brick.png", render(Rect(10, 20, 50, 60)));
+    write("brick01.PNG", render(Rect(12, 18, 48, 64)));
+    write("bricks.txt", "not a render");
+    ASSERT_TRUE(tool->importTileFromConfig("/c:/renders/brick.cfg"));
+    const Tile& tile = *tool->tile();
+    EXPECT_EQ(tile.size, (TileSize{44, 0, 16}));
+    EXPECT_NE(warningText().find("Empty bounding box!"), std::string::npos);
+    EXPECT_EQ(tile.imageSize, Point(40, 46));
+    EXPECT_EQ(tile.footPosition, Point(30 - 10, 40 - 18));
+    EXPECT_EQ(tile.material, 3);
+    EXPECT_EQ(tile.flags, TileFlag::kAnimated);
+    ASSERT_EQ(tool->tileData()->frames().size(), 2u);
+    EXPECT_EQ(tool->tileData()->frameOffsets()[0], (TileFrameOffset{0, 2}));
+    EXPECT_EQ(tool->tileData()->frameOffsets()[1], (TileFrameOffset{2, 0}));
+    EXPECT_EQ(tool->tileData()->frames()[0]->width(), 40);
+    EXPECT_NE(tool->tileData()->palette(), nullptr);
+    EXPECT_TRUE(tool->modified);
+    EXPECT_EQ(tool->preview()->tile(), tool->tile());
+}
+
+TEST_F(TileImportTest, namesCountWithTheirCaseAndOneFrameLeavesTheAnimatedBitClear) {
+    struct Case {
+        const char* type;
+        std::uint8_t kind;
+    };
+    const Case cases[] = {{"Floor", 1}, {"floor", 0}, {"Roof", 4}, {"\"\"", 0}};
+    write("slab.png", render(Rect(0, 0, 8, 8)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        write("slab.cfg", config("Integer3(8, 1, 8)", c.type));
+        ASSERT_TRUE(tool->importTileFromConfig("/c:/renders/slab.cfg"));
+        EXPECT_EQ(tool->tile()->kind, c.kind);
+        EXPECT_EQ(tool->tile()->flags, 0);
+    }
+}
+
+TEST_F(TileImportTest, badRendersAndMissingOnesFailWithAnEmptyTile) {
+    write("odd.cfg", config("Integer3(8, 8, 8)"));
+    pressButton(1);
+    EXPECT_FALSE(tool->importTileFromConfig("/c:/renders/odd.cfg"));
+    EXPECT_EQ(boxTitles.back(), "Error");
+    EXPECT_NE(warningText().find("cfg-png mismatch"), std::string::npos);
+    for (const std::string& bytes : {std::string("\x89PNG broken"), render(Rect())}) {
+        write("odd.png", bytes);
+        EXPECT_FALSE(tool->importTileFromConfig("/c:/renders/odd.cfg"));
+        EXPECT_NE(warningText().find("error loading a file"), std::string::npos);
+        EXPECT_TRUE(tool->tileData()->frames().empty());
+        EXPECT_EQ(tool->tile()->size, TileSize{});
+    }
+}
+
+TEST_F(TileImportTest, aFolderWithOneByOnePausesAfterAllButTheLastAndNoToAllKeepsExistingFiles) {
+    for (const char* name : {"a", "b", "c"}) {
+        write(std::string(name) + ".cfg", config("Integer3(8, 8, 8)"));
+        write(std::string(name) + ".png", render(Rect(1, 1, 9, 9)));
+    }
+    write("b.til", "old b");
+    write("c.til", "old c");
+    tool->oneByOne = true;
+    answerPause();
+    answerPause();
+    pressButton(4);  // "No to All" at b
+    ASSERT_TRUE(tool->importFolder("/c:/renders/.cfg", status));
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(boxTitles, std::vector<std::string>{"Warning"}) << "asked once";
+    EXPECT_EQ(drive.read("renders/b.til"), "old b");
+    EXPECT_EQ(drive.read("renders/c.til"), "old c");
+    EXPECT_TRUE(drive.exists("renders/a.til"));
+    EXPECT_EQ(status.reports, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(plain(tool->tileFolder), "/c:/renders");
+    EXPECT_EQ(tool->fileList()->items().size(), 3u);
+    ASSERT_TRUE(tool->openTile("/c:/renders/a.til"));
+    EXPECT_EQ(tool->tile()->imageSize, Point(8, 8));
+    EXPECT_EQ(plain(WTileMain::tilePathForConfig("/c:/renders/brick.cfg")), "/c:/renders/brick.til");
+}
+
+}  // namespace
