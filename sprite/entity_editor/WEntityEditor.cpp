@@ -76,7 +76,7 @@ WEntityEditor::WEntityEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     changeDirButton_ = new WButton(this, Rect(w - 100, 30, w - 10, 46),
                                    EventCallback(this, &WEntityEditor::changeFolder), String("Change Dir"));
     fileList_ = new WListBox(this, Rect(w - 170, 50, w - 5, h - 5));
-    fileIcon_ = imageFormatManager().loadImage(String("gui/misc/file"));
+    fileIcon_ = imageFormatManager().getImage(String("gui/misc/file"), true);
     refreshFileList();
 }
 
