@@ -34,6 +34,7 @@
 #include "main_menu/WSingleMain.h"
 #include "platform/fs/Fs.h"
 #include "sprite/WSpriteEditor.h"
+#include "sprite/entity_editor/WEntityEditor.h"
 #include "tile/WTileMain.h"
 
 namespace {
@@ -114,6 +115,9 @@ void WMainMenu::layout() {
     levelEditor_ =
         addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor), text("mainMenu_levelEditor"));
     y += levelEditor_->height() + kRowGap;
+    entityEditor_ =
+        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onEntityEditor), text("mainMenu_entityEditor"));
+    y += entityEditor_->height() + kRowGap;
     pngToZar_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"));
     convertDirectory_ = new WCheckBox(this, Rect(kCheckBoxLeft, y, kButtonX, y + kCheckBoxHeight), EventCallback(),
                                       String("convert directory"), false);
@@ -243,6 +247,14 @@ void WMainMenu::onSpriteEditor() {
 void WMainMenu::onTileTool() {
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     openTileTool(root, [] { openTitleMenu(); });
+}
+
+void WMainMenu::onEntityEditor(Event* event) {
+    (void)event;
+    // On the root, outside the title menu's holder: leaving it opens a new title menu there.
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    if (theWorld != nullptr) theWorld->editorOpen = 1;
+    openEntityEditor(root, [] { openTitleMenu(); });
 }
 
 void WMainMenu::onGrapher() {

@@ -55,6 +55,8 @@ public:
     void onPngToZar(Event* event);
     /// The level editor in the menu's place, through the client's editor mode.
     void onLevelEditor(Event* event);
+    /// The entity editor over the whole screen; leaving it brings a new title menu.
+    void onEntityEditor(Event* event);
     /// The message log window over the menu; one open before goes.
     void onLogWindow();
     /// The credits roller (Shift: the quotes; Control: the two caption texts), modally over the menu.
@@ -73,6 +75,7 @@ public:
     WQELButton* levelEditorButton() const { return levelEditor_; }
     WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
     WCheckBox* recurseBox() const { return recurse_; }
+    WQELButton* entityEditorButton() const { return entityEditor_; }
     WQELButton* pngToZarButton() const { return pngToZar_; }
     WQELButton* creditsButton() const { return credits_; }
     WQELButton* exitButton() const { return exit_; }
@@ -86,6 +89,7 @@ private:
     WCheckBox* convertDirectory_ = nullptr;
     WCheckBox* recurse_ = nullptr;
     WQELButton* levelEditor_ = nullptr;
+    WQELButton* entityEditor_ = nullptr;
     WQELButton* pngToZar_ = nullptr;
     WQELButton* credits_ = nullptr;
     WQELButton* exit_ = nullptr;

@@ -56,6 +56,7 @@
 #include "main_menu/tests/TutorialSquad.h"
 #include "platform/os/Os.h"
 #include "sprite/WSpriteEditor.h"
+#include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/support/FatalThrows.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -198,6 +199,43 @@ TEST_F(FrontEndTest, f4ReplacesTheTitleMenuWithTheSpriteEditor) {
     manager.flushDeletes();
 }
 
+// The "Entity Editor" row puts the editor over the screen on the root; Quit
+// brings a new title menu and leaves no editor under it.
+TEST_F(FrontEndTest, theEntityEditorRowOpensTheEditorAndQuitLeavesOnlyTheTitleMenu) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    const auto editorsOnRoot = [&] {
+        int count = 0;
+        for (WWindow* child = manager.root()->firstChild(); child != nullptr; child = child->next())
+            count += dynamic_cast<WEntityEditor*>(child) != nullptr && !child->hasState(WWindow::kDeletePending);
+        return count;
+    };
+    int editorsOpen = 0, editorsAfterQuit = -1;
+    bool titleMenuBack = false;
+    loop.eachFrame = [&](int frame) {
+        auto* holder = dynamic_cast<WMenuManager*>(frontEndState().guiRoot);
+        auto* menu = holder != nullptr ? dynamic_cast<WMainMenu*>(holder->screen()) : nullptr;
+        if (frame == 3 && menu != nullptr && menu->entityEditorButton() != nullptr) menu->onEntityEditor(nullptr);
+        if (frame == 5) {
+            editorsOpen = editorsOnRoot();
+            for (WWindow* child = manager.root()->firstChild(); child != nullptr; child = child->next())
+                if (auto* editor = dynamic_cast<WEntityEditor*>(child)) editor->onKeyPress('Q', 0, 0x08);
+        }
+        if (frame == 8) {
+            manager.flushDeletes();
+            editorsAfterQuit = editorsOnRoot();
+            titleMenuBack = menu != nullptr;
+            loop.quit();
+        }
+    };
+    runFrontEnd(&manager);
+    EXPECT_EQ(editorsOpen, 1);
+    EXPECT_EQ(editorsAfterQuit, 0);
+    EXPECT_TRUE(titleMenuBack);
+    manager.flushDeletes();
+}
+
 // The first row runs the client's editor mode: the editor the front end
 // registered (here a counting stand-in put over it).
 TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
@@ -291,8 +329,8 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // "Level Editor" at y 50, "PNG To ZAR" and "Credits" below it, then one empty row, then Exit.
-    loop.clickPoint = Point(600, 50 + 4 * (41 + 6) + 20);
+    // "Level Editor" at y 50, "Entity Editor", "PNG To ZAR" and "Credits" below it, then one empty row, then Exit.
+    loop.clickPoint = Point(600, 50 + 5 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
@@ -1030,8 +1068,10 @@ TEST_F(FrontEndScreensTest, theCreditsRowSitsAboveTheEmptyRowBeforeExit) {
     frontEndState().titleLaidOutAtOnce = true;
     openMenus();
     ASSERT_NE(titleMenu()->creditsButton(), nullptr);
-    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 2 * 47);
-    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 4 * 47);
+    ASSERT_NE(titleMenu()->entityEditorButton(), nullptr);
+    EXPECT_EQ(titleMenu()->entityEditorButton()->rect().top, 50 + 47);
+    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 3 * 47);
+    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 5 * 47);
 }
 
 // ---- Single-player and tutorial menus ------------------------------------------------

@@ -1,0 +1,140 @@
+#pragma once
+// The entity editor on a headless screen over the starter data (read through
+// the search path) and a temporary drive C for everything it writes; file
+// dialogs, message boxes and error boxes are answered by scripted steps.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/wtoolbar/WToolBar.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/tests/DialogFixture.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/world/World.h"
+#include "sprite/entity_editor/WEntityEditor.h"
+#include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
+
+namespace entityeditortest {
+
+inline std::string plain(const String& s) { return std::string(s.c_str(), s.length()); }
+
+inline std::string starterBytes(const std::string& relative) {
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class EntityEditorTest : public dialogtest::DialogTest {
+protected:
+    EntityEditorTest()
+        : previousOpener_(Dictionary::setFileOpener(
+              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        fileManager().resetForTests();
+        imageFormatManager().resetForTests();
+        fileManager().create();
+        imageFormatManager().create();
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        registerEntityClasses();
+        gameData().load();
+        previousWorld_ = theWorld;
+        theWorld = new World();
+        theWorld->reset();
+        WEntityEditor::showSprite = true;
+        editor = openEntityEditor(manager.root(), [this] { ++leaves; });
+    }
+    ~EntityEditorTest() override {
+        EXPECT_TRUE(loop.script.empty()) << "a scripted answer found no dialog";
+        manager.flushDeletes();
+        while (WWindow* child = manager.root()->firstChild()) delete child;
+        delete theWorld;
+        theWorld = previousWorld_;
+        gameData().resetForTests();
+        imageFormatManager().resetForTests();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+    /// Enters the path into the next file dialog and takes it; its title is kept.
+    void choosePath(const std::string& path) {
+        then([this, path] {
+            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            ASSERT_NE(dialog, nullptr) << "no file dialog";
+            dialogTitles.push_back(plain(dialog->titleText()->text()));
+            dialog->enterPath(String(path.c_str()));
+        });
+    }
+    void cancelFileDialog() {
+        then([this] {
+            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            ASSERT_NE(dialog, nullptr) << "no file dialog";
+            dialogTitles.push_back(plain(dialog->titleText()->text()));
+            dialog->close(DialogResult::kCancel);
+        });
+    }
+    /// Presses the button of the next message box (1 is the first) and keeps its text.
+    void pressButton(std::int32_t button) {
+        then([this, button] {
+            auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+            ASSERT_NE(box, nullptr) << "no message box";
+            std::string shown;
+            for (const MarkupLine& line : box->messageText()->markup().lines()) shown += plain(line.text);
+            // The box centres its text with a markup tag.
+            if (shown.rfind("<Jc>", 0) == 0) shown.erase(0, 4);
+            boxTexts.push_back(shown);
+            box->close(button);
+        });
+    }
+    /// The rows the toolbar shows now, by label and text value.
+    std::vector<std::string> rowLabels() const {
+        std::vector<std::string> labels;
+        for (const ToolBarParam& row : editor->toolBar()->params()) labels.push_back(plain(row.label));
+        return labels;
+    }
+    /// The index of the first row with the label; -1 when none.
+    std::int32_t rowOf(const char* label) const {
+        const auto& rows = editor->toolBar()->params();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].label == label) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    /// Changes the row as the toolbar would after the user edited it.
+    void changeRow(std::int32_t index, const ToolBarParam& value) {
+        ToolBarParamChangedEvent event(editor->toolBar(), index, value);
+        editor->onPropertyChanged(&event);
+        while (eventManager()._flushEvents()) {
+        }
+    }
+    void changeText(const char* label, const char* text) {
+        const std::int32_t index = rowOf(label);
+        ASSERT_GE(index, 0) << label;
+        ToolBarParam row = editor->toolBar()->params()[static_cast<std::size_t>(index)];
+        row.text = String(text);
+        changeRow(index, row);
+    }
+
+    testsupport::TempDrive drive{'C'};
+    testsupport::WarningCapture warnings;
+    WEntityEditor* editor = nullptr;
+    int leaves = 0;
+    std::vector<std::string> dialogTitles;
+    std::vector<std::string> boxTexts;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+    World* previousWorld_ = nullptr;
+};
+
+}  // namespace entityeditortest

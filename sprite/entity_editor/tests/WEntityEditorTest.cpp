@@ -1,0 +1,203 @@
+// The entity editor's files: opening from the list and the dialog, New,
+// saving templates and characters, and what bad files and null entities do.
+#include "engine/gui/WListBox.h"
+#include "game/entity/CharacterFiles.h"
+#include "game/entity/EntityFiles.h"
+#include "sprite/WSpriteBox.h"
+#include "sprite/entity_editor/tests/EntityEditorFixture.h"
+
+namespace entityeditortest {
+namespace {
+
+const char* const kPistol = "entities/items/weapons/pistol.ent";
+
+class EntityEditorFilesTest : public EntityEditorTest {
+protected:
+    /// Copies starter templates into /c:/work and lists that folder.
+    void listCopies(const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            drive.write("work/" + name + ".ent", starterBytes("entities/items/weapons/" + name + ".ent"));
+        editor->listFolder = "/c:/work";
+        editor->refreshFileList();
+    }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> names;
+        for (WListItem* item : editor->fileList()->items())
+            names.push_back(plain(dynamic_cast<WStdItem*>(item)->itemText()));
+        return names;
+    }
+    /// Clicks the listed row at the index, as the user does.
+    void clickRow(std::int32_t index) {
+        WListItem* row = editor->fileList()->itemAt(index);
+        ASSERT_NE(row, nullptr);
+        if (!row->isSelected()) row->select();
+        while (eventManager()._flushEvents()) {
+        }
+    }
+};
+
+TEST_F(EntityEditorFilesTest, theWorldStaysInEditorModeAfterConstructionAndNew) {
+    EXPECT_NE(theWorld->editorOpen, 0) << "after construction";
+    EXPECT_EQ(plain(editor->entityPath), "entities/.ent");
+    EXPECT_EQ(editor->currentEntity(), nullptr);
+    EXPECT_TRUE(rowLabels().empty());
+
+    editor->entityPath = "/c:/things/old.ent";
+    std::string firstClass;
+    then([&] {
+        auto* dialog = dynamic_cast<WDialog*>(manager.topModal());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(plain(dialog->titleText()->text()), "Select Type");
+        dialog->close(DialogResult::kOk);
+    });
+    editor->newEntity();
+    ASSERT_NE(editor->currentEntity(), nullptr) << "the first placeable class";
+    EXPECT_NE(theWorld->editorOpen, 0) << "after New's recreate";
+    EXPECT_EQ(plain(editor->entityPath), "/c:/things/.ent");
+    EXPECT_FALSE(rowLabels().empty());
+    // No such file: the first Save asks for a name.
+    cancelFileDialog();
+    EXPECT_FALSE(editor->save(false));
+    EXPECT_EQ(dialogTitles, std::vector<std::string>{"Save As"});
+}
+
+TEST_F(EntityEditorFilesTest, aSavedTemplateKeepsEveryFieldButItsTemplatePath) {
+    drive.write("work/p.ent", starterBytes(kPistol));
+    ASSERT_TRUE(editor->openTemplate(String("/c:/work/p.ent")));
+    editor->currentEntity()->entPath = String(kPistol);
+    std::vector<ToolBarParam> before;
+    editor->currentEntity()->describe(before, false);
+    const auto renamedRow = static_cast<std::size_t>(rowOf("Display Name"));
+    changeText("Display Name", "Renamed");
+    EXPECT_EQ(plain(editor->pathText()->text()), "/c:/work/p.ent*");
+    ASSERT_TRUE(editor->save(false));
+    EXPECT_EQ(plain(editor->pathText()->text()), "/c:/work/p.ent");
+    EXPECT_FALSE(editor->undoManager.isDirty());
+
+    ASSERT_TRUE(editor->openTemplate(String("/c:/work/p.ent")));
+    std::vector<ToolBarParam> after;
+    editor->currentEntity()->describe(after, false);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(plain(after[i].label));
+        if (after[i].label == "EntPath") {
+            EXPECT_TRUE(after[i].text.empty()) << "a saved template carries no template path";
+        } else if (i == renamedRow) {
+            EXPECT_EQ(plain(after[i].text), "Renamed");
+        } else if (after[i].label != "gsid") {
+            EXPECT_EQ(plain(after[i].text), plain(before[i].text)) << after[i].type;
+            EXPECT_EQ(std::memcmp(after[i].scalar, before[i].scalar, 4), 0);
+        }
+    }
+}
+
+TEST_F(EntityEditorFilesTest, aFileWithoutAnEntityKeepsTheCurrentEntityAndItsRows) {
+    drive.write("work/p.ent", starterBytes(kPistol));
+    drive.write("work/junk.ent", "<entity> but nothing after it");
+    ASSERT_TRUE(editor->openTemplate(String("/c:/work/p.ent")));
+    const EntityHandle kept = editor->entity;
+    const std::vector<std::string> rows = rowLabels();
+    pressButton(1);
+    EXPECT_FALSE(editor->openTemplate(String("/c:/work/junk.ent")));
+    pressButton(1);
+    EXPECT_FALSE(editor->openTemplate(String("/c:/work/missing.ent")));
+    EXPECT_EQ(boxTexts, (std::vector<std::string>{"Failed entity read!", "Could not open file!"}));
+    EXPECT_EQ(editor->entity, kept);
+    EXPECT_NE(editor->currentEntity(), nullptr);
+    EXPECT_EQ(rowLabels(), rows);
+    EXPECT_EQ(plain(editor->entityPath), "/c:/work/p.ent");
+}
+
+TEST_F(EntityEditorFilesTest, savingTheNullEntityWritesNothingAndSaysSo) {
+    editor->entityPath = "/c:/work/none.ent";
+    pressButton(1);
+    EXPECT_FALSE(editor->save(true));
+    EXPECT_EQ(boxTexts, std::vector<std::string>{"Trying to save null entity"});
+    EXPECT_FALSE(drive.exists("work/none.ent"));
+}
+
+TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
+    listCopies({"knife", "pistol", "rifle"});
+    ASSERT_EQ(listed(), (std::vector<std::string>{"knife", "pistol", "rifle"}));
+    clickRow(0);
+    ASSERT_NE(editor->currentEntity(), nullptr);
+    EXPECT_EQ(plain(editor->entityPath), "/c:/work/knife.ent");
+    const EntityHandle knife = editor->entity;
+
+    // Clicking the selected row again opens nothing.
+    clickRow(0);
+    EXPECT_EQ(editor->entity, knife);
+
+    // Up on the first row saves the change and opens the file again.
+    changeText("Display Name", "Sharp");
+    editor->onKeyPress(26, 0, 0);
+    EXPECT_NE(editor->entity, knife);
+    EXPECT_EQ(plain(editor->currentEntity()->displayName), "Sharp");
+    EXPECT_FALSE(editor->undoManager.isDirty());
+
+    // A nameless entity's save asks for a name; cancelling keeps it and its change.
+    changeText("Display Name", "Blunt");
+    editor->entityPath = "/c:/work/.ent";
+    const EntityHandle current = editor->entity;
+    cancelFileDialog();
+    clickRow(2);
+    EXPECT_EQ(editor->entity, current);
+    EXPECT_TRUE(editor->undoManager.isDirty());
+    EXPECT_EQ(plain(editor->currentEntity()->displayName), "Blunt");
+    // Named in the dialog, it is saved and the clicked file opens.
+    editor->fileList()->selectIndex(1, false);
+    choosePath("/c:/work/blunt.ent");
+    clickRow(2);
+    EXPECT_EQ(plain(editor->entityPath), "/c:/work/rifle.ent");
+    EXPECT_TRUE(drive.exists("work/blunt.ent"));
+}
+
+TEST_F(EntityEditorFilesTest, saveChrWritesBesideAReadyMadeCharacterAndRefusesOthers) {
+    drive.write("entities/mplayer/mp_br01.chr", starterBytes("entities/mplayer/mp_br01.chr"));
+    choosePath("/c:/entities/mplayer/mp_br01.chr");
+    editor->openCharacter();
+    ASSERT_NE(editor->currentEntity(), nullptr);
+    EXPECT_EQ(editor->entityPath.compareNoCase(String("/c:/entities/mplayer/.ent")), 0) << plain(editor->entityPath);
+    std::filesystem::remove(drive.path() / "entities/mplayer/mp_br01.chr");
+    editor->saveCharacter();
+    ASSERT_TRUE(drive.exists("entities/mplayer/mp_br01.chr"));
+    Entity* readBack = liveEntity(loadCharacterFile(String("/c:/entities/mplayer/mp_br01.chr"), 1));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_EQ(plain(readBack->displayName), plain(editor->currentEntity()->displayName));
+    EXPECT_EQ(readBack->getLevel(), editor->currentEntity()->getLevel());
+
+    // Open Chr on a modified entity asks first; Cancel keeps it.
+    changeText("Display Name", "Changed");
+    pressButton(3);
+    editor->openCharacter();
+    EXPECT_EQ(boxTexts, std::vector<std::string>{"Save Changes?"});
+
+    drive.write("work/p.ent", starterBytes(kPistol));
+    ASSERT_TRUE(editor->openTemplate(String("/c:/work/p.ent")));
+    pressButton(1);
+    editor->saveCharacter();
+    EXPECT_EQ(boxTexts.back(), "this is not a multiplayer entity");
+}
+
+TEST_F(EntityEditorFilesTest, aCharacterTemplateKeepsItsLevelAndGetsNoNaturalWeapons) {
+    drive.write("work/h.ent", starterBytes("entities/characters/Human.ent"));
+    ASSERT_TRUE(editor->openTemplate(String("/c:/work/h.ent")));
+    const std::int32_t level = rowOf("Level");
+    ASSERT_GE(level, 0);
+    ToolBarParam row = editor->toolBar()->params()[static_cast<std::size_t>(level)];
+    row.setInt(3);
+    changeRow(level, row);
+    ASSERT_TRUE(editor->save(false));
+    ASSERT_TRUE(editor->openTemplate(String("/c:/work/h.ent")));
+    EXPECT_EQ(editor->currentEntity()->getLevel(), 3);
+    EntityHandleList carried;
+    editor->currentEntity()->collectAttached(carried);
+    for (const EntityHandle item : carried) {
+        Entity* held = liveEntity(item);
+        if (held == nullptr) continue;
+        EXPECT_EQ(plain(held->className).find("Natural"), std::string::npos) << plain(held->className);
+    }
+}
+
+}  // namespace
+}  // namespace entityeditortest
