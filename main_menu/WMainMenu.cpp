@@ -252,7 +252,7 @@ void WMainMenu::onTileTool() {
 void WMainMenu::onEntityEditor(Event* event) {
     (void)event;
     // On the root, outside the title menu's holder: leaving it opens a new title menu there.
-    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    WWindow* root = windowManager() != nullptr ? windowManager()->root() : parent();
     if (theWorld != nullptr) theWorld->editorOpen = 1;
     openEntityEditor(root, [] { openTitleMenu(); });
 }
