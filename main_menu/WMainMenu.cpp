@@ -135,9 +135,20 @@ void WMainMenu::layout() {
             "F7 quick save, "
             "F8 message log, "
             "Ctrl+G generator test\n");
-    } else {
-        getLogStream()->printf("Title menu: running %d frames\n", static_cast<int>(kFrontEndFrames));
+    } else if (!startsSomethingElse()) {
+        announceFrames();
     }
+}
+
+void WMainMenu::announceFrames() {
+    getLogStream()->printf("Title menu: running %d frames\n", static_cast<int>(kFrontEndFrames));
+}
+
+bool WMainMenu::startsSomethingElse() {
+    // The start checks replace this menu at once: it does not run its frames then.
+    const StartState& start = startState();
+    return start.autoloadDefaultMission || start.autoloadQuickSave || !start.startMissionPath.empty() ||
+           !start.startSavePath.empty();
 }
 
 void WMainMenu::runStartChecks() {
@@ -155,6 +166,7 @@ void WMainMenu::runStartChecks() {
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidMissionLine, "%s is an invalid mission", path.c_str());
             start.startMissionPath = String();
+            if (!frontEndStaysOpen(windowManager())) announceFrames();
             return;
         }
         // The game replaces this menu, which may be gone when the call returns.
@@ -167,6 +179,7 @@ void WMainMenu::runStartChecks() {
         start.startSavePath = quickSavePath();
         if (!fileManager().exists(start.startSavePath)) {
             qelErrorBox(this, Language::interfaceTexts.Find(String("quickSave_noFile")));
+            if (!frontEndStaysOpen(windowManager())) announceFrames();
             return;
         }
     }
@@ -175,6 +188,7 @@ void WMainMenu::runStartChecks() {
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidSaveLine, "%s is an invalid save game", path.c_str());
             start.startSavePath = String();
+            if (!frontEndStaysOpen(windowManager())) announceFrames();
             return;
         }
         loadSavedGame(frontEndState().guiRoot, path, false, false);

@@ -49,6 +49,10 @@ public:
     /// Builds the widgets: background, footer, the buttons in their rows.
     void layout() override;
     /// The start requests of the front-end state, in order.
+    /// Whether the start checks will replace this menu with a game or a save.
+    static bool startsSomethingElse();
+    /// The headless run's line saying how long the menu runs.
+    static void announceFrames();
     void runStartChecks();
 
     void onFirstTick(Event* event);
