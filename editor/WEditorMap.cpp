@@ -311,6 +311,10 @@ bool WEditorMap::onMouseRelease(const Point& point, std::uint8_t button, std::ui
             break;
         case PlaceTiles:
             if (std::abs(dragBox[0].x - dragBox[1].x) > 5 || std::abs(dragBox[0].z - dragBox[1].z) > 5) fillBox();
+            // Back to the cursor's cell: a box left stretched by the press
+            // would make the next click a fill.
+            dragBox[0] = lastCell;
+            dragBox[1] = Integer3(lastCell.x + 1, lastCell.y + 1, lastCell.z + 1);
             invalidate();
             break;
         case EditEntities:
