@@ -22,7 +22,7 @@ Color withAlpha(const ColorVector& colour, float scale, std::uint8_t alpha) {
     const auto channel = [scale](float value) {
         return static_cast<std::uint8_t>(std::clamp(value * scale * 255.0f, 0.0f, 255.0f));
     };
-    return Color(channel(colour.r), channel(colour.g), channel(colour.b), alpha);
+    return Color(channel(colour.b), channel(colour.g), channel(colour.r), alpha);
 }
 
 const ColorVector kGuideGreen{0.0f, 1.0f, 0.0f};
@@ -61,7 +61,7 @@ void WEditorMap::draw(DrawContext& context) {
         const auto& area = map.getPlayArea();
         const auto mapUnits = [](float v) { return static_cast<std::int32_t>(v * 4.0f); };
         drawRectAtHeight(context, Rect(mapUnits(area[0]), mapUnits(area[1]), mapUnits(area[2]), mapUnits(area[3])), 128,
-                         Color(255, 255, 0, 255));
+                         Color(0, 255, 255, 255));
     }
     if (mode == PaintZones || options.viewZones) {
         Style* drawStyle = style();
@@ -99,7 +99,7 @@ void WEditorMap::drawGuides(DrawContext& context) {
         context.line(worldToScreen(from), worldToScreen(to), colour, nullptr);
     };
     if (options.viewRegion) {
-        const Color blue(0, 0, 255, 255);
+        const Color blue(255, 0, 0, 255);
         // Corners up to the far edge, so the last row and column are closed too.
         for (std::int32_t j = map.gridZ0(); j <= map.gridZ1(); ++j) {
             for (std::int32_t i = map.gridX0(); i <= map.gridX1(); ++i) {
@@ -112,7 +112,7 @@ void WEditorMap::drawGuides(DrawContext& context) {
     if (options.viewOrigin) {
         const Box3& bounds = map.getBounds();
         const Integer3 centre((bounds.x0 + bounds.x1) / 2, y, (bounds.z0 + bounds.z1) / 2);
-        const Color red(255, 0, 0, 128);
+        const Color red(0, 0, 255, 128);
         line(centre, Integer3(centre.x + 255, y, centre.z), red);
         line(centre, Integer3(centre.x - 255, y, centre.z), red);
         line(centre, Integer3(centre.x, y, centre.z + 255), red);
@@ -226,7 +226,7 @@ void WEditorMap::drawPlacementPreview(DrawContext& context) {
 }
 
 void WEditorMap::drawNorthMarker(DrawContext& context) {
-    const Color red(255, 0, 0, 90);
+    const Color red(0, 0, 255, 90);
     context.line(Point(3, 3), Point(43, 23), red, nullptr);
     context.line(Point(3, 3), Point(5, 12), red, nullptr);
     context.line(Point(3, 3), Point(12, 3), red, nullptr);
