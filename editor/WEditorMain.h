@@ -74,6 +74,8 @@ public:
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
     bool openMission(bool tilesOnly);
+    /// Loads the mission file in place of the level, without asking; false when it failed.
+    bool loadMission(const String& path, bool tilesOnly);
     bool saveMission(bool askName);
     /// True when the caller may go on: saved, or the changes are to be dropped.
     bool askSaveChanges();

@@ -121,6 +121,7 @@ public:
 
 protected:
     Color emptyAreaColor() const override;
+    void drawUnderMap(DrawContext& context) override;
 
 private:
     void onHoverTimer(Event* event);

@@ -43,7 +43,8 @@ void WEditorMap::draw(DrawContext& context) {
     if (Style* drawStyle = style())
         drawStyle->fillRect(context, Rect(0, 0, width(), height()), editorstate::mapBackgroundColor, true);
     if (theWorld == nullptr) return;
-    drawGuides(context);
+    // With a map to show, the map window clears the view first and calls drawUnderMap.
+    if (!hasMission()) drawGuides(context);
     WMapWindow::draw(context);
     const Options& options = Options::instance();
     const bool over = mouseOverView();
@@ -90,6 +91,8 @@ void WEditorMap::draw(DrawContext& context) {
     }
     if (over && showTileInfo) drawTileInfoPanel(context);
 }
+
+void WEditorMap::drawUnderMap(DrawContext& context) { drawGuides(context); }
 
 void WEditorMap::drawGuides(DrawContext& context) {
     const Options& options = Options::instance();
