@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/event/Event.h"
@@ -20,6 +21,7 @@
 #include "game/gui/map/WMapWindow.h"
 
 class MapObjectCore;
+class UndoOperation;
 
 /// The cursor entered another snapped cell (map units).
 class CursorMoveEvent final : public EventOf<CursorMoveEvent> {
