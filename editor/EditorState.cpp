@@ -13,6 +13,7 @@ void resetForTests() {
     tilePlacementSet.fill(0);
     tilePlacementLast = 0;
     tilePlacementCurrent = 0;
+    useVisibleCheck = false;
     entityClipboardFiles.clear();
     entityClipboardIds.clear();
 }

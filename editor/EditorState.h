@@ -35,6 +35,8 @@ inline ColorVector mapBackgroundColor{0.9f, 0.9f, 0.9f};
 inline std::array<std::int32_t, kTilePlacementSize> tilePlacementSet{};
 inline std::int32_t tilePlacementLast = 0;
 inline std::int32_t tilePlacementCurrent = 0;
+/// Select mode picks the topmost drawn tile by a click instead of a dragged box.
+inline bool useVisibleCheck = false;
 /// The entity clipboard, two parallel lists: each entry's entity written out,
 /// and the unique id it had when cut or copied. Shared with the undo steps
 /// that recorded them; kept across levels.

@@ -4,6 +4,7 @@
 
 #include "common/Options.h"
 #include "editor/EditorState.h"
+#include "editor/EntityOperations.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorToolPanel.h"
 #include "editor/WHeightSlider.h"
@@ -280,12 +281,43 @@ void WEditorMain::onHeightChanged(WindowEvent* event) {
     mapView_->centreOn(centre);
 }
 
-void WEditorMain::onMapEvent(WindowEvent* event) {
-    (void)event;
-    const Integer3 cell = mapView_->screenToWorld(mapView_->mousePos());
+void WEditorMain::onMapEvent(CursorMoveEvent* event) {
+    const Integer3 cell = event->cell;
     char line[64];
-    std::snprintf(line, sizeof line, "%d, %d, %d", cell.x, cell.y, cell.z);
+    std::snprintf(line, sizeof line, "[%d,%d,%d]", cell.x, cell.y, cell.z);
     cursorText_->setText(String(line));
+    if (theWorld == nullptr) return;
+    const Vector3 target =
+        Vector3(static_cast<float>(cell.x), static_cast<float>(cell.y), static_cast<float>(cell.z)) * 0.25f;
+    if (Entity* prototype = liveEntity(editorstate::placementPrototype)) {
+        // The preview shows only where the entity may stand.
+        if (theWorld->placeEntityAt(editorstate::placementPrototype, target)) {
+            prototype->updateMapCells();
+        } else if (prototype->isOnMap()) {
+            mapView_->invalidateRect(prototype->screenRect);
+            theWorld->map.removeObject(prototype);
+        }
+    }
+    if (mapView_->mode == WEditorMap::EditEntities && mapView_->dragging) dragSelectionTo(target);
+}
+
+void WEditorMain::dragSelectionTo(const Vector3& target) {
+    const std::vector<Vector3>& grabs = mapView_->entityGrabOffsets;
+    std::vector<Vector3> offsets;
+    for (std::size_t i = 0; i < editorstate::selectedEntities.size(); ++i) {
+        const EntityHandle handle = editorstate::selectedEntities[i];
+        Entity* entity = liveEntity(handle);
+        if (entity == nullptr || i >= grabs.size()) {
+            offsets.emplace_back();
+            continue;
+        }
+        const Vector3 old = entity->worldPosition();
+        // An entity that cannot stand at its target keeps its place.
+        if (!theWorld->placeEntityAt(handle, target - grabs[i])) entity->placeAtPoint(old);
+        offsets.push_back(entity->worldPosition() - old);
+        entity->placeAtPoint(old);
+    }
+    pushStep(std::make_unique<OperationMoveEntity>(offsets));
 }
 
 // ---- Modified state -----------------------------------------------------------------

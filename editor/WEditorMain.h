@@ -18,6 +18,7 @@
 
 class ButtonPressEvent;
 class CheckBoxChangeEvent;
+class CursorMoveEvent;
 class ColorChangedEvent;
 class TextChangedEvent;
 class WButton;
@@ -73,6 +74,8 @@ public:
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
     bool openMission(bool tilesOnly);
+    /// Loads the mission file in place of the level, without asking; false when it failed.
+    bool loadMission(const String& path, bool tilesOnly);
     bool saveMission(bool askName);
     /// True when the caller may go on: saved, or the changes are to be dropped.
     bool askSaveChanges();
@@ -151,7 +154,7 @@ public:
     void onGridChanged(TextChangedEvent* event);
     void onColorPicked(ColorChangedEvent* event);
     void onHeightChanged(WindowEvent* event);
-    void onMapEvent(WindowEvent* event);
+    void onMapEvent(CursorMoveEvent* event);
     void onDirtyChanged(Event* event);
     void onEntPathButton(ButtonPressEvent* event);
     void onMenuButton(ButtonPressEvent* event);
@@ -200,6 +203,8 @@ private:
     bool hasSelectedTiles() const;
     /// Pushes a step, then redraws the map view.
     void pushStep(std::unique_ptr<UndoOperation> step);
+    /// One move step of the dragged selection towards the cursor (world units).
+    void dragSelectionTo(const Vector3& target);
     /// Developer keys by character; they never end the handling.
     void runDeveloperKey(std::uint8_t character, std::uint16_t modifiers);
 

@@ -58,10 +58,14 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
 bool WEditorMain::openMission(bool tilesOnly) {
     if (isModified() && !askSaveChanges()) return false;
     if (!openFileBox(this, browsePath, String("Open"))) return false;
+    return loadMission(browsePath, tilesOnly);
+}
+
+bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
     resetForNewLevel(emptyLevelBounds());
     try {
         WQELStatus progress(this);
-        theWorld->loadMission(browsePath, !tilesOnly, &progress, nullptr);
+        theWorld->loadMission(path, !tilesOnly, &progress, nullptr);
     } catch (const XRuntime& error) {
         qelExceptionBox(this, error);
         resetForNewLevel(emptyLevelBounds());
@@ -71,7 +75,7 @@ bool WEditorMain::openMission(bool tilesOnly) {
     theWorld->loadSelectionSprite();
     const Box3& read = theWorld->map.getBounds();
     mapView_->centreOn(boundsCentre(read, static_cast<float>((read.y0 + read.y1) / 2) * 0.25f));
-    missionPath = tilesOnly ? String(kNoMissionPath) : browsePath;
+    missionPath = tilesOnly ? String(kNoMissionPath) : path;
     undoManager.reset(false);
     changedOutsideUndo_ = false;
     refreshPathText();

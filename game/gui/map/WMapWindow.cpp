@@ -442,6 +442,7 @@ void WMapWindow::draw(DrawContext& context) {
         // Where no map is drawn the screen would keep what it showed before,
         // and moved pixels could never equal a redraw: the view is black there.
         if (!render->needsFullRedraw()) context.rect(Rect(0, 0, width(), height()), emptyAreaColor(), 1, nullptr);
+        drawUnderMap(context);
         render->setTarget(&context);
         render->beginTarget();
         theWorld->map.render(render, silent);

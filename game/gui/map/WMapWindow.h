@@ -111,6 +111,8 @@ public:
 protected:
     /// What the view shows where no map is drawn (the editor's background).
     virtual Color emptyAreaColor() const { return Color(0, 0, 0, 255); }
+    /// Drawn over the empty area before the map (the editor's guides).
+    virtual void drawUnderMap(DrawContext& context) { (void)context; }
     /// A World with a loaded mission and a render to show it.
     static bool hasMission();
     /// The level editor's main window exists: no camera clamp.
