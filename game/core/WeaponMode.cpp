@@ -125,6 +125,8 @@ void WeaponMode::describeFields(EntityStream& s) {
         transferTemplateFlag(s, "Has Projectile", hasProjectile);
         transferTemplateFlag(s, "Destroy On Use", destroyOnUse);
         s.transferChoice("Light FX", lightFx, "None", c.lights, kLongListHeight, kTemplateFlags);
+        // The game keeps "no sound" empty; the editor's list names it "none".
+        if (editor && impactSoundFx.empty()) impactSoundFx = String("none");
         s.transferChoice("Impact Sound FX", impactSoundFx, "none", c.sounds, kLongListHeight, kTemplateFlags);
     }
     if (impactSoundFx == "none") impactSoundFx = String();

@@ -1,6 +1,7 @@
 // The entity editor's property rows: each change is an undo step that
 // records values only and finds its entity again by handle, and the preview
 // follows the sprite and colour fields.
+#include <algorithm>
 #include <memory>
 
 #include "common/ToolBarParam.h"
@@ -117,9 +118,28 @@ void WEntityEditor::copyColours() {
     spriteBox_->invalidate();
 }
 
+bool WEntityEditor::choiceWasUnlisted(std::int32_t row) {
+    Entity* current = currentEntity();
+    if (current == nullptr || row < 0) return false;
+    std::vector<ToolBarParam> rows;
+    current->describe(rows, false);
+    if (static_cast<std::size_t>(row) >= rows.size()) return false;
+    const ToolBarParam& held = rows[static_cast<std::size_t>(row)];
+    return held.type == ToolBarParam::PullDownList && !held.choices.empty() &&
+           std::find(held.choices.begin(), held.choices.end(), held.choice) == held.choices.end();
+}
+
 void WEntityEditor::onPropertyChanged(ToolBarParamChangedEvent* event) {
     if (event == nullptr || currentEntity() == nullptr) return;
     const String label = event->param.label;
+    if (choiceWasUnlisted(event->index)) {
+        // The list showing a stored value it lacks took its first entry: that
+        // is the row being shown, not the user's change, so it is no step.
+        ToolBarParam previous;
+        previous.type = event->param.type;
+        currentEntity()->applyProperty(event->index, event->param, previous, false);
+        return;
+    }
     undoManager.push(std::make_unique<OperationToolBarChange>(event->index, event->param, entity, this));
     // These fields decide which of the others a character shows.
     if (label == "Gender" || label == "sex") refreshProperties();

@@ -71,6 +71,8 @@ public:
 
     // Properties.
     void refreshProperties();
+    /// Whether the entity holds, for a choice row, a value the row's list lacks.
+    bool choiceWasUnlisted(std::int32_t row);
     void onPropertyChanged(ToolBarParamChangedEvent* event);
     /// The preview shows the current entity's sprite (frame 0 of "default" or sequence 0).
     void loadPreviewSprite();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,24 @@ TEST(WeaponModeTest, theLightTableHasItsRowsInOrder) {
     const WeaponLight& grenade = weaponLights[findWeaponLight(String("SmallGrenade"))];
     EXPECT_STREQ(grenade.muzzle, "");
     EXPECT_STREQ(grenade.impact, "entities/lights/weapons/SmallGrenade.ent");
+}
+
+// The editor shows every choice row with a value its list holds, so showing a
+// mode changes nothing; "no sound" is "none" in the list and empty in the game.
+TEST(WeaponModeTest, theEditorShowsNoImpactSoundAsNoneAndKeepsItEmpty) {
+    WeaponMode mode = fullMode();
+    mode.impactSoundFx = String();
+    std::vector<ToolBarParam> rows;
+    mode.describe(rows, false);
+    bool found = false;
+    for (const ToolBarParam& row : rows) {
+        if (row.label != "Impact Sound FX") continue;
+        found = true;
+        EXPECT_EQ(row.choice, "none");
+        EXPECT_NE(std::find(row.choices.begin(), row.choices.end(), row.choice), row.choices.end());
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(mode.impactSoundFx.empty());
 }
 
 }  // namespace

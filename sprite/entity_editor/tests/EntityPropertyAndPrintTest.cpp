@@ -16,11 +16,11 @@ protected:
     void openCopy(const char* starter) {
         drive.write("work/t.ent", starterBytes(starter));
         ASSERT_TRUE(editor->openTemplate(String("/c:/work/t.ent")));
-        // A choice row whose stored value its list lacks reports a change of
-        // its own once shown; that step is not the test's.
+        // Showing the rows changes nothing: no step, nothing modified.
         while (eventManager()._flushEvents()) {
         }
-        editor->undoManager.reset(false);
+        ASSERT_EQ(editor->undoManager.stepCount(), 0);
+        ASSERT_FALSE(editor->undoManager.isDirty());
     }
 };
 
