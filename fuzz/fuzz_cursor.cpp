@@ -1,8 +1,12 @@
 // Cursor texts from outside bytes, as the style file and the game's cursor
-// set hold them. Every image name is served the same small picture, so a
-// text that parses must give a cursor with the parsed hot spot, one that
-// does not must give none, and the parsed parts written back in the quoted
-// form must read the same again.
+// set hold them. Every image file is the same small picture: a cursor comes
+// only from a text that parses, with the parsed hot spot, and a name of
+// letters, digits and underscores always gets one (an empty name, or one
+// whose extension names another format, may not). The parsed parts written
+// back in the form that holds them (quoted, or bare for a name with a quote
+// mark) must read the same again.
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,14 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Cursor::Text parsed;
     const bool parses = Cursor::parse(text, parsed);
     Ref<Cursor> cursor = Cursor::fromString(text);
-    if (parses != static_cast<bool>(cursor)) __builtin_trap();
+    if (cursor && (!parses || cursor->hotSpot() != parsed.hotSpot || cursor->image() == nullptr)) __builtin_trap();
     if (!parses) return 0;
-    if (cursor->hotSpot() != parsed.hotSpot || cursor->image() == nullptr) __builtin_trap();
-    if (parsed.imageName.find('"') != std::string::npos) __builtin_trap();
-    std::string canonical = "Cursor(\"" + parsed.imageName + "\", Point(" + std::to_string(parsed.hotSpot.x) + ", " +
-                            std::to_string(parsed.hotSpot.y) + "))";
+    const std::string& name = parsed.imageName;
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    });
+    if (plain && !cursor) __builtin_trap();
+    // A bare name runs to white space, so it is followed by one.
+    const bool bare = name.find('"') != std::string::npos;
+    std::string canonical = "Cursor(" + (bare ? name + " " : "\"" + name + "\"") + ", Point(" +
+                            std::to_string(parsed.hotSpot.x) + ", " + std::to_string(parsed.hotSpot.y) + "))";
     Cursor::Text again;
     if (!Cursor::parse(String(canonical.c_str()), again)) __builtin_trap();
-    if (again.imageName != parsed.imageName || again.hotSpot != parsed.hotSpot) __builtin_trap();
+    if (again.imageName != name || again.hotSpot != parsed.hotSpot) __builtin_trap();
     return 0;
 }

@@ -18,6 +18,10 @@ bool writeAll(const std::string& folder) {
         {"one_coordinate", "Cursor(\"c\", Point(4))"},
         {"no_closer", "Cursor(\"c\", Point(4, 5)"},
         {"braces", "{Cursor(\"c\", Point(1, 2))}"},
+        // Valid texts whose name no image answers or no quoted form can hold.
+        {"empty_name", "Cursor(\"\", Point(1,2))"},
+        {"bare_quote_mark", "Cursor(a\"b , Point(1, 2))"},
+        {"dotted_name", "Cursor(\"c.png\", Point(1, 2))"},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

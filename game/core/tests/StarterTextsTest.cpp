@@ -135,6 +135,8 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "genericGui_save",
           "genericGui_done",
           "objective_complete",
+          "menu_quit",
+          "misc_observer",
           "connectList_connect",
           "connectList_players",
           "connectList_status",

@@ -257,7 +257,10 @@ void Actor::executeCommand(const NetCommand& command) {
             }
             break;
         case NetCommand::CancelTargeting:
-            // The player's member targets come with the in-game screens.
+            if (theWorld != nullptr && playerIndex >= 0 &&
+                static_cast<std::size_t>(playerIndex) < theWorld->players.size()) {
+                theWorld->players[static_cast<std::size_t>(playerIndex)].clearMemberLastUsers();
+            }
             break;
         case NetCommand::EndSquadTurn:
             setTurnArmourBonus();

@@ -51,7 +51,11 @@ void WEntityItem::draw(DrawContext& context) {
     ColorVector colour = style.color_windowText;
     if (Entity* entity = entityOf(entity_); entity != nullptr && !entity->debugText.empty())
         colour = ColorVector(2.0f, 0.0f, 0.0f);
-    if (isSelected()) colour = style.color_selectionText;
+    if (isSelected()) {
+        // The selection text colour is meant for the fill; alone it can match the list's back.
+        style.fillRect(context, Rect(0, 0, width(), height()), style.color_selectionFill, true);
+        colour = style.color_selectionText;
+    }
     style.drawText(context, style.font_normal, colour, Rect(2, 1, width(), height() - 1), itemText(), textFlags(),
                    underline());
 }

@@ -341,10 +341,12 @@ Cursor* WMapWindow::edgeScrollCursor() const {
 
 void WMapWindow::invalidateBandOutline() {
     if (band_.left < 0 && band_.top < 0 && band_.right < 0 && band_.bottom < 0) return;
+    // The outline's far edges lie at right - 1 and bottom - 1, a flat band's
+    // line ends at right or bottom: the strips cover both.
     invalidateRect(Rect(band_.left, band_.top, band_.right + 1, band_.top + 1));
-    invalidateRect(Rect(band_.left, band_.bottom, band_.right + 1, band_.bottom + 1));
+    invalidateRect(Rect(band_.left, band_.bottom - 1, band_.right + 1, band_.bottom + 1));
     invalidateRect(Rect(band_.left, band_.top, band_.left + 1, band_.bottom + 1));
-    invalidateRect(Rect(band_.right, band_.top, band_.right + 1, band_.bottom + 1));
+    invalidateRect(Rect(band_.right - 1, band_.top, band_.right + 1, band_.bottom + 1));
 }
 
 bool WMapWindow::onMousePress(const Point& point, std::uint8_t button, std::uint16_t) {

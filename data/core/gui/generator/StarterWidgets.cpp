@@ -5,7 +5,8 @@
 // gui/cursors.cfg and its pictures under gui/cursor/game/, the seven wait
 // pictures gui/wait/wait1.jpg .. wait7.jpg, the message box backgrounds
 // gui/back/error and input_single, and the full-screen pictures of the title
-// menu and the end screens under gui/back/, the game's drop list panel
+// menu and the end screens under gui/back/, the game bar's background
+// gui/back/game_bar_long, the game's drop list panel
 // gui/misc/drop_down, the player colour swatch gui/misc/multiplayer_color and
 // the options tab pictures gui/btn/optionstab1 .. optionstab3, all drawn here.
 // With --check, compares the files already in the folder with what it would
@@ -366,6 +367,24 @@ Canvas playerListPanel() {
     return c;
 }
 
+/// The game bar's background: an olive plate under a green edge, with a rib
+/// every 128 pixels so that the picture tiles across any width without a seam.
+Canvas gameBarPanel() {
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 128;
+    constexpr int kRib = 128;
+    Canvas c(kWidth, kHeight);
+    c.fill(0, 0, kWidth, kHeight, rgb(52, 58, 44));
+    c.fill(0, 0, kWidth, 2, rgb(60, 248, 0));
+    c.fill(0, 2, kWidth, 4, rgb(30, 60, 20));
+    c.fill(0, kHeight - 2, kWidth, kHeight, rgb(24, 28, 20));
+    for (int x = 0; x < kWidth; x += kRib) {
+        c.fill(x, 4, x + 1, kHeight - 2, rgb(32, 36, 26));
+        c.fill(x + 1, 4, x + 2, kHeight - 2, rgb(76, 84, 64));
+    }
+    return c;
+}
+
 /// The row marker and progress dot: a light disc on clear, so that the
 /// colour scale of its palette tints it.
 Canvas markerDot() {
@@ -505,6 +524,7 @@ std::vector<Output> outputs() {
     files.push_back({"gui/back/input_single.zar", zarBytes(boxBackground(330, 165, rgb(60, 248, 0)))});
     for (const ScreenLook& look : kScreenLooks) files.push_back({look.file, screenPicture(look)});
     files.push_back({"gui/back/player_list.zar", zarBytes(playerListPanel())});
+    files.push_back({"gui/back/game_bar_long.zar", zarBytes(gameBarPanel())});
     files.push_back({"gui/misc/ap_dot_front.zar", zarBytes(markerDot())});
     files.push_back({"gui/misc/drop_down.zar", zarBytes(dropDownPanel())});
     files.push_back({"gui/misc/multiplayer_color.zar", zarBytes(colourSwatch())});

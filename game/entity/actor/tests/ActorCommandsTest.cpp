@@ -48,6 +48,7 @@ public:
         result.code = 0;
         return result;
     }
+    void setLastUser(EntityHandle user) override { lastUser = user; }
     bool accepts = true;
     bool trap = false;
     std::vector<std::string> applied;
@@ -436,6 +437,25 @@ TEST_F(ActorCommandsTest, aCommandOutOfTurnChangesNothingNotEvenTheQueue) {
     actor->executeCommand(order(NetCommand::Stand));
     EXPECT_EQ(opcodes(*actor), (std::vector<int>{NetCommand::Crouch, NetCommand::Crouch}));
     EXPECT_EQ(actor->selectedStance, 0);
+}
+
+TEST_F(ActorCommandsTest, cancelTargetingClearsTheLastUserOfEveryMemberOfTheActorsOwnPlayer) {
+    // Player 1's squad holds the ordered actor and a member that remembers a user.
+    struct Case {
+        std::int32_t orderedBy;
+        bool cleared;
+    };
+    for (const Case& c : {Case{1, true}, Case{2, false}, Case{7, false}, Case{-1, false}}) {
+        LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), c.orderedBy);
+        SkillTarget* member = SkillTarget::make();
+        member->lastUser = actor->getHandle();
+        world->players[1].squad.clear();
+        world->players[1].squad.push_back(actor->getHandle());
+        world->players[1].squad.push_back(member->getHandle());
+        actor->executeCommand(order(NetCommand::CancelTargeting));
+        EXPECT_EQ(member->lastUser.isNull(), c.cleared) << "ordered by player " << c.orderedBy;
+        world->players[1].squad.clear();
+    }
 }
 
 TEST_F(ActorCommandsTest, aPostureOrderTheRaceCannotTakeChangesNothing) {

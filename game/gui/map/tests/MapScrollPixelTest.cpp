@@ -1,6 +1,6 @@
 // A scrolled frame of the map window on the software render, whose pixels
 // were moved on the screen and only the uncovered strips drawn, against a
-// full redraw of the same view.
+// full redraw of the same view; the selection band's outline over it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/style/Style.h"
+#include "engine/window/MouseEvent.h"
 #include "game/gui/map/WMapWindow.h"
 #include "game/world/tests/WorldFixture.h"
 #include "platform/gfx/Gfx.h"
@@ -103,6 +104,50 @@ TEST_F(MapScrollPixelTest, aScrolledFrameEqualsAFullRedrawPixelForPixel) {
     }
     EXPECT_NE(viewPixels(), first) << "the view moved over a map with something on it";
     EXPECT_GT(blits, 0) << "the pixels were moved, not redrawn";
+}
+
+TEST_F(MapScrollPixelTest, theWholeBandOutlineIsDrawnAndWipedAsTheBandChanges) {
+    view->centreOn(Vector3(64.0f, 0.0f, 64.0f));
+    frame();
+    frame();
+    const std::vector<Color> plain = viewPixels();
+    const Point at(view->rect().left, view->rect().top);
+    MousePressEvent press(at.x + 20, at.y + 20, 1, 0, 0);
+    manager.evtMousePress(&press);
+    // Grown step by step, as a drag does, then shrunk.
+    for (const Point& to : {Point(60, 50), Point(140, 90), Point(90, 70)}) {
+        MouseMoveEvent move(at.x + to.x, at.y + to.y, 0, 0);
+        manager.evtMouseMove(&move);
+        frame();
+        const Rect band = view->band();
+        ASSERT_EQ(band, Rect(20, 20, to.x, to.y));
+        Image* screen = display->getScreenImage();
+        std::vector<Point> unlit;
+        {
+            ImageLock lock(*screen);
+            const auto lit = [&](std::int32_t x, std::int32_t y) {
+                const Color c = screen->getPixel(Point(at.x + x, at.y + y));
+                if (c.r != 0 || c.g != 255 || c.b != 0) unlit.push_back(Point(x, y));
+            };
+            for (std::int32_t x = band.left; x < band.right; ++x) {
+                lit(x, band.top);
+                lit(x, band.bottom - 1);
+            }
+            for (std::int32_t y = band.top; y < band.bottom; ++y) {
+                lit(band.left, y);
+                lit(band.right - 1, y);
+            }
+        }
+        EXPECT_EQ(unlit.size(), 0u) << "outline pixels not drawn of a band to " << to.x << "," << to.y;
+        const std::vector<Color> shown = viewPixels();
+        view->invalidate();
+        frame();
+        EXPECT_TRUE(shown == viewPixels()) << "a larger band's outline is left on the screen";
+    }
+    MouseReleaseEvent release(at.x + 90, at.y + 70, 1, 0, 0);
+    manager.evtMouseRelease(&release);
+    frame();
+    EXPECT_TRUE(viewPixels() == plain) << "the released band leaves no pixel behind";
 }
 
 }  // namespace

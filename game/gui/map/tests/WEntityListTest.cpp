@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WText.h"
+#include "engine/image/Image32.h"
+#include "engine/style/Style.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/map/tests/MapViewFixture.h"
 
@@ -61,6 +65,23 @@ TEST_F(EntityListTest, rowsAreSortedByLabelAndEqualLabelsKeepCollectionOrder) {
     const std::vector<EntityHandle> listed = rows();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed, (std::vector<EntityHandle>{a->getHandle(), b1->getHandle(), b2->getHandle()}));
+}
+
+TEST_F(EntityListTest, theSelectedRowIsFilledSoItsTextStandsOutOnTheList) {
+    unitOf(1)->displayName = "Alpha";
+    open().setFilter(WEntityList::All);
+    ASSERT_EQ(rows().size(), 1u);
+    auto* row = static_cast<WEntityItem*>(list->listBox()->items()[0]);
+    const Style& style = controls::styleOf(*row);
+    // Past the text, where only the row's back shows.
+    const Point back(static_cast<std::int32_t>(row->width()) - 1, static_cast<std::int32_t>(row->height()) / 2);
+    for (const bool selected : {false, true}) {
+        if (selected) list->listBox()->selectIndex(0, false);
+        Image32 target(Point(row->width(), row->height()));
+        DrawContext context(&target, Rect(0, 0, row->width(), row->height()));
+        row->draw(context);
+        EXPECT_EQ(target.getPixel(back) == Style::toColor(style.color_selectionFill), selected);
+    }
 }
 
 TEST_F(EntityListTest, labelsShowOwnerBindingTagAndWayPointIndex) {
