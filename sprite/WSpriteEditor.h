@@ -194,8 +194,6 @@ private:
     /// Runs the animation loader behind a progress screen; null when it failed (after "failed load").
     Ref<SpriteAnimation> loadAnimation(const String& path, bool singleFile);
     /// Whether the folder conversion writes the sprite at savePath.
-    enum class OverwriteAnswer { kWrite, kSkip };
-    OverwriteAnswer askOverwrite(const String& name, bool& yesToAll, bool& noToAll);
     /// The event code at the selected entry, then the prompt's values after it.
     void insertKeyFrame(std::int16_t code, const char* prompt, bool list);
 

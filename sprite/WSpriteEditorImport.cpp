@@ -14,6 +14,7 @@
 #include "engine/gui/WScroller.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/AnimLoader.h"
+#include "sprite/ImportFolder.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/WSpriteEditor.h"
 
@@ -101,40 +102,11 @@ bool WSpriteEditor::replaceAnimation(const String& path, std::int32_t index) {
     return true;
 }
 
-WSpriteEditor::OverwriteAnswer WSpriteEditor::askOverwrite(const String& name, bool& yesToAll, bool& noToAll) {
-    String text;
-    text.format("%s exists, overwrite?", name.c_str());
-    auto* box = new WMessageBox(this, centredRect(this, 200, 50), String("Warning"), text,
-                                {String("Yes"), String("Yes to All"), String("No"), String("No to All")});
-    switch (box->execute()) {
-        case 1:
-            return OverwriteAnswer::kWrite;
-        case 2:
-            yesToAll = true;
-            return OverwriteAnswer::kWrite;
-        case 4:
-            noToAll = true;
-            return OverwriteAnswer::kSkip;
-        default:
-            return OverwriteAnswer::kSkip;
-    }
-}
-
 bool WSpriteEditor::importFolder(const String& path, Status& status) {
     String folder;
     FileManager::splitPath(path, &folder, nullptr, nullptr);
-    FolderListing listing;
-    if (!fileManager().getFolder(folder, listing)) {
-        errorBox(this, String("could not get folder information"));
-        return false;
-    }
     std::vector<String> configs;
-    for (std::size_t i = 0; i < listing.names.size(); ++i) {
-        String extension;
-        FileManager::splitPath(listing.names[i], nullptr, nullptr, &extension);
-        if (!listing.infos[i].isFolder() && extension.compareNoCase(String("cfg")) == 0)
-            configs.push_back(listing.names[i]);
-    }
+    if (!importfolder::listConfigs(this, path, configs)) return false;
     status.setText(String("Loading Directory"));
     bool yesToAll = false;
     bool noToAll = false;
@@ -162,7 +134,8 @@ bool WSpriteEditor::importFolder(const String& path, Status& status) {
         sprite_->setSequenceFrame(0, 0, 0, String("default"));
         savePath = FileManager::makePath(folder, name, String("spr"));
         bool write = yesToAll || !fileManager().exists(savePath);
-        if (!write && !noToAll) write = askOverwrite(name, yesToAll, noToAll) == OverwriteAnswer::kWrite;
+        if (!write && !noToAll)
+            write = importfolder::askOverwrite(this, name, yesToAll, noToAll) == importfolder::OverwriteAnswer::kWrite;
         if (write && !saveSprite()) {
             errorBox(this, String("error saving a file"));
             return false;

@@ -126,8 +126,6 @@ private:
     void placeMovableControls();
     /// Reads the tile file into the objects; false when the stream failed.
     static bool readTileFile(const String& path, Tile& tile, TileData& tileData);
-    enum class OverwriteAnswer { kWrite, kSkip };
-    OverwriteAnswer askOverwrite(const String& name, bool& yesToAll, bool& noToAll);
 
     LeaveCallback onLeave_;
     Ref<Tile> tile_;

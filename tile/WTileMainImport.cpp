@@ -18,6 +18,7 @@
 #include "engine/image/Quantize.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
+#include "sprite/ImportFolder.h"
 #include "tile/WTileAnimation.h"
 #include "tile/WTileMain.h"
 
@@ -167,40 +168,11 @@ bool WTileMain::importTileFromConfig(const String& path) {
     return true;
 }
 
-WTileMain::OverwriteAnswer WTileMain::askOverwrite(const String& name, bool& yesToAll, bool& noToAll) {
-    String text;
-    text.format("%s exists, overwrite?", name.c_str());
-    auto* box = new WMessageBox(this, centredRect(this, 200, 50), String("Warning"), text,
-                                {String("Yes"), String("Yes to All"), String("No"), String("No to All")});
-    switch (box->execute()) {
-        case 1:
-            return OverwriteAnswer::kWrite;
-        case 2:
-            yesToAll = true;
-            return OverwriteAnswer::kWrite;
-        case 4:
-            noToAll = true;
-            return OverwriteAnswer::kSkip;
-        default:
-            return OverwriteAnswer::kSkip;
-    }
-}
-
 bool WTileMain::importFolder(const String& path, Status& status) {
     String folder;
     FileManager::splitPath(path, &folder, nullptr, nullptr);
-    FolderListing listing;
-    if (!fileManager().getFolder(folder, listing)) {
-        errorBox(this, String("could not get folder information"));
-        return false;
-    }
     std::vector<String> configs;
-    for (std::size_t i = 0; i < listing.names.size(); ++i) {
-        String extension;
-        FileManager::splitPath(listing.names[i], nullptr, nullptr, &extension);
-        if (!listing.infos[i].isFolder() && extension.compareNoCase(String("cfg")) == 0)
-            configs.push_back(listing.names[i]);
-    }
+    if (!importfolder::listConfigs(this, path, configs)) return false;
     status.setText(String("Loading Directory"));
     bool yesToAll = false;
     bool noToAll = false;
@@ -222,7 +194,9 @@ bool WTileMain::importFolder(const String& path, Status& status) {
         fileNameText()->setText(target);
         if (oneByOne && i + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
         if (!yesToAll && fileManager().exists(target)) {
-            if (noToAll || askOverwrite(name, yesToAll, noToAll) == OverwriteAnswer::kSkip) continue;
+            if (noToAll ||
+                importfolder::askOverwrite(this, name, yesToAll, noToAll) == importfolder::OverwriteAnswer::kSkip)
+                continue;
         }
         if (!saveTile(target)) {
             errorBox(this, String("error saving a file"));

@@ -1,0 +1,45 @@
+#include "sprite/ImportFolder.h"
+
+#include "engine/file/FileDevice.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/StandardDialogs.h"
+
+namespace importfolder {
+
+OverwriteAnswer askOverwrite(WWindow* parent, const String& name, bool& yesToAll, bool& noToAll) {
+    String text;
+    text.format("%s exists, overwrite?", name.c_str());
+    auto* box = new WMessageBox(parent, centredRect(parent, 200, 50), String("Warning"), text,
+                                {String("Yes"), String("Yes to All"), String("No"), String("No to All")});
+    switch (box->execute()) {
+        case 1:
+            return OverwriteAnswer::kWrite;
+        case 2:
+            yesToAll = true;
+            return OverwriteAnswer::kWrite;
+        case 4:
+            noToAll = true;
+            return OverwriteAnswer::kSkip;
+        default:
+            return OverwriteAnswer::kSkip;
+    }
+}
+
+bool listConfigs(WWindow* parent, const String& path, std::vector<String>& configs) {
+    String folder;
+    FileManager::splitPath(path, &folder, nullptr, nullptr);
+    FolderListing listing;
+    if (!fileManager().getFolder(folder, listing)) {
+        errorBox(parent, String("could not get folder information"));
+        return false;
+    }
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        String extension;
+        FileManager::splitPath(listing.names[i], nullptr, nullptr, &extension);
+        if (!listing.infos[i].isFolder() && extension.compareNoCase(String("cfg")) == 0)
+            configs.push_back(listing.names[i]);
+    }
+    return true;
+}
+
+}  // namespace importfolder
