@@ -56,6 +56,8 @@ public:
     void onLevelEditor(Event* event);
     /// The message log window over the menu; one open before goes.
     void onLogWindow();
+    /// The options window, modally over the menu.
+    void onOptions(Event* event);
     /// The credits roller (Shift: the quotes; Control: the two caption texts), modally over the menu.
     void onCredits(Event* event);
     /// The single-player menu in the title menu's place.
@@ -71,6 +73,7 @@ public:
     WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
     WCheckBox* recurseBox() const { return recurse_; }
     WQELButton* pngToZarButton() const { return pngToZar_; }
+    WQELButton* optionsButton() const { return options_; }
     WQELButton* creditsButton() const { return credits_; }
     WQELButton* exitButton() const { return exit_; }
 
@@ -84,6 +87,7 @@ private:
     WCheckBox* recurse_ = nullptr;
     WQELButton* levelEditor_ = nullptr;
     WQELButton* pngToZar_ = nullptr;
+    WQELButton* options_ = nullptr;
     WQELButton* credits_ = nullptr;
     WQELButton* exit_ = nullptr;
     bool laidOut_ = false;

@@ -33,6 +33,8 @@ enum Type : std::int32_t {
     ChatDirect = 300,
     ChatTeam = 301,
     ChatAll = 302,
+    /// A frame's data block only: the match settings the tick hands the World.
+    GameSettingsBlock = 1000,
 };
 
 using Bytes = std::vector<std::uint8_t>;

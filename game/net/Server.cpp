@@ -176,6 +176,14 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
     if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 195, "character data too large");
 }
 
+void Server::queueGameSettings(const GameSettings& settings) {
+    std::uint8_t block[4 + GameSettings::kByteSize];
+    wire::putU32(block, static_cast<std::uint32_t>(gamemessages::GameSettingsBlock));
+    const GameSettings::Bytes bytes = settings.toBytes();
+    std::copy(bytes.begin(), bytes.end(), block + 4);
+    pendingFrame.addBlock(block, sizeof block);
+}
+
 void Server::receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     PlayerInfo sent;
     PlayerInfo* entry = findByTransport(transportId);
