@@ -177,11 +177,8 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
 }
 
 void Server::queueGameSettings(const GameSettings& settings) {
-    std::uint8_t block[4 + GameSettings::kByteSize];
-    wire::putU32(block, static_cast<std::uint32_t>(gamemessages::GameSettingsBlock));
-    const GameSettings::Bytes bytes = settings.toBytes();
-    std::copy(bytes.begin(), bytes.end(), block + 4);
-    pendingFrame.addBlock(block, sizeof block);
+    const gamemessages::Bytes block = gamemessages::gameSettingsBlock(settings);
+    pendingFrame.addBlock(block.data(), static_cast<std::uint32_t>(block.size()));
 }
 
 void Server::receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {

@@ -289,8 +289,8 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // "Level Editor" at y 50, "PNG To ZAR" and "Credits" below it, then one empty row, then Exit.
-    loop.clickPoint = Point(600, 50 + 4 * (41 + 6) + 20);
+    // "Level Editor" at y 50, "PNG To ZAR", "Options" and "Credits" below it, then one empty row, then Exit.
+    loop.clickPoint = Point(600, 50 + 5 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
@@ -1028,8 +1028,9 @@ TEST_F(FrontEndScreensTest, theCreditsRowSitsAboveTheEmptyRowBeforeExit) {
     frontEndState().titleLaidOutAtOnce = true;
     openMenus();
     ASSERT_NE(titleMenu()->creditsButton(), nullptr);
-    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 2 * 47);
-    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 4 * 47);
+    EXPECT_EQ(titleMenu()->optionsButton()->rect().top, 50 + 2 * 47) << "Options follows PNG To ZAR";
+    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 3 * 47);
+    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 5 * 47);
 }
 
 // ---- Single-player and tutorial menus ------------------------------------------------
