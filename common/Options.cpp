@@ -238,6 +238,34 @@ void Options::applyDisplay() {
     services.setCursorMode(cursorMode);
 }
 
+void Options::setPlayDefaults() {
+    runMode = 0;
+    formationMode = 0;
+    messageFlow = 2;
+    languageFilter = false;
+    optionsServices().setLanguageFilter(false);
+}
+
+void Options::setDisplayDefaults() {
+    width = 800;
+    height = 600;
+    bpp = 32;
+    deviceName = String();
+    cursorMode = "hardware";
+}
+
+void Options::setRenderDefaults() { aaSprites = aaTiles = smoothShade = dynamicLight = dynamicShadow = true; }
+
+void Options::setSoundDefaults() {
+    randomMp3 = false;
+    mp3Folder = "music/custom";
+    masterVolume = 100;
+    musicVolume = 60;
+    sfxVolume = 100;
+    speechVolume = 100;
+    provider = "miles fast 2d positional audio";
+}
+
 void Options::applySound() {
     OptionsServices& services = optionsServices();
     services.open3DProvider(services.find3DProvider(provider));

@@ -106,6 +106,16 @@ public:
     /// The sound section into the sound manager.
     void applySound();
 
+    // The key table's defaults of one group, as the options pages' default buttons set them.
+    /// Run mode, formation, message flow and the language filter (also switched off).
+    void setPlayDefaults();
+    /// 800 x 600 x 32, no device name, the hardware cursor.
+    void setDisplayDefaults();
+    /// Every render switch on.
+    void setRenderDefaults();
+    /// Own music off, its folder, the four volumes and the default 3D provider.
+    void setSoundDefaults();
+
     // misc
     String playerName;
     String currentStyle = "gui/def_style.cfg";

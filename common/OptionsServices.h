@@ -15,7 +15,8 @@ public:
     virtual ~OptionsServices() = default;
 
     // Display and windows.
-    virtual void setDisplayMode(std::int32_t /*width*/, std::int32_t /*height*/, std::int32_t /*bpp*/) {}
+    /// False when the display refused the mode.
+    virtual bool setDisplayMode(std::int32_t /*width*/, std::int32_t /*height*/, std::int32_t /*bpp*/) { return true; }
     virtual void invalidateWindows() {}
     virtual void setCursorMode(const String& /*mode*/) {}
 

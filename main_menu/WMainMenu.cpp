@@ -27,6 +27,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
+#include "game/gui/options/WOptionsWindow.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
@@ -124,6 +125,8 @@ void WMainMenu::layout() {
     recurse_ = new WCheckBox(this, Rect(kCheckBoxLeft, y + kCheckBoxHeight, kButtonX, y + 2 * kCheckBoxHeight),
                              EventCallback(), String("recurse"), false);
     y += pngToZar_->height() + kRowGap;
+    options_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onOptions), text("mainMenu_options"));
+    y += options_->height() + kRowGap;
     credits_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCredits), text("mainMenu_credits"));
     y += 2 * (credits_->height() + kRowGap);
     exit_ = addTitleMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), text("mainMenu_exit"));
@@ -231,6 +234,11 @@ void WMainMenu::tick() {
         getLogStream()->printf("Title menu: done after %d frames\n", static_cast<int>(frames_));
         quitApplicationOf(this);
     }
+}
+
+void WMainMenu::onOptions(Event* event) {
+    (void)event;
+    (new WOptionsWindow(this))->execute();
 }
 
 void WMainMenu::onCredits(Event* event) {

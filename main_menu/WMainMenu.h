@@ -63,6 +63,8 @@ public:
     void onEntityEditor(Event* event);
     /// The message log window over the menu; one open before goes.
     void onLogWindow();
+    /// The options window, modally over the menu.
+    void onOptions(Event* event);
     /// The credits roller (Shift: the quotes; Control: the two caption texts), modally over the menu.
     void onCredits(Event* event);
     /// The single-player menu in the title menu's place.
@@ -81,6 +83,7 @@ public:
     WCheckBox* recurseBox() const { return recurse_; }
     WQELButton* entityEditorButton() const { return entityEditor_; }
     WQELButton* pngToZarButton() const { return pngToZar_; }
+    WQELButton* optionsButton() const { return options_; }
     WQELButton* creditsButton() const { return credits_; }
     WQELButton* exitButton() const { return exit_; }
 
@@ -95,6 +98,7 @@ private:
     WQELButton* levelEditor_ = nullptr;
     WQELButton* entityEditor_ = nullptr;
     WQELButton* pngToZar_ = nullptr;
+    WQELButton* options_ = nullptr;
     WQELButton* credits_ = nullptr;
     WQELButton* exit_ = nullptr;
     bool laidOut_ = false;

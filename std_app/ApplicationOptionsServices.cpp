@@ -7,8 +7,8 @@
 #include "std_app/MapSettings.h"
 #include "std_app/StandardApplication.h"
 
-void ApplicationOptionsServices::setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp) {
-    application_.setDisplayMode(width, height, bpp);
+bool ApplicationOptionsServices::setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp) {
+    return application_.setDisplayMode(width, height, bpp);
 }
 
 void ApplicationOptionsServices::invalidateWindows() {

@@ -11,7 +11,7 @@ class ApplicationOptionsServices : public LanguageOptionsServices {
 public:
     explicit ApplicationOptionsServices(StandardApplication& application) : application_(application) {}
 
-    void setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp) override;
+    bool setDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp) override;
     void invalidateWindows() override;
     void setCursorMode(const String& mode) override;
 

@@ -20,8 +20,9 @@ class RecordingServices : public OptionsServices {
 public:
     std::vector<std::string> calls;
 
-    void setDisplayMode(std::int32_t w, std::int32_t h, std::int32_t bpp) override {
+    bool setDisplayMode(std::int32_t w, std::int32_t h, std::int32_t bpp) override {
         calls.push_back("mode " + std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bpp));
+        return true;
     }
     void invalidateWindows() override { calls.push_back("invalidate"); }
     void setCursorMode(const String& mode) override { calls.push_back(std::string("cursor ") + mode.c_str()); }
@@ -502,6 +503,28 @@ TEST_F(OptionsTest, processRecordResetsToDefaults) {
     Options::resetForTests();
     EXPECT_EQ(Options::instance().playerName, "");
     EXPECT_EQ(Options::instance().keyBindings, "keys.cfg");
+}
+
+TEST_F(OptionsTest, eachGroupsDefaultsResetOnlyThatGroup) {
+    const Options defaults;
+    Options o;
+    o.runMode = 2, o.formationMode = 1, o.messageFlow = 0, o.languageFilter = true;
+    o.aaSprites = o.aaTiles = o.smoothShade = o.dynamicLight = o.dynamicShadow = false;
+    o.width = 1024, o.height = 768, o.bpp = 16, o.deviceName = "card", o.cursorMode = "software";
+    o.randomMp3 = true, o.mp3Folder = "mine", o.provider = "other";
+    o.masterVolume = o.musicVolume = o.sfxVolume = o.speechVolume = 5;
+    o.playerName = "kept";
+
+    services.calls.clear();
+    o.setPlayDefaults();
+    EXPECT_EQ(services.calls, std::vector<std::string>{"filter off"});
+    o.setRenderDefaults();
+    o.setDisplayDefaults();
+    o.setSoundDefaults();
+    EXPECT_EQ(o.playerName, String("kept"));
+    o.playerName = defaults.playerName;
+    Options fresh;
+    EXPECT_EQ(savedText(o), savedText(fresh));
 }
 
 TEST(GameSettingsTest, storedFormLaysFieldsAtTheirOffsets) {

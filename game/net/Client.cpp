@@ -139,7 +139,7 @@ bool Client::executeFrame() {
         }
         table[index].entity->executeCommand(command);
     }
-    for (const CommandFrame::Block& block : frame.blocks()) applyCharacterDelta(block);
+    for (const CommandFrame::Block& block : frame.blocks()) applyFrameBlock(block);
     nextFrameTick = frame.nextTick();
     theWorld->baseSeed = frame.seed();
     if (theWorld->recordingStopped) recordingStopped = true;

@@ -112,6 +112,10 @@ public:
     /// One character change of a frame (a whole CharacterData message),
     /// applied on the same tick on every machine.
     void applyCharacterDelta(const CommandFrame::Block& block);
+    /// A frame's data block by its type word: a character change, or the
+    /// match settings a single-player game's options window sent; any other is
+    /// skipped with a warning.
+    void applyFrameBlock(const CommandFrame::Block& block);
     /// Formats the text as a chat line of the player (with the player's
     /// colour and name when listed), logs it and hands it to the screen.
     void showChatLine(std::int32_t playerId, const String& text, bool team);

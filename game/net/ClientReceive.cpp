@@ -283,6 +283,32 @@ void Client::sendCharacter(CharacterDelta& delta, EntityHandle character) {
     send(message.data(), static_cast<std::uint32_t>(message.size()), true);
 }
 
+void Client::applyFrameBlock(const CommandFrame::Block& block) {
+    const std::uint32_t type = block.size() >= 4 ? wire::getU32(block.data()) : 0;
+    if (type == gamemessages::CharacterData) {
+        applyCharacterDelta(block);
+    } else if (type == gamemessages::GameSettingsBlock) {
+        if (block.size() != 4 + GameSettings::kByteSize) {
+            reportWarning(kClientReceiveSource, 450, "game settings block of %u bytes dropped",
+                          static_cast<unsigned>(block.size()));
+            return;
+        }
+        GameSettings::Bytes bytes;
+        std::copy(block.begin() + 4, block.end(), bytes.begin());
+        const GameSettings settings = GameSettings::fromBytes(bytes);
+        if (const char* field = settings.badFloatField()) {
+            reportWarning(kClientReceiveSource, 455, "game settings block refused: the setting %s is out of range",
+                          field);
+            return;
+        }
+        if (theWorld == nullptr) return;
+        theWorld->gameSettings = settings;
+        theWorld->gameSettings.applySinglePlayerOverrides();
+    } else {
+        reportWarning(kClientReceiveSource, 460, "frame data block of type %u skipped", static_cast<unsigned>(type));
+    }
+}
+
 void Client::applyCharacterDelta(const CommandFrame::Block& block) {
     if (block.size() < 10) {
         reportWarning(kClientReceiveSource, 430, "character delta block of %u bytes dropped",

@@ -222,3 +222,15 @@ bool parseChat(const std::uint8_t* data, std::size_t size, ChatMessage& message)
 }
 
 }  // namespace gamemessages
+
+namespace gamemessages {
+
+Bytes gameSettingsBlock(const GameSettings& settings) {
+    Bytes block(4 + GameSettings::kByteSize);
+    wire::putU32(block.data(), static_cast<std::uint32_t>(GameSettingsBlock));
+    const GameSettings::Bytes bytes = settings.toBytes();
+    std::copy(bytes.begin(), bytes.end(), block.begin() + 4);
+    return block;
+}
+
+}  // namespace gamemessages

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Options.h"
 #include "engine/string/String.h"
 #include "game/net/NetCommand.h"
 #include "game/net/PlayerInfo.h"
@@ -33,6 +34,8 @@ enum Type : std::int32_t {
     ChatDirect = 300,
     ChatTeam = 301,
     ChatAll = 302,
+    /// A frame's data block only: the match settings the tick hands the World.
+    GameSettingsBlock = 1000,
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -62,6 +65,9 @@ bool parseCommandBatch(const std::uint8_t* data, std::size_t size, std::vector<N
 Bytes checksumFrame(std::int32_t tick, const std::vector<std::int32_t>& checksums);
 bool parseChecksumFrame(const std::uint8_t* data, std::size_t size, std::int32_t& tick,
                         std::vector<std::int32_t>& checksums);
+
+/// The match settings as a frame data block: the type word 1000, then the 88 stored bytes.
+Bytes gameSettingsBlock(const GameSettings& settings);
 
 // ---- 4 CharacterData ----------------------------------------------------------
 Bytes characterData(std::uint16_t entityIndex, const Bytes& delta);

@@ -176,6 +176,11 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
     if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 195, "character data too large");
 }
 
+void Server::queueGameSettings(const GameSettings& settings) {
+    const gamemessages::Bytes block = gamemessages::gameSettingsBlock(settings);
+    pendingFrame.addBlock(block.data(), static_cast<std::uint32_t>(block.size()));
+}
+
 void Server::receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     PlayerInfo sent;
     PlayerInfo* entry = findByTransport(transportId);

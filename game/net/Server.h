@@ -83,6 +83,9 @@ public:
     bool starting = false;
     bool running = false;
     CommandFrame pendingFrame;
+    /// The options window's match settings for the next frame, as a data block
+    /// (its type word, then the 88 stored bytes).
+    void queueGameSettings(const GameSettings& settings);
     /// One per player's message 204, without the type word, in arrival order.
     std::vector<gamemessages::Bytes> setupStrings;
     /// SetupStrings went out for this game: it goes out once per game.

@@ -36,10 +36,10 @@ TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
     std::atomic<bool> clicked{false};
     std::atomic<bool> escaped{false};
     std::thread user([&] {
-        // The title menu's Exit is 232 x 41 at (550, 285) of the 800 x 600
+        // The title menu's Exit is 232 x 41 at (550, 332) of the 800 x 600
         // screen, one empty row below "Level Editor", "Entity Editor", "PNG
-        // To ZAR" and "Credits"; fitted to 1024 x 768 its centre is at (852, 391).
-        constexpr int kExitX = 852, kExitY = 391;
+        // To ZAR", "Options" and "Credits"; fitted to 1024 x 768 its centre is at (852, 451).
+        constexpr int kExitX = 852, kExitY = 451;
         std::uint32_t pixel = 0;
         for (int wait = 0; wait < 600 && !ended; ++wait) {
             if (platform::xtest::screenPixel(kExitX - 40, kExitY, pixel) && pixel != 0) break;

@@ -329,8 +329,9 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // "Level Editor" at y 50, "Entity Editor", "PNG To ZAR" and "Credits" below it, then one empty row, then Exit.
-    loop.clickPoint = Point(600, 50 + 5 * (41 + 6) + 20);
+    // "Level Editor" at y 50, "Entity Editor", "PNG To ZAR", "Options" and "Credits" below it, then one empty row, then
+    // Exit.
+    loop.clickPoint = Point(600, 50 + 6 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
@@ -1070,8 +1071,9 @@ TEST_F(FrontEndScreensTest, theCreditsRowSitsAboveTheEmptyRowBeforeExit) {
     ASSERT_NE(titleMenu()->creditsButton(), nullptr);
     ASSERT_NE(titleMenu()->entityEditorButton(), nullptr);
     EXPECT_EQ(titleMenu()->entityEditorButton()->rect().top, 50 + 47);
-    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 3 * 47);
-    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 5 * 47);
+    EXPECT_EQ(titleMenu()->optionsButton()->rect().top, 50 + 3 * 47) << "Options follows PNG To ZAR";
+    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 4 * 47);
+    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 6 * 47);
 }
 
 // ---- Single-player and tutorial menus ------------------------------------------------

@@ -18,6 +18,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/gui/WKavdex.h"
 #include "game/gui/map/WEntityList.h"
+#include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -223,7 +224,11 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             }
             break;
         case kOptions:
-            options = standIn("WOptionsWindow", kDialog);
+            options = new WOptionsWindow(this);
+            // The World takes the new match settings on a tick, so a replay sees them too.
+            options->sendGameSettings = [this](const GameSettings& settings) {
+                if (client.server != nullptr) client.server->queueGameSettings(settings);
+            };
             place(options, 0, 0, 2, 100);
             break;
         case kSkillChooser:
@@ -263,7 +268,8 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
 
 void WGameMain::clearScreenPointers() {
     squadEquip = loot = steal = barter = barterTable = nullptr;
-    options = skillChooser = kavdex = speech = pauseWindow = nullptr;
+    skillChooser = kavdex = speech = pauseWindow = nullptr;
+    options = nullptr;
     recruit = character = nullptr;
 }
 

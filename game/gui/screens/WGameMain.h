@@ -18,6 +18,7 @@ class WGameBar;
 class WGameWorld;
 class WMessageDisplay;
 class WInGameStandIn;
+class WOptionsWindow;
 class WPlayerList;
 class WText;
 
@@ -117,7 +118,7 @@ public:
     WInGameStandIn* barter = nullptr;
     WInGameStandIn* barterTable = nullptr;
     WWindow* recruit = nullptr;
-    WInGameStandIn* options = nullptr;
+    WOptionsWindow* options = nullptr;
     WInGameStandIn* skillChooser = nullptr;
     WWindow* character = nullptr;
     WInGameStandIn* kavdex = nullptr;

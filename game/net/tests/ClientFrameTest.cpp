@@ -243,3 +243,34 @@ TEST_F(ClientFrameTest, aLeaveCommandWithoutAnActorLeavesEveryPlayerInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClientFrameTest, aSettingsBlockReachesTheWorldOnItsTickWithTheSinglePlayerOverrides) {
+    testsupport::WarningCapture warnings;
+    GameSettings chosen;
+    chosen.difficulty = 3;
+    chosen.numTeams = 5;
+    CommandFrame frame;
+    const Bytes settingsBlock = gamemessages::gameSettingsBlock(chosen);
+    frame.addBlock(settingsBlock.data(), static_cast<std::uint32_t>(settingsBlock.size()));
+    // A block of a type no tick knows, and a settings block cut short.
+    const std::uint8_t shortSettings[] = {0xE8, 0x03, 0, 0, 1, 2};
+    frame.addBlock(shortSettings, sizeof shortSettings);
+    const std::uint8_t unknown[] = {0xE9, 0x03, 0, 0, 7};
+    frame.addBlock(unknown, sizeof unknown);
+    const GameSettings before = world->gameSettings;
+    frame.send(server, 0, 4, 5);
+    client.poll();
+    EXPECT_EQ(world->gameSettings, before) << "nothing before the tick";
+
+    ASSERT_TRUE(client.executeFrame());
+    GameSettings expected = chosen;
+    expected.applySinglePlayerOverrides();
+    EXPECT_EQ(world->gameSettings, expected);
+    EXPECT_EQ(warnings.count(), 2u) << "the short and the unknown blocks are skipped with a warning";
+    ASSERT_FALSE(client.recording.frames.empty());
+    EXPECT_EQ(client.recording.frames.back().blocks().size(), 3u) << "the replay keeps the block";
+}
+
+}  // namespace

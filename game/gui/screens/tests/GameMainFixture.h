@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/gui/tests/ControlFixture.h"
+#include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -54,6 +55,7 @@ protected:
         std::vector<std::string> names;
         for (const WindowPlacement& entry : main->placements) {
             if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
+            if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
         }
         return names;
     }

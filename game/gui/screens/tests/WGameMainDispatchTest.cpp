@@ -44,6 +44,8 @@ TEST_F(GameMainTest, eachIdCreatesItsScreensInOrderAndPlacesThemOnTheColumn) {
     EXPECT_EQ(main->squadEquip->arguments().unit, unit->getHandle());
     main->openWindow(0);
     EXPECT_TRUE(openScreens().empty());
+    // The options window gives its pause back when it is deleted.
+    manager.flushDeletes();
     EXPECT_EQ(world->pauseCount, 0) << "every pause given back";
 }
 
