@@ -48,7 +48,12 @@ bool placeSquad(World& world) {
     return true;
 }
 
-void addAction(Trigger& trigger, TriggerProperty* action) { trigger.addProperty(action); }
+/// Blocking: each action waits for the one before it, so the briefing is read
+/// before the objective is added and the debriefing shows after the sound.
+void addAction(Trigger& trigger, TriggerProperty* action) {
+    action->setBlocking(true);
+    trigger.addProperty(action);
+}
 
 TriggerProperty* debrief(std::int32_t position) {
     auto* add = new ActionAddDebriefText();
