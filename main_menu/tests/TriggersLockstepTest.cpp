@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/TriggerActionState.h"
@@ -103,7 +104,7 @@ protected:
     Dictionary::FileOpener previousOpener_;
 };
 
-TEST_F(TriggersLockstepTest, onePlayerClosingThePopupsAndOneNeverStayInStepToTheEnd) {
+TEST_F(TriggersLockstepTest, onePlayerClosingThePopupsAndOneNeverStayInStepPastTheDebriefing) {
     testsupport::MemoryHub hub{NetworkKind::DirectPlay};
     Server server;
     server.addNetwork(testsupport::MemoryNetwork::create(hub).get());
@@ -119,14 +120,15 @@ TEST_F(TriggersLockstepTest, onePlayerClosingThePopupsAndOneNeverStayInStepToThe
         peer->client.poll();
         peer->client.ownPlayerId = 0;
     }
-    // Until the game window closes on End Mission, on both machines at one tick.
-    for (int frame = 0; frame < 600 && !(host.window.closing && guest.window.closing); ++frame) {
+    // Past the debriefing: a multiplayer game has no main character to leave
+    // by the exit grid, so it runs on.
+    for (int frame = 0; frame < 300; ++frame) {
         host.frame();
         guest.frame();
         ASSERT_EQ(guest.world->tickCount, host.world->tickCount) << "the machines fell apart";
     }
-    EXPECT_TRUE(host.window.closing) << "End Mission ended the game";
-    EXPECT_TRUE(guest.window.closing);
+    for (TriggersPeer* peer : {&host, &guest})
+        EXPECT_EQ(std::string(peer->world->variables.get(String(triggersgen::kDoneVariable)).c_str()), "1");
     EXPECT_EQ(host.popups, 2) << "the briefing and the debriefing";
     EXPECT_EQ(guest.popups, 2);
     ASSERT_FALSE(host.records.empty());
