@@ -22,6 +22,7 @@
 #include "game/net/Client.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "main_menu/HeadlessFrames.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
@@ -186,6 +187,26 @@ TEST_F(TriggersMissionTest, aHeldPopupAMovieAndTheSoundDeviceChangeNoChecksumAnd
         EXPECT_EQ(lives[i].tick, lives[0].tick) << cases[i].name;
         EXPECT_EQ(lives[i].checksumLines, lives[0].checksumLines) << cases[i].name;
     }
+}
+
+// A pop-up nobody closes holds the game: the run waits on its reader far
+// longer than on a stalled game, then gives up without a tick under it.
+TEST_F(TriggersMissionTest, aPopupNeverClosedHoldsTheRunWithoutTicksUntilTheReaderWaitEnds) {
+    const RunWorld run;
+    PopupReader reader(-1);
+    std::int32_t frames = 0;
+    const HeadlessMissionResult result =
+        runHeadlessMission(String(triggersgen::kMissionPath), 400, nullptr, nullptr, false, [&](Client& client) {
+            ++frames;
+            reader(client);
+        });
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    ASSERT_EQ(reader.shown.size(), 1u) << "the briefing, never closed";
+    EXPECT_FALSE(reader.ticksWhileOpen);
+    EXPECT_EQ(std::string(result.outcome.c_str()), "");
+    EXPECT_LE(result.tick, reader.shown[0].tick + 1);
+    EXPECT_GT(frames, headlessframes::kMaxReadingFrames) << "the reader had his time";
+    EXPECT_LT(frames, headlessframes::kMaxReadingFrames + 100);
 }
 
 // Saved while the sound plays, after the debrief texts were added and before
