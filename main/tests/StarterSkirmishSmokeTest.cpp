@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/gui/WListBox.h"
+#include "engine/style/Style.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
@@ -142,6 +144,11 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
     std::atomic<bool> running{false};
     std::atomic<int> triggerRows{-1}, variableRows{-1}, triggers{-1}, variables{-1};
     std::atomic<std::int32_t> tickWithBoth{-1}, lastTick{0};
+    std::atomic<std::uint32_t> titleColour{0};
+    // Read by the user's thread only once the trigger view has been seen.
+    Point triggerViewAt;
+    std::vector<std::uint32_t> shownPixels;
+    int shownWidth = 0, shownHeight = 0;
     WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client& client) {
         if (theWorld == nullptr) return;
@@ -153,6 +160,9 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
             if (auto* view = dynamic_cast<WLiveTriggerMenu*>(child)) {
                 triggerRows = static_cast<int>(view->listBox()->items().size());
                 triggers = static_cast<int>(theWorld->triggers.getTriggers().size());
+                const Style* style = view->style();
+                if (style != nullptr) titleColour = Style::toColor(style->color_titlebarFill).word() & 0xFFFFFF;
+                triggerViewAt = Point(game->rect().left + view->rect().left, game->rect().top + view->rect().top);
             }
             if (auto* view = dynamic_cast<WLiveVarMenu*>(child)) {
                 variableRows = static_cast<int>(view->variablesList()->items().size());
@@ -168,6 +178,9 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
         for (int wait = 0; wait < 3000 && !ended && !running; ++wait) platform::sleepMs(50);
         platform::xtest::pressChord(kControlL, kF2);
         for (int wait = 0; wait < 200 && !ended && triggerRows < 0; ++wait) platform::sleepMs(50);
+        // The view's frame and rows as the server shows them, before the second view covers it.
+        platform::sleepMs(700);
+        if (!ended) platform::xtest::screenImage(shownPixels, shownWidth, shownHeight);
         platform::xtest::pressChord(kControlL, kF3);
         for (int wait = 0; wait < 200 && !ended && variableRows < 0; ++wait) platform::sleepMs(50);
         // A moment with both open, so the game is seen to run on beneath them.
@@ -196,6 +209,17 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
     EXPECT_EQ(triggerRows, triggers) << "a row for every trigger";
     EXPECT_EQ(variableRows, variables) << "a row for every mission variable";
     ASSERT_GE(tickWithBoth, kRunningTick);
+    // The trigger view's title bar and its first row on the screen.
+    ASSERT_EQ(shownWidth, kWidth);
+    const auto pixelAt = [&](int x, int y) {
+        return shownPixels[static_cast<std::size_t>((triggerViewAt.y + y) * shownWidth + triggerViewAt.x + x)] &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(pixelAt(10, 8), titleColour.load()) << "the view's title bar";
+    std::set<std::uint32_t> rowColours;
+    for (int y = 32; y < 46; ++y)
+        for (int x = 12; x < 200; ++x) rowColours.insert(pixelAt(x, y));
+    EXPECT_GE(rowColours.size(), 2u) << "the first trigger's row";
     EXPECT_GT(tickAfterBoth, tickWithBoth) << "the views watch; the game goes on";
 }
 
