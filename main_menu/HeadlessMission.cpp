@@ -22,6 +22,8 @@ namespace {
 
 using headlessframes::kFrameMs;
 using headlessframes::kMaxIdleFrames;
+using headlessframes::kMaxReadingFrames;
+using headlessframes::waitsOnReader;
 
 /// A screenless run keeps the scripted game window, whatever the front end registered.
 class HeadlessGameWindowScope {
@@ -41,6 +43,7 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
               const HeadlessFrameHook& beforeFrame) {
     World& world = *theWorld;
     std::int32_t idle = 0;
+    std::int32_t reading = 0;
     // An End Mission trigger closes the game window: that tick was the last.
     // A mission's "result" alone no longer ends the run, as the trigger that
     // sets it goes on to End Mission.
@@ -57,9 +60,14 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
             if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
             result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
         }
-        // A world that will not tick (paused, a handshake that never ends) ends the run.
-        idle = world.tickCount == before ? idle + 1 : 0;
-        if (idle > kMaxIdleFrames) break;
+        // A world that will not tick (paused, a handshake that never ends) ends
+        // the run; one that waits for its player to close a pop-up waits longer,
+        // as whoever reads it (a frame hook) may take its time.
+        const bool stalled = world.tickCount == before;
+        const bool readerWait = stalled && waitsOnReader(world);
+        idle = stalled && !readerWait ? idle + 1 : 0;
+        reading = readerWait ? reading + 1 : 0;
+        if (idle > kMaxIdleFrames || reading > kMaxReadingFrames) break;
     }
     result.tick = world.tickCount;
     result.gameClock = world.gameClock;

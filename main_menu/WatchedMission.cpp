@@ -18,6 +18,7 @@ namespace {
 /// Game milliseconds of one tick; the headless run's frame.
 constexpr std::int64_t kTickMs = 70;
 using headlessframes::kMaxIdleFrames;
+using headlessframes::waitsOnReader;
 /// Real milliseconds behind after which the run stops catching up: a stalled
 /// machine resumes at the game's pace instead of racing.
 constexpr std::uint32_t kMostBehindMs = 4 * kTickMs;
@@ -93,7 +94,8 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         const auto behind = static_cast<std::int32_t>(real - due);
         if (behind < 0) return false;
         due = static_cast<std::uint32_t>(behind) > kMostBehindMs ? real + kTickMs : due + kTickMs;
-        idle = world.tickCount == tickAtLastStep ? idle + 1 : 0;
+        // A player reading a pop-up may take as long as he likes.
+        idle = world.tickCount == tickAtLastStep && !waitsOnReader(world) ? idle + 1 : 0;
         tickAtLastStep = world.tickCount;
         now += kTickMs;
         if (frameHook()) frameHook()(client);

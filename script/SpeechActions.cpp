@@ -200,9 +200,22 @@ void ActionDisplayWorldText::start() {
     const String title = worldTextTitle(textKey);
     const String text = missionText(textKey);
     waitsForPopup_ = waitsForTextPopup(openTextPopup(title, text));
-    soundManager().setPaused(true);
+    // The sounds rest only while the game rests on the pop-up, and this
+    // action lets them go on when it closes: where nothing waits on it no
+    // one would ever resume them.
+    if (waitsForPopup_ && !pausedSound_) {
+        soundManager().setPaused(true);
+        pausedSound_ = true;
+    }
     const String voice = worldTextVoice(textKey);
     if (!voice.empty()) soundManager().play(SoundManager::kSpeechKey, voice, false, 1);
 }
 
-bool ActionDisplayWorldText::isFinished() { return !waitsForPopup_ || textPopupClosed(); }
+bool ActionDisplayWorldText::isFinished() {
+    const bool finished = !waitsForPopup_ || textPopupClosed();
+    if (finished && pausedSound_) {
+        pausedSound_ = false;
+        soundManager().setPaused(false);
+    }
+    return finished;
+}

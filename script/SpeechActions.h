@@ -60,7 +60,8 @@ public:
     String getDescription() override;
     String getName() override { return String("Display World Text"); }
     TriggerProperty* clone() override { return new ActionDisplayWorldText(); }
-    /// Opens the game window's text pop-up, pauses the sounds and plays the text's voice.
+    /// Opens the game window's text pop-up, pauses the sounds while the game
+    /// waits on it and plays the text's voice.
     void start() override;
     /// The pop-up has closed; at once where nobody waits on it here (see waitsForPopup).
     bool isFinished() override;
@@ -69,6 +70,8 @@ public:
 
 private:
     bool waitsForPopup_ = false;
+    /// This action silenced the sounds for its pop-up and owes their return.
+    bool pausedSound_ = false;
 };
 
 class InGameWindow;

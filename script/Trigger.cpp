@@ -30,7 +30,7 @@ bool playerIsReading() {
     if (theWorld == nullptr || theWorld->handler == nullptr) return false;
     if (theWorld->multiplayer != 0 || theWorld->replaying) return false;
     const InGameWindow* main = theWorld->handler->inGameWindow();
-    return main != nullptr && (main->speechOpen() || !textPopupClosed());
+    return main != nullptr && (main->speechOpen() || theWorld->triggers.popupOpenAtPassStart);
 }
 
 bool readProperties(BIStream& in, Trigger& trigger) {

@@ -86,6 +86,7 @@ void TriggerManager::update() {
     ProfileScope scope(&profileSection());
     ++updateCount_;
     aborted = false;
+    if (passDepth_ == 0) popupOpenAtPassStart = !textPopupClosed();
     ++passDepth_;
     bool deathTriggerExists = false;
     const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
@@ -165,6 +166,7 @@ void TriggerManager::fireEvent(std::int32_t bit) {
     // The event pass answers its own clears; a pass further out still sees them.
     const bool outer = aborted;
     aborted = false;
+    if (passDepth_ == 0) popupOpenAtPassStart = !textPopupClosed();
     ++passDepth_;
     for (std::size_t i = 0; i < triggers_.size();) {
         if ((triggers_[i]->eventMask & bit) == 0) {

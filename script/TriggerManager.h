@@ -71,6 +71,10 @@ public:
     /// Set when the list was cleared or reset during a pass: every running
     /// pass stops. Outside a pass it stays clear.
     bool aborted = false;
+    /// A text pop-up was open when the outermost pass began. Only such a
+    /// pop-up holds the pass: one opened by an action of the pass opens in the
+    /// live game alone, and its replay must run the same actions in that tick.
+    bool popupOpenAtPassStart = false;
     EntityHandle skillUser;
     EntityHandle skillTarget;
     String skillName;

@@ -231,7 +231,10 @@ bool World::isEntityObstructed(EntityHandle handle) {
     entity->searchStamp = search.stamp;
     map.runSearch(search);
     for (const MapObjectCore* object : search.results) {
-        if ((object->collisionFlags & 1) != 0 && (object->flags & 0x100) != 0) return true;
+        // A tile instance carries the blocking bit by being one: the exit grids
+        // are floor tiles, and no map file stores the bit for them.
+        const bool blocks = (object->collisionFlags & 1) != 0 || object->isTileInstance();
+        if (blocks && (object->flags & 0x100) != 0) return true;
     }
     return false;
 }

@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/gui/WListBox.h"
+#include "engine/style/Style.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
@@ -19,6 +22,7 @@
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "script/WLiveTriggerMenu.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/VirtualDisplay.h"
@@ -121,6 +125,102 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
     }
     EXPECT_TRUE(inWindow);
     EXPECT_TRUE(resultLine);
+}
+
+// Over the running skirmish the user presses Ctrl+F2, then Ctrl+F3: the live
+// trigger view and the live variable view open over the game as children of
+// its window, each listing every trigger or variable of the mission, and the
+// game runs on beneath them.
+TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVariableViewsWithTheirRows) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    constexpr std::int32_t kRunningTick = 20;
+    constexpr unsigned long kControlL = 0xFFE3, kF2 = 0xFFBF, kF3 = 0xFFC0;
+    std::atomic<bool> running{false};
+    std::atomic<int> triggerRows{-1}, variableRows{-1}, triggers{-1}, variables{-1};
+    std::atomic<std::int32_t> tickWithBoth{-1}, lastTick{0};
+    std::atomic<std::uint32_t> titleColour{0};
+    // Read by the user's thread only once the trigger view has been seen.
+    Point triggerViewAt;
+    std::vector<std::uint32_t> shownPixels;
+    int shownWidth = 0, shownHeight = 0;
+    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
+    setWatchedFrameHookForTests([&](Client& client) {
+        if (theWorld == nullptr) return;
+        lastTick = theWorld->tickCount;
+        if (theWorld->tickCount >= kRunningTick) running = true;
+        auto* game = dynamic_cast<WWindow*>(client.gameMainWindow());
+        if (game == nullptr) return;
+        for (WWindow* child = game->firstChild(); child != nullptr; child = child->next()) {
+            if (auto* view = dynamic_cast<WLiveTriggerMenu*>(child)) {
+                triggerRows = static_cast<int>(view->listBox()->items().size());
+                triggers = static_cast<int>(theWorld->triggers.getTriggers().size());
+                const Style* style = view->style();
+                if (style != nullptr) titleColour = Style::toColor(style->color_titlebarFill).word() & 0xFFFFFF;
+                triggerViewAt = Point(game->rect().left + view->rect().left, game->rect().top + view->rect().top);
+            }
+            if (auto* view = dynamic_cast<WLiveVarMenu*>(child)) {
+                variableRows = static_cast<int>(view->variablesList()->items().size());
+                variables = static_cast<int>(theWorld->variables.size());
+            }
+        }
+        if (triggerRows >= 0 && variableRows >= 0 && tickWithBoth < 0) tickWithBoth = theWorld->tickCount;
+    });
+    std::atomic<bool> ended{false};
+    std::atomic<std::int32_t> tickAfterBoth{-1};
+    std::thread user([&] {
+        platform::xtest::movePointer(kWidth - 100, kHeight - 100);
+        for (int wait = 0; wait < 3000 && !ended && !running; ++wait) platform::sleepMs(50);
+        platform::xtest::pressChord(kControlL, kF2);
+        for (int wait = 0; wait < 200 && !ended && triggerRows < 0; ++wait) platform::sleepMs(50);
+        // The view's frame and rows as the server shows them, before the second view covers it.
+        platform::sleepMs(700);
+        if (!ended) platform::xtest::screenImage(shownPixels, shownWidth, shownHeight);
+        platform::xtest::pressChord(kControlL, kF3);
+        for (int wait = 0; wait < 200 && !ended && variableRows < 0; ++wait) platform::sleepMs(50);
+        // A moment with both open, so the game is seen to run on beneath them.
+        platform::sleepMs(1500);
+        tickAfterBoth = lastTick.load();
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
+            platform::xtest::pressKey(0xFF1B);
+            platform::sleepMs(200);
+        }
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
+                                                     "missions/skirmish.mis", "-ticks", "20000"}
+                                .data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    setWatchedFrameHookForTests({});
+    WGameMain::quitQuestion() = nullptr;
+    platform::resetWindowBackendForTests();
+
+    ASSERT_TRUE(running) << "the skirmish did not reach tick " << kRunningTick;
+    ASSERT_GE(triggerRows, 0) << "Ctrl+F2 opened no live trigger view";
+    ASSERT_GE(variableRows, 0) << "Ctrl+F3 opened no live variable view";
+    EXPECT_GT(triggers, 0);
+    EXPECT_EQ(triggerRows, triggers) << "a row for every trigger";
+    EXPECT_EQ(variableRows, variables) << "a row for every mission variable";
+    ASSERT_GE(tickWithBoth, kRunningTick);
+    // The trigger view's title bar and its first row on the screen.
+    ASSERT_EQ(shownWidth, kWidth);
+    const auto pixelAt = [&](int x, int y) {
+        return shownPixels[static_cast<std::size_t>((triggerViewAt.y + y) * shownWidth + triggerViewAt.x + x)] &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(pixelAt(10, 8), titleColour.load()) << "the view's title bar";
+    std::set<std::uint32_t> rowColours;
+    for (int y = 32; y < 46; ++y)
+        for (int x = 12; x < 200; ++x) rowColours.insert(pixelAt(x, y));
+    EXPECT_GE(rowColours.size(), 2u) << "the first trigger's row";
+    EXPECT_GT(tickAfterBoth, tickWithBoth) << "the views watch; the game goes on";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/net/Client.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "main_menu/HeadlessFrames.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
@@ -51,11 +52,14 @@ struct PopupReader {
                 shown.push_back({title.c_str(), text.c_str(), theWorld->tickCount});
                 open_ = true;
                 framesOpen_ = 0;
+                tickWhenSeen_ = -1;
                 return true;
             };
         }
         if (!open_) return;
-        if (theWorld->tickCount != shown.back().tick) ticksWhileOpen = true;
+        // Opened within a tick: the count the player first sees is the one that must stay.
+        if (tickWhenSeen_ < 0) tickWhenSeen_ = theWorld->tickCount;
+        if (theWorld->tickCount != tickWhenSeen_) ticksWhileOpen = true;
         if (holdFrames_ < 0 || framesOpen_++ < holdFrames_) return;
         open_ = false;
         textPopupClosed() = true;
@@ -68,6 +72,7 @@ struct PopupReader {
 private:
     int holdFrames_;
     int framesOpen_ = 0;
+    std::int32_t tickWhenSeen_ = -1;
     bool open_ = false;
 };
 
@@ -123,6 +128,117 @@ TEST_F(TriggersMissionTest, theStarterMissionBriefsCompletesItsObjectiveShowsThe
     EXPECT_EQ(reader.shown[1].text, "The squad held the grid.\n\nNobody was hurt.\n\nThe way out is open.\n\n");
     EXPECT_EQ(theWorld->completedObjectives, std::vector<String>{String("triggers_objective")});
     EXPECT_EQ(theWorld->exitGridsOn, 1);
+}
+
+/// Frames of the simulated clock in five seconds.
+constexpr int kFiveSecondsOfFrames = 5000 / 70 + 1;
+
+// The player held the briefing open five seconds or closed it at once, the
+// sound device was on or off: the live game and its replay pass the same
+// checksums at the same ticks, and no tick ran under an open pop-up.
+TEST_F(TriggersMissionTest, aHeldPopupAMovieAndTheSoundDeviceChangeNoChecksumAndTheReplayAgrees) {
+    writeMovieMission();
+    struct Case {
+        const char* name;
+        int holdFrames;
+        bool soundOn;
+    };
+    const Case cases[] = {
+        {"closed at once, no sound", 0, false},
+        {"held five seconds, no sound", kFiveSecondsOfFrames, false},
+        {"held five seconds, sound on", kFiveSecondsOfFrames, true},
+    };
+    std::vector<HeadlessMissionResult> lives;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetTriggerActionState();
+        soundCache().clear();
+        platform::headlessSound().reset();
+        soundManager().setStartsForTests(c.soundOn);
+        if (c.soundOn) {
+            ASSERT_TRUE(soundManager().init());
+        }
+        PopupReader reader(c.holdFrames);
+        HeadlessMissionResult live;
+        {
+            const RunWorld run;
+            live = runHeadlessMission(String("missions/triggers_movie.mis"), 2000, nullptr, nullptr, false,
+                                      std::ref(reader));
+            ASSERT_TRUE(live.loaded) << live.error.c_str();
+            EXPECT_EQ(theWorld->tickCount, live.tick);
+        }
+        soundManager().uninit();
+        soundManager().setStartsForTests(false);
+        EXPECT_EQ(std::string(live.outcome.c_str()), "won") << "the held pop-up did not end the run";
+        EXPECT_EQ(reader.shown.size(), 2u);
+        EXPECT_FALSE(reader.ticksWhileOpen);
+        ASSERT_FALSE(live.recording.frames.empty());
+        resetTriggerActionState();
+        const RunWorld run;
+        const HeadlessMissionResult replay = runHeadlessReplay(live.recording, live.tick);
+        ASSERT_TRUE(replay.loaded) << replay.error.c_str();
+        EXPECT_EQ(replay.tick, live.tick);
+        EXPECT_EQ(replay.checksumLines, live.checksumLines);
+        EXPECT_EQ(replay.checksum, live.checksum);
+        EXPECT_EQ(std::string(replay.outcome.c_str()), "won");
+        lives.push_back(live);
+    }
+    for (std::size_t i = 1; i < lives.size(); ++i) {
+        EXPECT_EQ(lives[i].tick, lives[0].tick) << cases[i].name;
+        EXPECT_EQ(lives[i].checksumLines, lives[0].checksumLines) << cases[i].name;
+    }
+}
+
+// A pop-up nobody closes holds the game: the run waits on its reader far
+// longer than on a stalled game, then gives up without a tick under it.
+TEST_F(TriggersMissionTest, aPopupNeverClosedHoldsTheRunWithoutTicksUntilTheReaderWaitEnds) {
+    const RunWorld run;
+    PopupReader reader(-1);
+    std::int32_t frames = 0;
+    const HeadlessMissionResult result =
+        runHeadlessMission(String(triggersgen::kMissionPath), 400, nullptr, nullptr, false, [&](Client& client) {
+            ++frames;
+            reader(client);
+        });
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    ASSERT_EQ(reader.shown.size(), 1u) << "the briefing, never closed";
+    EXPECT_FALSE(reader.ticksWhileOpen);
+    EXPECT_EQ(std::string(result.outcome.c_str()), "");
+    EXPECT_LE(result.tick, reader.shown[0].tick + 1);
+    EXPECT_GT(frames, headlessframes::kMaxReadingFrames) << "the reader had his time";
+    EXPECT_LT(frames, headlessframes::kMaxReadingFrames + 100);
+}
+
+// Saved while the sound plays, after the debrief texts were added and before
+// they are shown: the loaded game shows the same debriefing and ends as the
+// straight one did.
+TEST_F(TriggersMissionTest, aGameSavedAfterTheDebriefTextsWereAddedShowsTheSameDebriefAfterLoading) {
+    PopupReader straightReader(0);
+    bool saved = false;
+    HeadlessMissionResult straight;
+    {
+        const RunWorld run;
+        straight =
+            runHeadlessMission(String(triggersgen::kMissionPath), 400, nullptr, nullptr, false, [&](Client& client) {
+                straightReader(client);
+                if (saved || theWorld->debriefList.size() != 3 || straightReader.shown.size() != 1) return;
+                SaveHeader header;
+                saved = theWorld->save(String("debrief.sav"), nullptr, &header, &client);
+            });
+        ASSERT_TRUE(straight.loaded) << straight.error.c_str();
+    }
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(straightReader.shown.size(), 2u);
+    resetTriggerActionState();
+    PopupReader resumedReader(0);
+    const RunWorld run;
+    const HeadlessMissionResult resumed =
+        runHeadlessMission(String("debrief.sav"), 400, nullptr, nullptr, false, std::ref(resumedReader));
+    ASSERT_TRUE(resumed.loaded) << resumed.error.c_str();
+    ASSERT_EQ(resumedReader.shown.size(), 1u) << "the briefing is not shown again";
+    EXPECT_EQ(resumedReader.shown[0].title, straightReader.shown[1].title);
+    EXPECT_EQ(resumedReader.shown[0].text, straightReader.shown[1].text);
+    EXPECT_EQ(std::string(missionResultLine(resumed).c_str()), std::string(missionResultLine(straight).c_str()));
 }
 
 }  // namespace

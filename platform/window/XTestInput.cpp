@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <memory>
+#include <utility>
 
 namespace platform::xtest {
 namespace {
@@ -68,6 +69,21 @@ bool pressKeyCode(int keyCode) {
     XSync(display.get(), False);
     XTestFakeKeyEvent(display.get(), code, False, CurrentTime);
     XSync(display.get(), False);
+    return true;
+}
+
+bool pressChord(unsigned long modifierSymbol, unsigned long keySymbol) {
+    DisplayHandle display = open();
+    if (!display) return false;
+    const KeyCode modifier = XKeysymToKeycode(display.get(), modifierSymbol);
+    const KeyCode key = XKeysymToKeycode(display.get(), keySymbol);
+    if (modifier == 0 || key == 0) return false;
+    // Each step synced, so the program sees the modifier down before the key.
+    for (const auto& [code, down] :
+         {std::pair{modifier, True}, std::pair{key, True}, std::pair{key, False}, std::pair{modifier, False}}) {
+        XTestFakeKeyEvent(display.get(), code, down, CurrentTime);
+        XSync(display.get(), False);
+    }
     return true;
 }
 

@@ -18,6 +18,8 @@ bool pressKey(unsigned long keySymbol);
 int keyCodeOf(unsigned long keySymbol);
 /// Presses and releases a key given by its key code.
 bool pressKeyCode(int keyCode);
+/// Holds a modifier (0xFFE3 left Control) while a key is pressed and released.
+bool pressChord(unsigned long modifierSymbol, unsigned long keySymbol);
 /// Makes a key type another symbol, as another keyboard layout would.
 bool remapKeyCode(int keyCode, unsigned long keySymbol);
 /// A pixel of the server's screen as 0x00RRGGBB; false when it cannot be read.

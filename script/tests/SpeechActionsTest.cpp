@@ -10,6 +10,11 @@
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/sound/SoundCache.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/time/Clock.h"
+#include "platform/os/Os.h"
+#include "platform/sound/Sound.h"
 #include "script/SpeechActions.h"
 #include "script/tests/ActionFixture.h"
 #include "script/tests/ScriptedGameWindow.h"
@@ -94,6 +99,67 @@ TEST_F(SpeechActionsTest, displayWorldTextShowsTheTextAndWaitsForThePopupInALive
         show.start();
         EXPECT_TRUE(show.isFinished()) << which;
     }
+}
+
+// The music rests while a live game waits on the pop-up and comes back when
+// it closes; where nothing waits on a pop-up (none opened, a replay, a
+// multiplayer game) the music never stops, as nothing would bring it back.
+TEST_F(SpeechActionsTest, aWorldTextSilencesTheMusicOnlyWhileTheGameWaitsOnItsPopup) {
+    std::uint32_t now = 1000;
+    platform::setTickSource([&now] { return now; });
+    resetClockForTests();
+    soundCache().clear();
+    platform::headlessSound().reset();
+    soundManager().setStartsForTests(true);
+    ASSERT_TRUE(soundManager().init());
+    drive.write("music/theme.mp3", testsupport::silentMp3(400, false));
+    const auto frames = [&now] {
+        for (int i = 0; i < 60; ++i) {
+            now += 16;
+            soundManager().processEvents();
+        }
+    };
+    world->handler = &window;
+    world->speechTexts.insert(String("intro"), String("Find the well."));
+    const struct {
+        const char* what;
+        bool opens;
+        bool replaying;
+        std::uint8_t multiplayer;
+        bool silenced;
+    } cases[] = {
+        {"a live game", true, false, 0, true},
+        {"no pop-up", false, false, 0, false},
+        {"a replay", true, true, 0, false},
+        {"a multiplayer game", true, false, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.opensPopups = c.opens;
+        world->replaying = c.replaying;
+        world->multiplayer = c.multiplayer;
+        soundManager().playMusic(String("theme.mp3"), 0, 0);
+        frames();
+        ASSERT_TRUE(soundManager().isMusicPlaying());
+        ActionDisplayWorldText show;
+        show.textKey = "intro";
+        show.start();
+        EXPECT_EQ(show.isFinished(), !c.silenced);
+        frames();
+        EXPECT_EQ(soundManager().musicLevel(), c.silenced ? 0 : 100);
+        textPopupClosed() = true;
+        EXPECT_TRUE(show.isFinished());
+        frames();
+        EXPECT_TRUE(soundManager().isMusicPlaying());
+        EXPECT_EQ(soundManager().musicLevel(), 100) << "the music is back";
+        soundManager().stopMusic(false);
+    }
+    soundManager().uninit();
+    soundManager().setStartsForTests(false);
+    soundCache().clear();
+    platform::headlessSound().reset();
+    platform::setTickSource(nullptr);
+    resetClockForTests();
 }
 
 TEST_F(SpeechActionsTest, theVoiceLiesBesideTheSpeechFileAndTheCleanOneNeedsTheFilterAndTheFile) {

@@ -100,6 +100,14 @@ private:
     char mark_;
 };
 
+/// Opens a text pop-up from its start, as Display World Text does in a live game.
+class PopupAction : public TriggerAction {
+public:
+    String getName() override { return String("Popup"); }
+    TriggerProperty* clone() override { return new PopupAction(); }
+    void start() override { textPopupClosed() = false; }
+};
+
 /// Clears the whole manager from its start, as leaving the mission does.
 class ClearAction : public TriggerAction {
 public:
@@ -283,6 +291,24 @@ TEST_F(TriggerManagerTest, aDialogueOrPopUpHoldsTickPassesAtTheFirstAction) {
     window.speechWindowOpen = false;
     tick();
     EXPECT_EQ(log, "12");
+    world->handler = nullptr;
+}
+
+// A pop-up that an action opens shows in the live game only: the rest of that
+// pass runs as in the replay, which opens none; the next pass holds.
+TEST_F(TriggerManagerTest, aPopupOpenedWithinAPassHoldsOnlyTheNextPass) {
+    GameWindowRecord window;
+    world->handler = &window;
+    bool on = true;
+    std::string log;
+    add("t", {new SwitchCondition(&on), new PopupAction(), new LogAction(&log, '1')});
+    add("u", {new SwitchCondition(&on), new LogAction(&log, '2'), new LogAction(&log, '3')});
+    tick();
+    EXPECT_EQ(log, "123");
+    add("v", {new SwitchCondition(&on), new LogAction(&log, '4'), new LogAction(&log, '5')});
+    tick();
+    EXPECT_EQ(log, "1234") << "the pop-up stood open when the pass began";
+    textPopupClosed() = true;
     world->handler = nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/map/TileFlags.h"
+#include "engine/map/tests/MapTestScene.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -253,6 +255,32 @@ TEST_F(EntityTableTest, obstructionNeedsBothBitsOnAnotherObject) {
     e->collisionFlags = 1;
     blocker->flags = 0;
     EXPECT_FALSE(world->isEntityObstructed(e->getHandle())) << "the entity itself does not count";
+}
+
+// The exit grids of a map are floor tiles with the exit flag: standing on one
+// passes, on a plain floor tile or one out of reach below does not.
+TEST_F(EntityTableTest, anEntityStandingOnAnExitGridTileIsOnTheGrid) {
+    Entity* e = Entity::createRegistered();
+    e->position = Integer3{20, 10, 20};
+    e->farCorner = Integer3{24, 14, 24};
+    world->map.moveObject(e, Box3(20, 0, 20, 24, 1, 24));
+    const struct {
+        const char* what;
+        std::int32_t top;
+        std::uint16_t flags;
+        bool onGrid;
+    } cases[] = {
+        {"an exit grid under the feet", 10, TileFlag::kExit, true},
+        {"a plain floor", 10, 0, false},
+        {"an exit grid far below", 4, TileFlag::kExit, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapObjectCore* floor = maptest::placeTile(world->map, 1, {16, c.top - 1, 16}, {28, c.top, 28}, c.flags);
+        ASSERT_NE(floor, nullptr);
+        EXPECT_EQ(world->isEntityObstructed(e->getHandle()), c.onGrid);
+        world->map.unlinkTile(floor);
+    }
 }
 
 TEST_F(EntityTableTest, saveNumbersNameTheEntitiesReadInOrder) {

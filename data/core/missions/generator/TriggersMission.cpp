@@ -1,9 +1,13 @@
 #include "TriggersMission.h"
 
+#include <vector>
+
 #include "data/core/art/generator/SkirmishArt.h"
 #include "data/core/entities/generator/StarterTemplates.h"
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/file/StringFile.h"
+#include "engine/map/MapRegion.h"
+#include "engine/map/TileFlags.h"
 #include "engine/object/Ref.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -27,6 +31,26 @@ constexpr float kTriggersGround = static_cast<float>(skirmishart::kGroundHeight)
 /// The local human's slot: the squad the mission is about.
 constexpr std::int32_t kSquadPlayer = 1;
 
+/// The ground around the squad, in map units: its tiles are the exit grid.
+constexpr std::int32_t kExitGridFrom = 32;
+constexpr std::int32_t kExitGridTo = 96;
+
+/// Marks the ground tiles around the squad as exit grid.
+void markExitGrid(World& world) {
+    for (std::int32_t z = kExitGridFrom; z < kExitGridTo; z += skirmishart::kGroundSide) {
+        for (std::int32_t x = kExitGridFrom; x < kExitGridTo; x += skirmishart::kGroundSide) {
+            MapRegion* region = world.map.getRegionAt(x, z);
+            if (region == nullptr) continue;
+            std::vector<MapObjectCore*> tiles;
+            region->appendTiles(tiles);
+            for (MapObjectCore* tile : tiles) {
+                if (tile->position.x == x && tile->position.z == z)
+                    world.map.setTileFlags(*tile, static_cast<std::uint16_t>(tile->flags | TileFlag::kExit));
+            }
+        }
+    }
+}
+
 /// The squad: one unarmed Human of the local player in the middle of the map.
 bool placeSquad(World& world) {
     world.mplayerHeader.mapNameKey = "Triggers";
@@ -48,7 +72,12 @@ bool placeSquad(World& world) {
     return true;
 }
 
-void addAction(Trigger& trigger, TriggerProperty* action) { trigger.addProperty(action); }
+/// Blocking: each action waits for the one before it, so the briefing is read
+/// before the objective is added and the debriefing shows after the sound.
+void addAction(Trigger& trigger, TriggerProperty* action) {
+    action->setBlocking(true);
+    trigger.addProperty(action);
+}
 
 TriggerProperty* debrief(std::int32_t position) {
     auto* add = new ActionAddDebriefText();
@@ -103,6 +132,11 @@ void addTriggersTriggers(World& world, const Options& options) {
     finished->variable = kDoneVariable;
     finished->value = "1";
     exit->addProperty(finished);
+    // The squad stands on the exit grid from the start: once the briefing's
+    // actions have opened the grids, it is there.
+    auto* atExit = new ConditionAllAliveAtExitGrids();
+    atExit->players = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kSquadPlayer)};
+    exit->addProperty(atExit);
     auto* end = new ActionEndMission();
     end->exitTo = "Win Screen";
     exit->addProperty(end);
@@ -131,6 +165,7 @@ bool fillWorld(World& world, const Options& options) {
     world.map.createGrid(Box3(0, 0, 0, kTriggersMapSize, 256, kTriggersMapSize));
     world.map.setPlayArea(Box3(0, 0, 0, kTriggersMapSize, 256, kTriggersMapSize));
     if (!skirmishgen::layGround(world, kTriggersMapSize) || !placeSquad(world)) return false;
+    markExitGrid(world);
     addTriggersTriggers(world, options);
     return true;
 }

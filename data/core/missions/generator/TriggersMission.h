@@ -1,9 +1,9 @@
 #pragma once
-// Makes the triggers mission: one squad member of the local player on open
-// ground, and a trigger that briefs the player in a text pop-up, adds and
-// completes an objective, adds three debrief texts out of order and shows
-// them, plays a starter sound, opens the exit grids and ends the mission on
-// the win screen. The same options always give the same bytes.
+// Makes the triggers mission: one squad member of the local player standing
+// on an exit grid, and a trigger that briefs the player in a text pop-up,
+// adds and completes an objective, adds three debrief texts out of order and
+// shows them, plays a starter sound and opens the exit grids; a second one
+// ends the mission on the win screen once the squad stands there with them open. The same options always give the same bytes.
 
 #include <string>
 
