@@ -149,23 +149,6 @@ void CampaignWorldServices::exitToWorldMap() {
     if (theCampaign != nullptr) theCampaign->exitToWorldMap();
 }
 
-// The record's side of leaving a mission; it lives here with the rest of what
-// the campaign does to the World.
-void Campaign::exitToWorldMap() {
-    InGameWindow* window =
-        theWorld != nullptr && theWorld->handler != nullptr ? theWorld->handler->inGameWindow() : nullptr;
-    if (window == nullptr) {
-        reportWarning("campaign/world-services", 40, "exit to world map failed - not in game window");
-        return;
-    }
-    // The running trigger may be among them: the trigger manager stops its pass.
-    theWorld->triggers.clear();
-    currentMissionFile = String();
-    missionKind = MissionKindNone;
-    // The closing window holds the ticks, so this tick is the mission's last.
-    window->closeGame(InGameWindow::kCloseAll);
-}
-
 void CampaignWorldServices::install(bool on) {
     static CampaignWorldServices services;
     CampaignServices::install(on ? &services : nullptr);
