@@ -16,6 +16,7 @@
 #include "engine/image/Color.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/object/Ref.h"
+#include "engine/render/TintEntry.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStreamStruct.h"
 #include "game/world/EntityHandle.h"
@@ -211,6 +212,13 @@ public:
     /// draw gives the next 15-bit number of the World's generator.
     void pickEncounterMembers(const String& name, std::vector<String>& templates, std::vector<std::int32_t>& levels,
                               const std::function<std::int32_t()>& draw) const;
+    /// Thins a freshly placed member's inventory and gives it skin and hair
+    /// tints and, when its sprite can throw, the force's tint shifted a little.
+    void varyEncounterMember(EntityHandle member, const TintEntry& forceTint,
+                             const std::function<std::int32_t()>& draw) const;
+    /// The template's level drawn toward leaderLevel, at least 1.
+    std::int32_t encounterMemberLevel(std::int32_t baseLevel) const;
+    static constexpr std::int32_t kMaxEncounterMembers = 32;
 
     // ---- World-map grid and fog ------------------------------------------------------
     void releaseGrid();

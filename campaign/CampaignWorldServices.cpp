@@ -44,6 +44,11 @@ void CampaignWorldServices::pickEncounterMembers(const String& name, std::vector
     if (theCampaign != nullptr) theCampaign->pickEncounterMembers(name, templates, levels, draw);
 }
 
+void CampaignWorldServices::varyEncounterMember(EntityHandle member, const TintEntry& forceTint,
+                                                const std::function<std::int32_t()>& draw) const {
+    if (theCampaign != nullptr) theCampaign->varyEncounterMember(member, forceTint, draw);
+}
+
 void CampaignWorldServices::storeCarriedEntity(EntityHandle handle) {
     if (theCampaign != nullptr) theCampaign->storeCarriedEntity(handle);
 }

@@ -10,6 +10,8 @@
 #include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
 
+struct TintEntry;
+
 class Player;
 class VariableSet;
 
@@ -58,6 +60,9 @@ public:
     virtual void pickEncounterMembers(const String& /*name*/, std::vector<String>& /*templates*/,
                                       std::vector<std::int32_t>& /*levels*/,
                                       const std::function<std::int32_t()>& /*draw*/) const {}
+    /// Varies a placed encounter member's gear and tints; draw is the World's generator.
+    virtual void varyEncounterMember(EntityHandle /*member*/, const TintEntry& /*forceTint*/,
+                                     const std::function<std::int32_t()>& /*draw*/) const {}
     /// Keeps the entity, with what it carries, for the squad's next mission.
     virtual void storeCarriedEntity(EntityHandle /*handle*/) {}
     virtual void clearCarriedEntities() {}
