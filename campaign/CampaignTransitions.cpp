@@ -128,6 +128,7 @@ bool Campaign::leaveMission(Player& player) {
         coreMissions.push_back(site);
         makeSpawnPointsRevisitable(world);
     }
+    // The running trigger may be among them: the trigger manager stops its pass.
     world.triggers.clear();
     return saveCurrentMission(nullptr, nullptr);
 }

@@ -213,6 +213,10 @@ void Client::enterMission() {
     if (theWorld != nullptr) {
         // What waits on the player here finishes at once in a replay.
         theWorld->replaying = replayMode;
+        if (campaignMission && !replayMode) {
+            theWorld->recordingStopped = true;
+            worldLog("Campaign mission: not recorded, its squad comes from the campaign and would not play back");
+        }
         if (!theWorld->setGameSettings(settings, !localGame)) throw XRuntime(String("mission_connect"));
         for (const PlayerInfo& entry : players) {
             if (theWorld->acceptPlayer(entry)) continue;
