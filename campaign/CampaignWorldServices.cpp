@@ -49,6 +49,10 @@ void CampaignWorldServices::varyEncounterMember(EntityHandle member, const TintE
     if (theCampaign != nullptr) theCampaign->varyEncounterMember(member, forceTint, draw);
 }
 
+std::vector<Ref<File>> CampaignWorldServices::carriedEntities() const {
+    return theCampaign != nullptr ? theCampaign->carriedEntities : std::vector<Ref<File>>();
+}
+
 void CampaignWorldServices::storeCarriedEntity(EntityHandle handle) {
     if (theCampaign != nullptr) theCampaign->storeCarriedEntity(handle);
 }

@@ -20,6 +20,7 @@ public:
                              const std::function<std::int32_t()>& draw) const override;
     void storeCarriedEntity(EntityHandle handle) override;
     void clearCarriedEntities() override;
+    std::vector<Ref<File>> carriedEntities() const override;
     void assignCampaignId(EntityHandle actor) override;
     void addExperienceTotal(std::int32_t amount) override;
     void restoreSquadGroups(Player& player) override;

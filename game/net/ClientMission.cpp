@@ -299,10 +299,21 @@ void Client::spawnPlayers() {
         }
         return squad;
     };
+    // A running campaign's squad is the one it carried out of the last
+    // mission; held here, as the World's spawning empties the campaign's list.
+    std::vector<Ref<File>> carried;
+    if (localGame && CampaignServices::get().isRunning()) carried = CampaignServices::get().carriedEntities();
     // Indices, not pointers: the list is the client's, the passes only read it.
     std::vector<std::size_t> second;
     for (std::size_t i = 0; i < players.size(); ++i) {
         World::SquadList squad = squadOf(players[i]);
+        if (i == 0 && !carried.empty()) {
+            squad.clear();
+            for (const Ref<File>& file : carried) {
+                file->seek(0);
+                squad.push_back(file.get());
+            }
+        }
         if (!spawnPlayer(players[i], squad, true, true)) second.push_back(i);
     }
     std::vector<std::size_t> third;

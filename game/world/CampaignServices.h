@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/file/File.h"
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
 
@@ -66,6 +68,8 @@ public:
     /// Keeps the entity, with what it carries, for the squad's next mission.
     virtual void storeCarriedEntity(EntityHandle /*handle*/) {}
     virtual void clearCarriedEntities() {}
+    /// The entity files of the squad carried out of the last mission.
+    virtual std::vector<Ref<File>> carriedEntities() const { return {}; }
     virtual void assignCampaignId(EntityHandle /*actor*/) {}
     /// The squad's leader gained experience: the campaign's total grows (saturating).
     virtual void addExperienceTotal(std::int32_t /*amount*/) {}

@@ -11,12 +11,14 @@
 #include <tuple>
 
 #include "engine/exception/Exception.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/net/tests/ClientTestSupport.h"
+#include "game/world/tests/CampaignScope.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
@@ -123,6 +125,18 @@ TEST_F(ClientMissionTest, aLocalGamesFirstPlayerTakesSlotOneAndTeamOne) {
     client.spawnPlayers();
     EXPECT_EQ(client.players.front().slot, 1);
     EXPECT_EQ(client.players.front().team, 1);
+}
+
+TEST_F(ClientMissionTest, aRunningCampaignSuppliesTheLocalSquadInTheFirstPassOnly) {
+    worldtest::CampaignScope scope;
+    scope.campaign.coreMissions.resize(1);
+    for (int i = 0; i < 3; ++i) scope.campaign.carriedEntities.push_back(makeRef<StringFile>());
+    client.localGame = true;
+    client.players = {entry(1), entry(2)};
+    client.refusals = {{1, 1}};
+    client.spawnPlayers();
+    using S = std::pair<std::int32_t, std::size_t>;
+    EXPECT_EQ(client.squadSizes, (std::vector<S>{S{1, 3}, S{2, 0}, S{1, 0}}));
 }
 
 TEST_F(ClientMissionTest, setupStringsSpawnEachPlayerWithTheBlobsThatOpen) {
