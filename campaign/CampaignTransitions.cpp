@@ -65,6 +65,8 @@ void makeSpawnPointsRevisitable(World& world) {
 
 bool Campaign::leaveMission(Player& player) {
     World& world = *theWorld;
+    // The game window takes the World with it when it closes: the date comes back now.
+    gameClock = world.gameClock;
     Entity* leader = world.getNullEntity();
     if (world.multiplayer == 0 && world.players.size() > 1 && world.players[1].isHuman()) {
         if (Entity* first = liveTransitionEntity(world.players[1].getActorMemberHandle(0))) leader = first;

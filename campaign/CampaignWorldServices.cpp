@@ -49,6 +49,8 @@ void CampaignWorldServices::varyEncounterMember(EntityHandle member, const TintE
     if (theCampaign != nullptr) theCampaign->varyEncounterMember(member, forceTint, draw);
 }
 
+std::int64_t CampaignWorldServices::gameClock() const { return theCampaign != nullptr ? theCampaign->gameClock : 0; }
+
 std::vector<Ref<File>> CampaignWorldServices::carriedEntities() const {
     return theCampaign != nullptr ? theCampaign->carriedEntities : std::vector<Ref<File>>();
 }

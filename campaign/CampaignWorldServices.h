@@ -21,6 +21,7 @@ public:
     void storeCarriedEntity(EntityHandle handle) override;
     void clearCarriedEntities() override;
     std::vector<Ref<File>> carriedEntities() const override;
+    std::int64_t gameClock() const override;
     void assignCampaignId(EntityHandle actor) override;
     void addExperienceTotal(std::int32_t amount) override;
     void restoreSquadGroups(Player& player) override;

@@ -150,7 +150,9 @@ TEST_F(CampaignTransitionTest, theLivingAreCarriedTheDeadStayAndRemoveOnExitGoes
     const EntityHandle noteHandle = note->getHandle();
     const EntityHandle crateHandle = crate->getHandle();
 
+    world->gameClock = 987654321;
     ASSERT_TRUE(campaign.leaveMission(world->players[1]));
+    EXPECT_EQ(campaign.gameClock, 987654321) << "the world map goes on from the mission's date";
     EXPECT_EQ(campaign.carriedEntities.size(), 1u);
     EXPECT_FALSE(live(aliveHandle));
     ASSERT_TRUE(live(fallenHandle));

@@ -213,6 +213,12 @@ void Client::enterMission() {
     if (theWorld != nullptr) {
         // What waits on the player here finishes at once in a replay.
         theWorld->replaying = replayMode;
+        // The mission goes on from the world map's date, unless a saved game brought its own.
+        const CampaignServices& campaign = CampaignServices::get();
+        if (!replayMode && (campaign.missionEntered() || (campaign.isRunning() && !saveGameMode))) {
+            theWorld->gameClock = campaign.gameClock();
+            theWorld->initTimeOfDay();
+        }
         if (campaignMission && !replayMode) {
             theWorld->recordingStopped = true;
             worldLog("Campaign mission: not recorded, its squad comes from the campaign and would not play back");

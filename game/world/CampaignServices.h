@@ -68,6 +68,8 @@ public:
     /// Keeps the entity, with what it carries, for the squad's next mission.
     virtual void storeCarriedEntity(EntityHandle /*handle*/) {}
     virtual void clearCarriedEntities() {}
+    /// The campaign's game clock, which a mission entered from the world map continues.
+    virtual std::int64_t gameClock() const { return 0; }
     /// The entity files of the squad carried out of the last mission.
     virtual std::vector<Ref<File>> carriedEntities() const { return {}; }
     virtual void assignCampaignId(EntityHandle /*actor*/) {}

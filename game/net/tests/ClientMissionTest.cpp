@@ -18,6 +18,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/net/tests/ClientTestSupport.h"
+#include "game/world/MissionFile.h"
 #include "game/world/tests/CampaignScope.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -137,6 +138,32 @@ TEST_F(ClientMissionTest, aRunningCampaignSuppliesTheLocalSquadInTheFirstPassOnl
     client.spawnPlayers();
     using S = std::pair<std::int32_t, std::size_t>;
     EXPECT_EQ(client.squadSizes, (std::vector<S>{S{1, 3}, S{2, 0}, S{1, 0}}));
+}
+
+TEST_F(ClientMissionTest, aMissionEnteredFromTheWorldMapGoesOnFromTheCampaignsDate) {
+    worldtest::CampaignScope scope;
+    scope.campaign.coreMissions.resize(1);
+    scope.campaign.gameClock = 3 * 3600 * 1000;
+    const struct {
+        bool carryClock;
+        bool loadingSave;
+        std::int64_t clock;
+    } cases[] = {{true, false, 3 * 3600 * 1000},
+                 {true, true, 3 * 3600 * 1000},
+                 {false, false, 3 * 3600 * 1000},
+                 {false, true, 42}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.carryClock << c.loadingSave);
+        scope.campaign.carryClock = c.carryClock;
+        saveGameMode = c.loadingSave;
+        world->gameClock = 42;
+        std::int64_t seen = -1;
+        StandInScreen::script("WGameMain", StandInScreen::kOk, [&] { seen = theWorld->gameClock; });
+        client.localGame = true;
+        client.enterMission();
+        EXPECT_EQ(seen, c.clock);
+    }
+    saveGameMode = false;
 }
 
 TEST_F(ClientMissionTest, setupStringsSpawnEachPlayerWithTheBlobsThatOpen) {
