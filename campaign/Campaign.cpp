@@ -7,8 +7,12 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/math/Random.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/stream/BIStream.h"
+#include "game/core/colours/ColourTables.h"
+#include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
@@ -234,6 +238,12 @@ void Campaign::removeSpecialMission(std::size_t index) {
 
 // ---- Random encounters -----------------------------------------------------------------
 
+std::int32_t Campaign::encounterMemberLevel(std::int32_t baseLevel) const {
+    // Encounters lean toward the squad's level: at most 3 below and 6 above the template's own.
+    const std::int64_t difference = std::clamp<std::int64_t>(std::int64_t{leaderLevel} - baseLevel, -3, 6);
+    return static_cast<std::int32_t>(std::max<std::int64_t>(1, std::int64_t{baseLevel} + difference));
+}
+
 void Campaign::pickEncounterMembers(const String& name, std::vector<String>& templates,
                                     std::vector<std::int32_t>& levels,
                                     const std::function<std::int32_t()>& draw) const {
@@ -241,24 +251,59 @@ void Campaign::pickEncounterMembers(const String& name, std::vector<String>& tem
     if (index < 0) return;
     const RandomForce& force = randomForces[static_cast<std::size_t>(index)];
     const std::size_t count = std::min({force.templates.size(), force.levels.size(), force.weights.size()});
-    std::int64_t totalWeight = 0;
-    for (std::size_t i = 0; i < count; ++i) totalWeight += std::max(force.weights[i], 0);
-    if (totalWeight <= 0) return;
-    const std::int32_t low = std::max(force.minCount, 0);
-    const std::int32_t high = std::min(std::max(force.maxCount, low), low + 100);
-    // A damaged record must not flood the map.
-    const std::int32_t members = std::min(low + draw() % (high - low + 1), 100);
+    if (count == 0) return;
+    std::uint16_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total = static_cast<std::uint16_t>(total + force.weights[i]);
+    const float low = static_cast<float>(force.minCount);
+    const float high = static_cast<float>(force.maxCount);
+    const float drawn = low + static_cast<float>(draw()) * Random::kUnitScale * (high - low);
+    if (!(drawn >= 1.0f)) return;
+    if (total == 0) {
+        reportWarning("campaign/campaign", 700, "random encounter '%s' - weights add up to 0", name.c_str());
+        return;
+    }
+    // Counts come from files: a damaged record must not flood the map.
+    const auto members = static_cast<std::int32_t>(std::min(drawn, static_cast<float>(kMaxEncounterMembers)));
     for (std::int32_t n = 0; n < members; ++n) {
-        std::int64_t pick = draw() % totalWeight;
+        const std::int64_t pick = draw() % total;
+        std::int64_t running = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            pick -= std::max(force.weights[i], 0);
-            if (pick < 0) {
+            running += force.weights[i];
+            if (running > pick) {
                 templates.push_back(force.templates[i]);
-                levels.push_back(force.levels[i]);
+                levels.push_back(encounterMemberLevel(force.levels[i]));
                 break;
             }
         }
     }
+}
+
+void Campaign::varyEncounterMember(EntityHandle handle, const TintEntry& forceTint,
+                                   const std::function<std::int32_t()>& draw) const {
+    Entity* member = theWorld != nullptr ? handle.resolve() : nullptr;
+    if (member == nullptr || member == theWorld->getNullEntity() || member->deleted) return;
+    const std::int32_t threshold = draw() % 100;
+    for (EntityHandle itemHandle : member->getInventory(false)) {
+        const std::int32_t share = draw() % 100;
+        Entity* item = itemHandle.resolve();
+        if (item == nullptr || item == theWorld->getNullEntity() || item->deleted) continue;
+        if (share > threshold) {
+            item->setCount(0);
+        } else if (item->getCount() > 1) {
+            item->setCount(item->getCount() * share / 100);
+        }
+        if (item->getCount() < 1) item->remove();
+    }
+    // Creatures that cannot throw have no team layer to tint.
+    const Sprite* sprite = member->currentSprite();
+    const bool keepTeamTint = sprite != nullptr && !sprite->hasSequence(String("StandAttackThrow"));
+    member->tints[BaseEntity::Skin] = Tables::skinColourTable[static_cast<std::size_t>(draw() % 8)];
+    member->tints[BaseEntity::Hair] = Tables::hairColourTable[static_cast<std::size_t>((draw() % 9) % 9)];
+    if (keepTeamTint) return;
+    TintEntry team = forceTint;
+    for (float* channel : {&team.color.r, &team.color.g, &team.color.b})
+        *channel += (static_cast<float>(draw()) * (1.0f / 32767.0f) - 0.5f) * 0.5f;
+    member->tints[BaseEntity::Team] = team;
 }
 
 // ---- Free functions ---------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "engine/image/Color.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/object/Ref.h"
+#include "engine/render/TintEntry.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStreamStruct.h"
 #include "game/world/EntityHandle.h"
@@ -24,6 +25,7 @@
 class BIStream;
 class BOStream;
 class Client;
+class Entity;
 class Player;
 class SaveHeader;
 class Status;
@@ -182,6 +184,10 @@ public:
     /// triggers, forgets the mission and closes the game window with cancel.
     /// Warns and does nothing without a game window.
     void exitToWorldMap();
+    /// What leaving the mission does to the record and the World, short of
+    /// closing the game window: the squad and its vehicles are stored, the
+    /// left mission saved (a vehicle site when vehicles stay in the wild).
+    bool leaveMission(Player& player);
     void removeCoreMission(std::size_t index);
     /// Also drops the location's weight from every tile.
     void removeSpecialMission(std::size_t index);
@@ -193,6 +199,12 @@ public:
     void restoreSquadGroups(Player& player);
     /// Keeps the entity, with what it carries, as an entity file for the next mission.
     void storeCarriedEntity(EntityHandle handle);
+    /// Perk rows whose ranks give the squad its world-map bonuses.
+    static constexpr int kEncounterBonusPerk = 33;
+    static constexpr int kTravelBonusPerk = 35;
+    static constexpr int kRevealBonusPerk = 36;
+    /// A "Remove on Exit" item leaves the owner's inventory and the World.
+    void removeOnExitItem(Entity& owner, EntityHandle item);
     void clearCarriedEntities() { carriedEntities.clear(); }
 
     // ---- Random encounters -----------------------------------------------------------
@@ -200,6 +212,13 @@ public:
     /// draw gives the next 15-bit number of the World's generator.
     void pickEncounterMembers(const String& name, std::vector<String>& templates, std::vector<std::int32_t>& levels,
                               const std::function<std::int32_t()>& draw) const;
+    /// Thins a freshly placed member's inventory and gives it skin and hair
+    /// tints and, when its sprite can throw, the force's tint shifted a little.
+    void varyEncounterMember(EntityHandle member, const TintEntry& forceTint,
+                             const std::function<std::int32_t()>& draw) const;
+    /// The template's level drawn toward leaderLevel, at least 1.
+    std::int32_t encounterMemberLevel(std::int32_t baseLevel) const;
+    static constexpr std::int32_t kMaxEncounterMembers = 32;
 
     // ---- World-map grid and fog ------------------------------------------------------
     void releaseGrid();
@@ -342,6 +361,8 @@ private:
     const CampaignTile* tileAt(std::int32_t x, std::int32_t y) const;
     /// Writes the entity's file into a new in-memory file; null when the write fails.
     static Ref<File> writeEntityData(EntityHandle handle);
+    /// A carried actor's level, outdoorsman skill and campaign perks.
+    void countInCarriedActor(Entity& actor);
     /// The position of the recruit with the template path (any case); -1 when none.
     std::int32_t findRecruit(const String& templatePath) const;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the campaign's sources share.
 
+#include "engine/filemanager/FileManager.h"
 #include "engine/string/String.h"
 
 namespace campaigninternal {
@@ -10,5 +11,10 @@ inline bool sameNoCase(const String& a, const String& b) { return a.compareNoCas
 
 /// The campaign's working files live here between missions and in saved games.
 constexpr const char* kTemporaryFolder = "/c:/$$current$$/";
+
+/// The named file in the temporary folder.
+inline String temporaryFile(const String& name, const String& extension) {
+    return FileManager::makePath(String(kTemporaryFolder), name, extension);
+}
 
 }  // namespace campaigninternal

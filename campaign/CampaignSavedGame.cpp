@@ -26,9 +26,7 @@ constexpr const char* kSavedGameSource = "campaign/campaign";
 using campaigninternal::kTemporaryFolder;
 using campaigninternal::sameNoCase;
 
-String temporaryFile(const String& name, const String& extension) {
-    return FileManager::makePath(String(kTemporaryFolder), name, extension);
-}
+using campaigninternal::temporaryFile;
 
 String referenceCampaignPath() { return temporaryFile(String("save"), String("cam")); }
 

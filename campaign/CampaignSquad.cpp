@@ -9,6 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -67,9 +68,69 @@ Ref<File> Campaign::writeEntityData(EntityHandle handle) {
     return file;
 }
 
+void Campaign::removeOnExitItem(Entity& owner, EntityHandle item) {
+    Entity* thing = liveEntity(item);
+    if (thing == nullptr || !thing->isRemovedOnExit()) return;
+    const ActionResult taken = owner.removeFromInventory(item, std::max(thing->getCount(), 1), 0);
+    // The whole stack leaves; what the owner let go of goes from the World.
+    Entity* split = liveEntity(taken.subject);
+    (split != nullptr ? split : thing)->remove();
+}
+
+void Campaign::countInCarriedActor(Entity& actor) {
+    if (actor.isSquadLeader()) leaderLevel = actor.getLevelFromExperience();
+    const Attributes& attributes = actor.getAttributes();
+    bestOutdoorsman = std::max(bestOutdoorsman, attributes.skills[Skills::Outdoorsman]);
+    if (attributes.perks[kRevealBonusPerk] > 0) revealBonus = true;
+    if (attributes.perks[kTravelBonusPerk] > 0) travelBonus = true;
+    if (attributes.perks[kEncounterBonusPerk] > 0) encounterBonus = true;
+}
+
 void Campaign::storeCarriedEntity(EntityHandle handle) {
-    if (liveEntity(handle) == nullptr) return;
-    if (Ref<File> data = writeEntityData(handle)) carriedEntities.push_back(std::move(data));
+    Entity* entity = liveEntity(handle);
+    if (entity == nullptr) return;
+    // Dead, not "not alive": vehicles and items are never alive.
+    if (entity->isDead()) {
+        // The body stays behind, nobody's.
+        entity->playerIndex = 0;
+        return;
+    }
+    entity->clearQueuedActions(true);
+    for (EntityHandle item : entity->getInventory(false)) removeOnExitItem(*entity, item);
+    for (std::int32_t hand = 0; hand < 3; ++hand) {
+        const EntityHandle held = entity->getHandItem(hand);
+        Entity* item = liveEntity(held);
+        if (item == nullptr || !item->isRemovedOnExit()) continue;
+        entity->unequipHand(hand);
+        if (entity->getHandItem(hand) == held) {
+            item->remove();
+        } else {
+            removeOnExitItem(*entity, held);
+        }
+    }
+    Ref<File> data = writeEntityData(handle);
+    if (!data) return;
+    if (carriedEntities.empty()) {
+        bestOutdoorsman = 0;
+        revealBonus = travelBonus = encounterBonus = false;
+        travelFactor = 1.0f;
+    }
+    if (entity->isActor()) {
+        countInCarriedActor(*entity);
+    } else if (entity->isVehicle()) {
+        auto* vehicle = dynamic_cast<Vehicle*>(entity);
+        if (vehicle == nullptr) return;
+        EntityHandleList occupants;
+        vehicle->collectOccupants(occupants);
+        for (EntityHandle occupant : occupants) {
+            Entity* rider = liveEntity(occupant);
+            if (rider != nullptr && rider->isActor()) countInCarriedActor(*rider);
+        }
+        const float factor = vehicle->getTravelSpeedFactor();
+        travelFactor = travelFactor == 1.0f ? factor : std::min(travelFactor, factor);
+    }
+    carriedEntities.push_back(std::move(data));
+    entity->remove();
 }
 
 // ---- Quartermaster stock -------------------------------------------------------------

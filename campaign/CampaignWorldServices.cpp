@@ -44,6 +44,17 @@ void CampaignWorldServices::pickEncounterMembers(const String& name, std::vector
     if (theCampaign != nullptr) theCampaign->pickEncounterMembers(name, templates, levels, draw);
 }
 
+void CampaignWorldServices::varyEncounterMember(EntityHandle member, const TintEntry& forceTint,
+                                                const std::function<std::int32_t()>& draw) const {
+    if (theCampaign != nullptr) theCampaign->varyEncounterMember(member, forceTint, draw);
+}
+
+std::int64_t CampaignWorldServices::gameClock() const { return theCampaign != nullptr ? theCampaign->gameClock : 0; }
+
+std::vector<Ref<File>> CampaignWorldServices::carriedEntities() const {
+    return theCampaign != nullptr ? theCampaign->carriedEntities : std::vector<Ref<File>>();
+}
+
 void CampaignWorldServices::storeCarriedEntity(EntityHandle handle) {
     if (theCampaign != nullptr) theCampaign->storeCarriedEntity(handle);
 }
@@ -147,23 +158,6 @@ void CampaignWorldServices::setEncounterEnabled(const String& name, bool enabled
 
 void CampaignWorldServices::exitToWorldMap() {
     if (theCampaign != nullptr) theCampaign->exitToWorldMap();
-}
-
-// The record's side of leaving a mission; it lives here with the rest of what
-// the campaign does to the World.
-void Campaign::exitToWorldMap() {
-    InGameWindow* window =
-        theWorld != nullptr && theWorld->handler != nullptr ? theWorld->handler->inGameWindow() : nullptr;
-    if (window == nullptr) {
-        reportWarning("campaign/world-services", 40, "exit to world map failed - not in game window");
-        return;
-    }
-    // The running trigger may be among them: the trigger manager stops its pass.
-    theWorld->triggers.clear();
-    currentMissionFile = String();
-    missionKind = MissionKindNone;
-    // The closing window holds the ticks, so this tick is the mission's last.
-    window->closeGame(InGameWindow::kCloseAll);
 }
 
 void CampaignWorldServices::install(bool on) {

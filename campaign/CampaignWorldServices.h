@@ -16,8 +16,12 @@ public:
     bool forceAlignment(const String& name, String& alignment) const override;
     void pickEncounterMembers(const String& name, std::vector<String>& templates, std::vector<std::int32_t>& levels,
                               const std::function<std::int32_t()>& draw) const override;
+    void varyEncounterMember(EntityHandle member, const TintEntry& forceTint,
+                             const std::function<std::int32_t()>& draw) const override;
     void storeCarriedEntity(EntityHandle handle) override;
     void clearCarriedEntities() override;
+    std::vector<Ref<File>> carriedEntities() const override;
+    std::int64_t gameClock() const override;
     void assignCampaignId(EntityHandle actor) override;
     void addExperienceTotal(std::int32_t amount) override;
     void restoreSquadGroups(Player& player) override;

@@ -630,6 +630,10 @@ public:
     virtual Vector3 getAttackDirection();
     virtual void setSquadPosition(std::int32_t);
     virtual std::int32_t getSquadPosition();
+    /// The squad's first actor: leaving a mission numbers the squad from 1.
+    bool isSquadLeader() { return isActor() && getSquadPosition() == 1; }
+    /// Actors and items marked "Remove on Exit" stay behind when the squad leaves a mission.
+    virtual bool isRemovedOnExit();
 
     // ---- Controller route state: a unit's move goal and whether it is on the map
     /// The goal of the unit's AI movement; (0, 0, 0) none.

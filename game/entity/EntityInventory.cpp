@@ -95,6 +95,7 @@ void Entity::setWaypointPosition(const Integer3&) {}
 Vector3 Entity::getAttackDirection() { return Vector3(); }
 void Entity::setSquadPosition(std::int32_t) {}
 std::int32_t Entity::getSquadPosition() { return 0; }
+bool Entity::isRemovedOnExit() { return false; }
 
 // ---- Held inventories
 EntityHandleList Entity::getInventory(bool) { return EntityHandleList(); }

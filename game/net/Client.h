@@ -138,6 +138,9 @@ public:
     /// This game's recording was given up (the World asked for it): no more
     /// frames go in and no replay of it is saved.
     bool recordingStopped = false;
+    /// The campaign loop is entering a mission: its squad comes from the
+    /// campaign record and the working files, which no recording holds.
+    bool campaignMission = false;
     /// The players as the server last sent them.
     std::vector<PlayerInfo> players;
     /// Every chat line shown so far, one per line.

@@ -213,6 +213,16 @@ void Client::enterMission() {
     if (theWorld != nullptr) {
         // What waits on the player here finishes at once in a replay.
         theWorld->replaying = replayMode;
+        // The mission goes on from the world map's date, unless a saved game brought its own.
+        const CampaignServices& campaign = CampaignServices::get();
+        if (!replayMode && (campaign.missionEntered() || (campaign.isRunning() && !saveGameMode))) {
+            theWorld->gameClock = campaign.gameClock();
+            theWorld->initTimeOfDay();
+        }
+        if (campaignMission && !replayMode) {
+            theWorld->recordingStopped = true;
+            worldLog("Campaign mission: not recorded, its squad comes from the campaign and would not play back");
+        }
         if (!theWorld->setGameSettings(settings, !localGame)) throw XRuntime(String("mission_connect"));
         for (const PlayerInfo& entry : players) {
             if (theWorld->acceptPlayer(entry)) continue;
@@ -295,10 +305,21 @@ void Client::spawnPlayers() {
         }
         return squad;
     };
+    // A running campaign's squad is the one it carried out of the last
+    // mission; held here, as the World's spawning empties the campaign's list.
+    std::vector<Ref<File>> carried;
+    if (localGame && CampaignServices::get().isRunning()) carried = CampaignServices::get().carriedEntities();
     // Indices, not pointers: the list is the client's, the passes only read it.
     std::vector<std::size_t> second;
     for (std::size_t i = 0; i < players.size(); ++i) {
         World::SquadList squad = squadOf(players[i]);
+        if (i == 0 && !carried.empty()) {
+            squad.clear();
+            for (const Ref<File>& file : carried) {
+                file->seek(0);
+                squad.push_back(file.get());
+            }
+        }
         if (!spawnPlayer(players[i], squad, true, true)) second.push_back(i);
     }
     std::vector<std::size_t> third;

@@ -3,10 +3,14 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/stream/BOStream.h"
 #include "game/net/Client.h"
+#include "game/world/WorldLog.h"
 
 bool Client::saveLastReplay() {
     // A replay of a game changed outside its commands would play another game.
-    if (recordingStopped) return true;
+    if (recordingStopped) {
+        worldLog("No replay saved: this game was not recorded whole");
+        return true;
+    }
     fileManager().makeFolder(String(Recording::kFolder));
     if (startState().recordInput) return recordedInput.saveLast();
     String path(Recording::kFolder);

@@ -131,7 +131,9 @@ void Client::playCampaign() {
                 campaign->variables.set(String(::Campaign::kOptionalTownVariable), String("TRUE"));
             // The disc table names missions by their key, not by their path.
             if (!DiscLocator::requireDisc(nullptr, campaign->currentMissionDiscKey(), false)) break;
+            campaignMission = true;
             runGame();
+            campaignMission = false;
         }
         soundManager().stopMusic(true);
     } while (!closing_ && (!campaignLoopCheck() || campaign->missionKind == 0));

@@ -7,8 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "engine/file/File.h"
+#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
+
+struct TintEntry;
 
 class Player;
 class VariableSet;
@@ -58,9 +62,16 @@ public:
     virtual void pickEncounterMembers(const String& /*name*/, std::vector<String>& /*templates*/,
                                       std::vector<std::int32_t>& /*levels*/,
                                       const std::function<std::int32_t()>& /*draw*/) const {}
+    /// Varies a placed encounter member's gear and tints; draw is the World's generator.
+    virtual void varyEncounterMember(EntityHandle /*member*/, const TintEntry& /*forceTint*/,
+                                     const std::function<std::int32_t()>& /*draw*/) const {}
     /// Keeps the entity, with what it carries, for the squad's next mission.
     virtual void storeCarriedEntity(EntityHandle /*handle*/) {}
     virtual void clearCarriedEntities() {}
+    /// The campaign's game clock, which a mission entered from the world map continues.
+    virtual std::int64_t gameClock() const { return 0; }
+    /// The entity files of the squad carried out of the last mission.
+    virtual std::vector<Ref<File>> carriedEntities() const { return {}; }
     virtual void assignCampaignId(EntityHandle /*actor*/) {}
     /// The squad's leader gained experience: the campaign's total grows (saturating).
     virtual void addExperienceTotal(std::int32_t /*amount*/) {}

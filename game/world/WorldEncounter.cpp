@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/report/ErrorReporter.h"
+#include "game/core/colours/ColourTables.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
@@ -45,6 +46,8 @@ void World::spawnRandomEncounter() {
     // The seed follows the World's own clock, so a replayed start builds the same encounter.
     const auto seconds = static_cast<std::uint32_t>(gameClock / 1000);
     random.seed = seconds * 214013u + 2531011u;
+    // Saved with the map, so a continued encounter is still one.
+    map.setEncounter(true);
     if (spawnCache.empty()) {
         reportWarning(kSpawnSource, 600, "map has no spawn points");
         return;
@@ -108,8 +111,7 @@ void World::spawnRandomEncounter() {
         std::vector<String> templates;
         std::vector<std::int32_t> levels;
         campaign.pickEncounterMembers(names[i], templates, levels, [this] { return random.next(); });
-        // The group colour is drawn even though nothing here paints with it, so the draws stay in step.
-        (void)(random.next() % 8);
+        const TintEntry& groupTint = Tables::encounterColourTable[static_cast<std::size_t>(random.next() % 8)];
 
         const Vector3 groupCentre = ring[i].resolve()->worldPosition();
         for (std::size_t m = 0; m < templates.size(); ++m) {
@@ -128,6 +130,7 @@ void World::spawnRandomEncounter() {
             const Vector3 facing = entity->worldPosition() - groupCentre;
             if (facing.lengthSquared() > 0.0f) entity->orientation.setLookAlong(facing);
             entity->updateDirectionFrame();
+            campaign.varyEncounterMember(created, groupTint, [this] { return random.next(); });
             entity->playerIndex = playerIndex;
             entity->nextEngineThink = nextTickTime + static_cast<float>(random.next()) / 32768.0f;
         }

@@ -2,6 +2,8 @@
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/image/Image32.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -19,7 +21,43 @@ void writeImage(BOStream& out, Ref<ImageZAR>& slot) {
     slot->write(out);
 }
 
+/// The picture resampled to the size, encoded as the header stores it; null
+/// when resampling fails.
+Ref<ImageZAR> encodeResampled(Image32& source, Point size, Ref<Image32>* resampled = nullptr) {
+    Ref<Image32> target = makeRef<Image32>(size);
+    if (!source.resample(*target, String("triangle"), 1.0f)) return nullptr;
+    Ref<ImageZAR> encoded = makeRef<ImageZAR>();
+    if (!encoded->encode(*target, false)) return nullptr;
+    if (resampled != nullptr) *resampled = target;
+    return encoded;
+}
+
 }  // namespace
+
+bool SaveHeader::setThumbnails(Image32& picture) {
+    Ref<Image32> large;
+    Ref<ImageZAR> largeEncoded = encodeResampled(picture, Point(280, 165), &large);
+    if (!largeEncoded) return false;
+    // The small one comes from the large one, not from the picture.
+    Ref<ImageZAR> smallEncoded = encodeResampled(*large, Point(128, 76));
+    if (!smallEncoded) return false;
+    thumbnail = largeEncoded;
+    smallThumbnail = smallEncoded;
+    return true;
+}
+
+bool SaveHeader::setPortrait(std::size_t slot, const String& imageName) {
+    if (slot >= kPortraits) return false;
+    const Ref<Image> image = imageFormatManager().getImage(imageName, false);
+    auto* zar = dynamic_cast<ImageZAR*>(image.get());
+    if (zar == nullptr || zar->width() <= 0 || zar->height() <= 0) return false;
+    const Ref<Image32> decoded = zar->createImage32(Rect(0, 0, zar->width(), zar->height()));
+    if (!decoded) return false;
+    Ref<ImageZAR> portrait = encodeResampled(*decoded, Point(25, 33));
+    if (!portrait) return false;
+    portraits[slot] = portrait;
+    return true;
+}
 
 bool SaveHeader::read(BIStream& in) {
     const std::int32_t bytes = in.file() != nullptr ? in.file()->size() : 0;

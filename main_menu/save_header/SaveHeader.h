@@ -13,6 +13,9 @@
 
 class BIStream;
 class BOStream;
+class Image32;
+class WMapWindow;
+class WWorldWindow;
 
 class SaveHeader {
 public:
@@ -27,6 +30,18 @@ public:
     /// Opens the file through the file manager and reads the header alone;
     /// false when the file is missing or its header cannot be read.
     bool readFromFile(const String& path);
+
+    /// Fills the header from the running mission as the view's player sees
+    /// it. Defined in save_header_world, above the map view and the campaign.
+    void buildFromWorld(WMapWindow* view);
+    /// Fills the header on the world map. Defined with the world-map view.
+    void buildFromCampaign(WWorldWindow& view);
+    /// Both thumbnails (280 x 165 and 128 x 76) from a picture of any size;
+    /// false leaves them as they were.
+    bool setThumbnails(Image32& picture);
+    /// The slot's 25 x 33 portrait from a named image; false leaves the slot
+    /// when the image is missing or does not decode.
+    bool setPortrait(std::size_t slot, const String& imageName);
 
     /// "%dK" of the file's size, set by read.
     String sizeText;

@@ -112,7 +112,7 @@ const PerkRecord Perks::perkTable[kCount] = {
     plain("encounterSense", 1, 6),                                     // 33: special encounters on the world map
     plain("chemTolerance", 1, 12),                                     // 34: resists addiction
     plain("swiftTravel", 1, 9),                                        // 35: faster world-map travel
-    plain("trailSeeker", 1, 9),                                        // 36
+    plain("trailSeeker", 1, 9),                                        // 36: reveals more of the world map
     plain("cleanBlood", 1, 9),                                         // 37
     plain("shortcutFinder", 2, 6),                                     // 38
     statGated("fastEquip", 1, 3, {0, 0, 0, 0, 0, 5, 0}),               // 39: cheaper equipping

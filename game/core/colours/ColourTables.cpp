@@ -42,4 +42,10 @@ const std::array<TintEntry, 8> baseColourTable = {
     colour(0, 160, 255, 25, 50), colour(150, 0, 0, 50, 50),  colour(200, 120, 255, 50, 50), colour(0, 0, 0, 50, 50),
 };
 
+const std::array<TintEntry, 8> encounterColourTable = {
+    colour(150, 40, 30, 75, 50), colour(60, 90, 40, 75, 50),   colour(120, 100, 60, 75, 50),
+    colour(40, 60, 110, 75, 50), colour(90, 90, 90, 75, 100),  colour(130, 70, 20, 75, 50),
+    colour(80, 30, 90, 75, 50),  colour(30, 30, 30, 100, 100),
+};
+
 }  // namespace Tables

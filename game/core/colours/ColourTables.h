@@ -14,5 +14,7 @@ extern const std::array<TintEntry, 9> hairColourTable;
 extern const std::array<TintEntry, 8> skinColourTable;
 extern const std::array<TintEntry, 16> teamColourTable;
 extern const std::array<TintEntry, 8> baseColourTable;
+/// One row per random-encounter force, picked when the force is spawned.
+extern const std::array<TintEntry, 8> encounterColourTable;
 
 }  // namespace Tables

@@ -154,6 +154,7 @@ public:
     std::int32_t getStartIndex() override { return rosterIndex; }
     void setStartIndex(std::int32_t index) override { rosterIndex = index; }
     std::int32_t getSquadPosition() override { return squadPosition; }
+    bool isRemovedOnExit() override { return removeOnExit != 0; }
     void setSquadPosition(std::int32_t position) override { squadPosition = position; }
     EntityHandle getInventoryHandle() override { return inventory; }
     bool areScriptEventsEnabled() override { return enableScriptEvents != 0; }

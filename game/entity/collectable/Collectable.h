@@ -40,6 +40,7 @@ public:
 
     // ---- Item interface
     bool isCollectable() override { return true; }
+    bool isRemovedOnExit() override { return removeOnExit; }
     /// Takes count items off into a registered copy; a unique item moves whole.
     EntityHandle splitStack(std::int32_t count) override;
     /// Moves count items of the other stack into this one.

@@ -178,6 +178,7 @@ const DefaultAnswer kDefaultAnswers[] = {
     {"useBestHealing", [](Entity& e) { return e.useBestHealing() == 0.0f; }},
     {"tendWounds", [](Entity& e) { return e.tendWounds() == 0.0f; }},
     {"getSkillLevel", [](Entity& e) { return e.getSkillLevel(String(), 0) == 0; }},
+    {"isRemovedOnExit", [](Entity& e) { return e.isRemovedOnExit() == false; }},
     {"applySkill", [](Entity& e) { return isDefault(e.applySkill(EntityHandle(), String(), 0)); }},
     {"getSkillVerb", [](Entity& e) { return text(e.getSkillVerb()) == ""; }},
     {"getSkillTarget", [](Entity& e) { return e.getSkillTarget().isNull(); }},

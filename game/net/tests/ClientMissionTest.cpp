@@ -11,12 +11,15 @@
 #include <tuple>
 
 #include "engine/exception/Exception.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/net/tests/ClientTestSupport.h"
+#include "game/world/MissionFile.h"
+#include "game/world/tests/CampaignScope.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
@@ -123,6 +126,44 @@ TEST_F(ClientMissionTest, aLocalGamesFirstPlayerTakesSlotOneAndTeamOne) {
     client.spawnPlayers();
     EXPECT_EQ(client.players.front().slot, 1);
     EXPECT_EQ(client.players.front().team, 1);
+}
+
+TEST_F(ClientMissionTest, aRunningCampaignSuppliesTheLocalSquadInTheFirstPassOnly) {
+    worldtest::CampaignScope scope;
+    scope.campaign.coreMissions.resize(1);
+    for (int i = 0; i < 3; ++i) scope.campaign.carriedEntities.push_back(makeRef<StringFile>());
+    client.localGame = true;
+    client.players = {entry(1), entry(2)};
+    client.refusals = {{1, 1}};
+    client.spawnPlayers();
+    using S = std::pair<std::int32_t, std::size_t>;
+    EXPECT_EQ(client.squadSizes, (std::vector<S>{S{1, 3}, S{2, 0}, S{1, 0}}));
+}
+
+TEST_F(ClientMissionTest, aMissionEnteredFromTheWorldMapGoesOnFromTheCampaignsDate) {
+    worldtest::CampaignScope scope;
+    scope.campaign.coreMissions.resize(1);
+    scope.campaign.gameClock = 3 * 3600 * 1000;
+    const struct {
+        bool carryClock;
+        bool loadingSave;
+        std::int64_t clock;
+    } cases[] = {{true, false, 3 * 3600 * 1000},
+                 {true, true, 3 * 3600 * 1000},
+                 {false, false, 3 * 3600 * 1000},
+                 {false, true, 42}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.carryClock << c.loadingSave);
+        scope.campaign.carryClock = c.carryClock;
+        saveGameMode = c.loadingSave;
+        world->gameClock = 42;
+        std::int64_t seen = -1;
+        StandInScreen::script("WGameMain", StandInScreen::kOk, [&] { seen = theWorld->gameClock; });
+        client.localGame = true;
+        client.enterMission();
+        EXPECT_EQ(seen, c.clock);
+    }
+    saveGameMode = false;
 }
 
 TEST_F(ClientMissionTest, setupStringsSpawnEachPlayerWithTheBlobsThatOpen) {

@@ -190,10 +190,15 @@ TEST_F(ClientSessionTest, aCampaignMissionRunsUntilTheLoopCheckStaysSet) {
     StandInScreen::script("WCampaignWindow", kOk, [&scope] { scope.campaign.currentMissionFile = ""; });
     StandInScreen::script("WDummyGameSetup", kOk);
     // The mission picks the next one: the loop turns again, to the world map.
-    StandInScreen::script("WGameMain", kOk, [] { campaignLoopCheck() = false; });
+    // A campaign mission is not recorded: no replay of it could play back.
+    StandInScreen::script("WGameMain", kOk, [] {
+        EXPECT_TRUE(theWorld->recordingStopped);
+        campaignLoopCheck() = false;
+    });
     StandInScreen::script("WCampaignWindow", kCancel);
     client.start(Client::CampaignMode);
     EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WGameMain", "WCampaignWindow"}));
+    EXPECT_FALSE(client.campaignMission);
 }
 
 TEST_F(ClientSessionTest, aCampaignMissionAsksForTheDiscItsKeyNames) {

@@ -205,14 +205,16 @@ TEST(CampaignEncounter, membersAreDrawnByWeightBetweenTheBounds) {
     r.weights = {1, 3};
     r.levels = {1, 5};
     campaign.randomForces.push_back(r);
-    std::vector<std::int32_t> draws = {7, 0, 1, 3, 2};
+    campaign.leaderLevel = 10;
+    std::vector<std::int32_t> draws = {30000, 0, 1, 3, 2};
     std::size_t next = 0;
     std::vector<String> templates;
     std::vector<std::int32_t> levels;
     campaign.pickEncounterMembers("mix", templates, levels, [&] { return draws[next++]; });
-    // 2 + 7 % 3 = 3 members; draws 0, 1, 3 modulo the weight 4 pick a, b, b.
+    // 2 + 30000 / 32768 x 2 gives 3 members; draws 0, 1, 3 modulo the weight 4 pick a, b, b,
+    // at most 6 levels above their own toward the leader's 10.
     EXPECT_EQ(templates, (std::vector<String>{"a.ent", "b.ent", "b.ent"}));
-    EXPECT_EQ(levels, (std::vector<std::int32_t>{1, 5, 5}));
+    EXPECT_EQ(levels, (std::vector<std::int32_t>{7, 10, 10}));
     EXPECT_EQ(campaign.findRandomEncounter("none"), -1);
     templates.clear();
     campaign.pickEncounterMembers("none", templates, levels, [&] { return 0; });

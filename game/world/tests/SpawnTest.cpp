@@ -39,9 +39,7 @@ class SquadUnit : public TestUnit {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override {
-            return setUpNewEntity(new SquadUnit(), *this, registered);
-        }
+        Entity* create(bool registered) override { return setUpNewEntity(new SquadUnit(), *this, registered); }
         String getClassName() override { return String("SquadUnit"); }
         std::int32_t getClassFlags() override { return 0; }
     };
@@ -194,6 +192,8 @@ class VehicleSquadTest : public SpawnTest {
 protected:
     World::SquadList vehicleSquad() {
         Vehicle* car = Vehicle::createRegistered();
+        // A wreck is left behind: only a working car is carried.
+        car->status.hitPoints = 40;
         Actor* driver = Actor::createRegistered();
         Actor* rider = Actor::createRegistered();
         driver->displayName = String("driver");

@@ -8,7 +8,9 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/image/FilterManager.h"
 #include "engine/image/Image24.h"
+#include "engine/image/Image32.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "main_menu/save_header/SaveHeader.h"
@@ -170,4 +172,35 @@ TEST_F(SaveHeaderFileTest, aMissionFileOrAMissingFileIsNoSavedGame) {
     header.sizeText = "untouched";
     EXPECT_FALSE(header.readFromFile(String("save/none.sav")));
     EXPECT_STREQ(header.sizeText.c_str(), "untouched");
+}
+
+class SaveHeaderPictureTest : public testing::Test {
+protected:
+    SaveHeaderPictureTest() {
+        FilterManager::resetForTests();
+        FilterManager::create();
+    }
+    ~SaveHeaderPictureTest() override { FilterManager::resetForTests(); }
+};
+
+TEST_F(SaveHeaderPictureTest, thumbnailsComeInBothSizesFromAnyPicture) {
+    Image32 picture(Point(800, 472));
+    picture.rect(Rect(0, 0, 800, 472), Color(220, 120, 20, 255), true, nullptr);
+    SaveHeader header;
+    ASSERT_TRUE(header.setThumbnails(picture));
+    ASSERT_TRUE(header.thumbnail);
+    ASSERT_TRUE(header.smallThumbnail);
+    EXPECT_EQ(header.thumbnail->size(), Point(280, 165));
+    EXPECT_EQ(header.smallThumbnail->size(), Point(128, 76));
+    const Ref<Image32> small = header.smallThumbnail->createImage32(Rect(0, 0, 128, 76));
+    ASSERT_TRUE(small);
+    const Color middle = small->getPixel(Point(64, 38));
+    EXPECT_NEAR(middle.r, 20, 8);  // the encoding palettizes
+    EXPECT_NEAR(middle.b, 220, 8);
+
+    // A picture that cannot be resampled leaves both as they were.
+    const Ref<ImageZAR> before = header.thumbnail;
+    Image32 empty(Point(0, 0));
+    EXPECT_FALSE(header.setThumbnails(empty));
+    EXPECT_EQ(header.thumbnail, before);
 }
