@@ -174,6 +174,8 @@ void Actor::start() {
     } else if (posture == kProne) {
         wantedStance = selectedStance = 2;
     }
+    // The body follows sex, race and armour, and its box the start posture.
+    if (multiplayer || !saveGameMode) setSprite(String());
     // In the level editor a character stays as placed: opening and saving a
     // mission must not turn its level into experience or arm it.
     const bool inEditor = theWorld != nullptr && theWorld->editorOpen != 0 && !multiplayer;

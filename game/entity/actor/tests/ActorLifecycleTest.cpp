@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/core/Appearance.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
@@ -95,6 +96,32 @@ TEST_F(ActorLifecycleTest, startingSetsStanceCodesFromKnownPosturesOnly) {
         EXPECT_EQ(actor->posture, c.posture);
         EXPECT_EQ(actor->wantedStance, c.stance) << c.posture;
         EXPECT_EQ(actor->selectedStance, c.stance) << c.posture;
+    }
+}
+
+TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTheStartPosture) {
+    writeSprite("sprites/placed.spr", {{"default", {0}}});
+    const struct {
+        const char* name;
+        bool savedGame;
+        bool rebuilt;
+    } cases[] = {{"a new game", false, true}, {"a saved game keeps its body", true, false}};
+    for (const auto& c : cases) {
+        Actor* actor = living();
+        actor->itemType = String("Human");
+        const String body = buildCharacterSpritePath(actor->getSexName(), actor->itemType, String());
+        ASSERT_FALSE(body.empty());
+        writeSprite(body.c_str(), {{"default", {0}}});
+        ASSERT_TRUE(actor->setSprite(String("sprites/placed.spr")));
+        actor->startPosture = String("Crouch");
+        actor->posture = String("Crouch");
+        saveGameMode = c.savedGame;
+        actor->start();
+        saveGameMode = false;
+        EXPECT_EQ(actor->spritePath, c.rebuilt ? body : String("sprites/placed.spr")) << c.name;
+        if (c.rebuilt) {
+            EXPECT_EQ(actor->farCorner.y - actor->position.y, actor->getCrouchSize().y) << c.name;
+        }
     }
 }
 
