@@ -338,6 +338,8 @@ public:
     virtual EntityHandle findNearestCorpse(EntityHandle unit, const String& itemTag);
     virtual float getThreatLevel(EntityHandle entity);
     virtual bool checkReactions();
+    /// Whether a combat event about a living entity is recent enough to go on fighting for.
+    virtual bool holdsLiveReaction();
     virtual float rateFlank(EntityHandle, EntityHandle);
     virtual float rateRetreat(EntityHandle, EntityHandle);
     virtual float findFleePoint(EntityHandle unit, Vector3& point);

@@ -44,6 +44,7 @@ EntityHandle Entity::findNearestThreat(EntityHandle, bool) { return EntityHandle
 EntityHandle Entity::findNearestCorpse(EntityHandle, const String&) { return EntityHandle(); }
 float Entity::getThreatLevel(EntityHandle) { return 0.0f; }
 bool Entity::checkReactions() { return false; }
+bool Entity::holdsLiveReaction() { return false; }
 float Entity::rateFlank(EntityHandle, EntityHandle) { return 0.0f; }
 float Entity::rateRetreat(EntityHandle, EntityHandle) { return 0.0f; }
 float Entity::findFleePoint(EntityHandle, Vector3&) { return 0.0f; }

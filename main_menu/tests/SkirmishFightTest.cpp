@@ -1,6 +1,6 @@
 // Two computer sides of the generated skirmish, brains of an attacking
 // nature: they find each other, fire and hurt, and a game saved mid-fight
-// goes on exactly as the game never saved.
+// goes on exactly as the game never saved. Wary natures take cover and flee.
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,17 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
-#include "engine/object/Ref.h"
-#include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/ai/Controller.h"
 #include "game/net/Client.h"
 #include "game/net/LocalServer.h"
 #include "game/world/CurrentWorld.h"
@@ -95,13 +96,30 @@ protected:
     }
 
     /// The skirmish with brains of the "Aggressive" nature.
-    std::string fightBytes() {
+    std::string fightBytes() { return sidesBytes({"Aggressive", "Aggressive"}); }
+
+    /// A variant of the skirmish: each side's brains of its own nature and
+    /// where each side's fighter stands (world units; (0, 0) keeps the
+    /// generated place).
+    struct Sides {
+        const char* natures[2];
+        float at[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
+    };
+
+    std::string sidesBytes(const Sides& sides) {
         World world;
         const CurrentWorld current(&world);
         EXPECT_TRUE(skirmishgen::fillWorld(world, options));
         for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
-            if (auto* brain = dynamic_cast<BaseAI*>(world.lookup(world.handleOfSlot(slot)))) {
-                brain->nature = String("Aggressive");
+            auto* brain = dynamic_cast<BaseAI*>(world.lookup(world.handleOfSlot(slot)));
+            auto* body = brain != nullptr ? dynamic_cast<Actor*>(world.lookup(brain->attached)) : nullptr;
+            if (body == nullptr || body->playerIndex < 1 || body->playerIndex > 2) continue;
+            const std::size_t side = static_cast<std::size_t>(body->playerIndex - 1);
+            brain->nature = String(sides.natures[side]);
+            if (sides.at[side][0] != 0.0f || sides.at[side][1] != 0.0f) {
+                const float* other = sides.at[1 - side];
+                skirmishgen::standAt(*body, Vector3(sides.at[side][0], body->worldPosition().y, sides.at[side][1]));
+                body->faceAlong(Vector3(other[0] - sides.at[side][0], 0.0f, other[1] - sides.at[side][1]));
             }
         }
         Ref<StringFile> file = makeRef<StringFile>();
@@ -120,12 +138,17 @@ protected:
         }
     }
 
-    /// Both sides are the computer's, as the run starts: the game makes player 1 the local human.
-    static void bothSidesComputer() {
+    /// Both sides are the computer's, as the run starts: the game makes
+    /// player 1 the local human. An aggression of 0 or more replaces the
+    /// commanders' own.
+    static void bothSidesComputer(std::int32_t aggression = -1) {
         for (std::size_t i = 1; i <= 2; ++i) {
             Player& player = theWorld->players[i];
             player.setComputer();
-            if (Entity* boss = theWorld->lookup(player.controller)) boss->initController();
+            auto* boss = dynamic_cast<Controller*>(theWorld->lookup(player.controller));
+            if (boss == nullptr) continue;
+            boss->initController();
+            if (aggression >= 0) boss->aggression = aggression;
         }
     }
 
@@ -141,18 +164,58 @@ constexpr std::int32_t kFightTicks = 1200;
 TEST_F(SkirmishFightTest, twoArmedComputerSidesFindEachOtherFireAndOneIsHurt) {
     const RunWorld run;
     bool prepared = false;
-    const HeadlessMissionResult result = runHeadlessMission(String("missions/fight.mis"), kFightTicks, nullptr, nullptr,
-                                                            false, [&](Client&) {
-                                                                if (prepared) return;
-                                                                prepared = true;
-                                                                bothSidesComputer();
-                                                            });
+    const HeadlessMissionResult result =
+        runHeadlessMission(String("missions/fight.mis"), kFightTicks, nullptr, nullptr, false, [&](Client&) {
+            if (prepared) return;
+            prepared = true;
+            bothSidesComputer();
+        });
     ASSERT_TRUE(result.loaded) << result.error.c_str();
     EXPECT_EQ(result.tick, kFightTicks);
     const Fighters after = fightersOf(*theWorld);
     ASSERT_EQ(after.hitPoints.size(), 2u);
     EXPECT_TRUE(after.hitPoints[0] < 40 || after.hitPoints[1] < 40) << after.hitPoints[0] << " " << after.hitPoints[1];
     EXPECT_TRUE(after.demeanours[0] == "Attack" || after.demeanours[1] == "Attack");
+}
+
+// Wary natures, a timid commander on each side and a wall near the guard:
+// the coward runs once fire reaches it, the guard takes cover behind the
+// wall, and each really moves while doing so.
+TEST_F(SkirmishFightTest, aGuardTakesCoverAndACowardFlees) {
+    constexpr std::int32_t kCoward = 1;
+    constexpr std::int32_t kGuard = 2;
+    // The guard stands a few units south of the shelter's first wall, the
+    // coward across it, farther off: the wall lies between them.
+    data.write("missions/wary.mis", sidesBytes({{"Coward", "Guard"}, {{50.0f, 38.0f}, {40.0f, 22.0f}}}));
+    const RunWorld run;
+    // How far each side's fighter went while holding each demeanour.
+    std::map<std::int32_t, std::map<std::string, float>> travelled;
+    std::map<std::int32_t, Vector3> lastAt;
+    bool prepared = false;
+    const HeadlessMissionResult result =
+        runHeadlessMission(String("missions/wary.mis"), kFightTicks, nullptr, nullptr, false, [&](Client&) {
+            if (!prepared) {
+                prepared = true;
+                bothSidesComputer(3);
+            }
+            for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
+                auto* brain = dynamic_cast<BaseAI*>(theWorld->lookup(theWorld->handleOfSlot(slot)));
+                Entity* body = brain != nullptr ? theWorld->lookup(brain->attached) : nullptr;
+                if (body == nullptr) continue;
+                const Vector3 at = body->worldPosition();
+                const auto before = lastAt.find(body->playerIndex);
+                const float step = before != lastAt.end() ? (at - before->second).length() : 0.0f;
+                travelled[body->playerIndex][brain->currentDemeanour.c_str()] += step;
+                lastAt[body->playerIndex] = at;
+            }
+        });
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    ASSERT_EQ(travelled[kGuard].count("MoveCover"), 1u) << "the guard never took cover";
+    EXPECT_GT(travelled[kGuard]["MoveCover"], 2.0f);
+    ASSERT_EQ(travelled[kCoward].count("MoveFlee"), 1u) << "the coward never fled";
+    EXPECT_GT(travelled[kCoward]["MoveFlee"], 10.0f);
+    EXPECT_EQ(travelled[kCoward].count("MoveCover"), 0u);
+    EXPECT_EQ(travelled[kGuard].count("MoveFlee"), 0u);
 }
 
 /// A game loaded and run as a saved game is: straight from the file with a
@@ -200,13 +263,13 @@ std::vector<std::string> decisionStates(World& world) {
         s += " flags " + std::to_string(b->mayRelocate) + std::to_string(b->needsNewPosition) +
              std::to_string(b->investigating) + std::to_string(b->hasActed) + std::to_string(b->suppressed) +
              std::to_string(b->attemptSuppressed);
-        s += " tactic " + std::to_string(b->tacticIndex) + " repeats " + std::to_string(b->repeatedMoves) +
-             " still " + std::to_string(b->stillCount) + " points " + std::to_string(b->lastActionPoints) +
-             " wander " + std::to_string(b->wanderTime) + " weapon " + std::to_string(b->lastWeaponCheck) +
-             " think " + std::to_string(static_cast<float>(b->nextEngineThink)) + " timer " +
-             std::to_string(b->nextGameThink) + " target " + std::to_string(b->currentTarget.index) + " second " +
-             std::to_string(b->secondaryTarget.index) + " seen " + std::to_string(b->visList.size()) +
-             " highest " + std::to_string(b->highestDesire) + " moves";
+        s += " tactic " + std::to_string(b->tacticIndex) + " repeats " + std::to_string(b->repeatedMoves) + " still " +
+             std::to_string(b->stillCount) + " points " + std::to_string(b->lastActionPoints) + " wander " +
+             std::to_string(b->wanderTime) + " weapon " + std::to_string(b->lastWeaponCheck) + " think " +
+             std::to_string(static_cast<float>(b->nextEngineThink)) + " timer " + std::to_string(b->nextGameThink) +
+             " target " + std::to_string(b->currentTarget.index) + " second " +
+             std::to_string(b->secondaryTarget.index) + " seen " + std::to_string(b->visList.size()) + " highest " +
+             std::to_string(b->highestDesire) + " moves";
         for (const BaseAI::MoveRecord& m : b->recentMoves) {
             s += " " + std::to_string(m.to.x) + "," + std::to_string(m.to.z) + "," + std::to_string(m.firstMove);
         }
@@ -290,9 +353,9 @@ TickState tickState(World& world) {
     for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
         Entity* entity = world.lookup(world.handleOfSlot(slot));
         if (entity == nullptr || entity == world.getNullEntity()) continue;
-        state.entities[slot] = {std::string(entity->getClassType().getClassName().c_str()) + " " +
-                                    entity->displayName.c_str(),
-                                storedFields(*entity)};
+        state.entities[slot] = {
+            std::string(entity->getClassType().getClassName().c_str()) + " " + entity->displayName.c_str(),
+            storedFields(*entity)};
     }
     return state;
 }
@@ -321,11 +384,13 @@ std::string stateDifference(const TickState& a, const TickState& b) {
             }
         }
         for (const auto& [key, value] : y) {
-            if (x.find(key) == x.end()) out << "slot " << slot << " (" << entity.first << ") " << key << " only in the second; ";
+            if (x.find(key) == x.end())
+                out << "slot " << slot << " (" << entity.first << ") " << key << " only in the second; ";
         }
     }
     for (const auto& [slot, entity] : b.entities) {
-        if (a.entities.find(slot) == a.entities.end()) out << "slot " << slot << " (" << entity.first << ") only in the second; ";
+        if (a.entities.find(slot) == a.entities.end())
+            out << "slot " << slot << " (" << entity.first << ") only in the second; ";
     }
     return out.str();
 }

@@ -601,6 +601,8 @@ public:
     String selectDeathType(std::int32_t rounds, std::int32_t damage, const String& damageType, bool killerViolent);
     /// An empty path gives the sprite of sex, race and armour; the box follows the posture.
     bool setSprite(const String& path) override;
+    /// The sprite of sex, race and armour (the tippable one for a tippable actor).
+    String bodySpritePath();
     /// The status clocks of poison, stun, overdose and the radiation glow.
     void update() override;
     /// The movement step of the think: one slice of the path search, path

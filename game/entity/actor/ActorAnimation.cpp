@@ -263,13 +263,15 @@ String Actor::selectDeathType(std::int32_t rounds, std::int32_t damage, const St
     return rounds <= 3 ? kBighole : kRiddled;
 }
 
+String Actor::bodySpritePath() {
+    if (isTippable != 0) return kTippableSprite;
+    String armour;
+    if (Entity* worn = liveEntity(equipment[2])) armour = worn->itemType;
+    return buildCharacterSpritePath(getSexName(), itemType, armour);
+}
+
 bool Actor::setSprite(const String& path) {
-    String chosen = path;
-    if (chosen.empty()) {
-        String armour;
-        if (Entity* worn = liveEntity(equipment[2])) armour = worn->itemType;
-        chosen = buildCharacterSpritePath(getSexName(), itemType, armour);
-    }
+    String chosen = path.empty() ? bodySpritePath() : path;
     if (isTippable != 0) chosen = kTippableSprite;
     const String previous = spritePath;
     if (!Entity::setSprite(chosen)) {

@@ -174,8 +174,13 @@ public:
     EntityHandle findNearestCorpse(EntityHandle unit, const String& itemTag) override;
     /// The remembered level x 0.1; 0.1 for an entity not remembered.
     float getThreatLevel(EntityHandle entity) override;
-    /// Whether the latest combat event about a living entity is recent enough to react to.
+    /// Whether the latest combat event about a living entity is recent
+    /// enough to react to; true when there is none, so that the target
+    /// search stays whole before the first fight.
     bool checkReactions() override;
+    /// As checkReactions, but false when there is no such event: a unit
+    /// hurt only by a trap or a mine has no foe to hold Attack up for.
+    bool holdsLiveReaction() override;
     /// Milliseconds since the unit was last hurt; -1 if never.
     std::int64_t getTimeSinceDamaged(EntityHandle unit) override;
     void rememberThreat(EntityHandle entity, std::int32_t level, bool lower);
@@ -229,6 +234,9 @@ public:
 private:
     /// Set while moveFollow applies the move type with a target of its own.
     bool followGiven = false;
+    /// The newest combat event about a living entity; null when none.
+    const GameEvent* latestLiveCombatEvent();
+    bool withinReactionWindow(const GameEvent& event);
     bool readThreats(BIStream& in);
     bool readEvents(BIStream& in);
     void writeState(BOStream& out);

@@ -175,14 +175,27 @@ void Controller::collectEvents(const String& name, std::vector<GameEvent>& out) 
 
 // ---- Questions of the brains --------------------------------------------------------------------
 
-bool Controller::checkReactions() {
+const GameEvent* Controller::latestLiveCombatEvent() {
     for (auto it = recentEvents.rbegin(); it != recentEvents.rend(); ++it) {
         if (!(it->name == "tookDamage" || it->name == "seeTarget" || it->name == "hearCombat")) continue;
-        if (!at(it->source)->isAlive()) continue;
-        const std::int64_t window = (static_cast<std::int64_t>(aggression) - moveTypePriority + 10) * 1500;
-        return clockMs() - it->timeStamp <= window;
+        if (at(it->source)->isAlive()) return &*it;
     }
-    return true;
+    return nullptr;
+}
+
+bool Controller::withinReactionWindow(const GameEvent& event) {
+    const std::int64_t window = (static_cast<std::int64_t>(aggression) - moveTypePriority + 10) * 1500;
+    return clockMs() - event.timeStamp <= window;
+}
+
+bool Controller::checkReactions() {
+    const GameEvent* latest = latestLiveCombatEvent();
+    return latest == nullptr || withinReactionWindow(*latest);
+}
+
+bool Controller::holdsLiveReaction() {
+    const GameEvent* latest = latestLiveCombatEvent();
+    return latest != nullptr && withinReactionWindow(*latest);
 }
 
 EntityHandle Controller::findNearestThreat(EntityHandle unit, bool alive) {

@@ -70,7 +70,9 @@ void Demeanour::relax(float amount, EntityHandle controllerHandle, float factor)
     t = std::min(t, 1.0f);
     t = std::max(t, baseDesire);
     desire = baseDesire + (t - baseDesire) * factor;
-    if (name == "Attack" && desire > 0.5f && boss->checkReactions()) desire = std::max(desire, 0.65f);
+    // Only a live foe holds Attack up: a unit hurt by a trap or a mine stays
+    // alert while its desire relaxes, then goes back to its rounds.
+    if (name == "Attack" && desire > 0.5f && boss->holdsLiveReaction()) desire = std::max(desire, 0.65f);
 }
 
 // ---- The table --------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "game/core/GameData.h"
@@ -15,6 +16,7 @@
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -95,6 +97,40 @@ TEST_F(ActorLifecycleTest, startingSetsStanceCodesFromKnownPosturesOnly) {
         EXPECT_EQ(actor->posture, c.posture);
         EXPECT_EQ(actor->wantedStance, c.stance) << c.posture;
         EXPECT_EQ(actor->selectedStance, c.stance) << c.posture;
+    }
+}
+
+TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTheStartPosture) {
+    writeSprite("sprites/placed.spr", {{"default", {0}}});
+    const struct {
+        const char* name;
+        const char* race;
+        bool drawn;
+        bool savedGame;
+        bool rebuilt;
+    } cases[] = {{"a new game", "Human", true, false, true},
+                 {"a saved game keeps its body", "Human", true, true, false},
+                 {"no body drawn for the race: the placed one stays, quietly", "Villager", false, false, false}};
+    for (const auto& c : cases) {
+        Actor* actor = living();
+        actor->itemType = String(c.race);
+        const String body = actor->bodySpritePath();
+        ASSERT_FALSE(body.empty());
+        if (c.drawn) writeSprite(body.c_str(), {{"default", {0}}});
+        ASSERT_TRUE(actor->setSprite(String("sprites/placed.spr")));
+        actor->startPosture = String("Crouch");
+        actor->posture = String("Crouch");
+        saveGameMode = c.savedGame;
+        const testsupport::WarningCapture warnings;
+        actor->start();
+        saveGameMode = false;
+        EXPECT_EQ(actor->spritePath, c.rebuilt ? body : String("sprites/placed.spr")) << c.name;
+        for (const std::string& line : warnings.lines()) {
+            EXPECT_EQ(line.find("not set by race"), std::string::npos) << c.name << ": " << line;
+        }
+        if (c.rebuilt) {
+            EXPECT_EQ(actor->farCorner.y - actor->position.y, actor->getCrouchSize().y) << c.name;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/entity/ai/tests/BrainFixture.h"
 #include "game/net/NetCommand.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
@@ -54,6 +55,7 @@ public:
     bool isIdle() override { return idle; }
     float getActionPointFraction() override { return points / 10.0f; }
     bool isSneaking() override { return sneaking; }
+    float getInjuryFraction() override { return injury; }
     void executeCommand(const NetCommand& command) override {
         commands.push_back(command);
         if (command.opcode == NetCommand::UseSkillOn && command.target == getHandle() &&
@@ -76,6 +78,7 @@ public:
     EntityHandle hand;
     float points = 10.0f;
     std::int32_t hitPoints = 30;
+    float injury = 0.0f;
     std::int32_t damage = 0;
     float range = 0.0f;
     String size{"medium"};
@@ -122,7 +125,8 @@ TEST_F(BaseAISensingTest, aSleeperHearsOnlyThreeUnitsAroundIt) {
     EXPECT_EQ(controller->lastEventName, "seeTarget");
     brain->sleeping = false;
     brain->scanSurroundings();
-    EXPECT_EQ(brain->visList, (EntityHandleList{near->getHandle(), far->getHandle()})) << "awake: 17 units, centred ahead";
+    EXPECT_EQ(brain->visList, (EntityHandleList{near->getHandle(), far->getHandle()}))
+        << "awake: 17 units, centred ahead";
 }
 
 TEST_F(BaseAISensingTest, theNearestHostilesGapPushesTheNextPass) {
@@ -215,6 +219,48 @@ TEST_F(BaseAISensingTest, aBrainThatNeedsANewPositionMayDropItsTargetOnOneDraw) 
     const std::uint32_t before = world->getRandom().seed;
     brain->chooseTarget();
     EXPECT_EQ(world->getRandom().seed, before) << "no draw without the need";
+}
+
+// Hurt by a trap, with no living foe ever reported: the target search stays
+// whole and the unit stays alert a while, but nothing holds Attack up, so
+// it goes back to its rounds.
+TEST_F(BaseAISensingTest, aUnitHurtOnlyByATrapLeavesAttackAndIdles) {
+    braintest::setStarterAiTable();
+    brain->nature = String("Aggressive");
+    ASSERT_TRUE(brain->buildDemeanourTable());
+    Creature* trap = Creature::create(0, Vector3(51, 0, 50));
+    trap->alive = false;
+    actor->injury = 0.4f;
+    world->gameClock = 1000;
+    GameEvent hurt(String("tookDamage"), actor->getHandle(), trap->getHandle(), Vector3(51, 0, 50), 1.0f);
+    controller->onGameEvent(hurt);
+    Demeanour* attack = brain->findDemeanour(String("Attack"));
+    ASSERT_GT(attack->desire, 0.65f) << "the hurt raised Attack";
+    EXPECT_TRUE(controller->checkReactions()) << "no live event keeps the target search whole";
+    EXPECT_FALSE(controller->holdsLiveReaction());
+
+    // Half-minute decisions for ten minutes.
+    std::vector<std::string> chosen;
+    for (int decision = 0; decision < 20; ++decision) {
+        world->gameClock += 30000;
+        brain->relaxDesires(30.0f);
+        brain->chooseDemeanour();
+        chosen.emplace_back(brain->currentDemeanour.c_str());
+    }
+    EXPECT_EQ(chosen.front(), "Attack") << "alert at first";
+    EXPECT_EQ(chosen.back(), "MoveWander");
+    EXPECT_LT(attack->desire, 0.5f);
+
+    // A live foe's shot does hold it, for the reaction window.
+    Creature* foe = Creature::create(2, Vector3(60, 0, 50));
+    GameEvent shot(String("tookDamage"), actor->getHandle(), foe->getHandle(), Vector3(60, 0, 50), 1.0f);
+    controller->onGameEvent(shot);
+    EXPECT_TRUE(controller->holdsLiveReaction());
+    attack->desire = 0.6f;
+    attack->relax(0.1f, controller->getHandle(), 1.0f);
+    EXPECT_FLOAT_EQ(attack->desire, 0.65f);
+    world->gameClock += 31000;
+    EXPECT_FALSE(controller->holdsLiveReaction()) << "the window is 30 s";
 }
 
 TEST_F(BaseAISensingTest, aimedShotsNeedWitsAndAChanceAndTheLegRuleWins) {

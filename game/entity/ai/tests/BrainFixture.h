@@ -162,6 +162,7 @@ public:
     String getControllerType() override { return String(moveType.c_str()); }
     std::int32_t getMoveTypePriority() override { return priority; }
     bool checkReactions() override { return reacting; }
+    bool holdsLiveReaction() override { return reacting; }
     std::int64_t getTimeSinceDamaged(EntityHandle) override { return sinceDamaged; }
     bool isPositionAllowed(EntityHandle, const Vector3&, bool) override { return allowed; }
     float findFleePoint(EntityHandle, Vector3& point) override {
@@ -220,20 +221,19 @@ inline void setStarterAiTable() {
     data.resetForTests();
     data.natures = {String("Aggressive"), String("Guard"),  String("Coward"),
                     String("Wanderer"),   String("Animal"), String("RepairBot")};
-    data.events = {String("seeTarget"), String("hearCombat"), String("tookDamage"), String("allyHurt"),
-                   String("allyDied"),  String("seeCorpse"),  String("alarm"),      String("caughtThief"),
+    data.events = {String("seeTarget"), String("hearCombat"), String("tookDamage"),  String("allyHurt"),
+                   String("allyDied"),  String("seeCorpse"),  String("alarm"),       String("caughtThief"),
                    String("lowHealth"), String("seeTrap"),    String("overrideFlee")};
     data.demeanours = {String("Attack"),         String("MoveFlee"),       String("MoveCover"),
                        String("MoveWander"),     String("MiscAssistHeal"), String("MiscEatCorpse"),
                        String("MiscLayTrap"),    String("MiscDisarmTrap"), String("MiscTriggerAlarm"),
                        String("MiscInvestigate")};
     data.startingDemeanours = {2, 0, 1, 3, 0, 0, 0, 0, 0, 1};
-    data.demeanoursVersusEvents = {{8, 1, 3, 0, 0, 0, 0, 0, 4, 2}, {2, 0, 1, 0, 0, 0, 0, 0, 1, 8},
-                                   {7, 4, 6, 0, 0, 0, 0, 0, 2, 1}, {6, 1, 3, 0, 8, 0, 0, 0, 2, 2},
-                                   {5, 5, 4, 0, 0, 2, 0, 0, 3, 1}, {1, 2, 1, 0, 0, 6, 0, 0, 2, 6},
-                                   {4, 2, 3, 0, 0, 0, 0, 0, 0, 7}, {6, 0, 0, 0, 0, 0, 0, 0, 5, 3},
-                                   {0, 9, 6, 0, 3, 0, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0, 0, 7, 0, 2},
-                                   {0, 10, 3, 0, 0, 0, 0, 0, 0, 0}};
+    data.demeanoursVersusEvents = {
+        {8, 1, 3, 0, 0, 0, 0, 0, 4, 2}, {2, 0, 1, 0, 0, 0, 0, 0, 1, 8}, {7, 4, 6, 0, 0, 0, 0, 0, 2, 1},
+        {6, 1, 3, 0, 8, 0, 0, 0, 2, 2}, {5, 5, 4, 0, 0, 2, 0, 0, 3, 1}, {1, 2, 1, 0, 0, 6, 0, 0, 2, 6},
+        {4, 2, 3, 0, 0, 0, 0, 0, 0, 7}, {6, 0, 0, 0, 0, 0, 0, 0, 5, 3}, {0, 9, 6, 0, 3, 0, 0, 0, 0, 0},
+        {0, 1, 1, 0, 0, 0, 0, 7, 0, 2}, {0, 10, 3, 0, 0, 0, 0, 0, 0, 0}};
     data.demeanoursVersusNatures = {{9, 1, 3, 2, 1, 0, 2, 1, 2, 4}, {6, 2, 6, 0, 3, 0, 1, 2, 8, 6},
                                     {1, 9, 7, 3, 1, 0, 0, 0, 4, 2}, {3, 3, 2, 9, 1, 0, 0, 0, 1, 3},
                                     {7, 4, 1, 6, 0, 8, 0, 0, 0, 5}, {1, 5, 3, 2, 10, 0, 0, 3, 1, 2}};
