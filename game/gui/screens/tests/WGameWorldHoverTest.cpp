@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "common/Language.h"
 #include "engine/gui/MarkupLayout.h"
@@ -27,6 +28,9 @@ public:
     String getStatusText() override { return statusKey; }
     bool isWeapon() override { return weapon; }
     ActorStatus& getStatus() override { return shownStatus; }
+    void collectOccupants(EntityHandleList& list) override {
+        for (EntityHandle rider : riders) list.push_back(rider);
+    }
 
     HitChance attackCheck = [] {
         HitChance allowed;
@@ -38,6 +42,7 @@ public:
     String statusKey;
     bool weapon = false;
     ActorStatus shownStatus;
+    std::vector<EntityHandle> riders;
 };
 
 class WorldHoverTest : public GameMainTest {
@@ -237,6 +242,38 @@ TEST_F(WorldHoverTest, theInfoLabelNamesTheEntityItsOtherHumanOwnerItsStatusHitP
     view->tick();
     EXPECT_EQ(view->infoLabel->markupSource(), quoteMarkup(String("<b>Rex")) + String("\nHurt"));
     Language::gameTexts = savedGame;
+    Language::helpTexts = savedHelp;
+}
+
+TEST_F(WorldHoverTest, aFriendlyVehicleListsItsOccupantsAndHitPointsAndAHostileOneNeither) {
+    const Dictionary savedHelp = Language::helpTexts;
+    ASSERT_TRUE(Language::helpTexts.parse("hitPoints = \"Hit points\"", String("t")));
+    auto* jeep = worldtest::TestUnit::create<LabelledUnit>(Vector3(12.5f, 0.0f, 12.5f));
+    jeep->vehicleKind = true;
+    jeep->actor = false;
+    jeep->name = String("Jeep");
+    jeep->shownStatus.hitPoints = 50;
+    jeep->riders = {makeItem("<Ann>", false)->ownHandle, makeItem("Bo", false)->ownHandle};
+    select(true);
+    drawn({jeep});
+    struct Case {
+        const char* what;
+        int owner;
+        String text;
+    };
+    const Case cases[] = {
+        {"the viewer's own vehicle", 1,
+         String("Jeep\n\n- ") + quoteMarkup(String("<Ann>")) + String("\n- Bo\nHit points: 50\n")},
+        {"a hostile side's vehicle", 2, String("Jeep\n")},
+    };
+    makeEnemiesHostile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        jeep->playerIndex = c.owner;
+        view->tick();
+        EXPECT_EQ(view->infoLabel->markupSource(), c.text);
+        EXPECT_FALSE(view->chanceLabel->isVisible()) << "no chance over a vehicle";
+    }
     Language::helpTexts = savedHelp;
 }
 
