@@ -875,6 +875,9 @@ public:
     virtual bool lineOfSightTo(EntityHandle target);
     /// The map's draw call: the entity's sprite drawn with the map's position and fade.
     void draw(Render& view, const EntityDrawRecord& record) override;
+    /// The map's pick: how opaque the sprite's current frame is at the point,
+    /// placed as draw places it (the point relative to the screen rectangle).
+    float hitTest(Render& view, const Point& point) override;
     /// Draws the selection circle under a living character, then the sprite,
     /// lightened while hidden or fading in, or in the highlight colours.
     void render(Render& view, SpriteDrawRecord& record, bool highlight);

@@ -59,6 +59,16 @@ void Entity::draw(Render& view, const EntityDrawRecord& record) {
     render(view, rec, false);
 }
 
+float Entity::hitTest(Render& view, const Point& point) {
+    if (currentSprite() == nullptr) return 0.0f;
+    SpriteDrawRecord record;
+    record.spriteId = spriteIndex;
+    record.animation = sequence.animation;
+    record.frame = animationFrame;
+    record.direction = static_cast<std::uint16_t>(static_cast<std::int16_t>(animationRotation));
+    return view.spriteAlphaAt(record, point);
+}
+
 void Entity::render(Render& view, SpriteDrawRecord& record, bool highlight) {
     if (currentSprite() == nullptr) return;
     const std::int32_t x = record.x;

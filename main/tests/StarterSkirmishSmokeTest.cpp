@@ -176,12 +176,12 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
     std::thread user([&] {
         platform::xtest::movePointer(kWidth - 100, kHeight - 100);
         for (int wait = 0; wait < 3000 && !ended && !running; ++wait) platform::sleepMs(50);
-        platform::xtest::pressChord(kControlL, kF2);
+        platform::xtest::pressChord({kControlL}, kF2);
         for (int wait = 0; wait < 200 && !ended && triggerRows < 0; ++wait) platform::sleepMs(50);
         // The view's frame and rows as the server shows them, before the second view covers it.
         platform::sleepMs(700);
         if (!ended) platform::xtest::screenImage(shownPixels, shownWidth, shownHeight);
-        platform::xtest::pressChord(kControlL, kF3);
+        platform::xtest::pressChord({kControlL}, kF3);
         for (int wait = 0; wait < 200 && !ended && variableRows < 0; ++wait) platform::sleepMs(50);
         // A moment with both open, so the game is seen to run on beneath them.
         platform::sleepMs(1500);

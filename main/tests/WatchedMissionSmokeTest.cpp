@@ -15,17 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "data/core/missions/generator/SkirmishMission.h"
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/net/Client.h"
-#include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/SkirmishFolder.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -45,25 +41,7 @@ protected:
     /// Writes the generated skirmish under a folder of the drive; answers the folder.
     std::filesystem::path writeSkirmish() {
         const std::filesystem::path root = drive.path() / "watched";
-        skirmishgen::Options options;
-        std::filesystem::create_directories(root / "missions");
-        std::ofstream(root / options.speechFile.c_str(), std::ios::binary) << skirmishgen::speechText();
-        // The characters' sprite is the starter data's.
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        const Dictionary::FileOpener previous = Dictionary::setFileOpener(
-            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-        registerEntityClasses();
-        std::string bytes;
-        {
-            World world;
-            bytes = skirmishgen::missionBytes(world, options);
-            missiongen::removeAllEntities(world);
-        }
-        Dictionary::setFileOpener(previous);
-        fileManager().resetForTests();
-        std::ofstream(root / "missions" / "skirmish.mis", std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return bytes.empty() ? std::filesystem::path() : root;
+        return smokemission::writeSkirmish(root) ? root : std::filesystem::path();
     }
 };
 

@@ -72,19 +72,24 @@ bool pressKeyCode(int keyCode) {
     return true;
 }
 
-bool pressChord(unsigned long modifierSymbol, unsigned long keySymbol) {
+bool setKey(unsigned long keySymbol, bool down) {
     DisplayHandle display = open();
     if (!display) return false;
-    const KeyCode modifier = XKeysymToKeycode(display.get(), modifierSymbol);
-    const KeyCode key = XKeysymToKeycode(display.get(), keySymbol);
-    if (modifier == 0 || key == 0) return false;
-    // Each step synced, so the program sees the modifier down before the key.
-    for (const auto& [code, down] :
-         {std::pair{modifier, True}, std::pair{key, True}, std::pair{key, False}, std::pair{modifier, False}}) {
-        XTestFakeKeyEvent(display.get(), code, down, CurrentTime);
-        XSync(display.get(), False);
-    }
+    const KeyCode code = XKeysymToKeycode(display.get(), keySymbol);
+    if (code == 0) return false;
+    XTestFakeKeyEvent(display.get(), code, down ? True : False, CurrentTime);
+    XSync(display.get(), False);
     return true;
+}
+
+bool pressChord(const std::vector<unsigned long>& modifierSymbols, unsigned long keySymbol) {
+    std::size_t held = 0;
+    bool pressed = false;
+    while (held < modifierSymbols.size() && setKey(modifierSymbols[held], true)) ++held;
+    if (held == modifierSymbols.size()) pressed = pressKey(keySymbol);
+    // Whatever was pressed is released, so a failed chord leaves no key stuck.
+    while (held > 0) setKey(modifierSymbols[--held], false);
+    return pressed;
 }
 
 bool screenPixel(int x, int y, std::uint32_t& out) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <numbers>
 
+#include "engine/map/tests/RecordingRender.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/WorldMapServices.h"
 #include "tests/support/WarningCapture.h"
@@ -335,10 +336,8 @@ TEST_F(EntitySpriteTest, everyShownChangeStampsTheTickTheMapRedrawsOn) {
         std::function<void()> run;
     };
     const Change changes[] = {
-        {"sequence step", [&] { e->advanceAnimation(); }},
-        {"direction", [&] { e->updateDirectionFrame(); }},
-        {"turn left", [&] { e->rotateLeft(); }},
-        {"turn right", [&] { e->rotateRight(); }},
+        {"sequence step", [&] { e->advanceAnimation(); }}, {"direction", [&] { e->updateDirectionFrame(); }},
+        {"turn left", [&] { e->rotateLeft(); }},           {"turn right", [&] { e->rotateRight(); }},
         {"map cells", [&] { e->updateMapCells(); }},
     };
     ASSERT_TRUE(e->setSequence("test"));
@@ -349,6 +348,38 @@ TEST_F(EntitySpriteTest, everyShownChangeStampsTheTickTheMapRedrawsOn) {
     }
     ++theWorld->tickCount;  // the tick ends
     EXPECT_EQ(WorldMapServices().tickCounter(), e->changeStamp);
+}
+
+/// Answers the sprite pick with the cell and point it was asked about.
+class PickingRender : public RecordingRender {
+public:
+    float spriteAlphaAt(const SpriteDrawRecord& record, const Point& point) override {
+        asked = record;
+        at = point;
+        ++calls;
+        return 0.75f;
+    }
+    SpriteDrawRecord asked;
+    Point at;
+    int calls = 0;
+};
+
+TEST_F(EntitySpriteTest, theMapPicksAnEntityByTheOpacityOfTheFrameItShows) {
+    PickingRender render;
+    Recorder* e = entityWith({0, 1});
+    ASSERT_TRUE(e->setSequence("test"));
+    e->animationRotation = 3;
+    EXPECT_FLOAT_EQ(e->hitTest(render, Point(7, 11)), 0.75f);
+    ASSERT_EQ(render.calls, 1);
+    EXPECT_EQ(render.asked.spriteId, e->spriteIndex);
+    EXPECT_EQ(render.asked.animation, e->sequence.animation);
+    EXPECT_EQ(render.asked.frame, e->animationFrame);
+    EXPECT_EQ(render.asked.direction, 3);
+    EXPECT_EQ(render.at, Point(7, 11));
+    // Without a sprite there is nothing to hit.
+    Recorder* bare = Recorder::make();
+    EXPECT_EQ(bare->hitTest(render, Point(7, 11)), 0.0f);
+    EXPECT_EQ(render.calls, 1);
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ WGameWorld::WGameWorld(WWindow* parent, Client& owner, const Rect& rect)
       client(owner),
       moveCostTimer(EventCallback(this, &WGameWorld::onMoveCostTimer)),
       viewer_(owner) {
+    hitChanceQuery = estimateHitChance;
+    moveCostQuery = [](Entity& unit, const Vector3& target) {
+        auto* actor = dynamic_cast<Actor*>(&unit);
+        return actor != nullptr ? actor->getMoveCost(target) : 0;
+    };
     infoLabel = new WPopupLine(this);
     chanceLabel = new WPopupLine(this);
     costLabel = new WPopupLine(this);
@@ -206,7 +211,7 @@ void WGameWorld::buildChanceLabel(Entity& hovered, EntityHandle unitHandle) {
         return;
     }
     const bool several = hasSeveralSelected();
-    const HitChance chance = estimateHitChance(unitHandle, hoveredHandle);
+    const HitChance chance = hitChanceQuery(unitHandle, hoveredHandle);
     ColorVector colour(1.0f, 1.0f, 1.0f);
     bool show = true;
     if (hovered.isVehicle()) {
@@ -384,11 +389,11 @@ bool WGameWorld::onMouseMove(const Point& point, std::uint16_t modifiers) {
 void WGameWorld::onMoveCostTimer(Event*) {
     controls::stopTimer(moveCostTimer);
     if (theWorld == nullptr || (theWorld->turnMode != 1 && theWorld->turnMode != 2)) return;
-    auto* actor = dynamic_cast<Actor*>(liveEntity(firstSelectedUnit()));
+    Entity* unit = liveEntity(firstSelectedUnit());
     Vector3 target;
     const bool alt = isKeyDown(kLeftAltKey) || isKeyDown(kRightAltKey);
-    if (actor == nullptr || !(alt ? pickLevelPoint(target) : pickSurfacePoint(target))) return;
-    const std::int32_t cost = actor->getMoveCost(target);
+    if (unit == nullptr || !(alt ? pickLevelPoint(target) : pickSurfacePoint(target))) return;
+    const std::int32_t cost = moveCostQuery(*unit, target);
     groundOrdersAllowed = cost >= 0 ? 1 : 0;
     if (cost == 0 || costLabel == nullptr) return;
     const Point& mouse = mousePos();

@@ -6,9 +6,11 @@
 // chooses the cursor, and holds the texts that float over the world.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 
 #include "engine/image/Color.h"
+#include "game/entity/ActionResult.h"
 #include "game/gui/map/WMapWindow.h"
 
 class Client;
@@ -130,6 +132,10 @@ public:
     std::int32_t nextLineY = 50;
     std::list<EntityPopupStack> popupStacks;
     RepeatTimer moveCostTimer;
+    /// What the labels ask of the world: the hit chance and the walking cost
+    /// (-1: unreachable). Both only read; tests answer for their own units.
+    std::function<HitChance(EntityHandle unit, EntityHandle target)> hitChanceQuery;
+    std::function<std::int32_t(Entity& unit, const Vector3& target)> moveCostQuery;
 
 private:
     void buildChanceLabel(Entity& hovered, EntityHandle unitHandle);

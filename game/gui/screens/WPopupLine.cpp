@@ -34,6 +34,7 @@ void WPopupLine::draw(DrawContext& context) {
 
 void WPopupLine::setText(const String& text, const Point& at, std::uint32_t colour, bool centred) {
     markupSource_ = text;
+    colour_ = colour;
     cancelHide();
     char tags[48];
     std::snprintf(tags, sizeof(tags), "%s<col:%d>", centred ? "<Jc>" : "<Jl>", static_cast<std::int32_t>(colour));

@@ -40,6 +40,8 @@ public:
     WTextList* textList() const { return text_; }
     /// The text the last setText gave.
     const String& markupSource() const { return markupSource_; }
+    /// The packed colour the last setText gave.
+    std::uint32_t colour() const { return colour_; }
     bool isFading() const { return fadeTimer_.period != 0; }
 
     /// The World clock's millisecond after which the owner removes the line.
@@ -54,4 +56,5 @@ private:
     RepeatTimer hideTimer_;
     RepeatTimer fadeTimer_;
     String markupSource_;
+    std::uint32_t colour_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <string>
 
 #include "common/Language.h"
@@ -15,6 +14,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/net/tests/ClientTestSupport.h"
+#include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -32,6 +32,13 @@ public:
         teams.push_back(team);
     }
     void onGameStarting() override { ++starting; }
+    void onEntityChatMessage(std::int32_t playerId, EntityHandle speaker, const String& text) override {
+        spoken.emplace_back(text.c_str());
+        speakers.push_back(speaker);
+        senders.push_back(playerId);
+    }
+    std::vector<std::string> spoken;
+    std::vector<EntityHandle> speakers;
     std::vector<std::string> bodies;
     std::vector<std::string> lines;
     std::vector<std::int32_t> senders;
@@ -117,6 +124,41 @@ TEST_F(ClientReceiveTest, chatLinesShowPeerTextLiterallyWithTheSendersHeadWhenLi
         EXPECT_EQ(line.substr(line.size() - c.body.size()), c.body);
     }
     EXPECT_NE(std::string(client.chatLog.c_str()).find("<p+>hi<p->\n"), std::string::npos);
+}
+
+TEST_F(ClientReceiveTest, anEntitySpeaksAPeersChatOnlyWhenItIsThatPeersOwn) {
+    worldtest::makePlayers(*world, 3, {1, 2});
+    world->players[1].info.networkId = 5;
+    world->players[2].info.networkId = 6;
+    worldtest::TestUnit* own = worldtest::TestUnit::create(Vector3(10.0f, 0.0f, 10.0f));
+    worldtest::TestUnit* other = worldtest::TestUnit::create(Vector3(12.0f, 0.0f, 12.0f));
+    worldtest::give(*world, own, 1);
+    worldtest::give(*world, other, 2);
+    client.players = {entry(5, "Eve", 3), entry(6, "Bob", 4)};
+    ChatWatcher screen(client);
+    const auto spokenBy = [&](std::int32_t sender, EntityHandle speaker, const char* text) {
+        gamemessages::ChatMessage m;
+        m.type = 302;
+        m.sender = sender;
+        m.speaker = speaker;
+        m.text = text;
+        deliver(gamemessages::chat(m));
+    };
+    spokenBy(5, own->getHandle(), "mine");
+    ASSERT_EQ(screen.spoken.size(), 1u);
+    EXPECT_EQ(screen.spoken[0], "mine");
+    EXPECT_EQ(screen.speakers[0], own->getHandle());
+    EXPECT_TRUE(screen.lines.empty());
+    // Naming the other side's unit makes no one else speak: it is the sender's own line.
+    spokenBy(5, other->getHandle(), "<col:-65536>theirs");
+    EXPECT_EQ(screen.spoken.size(), 1u);
+    ASSERT_EQ(screen.lines.size(), 1u);
+    EXPECT_NE(screen.lines[0].find("Eve:"), std::string::npos) << screen.lines[0];
+    EXPECT_NE(std::string(client.chatLog.c_str()).find("theirs"), std::string::npos);
+    // A gone entity too.
+    spokenBy(6, EntityHandle{999, 1}, "lost");
+    EXPECT_EQ(screen.spoken.size(), 1u);
+    EXPECT_EQ(screen.lines.size(), 2u);
 }
 
 TEST_F(ClientReceiveTest, aDirectChatWithARecipientShowsNothing) {

@@ -16,8 +16,10 @@ class TestUnit : public Entity {
 public:
     /// A registered unit at a position (world units) with a box of the size
     /// (map units) centred under it; filed in the map when asked.
-    static TestUnit* create(const Vector3& at = Vector3(), Integer3 size = Integer3(1, 4, 1), bool filed = true) {
-        auto* unit = new TestUnit();
+    /// A test may make one of its own kinds of unit the same way.
+    template <class Unit = TestUnit>
+    static Unit* create(const Vector3& at = Vector3(), Integer3 size = Integer3(1, 4, 1), bool filed = true) {
+        auto* unit = new Unit();
         unit->initDefaults();
         if (!theWorld->registerEntity(unit)) {
             delete unit;

@@ -4,6 +4,7 @@
 
 #include "engine/map/tests/MapTestScene.h"
 #include "game/core/Appearance.h"
+#include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
@@ -208,6 +209,19 @@ TEST_F(ActorMovementTest, theCostEstimateCountsWholePointsConsumed) {
     EXPECT_EQ(actor->getMoveCost(Vector3(28.0f, 2.0f, 25.0f)), -1) << "more than it has";
     EXPECT_EQ(actor->getMoveCost(actor->worldPosition()), 0);
     EXPECT_EQ(actor->pathPlanner, nullptr) << "the estimate's planner is gone";
+}
+
+TEST_F(ActorMovementTest, theWorldViewsQueriesOfEveryFrameLeaveTheStateAsItWas) {
+    Actor* target = place(Vector3(30.0f, 2.0f, 25.0f), 1);
+    actor->status.actionPoints = 10.5f;
+    const std::uint32_t before = world->stateChecksum();
+    for (int i = 0; i < 1000; ++i) {
+        estimateHitChance(actor->getHandle(), target->getHandle());
+        actor->canAttackEntity(target->getHandle(), 0);
+        actor->getMoveCost(Vector3(28.0f + static_cast<float>(i % 3), 2.0f, 25.0f));
+    }
+    EXPECT_EQ(world->stateChecksum(), before);
+    EXPECT_EQ(actor->pathPlanner, nullptr);
 }
 
 class ActorStepTest : public ActorMovementTest {

@@ -1,0 +1,302 @@
+// The in-game world view on a real window, on a private X server, with the
+// generated skirmish: with one squad member selected and the pointer on an
+// enemy, the chance label shows beside the pointer and the info label above
+// the enemy; a held arrow key moves the view and the entity list's go-to
+// centres it where the user sends it. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/gui/WCheckBox.h"
+#include "engine/render/Render.h"
+#include "game/entity/actor/Actor.h"
+#include "game/gui/map/WEntityList.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WPopupLine.h"
+#include "game/net/Client.h"
+#include "game/world/World.h"
+#include "main/ProgramMain.h"
+#include "main/tests/CharacterProbe.h"
+#include "main/tests/SkirmishFolder.h"
+#include "main_menu/WatchedMission.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using testsupport::EnvironmentScope;
+
+/// The display's 800 x 600 as full screen shows it on the server's 1024 x 768.
+Point onServer(const Point& p) { return Point(p.x * 128 / 100, p.y * 128 / 100); }
+Rect onServer(const Rect& r) {
+    return Rect(r.left * 128 / 100, r.top * 128 / 100, r.right * 128 / 100, r.bottom * 128 / 100);
+}
+
+/// Where the map draws an entity's feet, on the display.
+Point displayPointOf(Entity& entity) {
+    Render* render = theWorld->map.getRender();
+    const Point centre = render != nullptr ? render->viewCentre() : Point();
+    const Point p = theWorld->map.projection().worldToScreen(entity.worldPosition() + entity.drawingOffset);
+    return Point(p.x + centre.x, p.y + centre.y);
+}
+
+Rect displayRectOf(const WWindow& window) {
+    const Point origin = window.screenOrigin();
+    return Rect(origin.x, origin.y, origin.x + window.width(), origin.y + window.height());
+}
+
+Entity* firstLivingOf(std::size_t player) {
+    for (EntityHandle member : theWorld->players[player].squad) {
+        Entity* entity = theWorld->lookup(member);
+        if (entity != theWorld->getNullEntity() && entity->isAlive()) return entity;
+    }
+    return nullptr;
+}
+
+class WorldViewSmokeTest : public apptest::AppFixture {
+protected:
+    /// Runs the generated skirmish with the frame hook while the user thread
+    /// acts; Escape ends the run once the user is done.
+    void run(const HeadlessFrameHook& hook, const std::function<void()>& user) {
+        const std::filesystem::path folder = drive.path() / "worldview";
+        ASSERT_TRUE(smokemission::writeSkirmish(folder));
+        EnvironmentScope backend("QEL_BACKEND", "sdl");
+        // Under CI the view would not stay open; this run ends by Escape.
+        EnvironmentScope ci("CI", nullptr);
+        platform::resetWindowBackendForTests();
+        WGameMain::quitQuestion() = [](WWindow*) { return 1; };
+        setWatchedFrameHookForTests(hook);
+        std::atomic<bool> ended{false};
+        std::thread thread([&] {
+            platform::xtest::movePointer(screenprobe::kWidth / 2, screenprobe::kHeight / 2);
+            user();
+            for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
+                platform::xtest::pressKey(0xFF1B);
+                platform::sleepMs(200);
+            }
+        });
+        const std::string search = folder.string() + ";" + QEL_STARTER_DATA;
+        const std::vector<String> arguments =
+            makeArgumentList(8, std::vector<const char*>{"qel", "-path", search.c_str(), "-nosound", "-mission",
+                                                         "missions/skirmish.mis", "-ticks", "100000"}
+                                    .data());
+        programMain(arguments);
+        ended = true;
+        thread.join();
+        setWatchedFrameHookForTests({});
+        WGameMain::quitQuestion() = nullptr;
+        platform::resetWindowBackendForTests();
+    }
+    /// Waits up to about a minute for the flag.
+    static bool await(const std::atomic<bool>& flag) {
+        for (int wait = 0; wait < 600 && !flag; ++wait) platform::sleepMs(100);
+        return flag;
+    }
+};
+
+TEST_F(WorldViewSmokeTest, withOneMemberSelectedThePointerOnAnEnemyShowsTheChanceAndInfoLabels) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    // The view's middle this far above the enemy: its feet low in the view
+    // and the top of its box, where the info label goes, inside it.
+    const Vector3 kAboveTheEnemy(0.0f, 4.5f, 0.0f);
+    std::atomic<bool> aimed{false}, shot{false};
+    std::atomic<int> aimX{0}, aimY{0};
+    EntityHandle target;
+    int framesShown = 0;
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    Rect chanceRect, infoRect;
+    Point enemyPoint, pointer;
+    run(
+        [&](Client& client) {
+            WGameMain* main = WGameMain::current();
+            if (theWorld == nullptr || main == nullptr || main->worldView == nullptr || shot) return;
+            WGameWorld* view = main->worldView;
+            if (theWorld->tickCount < 10) return;
+            if (target.isNull()) {
+                // One member of the viewer's squad selected; the view on an enemy.
+                Entity* own = firstLivingOf(1);
+                Entity* enemy = firstLivingOf(2);
+                if (own == nullptr || enemy == nullptr) return;
+                for (EntityHandle member : theWorld->players[1].squad) {
+                    Entity* entity = theWorld->lookup(member);
+                    entity->mapFlags = static_cast<std::uint8_t>(
+                        entity == own ? entity->mapFlags | MapObject::kMarked : entity->mapFlags & ~MapObject::kMarked);
+                }
+                target = enemy->getHandle();
+                // The sides start out of sight of each other: the selected member walks up to the enemy.
+                client.queueMoveTo(own->getHandle(), enemy->worldPosition() - Vector3(0.0f, 0.0f, 16.0f), 0);
+                view->centreOn(enemy->worldPosition() + kAboveTheEnemy);
+                return;
+            }
+            Entity* enemy = theWorld->lookup(target);
+            if (theWorld->tickCount % 25 == 0 && framesShown == 0)
+                view->centreOn(enemy->worldPosition() + kAboveTheEnemy);
+            const Point feet = displayPointOf(*enemy);
+            const Point aim = onServer(feet);
+            aimX = aim.x;
+            aimY = aim.y;
+            aimed = true;
+            const bool shown = view->hoveredEntity == target && view->chanceLabel != nullptr &&
+                               view->chanceLabel->isVisible() && view->infoLabel != nullptr &&
+                               view->infoLabel->isVisible();
+            framesShown = shown ? framesShown + 1 : 0;
+            // Two frames drawn with the labels in place before the screen is read.
+            if (framesShown < 3) return;
+            chanceRect = onServer(displayRectOf(*view->chanceLabel));
+            infoRect = onServer(displayRectOf(*view->infoLabel));
+            enemyPoint = onServer(feet);
+            pointer = onServer(view->mousePos());
+            shot = platform::xtest::screenImage(pixels, width, height);
+        },
+        [&] {
+            if (!await(aimed)) return;
+            // The pick is by the picture's own pixels: the user feels over the
+            // figure, following the enemy while it walks, until the labels show.
+            for (int wait = 0; wait < 400 && !shot; ++wait) {
+                const int dy = -4 - (wait % 12) * 5;
+                const int dx = (wait / 12 % 3 - 1) * 4;
+                platform::xtest::movePointer(aimX + dx * 128 / 100, aimY + dy * 128 / 100);
+                platform::sleepMs(150);
+            }
+        });
+
+    ASSERT_TRUE(shot) << "the labels never showed over the enemy";
+    ASSERT_GT(width, 0);
+    const auto count = [&](const Rect& r, auto&& matches) {
+        int n = 0;
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y) {
+            for (int x = std::max(r.left, 0); x < std::min(r.right, width); ++x) {
+                const std::uint32_t c = pixels[static_cast<std::size_t>(y * width + x)];
+                n += matches(static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                             static_cast<int>(c & 0xFF))
+                         ? 1
+                         : 0;
+            }
+        }
+        return n;
+    };
+    // The chance: a white percentage or a red letter, right of and below the pointer.
+    const int chancePixels = count(chanceRect, [](int r, int g, int b) {
+        return (r > 200 && g > 200 && b > 200) || (r > 200 && g < 60 && b < 60);
+    });
+    EXPECT_GT(chancePixels, 5) << "chance label at " << chanceRect.left << "," << chanceRect.top;
+    EXPECT_GT(chanceRect.top, pointer.y) << "below the pointer";
+    // The info label in (130, 190, 70), above the enemy's feet.
+    const int infoPixels = count(infoRect, [](int r, int g, int b) {
+        return std::abs(r - 130) < 40 && std::abs(g - 190) < 40 && std::abs(b - 70) < 40;
+    });
+    EXPECT_GT(infoPixels, 10) << "info label at " << infoRect.left << "," << infoRect.top;
+    EXPECT_LT(infoRect.top, enemyPoint.y);
+}
+
+TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentresIt) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::mutex lock;
+    Point centre, mapOrigin;
+    std::atomic<bool> running{false}, listOpen{false}, rowFound{false}, done{false};
+    std::atomic<int> rowX{0}, rowY{0};
+    EntityHandle rowEntity;
+    Point rowEntityPoint, viewMiddle;
+    run(
+        [&](Client&) {
+            WGameMain* main = WGameMain::current();
+            if (theWorld == nullptr || main == nullptr || main->worldView == nullptr) return;
+            Render* render = theWorld->map.getRender();
+            if (render == nullptr || theWorld->tickCount < 10) return;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                centre = render->viewCentre();
+                // Where the map's origin is drawn: it moves when the view does.
+                mapOrigin = theWorld->map.projection().worldToScreen(Vector3());
+                if (!rowEntity.isNull()) {
+                    if (Entity* entity = theWorld->lookup(rowEntity); entity != theWorld->getNullEntity()) {
+                        rowEntityPoint = theWorld->map.projection().worldToScreen(entity->worldPosition());
+                        rowEntityPoint = Point(rowEntityPoint.x + centre.x, rowEntityPoint.y + centre.y);
+                        viewMiddle = Point(main->worldView->width() / 2, main->worldView->height() / 2);
+                    }
+                }
+            }
+            running = true;
+            WEntityList* list = nullptr;
+            for (WWindow* child = main->worldView->firstChild(); child != nullptr; child = child->next())
+                if (auto* found = dynamic_cast<WEntityList*>(child)) list = found;
+            listOpen = list != nullptr;
+            if (list == nullptr || rowFound) return;
+            // Entities on the map only; a row of a character far from the view's middle.
+            if (list->filter() != WEntityList::Bound) list->setFilter(WEntityList::Bound);
+            const Rect listRect = displayRectOf(*list->listBox());
+            for (std::int32_t i = 0; WListItem* item = list->listBox()->itemAt(i); ++i) {
+                auto* row = dynamic_cast<WEntityItem*>(item);
+                Entity* entity = row != nullptr ? theWorld->lookup(row->entity()) : nullptr;
+                if (entity == nullptr || dynamic_cast<Actor*>(entity) == nullptr || !row->isVisible()) continue;
+                const Rect r = displayRectOf(*row);
+                if (r.top < std::max(listRect.top, 0) || r.bottom > listRect.bottom) continue;
+                const Point p = theWorld->map.projection().worldToScreen(entity->worldPosition());
+                const Point at(p.x + centre.x, p.y + centre.y);
+                const Point middle(main->worldView->width() / 2, main->worldView->height() / 2);
+                if (std::abs(at.x - middle.x) + std::abs(at.y - middle.y) < 200) continue;
+                const Point click = onServer(Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+                rowX = click.x;
+                rowY = click.y;
+                const std::lock_guard<std::mutex> guard(lock);
+                rowEntity = row->entity();
+                rowFound = true;
+                return;
+            }
+        },
+        [&] {
+            if (!await(running)) return;
+            const auto viewPlace = [&] {
+                const std::lock_guard<std::mutex> guard(lock);
+                return mapOrigin;
+            };
+            const Point before = viewPlace();
+            platform::xtest::setKey(0xFF53, true);  // Right, held
+            platform::sleepMs(1500);
+            platform::xtest::setKey(0xFF53, false);
+            platform::sleepMs(300);
+            const Point after = viewPlace();
+            EXPECT_NE(after.x, before.x) << "the held arrow key did not move the view";
+            // The entity list: F5 opens it; the right button on a row goes to its entity.
+            for (int attempt = 0; attempt < 20 && !listOpen; ++attempt) {
+                platform::xtest::pressKey(0xFFC2);
+                platform::sleepMs(300);
+            }
+            EXPECT_TRUE(listOpen) << "F5 did not open the entity list";
+            if (!await(rowFound)) return;
+            platform::xtest::movePointer(rowX, rowY);
+            platform::sleepMs(200);
+            platform::xtest::clickButton(3);
+            // It stays where the user sent it: nothing pulls the view back.
+            platform::sleepMs(600);
+            done = true;
+        });
+
+    ASSERT_TRUE(done) << "the run ended before the go-to";
+    const std::lock_guard<std::mutex> guard(lock);
+    // The character may have walked a few steps since.
+    EXPECT_LT(std::abs(rowEntityPoint.x - viewMiddle.x), 80)
+        << "the entity is drawn at " << rowEntityPoint.x << "," << rowEntityPoint.y;
+    EXPECT_LT(std::abs(rowEntityPoint.y - viewMiddle.y), 80)
+        << "the entity is drawn at " << rowEntityPoint.x << "," << rowEntityPoint.y;
+}
+
+}  // namespace
