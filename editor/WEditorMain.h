@@ -25,6 +25,8 @@ class WButton;
 class WCheckBox;
 class WColorPickButton;
 class WEditorMap;
+class WEditorSelectWindow;
+class WEditorTileWindow;
 class WEditorToolPanel;
 class WFPSBox;
 class WGroupBox;
@@ -177,6 +179,9 @@ public:
     /// The Level panel's "Triggers..." button.
     WButton* triggersButton() const { return triggersButton_; }
     WCheckBox* modeButton(std::int32_t mode) const { return modeButtons_[static_cast<std::size_t>(mode)]; }
+    /// The Tile mode's palette and the Select mode's window, inside their panels.
+    WEditorTileWindow* tileWindow() const { return tileWindow_; }
+    WEditorSelectWindow* selectWindow() const { return selectWindow_; }
     /// Notifications the height slider sent so far.
     std::int32_t heightNotifications() const { return heightNotifications_; }
 
@@ -229,4 +234,6 @@ private:
     WButton* triggersButton_ = nullptr;
     std::array<WCheckBox*, kModeCount> modeButtons_{};
     std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
+    WEditorTileWindow* tileWindow_ = nullptr;
+    WEditorSelectWindow* selectWindow_ = nullptr;
 };
