@@ -75,6 +75,8 @@ public:
 
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
+    /// "New": after unsaved changes were dealt with, runs the "New Level" dialog.
+    bool newLevel();
     bool openMission(bool tilesOnly);
     /// Loads the mission file in place of the level, without asking; false when it failed.
     bool loadMission(const String& path, bool tilesOnly);
@@ -101,6 +103,7 @@ public:
     bool saveWithBorder();
 
     // Drop-list item commands.
+    void onNewItem(WindowEvent* event);
     void onOpenItem(WindowEvent* event);
     void onOpenTilesOnlyItem(WindowEvent* event);
     void onSaveItem(WindowEvent* event);
