@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ protected:
     TileWindowTest() {
         if (!FilterManager::isCreated()) FilterManager::create();
         for (const char* name : {"tiles/aaa_ne.til", "tiles/bbb_NE.TIL", "tiles/ccc_SW.til",
-                                 "tiles/SPECIAL_no_tile.til", "tiles/walls/deep/ddd_NW.til"})
+                                 "tiles/SPECIAL_no_tile.til", "tiles/test_walls/deep/ddd_NW.til"})
             writeData(name, paletteTileBytes());
         writeData("tiles/notes.txt", "not a tile");
         std::filesystem::create_directories(dataFolder() / "editor" / "tileSets");
@@ -112,7 +113,10 @@ TEST_F(TileWindowTest, listsFoldersFirstThenTilesThatPassTheOrientationFilter) {
     ASSERT_TRUE(frame->toolWindow(TileMode)->isVisible());
     std::vector<std::string> all = listed();
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ(all.front(), "walls");
+    // Folders first: the test's own, then the starter data's.
+    const std::vector<std::string> folders{"test_walls", all[1], all[2]};
+    EXPECT_EQ(all.front(), "test_walls");
+    EXPECT_EQ(std::set<std::string>(all.begin() + 1, all.begin() + 3), (std::set<std::string>{"walls", "floors"}));
     for (const char* tile : {"tiles/aaa_ne.til", "tiles/bbb_NE.TIL", "tiles/ccc_SW.til", "tiles/skirmish_ground.til"})
         EXPECT_NE(entry(tile), nullptr) << tile;
     EXPECT_EQ(entry("tiles/SPECIAL_no_tile.til"), nullptr);
@@ -126,15 +130,17 @@ TEST_F(TileWindowTest, listsFoldersFirstThenTilesThatPassTheOrientationFilter) {
         std::vector<std::string> expected;
     };
     const FilterCase cases[] = {
-        {1, {"walls", "tiles/bbb_NE.TIL"}},
-        {2, {"walls", "tiles/ccc_SW.til"}},
-        {5, {"walls"}},
+        {1, {"tiles/bbb_NE.TIL"}},
+        {2, {"tiles/ccc_SW.til"}},
+        {5, {}},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.box);
         click(window->orientationBox(c.box));
         flushEvents();
-        EXPECT_EQ(listed(), c.expected);
+        std::vector<std::string> expected = folders;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(listed(), expected);
     }
     click(window->orientationBox(0));
     flushEvents();
@@ -193,15 +199,15 @@ TEST_F(TileWindowTest, upStopsAtTheTileFolderAndFoldersOpenByDoubleClick) {
     push(window->upButton());
     EXPECT_EQ(dialogtest::text(window->currentFolder), "tiles/");
     window->onFolderOpened(nullptr);
-    WindowEvent walls(entry("walls"));
+    WindowEvent walls(entry("test_walls"));
     window->onFolderOpened(&walls);
     EXPECT_EQ(listed(), std::vector<std::string>{"deep"});
     WindowEvent deep(entry("deep"));
     window->onFolderOpened(&deep);
-    EXPECT_EQ(dialogtest::text(window->currentFolder), "tiles/walls/deep/");
-    EXPECT_EQ(listed(), std::vector<std::string>{"tiles/walls/deep/ddd_NW.til"});
+    EXPECT_EQ(dialogtest::text(window->currentFolder), "tiles/test_walls/deep/");
+    EXPECT_EQ(listed(), std::vector<std::string>{"tiles/test_walls/deep/ddd_NW.til"});
     push(window->upButton());
-    EXPECT_EQ(dialogtest::text(window->currentFolder), "tiles/walls/");
+    EXPECT_EQ(dialogtest::text(window->currentFolder), "tiles/test_walls/");
     EXPECT_EQ(listed(), std::vector<std::string>{"deep"});
 }
 
