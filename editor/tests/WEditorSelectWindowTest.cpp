@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/EditorState.h"
+#include "editor/WEditorMap.h"
 #include "editor/WEditorSelectWindow.h"
 #include "editor/tests/EditorSceneFixture.h"
 #include "engine/gui/MarkupLayout.h"
@@ -155,6 +156,55 @@ TEST_F(SelectWindowTest, keysAndFlagsGoToTheLevelAndDropTheHistory) {
         EXPECT_EQ(*c.flag != 0, c.box->isChecked());
         EXPECT_TRUE(frame->isModified());
     }
+}
+
+TEST_F(SelectWindowTest, visibleCheckSelectsTheTopmostDrawnTileByAClickAndBoundingBoxTheDraggedBox) {
+    WEditorMap* view = frame->mapView();
+    const auto screenAt = [view](const Point& at) {
+        const Point origin = view->screenOrigin();
+        return Point(origin.x + at.x, origin.y + at.y);
+    };
+    // Alt takes the box's whole height, whatever the editing level.
+    const auto mouse = [&](const Point& at, int what, std::uint16_t modifiers = 0) {
+        const Point s = screenAt(at);
+        MouseMoveEvent move(s.x, s.y, modifiers, 0);
+        manager.evtMouseMove(&move);
+        if (what == 1) {
+            MousePressEvent press(s.x, s.y, 1, modifiers, 0);
+            manager.evtMousePress(&press);
+        } else if (what == 2) {
+            MouseReleaseEvent release(s.x, s.y, 1, modifiers, 0);
+            manager.evtMouseRelease(&release);
+        }
+        flushEvents();
+    };
+    const auto selected = [](std::int32_t id) {
+        const MapObjectCore* tile = findTile(id);
+        return tile != nullptr && (tile->state & MapObjectCore::kStateSelected) != 0;
+    };
+    theWorld->map.setGridSnap(1);
+    const Point start(view->width() / 2, view->height() / 2);
+    const Integer3 cell = view->screenToWorld(start);
+
+    push(window->useVisibleCheckBox());
+    const std::int32_t far = putTile(Integer3(cell.x + 400, cell.y, cell.z + 400));
+    // As the last frame drew it under the cursor.
+    theWorld->map.drawnObjects() = {const_cast<MapObjectCore*>(findTile(far))};
+    mouse(start, 1);
+    EXPECT_FALSE(view->mouseDown) << "a click, no box";
+    mouse(start, 2);
+    theWorld->map.drawnObjects().clear();
+    EXPECT_TRUE(selected(far));
+
+    push(window->useBoundingBoxBox());
+    const std::int32_t inside = putTile(Integer3(cell.x + 4, cell.y, cell.z + 4));
+    const Point end = view->worldToScreen(Integer3(cell.x + 20, cell.y, cell.z + 20));
+    mouse(start, 1);
+    EXPECT_TRUE(view->mouseDown) << "the box is dragged";
+    mouse(end, 0, WEditorMap::kAlt);
+    mouse(end, 2, WEditorMap::kAlt);
+    EXPECT_TRUE(selected(inside));
+    EXPECT_FALSE(selected(far)) << "the box alone is selected";
 }
 
 TEST_F(SelectWindowTest, thePickingBoxesChooseHowTheMapViewSelects) {
