@@ -93,8 +93,15 @@ TEST_F(TileSetFileTest, rejectedFilesLeaveTheSetAndSkippedNamesEmptyIt) {
     EXPECT_FALSE(tilesetfile::readTileSet(String("editor/tileSets/empty.tse"), map(), appended));
     EXPECT_EQ(setNames(), (std::vector<std::string>{kGroundName, kGroundName}));
 
-    // Unknown, missing, and outside the data tree: none is taken.
-    writeFile("editor/tileSets/unknown.tse", "SavedTileSetV1.0\ntiles/nothing.til\n../../../etc/passwd\n/etc/passwd\n");
+    // Unknown, missing, and outside the data tree (a real tile file beside it): none is taken.
+    {
+        std::ifstream tile(std::string(QEL_STARTER_DATA) + "/" + kGroundName, std::ios::binary);
+        std::ofstream outside(drive.path() / "outside.til", std::ios::binary);
+        outside << tile.rdbuf();
+    }
+    writeFile("editor/tileSets/unknown.tse",
+              "SavedTileSetV1.0\ntiles/nothing.til\n../outside.til\ntiles/../../outside.til\n" +
+                  (drive.path() / "outside.til").string() + "\n/etc/passwd\n");
     ASSERT_TRUE(tilesetfile::readTileSet(String("editor/tileSets/unknown.tse"), map(), appended));
     EXPECT_EQ(appended, 0);
     EXPECT_EQ(editorstate::tilePlacementLast, -1);
