@@ -56,6 +56,7 @@ protected:
                                  "tiles/SPECIAL_no_tile.til", "tiles/test_walls/deep/ddd_NW.til"})
             writeData(name, paletteTileBytes());
         writeData("tiles/notes.txt", "not a tile");
+        writeData("tiles/eee_broken.til", "not a tile either");
         std::filesystem::create_directories(dataFolder() / "editor" / "tileSets");
         openFrame();
         frame->setMode(TileMode);
@@ -121,6 +122,9 @@ TEST_F(TileWindowTest, listsFoldersFirstThenTilesThatPassTheOrientationFilter) {
         EXPECT_NE(entry(tile), nullptr) << tile;
     EXPECT_EQ(entry("tiles/SPECIAL_no_tile.til"), nullptr);
     EXPECT_EQ(entry("tiles/notes.txt"), nullptr);
+    // An unreadable tile shows the corrupt tile's picture.
+    ASSERT_NE(entry("tiles/eee_broken.til"), nullptr);
+    EXPECT_GT(entry("tiles/eee_broken.til")->width(), 0);
     // Thumbnails at the start scale of one half.
     EXPECT_EQ(entry("tiles/aaa_ne.til")->width(), 20);
     EXPECT_EQ(entry("tiles/aaa_ne.til")->height(), 10);
