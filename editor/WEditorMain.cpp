@@ -6,6 +6,8 @@
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
 #include "editor/WEditorMap.h"
+#include "editor/WEditorSelectWindow.h"
+#include "editor/WEditorTileWindow.h"
 #include "editor/WEditorToolPanel.h"
 #include "editor/WHeightSlider.h"
 #include "engine/dictionary/Dictionary.h"
@@ -69,6 +71,11 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     const Rect toolRect(0, kToolTop, kToolWidth, height());
     for (std::size_t i = 0; i < toolWindows_.size(); ++i)
         toolWindows_[i] = new WEditorToolPanel(this, toolRect, String(kModeLabels[i]));
+    // The panels' titles give way to the windows that fill them.
+    toolWindows_[TileMode]->setText(String());
+    tileWindow_ = new WEditorTileWindow(toolWindows_[TileMode], Rect(0, 0, kToolWidth, toolRect.height()));
+    toolWindows_[SelectMode]->setText(String());
+    selectWindow_ = new WEditorSelectWindow(toolWindows_[SelectMode], Rect(0, 0, kToolWidth, toolRect.height()));
     triggersButton_ = new WButton(toolWindows_[LevelMode], Rect(10, 30, 110, 50),
                                   EventCallback(this, &WEditorMain::onTriggersButton), String("Triggers..."));
     fpsBox_ = new WFPSBox(this);
@@ -161,6 +168,8 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     for (WEditorToolPanel* tool : toolWindows_) {
         if (tool != nullptr) tool->setRect(Rect(0, kToolTop, kToolWidth, h));
     }
+    if (tileWindow_ != nullptr) tileWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
+    if (selectWindow_ != nullptr) selectWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     invalidate();
 }
 
@@ -196,6 +205,7 @@ void WEditorMain::setMode(std::int32_t mode) {
     modeBar_->selectCheckBox(modeButtons_[index]);
     toolWindows_[index]->show();
     if (mode == TileMode) infoText_->show();
+    if (mode == SelectMode) selectWindow_->refreshFromLevel();
     if (mode == EntityMode || mode == EntityEditMode) selectionText_->show();
     mapView_->invalidate();
 }

@@ -25,6 +25,8 @@ class WButton;
 class WCheckBox;
 class WColorPickButton;
 class WEditorMap;
+class WEditorSelectWindow;
+class WEditorTileWindow;
 class WEditorToolPanel;
 class WFPSBox;
 class WGroupBox;
@@ -73,6 +75,8 @@ public:
 
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
+    /// "New": after unsaved changes were dealt with, runs the "New Level" dialog.
+    bool newLevel();
     bool openMission(bool tilesOnly);
     /// Loads the mission file in place of the level, without asking; false when it failed.
     bool loadMission(const String& path, bool tilesOnly);
@@ -99,6 +103,7 @@ public:
     bool saveWithBorder();
 
     // Drop-list item commands.
+    void onNewItem(WindowEvent* event);
     void onOpenItem(WindowEvent* event);
     void onOpenTilesOnlyItem(WindowEvent* event);
     void onSaveItem(WindowEvent* event);
@@ -177,6 +182,9 @@ public:
     /// The Level panel's "Triggers..." button.
     WButton* triggersButton() const { return triggersButton_; }
     WCheckBox* modeButton(std::int32_t mode) const { return modeButtons_[static_cast<std::size_t>(mode)]; }
+    /// The Tile mode's palette and the Select mode's window, inside their panels.
+    WEditorTileWindow* tileWindow() const { return tileWindow_; }
+    WEditorSelectWindow* selectWindow() const { return selectWindow_; }
     /// Notifications the height slider sent so far.
     std::int32_t heightNotifications() const { return heightNotifications_; }
 
@@ -229,4 +237,6 @@ private:
     WButton* triggersButton_ = nullptr;
     std::array<WCheckBox*, kModeCount> modeButtons_{};
     std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
+    WEditorTileWindow* tileWindow_ = nullptr;
+    WEditorSelectWindow* selectWindow_ = nullptr;
 };

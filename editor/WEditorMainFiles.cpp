@@ -6,6 +6,7 @@
 #include "editor/EditorState.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
+#include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorResizeWorldWindow.h"
 #include "editor/WEditorToolPanel.h"
 #include "editor/WHeightSlider.h"
@@ -53,6 +54,15 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
     changedOutsideUndo_ = false;
     refreshPathText();
     theWorld->map.setReady(true);
+}
+
+bool WEditorMain::newLevel() {
+    if (isModified() && !askSaveChanges()) return false;
+    auto* dialog = new WEditorNewWorldWindow(this, Rect(0, 0, 200, 400));
+    dialog->centreInParent();
+    const bool made = dialog->execute() == DialogResult::kOk;
+    mapView_->invalidate();
+    return made;
 }
 
 bool WEditorMain::openMission(bool tilesOnly) {

@@ -242,6 +242,9 @@ bool WEditorMain::handleKey(std::uint8_t key, std::uint8_t character, std::uint1
 
     if (ctrl) {
         switch (key) {
+            case 'N':
+                newLevel();
+                return true;
             case 'O':
                 openMission(false);
                 return true;

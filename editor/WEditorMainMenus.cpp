@@ -106,6 +106,7 @@ WPullDown* WEditorMain::openMenu() const {
 void WEditorMain::showFileMenu(ButtonPressEvent* event) {
     (void)event;
     WPullDown* menu = newMenu(10, 180);
+    addItem(menu, String("New"), "Ctrl+N", EventCallback(this, &WEditorMain::onNewItem));
     addItem(menu, String("Open"), "Ctrl+O", EventCallback(this, &WEditorMain::onOpenItem));
     addItem(menu, String("Open Tiles Only"), "", EventCallback(this, &WEditorMain::onOpenTilesOnlyItem));
     addItem(menu, String("Save"), "Ctrl+S", EventCallback(this, &WEditorMain::onSaveItem));
@@ -172,6 +173,11 @@ void WEditorMain::onViewItem(WindowEvent* event) {
 }
 
 // ---- File commands -------------------------------------------------------------------
+
+void WEditorMain::onNewItem(WindowEvent* event) {
+    (void)event;
+    newLevel();
+}
 
 void WEditorMain::onOpenItem(WindowEvent* event) {
     (void)event;

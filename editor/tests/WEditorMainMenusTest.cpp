@@ -31,7 +31,7 @@ TEST_F(EditorMenusTest, eachTitleOpensItsListBelowTheBarWithIndentedItemsInOrder
         std::vector<std::string> labels;
     };
     const std::vector<Case> cases{
-        {"File", Rect(10, 22, 190, 0), {"Open", "Open Tiles Only", "Save", "Save As", "Quit"}},
+        {"File", Rect(10, 22, 190, 0), {"New", "Open", "Open Tiles Only", "Save", "Save As", "Quit"}},
         {"Edit",
          Rect(60, 22, 350, 0),
          {"Undo ", "Redo ", "Block Undo", "Block Redo", "Undo Options ...", "Cut", "Copy", "Paste", "Select All",

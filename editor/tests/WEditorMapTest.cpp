@@ -131,7 +131,9 @@ TEST_F(MapViewTest, tileModeRightPressStepsTheSetAndLeftPressPlacesThenPicksAtRa
 }
 
 TEST_F(MapViewTest, singleClickPlacesNothingAtGrid99OrForAnUnplaceableTile) {
-    const std::uint16_t missing = theWorld->map.addTileFile(String("tiles/missing.til"));
+    // A missing file loads as the starter data's "no tile" stand-in; an id
+    // beyond the tile table has nothing to load.
+    const auto missing = static_cast<std::uint16_t>(theWorld->map.getTileCount() + 5);
     struct Case {
         std::uint16_t grid;
         std::uint16_t tile;

@@ -18,7 +18,12 @@
 #include "editor/LevelEditor.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
+#include "editor/WEditorSelectWindow.h"
+#include "editor/WEditorTileWindow.h"
 #include "engine/event/EventCallback.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WListBox.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/time/TimeManager.h"
@@ -242,6 +247,156 @@ TEST_F(LevelEditorSmokeTest, theDemoMissionShowsTheBlueRegionGridAndTheRedNorthM
     EXPECT_GT(blue, 20) << "the region grid";
     EXPECT_GT(markerAreaRed, 15) << "the north marker's lines";
     EXPECT_GE(markerRed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t packRect(const Rect& r) {
+    return (static_cast<std::uint64_t>(r.left) << 48) | (static_cast<std::uint64_t>(r.top) << 32) |
+           (static_cast<std::uint64_t>(r.right) << 16) | static_cast<std::uint64_t>(r.bottom);
+}
+
+Rect unpackRect(std::uint64_t r) {
+    return Rect(static_cast<int>(r >> 48), static_cast<int>((r >> 32) & 0xFFFF), static_cast<int>((r >> 16) & 0xFFFF),
+                static_cast<int>(r & 0xFFFF));
+}
+
+Rect screenRectOf(const WWindow* window) {
+    const Point origin = window->screenOrigin();
+    return Rect(origin.x, origin.y, origin.x + window->width(), origin.y + window->height());
+}
+
+/// Walks the editor through Tile mode, Select mode and File -> "New" as the
+/// user thread asks, noting on the program's thread what a user would see.
+class ModeWalker : public EventHandler {
+public:
+    void onTimer(Event* event) {
+        (void)event;
+        WEditorMain* frame = editorstate::editorMain;
+        if (frame == nullptr || manager == nullptr) return;
+        if (wanted == 1 && shown != 1) {
+            frame->setMode(TileMode);
+            tileList = packRect(screenRectOf(frame->tileWindow()->tileList()));
+            tileEntries = static_cast<int>(frame->tileWindow()->tileList()->items().size());
+            shown = 1;
+        } else if (wanted == 2 && shown != 2) {
+            frame->setMode(SelectMode);
+            WEditorSelectWindow* select = frame->selectWindow();
+            selectTop = packRect(screenRectOf(select->loadClipButton()));
+            selectBottom = packRect(screenRectOf(select->pointsLimitBox()));
+            selectShown =
+                select->isVisible() && select->loadClipButton()->isVisible() && select->pointsLimitBox()->isVisible();
+            shown = 2;
+        }
+        if (const WPullDown* menu = frame->openMenu()) {
+            for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next()) {
+                auto* item = dynamic_cast<WPullDownItem*>(child);
+                if (item != nullptr && item->itemText() == String("New")) newItem = packRect(screenRectOf(item));
+            }
+        }
+        if (WWindow* top = manager->topModal(); top != nullptr && top != frame && wanted == 3) {
+            dialogTitle = std::string(top->text().c_str(), top->text().length());
+            top->close(16);
+        }
+        if (looked) frame->tryClose(16);
+    }
+    std::atomic<int> wanted{0};
+    std::atomic<int> shown{0};
+    std::atomic<std::uint64_t> tileList{0};
+    std::atomic<int> tileEntries{0};
+    std::atomic<std::uint64_t> selectTop{0};
+    std::atomic<std::uint64_t> selectBottom{0};
+    std::atomic<bool> selectShown{false};
+    std::atomic<std::uint64_t> newItem{0};
+    std::atomic<bool> looked{false};
+    std::string dialogTitle;
+    /// The program's window manager, set on its thread before the first tick.
+    WWindowManager* manager = nullptr;
+};
+
+TEST_F(LevelEditorSmokeTest, tileModeShowsThumbnailsSelectModeItsColumnAndNewItsDialog) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    ModeWalker walker;
+    setFrontEndForTests([&](WWindowManager* manager) {
+        walker.manager = manager;
+        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
+        RepeatTimer tick(EventCallback(&walker, &ModeWalker::onTimer));
+        tick.start(100, true);
+        Client client;
+        client.start(Client::EditorMode);
+        clientScreenFactories() = ClientScreenFactories{};
+    });
+
+    std::atomic<bool> ended{false};
+    int thumbnailPixels = -1;
+    int selectTopText = 0;
+    int selectBottomText = 0;
+    std::thread user([&] {
+        const auto waitFor = [&](const auto& done) {
+            for (int wait = 0; wait < 600 && !ended && !done(); ++wait) platform::sleepMs(50);
+            platform::sleepMs(500);
+        };
+        walker.wanted = 1;
+        waitFor([&] { return walker.shown == 1; });
+        screenprobe::FittedShot shot;
+        if (shot.take()) {
+            // The list's most frequent colour is its background; thumbnails are the rest.
+            const Rect list = unpackRect(walker.tileList);
+            std::map<std::uint32_t, int> counts;
+            for (int y = list.top + 2; y < std::min(list.bottom, 598); ++y)
+                for (int x = list.left + 2; x < list.right - 14; ++x) ++counts[rgb(shot.at(x, y))];
+            if (!counts.empty()) {
+                const auto background = std::max_element(
+                    counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+                thumbnailPixels = 0;
+                for (const auto& [colour, count] : counts) thumbnailPixels += colour == background->first ? 0 : count;
+            }
+        }
+        walker.wanted = 2;
+        waitFor([&] { return walker.shown == 2; });
+        if (shot.take()) {
+            const auto darkIn = [&](const Rect& r) {
+                int dark = 0;
+                for (int y = r.top; y < std::min(r.bottom, 599); ++y)
+                    for (int x = r.left; x < r.right; ++x) dark += screenprobe::isOutline(shot.at(x, y)) ? 1 : 0;
+                return dark;
+            };
+            selectTopText = darkIn(unpackRect(walker.selectTop));
+            selectBottomText = darkIn(unpackRect(walker.selectBottom));
+        }
+        walker.wanted = 3;
+        platform::xtest::movePointer(screenX(35), screenY(12));
+        platform::xtest::clickButton(1);
+        waitFor([&] { return walker.newItem != 0; });
+        const Rect item = unpackRect(walker.newItem);
+        platform::xtest::movePointer(screenX((item.left + item.right) / 2), screenY((item.top + item.bottom) / 2));
+        platform::xtest::clickButton(1);
+        platform::sleepMs(1500);
+        walker.looked = true;
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    EXPECT_GE(walker.tileEntries.load(), 6) << "two folders, the skirmish tiles";
+    EXPECT_GT(thumbnailPixels, 300) << "thumbnails drawn inside the tile list";
+    EXPECT_TRUE(walker.selectShown);
+    EXPECT_GT(selectTopText, 10) << "\"Load Clip\"";
+    EXPECT_GT(selectBottomText, 10) << "\"Has Points Limit\"";
+    EXPECT_EQ(walker.dialogTitle, "New Level");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "SkirmishArt.h"
 
-#include "ArtCanvas.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
 
+#include "ArtCanvas.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
@@ -44,7 +43,27 @@ const TileKindArt kTiles[] = {
     {kWallXTile, {16, 24, 2}, TileKind::Wall, TileMaterial::Stone},
     {kWallZTile, {2, 24, 16}, TileKind::Wall, TileMaterial::Stone},
     {kDoorTile, {8, 24, 2}, TileKind::Wall, TileMaterial::Wood},
+    {kNoTile, {6, 1, 6}, TileKind::Floor, TileMaterial::Stone},
+    {kCorruptTile, {6, 6, 6}, TileKind::Wall, TileMaterial::Stone},
+    {kWallNE, {16, 24, 2}, TileKind::Wall, TileMaterial::Stone},
+    {kWallSE, {2, 24, 16}, TileKind::Wall, TileMaterial::Stone},
+    {kWallSW, {16, 24, 2}, TileKind::Wall, TileMaterial::Stone},
+    {kWallNW, {2, 24, 16}, TileKind::Wall, TileMaterial::Stone},
+    {kFloorEarth, {6, 1, 6}, TileKind::Floor, TileMaterial::Gravel},
+    {kFloorGravel, {6, 1, 6}, TileKind::Floor, TileMaterial::Stone},
 };
+
+/// The editor's starter text files: tile sets of the tiles above and a clip of a wall corner.
+std::vector<ArtFile> editorStarterFiles() {
+    std::string floors = "SavedTileSetV1.0\n";
+    for (const char* tile : {kFloorEarth, kFloorGravel}) floors += std::string(tile) + "\n";
+    std::string walls = "SavedTileSetV1.0\n";
+    for (const char* tile : {kWallNE, kWallSE, kWallSW, kWallNW}) walls += std::string(tile) + "\n";
+    std::string clip = "SavedClipV1.4\r\n";
+    clip += std::string("Integer3( 0, 128, 0 ) \"") + kWallNE + "\"\r\n";
+    clip += std::string("Integer3( 16, 128, 2 ) \"") + kWallSE + "\"\r\n";
+    return {{kFloorTileSet, floors}, {kWallTileSet, walls}, {kWallClip, clip}};
+}
 
 Point footOf(const TileSize& s) {
     return Point(static_cast<std::int32_t>(kAcross) * s.z,
@@ -161,7 +180,7 @@ std::string tileFileBytes(const TileKindArt& art) {
     Ref<Tile> tile = makeTile(art);
     Ref<Palette> palette;
     Canvas canvas(0, 0);
-    if (std::strcmp(art.path, kGroundTile) == 0) {
+    if (std::strcmp(art.path, kGroundTile) == 0 || art.kind == TileKind::Floor) {
         canvas = groundPicture(art.size, palette);
     } else if (std::strcmp(art.path, kDoorTile) == 0) {
         canvas = doorPicture(art.size, palette);
@@ -519,14 +538,23 @@ std::string spriteBytes() {
                    p.blood = f == 3;
                    return p;
                }),
-        frames(3, [&](std::int32_t f) { return reaching(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f); }),
+        frames(3,
+               [&](std::int32_t f) {
+                   return reaching(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f);
+               }),
         frames(3,
                [&](std::int32_t f) {
                    const float t = static_cast<float>(f) / 2.0f;
                    return reaching(mix(stand, crouch, t * 0.6f), Joint{13, 3, 4}, t);
                }),
-        frames(3, [&](std::int32_t f) { return reaching(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f); }),
-        frames(3, [&](std::int32_t f) { return reaching(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f); }),
+        frames(3,
+               [&](std::int32_t f) {
+                   return reaching(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f);
+               }),
+        frames(3,
+               [&](std::int32_t f) {
+                   return reaching(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f);
+               }),
         frames(3, [&](std::int32_t f) { return mix(stand, crouch, static_cast<float>(f) / 2.0f); }),
         frames(3, [&](std::int32_t f) { return mix(crouch, prone, static_cast<float>(f) / 2.0f); }),
         frames(3, [&](std::int32_t f) { return dodging(stand, 1.0f, f); }),
@@ -536,11 +564,10 @@ std::string spriteBytes() {
         frames(3, [&](std::int32_t f) { return dodging(prone, 1.0f, f); }),
         frames(3, [&](std::int32_t f) { return dodging(prone, -1.0f, f); }),
     };
-    const char* names[] = {"stand",       "walk",        "crouch",      "crouchwalk",  "prone",
-                           "crawl",       "standfire",   "crouchfire",  "pronefire",   "death",
-                           "reachhigh",   "reachlow",    "crouchreach", "pronereach",  "standcrouch",
-                           "crouchprone", "standdodger", "standdodgel", "crouchdodger", "crouchdodgel",
-                           "pronedodger", "pronedodgel"};
+    const char* names[] = {"stand",        "walk",         "crouch",      "crouchwalk",  "prone",       "crawl",
+                           "standfire",    "crouchfire",   "pronefire",   "death",       "reachhigh",   "reachlow",
+                           "crouchreach",  "pronereach",   "standcrouch", "crouchprone", "standdodger", "standdodgel",
+                           "crouchdodger", "crouchdodgel", "pronedodger", "pronedodgel"};
     static_assert(std::size(names) == ProneDodgeLeft + 1);
     for (std::size_t a = 0; a < animations.size(); ++a)
         sprite->addAnimation(animationOf(names[a], animations[a]).get());
@@ -628,6 +655,7 @@ std::vector<ArtFile> artFiles() {
     files.push_back({kFighterSprite, spriteBytes()});
     for (ArtFile& effect : effectArtFiles()) files.push_back(std::move(effect));
     for (ArtFile& item : itemArtFiles()) files.push_back(std::move(item));
+    for (ArtFile& editorFile : editorStarterFiles()) files.push_back(std::move(editorFile));
     return files;
 }
 

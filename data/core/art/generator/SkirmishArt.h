@@ -1,8 +1,8 @@
 #pragma once
 // The skirmish's pictures, drawn by code: ground, wall and door tiles, the
 // fighters' sprite (eight directions; every posture, move, attack, dodge,
-// manipulation, fall and death the characters play) and the impact effects. The same code always gives the same bytes, so the starter data's
-// copies can be checked against it.
+// manipulation, fall and death the characters play) and the impact effects. The same code always gives the same bytes,
+// so the starter data's copies can be checked against it.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,20 @@ inline constexpr const char* kGroundTile = "tiles/skirmish_ground.til";
 inline constexpr const char* kWallXTile = "tiles/skirmish_wall_x.til";
 inline constexpr const char* kWallZTile = "tiles/skirmish_wall_z.til";
 inline constexpr const char* kDoorTile = "tiles/skirmish_door.til";
+/// The level editor's starter tiles: the two special tiles the map uses for
+/// an empty and an unreadable tile, a stone wall in four orientations and two
+/// floor tiles, with tile sets and a clip made of them.
+inline constexpr const char* kNoTile = "tiles/SPECIAL_no_tile.til";
+inline constexpr const char* kCorruptTile = "tiles/SPECIAL_corrupt_tile.til";
+inline constexpr const char* kWallNE = "tiles/walls/stone_wall_NE.til";
+inline constexpr const char* kWallSE = "tiles/walls/stone_wall_SE.til";
+inline constexpr const char* kWallSW = "tiles/walls/stone_wall_SW.til";
+inline constexpr const char* kWallNW = "tiles/walls/stone_wall_NW.til";
+inline constexpr const char* kFloorEarth = "tiles/floors/earth_floor.til";
+inline constexpr const char* kFloorGravel = "tiles/floors/gravel_floor.til";
+inline constexpr const char* kFloorTileSet = "tile sets/floors/earth_and_gravel.tse";
+inline constexpr const char* kWallTileSet = "editor/tileSets/stone_walls.tse";
+inline constexpr const char* kWallClip = "editor/clips/wall_corner.clp";
 inline constexpr const char* kFighterSprite = "sprites/skirmisher.spr";
 /// The impact effects the combat code opens.
 inline constexpr const char* kBloodSpurting = "sprites/impactfx/bloodspurting.spr";

@@ -1,0 +1,50 @@
+#pragma once
+// The "New Level" dialog: the new map's size in regions, its name key, the
+// fill height and a floor tile set. OK rebuilds the editor around an empty
+// level of that size, named as typed and laid with the set's floor tiles.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/gui/WDialog.h"
+
+class ButtonPressEvent;
+class TextChangedEvent;
+class WEditBox;
+class WIntBox;
+class WText;
+
+class WEditorNewWorldWindow : public WDialog {
+public:
+    /// The widest and deepest new map: 20 regions.
+    static constexpr std::int32_t kMaxSide = 5120;
+    static constexpr const char* kFillSetStartPath = "tile sets/floors/ .tse";
+
+    WEditorNewWorldWindow(WWindow* parent, const Rect& rect);
+    ~WEditorNewWorldWindow() override;
+
+    /// The fill height a typed "Default Y:" value stands for: on a step of 13
+    /// from ground level 127, between 115 and 166.
+    static std::int32_t steppedFillHeight(std::int32_t typed);
+
+    void onNameChanged(TextChangedEvent* event);
+    void onDefaultY(TextChangedEvent* event);
+    void onChangeFillTileSet(ButtonPressEvent* event);
+    void onNoFillTileSet(ButtonPressEvent* event);
+    void onOk(ButtonPressEvent* event);
+
+    WEditBox* nameBox() const { return nameBox_; }
+    WIntBox* widthBox() const { return widthBox_; }
+    WIntBox* heightBox() const { return heightBox_; }
+    WIntBox* defaultYBox() const { return defaultYBox_; }
+    WText* fillTileSetText() const { return fillTileSetText_; }
+
+private:
+    WEditBox* nameBox_ = nullptr;
+    WIntBox* widthBox_ = nullptr;
+    WIntBox* heightBox_ = nullptr;
+    WIntBox* defaultYBox_ = nullptr;
+    WText* fillTileSetText_ = nullptr;
+    /// The typed name, carried into the World the reset makes.
+    String typedName_;
+};
