@@ -5,6 +5,8 @@
 #include "common/Options.h"
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
+#include "editor/WEditorEditWindow.h"
+#include "editor/WEditorEntityWindow.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorToolPanel.h"
 #include "editor/WHeightSlider.h"
@@ -69,6 +71,11 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     const Rect toolRect(0, kToolTop, kToolWidth, height());
     for (std::size_t i = 0; i < toolWindows_.size(); ++i)
         toolWindows_[i] = new WEditorToolPanel(this, toolRect, String(kModeLabels[i]));
+    entityWindow_ = new WEditorEntityWindow(toolWindows_[EntityMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    editWindow_ = new WEditorEditWindow(toolWindows_[EntityEditMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    // Their own windows cover these panels, title line included.
+    toolWindows_[EntityMode]->setText(String());
+    toolWindows_[EntityEditMode]->setText(String());
     triggersButton_ = new WButton(toolWindows_[LevelMode], Rect(10, 30, 110, 50),
                                   EventCallback(this, &WEditorMain::onTriggersButton), String("Triggers..."));
     fpsBox_ = new WFPSBox(this);
@@ -87,6 +94,8 @@ void WEditorMain::onClose() { leaveSharedState(); }
 void WEditorMain::leaveSharedState() {
     if (editorstate::editorMain != this) return;
     editorstate::editorMain = nullptr;
+    // The preview is the editor's; the placement choice itself outlives it.
+    removePlacementPrototype();
     if (&MapEditorHooks::current() == &hooks_) MapEditorHooks::install(nullptr);
     Options::instance().editorActive = false;
     MapViewOptions::current().inEditor = false;
@@ -161,6 +170,8 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     for (WEditorToolPanel* tool : toolWindows_) {
         if (tool != nullptr) tool->setRect(Rect(0, kToolTop, kToolWidth, h));
     }
+    if (entityWindow_ != nullptr) entityWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
+    if (editWindow_ != nullptr) editWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     invalidate();
 }
 
@@ -196,11 +207,38 @@ void WEditorMain::setMode(std::int32_t mode) {
     modeBar_->selectCheckBox(modeButtons_[index]);
     toolWindows_[index]->show();
     if (mode == TileMode) infoText_->show();
-    if (mode == EntityMode || mode == EntityEditMode) selectionText_->show();
+    if (mode == EntityMode) openEntityWindow();
+    if (mode == EntityEditMode) openEditWindow();
     mapView_->invalidate();
 }
 
+void WEditorMain::openEntityWindow() {
+    toolWindows_[EntityMode]->show();
+    entityWindow_->showPlayerName();
+    selectionText_->show();
+    rebuildPlacementPrototype();
+}
+
+void WEditorMain::closeEntityWindow() {
+    toolWindows_[EntityMode]->hide();
+    selectionText_->hide();
+    removePlacementPrototype();
+}
+
+void WEditorMain::openEditWindow() {
+    toolWindows_[EntityEditMode]->show();
+    editWindow_->refresh();
+    selectionText_->show();
+}
+
+void WEditorMain::closeEditWindow() {
+    toolWindows_[EntityEditMode]->hide();
+    selectionText_->hide();
+}
+
 void WEditorMain::closeToolWindows() {
+    closeEntityWindow();
+    closeEditWindow();
     for (WEditorToolPanel* tool : toolWindows_) tool->hide();
     infoText_->hide();
     selectionText_->hide();
@@ -232,6 +270,7 @@ void WEditorMain::updateSelectionStatus() {
     } else {
         selectionText_->setText(String());
     }
+    editWindow_->refresh();
     mapView_->invalidate();
 }
 
