@@ -84,6 +84,14 @@ protected:
         manager.evtMouseRelease(&release);
         flushEvents();
     }
+    /// Characters stand only on floor: floor tiles around the map cell under the view's point.
+    void layFloorUnder(const Point& at) {
+        const Integer3 under = frame->mapView()->screenToWorld(at);
+        for (std::int32_t x = under.x - 24; x < under.x + 24; x += 6)
+            for (std::int32_t z = under.z - 24; z < under.z + 24; z += 6)
+                putTile(Integer3(x, under.y - 1, z), false, floor);
+    }
+    Point viewMiddle() const { return Point(frame->mapView()->width() / 2, frame->mapView()->height() / 2); }
     static std::size_t liveEntityCount() {
         std::size_t count = 0;
         for (std::size_t i = 1; i < theWorld->table().size(); ++i)

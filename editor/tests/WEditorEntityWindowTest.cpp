@@ -111,12 +111,8 @@ TEST_F(EntityPaletteTest, thePreviewIsRebuiltOnReenteringAndReplacedByASecondTem
 
 TEST_F(EntityPaletteTest, aClickPlacesTheTemplateWithThePlayerAndTagAsOnePlaceEntityStep) {
     usePlayers(3);
-    const Point at(frame->mapView()->width() / 2, frame->mapView()->height() / 2);
-    const Integer3 under = frame->mapView()->screenToWorld(at);
-    // Characters stand only on floor.
-    for (std::int32_t x = under.x - 24; x < under.x + 24; x += 6)
-        for (std::int32_t z = under.z - 24; z < under.z + 24; z += 6)
-            putTile(Integer3(x, under.y - 1, z), false, floor);
+    const Point at = viewMiddle();
+    layFloorUnder(at);
     frame->setMode(EntityMode);
     openFolderRow("characters");
     chooseRow("Human");
@@ -140,6 +136,42 @@ TEST_F(EntityPaletteTest, aClickPlacesTheTemplateWithThePlayerAndTagAsOnePlaceEn
     EXPECT_TRUE(frame->isModified());
     frame->undoManager.undo();
     EXPECT_EQ(liveEntity(placed->getHandle()), nullptr);
+}
+
+TEST_F(EntityPaletteTest, aPlacedEntitySavesWithTheLevelAndComesBackWithoutThePreview) {
+    usePlayers(3);
+    layFloorUnder(viewMiddle());
+    frame->setMode(EntityMode);
+    openFolderRow("characters");
+    chooseRow("Human");
+    typeInto(palette()->playerBox(), "2");
+    typeInto(palette()->tagBox(), "sentry");
+    clickMap(viewMiddle());
+    ASSERT_EQ(frame->undoManager.undoName(), "Place Entity");
+    ASSERT_EQ(editorstate::selectedEntities.size(), 1u);
+    const Vector3 placedAt = liveEntity(editorstate::selectedEntities[0])->worldPosition();
+    then([this] { chooseFile("placed.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    EXPECT_EQ(frame->currentMode(), EntityMode) << "the palette is back after the save";
+    ASSERT_NE(liveEntity(editorstate::placementPrototype), nullptr);
+
+    ASSERT_TRUE(frame->loadMission(String("missions/placed.mis"), false));
+    std::size_t humans = 0;
+    for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
+        const EntityHandle handle = theWorld->handleOfSlot(i);
+        const Entity* entity = liveEntity(handle);
+        if (entity == nullptr || handle == editorstate::placementPrototype) continue;
+        humans += dialogtest::text(entity->entPath) == "entities/characters/Human.ent" ? 1 : 0;
+    }
+    EXPECT_EQ(humans, 1u) << "the preview is not saved";
+    EntityHandleList tagged;
+    theWorld->tagIndex.findAll(String("sentry"), tagged);
+    ASSERT_EQ(tagged.size(), 1u);
+    const Entity* loaded = liveEntity(tagged[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->playerIndex, 2);
+    EXPECT_NEAR(loaded->worldPosition().x, placedAt.x, 0.01f);
+    EXPECT_NEAR(loaded->worldPosition().z, placedAt.z, 0.01f);
 }
 
 TEST_F(EntityPaletteTest, aNewPaletteEmptiesTheTemplateAndKeepsThePlayerAndTag) {
