@@ -4,6 +4,7 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELStatus.h"
 #include "editor/EditorState.h"
+#include "editor/WEditorEditWindow.h"
 #include "editor/WEditorEntityWindow.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
@@ -42,6 +43,8 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
     // The old map's tile id would name whatever tile the new list holds there.
     editorstate::tilePlacementSet[0] = 0;
     editorstate::selectedEntities.clear();
+    entityWindow_->showPlayerName();
+    editWindow_->refresh();
     setMode(mapView_->mode);
 
     const Vector3 centre = boundsCentre(bounds, 32.0f);

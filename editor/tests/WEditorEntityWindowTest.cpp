@@ -164,6 +164,7 @@ TEST_F(EntityPaletteTest, aPlacedEntitySavesWithTheLevelAndComesBackWithoutThePr
         humans += dialogtest::text(entity->entPath) == "entities/characters/Human.ent" ? 1 : 0;
     }
     EXPECT_EQ(humans, 1u) << "the preview is not saved";
+    EXPECT_EQ(dialogtest::text(palette()->playerNameText()->text()), "P2") << "the loaded level's player";
     EntityHandleList tagged;
     theWorld->tagIndex.findAll(String("sentry"), tagged);
     ASSERT_EQ(tagged.size(), 1u);
