@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
 
 namespace {
@@ -136,6 +139,28 @@ TEST_F(EntityPaletteTest, aClickPlacesTheTemplateWithThePlayerAndTagAsOnePlaceEn
     EXPECT_TRUE(frame->isModified());
     frame->undoManager.undo();
     EXPECT_EQ(liveEntity(placed->getHandle()), nullptr);
+}
+
+TEST_F(EntityPaletteTest, aPlacedCharacterKeepsItsLevelAndGetsNoNaturalWeapons) {
+    auto* veteran = Entity::createOfClass<Actor>(Actor::classType(), true);
+    veteran->createChildren();
+    veteran->level = 3;
+    std::filesystem::create_directories(dataFolder() / "entities" / "vets");
+    ASSERT_TRUE(saveEntityToFile(String("entities/vets/Veteran.ent"), veteran->getHandle()));
+    veteran->remove();
+    layFloorUnder(viewMiddle());
+    frame->setMode(EntityMode);
+    palette()->fillList();
+    openFolderRow("vets");
+    chooseRow("Veteran");
+    clickMap(viewMiddle());
+    ASSERT_EQ(editorstate::selectedEntities.size(), 1u);
+    auto* placed = dynamic_cast<Actor*>(liveEntity(editorstate::selectedEntities[0]));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->level, 3);
+    EXPECT_EQ(placed->sheet.base.traits[Traits::Experience], 0) << "the level is not spent";
+    EXPECT_EQ(liveEntity(placed->punchWeapon), nullptr);
+    EXPECT_EQ(liveEntity(placed->kickWeapon), nullptr);
 }
 
 TEST_F(EntityPaletteTest, aPlacedEntitySavesWithTheLevelAndComesBackWithoutThePreview) {
