@@ -18,6 +18,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/world/World.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -57,6 +58,19 @@ TEST_F(EntityPaletteTest, browsesFoldersBelowEntitiesAndListsOnlyTemplates) {
     flushEvents();
     EXPECT_EQ(dialogtest::text(palette()->currentFolder()), "entities/a/");
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(EntityPaletteTest, aFolderThatCannotBeListedWarnsAndKeepsTheRows) {
+    writeDataFile("entities/gone/x.ent");
+    frame->setMode(EntityMode);
+    palette()->fillList();
+    const std::vector<std::string> top = rowTexts();
+    std::filesystem::remove_all(dataFolder() / "entities" / "gone");
+    testsupport::WarningCapture warnings;
+    openFolderRow("gone");
+    EXPECT_TRUE(warnings.contains("could not get folder information"));
+    EXPECT_TRUE(warnings.contains("editor/weditor-entity"));
+    EXPECT_EQ(rowTexts(), top);
 }
 
 TEST_F(EntityPaletteTest, playerBoxIsKeptWithinTheWorldsPlayersAndShowsTheName) {
