@@ -5,6 +5,8 @@
 #include "common/Options.h"
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
+#include "editor/WEditorEditWindow.h"
+#include "editor/WEditorEntityWindow.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorSelectWindow.h"
 #include "editor/WEditorTileWindow.h"
@@ -76,6 +78,11 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     tileWindow_ = new WEditorTileWindow(toolWindows_[TileMode], Rect(0, 0, kToolWidth, toolRect.height()));
     toolWindows_[SelectMode]->setText(String());
     selectWindow_ = new WEditorSelectWindow(toolWindows_[SelectMode], Rect(0, 0, kToolWidth, toolRect.height()));
+    entityWindow_ = new WEditorEntityWindow(toolWindows_[EntityMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    editWindow_ = new WEditorEditWindow(toolWindows_[EntityEditMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    // Their own windows cover these panels, title line included.
+    toolWindows_[EntityMode]->setText(String());
+    toolWindows_[EntityEditMode]->setText(String());
     triggersButton_ = new WButton(toolWindows_[LevelMode], Rect(10, 30, 110, 50),
                                   EventCallback(this, &WEditorMain::onTriggersButton), String("Triggers..."));
     fpsBox_ = new WFPSBox(this);
@@ -94,6 +101,8 @@ void WEditorMain::onClose() { leaveSharedState(); }
 void WEditorMain::leaveSharedState() {
     if (editorstate::editorMain != this) return;
     editorstate::editorMain = nullptr;
+    // The preview is the editor's; the placement choice itself outlives it.
+    removePlacementPrototype();
     if (&MapEditorHooks::current() == &hooks_) MapEditorHooks::install(nullptr);
     Options::instance().editorActive = false;
     MapViewOptions::current().inEditor = false;
@@ -170,6 +179,8 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     }
     if (tileWindow_ != nullptr) tileWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     if (selectWindow_ != nullptr) selectWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
+    if (entityWindow_ != nullptr) entityWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
+    if (editWindow_ != nullptr) editWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     invalidate();
 }
 
@@ -206,11 +217,38 @@ void WEditorMain::setMode(std::int32_t mode) {
     toolWindows_[index]->show();
     if (mode == TileMode) infoText_->show();
     if (mode == SelectMode) selectWindow_->refreshFromLevel();
-    if (mode == EntityMode || mode == EntityEditMode) selectionText_->show();
+    if (mode == EntityMode) openEntityWindow();
+    if (mode == EntityEditMode) openEditWindow();
     mapView_->invalidate();
 }
 
+void WEditorMain::openEntityWindow() {
+    toolWindows_[EntityMode]->show();
+    entityWindow_->showPlayerName();
+    selectionText_->show();
+    rebuildPlacementPrototype();
+}
+
+void WEditorMain::closeEntityWindow() {
+    toolWindows_[EntityMode]->hide();
+    selectionText_->hide();
+    removePlacementPrototype();
+}
+
+void WEditorMain::openEditWindow() {
+    toolWindows_[EntityEditMode]->show();
+    editWindow_->refresh();
+    selectionText_->show();
+}
+
+void WEditorMain::closeEditWindow() {
+    toolWindows_[EntityEditMode]->hide();
+    selectionText_->hide();
+}
+
 void WEditorMain::closeToolWindows() {
+    closeEntityWindow();
+    closeEditWindow();
     for (WEditorToolPanel* tool : toolWindows_) tool->hide();
     infoText_->hide();
     selectionText_->hide();
@@ -242,6 +280,7 @@ void WEditorMain::updateSelectionStatus() {
     } else {
         selectionText_->setText(String());
     }
+    editWindow_->refresh();
     mapView_->invalidate();
 }
 

@@ -24,6 +24,8 @@ class TextChangedEvent;
 class WButton;
 class WCheckBox;
 class WColorPickButton;
+class WEditorEditWindow;
+class WEditorEntityWindow;
 class WEditorMap;
 class WEditorSelectWindow;
 class WEditorTileWindow;
@@ -72,6 +74,15 @@ public:
     /// The tool window of a mode.
     WEditorToolPanel* toolWindow(std::int32_t mode) const { return toolWindows_[static_cast<std::size_t>(mode)]; }
     void updateSelectionStatus();
+    /// Entity mode's palette: shown with the preview entity built from the
+    /// placement template; hidden with the preview removed.
+    void openEntityWindow();
+    void closeEntityWindow();
+    /// Entity Edit mode's window, refreshed from the selection when opened.
+    void openEditWindow();
+    void closeEditWindow();
+    WEditorEntityWindow* entityWindow() const { return entityWindow_; }
+    WEditorEditWindow* editWindow() const { return editWindow_; }
 
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
@@ -239,4 +250,6 @@ private:
     std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
     WEditorTileWindow* tileWindow_ = nullptr;
     WEditorSelectWindow* selectWindow_ = nullptr;
+    WEditorEntityWindow* entityWindow_ = nullptr;
+    WEditorEditWindow* editWindow_ = nullptr;
 };

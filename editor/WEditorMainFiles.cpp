@@ -4,6 +4,8 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELStatus.h"
 #include "editor/EditorState.h"
+#include "editor/WEditorEditWindow.h"
+#include "editor/WEditorEntityWindow.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorNewWorldWindow.h"
@@ -29,6 +31,8 @@ Vector3 boundsCentre(const Box3& bounds, float height) {
 void WEditorMain::resetForNewLevel(const Box3& bounds) {
     // The reveal style is the editor's view choice, not the level's.
     const std::int32_t revealStyle = theWorld != nullptr ? theWorld->map.getDrawingValue() : 0;
+    // The preview entity goes with the World it lives in.
+    closeToolWindows();
     World::recreate();
     if (theWorld == nullptr) return;
     theWorld->map.setDrawingValue(revealStyle);
@@ -40,6 +44,8 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
     // The old map's tile id would name whatever tile the new list holds there.
     editorstate::tilePlacementSet[0] = 0;
     editorstate::selectedEntities.clear();
+    entityWindow_->showPlayerName();
+    editWindow_->refresh();
     setMode(mapView_->mode);
 
     const Vector3 centre = boundsCentre(bounds, 32.0f);
@@ -73,6 +79,9 @@ bool WEditorMain::openMission(bool tilesOnly) {
 
 bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
     resetForNewLevel(emptyLevelBounds());
+    // The preview entity must not be read into, or saved with, the level.
+    closeToolWindows();
+    theWorld->flushDeletedEntities();
     try {
         WQELStatus progress(this);
         theWorld->loadMission(path, !tilesOnly, &progress, nullptr);
@@ -91,6 +100,7 @@ bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
     refreshPathText();
     theWorld->map.setReady(true);
     setMode(mapView_->mode);
+    entityWindow_->showPlayerName();
     mapView_->invalidate();
     return true;
 }

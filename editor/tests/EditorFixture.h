@@ -17,6 +17,7 @@
 #include "editor/WEditorMain.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
@@ -41,6 +42,8 @@ protected:
         // clock leaves only the deterministic frame of a finished load.
         WQELStatus::setClockForTests([] { return std::int64_t{0}; });
         registerEntityClasses();
+        // The tool windows' icons are read as the program reads them.
+        imageFormatManager().addStandardDevices();
         theWorld = new World();
         theWorld->reset();
         std::filesystem::create_directories(drive.path() / "data" / "missions");

@@ -101,7 +101,13 @@ void Entity::describeFields(EntityStream& s) {
     s.transferString("Display Name", displayName, "Object", KindText, {}, 0, 2);
     s.transferString("customName", customName, "", KindText, {}, 0, 2);
     s.transferString("Item Type", itemType, "None", KindText, {}, 0, 0);
+    // An edited tag moves the entity in the World's tag index with it.
+    const String tagBefore = s.mode == EntityStream::Apply ? tagName : String();
     s.transferString("Tag Name", tagName, "", KindText, {}, 0, 3);
+    if (s.mode == EntityStream::Apply && tagName != tagBefore && !deleted && theWorld != nullptr) {
+        theWorld->removeTagName(tagBefore, ownHandle);
+        if (!tagName.empty()) theWorld->addTagName(tagName, ownHandle);
+    }
     s.transferBool("Broken", broken, false, KindBool, 3);
     s.transferInt("Player Index", playerIndex, 0, KindInt, 3);
 

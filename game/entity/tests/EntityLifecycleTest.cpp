@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "common/ToolBarParam.h"
 #include "engine/map/MapSearch.h"
 #include "game/entity/Entity.h"
 #include "game/entity/tests/StringText.h"
@@ -171,6 +173,42 @@ TEST_F(EntityLifecycleTest, startIndexesTheTagAndRemovalDropsIt) {
     e->remove();
     world->tagIndex.findAll(String("guard"), found);
     EXPECT_TRUE(found.empty());
+}
+
+TEST_F(EntityLifecycleTest, anEditedTagNameRowMovesTheEntityInTheTagIndex) {
+    CountingEntity* e = CountingEntity::create();
+    e->tagName = "guard";
+    e->start();
+    const auto filedUnder = [this](const char* tag) {
+        EntityHandleList found;
+        world->tagIndex.findAll(String(tag), found);
+        return found;
+    };
+    for (const bool levelEditor : {false, true}) {
+        std::vector<ToolBarParam> rows;
+        e->describe(rows, levelEditor);
+        std::int32_t tagRow = -1;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (text(rows[i].label) == "Tag Name") tagRow = static_cast<std::int32_t>(i);
+        ASSERT_GE(tagRow, 0) << levelEditor;
+        // Renamed, emptied, then named again: filed under the current name only.
+        for (const char* tag : {"sentry", "", "guard"}) {
+            ToolBarParam edited = rows[static_cast<std::size_t>(tagRow)];
+            edited.text = tag;
+            ToolBarParam previous;
+            e->applyProperty(tagRow, edited, previous, levelEditor);
+            for (const char* other : {"guard", "sentry"}) {
+                const EntityHandleList found = filedUnder(other);
+                if (std::string(other) == tag) {
+                    ASSERT_EQ(found.size(), 1u) << other;
+                    EXPECT_EQ(found[0], e->getHandle());
+                } else {
+                    EXPECT_TRUE(found.empty()) << other << " after " << tag;
+                }
+            }
+        }
+    }
+    e->remove();
 }
 
 TEST_F(EntityLifecycleTest, startTellsALinkedTrapWhoCarriesItsTrigger) {
