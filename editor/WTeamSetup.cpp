@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
