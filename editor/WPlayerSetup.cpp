@@ -105,10 +105,12 @@ void WPlayerSetup::onPlayerChosen(WindowEvent* event) {
     refill();
 }
 
-void WPlayerSetup::onName(Event* event) {
-    (void)event;
-    if (theWorld == nullptr || static_cast<std::size_t>(selectedPlayer_) >= theWorld->players.size()) return;
-    theWorld->players[static_cast<std::size_t>(selectedPlayer_)].name = nameBox_->getText();
+void WPlayerSetup::onName(TextChangedEvent* event) {
+    if (event == nullptr || theWorld == nullptr ||
+        static_cast<std::size_t>(selectedPlayer_) >= theWorld->players.size())
+        return;
+    // The event's text: a refill between the edit and its delivery resets the box.
+    theWorld->players[static_cast<std::size_t>(selectedPlayer_)].name = event->text;
     refill();
 }
 
@@ -121,10 +123,11 @@ void WPlayerSetup::onType(WindowEvent* event) {
     refill();
 }
 
-void WPlayerSetup::onTeam(Event* event) {
-    (void)event;
-    if (theWorld == nullptr || static_cast<std::size_t>(selectedPlayer_) >= theWorld->players.size()) return;
-    const std::int32_t team = std::max(std::min(teamBox_->getValue(), kHighestTeam), 0);
+void WPlayerSetup::onTeam(TextChangedEvent* event) {
+    if (event == nullptr || theWorld == nullptr ||
+        static_cast<std::size_t>(selectedPlayer_) >= theWorld->players.size())
+        return;
+    const std::int32_t team = std::max(std::min(event->intValue, kHighestTeam), 0);
     theWorld->players[static_cast<std::size_t>(selectedPlayer_)].info.team = static_cast<std::uint16_t>(team);
     refill();
 }
@@ -159,11 +162,10 @@ void WPlayerSetup::onRemove(ButtonPressEvent* event) {
 void WPlayerSetup::onSetupAi(ButtonPressEvent* event) {
     (void)event;
     if (theWorld == nullptr || static_cast<std::size_t>(selectedPlayer_) >= theWorld->players.size()) return;
-    WWindow* root = this;
-    while (root->parent() != nullptr) root = root->parent();
-    WControllerSetup setup(root, Rect(100, 100, 400, 500),
-                           theWorld->players[static_cast<std::size_t>(selectedPlayer_)].controller);
-    setup.execute();
+    // A closed dialog is deleted by the window manager.
+    auto* setup = new WControllerSetup(getRoot(), Rect(100, 100, 400, 500),
+                                       theWorld->players[static_cast<std::size_t>(selectedPlayer_)].controller);
+    setup->execute();
 }
 
 // ---- Controller Setup ------------------------------------------------------------------

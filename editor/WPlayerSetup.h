@@ -11,6 +11,7 @@
 
 class ButtonPressEvent;
 class Event;
+class TextChangedEvent;
 class ToolBarParamChangedEvent;
 class WButton;
 class WEditBox;
@@ -52,9 +53,9 @@ public:
 
 private:
     void onPlayerChosen(WindowEvent* event);
-    void onName(Event* event);
+    void onName(TextChangedEvent* event);
     void onType(WindowEvent* event);
-    void onTeam(Event* event);
+    void onTeam(TextChangedEvent* event);
 
     std::int32_t selectedPlayer_ = 0;
     WListBox* playerList_ = nullptr;

@@ -159,9 +159,9 @@ void WSpeechSetup::onRemoveNode(ButtonPressEvent* event) {
     refresh();
 }
 
-void WSpeechSetup::onName(Event* event) {
-    (void)event;
-    if (SpeechNode* node = selectedNode()) node->name = nameBox_->getText();
+void WSpeechSetup::onName(TextChangedEvent* event) {
+    // The event's text: a refresh between the edit and its delivery resets the box.
+    if (SpeechNode* node = selectedNode(); node != nullptr && event != nullptr) node->name = event->text;
     refresh();
 }
 
@@ -172,9 +172,8 @@ void WSpeechSetup::onKind(CheckBoxChangeEvent* event) {
     refresh();
 }
 
-void WSpeechSetup::onDefaultEvent(Event* event) {
-    (void)event;
-    if (SpeechNode* node = selectedNode()) node->defaultEvent = defaultEventBox_->getText();
+void WSpeechSetup::onDefaultEvent(TextChangedEvent* event) {
+    if (SpeechNode* node = selectedNode(); node != nullptr && event != nullptr) node->defaultEvent = event->text;
 }
 
 void WSpeechSetup::onLine(WindowEvent* event) {
@@ -184,12 +183,11 @@ void WSpeechSetup::onLine(WindowEvent* event) {
         if (event->window == lineLists_[k]) node->lines[k] = lineLists_[k]->getSelectedText();
 }
 
-void WSpeechSetup::onLineEvent(Event* event) {
-    auto* changed = dynamic_cast<WindowEvent*>(event);
+void WSpeechSetup::onLineEvent(TextChangedEvent* event) {
     SpeechNode* node = selectedNode();
-    if (node == nullptr || changed == nullptr) return;
+    if (node == nullptr || event == nullptr) return;
     for (std::size_t k = 0; k < kLineCount; ++k)
-        if (changed->window == eventBoxes_[k]) node->lineEvents[k] = eventBoxes_[k]->getText();
+        if (event->window == eventBoxes_[k]) node->lineEvents[k] = event->text;
 }
 
 void WSpeechSetup::onSave(ButtonPressEvent* event) {

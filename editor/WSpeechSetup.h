@@ -12,6 +12,7 @@
 class ButtonPressEvent;
 class CheckBoxChangeEvent;
 class Event;
+class TextChangedEvent;
 class WButton;
 class WCheckBox;
 class WEditBox;
@@ -58,11 +59,11 @@ public:
 
 private:
     void onNodeChosen(WindowEvent* event);
-    void onName(Event* event);
+    void onName(TextChangedEvent* event);
     void onKind(CheckBoxChangeEvent* event);
-    void onDefaultEvent(Event* event);
+    void onDefaultEvent(TextChangedEvent* event);
     void onLine(WindowEvent* event);
-    void onLineEvent(Event* event);
+    void onLineEvent(TextChangedEvent* event);
     void showEditControls(bool on);
 
     std::int32_t selectedIndex_ = -1;

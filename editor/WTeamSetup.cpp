@@ -143,11 +143,10 @@ void WTeamSetup::refreshCells() {
         for (WAlignmentControl* cell : column) cell->refresh();
 }
 
-void WTeamSetup::onName(Event* event) {
-    auto* changed = dynamic_cast<WindowEvent*>(event);
-    if (theWorld == nullptr || changed == nullptr) return;
+void WTeamSetup::onName(TextChangedEvent* event) {
+    if (theWorld == nullptr || event == nullptr) return;
     for (std::size_t k = 0; k < nameBoxes_.size(); ++k)
-        if (changed->window == nameBoxes_[k]) theWorld->teams[k + 1].name = nameBoxes_[k]->getText();
+        if (event->window == nameBoxes_[k]) theWorld->teams[k + 1].name = event->text;
 }
 
 void WTeamSetup::onEnabled(CheckBoxChangeEvent* event) {

@@ -12,6 +12,7 @@
 
 class CheckBoxChangeEvent;
 class Event;
+class TextChangedEvent;
 class WCheckBox;
 class WEditBox;
 class WindowEvent;
@@ -68,7 +69,7 @@ public:
     WCheckBox* mutualBox() const { return mutualBox_; }
 
 private:
-    void onName(Event* event);
+    void onName(TextChangedEvent* event);
     void onEnabled(CheckBoxChangeEvent* event);
     void onCell(WindowEvent* event);
     void refreshCells();

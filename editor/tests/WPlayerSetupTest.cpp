@@ -136,6 +136,10 @@ TEST_F(SidesSetupTest, setupAiShowsForAComputerPlayerAndItsRowsEditTheController
     EXPECT_EQ(theWorld->players[2].controlType, Player::Computer);
     EXPECT_TRUE(players->setupAiButton()->isVisible());
     EXPECT_EQ(text(players->typeList()->getSelectedText()), "Computer");
+    then([this] { closeTop(DialogResult::kCancel); });
+    click(players->setupAiButton());
+    flush();
+    EXPECT_EQ(shownTitles, std::vector<std::string>{"Controller Setup"});
     selectPlayer(1);
     EXPECT_FALSE(players->setupAiButton()->isVisible());
 
