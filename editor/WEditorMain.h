@@ -135,6 +135,8 @@ public:
     void onResizeItem(WindowEvent* event);
     /// Every "View" item: the item's label names the value it flips.
     void onViewItem(WindowEvent* event);
+    /// Opens another "Mini Map" dialog on the frame.
+    void onShowMiniMapItem(WindowEvent* event);
 
     // ---- Keys and the wheel (WEditorMainKeys.cpp) ---------------------------------------
     /// The frame's key commands; true when the map should be redrawn.

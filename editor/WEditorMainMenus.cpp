@@ -7,6 +7,7 @@
 #include "editor/TileOperations.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
+#include "editor/WMinimapDlg.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
@@ -29,6 +30,8 @@ struct ViewToggle {
 
 constexpr const char* kLevelColorGhostingLabel = "Level Color Ghosting";
 constexpr const char* kStippleRevealLabel = "Stipple Reveal";
+/// Opens a minimap dialog; it flips nothing.
+constexpr const char* kShowMiniMapLabel = "Show Mini Map";
 
 /// The "View" list in order; an empty label is a rule.
 const std::vector<ViewToggle>& viewToggles() {
@@ -64,6 +67,7 @@ const std::vector<ViewToggle>& viewToggles() {
         {"Smooth Shading", &Options::smoothShade, true},
         {"Dynamic Shadows", &Options::dynamicShadow, true},
         {"", nullptr, false},
+        {kShowMiniMapLabel, nullptr, false},
         {"Show Tile Info Pop Up", &Options::viewTileInfo, false},
     };
     return toggles;
@@ -146,8 +150,11 @@ void WEditorMain::showViewMenu(ButtonPressEvent* event) {
             addRule(menu);
             continue;
         }
-        menu->addEntry(new WPullDownItem(Point(0, kMenuRowHeight), nullptr, String(toggle.label), viewValue(toggle),
-                                         EventCallback(), EventCallback(this, &WEditorMain::onViewItem), true));
+        const bool miniMap = isLabel(toggle, kShowMiniMapLabel);
+        const EventCallback command = miniMap ? EventCallback(this, &WEditorMain::onShowMiniMapItem)
+                                              : EventCallback(this, &WEditorMain::onViewItem);
+        menu->addEntry(new WPullDownItem(Point(0, kMenuRowHeight), nullptr, String(toggle.label),
+                                         !miniMap && viewValue(toggle), EventCallback(), command, true));
     }
 }
 
@@ -170,6 +177,11 @@ void WEditorMain::onViewItem(WindowEvent* event) {
         if (toggle.redraws) mapView()->invalidate();
         return;
     }
+}
+
+void WEditorMain::onShowMiniMapItem(WindowEvent* event) {
+    (void)event;
+    new WMinimapDlg(this, Rect(0, 0, 400, 400), mapView());
 }
 
 // ---- File commands -------------------------------------------------------------------

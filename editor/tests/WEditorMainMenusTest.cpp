@@ -193,7 +193,7 @@ TEST_F(EditorMenusTest, aSettingsFileWithoutEditorKeysChecksTheDocumentedViewIte
                                          "Smooth Shading",
                                          "Dynamic Shadows"};
     EXPECT_EQ(checked, expected);
-    EXPECT_EQ(labelsOf(pressTitle("View")).size(), 28u);
+    EXPECT_EQ(labelsOf(pressTitle("View")).size(), 29u);
 }
 
 TEST_F(EditorMenusTest, viewItemsFlipTheirValuesAndTheSettingsKeepThem) {

@@ -230,6 +230,9 @@ void World::removePlayer(std::int32_t index) {
     Entity* controller = players[static_cast<std::size_t>(index)].controller.resolve();
     if (controller != nullEntity) controller->remove();
     players.erase(players.begin() + index);
+    // Saves, the map view and new controllers read a player's place from its index.
+    for (std::size_t i = static_cast<std::size_t>(index); i < players.size(); ++i)
+        players[i].index = static_cast<std::int32_t>(i);
 }
 
 void World::resizePlayers(std::int32_t count) {

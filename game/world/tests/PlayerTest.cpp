@@ -79,6 +79,16 @@ TEST_F(PlayerTest, resetMakesSceneryAndHuman) {
     EXPECT_EQ(world->teams[8].name, "Team 8");
 }
 
+TEST_F(PlayerTest, removingAPlayerRenumbersTheLaterOnesSoTheNextAddFollowsOn) {
+    world->resizePlayers(4);
+    world->removePlayer(2);
+    ASSERT_EQ(world->players.size(), 3u);
+    for (std::size_t i = 0; i < world->players.size(); ++i)
+        EXPECT_EQ(world->players[i].index, static_cast<std::int32_t>(i));
+    world->addPlayer(Player());
+    EXPECT_EQ(world->players.back().index, 3);
+}
+
 TEST_F(PlayerTest, humanMembersWithoutPositionGetEvenPositions) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(human().addMember(Member::create(0)->getHandle()));
     EXPECT_EQ(positions(human()), (std::vector<std::int32_t>{2, 4, 6}));

@@ -1,0 +1,221 @@
+// The level editor's minimap and setup windows in the running program on a
+// private X server, over the starter data: View -> "Show Mini Map" shows the
+// "Mini Map" dialog with the minimap's own pixels inside its sunken frame,
+// and the minimap, team and speech setups opened on the root show their
+// frames. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "editor/EditorState.h"
+#include "editor/LevelEditor.h"
+#include "editor/WEditorMain.h"
+#include "editor/WMinimapDlg.h"
+#include "editor/WMinimapSetup.h"
+#include "editor/WSpeechSetup.h"
+#include "editor/WTeamSetup.h"
+#include "engine/event/EventCallback.h"
+#include "engine/gui/WPullDown.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/time/TimeManager.h"
+#include "game/net/Client.h"
+#include "game/net/SessionScreens.h"
+#include "main/ProgramMain.h"
+#include "main/tests/ScreenProbe.h"
+#include "main_menu/FrontEnd.h"
+#include "platform/os/Os.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using screenprobe::kHeight;
+using screenprobe::kWidth;
+using testsupport::EnvironmentScope;
+
+int setupScreenX(int x) { return x * kWidth / 800; }
+int setupScreenY(int y) { return y * kHeight / 600; }
+std::uint32_t setupRgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
+std::uint32_t setupRgb(Color c) {
+    return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
+/// What the user thread asks the main thread to do, one step at a time.
+enum SetupStep : int {
+    kNothing = 0,
+    kFindMiniMapItem,
+    kReadMiniMap,
+    kOpenMinimapSetup,
+    kOpenTeamSetup,
+    kOpenSpeechSetup,
+    kLeave,
+};
+
+/// Runs each step on the main thread's timer and notes what the user thread
+/// needs to look at, in the program's 800 x 600 coordinates.
+class SetupsDriver : public EventHandler {
+public:
+    void onTimer(Event* event) {
+        (void)event;
+        WEditorMain* frame = editorstate::editorMain;
+        const int step = requested.load();
+        if (frame == nullptr || step == done.load()) return;
+        WWindow* root = frame->parent();
+        while (root != nullptr && root->parent() != nullptr) root = root->parent();
+        if (step == kFindMiniMapItem) {
+            const WPullDown* menu = frame->openMenu();
+            if (menu == nullptr) return;
+            for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next()) {
+                auto* item = dynamic_cast<WPullDownItem*>(child);
+                if (item == nullptr || item->itemText() != String("Show Mini Map")) continue;
+                const Point at = item->screenOrigin();
+                pointX = at.x + item->width() / 2;
+                pointY = at.y + item->height() / 2;
+            }
+        } else if (step == kReadMiniMap) {
+            for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next()) {
+                auto* dialog = dynamic_cast<WMinimapDlg*>(child);
+                if (dialog == nullptr || dialog->renderer().image() == nullptr) continue;
+                const Point at = dialog->screenOrigin();
+                pointX = at.x;
+                pointY = at.y;
+                titled = dialog->text() == String("Mini Map");
+                for (std::size_t i = 0; i < kSamples.size(); ++i)
+                    samples[i] = setupRgb(dialog->renderer().image()->getPixel(kSamples[i]));
+            }
+            if (pointX.load() < 0) return;
+        } else {
+            open.reset();
+            if (step == kOpenMinimapSetup) open = std::make_unique<WMinimapSetup>(root);
+            if (step == kOpenTeamSetup) open = std::make_unique<WTeamSetup>(root, Rect(100, 100, 500, 500));
+            if (step == kOpenSpeechSetup) open = std::make_unique<WSpeechSetup>(root);
+            if (step == kLeave) frame->tryClose(16);
+        }
+        done = step;
+    }
+
+    static constexpr std::array<Point, 3> kSamples{Point(10, 10), Point(193, 168), Point(375, 320)};
+    std::atomic<int> requested{kNothing};
+    std::atomic<int> done{kNothing};
+    std::atomic<int> pointX{-1};
+    std::atomic<int> pointY{-1};
+    std::atomic<bool> titled{false};
+    std::array<std::atomic<std::uint32_t>, 3> samples{};
+    std::unique_ptr<WWindow> open;
+};
+
+/// Asks for a step and waits until the main thread did it.
+bool runSetupStep(SetupsDriver& driver, SetupStep step, const std::atomic<bool>& ended) {
+    driver.requested = step;
+    for (int wait = 0; wait < 100 && driver.done != step && !ended; ++wait) platform::sleepMs(50);
+    platform::sleepMs(400);
+    return driver.done == step;
+}
+
+/// Screen pixels of the colour over the rectangle of the program's screen.
+/// Every screen pixel counts: sampling in program pixels can skip a line one
+/// pixel thin.
+int countSetupColour(const screenprobe::FittedShot& shot, const Rect& area, std::uint32_t colour) {
+    int count = 0;
+    for (int y = setupScreenY(area.top); y < setupScreenY(area.bottom); ++y)
+        for (int x = setupScreenX(area.left); x < setupScreenX(area.right); ++x)
+            count += setupRgb(shot.pixels[static_cast<std::size_t>(y * shot.width + x)]) == colour ? 1 : 0;
+    return count;
+}
+
+class LevelSetupsSmokeTest : public apptest::AppFixture {};
+
+TEST_F(LevelSetupsSmokeTest, theMiniMapShowsItsPictureAndEachSetupItsFrame) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    SetupsDriver driver;
+    setFrontEndForTests([&](WWindowManager* manager) {
+        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
+        RepeatTimer tick(EventCallback(&driver, &SetupsDriver::onTimer));
+        tick.start(100, true);
+        Client client;
+        client.start(Client::EditorMode);
+        driver.open.reset();
+        clientScreenFactories() = ClientScreenFactories{};
+    });
+
+    std::atomic<bool> ended{false};
+    bool miniMapOpened = false;
+    int pictureMatches = 0;
+    int sunkenEdge = 0;
+    int setupOutline = 0;
+    int neutralCells = 0;
+    int diagonalBlack = 0;
+    int addButtonLight = 0;
+    int addButtonDark = 0;
+    std::thread user([&] {
+        platform::xtest::movePointer(kWidth / 2, kHeight / 2);
+        for (int wait = 0; wait < 600 && editorstate::editorMain == nullptr && !ended; ++wait) platform::sleepMs(50);
+        platform::sleepMs(500);
+        // View, then its "Show Mini Map" row.
+        platform::xtest::movePointer(setupScreenX(135), setupScreenY(12));
+        platform::xtest::clickButton(1);
+        platform::sleepMs(300);
+        if (runSetupStep(driver, kFindMiniMapItem, ended) && driver.pointX >= 0) {
+            platform::xtest::movePointer(setupScreenX(driver.pointX), setupScreenY(driver.pointY));
+            platform::xtest::clickButton(1);
+            platform::sleepMs(300);
+            driver.pointX = -1;
+            miniMapOpened = runSetupStep(driver, kReadMiniMap, ended) && driver.titled;
+        }
+        screenprobe::FittedShot shot;
+        if (miniMapOpened && shot.take()) {
+            const int left = driver.pointX, top = driver.pointY;
+            for (std::size_t i = 0; i < SetupsDriver::kSamples.size(); ++i) {
+                const Point p = SetupsDriver::kSamples[i];
+                pictureMatches += setupRgb(shot.at(left + 7 + p.x, top + 32 + p.y)) == driver.samples[i] ? 1 : 0;
+            }
+            // The sunken frame's dark outer edge along its top, above the picture.
+            sunkenEdge = countSetupColour(shot, Rect(left + 6, top + 30, left + 394, top + 31), 0x282824u);
+        }
+        if (runSetupStep(driver, kOpenMinimapSetup, ended) && shot.take()) {
+            setupOutline = countSetupColour(shot, Rect(27, 40, 30, 350), 0x787878u);
+        }
+        if (runSetupStep(driver, kOpenTeamSetup, ended) && shot.take()) {
+            neutralCells = countSetupColour(shot, Rect(420, 150, 588, 318), 0x00FF00u);
+            for (int k = 0; k < 8; ++k) diagonalBlack += setupRgb(shot.at(423 + 21 * k, 153 + 21 * k)) == 0u ? 1 : 0;
+        }
+        if (runSetupStep(driver, kOpenSpeechSetup, ended) && shot.take()) {
+            addButtonLight = countSetupColour(shot, Rect(152, 79, 288, 82), 0x96968Cu);
+            addButtonDark = countSetupColour(shot, Rect(152, 97, 288, 101), 0u);
+        }
+        runSetupStep(driver, kLeave, ended);
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    EXPECT_TRUE(miniMapOpened) << "View -> Show Mini Map";
+    EXPECT_EQ(pictureMatches, 3) << "the renderer's pixels inside the frame";
+    EXPECT_GT(sunkenEdge, 200) << "the sunken frame around the picture";
+    EXPECT_GT(setupOutline, 250) << "the minimap setup's grey outline at x 28";
+    EXPECT_GT(neutralCells, 10000) << "the team grid's green neutral cells";
+    EXPECT_EQ(diagonalBlack, 8) << "the team grid's black diagonal";
+    EXPECT_GT(addButtonLight, 100) << "the Add button's lit top edge";
+    EXPECT_GT(addButtonDark, 100) << "the Add button's dark bottom edge";
+}
+
+}  // namespace
