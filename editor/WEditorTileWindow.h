@@ -18,6 +18,7 @@ class WFloatBox;
 class WGroupBox;
 class WListBox;
 class WText;
+class WindowEvent;
 
 class WEditorTileWindow : public WWindow {
 public:
