@@ -74,6 +74,10 @@ void runFrontEnd(WWindowManager* windowManager) {
     if (runLobbyLaunchedGame(windowManager)) return;
     // The client's editor mode opens the level editor in the menu's place;
     // leaving it brings a new title menu.
+    // The screens are the front end's while it runs: a later run in this
+    // process (a test's) starts from the factories it found.
+    const ClientScreenFactories clientScreens = clientScreenFactories();
+    const InGameScreenFactories inGameScreens = inGameScreenFactories();
     leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});
     registerGameWindow();
     auto* manager = new WMenuManager(windowManager);
@@ -81,6 +85,8 @@ void runFrontEnd(WWindowManager* windowManager) {
     // Closed or not, the manager goes with every screen on it.
     if (manager->parent() != nullptr) manager->close(0);
     windowManager->flushDeletes();
+    clientScreenFactories() = clientScreens;
+    inGameScreenFactories() = inGameScreens;
 }
 
 void startMissionFromMenu(const String& path) {
