@@ -505,14 +505,14 @@ Canvas gameOptionsPage() {
                                {25, 150}, {25, 250},  {25, 350}, {355, 350}};
     std::vector<PagePlace> panels;
     for (const auto& corner : corners) panels.push_back({corner[0] + 50, corner[1], corner[0] + 295, corner[1] + 105});
-    return optionsPage(panels, rgb(40, 52, 30));
+    return optionsPage(panels, rgb(48, 72, 28));
 }
 
 Canvas displayOptionsPage() {
     std::vector<PagePlace> panels = listPanels();
     panels.push_back({55, 264, 255, 330});
     panels.push_back({260, 270, 505, 375});
-    Canvas c = optionsPage(panels, rgb(30, 40, 52));
+    Canvas c = optionsPage(panels, rgb(32, 52, 96));
     c.fill(53, 66, 402, 179, kOptionsWell);
     return c;
 }
@@ -524,7 +524,7 @@ Canvas soundOptionsPage() {
     std::vector<PagePlace> panels = listPanels();
     for (int top : {204, 261, 319, 376}) panels.push_back({35, top, 450, top + 20});
     panels.push_back({270, 444, 560, 475});
-    Canvas c = optionsPage(panels, rgb(52, 40, 28));
+    Canvas c = optionsPage(panels, rgb(88, 56, 28));
     c.fill(53, 66, 402, 179, kOptionsWell);
     // The grooves the sliders' needles run in.
     for (int top : {224, 281, 339, 396}) {
