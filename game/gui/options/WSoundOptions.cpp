@@ -19,6 +19,12 @@ std::int32_t sliderValueOf(Event* event) {
     return slider != nullptr ? slider->getValue() : 0;
 }
 
+/// The provider name a row shows (the row's window text is not it).
+String providerNameOf(WListItem* row) {
+    const auto* item = dynamic_cast<WStdItem*>(row);
+    return item != nullptr ? item->itemText() : String();
+}
+
 /// A single-player mission is running.
 bool singlePlayerGameRunning() { return optionspage::runningGameWindow() != nullptr && theWorld->multiplayer == 0; }
 
@@ -92,8 +98,8 @@ void WSoundOptions::onProviderSelected(Event*) {
         sound.close3DProvider();
         return;
     }
-    if (!sound.open3DProvider(sound.find3DProvider(row->text()))) providerList->selectIndex(0, true);
-    if (WListItem* shown = providerList->getSelected()) Options::instance().provider = shown->text();
+    if (!sound.open3DProvider(sound.find3DProvider(providerNameOf(row)))) providerList->selectIndex(0, true);
+    if (WListItem* shown = providerList->getSelected()) Options::instance().provider = providerNameOf(shown);
 }
 
 void WSoundOptions::onMasterVolume(Event* event) {

@@ -8,7 +8,9 @@
 // menu and the end screens under gui/back/, the game bar's background
 // gui/back/game_bar_long, the game's drop list panel
 // gui/misc/drop_down, the player colour swatch gui/misc/multiplayer_color and
-// the options tab pictures gui/btn/optionstab1 .. optionstab3, all drawn here.
+// the options tab pictures gui/btn/optionstab1 .. optionstab3, and the
+// options window's backgrounds gui/back/options_*, knobs gui/btn/radio1 ..
+// radio4 and volume needles and groove gui/misc/volume_*, all drawn here.
 // With --check, compares the files already in the folder with what it would
 // write and fails when any differs or is missing.
 //
@@ -446,6 +448,151 @@ Canvas optionsTabs(int selected) {
     return c;
 }
 
+// ---- The options window's pictures ----------------------------------------------------------
+
+const Color kOptionsPlate = rgb(24, 28, 20);
+const Color kOptionsEdge = rgb(200, 230, 120);
+const Color kOptionsWell = rgb(10, 12, 8);
+
+/// A framed rectangle: the edge colour one pixel wide around the fill.
+void framedPanel(Canvas& c, int left, int top, int right, int bottom, Color fill) {
+    c.fill(left, top, right, bottom, rgb(90, 100, 70));
+    c.fill(left + 1, top + 1, right - 1, bottom - 1, fill);
+}
+
+/// The strip above the pages: the tabs sit on its left, the page title on its right.
+Canvas optionsTop() {
+    Canvas c(800, 57);
+    c.fill(0, 0, 800, 57, rgb(16, 18, 14));
+    framedPanel(c, 396, 4, 796, 53, rgb(34, 40, 28));
+    c.fill(0, 55, 800, 57, kOptionsEdge);
+    return c;
+}
+
+/// The strip below the pages with a well under each of the two big buttons.
+Canvas optionsBottom() {
+    Canvas c(800, 60);
+    c.fill(0, 0, 800, 60, rgb(16, 18, 14));
+    c.fill(0, 0, 800, 2, kOptionsEdge);
+    framedPanel(c, 287, 2, 525, 49, kOptionsWell);
+    framedPanel(c, 537, 2, 775, 49, kOptionsWell);
+    return c;
+}
+
+/// The places of a page's controls, in page coordinates (left, top, right, bottom).
+struct PagePlace {
+    int left, top, right, bottom;
+};
+
+/// A page under the tabs, 800 x 483: a plate with a lighter panel behind each
+/// control and a dark well under the default button.
+Canvas optionsPage(const std::vector<PagePlace>& panels, Color panel) {
+    Canvas c(800, 483);
+    c.fill(0, 0, 800, 483, kOptionsEdge);
+    c.fill(0, 0, 800, 481, kOptionsPlate);
+    for (int y = 6; y < 481; y += 6) c.fill(0, y, 800, y + 1, rgb(28, 32, 24));
+    for (const PagePlace& p : panels) framedPanel(c, p.left, p.top, p.right, p.bottom, panel);
+    framedPanel(c, 27, 445, 183, 474, kOptionsWell);
+    return c;
+}
+
+/// The heading band and the well of a page's list (modes or providers).
+std::vector<PagePlace> listPanels() { return {{55, 8, 450, 32}, {52, 65, 403, 180}}; }
+
+Canvas gameOptionsPage() {
+    // The eight knobs, each 245 x 105 at its corner's x + 50.
+    const int corners[8][2] = {{355, 50}, {355, 150}, {25, 50},  {355, 250},
+                               {25, 150}, {25, 250},  {25, 350}, {355, 350}};
+    std::vector<PagePlace> panels;
+    for (const auto& corner : corners) panels.push_back({corner[0] + 50, corner[1], corner[0] + 295, corner[1] + 105});
+    return optionsPage(panels, rgb(48, 72, 28));
+}
+
+Canvas displayOptionsPage() {
+    std::vector<PagePlace> panels = listPanels();
+    panels.push_back({55, 264, 255, 330});
+    panels.push_back({260, 270, 505, 375});
+    Canvas c = optionsPage(panels, rgb(32, 52, 96));
+    c.fill(53, 66, 402, 179, kOptionsWell);
+    return c;
+}
+
+/// The lit groove of a volume slider, 402 x 32: opaque where a press counts.
+constexpr int kGrooveLeft = 8, kGrooveTop = 8, kGrooveRight = 388, kGrooveBottom = 24;
+
+Canvas soundOptionsPage() {
+    std::vector<PagePlace> panels = listPanels();
+    for (int top : {204, 261, 319, 376}) panels.push_back({35, top, 450, top + 20});
+    panels.push_back({270, 444, 560, 475});
+    Canvas c = optionsPage(panels, rgb(88, 56, 28));
+    c.fill(53, 66, 402, 179, kOptionsWell);
+    // The grooves the sliders' needles run in.
+    for (int top : {224, 281, 339, 396}) {
+        framedPanel(c, 30 + kGrooveLeft, top + kGrooveTop, 30 + kGrooveRight, top + kGrooveBottom, kOptionsWell);
+        for (int x = 30 + kGrooveLeft + 4; x < 30 + kGrooveRight; x += 37)
+            c.fill(x, top + kGrooveTop + 2, x + 1, top + kGrooveBottom - 2, rgb(60, 80, 40));
+    }
+    return c;
+}
+
+Canvas grooveHitPicture() {
+    Canvas c(402, 32);
+    c.fill(0, 0, 402, 32, kClear);
+    for (int x = kGrooveLeft; x < kGrooveRight; ++x) {
+        const int light = 80 + (x - kGrooveLeft) * 160 / (kGrooveRight - kGrooveLeft);
+        c.fill(x, kGrooveTop, x + 1, kGrooveBottom, rgb(light / 2, light, light / 4));
+    }
+    return c;
+}
+
+/// A volume needle, 5 x 26: its middle column sits two pixels right of where it is drawn.
+Canvas volumeNeedle(bool dragged) {
+    Canvas c(5, 26);
+    c.fill(0, 0, 5, 26, rgb(20, 20, 16));
+    c.fill(1, 1, 4, 25, dragged ? rgb(250, 240, 120) : rgb(190, 180, 140));
+    c.fill(2, 1, 3, 25, dragged ? kWhite : rgb(230, 220, 180));
+    return c;
+}
+
+/// A knob turned to the label of the given position: a disc 55 x 45 whose
+/// middle (27, 22) is the knob's centre, with a lit line towards the label
+/// (0 left, 1 up, 2 right, 3 down to the right).
+Canvas optionKnob(int position) {
+    constexpr int kWidth = 55, kHeight = 45, kCentreX = 27, kCentreY = 22;
+    Canvas c(kWidth, kHeight);
+    c.fill(0, 0, kWidth, kHeight, kClear);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int dx = x - kCentreX, dy = y - kCentreY;
+            const int distance = dx * dx + dy * dy;
+            if (distance <= 20 * 20) c.set(x, y, rgb(20, 22, 16));
+            if (distance <= 18 * 18) c.set(x, y, dx + dy < 0 ? rgb(120, 126, 100) : rgb(80, 86, 66));
+            if (distance <= 14 * 14) c.set(x, y, rgb(98, 104, 82));
+        }
+    }
+    const int pointer[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {1, 1}};
+    const int dx = pointer[position][0], dy = pointer[position][1];
+    const int length = dx != 0 && dy != 0 ? 11 : 15;
+    for (int step = 3; step <= length; ++step) {
+        const int x = kCentreX + dx * step, y = kCentreY + dy * step;
+        c.fill(x - 1, y - 1, x + 2, y + 2, kOptionsEdge);
+    }
+    return c;
+}
+
+void addOptionsPictures(std::vector<Output>& files) {
+    files.push_back({"gui/back/options_top.zar", zarBytes(optionsTop())});
+    files.push_back({"gui/back/options_bot.zar", zarBytes(optionsBottom())});
+    files.push_back({"gui/back/options_game.zar", zarBytes(gameOptionsPage())});
+    files.push_back({"gui/back/options_display.zar", zarBytes(displayOptionsPage())});
+    files.push_back({"gui/back/options_sound.zar", zarBytes(soundOptionsPage())});
+    for (int position = 0; position < 4; ++position)
+        files.push_back({"gui/btn/radio" + std::to_string(position + 1) + ".zar", zarBytes(optionKnob(position))});
+    files.push_back({"gui/misc/volume_needle.zar", zarBytes(volumeNeedle(false))});
+    files.push_back({"gui/misc/volume_drag_needle.zar", zarBytes(volumeNeedle(true))});
+    files.push_back({"gui/misc/volume_bright_back.zar", zarBytes(grooveHitPicture())});
+}
+
 void addCursors(std::vector<Output>& files) {
     std::string config = "// The game's cursors, written by make_starter_widgets.\r\n";
     for (const CursorLook& look : kCursors) {
@@ -530,6 +677,7 @@ std::vector<Output> outputs() {
     files.push_back({"gui/misc/multiplayer_color.zar", zarBytes(colourSwatch())});
     for (int tab = 1; tab <= 3; ++tab)
         files.push_back({"gui/btn/optionstab" + std::to_string(tab) + ".zar", zarBytes(optionsTabs(tab))});
+    addOptionsPictures(files);
     return files;
 }
 
