@@ -11,9 +11,9 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/PillarScene.h"
-#include "game/core/Attack.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/Attack.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
-#include "game/core/Messages.h"
 #include "game/entity/EntityBlast.h"
+#include "game/entity/combat/Messages.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/world/World.h"
 

@@ -8,7 +8,7 @@
 #include "engine/stream/BOStream.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzStream.h"
-#include "game/core/Messages.h"
+#include "game/entity/combat/Messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;

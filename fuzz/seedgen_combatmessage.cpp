@@ -7,7 +7,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/SeedWriter.h"
-#include "game/core/Messages.h"
+#include "game/entity/combat/Messages.h"
 
 namespace {
 

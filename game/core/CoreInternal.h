@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces several rule sources of game/core share.
+// Small pieces the character and combat rules share.
 
 #include <cstdint>
 #include <cstdio>

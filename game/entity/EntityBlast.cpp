@@ -7,10 +7,10 @@
 
 #include "engine/map/MapSearch.h"
 #include "engine/math/Saturate.h"
-#include "game/core/Messages.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/combat/Messages.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 

@@ -3,9 +3,9 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
-#include "game/core/Reason.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/Reason.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
 

@@ -8,8 +8,8 @@
 #include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/core/CombatText.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/CombatText.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 

@@ -7,10 +7,10 @@
 
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/math/Random.h"
-#include "game/core/Attack.h"
-#include "game/core/Messages.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/tests/RulesFixture.h"
+#include "game/entity/combat/Attack.h"
+#include "game/entity/combat/Messages.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"

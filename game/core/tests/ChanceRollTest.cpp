@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "game/core/ChanceRoll.h"
 #include "game/core/tests/RulesFixture.h"
+#include "game/entity/combat/ChanceRoll.h"
 
 namespace {
 

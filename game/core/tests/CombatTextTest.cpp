@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/Language.h"
-#include "game/core/CombatText.h"
-#include "game/core/Messages.h"
 #include "game/core/tests/RulesFixture.h"
+#include "game/entity/combat/CombatText.h"
+#include "game/entity/combat/Messages.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "game/core/Critical.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/tests/RulesFixture.h"
+#include "game/entity/combat/Critical.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 

@@ -5,10 +5,10 @@
 
 #include "common/Language.h"
 #include "engine/stream/StreamHeader.h"
-#include "game/core/CombatText.h"
-#include "game/core/Messages.h"
-#include "game/core/Reason.h"
 #include "game/core/tests/RulesFixture.h"
+#include "game/entity/combat/CombatText.h"
+#include "game/entity/combat/Messages.h"
+#include "game/entity/combat/Reason.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"

@@ -9,8 +9,8 @@
 
 #include "engine/dictionary/Dictionary.h"
 #include "game/core/GameData.h"
-#include "game/core/Messages.h"
-#include "game/core/Reason.h"
+#include "game/entity/combat/Messages.h"
+#include "game/entity/combat/Reason.h"
 
 namespace {
 

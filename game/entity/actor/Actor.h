@@ -19,12 +19,12 @@
 #include "game/core/ActorStatus.h"
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
-#include "game/core/Messages.h"
 #include "game/core/Tables.h"
 #include "game/entity/Entity.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/PathPlanner.h"
 #include "game/entity/actor/QueuedCommand.h"
+#include "game/entity/combat/Messages.h"
 #include "game/net/NetCommand.h"
 
 class World;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/combat/Attack.h"
 #include "game/world/World.h"
 
 namespace {
@@ -46,7 +46,9 @@ HitChance Actor::canAttackPosition(const Vector3& position, std::int32_t) {
     return checkLineOfFire(ownHandle, EntityHandle(), position, getActiveHandSlot(), String(), false, true);
 }
 
-HitChance Actor::attackEntity(EntityHandle target, std::int32_t location) { return attackEntity(target, location, false); }
+HitChance Actor::attackEntity(EntityHandle target, std::int32_t location) {
+    return attackEntity(target, location, false);
+}
 
 HitChance Actor::attackEntity(EntityHandle target, std::int32_t location, bool allowGone) {
     const EntityHandle weaponHandle = getActiveHandSlot();

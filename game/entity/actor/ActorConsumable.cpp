@@ -6,10 +6,10 @@
 
 #include "engine/math/Saturate.h"
 #include "game/core/ActorStatus.h"
-#include "game/core/Reason.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/combat/Reason.h"
 #include "game/world/World.h"
 
 namespace {

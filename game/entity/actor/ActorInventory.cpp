@@ -8,12 +8,12 @@
 #include "engine/filemanager/FileManager.h"
 #include "game/core/Appearance.h"
 #include "game/core/GameData.h"
-#include "game/core/Reason.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/combat/Reason.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/world/World.h"
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "engine/math/Saturate.h"
-#include "game/core/Reason.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/combat/Reason.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 

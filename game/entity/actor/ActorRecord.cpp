@@ -10,12 +10,12 @@
 #include "engine/map/MapSearch.h"
 #include "engine/math/Saturate.h"
 #include "game/core/Appearance.h"
-#include "game/core/Reason.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/combat/Reason.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/core/Reason.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/entity/combat/Reason.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
 

@@ -3,10 +3,10 @@
 // decision; and how it reacts to the outcome of a shot.
 
 #include "game/core/Appearance.h"
-#include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/BrainSupport.h"
+#include "game/entity/combat/Attack.h"
 
 using brainsupport::gapBetween;
 
@@ -203,8 +203,7 @@ float BaseAI::reactToFire(const HitChance& shot) {
     const std::int64_t t = controller.resolve()->getTimeSinceDamaged(attached);
     if (!suppressed) {
         const bool pinned = repeatedMoves >= 3 && !mayRelocate && actor->getInjuryFraction() != 0.0f && t >= 0 &&
-                            t <= 30000 &&
-                            ((problems(shot) & kOutOfArc) != 0 || (flagBits(shot) & kTooCloseFlag) != 0);
+                            t <= 30000 && ((problems(shot) & kOutOfArc) != 0 || (flagBits(shot) & kTooCloseFlag) != 0);
         if (!pinned) return 1.0f;
         if (tryBurrow()) {
             suppressed = true;
@@ -239,8 +238,8 @@ float BaseAI::reactToFire(const HitChance& shot) {
         return 0.0f;
     }
     const Vector3& at = actor->worldPosition();
-    const Vector3 cover = findCover(Vector3(at.x - 15.0f, at.y, at.z - 15.0f),
-                                    Vector3(at.x + 15.0f, at.y + 2.0f, at.z + 15.0f), 7);
+    const Vector3 cover =
+        findCover(Vector3(at.x - 15.0f, at.y, at.z - 15.0f), Vector3(at.x + 15.0f, at.y + 2.0f, at.z + 15.0f), 7);
     if (cover == Vector3()) {
         raiseDemeanour(flight);
         return 0.0f;

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "engine/map/MapSearch.h"
-#include "game/core/Attack.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/CollectEntities.h"
+#include "game/entity/combat/Attack.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 

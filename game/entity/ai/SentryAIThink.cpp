@@ -2,11 +2,11 @@
 // and shooting, turning or walking up to it.
 
 #include "engine/profile/Profile.h"
-#include "game/core/Attack.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/SentryAI.h"
+#include "game/entity/combat/Attack.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "game/core/ChanceRoll.h"
 #include "game/entity/collectable/Collectable.h"
+#include "game/entity/combat/ChanceRoll.h"
 
 void Collectable::onEquipped(EntityHandle character, std::int32_t slot) {
     Entity* wearer = character.resolve();

@@ -7,12 +7,12 @@
 
 #include "engine/map/MapSearch.h"
 #include "engine/math/Saturate.h"
-#include "game/core/ChanceRoll.h"
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/CollectableInternal.h"
+#include "game/entity/combat/ChanceRoll.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"

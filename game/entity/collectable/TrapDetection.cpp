@@ -7,12 +7,12 @@
 
 #include "engine/math/Saturate.h"
 #include "engine/sound/SoundManager.h"
-#include "game/core/ChanceRoll.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/CollectableInternal.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/combat/ChanceRoll.h"
 #include "game/world/MissionTally.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "engine/math/Saturate.h"
-#include "game/core/Critical.h"
-#include "game/core/Messages.h"
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityBlast.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Trap.h"
+#include "game/entity/combat/Critical.h"
+#include "game/entity/combat/Messages.h"
 #include "game/entity/unusable/Unusable.h"
 #include "game/world/MissionTally.h"
 #include "game/world/World.h"

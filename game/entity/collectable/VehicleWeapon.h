@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "game/core/Messages.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/combat/Messages.h"
 
 class VehicleWeapon : public Weapon {
 public:

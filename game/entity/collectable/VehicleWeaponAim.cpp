@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "engine/math/DetMath.h"
-#include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/collectable/VehicleWeapon.h"
+#include "game/entity/combat/Attack.h"
 #include "game/world/World.h"
 
 namespace {

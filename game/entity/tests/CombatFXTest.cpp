@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/map/tests/MapTestScene.h"
-#include "game/core/Attack.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Ammo.h"
+#include "game/entity/combat/Attack.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"

@@ -9,10 +9,10 @@
 
 #include "common/ToolBarValues.h"
 #include "game/core/ActorStatus.h"
-#include "game/core/Messages.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/Messages.h"
 #include "game/entity/tests/StringText.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"

@@ -10,11 +10,11 @@
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/core/Messages.h"
 #include "game/entity/EntityBlast.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/combat/Messages.h"
 #include "game/entity/tests/SceneryFixture.h"
 #include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Overlay.h"

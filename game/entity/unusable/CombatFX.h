@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "game/core/Messages.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/Messages.h"
 
 class Unusable;
 

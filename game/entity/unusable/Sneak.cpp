@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "engine/math/DetMath.h"
-#include "game/core/Reason.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
+#include "game/entity/combat/Reason.h"
 #include "game/world/MissionFile.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"

@@ -6,7 +6,6 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/core/ChanceRoll.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -14,6 +13,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorSounds.h"
+#include "game/entity/combat/ChanceRoll.h"
 #include "game/entity/usable/UsableInternal.h"
 #include "game/world/World.h"
 

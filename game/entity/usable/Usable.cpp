@@ -6,11 +6,11 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/core/ChanceRoll.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/combat/ChanceRoll.h"
 
 Entity* Usable::ClassTypeUsable::create(bool registered) {
     return registered ? createRegistered() : createUnregistered();

@@ -16,9 +16,9 @@
 
 #include "engine/map/Box3.h"
 #include "game/core/ActorStatus.h"
-#include "game/core/Messages.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/Messages.h"
 
 class MapObjectCore;
 
@@ -246,7 +246,6 @@ public:
     void warnEntitiesAhead();
     /// Moves the vehicle and everything it carries to the position.
     void carryTo(const Vector3& at);
-
 
     // Stored fields.
     String collisionMaterial;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/tests/ActorCombatFixture.h"
+#include "game/entity/combat/Attack.h"
 
 namespace {
 

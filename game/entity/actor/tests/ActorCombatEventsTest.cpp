@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/core/Attack.h"
 #include "game/entity/actor/tests/ActorCombatFixture.h"
 #include "game/entity/ai/Controller.h"
+#include "game/entity/combat/Attack.h"
 #include "game/entity/unusable/Light.h"
 
 namespace {

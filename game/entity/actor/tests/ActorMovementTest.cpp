@@ -4,10 +4,10 @@
 
 #include "engine/map/tests/MapTestScene.h"
 #include "game/core/Appearance.h"
-#include "game/core/Attack.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
+#include "game/entity/combat/Attack.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/unusable/CombatFX.h"
 #include "game/entity/unusable/Physics.h"

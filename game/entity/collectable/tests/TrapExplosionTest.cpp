@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/math/Random.h"
-#include "game/core/Messages.h"
 #include "game/entity/EntityBlast.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
+#include "game/entity/combat/Messages.h"
 #include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Unusable.h"
 

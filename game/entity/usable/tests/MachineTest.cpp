@@ -14,7 +14,6 @@
 
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/core/ChanceRoll.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntitySoundKeys.h"
@@ -22,6 +21,7 @@
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/collectable/GenericItem.h"
+#include "game/entity/combat/ChanceRoll.h"
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"

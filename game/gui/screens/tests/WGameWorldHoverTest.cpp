@@ -10,7 +10,7 @@
 #include "engine/style/Style.h"
 #include "engine/window/KeyState.h"
 #include "game/core/ActorStatus.h"
-#include "game/core/Attack.h"
+#include "game/entity/combat/Attack.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/gui/screens/tests/ScopedGameCursors.h"

@@ -1,17 +1,17 @@
-#include "game/core/Critical.h"
+#include "game/entity/combat/Critical.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/math/Random.h"
 #include "engine/math/Saturate.h"
-#include "game/core/AttackGeometry.h"
 #include "game/core/CoreInternal.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/combat/AttackGeometry.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"

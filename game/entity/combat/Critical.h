@@ -9,7 +9,7 @@
 
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
-#include "game/core/Messages.h"
+#include "game/entity/combat/Messages.h"
 
 /// The percentage tables of critical effects: one row per body location
 /// (0 none, 1-8), one column per hit-effect bit 0-8.

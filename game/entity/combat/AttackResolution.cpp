@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "engine/math/Saturate.h"
-#include "game/core/Attack.h"
-#include "game/core/AttackGeometry.h"
-#include "game/core/Critical.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/ai/CollectEntities.h"
+#include "game/entity/combat/Attack.h"
+#include "game/entity/combat/AttackGeometry.h"
+#include "game/entity/combat/Critical.h"
 #include "game/world/World.h"
 
 using namespace attack;

@@ -5,13 +5,13 @@
 #include "engine/math/DetMath.h"
 #include "engine/math/Random.h"
 #include "engine/math/Saturate.h"
-#include "game/core/Attack.h"
-#include "game/core/AttackGeometry.h"
-#include "game/core/Critical.h"
 #include "game/core/Tables.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/Attack.h"
+#include "game/entity/combat/AttackGeometry.h"
+#include "game/entity/combat/Critical.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 
@@ -19,9 +19,11 @@ namespace attack {
 
 namespace {
 
-std::int32_t mapUnits(float v) { return saturateFloatToInt32(v * 4.0f); }
+std::int32_t mapUnitsSaturated(float v) { return saturateFloatToInt32(v * 4.0f); }
 
-Integer3 mapPoint(const Vector3& p) { return Integer3(mapUnits(p.x), mapUnits(p.y), mapUnits(p.z)); }
+Integer3 mapPoint(const Vector3& p) {
+    return Integer3(mapUnitsSaturated(p.x), mapUnitsSaturated(p.y), mapUnitsSaturated(p.z));
+}
 
 /// The segment with the larger point first (x, then z, then y), as every
 /// segment search of the map is given.

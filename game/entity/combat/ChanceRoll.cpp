@@ -1,4 +1,4 @@
-#include "game/core/ChanceRoll.h"
+#include "game/entity/combat/ChanceRoll.h"
 
 #include <algorithm>
 

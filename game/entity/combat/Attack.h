@@ -9,8 +9,8 @@
 
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
-#include "game/core/Messages.h"
 #include "game/entity/ActionResult.h"
+#include "game/entity/combat/Messages.h"
 #include "game/world/EntityHandle.h"
 
 /// Failure bits of a HitChance.

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "game/core/Messages.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/combat/Messages.h"
 
 class ReasonMessage : public Messages {
 public:

@@ -1,4 +1,4 @@
-#include "game/core/Reason.h"
+#include "game/entity/combat/Reason.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,16 +6,15 @@
 #include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/report/ErrorReporter.h"
-#include "game/core/CombatText.h"
 #include "game/core/CoreInternal.h"
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
+#include "game/entity/combat/CombatText.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
 namespace {
 
-using coreinternal::decimal;
 using coreinternal::kWhite;
 using coreinternal::live;
 
@@ -56,9 +55,9 @@ String ReasonMessage::formatReasonText(const String& text) const {
         out.replaceAll(String("<thing>"), tokenName(subject, "No localised name found."));
     if (Entity* user = live(focus)) out.replaceAll(String("<user>"), tokenName(user, "No localised name set."));
     if (info->amount >= 0) {
-        out.replaceAll(String("<amount>"), decimal(info->amount));
+        out.replaceAll(String("<amount>"), coreinternal::decimal(info->amount));
     } else if (info->value >= 0) {
-        out.replaceAll(String("<amount>"), decimal(info->value));
+        out.replaceAll(String("<amount>"), coreinternal::decimal(info->value));
     }
     if (info->location > 0)
         out.replaceAll(String("<location_string>"), getBodyLocationText(info->subject, info->location));
@@ -133,7 +132,7 @@ void reportStatChanges(EntityHandle character, const Stats& changes) {
         if (d == 0) continue;
         String line = d > 0 ? raised : lowered;
         line.replaceAll(String("<amount>"),
-                        decimal(d > 0 ? static_cast<std::int64_t>(d) : -static_cast<std::int64_t>(d)));
+                        coreinternal::decimal(d > 0 ? static_cast<std::int64_t>(d) : -static_cast<std::int64_t>(d)));
         line.replaceAll(String("<stat>"), Language::gameTexts.Find(String("name_") + Stats::names[i]));
         lines.push_back(line);
     }

@@ -1,4 +1,4 @@
-#include "game/core/CombatText.h"
+#include "game/entity/combat/CombatText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +33,6 @@ const char* const kFormTokens[6] = {"he", "him", "himself", "his", "other1", "ot
 
 bool has(const String& text, const char* part) { return text.findText(part) >= 0; }
 
-using coreinternal::decimal;
-
 /// The decimal count of a "_Size" entry; -1 when it is missing or not a number.
 std::int32_t readCount(const String& text) {
     if (text.empty()) return -1;
@@ -67,7 +65,7 @@ int sexRow(EntityHandle person) {
 
 void replacePerson(int person, EntityHandle who, String& text) {
     const String(&texts)[6] = state().pronouns[sexRow(who)];
-    const String prefix = String("<sex") + decimal(person) + "_";
+    const String prefix = String("<sex") + coreinternal::decimal(person) + "_";
     for (int form = 0; form < 4; ++form) text.replaceAll(prefix + kFormTokens[form] + ">", texts[form]);
     if (!has(text, "<sex")) return;
     for (int form = 4; form < 6; ++form) text.replaceAll(prefix + kFormTokens[form] + ">", texts[form]);
@@ -104,7 +102,7 @@ String& lookupCombatString(const Dictionary& table, String& key, float f) {
         const std::int32_t i = f >= 0.0f
                                    ? saturateFloatToInt32(static_cast<float>(n - 1) * f + 0.5f) + 1
                                    : saturateFloatToInt32(combatTextRandom().range(1.0f, static_cast<float>(n)) + 0.5f);
-        suffix = String("_") + decimal(i);
+        suffix = String("_") + coreinternal::decimal(i);
     }
     String text = table.Find(key + suffix);
     if (text.empty() && !suffix.empty()) text = table.Find(key);
@@ -141,6 +139,6 @@ String getBodyLocationText(EntityHandle target, std::int32_t location) {
 String buildAmountText(std::int32_t amount) {
     String key = String("CombatAmount") + (amount == 0 ? "NoDamage" : amount == 1 ? "SingleDamage" : "MultipleDamage");
     lookupCombatString(Language::combatTexts, key, -1.0f);
-    if (amount > 1) key.replaceAll(String("<amount>"), decimal(amount));
+    if (amount > 1) key.replaceAll(String("<amount>"), coreinternal::decimal(amount));
     return key;
 }
