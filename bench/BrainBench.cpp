@@ -9,7 +9,9 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/OpenGate.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/report/ErrorReporter.h"
+#include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
@@ -27,31 +29,53 @@ using benchgate::OpenGate;
 
 constexpr int kBrains = 200;
 constexpr int kHostiles = 20;
+constexpr int kWarmUpTicks = 60;
+
+/// A character without a sprite has no box: it is given a body's size and
+/// entered in the map's cells, or its brain would stop short of every
+/// decision (a character off the map does not act) and no one would see it.
+void putOnMap(Actor& actor, const Vector3& at) {
+    actor.placeAtPoint(at);
+    actor.farCorner = actor.position + Integer3{2, 7, 2};
+    actor.updateMapCells();
+}
 
 struct Scene {
     explicit Scene(bool withBrains) {
         // The characters have no sprite: their sequence warnings would be most of the tick.
         ErrorReporter::warningReporter().setCallback(nullptr);
+        // Without the AI table a brain has no demeanours and its think stops
+        // short of the decision: the starter table is what a mission reads.
+        if (gameData().demeanours.empty()) {
+            Dictionary aiTable;
+            if (aiTable.parse(starterAiTableText(), String("aitable"))) gameData().readAiTable(aiTable);
+        }
         theWorld = &world;
         world.reset();
         world.map.createGrid(Box3(0, 0, 0, 512, 64, 512));
         world.map.setReady(true);
         registerEntityClasses();
-        if (world.players.size() < 2) world.players.resize(2);
-        for (std::int32_t i = 0; i < 2; ++i) world.players[static_cast<std::size_t>(i)].index = i;
-        world.players[1].info.team = 2;
-        world.setRelation(-10, 0, 1);
-        world.setRelation(-10, 1, 0);
-        Player& cpu = world.players[0];
+        // Player 0 is the neutral side, friend and foe of no one: the brains
+        // play for player 1, their hostiles for player 2.
+        if (world.players.size() < 3) world.players.resize(3);
+        for (std::int32_t i = 0; i < 3; ++i) world.players[static_cast<std::size_t>(i)].index = i;
+        world.players[1].info.team = 1;
+        world.players[2].info.team = 2;
+        world.setRelation(-10, 1, 2);
+        world.setRelation(-10, 2, 1);
+        Player& cpu = world.players[1];
         cpu.setControlType(Player::Computer);
         auto* controller = dynamic_cast<Controller*>(world.lookup(cpu.controller));
         // The hostiles stand in a row across the middle, the brains' characters
         // in rows either side of it, all within sight of a hostile.
         for (int i = 0; i < kHostiles; ++i) {
             Actor* foe = Actor::createRegistered();
-            foe->playerIndex = 1;
+            foe->playerIndex = 2;
+            // Brains look for hostiles, and commanders pass on what they saw,
+            // through the sides' squad lists.
+            world.players[2].squad.push_back(foe->getHandle());
             foe->status.hitPoints = 10;
-            foe->placeAtPoint(Vector3(20.0f + 4.0f * static_cast<float>(i), 0.0f, 60.0f));
+            putOnMap(*foe, Vector3(20.0f + 4.0f * static_cast<float>(i), 0.0f, 60.0f));
             if (Entity* foeBrain = world.lookup(foe->attached)) {
                 foe->attached = EntityHandle();
                 foeBrain->attached = EntityHandle();
@@ -60,14 +84,18 @@ struct Scene {
         }
         for (int i = 0; i < kBrains; ++i) {
             Actor* actor = Actor::createRegistered();
-            actor->playerIndex = 0;
+            actor->playerIndex = 1;
             actor->status.hitPoints = 10;
             actor->status.actionPoints = 10.0f;
+            // Perception sets how far a brain looks for hostiles: a sheet of
+            // zeros (no race, so no racial values) would find none a step away.
+            actor->sheet.current.stats[Stats::Perception] = 6;
             const float row = static_cast<float>(i / 40);
             const float side = (i / 40) % 2 == 0 ? -1.0f : 1.0f;
-            actor->placeAtPoint(
-                Vector3(2.0f + 2.0f * static_cast<float>(i % 40), 0.0f, 60.0f + side * (6.0f + 2.0f * row)));
+            putOnMap(*actor,
+                     Vector3(2.0f + 2.0f * static_cast<float>(i % 40), 0.0f, 60.0f + side * (6.0f + 2.0f * row)));
             actor->orientation.setLookAlong(Vector3(0.0f, 0.0f, -side));
+            world.players[1].squad.push_back(actor->getHandle());
             auto* brain = dynamic_cast<BaseAI*>(world.lookup(actor->attached));
             if (brain == nullptr) continue;
             if (!withBrains) {
@@ -81,6 +109,9 @@ struct Scene {
             brains.push_back(brain->getHandle());
         }
         world.flushDeletedEntities();
+        // The first looks around come a few seconds in: timing starts once the
+        // brains have seen their hostiles and decide on what they saw.
+        for (int i = 0; i < kWarmUpTicks; ++i) tick();
     }
     ~Scene() {
         EntityHandleList all;
@@ -114,16 +145,19 @@ void BM_BrainTick(benchmark::State& state) {
     for (auto _ : state) scene.tick();
     benchratio::reportRatio(state, "brains", "ratio_to_std", timer);
     state.SetItemsProcessed(state.iterations());
-    // Brains that took a decision step: each must be thinking, not idle.
+    // Brains that took a decision step: each must be thinking in combat and
+    // have chosen a demeanour, not stopped short of the choice.
     double deciding = 0.0;
     double seeing = 0.0;
     for (EntityHandle handle : scene.brains) {
         auto* brain = dynamic_cast<BaseAI*>(scene.world.lookup(handle));
-        if (brain != nullptr && brain->lastThink > 0.0f && brain->thinkRate == 0.5f) deciding += 1.0;
-        if (brain != nullptr && !brain->visList.empty()) seeing += 1.0;
+        if (brain == nullptr) continue;
+        if (brain->thinkRate == 0.5f && !brain->demeanours.empty() && !brain->currentDemeanour.empty()) deciding += 1.0;
+        if (!brain->visList.empty()) seeing += 1.0;
     }
     state.counters["brains_deciding"] = deciding;
     state.counters["brains_seeing_hostiles"] = seeing;
+    if (deciding == 0.0 || seeing == 0.0) state.SkipWithError("no brain decided with a hostile in view");
 }
 
 BENCHMARK(BM_BrainTick_Reference)->Unit(benchmark::kMicrosecond);
