@@ -12,8 +12,10 @@
 #include "common/Options.h"
 #include "common/WQELButton.h"
 #include "common/tests/WidgetFixture.h"
+#include "engine/display/DrawContext.h"
 #include "engine/file/StringFile.h"
 #include "engine/gui/tests/ControlFixture.h"
+#include "engine/image/Image32.h"
 #include "engine/stream/BOStream.h"
 #include "game/gui/saveload/SaveScreenDialogs.h"
 #include "game/gui/saveload/WSaveLoad.h"
@@ -284,6 +286,34 @@ TEST_F(SaveLoadScreenTest, eachRowReadsItsHeaderOnceAndABadFileShowsOnlyItsName)
     screen->list->selectIndex(0, false);
     screen->onSelection(nullptr);
     EXPECT_STREQ(row->header.leaderName.c_str(), "Ada") << "read once";
+}
+
+TEST_F(SaveLoadScreenTest, aRowsSmallPictureShowsInItsColoursOnlyWhileSelected) {
+    writeSave("a.sav", 2);
+    writeSave("b.sav", 1);
+    WSaveLoad* screen = loadScreen();
+    Image32 red(Point(128, 76));
+    red.rect(Rect(0, 0, 128, 76), Color(30, 30, 220, 255), true, nullptr);  // blue, green, red
+    for (std::int32_t i = 0; i < 2; ++i) {
+        auto* row = static_cast<WSaveGameItem*>(screen->list->itemAt(i));
+        row->loadHeader();
+        row->header.smallThumbnail = makeRef<ImageZAR>();
+        ASSERT_TRUE(row->header.smallThumbnail->encode(red, false));
+    }
+    const auto pictureColour = [&](std::int32_t index) {
+        WListItem* row = screen->list->itemAt(index);
+        Image32 target(Point(row->width(), row->height()));
+        DrawContext context(&target, Rect(0, 0, row->width(), row->height()));
+        row->draw(context);
+        return target.getPixel(Point(3 + 40, 14 + 30));
+    };
+    const Color selected = pictureColour(0);
+    EXPECT_GT(selected.r, 200);
+    EXPECT_LT(selected.g, 60);
+    const Color greyed = pictureColour(1);
+    EXPECT_EQ(greyed.r, greyed.g) << "unselected: grey";
+    EXPECT_EQ(greyed.g, greyed.b);
+    EXPECT_GT(pictureColour(0).r, 200) << "the grey does not stay on the picture";
 }
 
 TEST_F(SaveLoadScreenTest, escapeCancelsAndEveryKeyIsTaken) {
