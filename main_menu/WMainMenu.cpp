@@ -28,6 +28,7 @@
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 #include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
@@ -216,6 +217,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         runStartChecks();
     } else if (key == kSinglePlayerKey) {
         onSinglePlayer();
+    } else if (key == kLoadGameKey) {
+        onLoadGame();
     } else if (key == kLogKey) {
         onLogWindow();
     } else if (key == kSpriteEditorKey) {
@@ -249,6 +252,13 @@ void WMainMenu::onCredits(Event* event) {
 void WMainMenu::onSinglePlayer() {
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     if (root != nullptr) new WSingleMain(root);
+}
+
+void WMainMenu::onLoadGame() {
+    auto* screen = new WSaveLoad(this, false, nullptr, nullptr, nullptr);
+    if (screen->execute() != WSaveLoad::kResultOk) return;
+    // The game replaces this menu; the root outlives it.
+    loadSavedGame(frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent(), screen->path, false, false);
 }
 
 void WMainMenu::onLogWindow() { new WLog(this); }

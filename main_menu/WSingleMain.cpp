@@ -7,6 +7,7 @@
 #include "common/WQELMessageBox.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WPicture.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/WEndScreen.h"
@@ -54,6 +55,8 @@ WSingleMain::WSingleMain(WWindow* parent) : WWindow(parent, Rect(0, 0, WMainMenu
     tutorials_ = addTitleMenuButton(this, y, EventCallback(this, &WSingleMain::onTutorials),
                                     singleMenuText("demoMenu_tutorials"));
     y += tutorials_->height() + WMainMenu::kRowGap;
+    load_ = addTitleMenuButton(this, y, EventCallback(this, &WSingleMain::onLoadGame), singleMenuText("mainMenu_load"));
+    y += load_->height() + WMainMenu::kRowGap;
     back_ = addTitleMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), singleMenuText("singleMenu_back"));
     focus();
 }
@@ -73,6 +76,13 @@ bool WSingleMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint
 void WSingleMain::onTutorials(Event* event) {
     (void)event;
     new WTutMain(singleMenuRoot(this));
+}
+
+void WSingleMain::onLoadGame(Event* event) {
+    (void)event;
+    auto* screen = new WSaveLoad(this, false, nullptr, nullptr, nullptr);
+    if (screen->execute() != WSaveLoad::kResultOk) return;
+    loadSavedGame(singleMenuRoot(this), screen->path, true, false);
 }
 
 // ---- The tutorial menu ---------------------------------------------------------------

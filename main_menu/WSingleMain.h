@@ -25,12 +25,17 @@ public:
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     void onTutorials(Event* event);
+    /// The save and load screen over the menu; a chosen save starts at once
+    /// and its game comes back to this menu.
+    void onLoadGame(Event* event);
 
     WQELButton* tutorialsButton() const { return tutorials_; }
+    WQELButton* loadButton() const { return load_; }
     WQELButton* backButton() const { return back_; }
 
 private:
     WQELButton* tutorials_ = nullptr;
+    WQELButton* load_ = nullptr;
     WQELButton* back_ = nullptr;
 };
 

@@ -43,6 +43,7 @@
 #include "engine/window/MouseEvent.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/net/SessionScreens.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessMission.h"
@@ -1133,6 +1134,41 @@ TEST_F(SingleMenusTest, backAndEscapeLeadFromTheTutorialsToTheSinglePlayerMenuTo
     press(WMainMenu::kSinglePlayerKey, 0);
     click(screenAs<WSingleMain>()->backButton());
     EXPECT_NE(titleMenu(), nullptr);
+}
+
+TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndItsGameReturnsToItsMenu) {
+    // A save that holds no game: its failed game comes back at once to where it was started.
+    driveC.write("broken.sav", "not a saved game");
+    struct Case {
+        const char* name;
+        bool fromSingle;
+    };
+    for (const Case& c : {Case{"title menu F3", false}, Case{"single-player Load", true}}) {
+        SCOPED_TRACE(c.name);
+        openMenus();
+        std::string chosen;
+        loop.eachFrame = [&](int) {
+            if (auto* screen = dynamic_cast<WSaveLoad*>(manager.topModal()); screen != nullptr && chosen.empty()) {
+                screen->onSaveOrLoad(nullptr);
+                chosen = screen->path.c_str();
+            }
+        };
+        if (c.fromSingle) {
+            press(WMainMenu::kSinglePlayerKey, 0);
+            ASSERT_NE(screenAs<WSingleMain>(), nullptr);
+            click(screenAs<WSingleMain>()->loadButton());
+        } else {
+            press(WMainMenu::kLoadGameKey, 0);
+        }
+        loop.eachFrame = nullptr;
+        EXPECT_EQ(chosen, "/c:/broken.sav");
+        if (c.fromSingle) {
+            EXPECT_NE(screenAs<WSingleMain>(), nullptr);
+        } else {
+            EXPECT_NE(titleMenu(), nullptr);
+        }
+        closeMenus();
+    }
 }
 
 TEST_F(SingleMenusTest, theTutorialsDiscCheckAsksForTheMissionsBaseName) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "campaign/Campaign.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/TriggerActionState.h"
@@ -19,6 +20,7 @@
 #include "game/gui/WKavdex.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -55,6 +57,9 @@ constexpr std::uint8_t kEntityListKey = 133;
 constexpr std::uint8_t kLiveTriggersKey = 130;
 constexpr std::uint8_t kLiveVariablesKey = 131;
 constexpr std::uint16_t kControlHeld = 8;
+/// Ctrl+S and Ctrl+L: the save and load screens.
+constexpr std::uint8_t kSaveScreenKey = 83;
+constexpr std::uint8_t kLoadScreenKey = 76;
 /// The message display's strip at the top of the world view.
 constexpr std::int32_t kMessageDisplayHeight = 155;
 
@@ -283,6 +288,23 @@ void WGameMain::askQuit() {
     windowId = kGameView;
 }
 
+void WGameMain::openSaveScreen() {
+    if (theWorld == nullptr || theWorld->multiplayer != 0) return;
+    if (theCampaign != nullptr && theCampaign->toughGuy && theWorld->isBunker == 0) {
+        qelErrorBox(this, interfaceTextOf("toughguyError"));
+        return;
+    }
+    (new WSaveLoad(parent(), true, worldView, nullptr, &client))->execute();
+}
+
+void WGameMain::openLoadScreen() {
+    if (theWorld == nullptr || theWorld->multiplayer != 0) return;
+    auto* screen = new WSaveLoad(parent(), false, nullptr, nullptr, &client);
+    if (screen->execute() != WSaveLoad::kResultOk) return;
+    frontEndState().pendingLoadPath = screen->path;
+    tryClose(16);
+}
+
 void WGameMain::arrangeGameWindows() {
     const std::int32_t w = width();
     const std::int32_t h = height();
@@ -410,6 +432,14 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
             new WLiveTriggerMenu(this);
         } else {
             new WLiveVarMenu(this);
+        }
+        return true;
+    }
+    if ((modifiers & kControlHeld) != 0 && (key == kSaveScreenKey || key == kLoadScreenKey)) {
+        if (key == kSaveScreenKey) {
+            openSaveScreen();
+        } else {
+            openLoadScreen();
         }
         return true;
     }

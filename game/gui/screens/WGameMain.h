@@ -61,6 +61,12 @@ public:
     void toggleWindow(std::int32_t id);
     void showPlayerList(bool show) override;
     void arrangeGameWindows();
+    /// The key action "save" (Ctrl+S until the bindings exist): the save screen
+    /// over the game, its new save pictured from the world view. Not in a network game.
+    void openSaveScreen();
+    /// The key action "load" (Ctrl+L): a save chosen on the load screen becomes
+    /// the front end's pending load and the game window closes.
+    void openLoadScreen();
 
     // ---- InGameWindow ------------------------------------------------------------
     /// Runs modally; once it returns the window leaves the client, which may go before it is deleted.

@@ -245,6 +245,17 @@ const std::vector<const char*> kFolderUpIcon = {
     "#ooooo####ooooo#", "#oooo######oooo#", "#ooo########ooo#", "#oooooo##oooooo#", "#oooooo##oooooo#",
     "#oooooo##oooooo#", "#oooooooooooooo#", "################",
 };
+/// A device (drive) icon: a box with a light.
+const std::vector<const char*> kDeviceIcon = {
+    "################", "#oooooooooooooo#", "#o############o#", "#o#..........#o#", "#o############o#",
+    "#oooooooooooooo#", "#oooooooooo##oo#", "#oooooooooo##oo#", "#oooooooooooooo#", "################",
+};
+/// A new file: the page with a plus on it.
+const std::vector<const char*> kNewFileIcon = {
+    "########....", "#oooooo##...", "#oooooo#o#..", "#oooooo#oo#.", "#oooooo#####", "#oooo##oooo#",
+    "#oooo##oooo#", "#oo######oo#", "#oo######oo#", "#oooo##oooo#", "#oooo##oooo#", "#oooooooooo#",
+    "#oooooooooo#", "#oooooooooo#", "#oooooooooo#", "############",
+};
 
 /// Side of the square scroll-bar arrow buttons, the width of a text list's bar.
 constexpr int kArrowSide = 11;
@@ -392,11 +403,11 @@ std::vector<Output> outputs() {
     files.push_back({"gui/misc/file.zar", zarBytes(*cursorImage(kFileIcon))});
     files.push_back({"gui/misc/folder.zar", zarBytes(*cursorImage(kFolderIcon))});
     files.push_back({"gui/misc/folder_up.zar", zarBytes(*cursorImage(kFolderUpIcon))});
+    files.push_back({"gui/misc/device.zar", zarBytes(*cursorImage(kDeviceIcon))});
+    files.push_back({"gui/misc/new_file.zar", zarBytes(*cursorImage(kNewFileIcon))});
     return files;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return starter::writeOrCheckOutputs(argc, argv, outputs, "");
-}
+int main(int argc, char** argv) { return starter::writeOrCheckOutputs(argc, argv, outputs, ""); }

@@ -593,6 +593,21 @@ void addOptionsPictures(std::vector<Output>& files) {
     files.push_back({"gui/misc/volume_bright_back.zar", zarBytes(grooveHitPicture())});
 }
 
+/// The save and load screens' background, 800 x 600: a plate with a well under
+/// the list (64, 72 to 372, 552), one under the preview (457, 58 to 737, 225)
+/// and one under the info texts.
+Canvas saveLoadBackground() {
+    Canvas c(800, 600);
+    c.fill(0, 0, 800, 600, kOptionsEdge);
+    c.fill(2, 2, 798, 598, kOptionsPlate);
+    for (int y = 6; y < 598; y += 6) c.fill(2, y, 798, y + 1, rgb(28, 32, 24));
+    framedPanel(c, 60, 30, 304, 64, rgb(34, 40, 28));
+    framedPanel(c, 62, 70, 374, 554, kOptionsWell);
+    framedPanel(c, 455, 56, 739, 227, kOptionsWell);
+    framedPanel(c, 483, 296, 711, 364, kOptionsWell);
+    return c;
+}
+
 void addCursors(std::vector<Output>& files) {
     std::string config = "// The game's cursors, written by make_starter_widgets.\r\n";
     for (const CursorLook& look : kCursors) {
@@ -678,6 +693,7 @@ std::vector<Output> outputs() {
     for (int tab = 1; tab <= 3; ++tab)
         files.push_back({"gui/btn/optionstab" + std::to_string(tab) + ".zar", zarBytes(optionsTabs(tab))});
     addOptionsPictures(files);
+    files.push_back({"gui/back/saveload.zar", zarBytes(saveLoadBackground())});
     return files;
 }
 

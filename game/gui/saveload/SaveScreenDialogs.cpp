@@ -1,0 +1,74 @@
+#include "game/gui/saveload/SaveScreenDialogs.h"
+
+#include <string>
+
+#include "common/Language.h"
+#include "common/WQELControls.h"
+#include "common/WQELMessageBox.h"
+#include "engine/filemanager/FileManager.h"
+
+namespace {
+
+SaveScreenDialogs gameSaveScreenDialogs() {
+    SaveScreenDialogs dialogs;
+    dialogs.askName = [](WWindow* over, const String& start, String& typed) {
+        auto* box = new WQELInputBox(over, start, String(), String("saveLoad_description"));
+        if (box->execute() != qelbox::kOk) return false;
+        typed = box->editBox->getText();
+        return true;
+    };
+    dialogs.confirm = [](WWindow* over, const String& question) {
+        return qelMessageBox(over, question, qelbox::kYes | qelbox::kNo) == qelbox::kYes;
+    };
+    dialogs.showError = [](WWindow* over, const String& message) { qelErrorBox(over, message); };
+    return dialogs;
+}
+
+SaveScreenDialogs& currentSaveScreenDialogs() {
+    static SaveScreenDialogs dialogs = gameSaveScreenDialogs();
+    return dialogs;
+}
+
+}  // namespace
+
+SaveScreenDialogs& saveScreenDialogs() { return currentSaveScreenDialogs(); }
+
+void resetSaveScreenDialogs() { currentSaveScreenDialogs() = gameSaveScreenDialogs(); }
+
+namespace savescreen {
+
+String text(const char* key) { return Language::interfaceTexts.Find(String(key)); }
+
+bool acceptName(WWindow* over, const String& name, const String& path) {
+    const std::string typed(name.c_str(), name.length());
+    // Too long for the host counts as invalid too: such a file could never be written.
+    if (typed.find_first_of(kForbiddenNameCharacters) != std::string::npos || !FileManager::nameFits(path)) {
+        saveScreenDialogs().showError(over, text("save_invalidFileName") + String(kForbiddenNameCharacters));
+        return false;
+    }
+    if (typed.empty()) {
+        saveScreenDialogs().showError(over, text("save_noFileName"));
+        return false;
+    }
+    return true;
+}
+
+String withName(const String& text, const String& name) {
+    std::string out(text.c_str(), text.length());
+    const std::string marker = "<name>";
+    const std::string replacement(name.c_str(), name.length());
+    for (std::size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + replacement.size())) {
+        out.replace(at, marker.size(), replacement);
+    }
+    return String(out.c_str());
+}
+
+String namePart(const String& path) {
+    const std::string whole(path.c_str(), path.length());
+    const std::size_t slash = whole.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return String((dot == std::string::npos ? name : name.substr(0, dot)).c_str());
+}
+
+}  // namespace savescreen
