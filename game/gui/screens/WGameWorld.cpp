@@ -49,6 +49,7 @@ String formatted(const char* format, std::int32_t value) {
 
 std::int32_t ClientMapViewer::viewingPlayerNumber() const {
     if (theWorld == nullptr) return 0;
+    if (possessed >= 0) return possessed;
     const std::int32_t own = playerinfo::playerId(client_.ownPlayer);
     for (const Player& player : theWorld->players)
         if (static_cast<std::int32_t>(player.info.networkId) == own) return player.index;
@@ -406,7 +407,8 @@ void WGameWorld::onMoveCostTimer(Event*) {
 }
 
 bool WGameWorld::onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) {
-    // The click orders come with the order dispatcher; a double click's release gives none.
+    // A double click's release gives no order.
+    if (releaseConsumed == 0) dispatchClick(point, button, modifiers, false);
     releaseConsumed = 0;
     return WMapWindow::onMouseRelease(point, button, modifiers);
 }
