@@ -447,4 +447,148 @@ TEST_F(WorldOrderTest, invalidPointsAndReplaysQueueNothing) {
     client.replayMode = false;
 }
 
+/// The move commands' targets, in queue order.
+std::vector<Vector3> moveTargets(const std::vector<NetCommand>& commands) {
+    std::vector<Vector3> targets;
+    for (const NetCommand& command : commands) {
+        EXPECT_EQ(command.opcode, NetCommand::MoveTo);
+        targets.push_back(command.position);
+    }
+    return targets;
+}
+
+TEST_F(WorldOrderTest, aGroupMovesBesideThePointOrKeepsItsFormation) {
+    OrderUnit* middle = member(Vector3(12.0f, 0.0f, 10.0f));
+    OrderUnit* last = member(Vector3(14.0f, 0.0f, 10.0f));
+    const Vector3 point(50.0f, 1.0f, 50.0f);
+    // Formation off: one unit from the point towards each side; the middle one on it.
+    view->orderGroupMove(point, 0);
+    EXPECT_EQ(moveTargets(queued()),
+              (std::vector<Vector3>{point + Vector3(-1.0f, 0.0f, 0.0f), point, point + Vector3(1.0f, 0.0f, 0.0f)}));
+    // A blocked spot beside the point: the unit goes to the point itself.
+    clearQueue();
+    first->roomBeside = false;
+    view->orderGroupMove(point, 0);
+    EXPECT_EQ(moveTargets(queued())[0], point);
+    first->roomBeside = true;
+
+    // Formation on: offsets kept, the far one pulled in to 3.5 (three units).
+    last->setWorldPosition(Vector3(20.0f, 0.0f, 10.0f));  // centre 14: offsets -4, -2, +6
+    Options::instance().formationMode = 1;
+    clearQueue();
+    view->orderGroupMove(point, 0);
+    EXPECT_EQ(moveTargets(queued()),
+              (std::vector<Vector3>{point + Vector3(-3.5f, 0.0f, 0.0f), point + Vector3(-2.0f, 0.0f, 0.0f),
+                                    point + Vector3(3.5f, 0.0f, 0.0f)}));
+    // The formation key inverts the setting for the order.
+    view->formationKeyHeld = 1;
+    clearQueue();
+    view->orderGroupMove(point, 0);
+    EXPECT_EQ(moveTargets(queued())[1], point + Vector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(middle->mapFlags & MapObject::kMarked, MapObject::kMarked);
+}
+
+TEST_F(WorldOrderTest, sneakMakesAMixedGroupSneakAndThenTogglesEveryone) {
+    OrderUnit* second = member(Vector3(12.0f, 0.0f, 10.0f));
+    first->sneaking = true;
+    view->selectSkill(0);
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued()[0].actor, second->getHandle().index);
+    EXPECT_EQ(view->skillTargeting, 0) << "sneaking takes no target";
+    second->sneaking = true;
+    clearQueue();
+    view->selectSkill(0);
+    EXPECT_EQ(queued().size(), 2u);
+
+    struct Name {
+        std::int32_t index;
+        const char* name;
+    };
+    for (const Name& n : {Name{12, "repair"}, Name{-3, "sneak"}, Name{3, "traps"}, Name{7, "repair"}})
+        EXPECT_EQ(WGameWorld::activeSkillName(n.index), String(n.name)) << n.index;
+}
+
+TEST_F(WorldOrderTest, selectionKeysGroupsAndTheirTurnModeAndWindowGuards) {
+    OrderUnit* second = member(Vector3(12.0f, 0.0f, 10.0f));
+    second->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
+    const auto selected = [](Entity* e) { return (e->mapFlags & MapObject::kMarked) != 0; };
+    // Slot 1 is the second actor of the squad: the only selected one already, so the view glides to it.
+    EXPECT_FALSE(view->isGliding());
+    view->selectSquadSlot(1, true);
+    EXPECT_TRUE(view->isGliding());
+    EXPECT_TRUE(selected(first));
+    EXPECT_EQ(world->players[1].currentEntity, first->getHandle());
+
+    view->storeGroup(0);
+    view->selectSquadSlot(2, true);
+    EXPECT_TRUE(selected(second));
+    EXPECT_FALSE(selected(first));
+    view->storeGroup(0);  // the second store wins
+    view->selectSquadSlot(1, true);
+    view->recallGroup(0);
+    EXPECT_TRUE(selected(second));
+    EXPECT_FALSE(selected(first));
+    view->storeGroup(Player::kGroupCount);  // outside: nothing
+    view->recallGroup(-1);
+
+    world->turnMode = 1;
+    view->storeGroup(1);
+    view->selectAll();
+    EXPECT_FALSE(selected(first)) << "select-all waits in turn mode 1";
+    view->recallGroup(0);
+    EXPECT_FALSE(selected(first));
+    world->turnMode = 0;
+    EXPECT_TRUE(world->players[1].groups[1].members.empty());
+
+    // An in-game window over the view holds the selection.
+    main->windowId = InGameWindow::kSquadEquip;
+    view->selectAll();
+    view->selectSquadSlot(1, false);
+    EXPECT_FALSE(selected(first));
+    main->windowId = InGameWindow::kGameView;
+    view->selectAll();
+    EXPECT_TRUE(selected(first));
+    EXPECT_TRUE(selected(second));
+    EXPECT_TRUE(queued().empty()) << "selection never leaves as a command";
+}
+
+TEST_F(WorldOrderTest, theFirstHandPlacesAMineReloadsAGunAndIgnoresOtherTraps) {
+    struct Case {
+        const char* what;
+        std::function<void(OrderUnit&)> held;
+        int opcode;  // -1: nothing
+    };
+    const Case cases[] = {
+        {"a pressure mine",
+         [](OrderUnit& mine) {
+             mine.trap = mine.expendable = mine.usable = true;
+             mine.itemType = String("Pressure Mine");
+         },
+         NetCommand::UseItemOn},
+        {"a gun", [](OrderUnit& gun) { gun.weapon = true; }, NetCommand::Reload},
+        {"a trip wire",
+         [](OrderUnit& wire) {
+             wire.trap = wire.expendable = wire.usable = true;
+             wire.itemType = String("Item Trap");
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearQueue();
+        first->firstHand = item(c.held)->getHandle();
+        view->useHand(0);
+        if (c.opcode < 0) {
+            EXPECT_TRUE(queued().empty());
+            continue;
+        }
+        ASSERT_EQ(queued().size(), 1u);
+        EXPECT_EQ(queued()[0].opcode, c.opcode);
+        EXPECT_EQ(queued()[0].secondary, first->firstHand);
+        if (c.opcode == NetCommand::UseItemOn) {
+            EXPECT_EQ(queued()[0].target, first->getHandle());
+        }
+    }
+}
+
 }  // namespace
