@@ -309,29 +309,6 @@ EntityHandle WGameWorld::pickHoveredEntity() {
 
 // ---- Cursor ----------------------------------------------------------------------------
 
-bool WGameWorld::pickSurfacePoint(Vector3& point) {
-    if (theWorld == nullptr) return false;
-    MapManager& map = theWorld->map;
-    for (std::int32_t i = map.getDrawnObjectCount() - 1; i >= 0; --i) {
-        MapObjectCore* object = map.getDrawnObject(i);
-        if (object == nullptr || !object->isTileInstance()) continue;
-        const Tile* tile = map.getTile(object->tileId);
-        if (tile == nullptr || (tile->kind != static_cast<std::uint8_t>(TileKind::Floor) &&
-                                tile->kind != static_cast<std::uint8_t>(TileKind::Roof)))
-            continue;
-        const Integer3 ground = screenToWorld(mousePos());
-        point = Vector3(static_cast<float>(ground.x) * 0.25f, static_cast<float>(object->farCorner.y) * 0.25f,
-                        static_cast<float>(ground.z) * 0.25f);
-        return true;
-    }
-    return false;
-}
-
-bool WGameWorld::walkableUnderCursor() {
-    Vector3 point;
-    return pickSurfacePoint(point);
-}
-
 Cursor* WGameWorld::chooseCursor() {
     if (isBandDragging() && bandCounts()) return gameCursors.drag.get();
     Entity* hovered = liveEntity(hoveredEntity);

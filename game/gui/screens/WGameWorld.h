@@ -100,12 +100,22 @@ public:
     /// A band wider or taller than the threshold is being dragged.
     bool bandCounts() const;
 
-    // ---- Ground under the mouse --------------------------------------------------
+    // ---- Ground under the mouse (world units; false: nothing found) ---------------
+    /// A tile drawn under the mouse may be walked on.
     bool walkableUnderCursor();
-    std::int32_t climbDirectionAtCursor() { return 0; }
-    /// The ground point under the mouse: the top-most floor or roof drawn there.
+    /// +1 up, -1 down, 0: the top-most object is no stair or ladder.
+    std::int32_t climbDirectionAtCursor();
+    /// The top-most floor or roof, or where the stair or ladder drawn there leads.
     bool pickSurfacePoint(Vector3& point);
-    bool pickLevelPoint(Vector3& point) { return pickSurfacePoint(point); }
+    /// The surface nearest the first selected unit's level.
+    bool pickLevelPoint(Vector3& point);
+    /// Where the stair or ladder that is the top-most object leads.
+    bool pickClimbPoint(Vector3& point);
+    /// The top of the staircase the tile belongs to (the bottom when the
+    /// point lies below the unit), across flights that touch.
+    void stairTarget(const MapObjectCore& tile, EntityHandle unit, Vector3& point);
+    /// Beside the far end of the ladder; unchanged when no climbable tile is found.
+    void ladderTarget(const MapObjectCore& tile, EntityHandle unit, Vector3& point);
 
     // ---- Click orders: each answers whether it queued (or handled) something -------
     /// Modifier bits the orders read; kRunBit is the dispatcher's own.
@@ -234,6 +244,8 @@ private:
     Point projectToView(const Vector3& position) const;
     bool textsHidden() const;
     bool controlHeld() const;
+    /// The mouse point projected back at a height in map units, in world units.
+    Vector3 mouseAtHeight(float mapHeight) const;
     /// The selected squad members in squad order; living ones only when asked.
     std::vector<Entity*> selectedMembers(bool livingOnly);
     /// An in-game window hides the view: selection changes wait.

@@ -363,7 +363,8 @@ bool WGameWorld::canTalkTo(EntityHandle target) {
 
 bool WGameWorld::orderMove(const Point&, std::uint32_t modifiers) {
     Vector3 point;
-    const bool found = (modifiers & kControlBit) != 0 ? pickSurfacePoint(point) : pickLevelPoint(point);
+    const bool found =
+        (modifiers & kControlBit) != 0 ? pickSurfacePoint(point) : (pickClimbPoint(point) || pickLevelPoint(point));
     if (!found || !isOrderPoint(point)) return false;
     return orderGroupMove(point, modifiers);
 }

@@ -13,6 +13,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -422,8 +423,11 @@ TEST_F(WorldOrderTest, possessWithoutAValidPlayerStaysPendingAndOtherwiseWatches
     developer.possessPending = 1;
     OrderUnit* stray = makeUnit(Vector3(15.0f, 0.0f, 15.0f), 1);
     stray->playerIndex = 9;
+    testsupport::WarningCapture warnings;
     click(1, 0, stray);
     EXPECT_EQ(developer.possessPending, 1);
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.lines()[0].find("Actor does not have a valid player."), std::string::npos);
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(view->getPlayer(), &world->players[1]);
 
@@ -589,6 +593,76 @@ TEST_F(WorldOrderTest, theFirstHandPlacesAMineReloadsAGunAndIgnoresOtherTraps) {
             EXPECT_EQ(queued()[0].target, first->getHandle());
         }
     }
+}
+
+class WorldClimbTest : public WorldOrderTest {
+protected:
+    WorldClimbTest() {
+        stairId = world->map.addLoadedTile(String("stair"), maptest::makeTile(8, 8, 8, TileKind::Stair));
+        wallId = world->map.addLoadedTile(String("ladder"), maptest::makeTile(1, 8, 4, TileKind::Wall));
+    }
+    MapObjectCore* stair(Integer3 p, Integer3 q) { return maptest::placeTile(world->map, stairId, p, q); }
+    MapObjectCore* ladder(Integer3 p, Integer3 q) { return maptest::placeTile(world->map, wallId, p, q, 0x0010); }
+    /// The move a left click on the given top-most object queues.
+    Vector3 clickedMoveTarget(MapObjectCore* top) {
+        world->map.drawnObjects().assign({floor.get(), top});
+        clearQueue();
+        click(1, 0);
+        EXPECT_EQ(queued().size(), 1u);
+        return queued().empty() ? Vector3(-1.0f, -1.0f, -1.0f) : queued()[0].position;
+    }
+
+    std::uint16_t stairId = 0;
+    std::uint16_t wallId = 0;
+};
+
+TEST_F(WorldClimbTest, aStairClickWalksToTheTopOfTouchingFlightsOrDownBelowTheUnit) {
+    MapObjectCore* lowLeft = stair({40, 0, 40}, {48, 8, 48});
+    MapObjectCore* lowRight = stair({48, 0, 40}, {56, 8, 48});
+    MapObjectCore* upper = stair({50, 8, 40}, {58, 16, 48});
+    stair({200, 0, 200}, {208, 8, 208});  // a staircase elsewhere plays no part
+    EXPECT_EQ(view->climbDirectionAtCursor(), 0) << "nothing drawn but the floor";
+    world->map.drawnObjects().assign({floor.get(), lowLeft});
+    EXPECT_EQ(view->climbDirectionAtCursor(), 1);
+    EXPECT_EQ(clickedMoveTarget(lowLeft), Vector3(13.5f, 4.0f, 11.0f)) << "the upper flight's top";
+
+    first->setWorldPosition(Vector3(10.0f, 5.0f, 10.0f));
+    world->map.drawnObjects().assign({floor.get(), upper});
+    EXPECT_EQ(view->climbDirectionAtCursor(), -1);
+    EXPECT_EQ(clickedMoveTarget(upper), Vector3(11.0f, 2.0f, 11.0f)) << "down across the lower flight";
+    (void)lowRight;
+}
+
+TEST_F(WorldClimbTest, aStackOfOverlappingTallStairTilesEndsAtTheTopTile) {
+    MapObjectCore* bottom = stair({100, 0, 100}, {108, 8, 108});
+    stair({100, 4, 100}, {108, 12, 108});
+    stair({100, 8, 100}, {108, 16, 108});
+    stair({100, 12, 100}, {108, 20, 108});
+    Vector3 point(26.0f, 1.0f, 26.0f);
+    view->stairTarget(*bottom, first->getHandle(), point);
+    EXPECT_EQ(point, Vector3(26.0f, 5.0f, 26.0f));
+}
+
+TEST_F(WorldClimbTest, aLadderLeadsBesideItsFarEndAndALoneOneLogsAndKeepsThePoint) {
+    MapObjectCore* rungs = ladder({80, 0, 80}, {81, 40, 84});
+    Vector3 point(20.0f, 5.0f, 20.0f);
+    view->ladderTarget(*rungs, first->getHandle(), point);
+    EXPECT_EQ(point, Vector3(20.75f, 10.0f, 20.0f)) << "three widths beside the top";
+    first->setWorldPosition(Vector3(10.0f, 8.0f, 10.0f));
+    point = Vector3(20.0f, 5.0f, 20.0f);
+    view->ladderTarget(*rungs, first->getHandle(), point);
+    EXPECT_EQ(point, Vector3(19.25f, 0.0f, 20.0f)) << "going down: the other side of the foot";
+
+    std::unique_ptr<MapObjectCore> lonely(maptest::newTile(wallId, {300, 0, 300}, {301, 40, 304}, 0x0010));
+    testsupport::WarningCapture warnings;
+    point = Vector3(20.0f, 5.0f, 20.0f);
+    view->ladderTarget(*lonely, first->getHandle(), point);
+    EXPECT_EQ(point, Vector3(20.0f, 5.0f, 20.0f));
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.lines()[0].find("Error: Couldn't find ladder tile"), std::string::npos);
+    // The order still goes, to the clicked point itself.
+    const Vector3 target = clickedMoveTarget(lonely.get());
+    EXPECT_EQ(target.y, 5.0f) << "the middle of the tile, not a ladder end";
 }
 
 }  // namespace
