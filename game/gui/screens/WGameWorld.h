@@ -126,6 +126,9 @@ public:
     /// Talk reaches members closer than 100 units (squared).
     static constexpr float kTalkReachSquared = 10000.0f;
 
+    /// The developer's warp: the selection placed on the ground under the
+    /// mouse, outside the commands; it ends the game's replay. Not in multiplayer.
+    void warpSelection();
     /// A mouse release turned into one order.
     void dispatchClick(const Point& point, std::uint8_t button, std::uint32_t modifiers, bool forceRun);
     /// The modifier word with the run bit rewritten from Shift, the force flag and "game.runMode".

@@ -20,6 +20,7 @@
 #include "game/net/NetCommand.h"
 #include "game/world/PlayerSetup.h"
 #include "game/world/World.h"
+#include "game/world/WorldLog.h"
 
 namespace {
 
@@ -104,6 +105,11 @@ void WGameWorld::dispatchClick(const Point&, std::uint8_t button, std::uint32_t 
         }
         return;
     }
+    if (developer.warpPending != 0) {
+        developer.warpPending = 0;
+        warpSelection();
+        return;
+    }
     if (isBandDragging() && bandCounts()) return;
     modifiers = withRunBit(modifiers, forceRun);
     if (theWorld == nullptr || theWorld->map.getDrawnObjectCount() == 0) return;
@@ -181,6 +187,18 @@ void WGameWorld::dispatchClick(const Point&, std::uint8_t button, std::uint32_t 
         return;
     }
     if (groundOrdersAllowed != 0 && walkableUnderCursor()) orderMove(mousePos(), modifiers);
+}
+
+void WGameWorld::warpSelection() {
+    // A direct change of the World: never in a shared game, and no replay can play it again.
+    if (theWorld == nullptr || theWorld->multiplayer != 0) return;
+    Vector3 point;
+    if (!pickSurfacePoint(point) || !isOrderPoint(point)) return;
+    client.recording.clear();
+    client.recordingStopped = true;
+    theWorld->recordingStopped = true;
+    worldLog("Replay ended: the developer warped the selection");
+    for (Entity* member : selectedMembers(false)) theWorld->placeEntityAt(member->ownHandle, point);
 }
 
 // ---- Orders -------------------------------------------------------------------------

@@ -440,6 +440,29 @@ TEST_F(WorldOrderTest, possessWithoutAValidPlayerStaysPendingAndOtherwiseWatches
     developer = DeveloperClickModes();
 }
 
+TEST_F(WorldOrderTest, aWarpPlacesTheSelectionOutsideTheCommandsAndEndsTheReplay) {
+    DeveloperClickModes& developer = developerClickModes();
+    world->multiplayer = 1;
+    developer.warpPending = 1;
+    const Vector3 start = first->worldPosition();
+    click(1, 0);
+    EXPECT_EQ(developer.warpPending, 0);
+    EXPECT_EQ(first->worldPosition(), start) << "refused in a shared game";
+    EXPECT_FALSE(client.recordingStopped);
+
+    world->multiplayer = 0;
+    developer.warpPending = 1;
+    testsupport::WarningCapture warnings;
+    click(1, 0);
+    EXPECT_NE(first->worldPosition(), start);
+    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(client.recordingStopped);
+    EXPECT_TRUE(world->recordingStopped);
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.lines()[0].find("Replay ended"), std::string::npos);
+    developer = DeveloperClickModes();
+}
+
 TEST_F(WorldOrderTest, invalidPointsAndReplaysQueueNothing) {
     EXPECT_FALSE(view->orderGroupMove(Vector3(-1.0f, -1.0f, -1.0f), 0));
     EXPECT_FALSE(view->orderGroupMove(Vector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f), 0));
