@@ -122,6 +122,7 @@ bool WGameWorld::showsEntity(EntityHandle entity) {
 
 void WGameWorld::onSelectionChanged() {
     if (Player* player = getPlayer()) player->currentEntity = firstSelectedUnit();
+    noteViewStateChange();
 }
 
 // ---- Geometry --------------------------------------------------------------------
@@ -406,6 +407,7 @@ bool WGameWorld::onMouseDouble(const Point& point, std::uint8_t button, std::uin
             unit->changeStamp = theWorld->nextChangeStamp();
         }
         player->currentEntity = firstSelectedUnit();
+        noteViewStateChange();
     }
     return WMapWindow::onMousePress(point, button, modifiers);
 }

@@ -173,6 +173,11 @@ public:
     void glideToEntity(EntityHandle entity);
     void setSpeechPartner(EntityHandle entity);
     void clearSpeechPartner();
+    /// A condition of the mission reads the selection or the speech partner.
+    static bool missionReadsViewState();
+    /// After the view changed the selection or the speech partner: in a mission
+    /// whose triggers read them, the game's replay ends (it would not replay).
+    void noteViewStateChange();
     /// The possessed player's number; -1 for the client's own.
     std::int32_t possessedPlayer() const { return viewer_.possessed; }
 

@@ -21,6 +21,10 @@
 #include "game/world/PlayerSetup.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "script/Conditions.h"
+#include "script/QuantityConditions.h"
+#include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace {
 
@@ -42,6 +46,18 @@ void setSelectedFlag(Entity& unit, bool on) {
 
 bool isSelected(const Entity& unit) { return (unit.mapFlags & MapObject::kMarked) != 0; }
 
+bool readsSelection(const QuantityCheckFields& check) { return check.type.quantity == String("Selected"); }
+
+/// A condition of the mission reads the selection or the speech partner.
+bool conditionReadsViewState(TriggerProperty* condition) {
+    if (condition == nullptr) return false;
+    if (dynamic_cast<ConditionCanSee*>(condition) != nullptr) return true;
+    if (auto* team = dynamic_cast<ConditionQuantityCheckTeam*>(condition)) return readsSelection(team->check);
+    if (auto* player = dynamic_cast<ConditionQuantityCheckPlayer*>(condition)) return readsSelection(player->check);
+    if (auto* unit = dynamic_cast<ConditionQuantityCheckUnit*>(condition)) return readsSelection(unit->check);
+    return false;
+}
+
 }  // namespace
 
 DeveloperClickModes& developerClickModes() {
@@ -50,6 +66,26 @@ DeveloperClickModes& developerClickModes() {
 }
 
 // ---- Helpers ---------------------------------------------------------------------
+
+bool WGameWorld::missionReadsViewState() {
+    if (theWorld == nullptr) return false;
+    for (Trigger* trigger : theWorld->triggers.getTriggers()) {
+        if (trigger == nullptr) continue;
+        for (TriggerProperty* condition : trigger->getConditions())
+            if (conditionReadsViewState(condition)) return true;
+    }
+    return false;
+}
+
+void WGameWorld::noteViewStateChange() {
+    // The tick reads these in such a mission: a replay of the game would go
+    // another way, so the game keeps none rather than a wrong one.
+    if (theWorld == nullptr || client.recordingStopped || client.replayMode || !missionReadsViewState()) return;
+    client.recording.clear();
+    client.recordingStopped = true;
+    theWorld->recordingStopped = true;
+    worldLog("Replay ended: the selection or the speech partner changed, which this mission's triggers read");
+}
 
 std::vector<Entity*> WGameWorld::selectedMembers(bool livingOnly) {
     std::vector<Entity*> members;
@@ -423,6 +459,7 @@ void WGameWorld::toggleSelected(EntityHandle handle, bool exclusive) {
     if (player == nullptr || unit == nullptr) return;
     if (exclusive) player->clearSelection();
     setSelectedFlag(*unit, !isSelected(*unit));
+    noteViewStateChange();
 }
 
 void WGameWorld::selectUnit(EntityHandle handle, bool exclusive) {
@@ -486,6 +523,7 @@ void WGameWorld::selectAll() {
         Entity* unit = liveEntity(member);
         if (unit != nullptr && theWorld->canActNow(member)) setSelectedFlag(*unit, true);
     }
+    noteViewStateChange();
     focusFirstSelected();
 }
 
@@ -504,7 +542,9 @@ void WGameWorld::recallGroup(std::int32_t group) {
     cancelTargetModes();
     Player* player = getPlayer();
     if (player == nullptr) return;
-    if (selectOnly(player->groups[static_cast<std::size_t>(group)].members, *player)) focusFirstSelected();
+    if (!selectOnly(player->groups[static_cast<std::size_t>(group)].members, *player)) return;
+    noteViewStateChange();
+    focusFirstSelected();
 }
 
 void WGameWorld::setCurrentEntity(EntityHandle entity) {
@@ -546,11 +586,16 @@ void WGameWorld::glideToEntity(EntityHandle entity) {
 
 void WGameWorld::setSpeechPartner(EntityHandle entity) {
     Player* player = getPlayer();
-    if (player != nullptr && liveEntity(entity) != nullptr) player->speechPartner = entity;
+    if (player == nullptr || liveEntity(entity) == nullptr) return;
+    player->speechPartner = entity;
+    noteViewStateChange();
 }
 
 void WGameWorld::clearSpeechPartner() {
-    if (Player* player = getPlayer()) player->speechPartner = EntityHandle();
+    Player* player = getPlayer();
+    if (player == nullptr) return;
+    player->speechPartner = EntityHandle();
+    noteViewStateChange();
 }
 
 // ---- Target modes -------------------------------------------------------------------

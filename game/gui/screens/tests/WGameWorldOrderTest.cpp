@@ -13,6 +13,9 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
+#include "script/Conditions.h"
+#include "script/QuantityConditions.h"
+#include "script/Trigger.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -461,6 +464,49 @@ TEST_F(WorldOrderTest, aWarpPlacesTheSelectionOutsideTheCommandsAndEndsTheReplay
     ASSERT_EQ(warnings.count(), 1u);
     EXPECT_NE(warnings.lines()[0].find("Replay ended"), std::string::npos);
     developer = DeveloperClickModes();
+}
+
+TEST_F(WorldOrderTest, aSelectionChangeEndsTheReplayOnlyWhereTheMissionReadsIt) {
+    struct Case {
+        const char* what;
+        std::function<TriggerProperty*()> condition;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"no trigger reads the view", [] { return nullptr; }, false},
+        {"a sight condition (the speech partner is a sight source)", [] { return new ConditionCanSee(); }, true},
+        {"a unit's selected count",
+         [] {
+             auto* check = new ConditionQuantityCheckUnit();
+             check->check.type.quantity = String("Selected");
+             return check;
+         },
+         true},
+        {"a unit's kill count", [] { return new ConditionQuantityCheckUnit(); }, false},
+    };
+    OrderUnit* fallen = makeUnit(Vector3(16.0f, 0.0f, 10.0f), 1);
+    fallen->alive = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->triggers.clear();
+        client.recordingStopped = world->recordingStopped = false;
+        if (TriggerProperty* condition = c.condition()) {
+            auto* trigger = new Trigger();
+            trigger->addProperty(condition);
+            world->triggers.add(trigger);
+        }
+        testsupport::WarningCapture warnings;
+        view->selectUnit(fallen->getHandle(), false);  // the dead are not selected: nothing changes
+        EXPECT_FALSE(client.recordingStopped);
+        view->selectUnit(first->getHandle(), false);
+        EXPECT_EQ(client.recordingStopped, c.ends);
+        EXPECT_EQ(world->recordingStopped, c.ends);
+        EXPECT_EQ(warnings.count(), c.ends ? 1u : 0u);
+        client.recordingStopped = world->recordingStopped = false;
+        view->setSpeechPartner(enemy->getHandle());
+        EXPECT_EQ(client.recordingStopped, c.ends) << "the speech partner";
+    }
+    world->triggers.clear();
 }
 
 TEST_F(WorldOrderTest, invalidPointsAndReplaysQueueNothing) {
