@@ -94,7 +94,7 @@ void Entity::render(Render& view, SpriteDrawRecord& record, bool highlight) {
             }
         }
         if (circle) {
-            Point at = MapProjection::global().worldToScreen(worldPosition() + drawingOffset);
+            Point at = theWorld->map.projection().worldToScreen(worldPosition() + drawingOffset);
             const auto circleId = static_cast<std::uint16_t>(theWorld->selectionSprite);
             if (Sprite* sprite = theWorld->map.getSprite(circleId)) {
                 at.x -= sprite->footPosition().x;

@@ -293,7 +293,8 @@ void Client::sendOutOfSync() {
 // ---- Outgoing commands ---------------------------------------------------------------
 
 bool Client::queueCommand(EntityHandle actor, NetCommand command) {
-    if (!started) return false;
+    // A replay runs only the recording's commands.
+    if (!started || replayMode) return false;
     command.actor = actor.index;
     commandQueue_.push_back(command);
     return true;

@@ -2,7 +2,9 @@
 // generated skirmish: with one squad member selected and the pointer on an
 // enemy, the chance label shows beside the pointer and the info label above
 // the enemy; a held arrow key moves the view and the entity list's go-to
-// centres it where the user sends it. Skipped where no Xvfb is installed.
+// centres it where the user sends it; a click on a squad member draws its
+// selection circle and a click on open ground walks it there. Skipped where
+// no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -297,6 +299,123 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
         << "the entity is drawn at " << rowEntityPoint.x << "," << rowEntityPoint.y;
     EXPECT_LT(std::abs(rowEntityPoint.y - viewMiddle.y), 80)
         << "the entity is drawn at " << rowEntityPoint.x << "," << rowEntityPoint.y;
+}
+
+/// Pale pixels (the selection circle's) in a band around a point of the screen.
+int palePixelsAround(const std::vector<std::uint32_t>& pixels, int width, int height, const Point& p) {
+    int n = 0;
+    for (int y = std::max(p.y - 24, 0); y < std::min(p.y + 24, height); ++y) {
+        for (int x = std::max(p.x - 56, 0); x < std::min(p.x + 56, width); ++x) {
+            const std::uint32_t c = pixels[static_cast<std::size_t>(y * width + x)];
+            const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF),
+                      b = static_cast<int>(c & 0xFF);
+            n += r > 170 && g > 170 && b > 170 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(WorldViewSmokeTest, aClickOnAMemberSelectsItWithItsCircleAndAClickOnTheGroundWalksIt) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::mutex lock;
+    std::atomic<bool> aimed{false}, overMember{false}, overGround{false}, selected{false}, walked{false};
+    std::atomic<bool> beforeShot{false}, selectedShot{false};
+    std::atomic<int> aimX{0}, aimY{0};
+    EntityHandle member;
+    Vector3 selectedAt;
+    std::int32_t selectedTick = -1;
+    std::vector<std::uint32_t> before, circled, moved;
+    int width = 0, height = 0;
+    Point feetBefore, feetSelected, feetMoved;
+    run(
+        [&](Client&) {
+            WGameMain* main = WGameMain::current();
+            if (theWorld == nullptr || main == nullptr || main->worldView == nullptr || walked) return;
+            WGameWorld* view = main->worldView;
+            if (theWorld->tickCount < 10) return;
+            if (member.isNull()) {
+                Entity* own = firstLivingOf(1);
+                if (own == nullptr) return;
+                theWorld->players[1].clearSelection();
+                member = own->getHandle();
+                view->centreOn(own->worldPosition() + Vector3(0.0f, 2.0f, 0.0f));
+                return;
+            }
+            Entity* own = theWorld->lookup(member);
+            const Point feet = onServer(displayPointOf(*own));
+            aimX = feet.x;
+            aimY = feet.y;
+            overMember = view->hoveredEntity == member;
+            overGround = view->hoveredEntity.isNull() && view->walkableUnderCursor();
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!beforeShot && theWorld->tickCount >= 20 && !selected) {
+                feetBefore = feet;
+                beforeShot = platform::xtest::screenImage(before, width, height);
+            }
+            aimed = beforeShot.load();
+            selected = (own->mapFlags & MapObject::kMarked) != 0;
+            // The entity under the pointer is drawn highlighted, without its
+            // circle; the map redraws it on the tick its selection stamp names.
+            if (!(selected && !overMember)) selectedTick = -1;
+            if (selected && !overMember && selectedTick < 0) selectedTick = theWorld->tickCount;
+            if (!selectedShot && selectedTick >= 0 && theWorld->tickCount >= selectedTick + 3) {
+                feetSelected = feet;
+                selectedAt = own->worldPosition();
+                selectedShot = platform::xtest::screenImage(circled, width, height);
+                return;
+            }
+            if (selectedShot && (own->worldPosition() - selectedAt).lengthSquared() > 4.0f) {
+                feetMoved = feet;
+                walked = platform::xtest::screenImage(moved, width, height);
+            }
+        },
+        [&] {
+            if (!await(aimed)) return;
+            // The user feels over the figure until the member is under the pointer, then clicks.
+            for (int wait = 0; wait < 300 && !selected; ++wait) {
+                const int dy = -8 - (wait % 10) * 6;
+                platform::xtest::movePointer(aimX, aimY + dy * 128 / 100);
+                platform::sleepMs(150);
+                if (overMember) {
+                    platform::xtest::clickButton(1);
+                    platform::sleepMs(400);
+                }
+            }
+            // The pointer leaves the member, whose highlight hides the circle.
+            platform::xtest::movePointer(aimX + 200, aimY - 150);
+            if (!await(selectedShot)) return;
+            // Then open ground beside it: a spot with nothing under the pointer.
+            for (int wait = 0; wait < 200 && !walked; ++wait) {
+                const int dx = 160 + (wait % 5) * 20;
+                platform::xtest::movePointer(aimX + dx, aimY + 40);
+                platform::sleepMs(150);
+                if (overGround) {
+                    platform::xtest::clickButton(1);
+                    for (int step = 0; step < 50 && !walked; ++step) platform::sleepMs(100);
+                }
+            }
+        });
+
+    ASSERT_TRUE(selectedShot) << "the click never selected the member";
+    const std::lock_guard<std::mutex> guard(lock);
+    const int paleBefore = palePixelsAround(before, width, height, feetBefore);
+    const int paleSelected = palePixelsAround(circled, width, height, feetSelected);
+    EXPECT_GT(paleSelected, paleBefore + 20)
+        << "no circle under the member: " << paleBefore << " then " << paleSelected;
+    ASSERT_TRUE(walked) << "the click on the ground did not move the member";
+    int changed = 0;
+    for (int y = std::max(feetMoved.y + screenprobe::kFigureTop, 0);
+         y < std::min(feetMoved.y + screenprobe::kFigureBottom, height); ++y) {
+        for (int x = std::max(feetMoved.x + screenprobe::kFigureLeft, 0);
+             x < std::min(feetMoved.x + screenprobe::kFigureRight, width); ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * width + x);
+            changed += circled[i] != moved[i] ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 50) << "the picture did not change where the member now stands";
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ String formatted(const char* format, std::int32_t value) {
 
 std::int32_t ClientMapViewer::viewingPlayerNumber() const {
     if (theWorld == nullptr) return 0;
+    if (possessed >= 0) return possessed;
     const std::int32_t own = playerinfo::playerId(client_.ownPlayer);
     for (const Player& player : theWorld->players)
         if (static_cast<std::int32_t>(player.info.networkId) == own) return player.index;
@@ -121,6 +122,7 @@ bool WGameWorld::showsEntity(EntityHandle entity) {
 
 void WGameWorld::onSelectionChanged() {
     if (Player* player = getPlayer()) player->currentEntity = firstSelectedUnit();
+    noteViewStateChange();
 }
 
 // ---- Geometry --------------------------------------------------------------------
@@ -308,29 +310,6 @@ EntityHandle WGameWorld::pickHoveredEntity() {
 
 // ---- Cursor ----------------------------------------------------------------------------
 
-bool WGameWorld::pickSurfacePoint(Vector3& point) {
-    if (theWorld == nullptr) return false;
-    MapManager& map = theWorld->map;
-    for (std::int32_t i = map.getDrawnObjectCount() - 1; i >= 0; --i) {
-        MapObjectCore* object = map.getDrawnObject(i);
-        if (object == nullptr || !object->isTileInstance()) continue;
-        const Tile* tile = map.getTile(object->tileId);
-        if (tile == nullptr || (tile->kind != static_cast<std::uint8_t>(TileKind::Floor) &&
-                                tile->kind != static_cast<std::uint8_t>(TileKind::Roof)))
-            continue;
-        const Integer3 ground = screenToWorld(mousePos());
-        point = Vector3(static_cast<float>(ground.x) * 0.25f, static_cast<float>(object->farCorner.y) * 0.25f,
-                        static_cast<float>(ground.z) * 0.25f);
-        return true;
-    }
-    return false;
-}
-
-bool WGameWorld::walkableUnderCursor() {
-    Vector3 point;
-    return pickSurfacePoint(point);
-}
-
 Cursor* WGameWorld::chooseCursor() {
     if (isBandDragging() && bandCounts()) return gameCursors.drag.get();
     Entity* hovered = liveEntity(hoveredEntity);
@@ -406,7 +385,8 @@ void WGameWorld::onMoveCostTimer(Event*) {
 }
 
 bool WGameWorld::onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) {
-    // The click orders come with the order dispatcher; a double click's release gives none.
+    // A double click's release gives no order.
+    if (releaseConsumed == 0) dispatchClick(point, button, modifiers, false);
     releaseConsumed = 0;
     return WMapWindow::onMouseRelease(point, button, modifiers);
 }
@@ -427,6 +407,7 @@ bool WGameWorld::onMouseDouble(const Point& point, std::uint8_t button, std::uin
             unit->changeStamp = theWorld->nextChangeStamp();
         }
         player->currentEntity = firstSelectedUnit();
+        noteViewStateChange();
     }
     return WMapWindow::onMousePress(point, button, modifiers);
 }

@@ -37,9 +37,22 @@ public:
     explicit ClientMapViewer(const Client& client) : client_(client) {}
     std::int32_t viewingPlayerNumber() const override;
 
+    /// The developer's possess: the player number watched instead; -1: the client's own.
+    std::int32_t possessed = -1;
+
 private:
     const Client& client_;
 };
+
+/// The developer's one-shot click modes, process-wide: the next click in the
+/// world view possesses a character or warps the selection there.
+struct DeveloperClickModes {
+    std::uint8_t possessPending = 0;
+    std::uint8_t warpPending = 0;
+    /// The character the developer profile window shows.
+    EntityHandle profiledActor;
+};
+DeveloperClickModes& developerClickModes();
 
 class WGameWorld : public WMapWindow {
 public:
@@ -87,13 +100,106 @@ public:
     /// A band wider or taller than the threshold is being dragged.
     bool bandCounts() const;
 
-    // Orders the view asks of the world; least forms until the order functions come.
+    // ---- Ground under the mouse (world units; false: nothing found) ---------------
+    /// A tile drawn under the mouse may be walked on.
     bool walkableUnderCursor();
-    std::int32_t climbDirectionAtCursor() { return 0; }
-    bool canTalkTo(EntityHandle) { return false; }
-    /// The ground point under the mouse: the top-most floor or roof drawn there.
+    /// +1 up, -1 down, 0: the top-most object is no stair or ladder.
+    std::int32_t climbDirectionAtCursor();
+    /// The top-most floor or roof, or where the stair or ladder drawn there leads.
     bool pickSurfacePoint(Vector3& point);
-    bool pickLevelPoint(Vector3& point) { return pickSurfacePoint(point); }
+    /// The surface nearest the first selected unit's level.
+    bool pickLevelPoint(Vector3& point);
+    /// Where the stair or ladder that is the top-most object leads.
+    bool pickClimbPoint(Vector3& point);
+    /// The top of the staircase the tile belongs to (the bottom when the
+    /// point lies below the unit), across flights that touch.
+    void stairTarget(const MapObjectCore& tile, EntityHandle unit, Vector3& point);
+    /// Beside the far end of the ladder; unchanged when no climbable tile is found.
+    void ladderTarget(const MapObjectCore& tile, EntityHandle unit, Vector3& point);
+
+    // ---- Click orders: each answers whether it queued (or handled) something -------
+    /// Modifier bits the orders read; kRunBit is the dispatcher's own.
+    static constexpr std::uint32_t kShiftBit = 0x0001;
+    static constexpr std::uint32_t kControlBit = 0x0008;
+    static constexpr std::uint32_t kAltBit = 0x0040;
+    static constexpr std::uint32_t kRunBit = 0x0800;
+    /// Talk reaches members closer than 100 units (squared).
+    static constexpr float kTalkReachSquared = 10000.0f;
+
+    /// The developer's warp: the selection placed on the ground under the
+    /// mouse, outside the commands; it ends the game's replay. Not in multiplayer.
+    void warpSelection();
+    /// A mouse release turned into one order.
+    void dispatchClick(const Point& point, std::uint8_t button, std::uint32_t modifiers, bool forceRun);
+    /// The modifier word with the run bit rewritten from Shift, the force flag and "game.runMode".
+    static std::uint32_t withRunBit(std::uint32_t modifiers, bool forceRun);
+    /// Whether the unit runs under the rewritten modifiers.
+    static bool runsFor(Entity& unit, std::uint32_t modifiers);
+    bool orderAttack(EntityHandle target, std::uint32_t modifiers);
+    /// Fires at the centre of the object's box.
+    bool orderAttackPoint(const MapObjectCore& object, std::uint32_t modifiers);
+    bool orderUse(EntityHandle target, std::uint32_t modifiers);
+    bool orderBoardVehicle(EntityHandle vehicle, std::uint32_t modifiers);
+    bool orderLeaveVehicle(const Vector3& point, std::uint32_t modifiers);
+    bool orderPickUp(EntityHandle item, std::uint32_t modifiers);
+    bool orderUseSkill(EntityHandle target, std::uint32_t modifiers, const String& skill);
+    bool orderTalk(EntityHandle target, std::uint32_t modifiers);
+    bool clickSelect(EntityHandle target, std::uint32_t modifiers);
+    bool anySelectedInVehicle();
+    bool noSelectedOnFoot();
+    bool canTalkTo(EntityHandle target);
+    /// Opens the aimed-shot picker; until it exists the request is only kept.
+    void openTargetPicker(EntityHandle attacker, EntityHandle target);
+    EntityHandle pickerAttacker;
+    EntityHandle pickerTarget;
+
+    // ---- Movement ---------------------------------------------------------------------
+    bool orderMove(const Point& point, std::uint32_t modifiers);
+    bool orderGroupMove(const Vector3& point, std::uint32_t modifiers);
+    /// "game.formationMode", inverted while the formation key is held.
+    bool formationActive() const;
+
+    // ---- Selection --------------------------------------------------------------------
+    void selectUnit(EntityHandle unit, bool exclusive);
+    void selectVehicleDriver(EntityHandle vehicle, bool exclusive);
+    void toggleSelected(EntityHandle unit, bool exclusive);
+    void selectSquadSlot(std::int32_t slot, bool exclusive);
+    void selectAll();
+    void storeGroup(std::int32_t group);
+    void recallGroup(std::int32_t group);
+    void setCurrentEntity(EntityHandle entity);
+    void focusFirstSelected();
+    void resetCurrentEntity();
+    void glideToEntity(EntityHandle entity);
+    void setSpeechPartner(EntityHandle entity);
+    void clearSpeechPartner();
+    /// A condition of the mission reads the selection or the speech partner.
+    static bool missionReadsViewState();
+    /// After the view changed the selection or the speech partner: in a mission
+    /// whose triggers read them, the game's replay ends (it would not replay).
+    void noteViewStateChange();
+    /// The possessed player's number; -1 for the client's own.
+    std::int32_t possessedPlayer() const { return viewer_.possessed; }
+
+    // ---- Target modes -----------------------------------------------------------------
+    static String activeSkillName(std::int32_t index);
+    void selectSkill(std::int32_t index);
+    void beginItemUse();
+    void cancelTargetModes();
+
+    // ---- Group commands ----------------------------------------------------------------
+    void sendSimpleCommand(std::uint8_t opcode);
+    void orderStop() { sendSimpleCommand(1); }
+    void orderProne() { sendSimpleCommand(8); }
+    void orderCrouch() { sendSimpleCommand(9); }
+    void orderStand() { sendSimpleCommand(10); }
+    /// 0 left, 1 right.
+    void rotateUnits(std::uint32_t direction);
+    /// 0 first hand, 1 second.
+    void useHand(std::int32_t hand);
+    void setSentryMode(std::uint32_t mode);
+    void orderOverwatch();
+    void setSentryAccuracy(std::uint32_t value);
 
     // ---- Floating texts -----------------------------------------------------------
     void showEntityText(EntityHandle entity, const String& text, std::uint32_t colour);
@@ -146,6 +252,18 @@ private:
     Point projectToView(const Vector3& position) const;
     bool textsHidden() const;
     bool controlHeld() const;
+    /// The mouse point projected back at a height in map units, in world units.
+    Vector3 mouseAtHeight(float mapHeight) const;
+    /// The selected squad members in squad order; living ones only when asked.
+    std::vector<Entity*> selectedMembers(bool livingOnly);
+    /// An in-game window hides the view: selection changes wait.
+    bool selectionLocked() const;
+    /// The unit's item in its active hand; null for an empty hand.
+    static Entity* activeItemOf(Entity& unit);
+    /// One unit's attack choice: use its item, reload, refuse or attack (a lone
+    /// unit may open the aimed-shot picker). True for a use, an attack or a
+    /// refused item; false for a reload or a refusal of a friend.
+    bool attackWith(Entity& unit, EntityHandle target, std::uint32_t modifiers, bool single);
 
     /// The base keeps a pointer to it and asks it only after construction.
     ClientMapViewer viewer_;

@@ -29,6 +29,12 @@ public:
     bool weapon = false;
 };
 
+/// A character with a line for the player.
+class TalkativeUnit : public worldtest::TestUnit {
+public:
+    String getClickSpeech() override { return String("Well met."); }
+};
+
 class WorldCursorTest : public GameMainTest {
 protected:
     WorldCursorTest() {
@@ -74,6 +80,13 @@ TEST_F(WorldCursorTest, theCursorFollowsTheFirstRuleThatHolds) {
     worldtest::TestUnit* car = worldtest::TestUnit::create(Vector3(14.0f, 0.0f, 14.0f));
     car->vehicleKind = true;
     car->actor = false;
+    auto* talker = worldtest::TestUnit::create<TalkativeUnit>(Vector3(13.0f, 0.0f, 13.0f));
+    worldtest::give(*world, talker, 2);
+    const std::uint16_t stairId =
+        world->map.addLoadedTile(String("stair"), maptest::makeTile(8, 8, 8, TileKind::Stair));
+    std::unique_ptr<MapObjectCore> stairUp(maptest::newTile(stairId, {32, 0, 32}, {40, 8, 40}));
+    std::unique_ptr<MapObjectCore> stairDown(maptest::newTile(stairId, {32, -40, 32}, {40, -32, 40}));
+    std::unique_ptr<MapObjectCore> blocked(maptest::newTile(floor->tileId, {32, 0, 32}, {48, 1, 48}, 0x0200));
     const auto hover = [&](Entity* entity) {
         view->hoveredEntity = entity->getHandle();
         view->hoverUsable = 1;
@@ -96,6 +109,18 @@ TEST_F(WorldCursorTest, theCursorFollowsTheFirstRuleThatHolds) {
         {"an own unit that may act", [&] { hover(unit); }, &GameCursors::select},
         {"an own unit out of its turn", [&] { hover(unit), world->turnMode = 1; }, &GameCursors::cancelUse},
         {"another usable entity", [&] { hover(stranger); }, &GameCursors::use},
+        {"a character with something to say", [&] { hover(talker); }, &GameCursors::speech},
+        {"a stair up from the unit",
+         [&] {
+             drawn({floor.get(), stairUp.get()});
+         },
+         &GameCursors::climbUp},
+        {"a stair down from the unit",
+         [&] {
+             drawn({floor.get(), stairDown.get()});
+         },
+         &GameCursors::climbDown},
+        {"ground that may not be walked", [&] { drawn({blocked.get()}); }, &GameCursors::moveBad},
         {"a vehicle without Control", [&] { hover(car); }, &GameCursors::use},
         {"ground the unit cannot reach", [&] { view->groundOrdersAllowed = 0; }, &GameCursors::moveBad},
         {"no ground under the mouse", [&] { drawn({}); }, &GameCursors::moveBad},
