@@ -5,6 +5,7 @@
 #include "common/FileProcessor.h"
 #include "common/wtoolbar/WInventoryWindow.h"
 #include "engine/file/RamFile.h"
+#include "engine/image/Image32.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
@@ -14,6 +15,7 @@
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/WEntityBool.h"
 #include "sprite/entity_editor/tests/EntityEditorFixture.h"
+#include "sprite/tests/SpritePreviewFixture.h"
 
 namespace entityeditortest {
 namespace {
@@ -54,6 +56,13 @@ TEST_F(EntityPropertyTest, theSpriteSwitchStopsSpriteReloadsButNotRecolouring) {
     EXPECT_GT(editor->spriteBox()->sprite()->getSequenceCount(), 0) << "the template's sprite";
     EXPECT_TRUE(editor->spriteBox()->loadsImagesOnDemand());
     EXPECT_FALSE(editor->spriteBox()->sprite()->fileName().empty()) << "the on-demand loader needs the file";
+    {
+        WSpriteBox& box = *editor->spriteBox();
+        Image32 target{Point(box.width(), box.height())};
+        spritepreview::RecordingContext drawn(&target, Rect(0, 0, box.width(), box.height()));
+        box.draw(drawn);
+        EXPECT_GE(drawn.images, 1) << "a frame of the template's sprite shows";
+    }
     Sprite* shown = editor->spriteBox()->sprite();
 
     WEntityEditor::showSprite = false;
