@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/WStatus.h"
 #include "engine/sprite/tests/SpriteFixtures.h"
 #include "engine/status/Status.h"
 #include "tile/WTileAnimation.h"
@@ -130,6 +131,32 @@ TEST_F(TileImportTest, aFolderWithOneByOnePausesAfterAllButTheLastAndNoToAllKeep
     ASSERT_TRUE(tool->openTile("/c:/renders/a.til"));
     EXPECT_EQ(tool->tile()->imageSize, Point(8, 8));
     EXPECT_EQ(plain(WTileMain::tilePathForConfig("/c:/renders/brick.cfg")), "/c:/renders/brick.til");
+}
+
+TEST_F(TileImportTest, importTileAndImportDirStartOnDriveCAndSaveBesideTheConfigurations) {
+    write("brick.cfg", config("Integer3(8, 8, 8)"));
+    write("brick.png", render(Rect(2, 2, 12, 12)));
+    choosePath("/c:/renders/brick.cfg");
+    tool->onImportTile();
+    ASSERT_TRUE(drive.exists("renders/brick.til"));
+    EXPECT_FALSE(tool->modified) << "saved";
+    ASSERT_TRUE(tool->openTile("/c:/renders/brick.til"));
+    EXPECT_EQ(tool->tile()->imageSize, Point(10, 10));
+
+    write("more/a.cfg", config("Integer3(8, 8, 8)"));
+    write("more/a.png", render(Rect(1, 1, 9, 9)));
+    write("more/b.cfg", config("Integer3(8, 8, 8)"));
+    write("more/b.png", render(Rect(1, 1, 5, 9)));
+    choosePath("/c:/renders/more/a.cfg");
+    tool->onImportDir();
+    EXPECT_TRUE(drive.exists("renders/more/a.til"));
+    EXPECT_TRUE(drive.exists("renders/more/b.til"));
+    EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Import a tile config", "Import a tile config"}));
+    EXPECT_EQ(dialogFolders.front(), "/c:/cindral_tiles") << "the tool's start path";
+    EXPECT_EQ(dialogFolders.back(), "/c:/renders") << "the last configuration's folder";
+    manager.flushDeletes();
+    for (WWindow* w = tool->firstChild(); w != nullptr; w = w->next())
+        EXPECT_EQ(dynamic_cast<WStatus*>(w), nullptr) << "the progress window is gone";
 }
 
 }  // namespace
