@@ -5,6 +5,7 @@
 #include "common/FileProcessor.h"
 #include "common/wtoolbar/WInventoryWindow.h"
 #include "engine/file/RamFile.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/image/Image32.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -33,6 +34,14 @@ protected:
     }
 };
 
+/// The texts of every drop-list entry below the window.
+void collectMenuTexts(WWindow* window, std::vector<std::string>& texts) {
+    for (WWindow* child = window->firstChild(); child != nullptr; child = child->next()) {
+        if (auto* entry = dynamic_cast<WPullDownItem*>(child)) texts.push_back(plain(entry->itemText()));
+        collectMenuTexts(child, texts);
+    }
+}
+
 TEST_F(EntityPropertyTest, blockUndoRevertsTwoChangesOfOneRowAndTheMenuOffersTheirRedo) {
     openCopy("entities/items/weapons/pistol.ent");
     const std::int32_t row = rowOf("Display Name");
@@ -48,6 +57,12 @@ TEST_F(EntityPropertyTest, blockUndoRevertsTwoChangesOfOneRowAndTheMenuOffersThe
     const String label = editor->toolBar()->params()[static_cast<std::size_t>(row)].label;
     EXPECT_EQ(plain(editor->undoManager.redoName()), plain(label) + " Change");
     EXPECT_EQ(plain(editor->undoManager.undoName()), "");
+
+    editor->showEditMenu();
+    std::vector<std::string> shown;
+    collectMenuTexts(editor, shown);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Redo " + plain(label) + " Change"), shown.end())
+        << "the Edit menu names the step";
 }
 
 TEST_F(EntityPropertyTest, theSpriteSwitchStopsSpriteReloadsButNotRecolouring) {
