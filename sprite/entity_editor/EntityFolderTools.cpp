@@ -2,6 +2,8 @@
 // template of one type under a folder, and the re-save of every template of
 // a folder in the current format with its template paths made data-tree
 // paths. Both write through the file manager only.
+#include <unordered_set>
+
 #include "common/FileProcessor.h"
 #include "common/ToolBarParam.h"
 #include "common/WQELStatus.h"
@@ -147,9 +149,12 @@ String normaliseTemplatePath(const String& path) {
     return path;
 }
 
-void fixTemplatePaths(EntityHandle handle, const String& topPath) {
+namespace {
+
+void fixTemplatePathsOnce(EntityHandle handle, const String& topPath, std::unordered_set<std::uint32_t>& visited) {
     Entity* entity = liveEntity(handle);
-    if (entity == nullptr) return;
+    // Attachments point back (an inventory names its owner): each entity once.
+    if (entity == nullptr || !visited.insert(handle.raw()).second) return;
     if (!entity->entPath.empty()) {
         entity->entPath = normaliseTemplatePath(entity->entPath);
         if (entity->entPath.substr(0, 8).compareNoCase(String("entities")) != 0) {
@@ -159,7 +164,14 @@ void fixTemplatePaths(EntityHandle handle, const String& topPath) {
     }
     EntityHandleList attached;
     entity->collectAttached(attached);
-    for (const EntityHandle item : attached) fixTemplatePaths(item, topPath);
+    for (const EntityHandle item : attached) fixTemplatePathsOnce(item, topPath, visited);
+}
+
+}  // namespace
+
+void fixTemplatePaths(EntityHandle handle, const String& topPath) {
+    std::unordered_set<std::uint32_t> visited;
+    fixTemplatePathsOnce(handle, topPath, visited);
 }
 
 bool updateEntityFile(const String& path) {

@@ -147,7 +147,7 @@ WEntityEditor* openEntityEditor(WWindow* root, WEntityEditor::LeaveCallback onLe
 /// (letter case aside) comes off its front.
 String normaliseTemplatePath(const String& path);
 /// Normalises the template path of the entity and of everything attached to
-/// it; a path outside "entities" warns, naming topPath.
+/// it, each entity once; a path outside "entities" warns, naming topPath.
 void fixTemplatePaths(EntityHandle handle, const String& topPath);
 /// Re-saves one template in the current format with normalised paths. Always true.
 bool updateEntityFile(const String& path);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/WStatus.h"
 #include "engine/sprite/tests/SpriteFixtures.h"
 #include "engine/status/Status.h"
 #include "tile/WTileAnimation.h"
@@ -13,7 +14,7 @@ namespace {
 using tiletool::plain;
 using tiletool::TileToolTest;
 
-/// Keeps the progress reports; never cancelled.
+/// Keeps the progress reports; cancelled from the report numbered cancelFrom (never by default).
 class TileImportStatus : public Status {
 public:
     void setText(const String& text) override { captions.push_back(plain(text)); }
@@ -21,7 +22,8 @@ public:
         (void)total;
         reports.push_back(done);
     }
-    bool isCancelled() override { return false; }
+    bool isCancelled() override { return cancelFrom >= 0 && reports.size() > static_cast<std::size_t>(cancelFrom); }
+    std::int32_t cancelFrom = -1;
     std::vector<std::string> captions;
     std::vector<std::int32_t> reports;
 };
@@ -130,6 +132,64 @@ TEST_F(TileImportTest, aFolderWithOneByOnePausesAfterAllButTheLastAndNoToAllKeep
     ASSERT_TRUE(tool->openTile("/c:/renders/a.til"));
     EXPECT_EQ(tool->tile()->imageSize, Point(8, 8));
     EXPECT_EQ(plain(WTileMain::tilePathForConfig("/c:/renders/brick.cfg")), "/c:/renders/brick.til");
+}
+
+TEST_F(TileImportTest, aCancelKeepsTheTilesSavedBeforeItAndAnUnreadableConfigurationGoesOnWithZeroes) {
+    for (const char* name : {"a", "b"}) {
+        write(std::string(name) + ".cfg", config("Integer3(8, 8, 8)"));
+        write(std::string(name) + ".png", render(Rect(1, 1, 9, 9)));
+    }
+    status.cancelFrom = 1;
+    EXPECT_FALSE(tool->importFolder("/c:/renders/a.cfg", status));
+    EXPECT_NE(warningText().find("user cancelled load tiles"), std::string::npos);
+    EXPECT_TRUE(drive.exists("renders/a.til"));
+    EXPECT_FALSE(drive.exists("renders/b.til"));
+
+    write("b.cfg", "foot_position = {Point(30, 40)}\ntype = Floor\n");
+    ASSERT_TRUE(tool->importTileFromConfig("/c:/renders/b.cfg"));
+    EXPECT_NE(warningText().find("could not load config"), std::string::npos);
+    EXPECT_EQ(tool->tile()->size, TileSize{});
+    EXPECT_EQ(tool->tile()->kind, 0) << "nothing of the configuration is taken";
+    EXPECT_EQ(tool->tile()->footPosition, Point(-1, -1)) << "zero, less the crop's corner";
+}
+
+TEST_F(TileImportTest, aTileThatCannotBeSavedStopsTheFolderImport) {
+    write("a.cfg", config("Integer3(8, 8, 8)"));
+    write("a.png", render(Rect(1, 1, 9, 9)));
+    // A folder where the tile file would go: it exists, and nothing can be written there.
+    write("a.til/keep.txt", "");
+    pressButton(1);  // "Yes": overwrite
+    pressButton(1);  // the error box
+    EXPECT_FALSE(tool->importFolder("/c:/renders/a.cfg", status));
+    ASSERT_EQ(boxTitles.size(), 2u);
+    EXPECT_EQ(boxTitles[1], "Error");
+    EXPECT_NE(warningText().find("error saving a file"), std::string::npos);
+}
+
+TEST_F(TileImportTest, importTileAndImportDirStartOnDriveCAndSaveBesideTheConfigurations) {
+    write("brick.cfg", config("Integer3(8, 8, 8)"));
+    write("brick.png", render(Rect(2, 2, 12, 12)));
+    choosePath("/c:/renders/brick.cfg");
+    tool->onImportTile();
+    ASSERT_TRUE(drive.exists("renders/brick.til"));
+    EXPECT_FALSE(tool->modified) << "saved";
+    ASSERT_TRUE(tool->openTile("/c:/renders/brick.til"));
+    EXPECT_EQ(tool->tile()->imageSize, Point(10, 10));
+
+    write("more/a.cfg", config("Integer3(8, 8, 8)"));
+    write("more/a.png", render(Rect(1, 1, 9, 9)));
+    write("more/b.cfg", config("Integer3(8, 8, 8)"));
+    write("more/b.png", render(Rect(1, 1, 5, 9)));
+    choosePath("/c:/renders/more/a.cfg");
+    tool->onImportDir();
+    EXPECT_TRUE(drive.exists("renders/more/a.til"));
+    EXPECT_TRUE(drive.exists("renders/more/b.til"));
+    EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Import a tile config", "Import a tile config"}));
+    EXPECT_EQ(dialogFolders.front(), "/c:/cindral_tiles") << "the tool's start path";
+    EXPECT_EQ(dialogFolders.back(), "/c:/renders") << "the last configuration's folder";
+    manager.flushDeletes();
+    for (WWindow* w = tool->firstChild(); w != nullptr; w = w->next())
+        EXPECT_EQ(dynamic_cast<WStatus*>(w), nullptr) << "the progress window is gone";
 }
 
 }  // namespace

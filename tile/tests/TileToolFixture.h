@@ -111,6 +111,16 @@ protected:
             click(dialog->cancelButton());
         });
     }
+    /// Enters the path into the next file dialog, keeping its title and start folder.
+    void choosePath(const std::string& path) {
+        then([this, path] {
+            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            ASSERT_NE(dialog, nullptr) << "no file dialog";
+            dialogTitles.push_back(plain(dialog->titleText()->text()));
+            dialogFolders.push_back(plain(dialog->currentFolder()));
+            dialog->enterPath(String(path.c_str()));
+        });
+    }
     /// Every warning so far, one after the other.
     std::string warningText() const {
         std::string all;

@@ -79,6 +79,9 @@ TEST_F(TileMainTest, aNamelessModifiedTileAsksSaveAsAndCancelKeepsItShown) {
 }
 
 TEST_F(TileMainTest, afterNewSaveWritesNothingAndSaveAsStartsAtTheNamelessTile) {
+    // The program's data tree, where "tiles/" lies.
+    drive.write("data/tiles/alpha.til", "");
+    fileManager().setSearchPath(String((drive.path() / "data").string().c_str()));
     EXPECT_EQ(plain(tool->currentFile), "tiles/.til");
     EXPECT_FALSE(tool->modified);
     EXPECT_EQ(tool->tile()->size, (TileSize{1, 1, 1}));
@@ -89,6 +92,7 @@ TEST_F(TileMainTest, afterNewSaveWritesNothingAndSaveAsStartsAtTheNamelessTile) 
     EXPECT_FALSE(tool->saveCurrent(true));
     ASSERT_EQ(dialogTitles.size(), 1u);
     EXPECT_EQ(dialogTitles[0], "Save As");
+    EXPECT_EQ(dialogFolders[0], "/c:/data/tiles") << "the data tree's tile folder";
 }
 
 TEST_F(TileMainTest, aSizeOf300IsStoredAs44AndAnUnsavedTypeLeavesTheTile) {

@@ -114,6 +114,8 @@ TEST_F(EntityEditorFilesTest, savingTheNullEntityWritesNothingAndSaysSo) {
     EXPECT_FALSE(editor->save(true));
     EXPECT_EQ(boxTexts, std::vector<std::string>{"Trying to save null entity"});
     EXPECT_FALSE(drive.exists("work/none.ent"));
+    EXPECT_TRUE(warnings.contains("=== printing entities ===")) << "the entity lists go to the log";
+    EXPECT_TRUE(warnings.contains("=== printing leaked entities ==="));
 }
 
 TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
