@@ -255,6 +255,10 @@ TEST_F(GameMainTimersTest, theScreenEdgesScrollOnlyInFullScreenAndAnUnboundKeyNe
     main->scrollKeys[2] = 0;
     main->worldView->centreOn(Vector3(50.0f, 0.0f, 50.0f));
     main->worldView->setKeyScrollLeft(true);
+    advance(300);
+    const float held = main->worldView->viewCentre().x;
+    advance(300);
+    ASSERT_NE(main->worldView->viewCentre().x, held) << "until a frame, the flag scrolls";
     main->tick();
     advance(500);
     const Vector3 settled = main->worldView->viewCentre();
