@@ -303,4 +303,20 @@ TEST_F(GameMainTimersTest, aLoadedSaveKeepsItsViewAndTheWindowArmsItsTimersAndTa
     EXPECT_EQ(timeManager().oneShotCount(), 0u);
 }
 
+TEST_F(GameMainTimersTest, theClientSendsReadyOnlyOnceTheViewHasGlidedOntoItsTarget) {
+    main->worldView->centreOn(Vector3(50.0f, 0.0f, 50.0f));
+    client.setupReceived = true;
+    main->worldView->glideTo(Vector3(300.0f, 0.0f, 300.0f));
+    ASSERT_TRUE(main->worldView->isGliding());
+    client.checkViewSettled();
+    EXPECT_TRUE(client.setupReceived) << "no Ready while the view glides";
+    for (int step = 0; step < 200 && main->worldView->isGliding(); ++step) {
+        main->worldView->tick();
+        advance(20);
+    }
+    ASSERT_FALSE(main->worldView->isGliding());
+    client.checkViewSettled();
+    EXPECT_FALSE(client.setupReceived) << "Ready sent once it has arrived";
+}
+
 }  // namespace
