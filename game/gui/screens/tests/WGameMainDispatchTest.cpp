@@ -292,4 +292,23 @@ TEST_F(GameMainTest, afterAnySequenceOfIdsNoPauseIsLeftAndLootIsCancelledOnEvery
     }
 }
 
+TEST_F(GameMainTest, theLootCancelGoesToTheFirstSelectedUnitOfTheSquad) {
+    worldtest::TestUnit* other = worldtest::TestUnit::create(Vector3(14.0f, 0.0f, 10.0f));
+    worldtest::give(*world, other, 1);
+    world->players[1].currentEntity = other->getHandle();
+    struct Case {
+        bool firstSelected, otherSelected;
+        const worldtest::TestUnit* cancelled;
+    };
+    const Case cases[] = {{false, true, other}, {true, true, unit}, {true, false, unit}};
+    for (const Case& c : cases) {
+        select(c.firstSelected);
+        other->mapFlags = c.otherSelected ? MapObject::kMarked : std::uint8_t{0};
+        main->openWindow(4);
+        ASSERT_EQ(main->windowId, 4);
+        main->openWindow(0);
+        EXPECT_EQ(client.commandQueue().back().actor, c.cancelled->getHandle().index);
+    }
+}
+
 }  // namespace
