@@ -119,8 +119,10 @@ void Entity::update() {
     }
     // The timer is not cleared: onTimer moves or clears it, or it fires again next tick.
     if (nextGameThink != 0 && nextGameThink <= theWorld->gameClock) onTimer();
-    // An entity that is to disappear first fades out of view.
-    if (doFadeDest && (mapFlags & kVisible) == 0) remove();
+    // An entity that is to disappear goes at its next tick. Whether the map
+    // shows it is the drawing's business: a run that draws and its replay,
+    // which does not, must remove it at the same tick.
+    if (doFadeDest) remove();
 }
 
 // ---- Removal ----------------------------------------------------------------------

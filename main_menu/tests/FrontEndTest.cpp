@@ -45,6 +45,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/net/SessionScreens.h"
+#include "game/world/MissionFile.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
@@ -53,6 +54,7 @@
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
+#include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
 #include "main_menu/tests/TutorialSquad.h"
 #include "platform/os/Os.h"
@@ -1208,6 +1210,55 @@ TEST_F(SingleMenusTest, altLQuickLoadsToTheTitleMenuOrSaysThereIsNoQuickSave) {
         EXPECT_NE(titleMenu(), nullptr);
         std::filesystem::remove(driveC.path() / "quicksave.sav");
     }
+}
+
+TEST_F(SingleMenusTest, altLPlaysAQuickSavedGameOnFromItsTickAndEndsAtTheTitleMenu) {
+    // The starter demo mission, with drive C first so that the quick save and the replay land there.
+    fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    imageFormatManager().addStandardDevices();
+    registerEntityClasses();
+    gameData().load();
+    constexpr std::int32_t kSavedAt = 12;
+    bool saved = false;
+    {
+        const menutest::RunWorld run;
+        const HeadlessMissionResult first =
+            runHeadlessMission(String("missions/demo.mis"), kSavedAt + 5, nullptr, nullptr, false, [&](Client& client) {
+                if (saved || theWorld->tickCount != kSavedAt) return;
+                SaveHeader header;
+                saved = theWorld->save(quickSavePath(), nullptr, &header, &client);
+            });
+        ASSERT_TRUE(first.loaded) << first.error.c_str();
+    }
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(std::filesystem::exists(driveC.path() / "quicksave.sav"));
+
+    const menutest::RunWorld run;
+    startState().headlessTicks = kSavedAt + 20;
+    std::int32_t firstTick = -1, lastTick = -1;
+    bool loadedAsSave = false;
+    setFrontEndFrameHookForTests([&](Client&) {
+        if (firstTick < 0) {
+            firstTick = theWorld->tickCount;
+            loadedAsSave = saveGameMode;
+        }
+        lastTick = theWorld->tickCount;
+    });
+    openMenus();
+    auto* single = new WSingleMain(menus);
+    ASSERT_EQ(menus->screen(), single);
+    testsupport::WarningCapture warnings;
+    press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
+    setFrontEndFrameHookForTests({});
+    EXPECT_FALSE(warnings.contains("no quick save here"));
+    EXPECT_TRUE(loadedAsSave) << "the quick save, not a fresh mission";
+    EXPECT_EQ(firstTick, kSavedAt) << "the game goes on from the saved tick";
+    EXPECT_GT(lastTick, firstTick) << "and runs";
+    EXPECT_NE(titleMenu(), nullptr) << "its end brings back the title menu";
+    EXPECT_TRUE(startState().startSavePath.empty());
+    closeMenus();
+    gameData().resetForTests();
+    imageFormatManager().resetForTests();
 }
 
 TEST_F(SingleMenusTest, aGameEndingInDeathFromTheTutorialsShowsTheDeathScreenThenTheTutorialMenu) {

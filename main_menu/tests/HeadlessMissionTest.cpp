@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -174,6 +178,50 @@ TEST_F(HeadlessMissionTest, aGameChangedByALiveViewRecordsNoFrameAfterTheChange)
     EXPECT_EQ(live.tick, 40) << "the game goes on";
     ASSERT_FALSE(live.recording.frames.empty());
     for (const CommandFrame& frame : live.recording.frames) EXPECT_LE(frame.tick(), kChangedAt);
+}
+
+// The drawing marks what the map shows; a replay draws nothing. An entity
+// that is to disappear must go at the same tick in a drawn run and its replay.
+TEST_F(HeadlessMissionTest, aFadingEntityGoesAtTheSameTickInADrawnRunAndItsReplay) {
+    constexpr std::int32_t kFadeAt = 8;
+    struct FadeWatch {
+        bool drawn = false;
+        EntityHandle faded;
+        std::int32_t goneAt = -1;
+        void operator()(Client&) {
+            const std::vector<EntityTableSlot>& slots = theWorld->table();
+            for (std::size_t i = 1; i < slots.size(); ++i) {
+                Entity* entity = slots[i].entity;
+                if (entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted) continue;
+                if (drawn) entity->mapFlags = static_cast<std::uint8_t>(entity->mapFlags | MapObject::kVisible);
+                // The first entity that is no character, the same slot in both runs.
+                if (theWorld->tickCount == kFadeAt && faded.index == 0 && !entity->isActor()) {
+                    faded = theWorld->handleOfSlot(i);
+                    entity->removeDeferred();
+                }
+            }
+            if (faded.index != 0 && goneAt < 0 && liveEntity(faded) == nullptr) goneAt = theWorld->tickCount;
+        }
+    };
+    FadeWatch live;
+    live.drawn = true;
+    HeadlessMissionResult drawnRun;
+    {
+        const RunWorld run;
+        drawnRun = runHeadlessMission(String("missions/demo.mis"), 30, nullptr, nullptr, false, std::ref(live));
+        ASSERT_TRUE(drawnRun.loaded) << drawnRun.error.c_str();
+    }
+    ASSERT_NE(live.faded.index, 0) << "the demo mission has an entity to fade";
+    EXPECT_EQ(live.goneAt, kFadeAt + 1) << "shown on the map, it still goes at the next tick";
+    FadeWatch replayed;
+    const RunWorld run;
+    const HeadlessMissionResult replay =
+        runHeadlessReplay(drawnRun.recording, drawnRun.tick, nullptr, std::ref(replayed));
+    ASSERT_TRUE(replay.loaded) << replay.error.c_str();
+    EXPECT_EQ(replayed.faded, live.faded);
+    EXPECT_EQ(replayed.goneAt, live.goneAt);
+    EXPECT_EQ(replay.checksumLines, drawnRun.checksumLines);
+    EXPECT_FALSE(replay.outOfSync);
 }
 
 }  // namespace

@@ -95,18 +95,19 @@ TEST_F(EntityLifecycleTest, timerFiresEveryTickUntilTheClassMovesIt) {
     EXPECT_EQ(future->timers, 0);
 }
 
-TEST_F(EntityLifecycleTest, deferredRemovalWaitsUntilTheMapStopsShowingTheEntity) {
-    CountingEntity* e = CountingEntity::create();
-    const EntityHandle handle = e->getHandle();
-    e->mapFlags = MapObject::kVisible;
-    e->removeDeferred();
-    world->tick();
-    world->tick();
-    EXPECT_EQ(handle.peek(), e) << "still shown, so still in the world";
-    e->mapFlags = 0;
-    world->tick();
-    EXPECT_EQ(handle.peek(), world->getNullEntity());
-    EXPECT_EQ(world->countEntities(), 0);
+TEST_F(EntityLifecycleTest, deferredRemovalHappensAtTheNextTickWhetherOrNotTheMapShowsTheEntity) {
+    // The drawing marks what it shows; a replay draws nothing. Both must lose the entity at the same tick.
+    for (const std::uint8_t shown : {std::uint8_t{0}, MapObject::kVisible}) {
+        SCOPED_TRACE(shown != 0 ? "drawn" : "not drawn");
+        CountingEntity* e = CountingEntity::create();
+        const EntityHandle handle = e->getHandle();
+        e->mapFlags = shown;
+        e->removeDeferred();
+        EXPECT_EQ(handle.peek(), e) << "not before the tick";
+        world->tick();
+        EXPECT_EQ(handle.peek(), world->getNullEntity());
+        EXPECT_EQ(world->countEntities(), 0);
+    }
 }
 
 TEST_F(EntityLifecycleTest, deferredRemovalInMultiplayerIsImmediate) {

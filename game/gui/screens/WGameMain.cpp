@@ -540,8 +540,10 @@ void WGameMain::startEncounterCheck() {
 
 void WGameMain::checkEncounterExit(Event*) {
     if (!squadOnExitGrids()) return;
-    encounterTimer.stop();
-    exitTimer.stop();
+    // Disarmed, not only taken off the list: an exit due in the same frame
+    // must not leave a second time, and a later check must start again.
+    controls::stopTimer(encounterTimer);
+    controls::stopTimer(exitTimer);
     exitToWorldMap();
 }
 
@@ -572,16 +574,18 @@ bool WGameMain::squadOnExitGrids() {
 }
 
 void WGameMain::onExitTimer(Event*) {
-    encounterTimer.stop();
-    exitTimer.stop();
     // Period 0: no longer armed, so the ticks are no longer held for it.
-    exitTimer.period = 0;
+    controls::stopTimer(encounterTimer);
+    controls::stopTimer(exitTimer);
     exitToWorldMap();
 }
 
 void WGameMain::exitToWorldMap() {
-    // Lockstep games do not leave for a world map.
-    if (theWorld != nullptr && theWorld->multiplayer == 0) CampaignServices::get().exitToWorldMap();
+    // Lockstep games do not leave for a world map. The two timers' callbacks
+    // may both be on their way in one frame: the mission is left once.
+    if (leftForWorldMap_ || theWorld == nullptr || theWorld->multiplayer != 0) return;
+    leftForWorldMap_ = true;
+    CampaignServices::get().exitToWorldMap();
 }
 
 void WGameMain::prepareWristComputer() {

@@ -179,6 +179,8 @@ private:
     bool runEnded_ = false;
     /// A fresh mission's opening view still waits for the squads.
     bool startViewPending_ = false;
+    /// The mission has been left for the world map.
+    bool leftForWorldMap_ = false;
 
     /// The world view's rectangle above the bar, for the size.
     Rect viewRect(const Point& size) const;

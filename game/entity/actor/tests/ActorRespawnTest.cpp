@@ -95,7 +95,7 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     File* copy = actor->respawnCopy.get();
     const std::vector<EntityHandle> before = squad();
     Random reference = world->getRandom();
-    // Shown on screen, so its removal waits until it is no longer shown.
+    // Shown on screen: whether the map shows it does not hold its removal back.
     actor->mapFlags = static_cast<std::uint8_t>(actor->mapFlags | MapObject::kVisible);
 
     thinkNow(*actor);
@@ -137,13 +137,12 @@ TEST_F(ActorRespawnTest, aDeadMemberPastItsTimeComesBackFromItsCopyAndTheOldOneL
     for (int i = 0; i < 5; ++i) reference.next();
     EXPECT_EQ(world->getRandom().seed, reference.seed);
 
-    // The old actor is off the map and goes at its next update, its brain and inventory with it.
+    // The old actor is off the map and goes at the end of the update that
+    // replaced it, shown or not, its brain and inventory with it.
     EXPECT_EQ(actor->map, nullptr);
     EXPECT_TRUE(actor->footprint.isZero());
     EXPECT_TRUE(actor->doFadeDest);
-    EXPECT_FALSE(actor->deleted);
-    actor->mapFlags = static_cast<std::uint8_t>(actor->mapFlags & ~MapObject::kVisible);
-    actor->update();
+    EXPECT_TRUE(actor->deleted);
     world->flushDeletedEntities();
     for (EntityHandle gone : {old, oldBrain, oldInventory}) EXPECT_EQ(world->lookup(gone), world->getNullEntity());
     EXPECT_EQ(fresh.peek(), successor);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/gui/ControlSupport.h"
+#include "engine/window/KeyEvent.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/WPlayerList.h"
@@ -159,6 +164,151 @@ TEST_F(GameMainTest, theCharacterAndRecruitScreensComeFromTheFrontEndsFactories)
     ASSERT_NE(main->character, nullptr);
     EXPECT_EQ(shownUnit, unit->getHandle());
     EXPECT_EQ(main->character->rect(), Rect(350, 186, 450, 286)) << "centred above the bar";
+}
+
+/// A screen's placement as the dispatcher records it, and the field that names the screen.
+struct PlacedScreen {
+    std::int32_t dx, dy, hAnchor, vAnchor;
+    const char* field;
+};
+
+/// The screen field of the main window by its name; null for an unknown name.
+WWindow* screenField(const WGameMain& main, const std::string& name) {
+    const std::pair<const char*, WWindow*> fields[] = {
+        {"squadEquip", main.squadEquip},
+        {"loot", main.loot},
+        {"steal", main.steal},
+        {"barter", main.barter},
+        {"barterTable", main.barterTable},
+        {"recruit", main.recruit},
+        {"options", main.options},
+        {"skillChooser", main.skillChooser},
+        {"character", main.character},
+        {"kavdex", main.kavdex},
+        {"speech", main.speech},
+        {"pauseWindow", main.pauseWindow},
+        {"playerList", main.playerList},
+    };
+    for (const auto& [fieldName, window] : fields)
+        if (name == fieldName) return window;
+    return nullptr;
+}
+
+TEST_F(GameMainTest, eachIdRecordsItsPlacementsAndSetsOnlyItsOwnFields) {
+    select(true);
+    const auto frontEndScreen = [](WWindow* parent) { return new WWindow(parent, Rect(0, 0, 100, 100)); };
+    inGameScreenFactories().character = [&](WWindow* parent, EntityHandle, std::int32_t) {
+        return frontEndScreen(parent);
+    };
+    inGameScreenFactories().recruit = [&](WWindow* parent, WGameWorld*) { return frontEndScreen(parent); };
+    struct Case {
+        std::int32_t id;
+        std::vector<PlacedScreen> placed;
+    };
+    const Case cases[] = {
+        {1, {{0, 0, 0, 2, "squadEquip"}}},
+        {2, {{0, 0, 2, 2, nullptr}}},
+        {3, {{0, 0, 2, 2, "character"}}},
+        {4, {{0, 0, 0, 2, "squadEquip"}, {0, 0, 1, 2, "loot"}}},
+        {5, {{0, 0, 0, 2, "squadEquip"}, {0, 0, 1, 2, "steal"}}},
+        {6, {{0, 0, 0, 2, "squadEquip"}, {0, 0, 1, 2, "barter"}, {190, 180, 0, 654, "barterTable"}}},
+        {7, {{0, 0, 0, 2, "squadEquip"}, {0, 0, 1, 2, "barter"}, {190, 180, 0, 654, "barterTable"}}},
+        {8, {{0, 0, 2, 100, "recruit"}}},
+        {9, {{0, 0, 2, 100, "options"}}},
+        {10, {{0, 0, 1, 2, "skillChooser"}}},
+        {11, {{0, 0, 2, 2, "kavdex"}}},
+        {12, {{0, 0, 2, 1, "speech"}}},
+        {13, {{0, 0, 2, 2, "pauseWindow"}}},
+        {14, {{0, 0, 2, 2, "playerList"}}},
+    };
+    const char* const allFields[] = {"squadEquip", "loot",        "steal",        "barter",    "barterTable",
+                                     "recruit",    "options",     "skillChooser", "character", "kavdex",
+                                     "speech",     "pauseWindow", "playerList"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("id " + std::to_string(c.id));
+        main->openWindow(c.id);
+        ASSERT_EQ(main->placements.size(), c.placed.size());
+        std::vector<std::string> named;
+        for (std::size_t i = 0; i < c.placed.size(); ++i) {
+            const WindowPlacement& entry = main->placements[i];
+            const PlacedScreen& want = c.placed[i];
+            EXPECT_EQ(entry.dx, want.dx);
+            EXPECT_EQ(entry.dy, want.dy);
+            EXPECT_EQ(entry.hAnchor, want.hAnchor);
+            EXPECT_EQ(entry.vAnchor, want.vAnchor);
+            EXPECT_FALSE(entry.keepOpen) << "the client has started";
+            if (want.field == nullptr) continue;
+            named.emplace_back(want.field);
+            EXPECT_EQ(screenField(*main, want.field), entry.window) << want.field;
+        }
+        for (const char* field : allFields) {
+            if (std::find(named.begin(), named.end(), field) != named.end()) continue;
+            EXPECT_EQ(screenField(*main, field), nullptr) << field << " is not this id's";
+        }
+    }
+    main->openWindow(0);
+    manager.flushDeletes();
+    EXPECT_EQ(main->playerList, nullptr) << "the started game's list goes with the change";
+}
+
+TEST_F(GameMainTest, afterAnySequenceOfIdsNoPauseIsLeftAndLootIsCancelledOnEveryWayOut) {
+    select(true);
+    answer = 2;
+    const std::vector<std::int32_t> sequences[] = {
+        {13, 9, 13, 2, 15, 6, 13, 16},           {9, 2, 9, 13, 13, 0}, {13, -1},
+        {2, 13, 15, 11, 12, 10, 13, 7, 4, 5, 1}, {15, 15, 13, 9},
+    };
+    for (const auto& sequence : sequences) {
+        std::string trace;
+        for (const std::int32_t id : sequence) {
+            trace += std::to_string(id) + " ";
+            main->openWindow(id);
+        }
+        SCOPED_TRACE(trace);
+        main->openWindow(0);
+        manager.flushDeletes();
+        EXPECT_EQ(world->pauseCount, 0);
+        EXPECT_EQ(world->paused, 0);
+    }
+
+    // The loot window left by toggling it, by Escape's quit question and by a
+    // screen that closes itself for the game view: one cancel each.
+    const std::function<void()> routes[] = {
+        [&] { main->toggleWindow(4); },
+        [&] {
+            KeyPressEvent escape(0, 0, controls::kEscapeKey, 0);
+            manager.evtKeyPress(&escape);
+        },
+        [&] { main->openWindow(InGameWindow::kGameView); },
+    };
+    for (const auto& leave : routes) {
+        main->openWindow(4);
+        const std::size_t before = client.commandQueue().size();
+        leave();
+        EXPECT_EQ(main->windowId, 0);
+        ASSERT_EQ(client.commandQueue().size(), before + 1);
+        EXPECT_EQ(client.commandQueue().back().opcode, 33);
+        EXPECT_EQ(client.commandQueue().back().actor, unit->getHandle().index);
+    }
+}
+
+TEST_F(GameMainTest, theLootCancelGoesToTheFirstSelectedUnitOfTheSquad) {
+    worldtest::TestUnit* other = worldtest::TestUnit::create(Vector3(14.0f, 0.0f, 10.0f));
+    worldtest::give(*world, other, 1);
+    world->players[1].currentEntity = other->getHandle();
+    struct Case {
+        bool firstSelected, otherSelected;
+        const worldtest::TestUnit* cancelled;
+    };
+    const Case cases[] = {{false, true, other}, {true, true, unit}, {true, false, unit}};
+    for (const Case& c : cases) {
+        select(c.firstSelected);
+        other->mapFlags = c.otherSelected ? MapObject::kMarked : std::uint8_t{0};
+        main->openWindow(4);
+        ASSERT_EQ(main->windowId, 4);
+        main->openWindow(0);
+        EXPECT_EQ(client.commandQueue().back().actor, c.cancelled->getHandle().index);
+    }
 }
 
 }  // namespace

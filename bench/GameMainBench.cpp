@@ -1,0 +1,162 @@
+// One frame of the in-game main window over the starter skirmish at 800 x 600
+// with the software render, on the window display over memory surfaces:
+// every child's tick (the view, the bar, the clock, the hidden message
+// display) and the draw of the dirty region, the view redrawn as a running
+// game redraws it. The references are the same frame of a bare map window
+// over the same World, measured just before it in this run: over the whole
+// screen as the front end showed missions before the main window
+// (ratio_to_map_window), and at the main window's view size above the bar
+// (ratio_to_view_sized_map_window, what the main window adds to its view).
+// The game's own tick is left out: it is the World's cost, not the window's.
+// Later screens re-run this as they replace the stand-ins.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "bench/BenchRatio.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/display/win32/Win32Display.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/map/MapEditorHooks.h"
+#include "engine/render/software/SoftwareRender.h"
+#include "engine/style/Style.h"
+#include "game/core/GameData.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/gui/map/WMapWindow.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/net/Client.h"
+#include "game/world/World.h"
+#include "platform/gfx/Gfx.h"
+
+namespace {
+
+const char* const kMapWindowWork = "bare map window frame";
+const char* const kViewSizedWork = "view-sized map window frame";
+
+/// The skirmish's viewer owns no squad and sees everything, as the main
+/// window's view lets it; the bare window must draw the same characters.
+class WatchingMapWindow final : public WMapWindow {
+public:
+    using WMapWindow::WMapWindow;
+    Player* sightPlayer() override { return nullptr; }
+};
+
+struct GameMainScene {
+    GameMainScene() : manager(nullptr, &style) {
+        platform::gfx::machine().desktopFormat = platform::gfx::PixelFormat::xrgb8888();
+        platform::gfx::applyDesktop();
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        imageFormatManager().addStandardDevices();
+        registerEntityClasses();
+        gameData().load();
+        MapDrawOptions::current().dynamicShadow = false;
+        theWorld = &world;
+        world.reset();
+        render = makeRef<SoftwareRender>(nullptr, nullptr);
+        world.map.setRender(render.get());
+        world.loadMission(String("missions/skirmish.mis"), true, nullptr, &client);
+        // The placed fighters join their sides' squads, as at the game's start.
+        world.spawnWorld();
+        world.map.setRender(render.get());
+        render->prepare(nullptr);
+        display = makeRef<Win32Display>();
+        display->setMode(800, 600, 32);
+        manager.openDisplay(display.get());
+        world.lastFrameTime = 1000;
+        for (const Player& player : world.players) {
+            for (EntityHandle member : player.squad) {
+                Entity* entity = liveEntity(member);
+                if (entity == nullptr || !entity->isAlive()) continue;
+                ++characters;
+                if (characters == 1) centre = entity->worldPosition();
+            }
+        }
+    }
+
+    /// A bare map window (the whole screen, or the main window's view above
+    /// the bar); it replaces the last one and goes once the main window comes.
+    void openMapWindow(const Rect& at) {
+        delete mapWindow;
+        mapWindow = new WatchingMapWindow(&manager, &viewer, at);
+        mapWindow->centreOn(centre);
+        mapWindow->invalidate();
+        manager.refresh();
+    }
+    void openMainWindow() {
+        if (mapWindow != nullptr) {
+            delete mapWindow;
+            mapWindow = nullptr;
+        }
+        main = new WGameMain(&manager, client);
+        // The World's ticks are not the window's: the client's tick is skipped.
+        main->beforeFrame = [] { return false; };
+        main->worldView->centreOn(centre);
+        main->invalidate();
+        manager.refresh();
+    }
+
+    void frame(WWindow* view) {
+        manager.tick();
+        view->invalidate();
+        manager.refresh();
+    }
+
+    World world;
+    Style style;
+    WWindowManager manager;
+    Client client;
+    Ref<SoftwareRender> render;
+    Ref<Win32Display> display;
+    FixedMapViewer viewer{1};
+    WMapWindow* mapWindow = nullptr;
+    WGameMain* main = nullptr;
+    Vector3 centre;
+    std::int32_t characters = 0;
+};
+
+GameMainScene& gameMainScene() {
+    // Kept to the end of the process: the managers it uses are static too.
+    static GameMainScene* s = new GameMainScene();
+    return *s;
+}
+
+void runMapWindowFrames(benchmark::State& state, const Rect& at, const char* work) {
+    GameMainScene& s = gameMainScene();
+    if (s.mapWindow == nullptr || s.mapWindow->rect() != at) s.openMapWindow(at);
+    state.counters["characters"] = static_cast<double>(s.characters);
+    const benchratio::PairTimer timer;
+    for (auto _ : state) s.frame(s.mapWindow);
+    benchratio::recordReference(state, work, timer);
+}
+
+/// X1's front end: the map window over the whole screen.
+void BM_BareMapWindowFrame(benchmark::State& state) { runMapWindowFrames(state, Rect(0, 0, 800, 600), kMapWindowWork); }
+
+/// The map window alone at the main window's view size: the rest is the main window's own.
+void BM_ViewSizedMapWindowFrame(benchmark::State& state) {
+    runMapWindowFrames(state, Rect(0, 0, 800, 600 - 128), kViewSizedWork);
+}
+
+void BM_GameMainFrame(benchmark::State& state) {
+    GameMainScene& s = gameMainScene();
+    if (s.main == nullptr) s.openMainWindow();
+    state.counters["characters"] = static_cast<double>(s.characters);
+    const benchratio::PairTimer timer;
+    for (auto _ : state) s.frame(s.main->worldView);
+    benchratio::reportRatio(state, kMapWindowWork, "ratio_to_map_window", timer);
+    benchratio::reportRatio(state, kViewSizedWork, "ratio_to_view_sized_map_window", timer);
+}
+
+BENCHMARK(BM_BareMapWindowFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewSizedMapWindowFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameMainFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
