@@ -198,9 +198,10 @@ void WEditorLevelWindow::onStartHour(TextChangedEvent*) {
 
 void WEditorLevelWindow::onGameType(WindowEvent*) {
     WEditorMain* frame = editorstate::editorMain;
-    if (theWorld == nullptr || frame == nullptr) return;
-    frame->undoManager.push(std::make_unique<OperationChangeGameType>(
-        theWorld->mplayerHeader.gameType, gameTypeList_->getSelectedIndex(), gameTypeList_));
+    const std::int32_t type = gameTypeList_->getSelectedIndex();
+    if (theWorld == nullptr || frame == nullptr || type < 0) return;
+    frame->undoManager.push(
+        std::make_unique<OperationChangeGameType>(theWorld->mplayerHeader.gameType, type, gameTypeList_));
 }
 
 void WEditorLevelWindow::onMaxPlayers(TextChangedEvent*) {

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/Language.h"
 #include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMap.h"
 #include "editor/WMinimapSetup.h"
@@ -331,6 +333,19 @@ TEST_F(LevelWindowTest, aChosenSpeechFileIsStoredShownAndReadAndACancelChangesNo
     EXPECT_EQ(text(theWorld->speechTexts.Find(String("guard_hello"))), "Halt!");
     EXPECT_EQ(frame->undoManager.stepCount(), 0);
     EXPECT_TRUE(frame->isModified());
+}
+
+TEST_F(LevelWindowTest, theGameTypesShowTheirGameTextsAndTheirKeysWhereTextsAreMissing) {
+    const char* const keys[] = {"mm_normal", "mm_skirmish", "mm_assault", "mm_ctf", "mm_scavengerHunt"};
+    Language::gameTexts.clear();
+    Language::gameTexts.insert(String("name_mm_normal"), String("Free for all"));
+    Language::gameTexts.insert(String("name_mm_ctf"), String("Capture the flag"));
+    auto* shown = new WEditorLevelWindow(holder, Rect(0, 0, 200, 500));
+    Language::gameTexts.clear();
+    std::vector<std::string> entries;
+    for (const String& entry : shown->gameTypeList()->entries()) entries.push_back(text(entry));
+    EXPECT_EQ(entries, (std::vector<std::string>{"Free for all", keys[1], keys[2], "Capture the flag", keys[4]}));
+    shown->close(DialogResult::kCancel);
 }
 
 }  // namespace
