@@ -7,10 +7,12 @@
 #include "editor/EntityOperations.h"
 #include "editor/WEditorEditWindow.h"
 #include "editor/WEditorEntityWindow.h"
+#include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorSelectWindow.h"
 #include "editor/WEditorTileWindow.h"
 #include "editor/WEditorToolPanel.h"
+#include "editor/WEditorZoneWindow.h"
 #include "editor/WHeightSlider.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
@@ -25,7 +27,6 @@
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
-#include "script/editor/WTriggerMenu.h"
 
 namespace {
 
@@ -80,11 +81,11 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     selectWindow_ = new WEditorSelectWindow(toolWindows_[SelectMode], Rect(0, 0, kToolWidth, toolRect.height()));
     entityWindow_ = new WEditorEntityWindow(toolWindows_[EntityMode], Rect(0, 0, kToolWidth, height() - kToolTop));
     editWindow_ = new WEditorEditWindow(toolWindows_[EntityEditMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    levelWindow_ = new WEditorLevelWindow(toolWindows_[LevelMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    zoneWindow_ = new WEditorZoneWindow(toolWindows_[ZoneMode], Rect(0, 0, kToolWidth, height() - kToolTop));
     // Their own windows cover these panels, title line included.
-    toolWindows_[EntityMode]->setText(String());
-    toolWindows_[EntityEditMode]->setText(String());
-    triggersButton_ = new WButton(toolWindows_[LevelMode], Rect(10, 30, 110, 50),
-                                  EventCallback(this, &WEditorMain::onTriggersButton), String("Triggers..."));
+    for (const EditorMode mode : {EntityMode, EntityEditMode, LevelMode, ZoneMode})
+        toolWindows_[mode]->setText(String());
     fpsBox_ = new WFPSBox(this);
     onParentResized(Point(width(), height()));
 
@@ -109,13 +110,9 @@ void WEditorMain::leaveSharedState() {
     Options::instance().changed();
 }
 
-void WEditorMain::openTriggerMenu() {
-    if (theWorld == nullptr) return;
-    ::openTriggerMenu(getRoot(), theWorld->triggers);
-    undoManager.resetDirty();
+WButton* WEditorMain::triggersButton() const {
+    return levelWindow_ != nullptr ? levelWindow_->triggersButton() : nullptr;
 }
-
-void WEditorMain::onTriggersButton(ButtonPressEvent*) { openTriggerMenu(); }
 
 void WEditorMain::buildTopBar() {
     struct MenuTitle {
@@ -181,6 +178,8 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     if (selectWindow_ != nullptr) selectWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     if (entityWindow_ != nullptr) entityWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     if (editWindow_ != nullptr) editWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
+    if (levelWindow_ != nullptr) levelWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
+    if (zoneWindow_ != nullptr) zoneWindow_->setRect(Rect(0, 0, kToolWidth, h - kToolTop));
     invalidate();
 }
 
@@ -219,6 +218,8 @@ void WEditorMain::setMode(std::int32_t mode) {
     if (mode == SelectMode) selectWindow_->refreshFromLevel();
     if (mode == EntityMode) openEntityWindow();
     if (mode == EntityEditMode) openEditWindow();
+    if (mode == LevelMode) openLevelWindow();
+    if (mode == ZoneMode) openZoneWindow();
     mapView_->invalidate();
 }
 
@@ -246,9 +247,28 @@ void WEditorMain::closeEditWindow() {
     selectionText_->hide();
 }
 
+void WEditorMain::openLevelWindow() {
+    toolWindows_[LevelMode]->show();
+    levelWindow_->refreshFromLevel();
+}
+
+void WEditorMain::closeLevelWindow() {
+    levelWindow_->disarm();
+    toolWindows_[LevelMode]->hide();
+}
+
+void WEditorMain::openZoneWindow() {
+    toolWindows_[ZoneMode]->show();
+    zoneWindow_->refresh();
+}
+
+void WEditorMain::closeZoneWindow() { toolWindows_[ZoneMode]->hide(); }
+
 void WEditorMain::closeToolWindows() {
     closeEntityWindow();
     closeEditWindow();
+    closeLevelWindow();
+    closeZoneWindow();
     for (WEditorToolPanel* tool : toolWindows_) tool->hide();
     infoText_->hide();
     selectionText_->hide();

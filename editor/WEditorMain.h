@@ -26,9 +26,11 @@ class WCheckBox;
 class WColorPickButton;
 class WEditorEditWindow;
 class WEditorEntityWindow;
+class WEditorLevelWindow;
 class WEditorMap;
 class WEditorSelectWindow;
 class WEditorTileWindow;
+class WEditorZoneWindow;
 class WEditorToolPanel;
 class WFPSBox;
 class WGroupBox;
@@ -83,6 +85,15 @@ public:
     void closeEditWindow();
     WEditorEntityWindow* entityWindow() const { return entityWindow_; }
     WEditorEditWindow* editWindow() const { return editWindow_; }
+    /// Level mode's window, brought up to the level when opened; closing it
+    /// disarms its corner buttons.
+    void openLevelWindow();
+    void closeLevelWindow();
+    /// Zone mode's window, its list rebuilt when opened.
+    void openZoneWindow();
+    void closeZoneWindow();
+    WEditorLevelWindow* levelWindow() const { return levelWindow_; }
+    WEditorZoneWindow* zoneWindow() const { return zoneWindow_; }
 
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
@@ -146,9 +157,6 @@ public:
     bool onMouseWheel(const Point& point, float delta, std::uint16_t modifiers) override;
     /// The open entity list among the frame's children; null when none.
     WWindow* entityList() const;
-    /// Runs the trigger editor over the World's triggers; its changes cannot
-    /// be undone, so the mission counts as modified afterwards.
-    void openTriggerMenu();
 
     // ---- Modified state -------------------------------------------------------------
     /// Unsaved work: undo steps since the save, or a change no step records.
@@ -176,7 +184,6 @@ public:
     void onDirtyChanged(Event* event);
     void onEntPathButton(ButtonPressEvent* event);
     void onMenuButton(ButtonPressEvent* event);
-    void onTriggersButton(ButtonPressEvent* event);
 
     UndoManager undoManager;
     String browsePath;
@@ -193,7 +200,7 @@ public:
     WHeightSlider* heightSlider() const { return heightSlider_; }
     WGroupBox* modeBar() const { return modeBar_; }
     /// The Level panel's "Triggers..." button.
-    WButton* triggersButton() const { return triggersButton_; }
+    WButton* triggersButton() const;
     WCheckBox* modeButton(std::int32_t mode) const { return modeButtons_[static_cast<std::size_t>(mode)]; }
     /// The Tile mode's palette and the Select mode's window, inside their panels.
     WEditorTileWindow* tileWindow() const { return tileWindow_; }
@@ -247,11 +254,12 @@ private:
     WEditorMap* mapView_ = nullptr;
     WHeightSlider* heightSlider_ = nullptr;
     WGroupBox* modeBar_ = nullptr;
-    WButton* triggersButton_ = nullptr;
     std::array<WCheckBox*, kModeCount> modeButtons_{};
     std::array<WEditorToolPanel*, kModeCount> toolWindows_{};
     WEditorTileWindow* tileWindow_ = nullptr;
     WEditorSelectWindow* selectWindow_ = nullptr;
     WEditorEntityWindow* entityWindow_ = nullptr;
     WEditorEditWindow* editWindow_ = nullptr;
+    WEditorLevelWindow* levelWindow_ = nullptr;
+    WEditorZoneWindow* zoneWindow_ = nullptr;
 };

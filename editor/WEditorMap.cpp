@@ -9,7 +9,9 @@
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
 #include "editor/TileOperations.h"
+#include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMain.h"
+#include "editor/WEditorZoneWindow.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
@@ -223,8 +225,18 @@ bool WEditorMap::onMousePress(const Point& point, std::uint8_t button, std::uint
         case EditEntities:
             pressEditEntities(point, modifiers);
             break;
+        case CameraBounds:
+        case PaintZones:
+            if (WEditorMain* frame = editorstate::editorMain) {
+                const Integer3 at = screenToWorld(point);
+                if (mode == CameraBounds)
+                    frame->levelWindow()->onMapClick(at);
+                else
+                    frame->zoneWindow()->onMapClick(at);
+            }
+            invalidate();
+            break;
         default:
-            // The level and zone windows take the point once they exist.
             break;
     }
     return true;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/WEditorLevelWindow.h"
+#include "editor/WEditorZoneWindow.h"
 #include "editor/WMinimapSetup.h"
 #include "editor/WPlayerSetup.h"
 #include "editor/WSpeechSetup.h"
@@ -14,6 +17,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WEditBox.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/image/Image32.h"
 #include "tests/support/GuiFiles.h"
 
@@ -112,6 +116,71 @@ TEST_F(SetupsRoundTripTest, whatTheSetupsEditSavesWithTheLevelAndComesBackWhole)
     EXPECT_EQ(theWorld->speechNodes[0].name, nodes[0].name);
     EXPECT_EQ(text(theWorld->speechNodes[0].lines[0]), "gate");
     EXPECT_EQ(text(theWorld->speechNodes[0].defaultEvent), "idle");
+}
+
+TEST_F(SetupsRoundTripTest, theLevelPropertiesAndZonesEditedInTheirWindowsComeBackWhole) {
+    frame->setMode(LevelMode);
+    flushEvents();
+    WEditorLevelWindow* level = frame->levelWindow();
+    theWorld->map.setPlayArea(4.0f, 6.0f, 8.0f, 9.0f);
+    press(level, "Set Top");
+    level->onMapClick(Integer3(100, 128, 120));
+    click(level->forceStartHourBox());
+    level->startHourBox()->setValue(17);
+    level->startHourBox()->postTextChanged();
+    chooseEntry(level->gameTypeList(), "mm_ctf");
+    level->maxPlayersBox()->setValue(5);
+    level->maxPlayersBox()->postTextChanged();
+    for (WCheckBox* box : {level->nukeTriggersBox(), level->isBunkerBox(), level->allowVehiclesBox()}) click(box);
+    std::ofstream(dataFolder() / "lines.txt") << "hello = \"Hello\"\n";
+    then([this] { chooseFile("lines.txt"); });
+    press(level, "Speech File...");
+    flushEvents();
+    const String speechFile = theWorld->mplayerHeader.speechFilePath;
+    const std::array<float, 4> bounds = theWorld->map.getPlayArea();
+    ASSERT_EQ(bounds[2], 25.0f);
+
+    frame->setMode(ZoneMode);
+    flushEvents();
+    WEditorZoneWindow* zones = frame->zoneWindow();
+    press(zones, "Add");
+    press(zones, "Add");
+    zones->zoneList()->selectIndex(1, false);
+    zones->nameBox()->setText(String("pond"));
+    zones->nameBox()->postTextChanged();
+    flushEvents();
+    click(zones->soundZoneBox());
+    flushEvents();
+    click(zones->bottomBox());
+    zones->onMapClick(Integer3(-8, 100, -12));
+    flushEvents();
+    const ZoneList edited = theWorld->zones;
+    ASSERT_EQ(edited.size(), 2u);
+    ASSERT_EQ(text(edited[1].name), "pond");
+
+    saveAndReopen("properties.mis");
+    EXPECT_EQ(theWorld->map.getPlayArea(), bounds);
+    EXPECT_EQ(theWorld->forceStartHour, 1);
+    EXPECT_EQ(theWorld->startHour, 17);
+    EXPECT_EQ(theWorld->mplayerHeader.gameType, MPlayerHeader::CaptureTheFlag);
+    EXPECT_EQ(theWorld->mplayerHeader.maxPlayers, 5);
+    EXPECT_EQ(theWorld->nukeTriggersOnExit, 1);
+    EXPECT_EQ(theWorld->isBunker, 1);
+    EXPECT_EQ(theWorld->allowVehicles, 1);
+    EXPECT_EQ(theWorld->mplayerHeader.speechFilePath, speechFile);
+    EXPECT_EQ(text(theWorld->speechTexts.Find(String("hello"))), "Hello");
+    ASSERT_EQ(theWorld->zones.size(), 2u);
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+        const Zone& a = edited[i];
+        const Zone& b = theWorld->zones[i];
+        EXPECT_EQ((std::vector<float>{a.x0, a.y0, a.z0, a.x1, a.y1, a.z1, a.red, a.green, a.blue}),
+                  (std::vector<float>{b.x0, b.y0, b.z0, b.x1, b.y1, b.z1, b.red, b.green, b.blue}))
+            << i;
+        EXPECT_EQ(a.name, b.name) << i;
+        EXPECT_EQ(a.soundZone, b.soundZone) << i;
+    }
+    EXPECT_EQ(theWorld->zones[1].soundZone, 1);
+    EXPECT_EQ(theWorld->zones[1].x0, -2.0f);
 }
 
 }  // namespace

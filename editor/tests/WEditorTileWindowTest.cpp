@@ -11,6 +11,7 @@
 
 #include "editor/EditorState.h"
 #include "editor/WEditorTileWindow.h"
+#include "editor/WEditorToolPanel.h"
 #include "editor/tests/EditorFixture.h"
 #include "engine/file/StringFile.h"
 #include "engine/gui/WCheckBox.h"

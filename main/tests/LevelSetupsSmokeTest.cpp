@@ -2,7 +2,9 @@
 // private X server, over the starter data: View -> "Show Mini Map" shows the
 // "Mini Map" dialog with the minimap's own pixels inside its sunken frame,
 // and the minimap, team and speech setups opened on the root show their
-// frames. Skipped where no Xvfb is installed.
+// frames; the mode bar's "Level" shows the level properties' column and its
+// "Zone" draws a zone's box in the zone's colour. Skipped where no Xvfb is
+// installed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,17 +16,23 @@
 
 #include "editor/EditorState.h"
 #include "editor/LevelEditor.h"
+#include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMain.h"
+#include "editor/WEditorMap.h"
+#include "editor/WEditorZoneWindow.h"
 #include "editor/WMinimapDlg.h"
 #include "editor/WMinimapSetup.h"
 #include "editor/WSpeechSetup.h"
 #include "editor/WTeamSetup.h"
 #include "engine/event/EventCallback.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WPullDown.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/time/TimeManager.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
+#include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
@@ -216,6 +224,138 @@ TEST_F(LevelSetupsSmokeTest, theMiniMapShowsItsPictureAndEachSetupItsFrame) {
     EXPECT_EQ(diagonalBlack, 8) << "the team grid's black diagonal";
     EXPECT_GT(addButtonLight, 100) << "the Add button's lit top edge";
     EXPECT_GT(addButtonDark, 100) << "the Add button's dark bottom edge";
+}
+
+}  // namespace
+
+namespace {
+
+/// Puts one magenta zone around the view's centre and notes where the Level
+/// mode's first and last rows are; leaves when asked.
+class LevelZoneDriver : public EventHandler {
+public:
+    void onTimer(Event* event) {
+        (void)event;
+        WEditorMain* frame = editorstate::editorMain;
+        if (frame == nullptr || theWorld == nullptr) return;
+        if (!zoneAdded) {
+            const Vector3 centre = frame->mapView()->viewCentre();
+            Zone zone;
+            zone.x0 = centre.x - 3.0f;
+            zone.y0 = centre.y;
+            zone.z0 = centre.z - 3.0f;
+            zone.x1 = centre.x + 3.0f;
+            zone.y1 = centre.y + 3.0f;
+            zone.z1 = centre.z + 3.0f;
+            zone.red = 1.0f;
+            zone.green = 0.0f;
+            zone.blue = 1.0f;
+            theWorld->zones.push_back(zone);
+            frame->mapView()->invalidate();
+            WEditorLevelWindow* level = frame->levelWindow();
+            auto* first = dynamic_cast<WText*>(level->firstChild());
+            firstRowNamed = first != nullptr && first->text() == String("Camera Bounds");
+            firstRow = onScreen(level->firstChild());
+            triggersRow = onScreen(level->triggersButton());
+            zoneAdded = true;
+        }
+        if (leave) frame->tryClose(16);
+    }
+    static Rect onScreen(const WWindow* window) {
+        const Point at = window->screenOrigin();
+        return Rect(at.x, at.y, at.x + window->width(), at.y + window->height());
+    }
+
+    /// Set after the rows are noted.
+    std::atomic<bool> zoneAdded{false};
+    std::atomic<bool> leave{false};
+    std::atomic<bool> firstRowNamed{false};
+    Rect firstRow;
+    Rect triggersRow;
+};
+
+bool isZoneMagenta(std::uint32_t pixel) {
+    return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) > 200;
+}
+
+/// Screen pixels over the program's rectangle that the test counts.
+template <typename Test>
+int countLevelPixels(const screenprobe::FittedShot& shot, const Rect& area, Test&& counts) {
+    int count = 0;
+    for (int y = setupScreenY(area.top); y < setupScreenY(area.bottom); ++y)
+        for (int x = setupScreenX(area.left); x < setupScreenX(area.right); ++x)
+            count += counts(setupRgb(shot.pixels[static_cast<std::size_t>(y * shot.width + x)])) ? 1 : 0;
+    return count;
+}
+
+TEST_F(LevelSetupsSmokeTest, levelModeShowsItsColumnAndZoneModeDrawsTheZoneInItsColour) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    LevelZoneDriver driver;
+    setFrontEndForTests([&](WWindowManager* manager) {
+        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
+        RepeatTimer tick(EventCallback(&driver, &LevelZoneDriver::onTimer));
+        tick.start(100, true);
+        Client client;
+        client.start(Client::EditorMode);
+        clientScreenFactories() = ClientScreenFactories{};
+    });
+
+    std::atomic<bool> ended{false};
+    Rect firstRow;
+    Rect triggersRow;
+    int firstRowInk = 0;
+    int triggersInk = 0;
+    int magentaInLevelMode = -1;
+    int magentaInZoneMode = 0;
+    const Rect mapArea(200, 52, 766, 596);
+    std::thread user([&] {
+        platform::xtest::movePointer(kWidth / 2, kHeight / 2);
+        for (int wait = 0; wait < 600 && !driver.zoneAdded && !ended; ++wait) platform::sleepMs(50);
+        platform::sleepMs(500);
+        firstRow = driver.firstRow;
+        triggersRow = driver.triggersRow;
+        // The mode bar's "Level", then its "Zone".
+        platform::xtest::movePointer(setupScreenX(655), setupScreenY(37));
+        platform::xtest::clickButton(1);
+        platform::sleepMs(800);
+        screenprobe::FittedShot shot;
+        if (shot.take()) {
+            // The panel's own fill, right of the column.
+            const std::uint32_t fill = setupRgb(shot.at(196, 300));
+            const auto ink = [fill](std::uint32_t pixel) { return pixel != fill; };
+            firstRowInk = countLevelPixels(shot, firstRow, ink);
+            triggersInk = countLevelPixels(shot, triggersRow, ink);
+            magentaInLevelMode = countLevelPixels(shot, mapArea, isZoneMagenta);
+        }
+        platform::xtest::movePointer(setupScreenX(755), setupScreenY(37));
+        platform::xtest::clickButton(1);
+        platform::sleepMs(800);
+        if (shot.take()) magentaInZoneMode = countLevelPixels(shot, mapArea, isZoneMagenta);
+        driver.leave = true;
+        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    ended = true;
+    user.join();
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    EXPECT_TRUE(driver.firstRowNamed) << "the column starts with \"Camera Bounds\"";
+    EXPECT_EQ(firstRow.left, 10);
+    EXPECT_GT(triggersRow.top, firstRow.top);
+    EXPECT_LE(triggersRow.bottom, 600) << "\"Triggers...\" is on the screen";
+    EXPECT_GT(firstRowInk, 100) << "the \"Camera Bounds\" label drawn";
+    EXPECT_GT(triggersInk, 3000) << "the \"Triggers...\" button's face";
+    EXPECT_EQ(magentaInLevelMode, 0) << "zones are not drawn outside Zone mode";
+    EXPECT_GT(magentaInZoneMode, 500) << "the zone's box in its colour";
 }
 
 }  // namespace
