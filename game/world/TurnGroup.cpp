@@ -1,5 +1,7 @@
 #include "game/world/TurnGroup.h"
 
+#include <vector>
+
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
@@ -34,14 +36,20 @@ void setSelected(Entity* entity, bool selected) {
 
 /// The view follows a member whose turn starts when it is a human player's
 /// actor, a computer unit that has finished, or an empty vehicle, and only
-/// when it is shown but off screen.
+/// when the viewer sees it but it is off screen. Whether it is seen comes
+/// from the fog of war, not from the drawing's marks: a run that is not drawn
+/// must follow the same members (the follow sets the saved current entity).
 bool viewShouldFollow(Entity* entity, Player* player) {
     bool wanted = false;
     if (entity->isActor() && player != nullptr && player->isHuman()) wanted = true;
     Entity* brain = entity->attached.resolve();
     if (entity->hasBrain() && brain->isTurnFinished()) wanted = true;
     if (entity->isVehicle() && entity->isVehicleEmpty()) wanted = true;
-    return wanted && (entity->mapFlags & MapObject::kVisible) != 0;
+    if (!wanted) return false;
+    Player* viewer = theWorld->handler->getViewingPlayer();
+    std::vector<Entity*> sources;
+    theWorld->collectTeamSightSources(viewer, sources);
+    return theWorld->isVisibleToPlayer(viewer, sources, entity->getHandle(), false) != 0;
 }
 
 }  // namespace

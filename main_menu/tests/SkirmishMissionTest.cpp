@@ -355,6 +355,35 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishCountsEveryKindOfEventItIsBuiltFor
     EXPECT_LE(tally.count(MissionEvent::Hit), tally.count(MissionEvent::Shot));
 }
 
+// The drawing marks what the map shows, and a fight's effects take their
+// display marks from it; a replay draws nothing. The fight must keep the same
+// checksums either way.
+TEST_F(SkirmishMissionTest, theStarterFightDrawnAndItsReplayKeepTheSameChecksums) {
+    const auto showEverything = [](Client&) {
+        const std::vector<EntityTableSlot>& slots = theWorld->table();
+        for (std::size_t i = 1; i < slots.size(); ++i) {
+            Entity* entity = slots[i].entity;
+            if (entity == nullptr || entity == theWorld->getNullEntity() || entity->deleted) continue;
+            entity->mapFlags = static_cast<std::uint8_t>(entity->mapFlags | MapObject::kVisible);
+        }
+    };
+    HeadlessMissionResult drawn;
+    {
+        const RunWorld run;
+        drawn = runHeadlessMission(String("missions/skirmish.mis"), 20000, nullptr, nullptr, false, showEverything);
+        ASSERT_TRUE(drawn.loaded) << drawn.error.c_str();
+    }
+    ASSERT_GE(drawn.tally.count(MissionEvent::Hit), 1) << "a fight: " << drawn.tally.text().c_str();
+    ASSERT_FALSE(drawn.checksumLines.empty());
+    const RunWorld run;
+    const HeadlessMissionResult replay = runHeadlessReplay(drawn.recording, drawn.tick);
+    ASSERT_TRUE(replay.loaded) << replay.error.c_str();
+    EXPECT_EQ(replay.tick, drawn.tick);
+    EXPECT_EQ(replay.checksum, drawn.checksum);
+    EXPECT_EQ(replay.checksumLines, drawn.checksumLines);
+    EXPECT_FALSE(replay.outOfSync);
+}
+
 // The fight ends near tick 2,200, so the save is made at tick 1,400: shots
 // have been fired and the first fighter has fallen, three of the losing side
 // are still to be found and killed.

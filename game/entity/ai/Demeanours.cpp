@@ -191,8 +191,13 @@ void BaseAI::onGameEvent(GameEvent& event) {
             const float weight = static_cast<float>(data.demeanourVersusEvent(static_cast<int>(i), event.eventIndex));
             if (!(weight > 0.0f)) continue;
             best = std::max(best, demeanours[i].raise(weight * event.value * 0.1f));
+            // Each reacting demeanour still draws, so the random sequence is
+            // the same; a source already listed is not listed again, or a
+            // relayed sighting grows the list without bound between scans
+            // (a rating of the same target again changes no choice).
             if (sourceLive && rateTarget(event.source) != 0.0f && actor->canSee(event.source) &&
-                brainsupport::draw() < 0.8f) {
+                brainsupport::draw() < 0.8f &&
+                std::find(visList.begin(), visList.end(), event.source) == visList.end()) {
                 visList.push_back(event.source);
             }
         }

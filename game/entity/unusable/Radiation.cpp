@@ -95,7 +95,8 @@ void Radiation::draw(Render& view, const EntityDrawRecord& record) {
     if (theWorld == nullptr || theWorld->editorOpen == 0) return;
     DrawContext* context = view.target();
     if (context == nullptr) return;
-    const MapProjection& projection = MapProjection::global();
+    // The map's own projection scrolls with the view; the global one does not.
+    const MapProjection& projection = theWorld->map.projection();
     const Point offset = view.viewOffset();
     Point from = projection.worldToScreen(worldPosition());
     Point to = projection.worldToScreen(worldPosition() + Vector3(radius, 0.0f, 0.0f));

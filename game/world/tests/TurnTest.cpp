@@ -128,6 +128,48 @@ TEST_F(TurnTest, aBrainedUnitWithFullPointsWatchesUnlessTheInitiatorHasABrain) {
     }
 }
 
+/// A view that is never on the unit and records whom it is asked to follow.
+class FollowingView : public worldtest::RecordingHandler {
+public:
+    void focusEntity(Player*, EntityHandle entity) override { followed.push_back(entity); }
+    Player* getViewingPlayer() override { return viewer; }
+    Player* viewer = nullptr;
+    std::vector<EntityHandle> followed;
+};
+
+// The drawing marks what the map shows; a run that is not drawn has no marks.
+// The view must follow the same unit at a turn start either way.
+TEST_F(TurnTest, theViewFollowsTheSameUnitAtATurnStartWhetherOrNotTheMapWasDrawn) {
+    std::vector<EntityHandle> followedWhenDrawn;
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "not drawn");
+        ScopedWorld fresh;
+        worldtest::makePlayers(*fresh, 3, {1});
+        FollowingView view;
+        view.viewer = &fresh->players[1];
+        fresh->handler = &view;
+        TestUnit* own = TestUnit::create(Vector3(3.0f, 0.0f, 3.0f));
+        own->setPerception(5);
+        worldtest::give(*fresh, own, 1);
+        TestUnit* enemy = TestUnit::create(Vector3(9.0f, 0.0f, 3.0f));
+        enemy->setPerception(1);
+        enemy->brain = true;
+        worldtest::give(*fresh, enemy, 2);
+        const std::uint8_t shown = drawn ? MapObject::kVisible : 0;
+        own->mapFlags = static_cast<std::uint8_t>(own->mapFlags | shown);
+        enemy->mapFlags = static_cast<std::uint8_t>(enemy->mapFlags | shown);
+        fresh->gameSettings.turnBasedSingle = 2;
+        fresh->beginTurnBasedCombat(EntityHandle(), false);
+        ASSERT_FALSE(view.followed.empty());
+        EXPECT_EQ(view.followed.front(), own->getHandle()) << "the human's unit starts and is followed";
+        if (drawn)
+            followedWhenDrawn = view.followed;
+        else
+            EXPECT_EQ(view.followed, followedWhenDrawn);
+        fresh->handler = nullptr;
+    }
+}
+
 TEST_F(TurnTest, aUnitEndingItsTurnLeavesItsSquadActingAndTheLastOnePassesTheTurn) {
     const auto [a, b, enemy] = beginTwoAgainstOne();
     ASSERT_EQ(world->turnGroups.size(), 2u);

@@ -222,4 +222,29 @@ TEST_F(RadiationZoneTest, theRadiusLineIsDrawnOnlyWhileTheEditorIsOpen) {
     world->editorOpen = 0;
 }
 
+TEST_F(RadiationZoneTest, theRadiusLineStartsAtTheZoneWhereverTheViewIsScrolled) {
+    Radiation* z = zone(2.0f, 1.0f);
+    Ref<RecordingRender> render = makeRef<RecordingRender>();
+    render->setViewCentred(Rect(0, 0, 256, 256));
+    world->editorOpen = 1;
+    const MapProjection kept = world->map.projection();
+    for (const Vector3& scrolledTo : {kCentre, kCentre + Vector3(-1.0f, 0.0f, 2.0f)}) {
+        world->map.projection().setOrigin(scrolledTo);
+        Image32 image(Point(256, 256));
+        DrawContext context(&image, image.bounds());
+        render->setTarget(&context);
+        EntityDrawRecord record;
+        z->draw(*render, record);
+        render->setTarget(nullptr);
+        const Point p = world->map.projection().worldToScreen(kCentre);
+        const Point start(p.x + 128, p.y + 128);
+        ASSERT_TRUE(image.bounds().contains(start));
+        const Color c = context.getPixel(start);
+        EXPECT_TRUE(c.r == 0 && c.g == 255 && c.b == 0)
+            << "no line at the zone on the screen (" << start.x << "," << start.y << ")";
+    }
+    world->map.projection() = kept;
+    world->editorOpen = 0;
+}
+
 }  // namespace

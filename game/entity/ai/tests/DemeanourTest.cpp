@@ -61,8 +61,7 @@ TEST_F(DemeanourTest, aTableThatCannotBeBuiltSaysWhyOnceAndTheBrainNeverMovesOrA
     const Case cases[] = {
         {"unknown nature", [&] { brain->nature = String("Nobody"); }, "Failed to find nature: Nobody, in AI Table", 0},
         {"nine demeanours", [] { gameData().demeanours.pop_back(); }, "Only 9 of 10 listed in AI Table", 0},
-        {"unknown demeanour",
-         [] { gameData().demeanours[3] = String("MoveDance"); },
+        {"unknown demeanour", [] { gameData().demeanours[3] = String("MoveDance"); },
          "Could not find demeanour function to handle: MoveDance", 3},
     };
     for (const Case& c : cases) {
@@ -127,16 +126,23 @@ TEST_F(DemeanourTest, anEventRaisesByWeightAndValueAndBringsTheNextThinkForward)
     EXPECT_EQ(static_cast<float>(brain->nextEngineThink), 5.0f);
 }
 
-TEST_F(DemeanourTest, aVisibleRatedSourceJoinsTheSightListOnADrawBelowEightTenthsPerRaisedDemeanour) {
+TEST_F(DemeanourTest, aVisibleRatedSourceJoinsTheSightListOnceOnADrawBelowEightTenthsAndEachRaisedDemeanourDraws) {
     ASSERT_TRUE(brain->buildDemeanourTable());
     Random reference(7);
     GameEvent seen(String("seeTarget"), actor->getHandle(), target->getHandle(), Vector3(), 1.0f);
-    brain->onGameEvent(seen);
-    std::size_t expected = 0;
-    // Five demeanours have a positive weight for "seeTarget".
-    for (int i = 0; i < 5; ++i) expected += reference.unit() < 0.8f ? 1 : 0;
-    EXPECT_EQ(brain->visList.size(), expected);
-    EXPECT_EQ(world->getRandom().seed, reference.seed) << "one draw per raised demeanour";
+    // A squad relays each sighting to every member: the same source comes again and again.
+    bool joined = false;
+    for (int relayed = 0; relayed < 4; ++relayed) {
+        brain->onGameEvent(seen);
+        // Five demeanours have a positive weight for "seeTarget".
+        for (int i = 0; i < 5; ++i) {
+            const bool low = reference.unit() < 0.8f;
+            joined = joined || low;
+        }
+        EXPECT_EQ(brain->visList.size(), joined ? 1u : 0u) << "after event " << relayed;
+        EXPECT_EQ(world->getRandom().seed, reference.seed) << "one draw per raised demeanour, listed or not";
+    }
+    EXPECT_TRUE(joined) << "the draws let the source join";
 }
 
 TEST_F(DemeanourTest, relaxingScalesWithTheCommandersPriorityExceptForWandering) {
