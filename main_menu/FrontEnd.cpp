@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
@@ -38,6 +39,9 @@ void registerGameWindow() {
     };
     inGameScreenFactories().character = [](WWindow* parent, EntityHandle unit, std::int32_t mode) -> WWindow* {
         return new WInGameStandIn(parent, "WCharacter", ingamesize::kDialog, {unit, mode, false});
+    };
+    clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
+        return runCampaignWindow(client, server);
     };
     inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
         return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});
