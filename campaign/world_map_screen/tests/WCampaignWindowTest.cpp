@@ -294,3 +294,31 @@ TEST_F(CampaignWindowTest, toughGuyModeRefusesBothSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampaignWindowTest, thePointerAtTheScreensEdgeScrollsOnlyOnAFullScreenDisplay) {
+    makeGrid(20, 16);
+    campaign.partyX = 700.0f;
+    campaign.partyY = 500.0f;
+    for (const bool fullScreen : {false, true}) {
+        manager.closeDisplay();
+        display = makeRef<HeadlessDisplay>(fullScreen);
+        ASSERT_TRUE(display->setMode(640, 480, 0));
+        ASSERT_TRUE(manager.openDisplay(display.get()));
+        WCampaignWindow& shown = openScreen();
+        shown.onMouseMove(Point(0, 300), 0);
+        EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "left edge, full screen " << fullScreen;
+        const float before = campaign.viewX;
+        shown.worldView()->onScrollTimer(nullptr);
+        EXPECT_EQ(campaign.viewX < before, fullScreen);
+
+        shown.onMouseMove(Point(400, 300), 0);
+        shown.tick();
+        EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "away from the edges";
+        shown.onMouseMove(Point(shown.width() - 1, shown.height() - 1), 0);
+        EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "bottom-right corner";
+    }
+}
+
+}  // namespace
