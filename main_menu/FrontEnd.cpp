@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "campaign/Campaign.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
@@ -14,6 +16,7 @@
 #include "engine/gui/WWindowManager.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
@@ -39,9 +42,21 @@ void registerGameWindow() {
     inGameScreenFactories().character = [](WWindow* parent, EntityHandle unit, std::int32_t mode) -> WWindow* {
         return new WInGameStandIn(parent, "WCharacter", ingamesize::kDialog, {unit, mode, false});
     };
+    clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
+        return runCampaignWindow(client, server);
+    };
     inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
         return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});
     };
+}
+
+/// Restores the saved campaign and runs it from where it was saved, its
+/// world map or its mission; an error text when the save cannot be read.
+String playCampaignSave(const String& path) {
+    if (theCampaign == nullptr || !theCampaign->loadGame(path, nullptr)) return String("campaign_failedload");
+    Client client;
+    client.playCampaign();
+    return String();
 }
 
 }  // namespace
@@ -101,8 +116,7 @@ void loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fr
     if (!header.readFromFile(path) || header.campaignSave == 0) {
         message = playFrontEndMission(path, parent);
     } else {
-        // The campaign part of a saved game is not read yet.
-        message = String("campaign_failedload");
+        message = playCampaignSave(path);
     }
     if (!message.empty()) startState().startSavePath = String();
     returnFromGame(parent, message, fromSingle, fromTutorial);

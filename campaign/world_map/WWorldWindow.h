@@ -61,6 +61,8 @@ public:
     static void setEngineClockForTests(std::function<std::int64_t()> clock);
     /// Seconds since 1970 the generator is seeded from; null restores the system's.
     static void setCalendarClockForTests(std::function<std::int64_t()> clock);
+    /// The engine clock travel reads, for the screen's date.
+    static std::int64_t engineTimeMs() { return engineNow(); }
     /// The time of the next encounter check; shared by every view.
     static std::int64_t nextCheckTime;
 
@@ -101,6 +103,10 @@ public:
     bool isAwayFromMissions() const;
     bool specialEncounterFits(std::size_t special) const;
     const RepeatTimer& encounterTimer() const { return encounterTimer_; }
+    /// Stops a blinking encounter where it is; false when none was running.
+    bool holdEncounter();
+    /// Starts the blinking again for the encounter's remaining ticks.
+    void resumeEncounter();
 
     // ---- Window operations -------------------------------------------------------
     void draw(DrawContext& context) override;

@@ -194,3 +194,11 @@ String WWorldWindow::encounterText() const {
     }
     return text + "?";
 }
+
+bool WWorldWindow::holdEncounter() {
+    if (encounterTimer_.period == 0) return false;
+    controls::stopTimer(encounterTimer_);
+    return true;
+}
+
+void WWorldWindow::resumeEncounter() { controls::restartTimer(encounterTimer_, kEncounterPeriodMs, true); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "campaign/Campaign.h"
 #include "common/CommandLine.h"
@@ -667,6 +668,53 @@ TEST_F(FrontEndScreensTest, aSaveWhoseHeaderCannotBeReadIsStartedAsAMissionAndIt
     loadSavedGame(menus, String("/c:/broken.sav"), false, false);
     EXPECT_GT(warnings.count(), 0u) << "the client's error is shown in the box";
     EXPECT_NE(titleMenu(), nullptr);
+}
+
+TEST_F(FrontEndScreensTest, aCampaignSaveRestartsItsCampaignOnTheWorldMapWhereItWasSaved) {
+    Campaign campaign;
+    Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
+    const String previousCampaignPath = campaignFilePath;
+    CoreMission depot;
+    depot.name = "depot";
+    campaign.coreMissions = {depot};
+    campaign.gridWidth = campaign.gridHeight = 1;
+    campaign.resizeGrid();
+    driveC.write("campaigns/readme.txt", "campaign files");
+    fileManager().makeFolder(String("/c:/$$current$$/"));
+    fileManager().setSearchPath(String(driveC.path().string().c_str()));
+    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
+    campaignFilePath = "campaigns/world.cam";
+    campaign.partyX = 123.0f;
+    campaign.partyY = 45.0f;
+    campaign.gameClock = 987654321;
+    SaveHeader header;
+    header.campaignSave = 1;
+    ASSERT_TRUE(campaign.saveGame(String("/c:/campaign.sav"), nullptr, header, nullptr, false));
+    campaign.clear();
+
+    float shownX = 0.0f;
+    float shownY = 0.0f;
+    std::int64_t shownClock = 0;
+    int runs = 0;
+    const ClientScreenFactories savedFactories = clientScreenFactories();
+    clientScreenFactories().campaignWindow = [&](Client&, Server*) {
+        ++runs;
+        shownX = campaign.partyX;
+        shownY = campaign.partyY;
+        shownClock = campaign.gameClock;
+        return std::int32_t{16};
+    };
+    openMenus();
+    loadSavedGame(menus, String("/c:/campaign.sav"), false, false);
+    clientScreenFactories() = savedFactories;
+    EXPECT_EQ(runs, 1);
+    EXPECT_FLOAT_EQ(shownX, 123.0f);
+    EXPECT_FLOAT_EQ(shownY, 45.0f);
+    EXPECT_EQ(shownClock, 987654321);
+    EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+    EXPECT_NE(titleMenu(), nullptr);
+    campaignFilePath = previousCampaignPath;
+    theCampaign = previousCampaign;
 }
 
 // ---- The start of the front end ------------------------------------------------------

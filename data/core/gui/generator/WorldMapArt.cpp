@@ -1,6 +1,7 @@
 // Writes the world map view's pictures: the party and destination markers
 // and the location rings under gui/misc/worldm/, and the four frame corners
-// gui/back/wm_TL, wm_TR, wm_BL and wm_BR, all drawn here. The markers and
+// gui/back/wm_TL, wm_TR, wm_BL and wm_BR, all drawn here; and the world map
+// screen's back, its menu panel, the month plates and the hour dials. The markers and
 // rings are white on a dark edge, because the view multiplies them by the
 // marker's or the location's colour; the frame corners keep their own.
 // With --check, compares the files already in the folder with what it would
@@ -265,6 +266,70 @@ InkCanvas frameCorner(bool right, bool bottom, int insetX, int insetY) {
     return c;
 }
 
+// ---- The world map screen ---------------------------------------------------------------
+
+/// The screen's 800 x 600 back: a metal panel with the view's well and the
+/// recesses of the date counters, the month, the hour dial and the list.
+InkCanvas worldMapBack() {
+    InkCanvas c(800, 600);
+    c.fill(0, 0, 800, 600, kMetal);
+    c.fill(0, 0, 800, 2, kMetalLight);
+    c.fill(0, 0, 2, 600, kMetalLight);
+    c.fill(0, 598, 800, 600, kMetalDark);
+    c.fill(798, 0, 800, 600, kMetalDark);
+    const auto recess = [&c](int left, int top, int right, int bottom) {
+        c.fill(left - 2, top - 2, right + 2, bottom + 2, kMetalDark);
+        c.fill(left, top, right, bottom, kEdge);
+    };
+    recess(27, 23, 630, 580);
+    recess(645, 15, 790, 115);
+    recess(653, 125, 783, 367);
+    for (const int y : {8, 590})
+        for (int x = 12; x < 790; x += 60) c.fill(x, y, x + 2, y + 2, kRivet);
+    return c;
+}
+
+/// A month's plate: one notch per month along the bottom, so each differs.
+InkCanvas monthPlate(int month) {
+    InkCanvas c(24, 16);
+    c.fill(0, 0, 24, 16, kMetalDark);
+    c.fill(1, 1, 23, 15, kMetalLight);
+    for (int i = 0; i <= month; ++i) c.set(1 + i * 2 - (i / 11) * 22, i < 11 ? 12 : 9, kEdge);
+    c.fill(4, 3, 20, 7, kWhite);
+    return c;
+}
+
+/// The hour dial: a disc with its hand at the hour, twelve at the top and
+/// twenty-four hours once around.
+InkCanvas hourDial(int hour) {
+    InkCanvas c(40, 40);
+    c.disc(19.0f, kMetalDark);
+    c.disc(17.0f, kLight);
+    // Sines of the multiples of 15 degrees, from a table so that every
+    // machine draws the same pixels.
+    static const float kSines[7] = {0.0f, 0.258819f, 0.5f, 0.707107f, 0.866025f, 0.965926f, 1.0f};
+    const auto sine = [](int step) {
+        step = ((step % 24) + 24) % 24;
+        const int inHalf = step % 12;
+        const float value = kSines[inHalf <= 6 ? inHalf : 12 - inHalf];
+        return step < 12 ? value : -value;
+    };
+    const float x = -sine(hour) * 14.0f;
+    const float y = sine(hour + 6) * 14.0f;
+    c.stroke(20.0f, 20.0f, 20.0f + x, 20.0f + y, 1.5f, kEdge);
+    return c;
+}
+
+/// The world map menu's panel, 320 x 380, framed like the screen.
+InkCanvas worldMenuPanel() {
+    InkCanvas c(320, 380);
+    c.fill(0, 0, 320, 380, kMetalDark);
+    c.fill(3, 3, 317, 377, kMetal);
+    c.fill(3, 3, 317, 5, kMetalLight);
+    c.fill(80, 17, 235, 41, kEdge);
+    return c;
+}
+
 using starter::Output;
 
 std::vector<Output> outputs() {
@@ -289,6 +354,13 @@ std::vector<Output> outputs() {
     add("gui/back/wm_TL", frameCorner(false, false, 3, 10));
     add("gui/back/wm_TR", frameCorner(true, false, 0, 9));
     add("gui/back/wm_BR", frameCorner(true, true, 0, 0));
+    add("gui/back/WorldMap", worldMapBack());
+    add("gui/back/menu", worldMenuPanel());
+    for (int i = 0; i < 24; ++i) {
+        const std::string number = std::string(i < 10 ? "0" : "") + std::to_string(i);
+        if (i < 12) add(("gui/misc/months/" + number).c_str(), monthPlate(i));
+        add(("gui/misc/hourdial/" + number).c_str(), hourDial(i));
+    }
     return files;
 }
 

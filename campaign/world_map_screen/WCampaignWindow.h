@@ -1,0 +1,130 @@
+#pragma once
+// The screen between the missions of a campaign: the world map view with the
+// party, the date on rolling counters with the month picture and the hour
+// dial, the visited locations (a click sends the party there), quick save and
+// quick load, and the button to the world map menu. The client's campaign
+// loop runs it: 4 enters the mission it set in the campaign, 16 leaves the
+// loop (with the front end's pendingLoadPath set when a save is to be loaded).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "campaign/world_map/WorldMapOwner.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WWindow.h"
+#include "engine/image/Color.h"
+#include "engine/object/Ref.h"
+#include "engine/time/TimeManager.h"
+#include "game/net/Client.h"
+
+class Image;
+class Server;
+class WQELButton;
+class WQELSpinnerSmall;
+class WWorldWindow;
+
+/// One visited location in the screen's list.
+class WMissionItem : public WStdItem {
+public:
+    static constexpr std::int32_t kHeight = 18;
+
+    WMissionItem(const String& text, const EventCallback& onSelect);
+    /// The text in the completed grey or the location's colour.
+    void draw(DrawContext& context) override;
+
+    bool completed = false;
+    /// Unset rows draw in the list's own text colour.
+    bool hasColour = false;
+    ColorVector colour;
+};
+
+class WCampaignWindow : public WWindow, public ClientWindow, public WorldMapOwner {
+public:
+    static constexpr std::int32_t kEntered = 4;
+    static constexpr std::int32_t kLeave = 16;
+    static constexpr std::int64_t kDateStepMs = 400000;
+    /// The clock moves one date step per 1/60 s of travel, whatever the frame rate.
+    static constexpr std::int64_t kDateMsPerTravelMs = 24000;
+    static constexpr std::uint32_t kGuardMs = 100;
+    static constexpr const char* kLogSource = "campaign/wcampaign_window";
+
+    WCampaignWindow(WWindow* parent, Client& client, Server* server);
+    ~WCampaignWindow() override;
+
+    void draw(DrawContext& context) override;
+    bool canClose() override;
+    void tick() override;
+    bool onMouseMove(const Point& point, std::uint16_t modifiers) override;
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    void onParentResized(const Point& parentSize) override;
+
+    void onGameStarting() override;
+    /// Stores the mission and its kind in the campaign and closes with 4.
+    void enterMission(const String& missionPath, std::int32_t kind) override;
+
+    /// One date step: the counters, the month picture and the hour dial.
+    void updateDate();
+    /// During travel, the clock follows the engine time travelled since the last call.
+    void onDateTimer(Event* event);
+    /// No encounter is showing.
+    bool isViewIdle() const;
+    void openMenu();
+    void onMenuButton(Event*) { openMenu(); }
+    void quickSave();
+    void quickLoad();
+    void onMissionRowClicked(Event* event);
+    void onCheat(Event* event);
+    void onUncheat(Event* event);
+
+    Client& client() const { return client_; }
+    Server* server() const { return server_; }
+    WWorldWindow* worldView() const { return worldView_; }
+    WListBox* missionList() const { return missionList_; }
+    WQELSpinnerSmall* daySpinner() const { return daySpinner_; }
+    WQELSpinnerSmall* yearSpinner() const { return yearSpinner_; }
+    WQELSpinnerSmall* timeSpinner() const { return timeSpinner_; }
+    WQELButton* menuButton() const { return menuButton_; }
+    WQELButton* cheatButton() const { return cheatButton_; }
+    /// Indexes into the month pictures (0 January) and the hour dial.
+    std::int32_t monthIndex() const { return monthIndex_; }
+    std::int32_t hourIndex() const { return hourIndex_; }
+    Image* monthImage(std::int32_t month) const;
+    Image* hourImage(std::int32_t hour) const;
+    bool isBusy() const { return busy_; }
+    const RepeatTimer& guardTimer() const { return guardTimer_; }
+
+    /// Replaces the modal runs of the menu (tests answer it without a loop).
+    static void setMenuRunnerForTests(std::function<void(WCampaignWindow&)> runner);
+
+private:
+    void fillMissionList();
+    void setEdgeScroll(const Point& point);
+    void openSaveScreen();
+    void openLoadScreen();
+
+    Client& client_;
+    Server* server_;
+    bool busy_ = false;
+    RepeatTimer guardTimer_;
+    WQELSpinnerSmall* daySpinner_ = nullptr;
+    WQELSpinnerSmall* yearSpinner_ = nullptr;
+    WQELSpinnerSmall* timeSpinner_ = nullptr;
+    std::array<Ref<Image>, 12> monthImages_;
+    std::array<Ref<Image>, 24> hourImages_;
+    std::int32_t monthIndex_ = 0;
+    std::int32_t hourIndex_ = 0;
+    RepeatTimer dateTimer_;
+    std::int64_t lastDateTime_ = 0;
+    Ref<Image> background_;
+    WListBox* missionList_ = nullptr;
+    WWorldWindow* worldView_ = nullptr;
+    WQELButton* menuButton_ = nullptr;
+    WQELButton* cheatButton_ = nullptr;
+    WQELButton* uncheatButton_ = nullptr;
+    Point lastPointer_;
+};
+
+/// The front end's campaign window: builds the screen on the GUI root and runs it.
+std::int32_t runCampaignWindow(Client& client, Server* server);

@@ -1,0 +1,91 @@
+// The world map screen as a player sees it: the application on the starter
+// data in a real window through SDL on a private X server, the screen on the
+// root over a campaign made here; read back from the server's screen.
+// Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "campaign/Campaign.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
+#include "common/CommandLine.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/image/Image32.h"
+#include "engine/image/ImageZAR.h"
+#include "game/net/Client.h"
+#include "platform/window/Window.h"
+#include "std_app/GameApplication.h"
+#include "std_app/tests/AppFixture.h"
+#include "std_app/tests/ServerScreen.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+testing::AssertionResult campaignScreenPixel(std::uint32_t pixel, int red, int green, int blue) {
+    const int r = static_cast<int>(pixel >> 16 & 0xFF), g = static_cast<int>(pixel >> 8 & 0xFF),
+              b = static_cast<int>(pixel & 0xFF);
+    if (std::abs(r - red) <= 2 && std::abs(g - green) <= 2 && std::abs(b - blue) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << r << ", " << g << ", " << b << ") is not (" << red << ", " << green
+                                       << ", " << blue << ")";
+}
+
+class CampaignWindowSmokeTest : public apptest::AppFixture {
+protected:
+    bool start() {
+        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
+        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
+        return app.init();
+    }
+
+    GameApplication app;
+};
+
+TEST_F(CampaignWindowSmokeTest, theScreenShowsItsBackTheExploredMapAndTheDate) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
+    platform::resetWindowBackendForTests();
+    ASSERT_TRUE(start());
+
+    theCampaign = new Campaign();  // the application's to delete
+    Campaign& campaign = *theCampaign;
+    campaign.gridWidth = 12;
+    campaign.gridHeight = 10;
+    campaign.cellSize = 75;
+    campaign.resizeGrid();
+    Image32 cell(Point(75, 75));
+    cell.rect(Rect(0, 0, 75, 75), Color(60, 140, 90, 255), true, nullptr);
+    Ref<ImageZAR> picture = makeRef<ImageZAR>(cell, true);
+    for (auto& column : campaign.grid)
+        for (CampaignTile& tile : column) tile.image = picture;
+    campaign.partyX = 300.0f;
+    campaign.partyY = 260.0f;
+
+    Client client;
+    auto* screen = new WCampaignWindow(app.windowManager()->root(), client, nullptr);
+    // Centred on the 1024 x 768 display.
+    const auto onScreen = [](int x, int y) { return Point(112 + x, 84 + y); };
+    const Point explored = onScreen(27 + 350, 23 + 240);
+    apptest::ServerScreen shot;
+    ASSERT_TRUE(apptest::waitForServerScreen(
+        app, explored, [](std::uint32_t p) { return p == 0x5A8C3C; }, shot))
+        << "the explored cell never showed";
+    const Point metal = onScreen(720, 480);
+    EXPECT_TRUE(campaignScreenPixel(shot.at(metal.x, metal.y), 112, 104, 84)) << "the back's metal";
+    const Point unknown = onScreen(27 + 100, 23 + 500);
+    EXPECT_TRUE(campaignScreenPixel(shot.at(unknown.x, unknown.y), 0, 0, 0)) << "an unknown cell";
+    const Point month = onScreen(672 + 12, 17 + 5);
+    EXPECT_TRUE(campaignScreenPixel(shot.at(month.x, month.y), 255, 255, 255)) << "the month plate";
+    const Point dial = onScreen(697 + 20, 55 + 20);
+    EXPECT_TRUE(campaignScreenPixel(shot.at(dial.x, dial.y), 36, 36, 36)) << "the hour dial's hand";
+
+    screen->close(0);
+    app.uninit();
+    platform::resetWindowBackendForTests();
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// The world map screen: the date on each visit and during travel, the list of
+// visited locations, the keys, quick save and quick load.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "campaign/GameTime.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "campaign/world_map_screen/tests/CampaignScreenFixture.h"
+#include "common/CommandLine.h"
+#include "common/FrontEndState.h"
+#include "common/WQELMessageBox.h"
+#include "common/WQELSpinner.h"
+#include "engine/event/EventManager.h"
+#include "engine/filemanager/FileManager.h"
+#include "game/gui/saveload/WSaveLoad.h"
+#include "main_menu/save_header/SaveHeader.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+using campaignscreentest::CampaignScreenTest;
+using campaignscreentest::kAlt;
+using campaignscreentest::kAutoRepeat;
+using campaignscreentest::kControl;
+using campaignscreentest::kLeft;
+using campaignscreentest::kLetterL;
+using campaignscreentest::kLetterR;
+using campaignscreentest::kLetterS;
+
+/// The calendar of a campaign clock.
+GameTime calendarOf(std::int64_t clock) {
+    GameTime time;
+    time.fromMilliseconds(clock, true);
+    time.toCalendar();
+    return time;
+}
+
+/// The first whole day whose clock, one date step later, falls in the month.
+std::int64_t clockBeforeMonth(std::int32_t month) {
+    const std::int64_t day = GameTime::gameHoursToClock(24);
+    for (std::int64_t clock = 0;; clock += day) {
+        if (calendarOf(clock + WCampaignWindow::kDateStepMs).month == month) return clock;
+    }
+}
+
+/// The modal boxes and screens on the window manager, front first.
+template <class T>
+T* openOn(WWindowManager& manager) {
+    for (WWindow* child = manager.lastChild(); child != nullptr; child = child->previous())
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+    return nullptr;
+}
+
+class CampaignWindowTest : public CampaignScreenTest {};
+
+TEST_F(CampaignWindowTest, eachBuildAdvancesTheClockOneStepAndShowsItsMonthPictureAndHourDial) {
+    campaign.gameClock = 1000;
+    openScreen();
+    openScreen();
+    EXPECT_EQ(campaign.gameClock, 1000 + 800000) << "two visits without travel";
+
+    struct Case {
+        std::int32_t month;
+        std::int32_t picture;
+    } cases[] = {{1, 0}, {6, 5}, {12, 11}};
+    for (const Case& c : cases) {
+        campaign.gameClock = clockBeforeMonth(c.month);
+        WCampaignWindow& shown = openScreen();
+        const GameTime now = calendarOf(campaign.gameClock);
+        ASSERT_EQ(now.month, c.month);
+        EXPECT_EQ(shown.monthIndex(), c.picture) << c.month;
+        ASSERT_NE(shown.monthImage(shown.monthIndex()), nullptr);
+        EXPECT_EQ(shown.monthImage(shown.monthIndex())->width(), 10 + c.picture) << "gui/misc/months/%02d";
+        EXPECT_EQ(shown.hourIndex(), now.hours);
+        EXPECT_EQ(shown.hourImage(shown.hourIndex())->width(), 40 + now.hours) << "gui/misc/hourdial/%02d";
+        EXPECT_EQ(shown.daySpinner()->value(), now.days);
+        EXPECT_EQ(shown.yearSpinner()->value(), now.year);
+        EXPECT_EQ(shown.timeSpinner()->value(), now.hours * 100 + now.minutes);
+    }
+}
+
+TEST_F(CampaignWindowTest, travelAdvancesTheClockByTravelTimeWhateverTheFrameRate) {
+    // Full-speed terrain everywhere, no encounters on the way.
+    campaign.background = worldmaptest::solidPicture(Point(300, 225), Color(0, 0, 255, 255));
+    for (const int framesPerSecond : {30, 60, 144}) {
+        campaign.partyX = 100.0f;
+        campaign.gameClock = 0;
+        WCampaignWindow& shown = openScreen();
+        shown.worldView()->setDestination(550.0f, 100.0f);
+        const std::int64_t start = now;
+        const std::int64_t clockBefore = campaign.gameClock;
+        for (int frame = 1; frame <= framesPerSecond; ++frame) {
+            now = start + frame * 1000 / framesPerSecond;
+            shown.worldView()->tick();
+            shown.onDateTimer(nullptr);
+        }
+        ASSERT_TRUE(shown.worldView()->isTravelling()) << framesPerSecond;
+        EXPECT_EQ(campaign.gameClock - clockBefore, 24000000) << framesPerSecond << " frames a second";
+
+        shown.worldView()->paused = true;
+        now += 500;
+        shown.onDateTimer(nullptr);
+        EXPECT_EQ(campaign.gameClock - clockBefore, 24000000) << "a paused view keeps the date";
+    }
+}
+
+TEST_F(CampaignWindowTest, visitedRowsShowTheirLocationAndAClickSendsThePartyThereAndClearsTheSelection) {
+    CoreMission depot;
+    depot.name = "depot";
+    depot.locX = 400;
+    depot.locY = 300;
+    depot.color = ColorVector(1.0f, 0.5f, 0.0f);
+    campaign.coreMissions = {depot};
+    campaign.visitedMissions = {String("depot"), String("nowhere")};
+    WCampaignWindow& shown = openScreen();
+    WListBox& list = *shown.missionList();
+    ASSERT_EQ(list.items().size(), 2u);
+    auto& known = static_cast<WMissionItem&>(*list.itemAt(0));
+    auto& unknown = static_cast<WMissionItem&>(*list.itemAt(1));
+    EXPECT_STREQ(known.itemText().c_str(), "Depot") << "the generic mission text";
+    EXPECT_TRUE(known.hasColour);
+    EXPECT_FLOAT_EQ(known.colour.g, 0.5f);
+    EXPECT_EQ(known.height(), WMissionItem::kHeight);
+    EXPECT_STREQ(unknown.itemText().c_str(), "");
+    EXPECT_FALSE(unknown.hasColour) << "drawn in the list's own colour";
+
+    click(&unknown, Point(10, 5));
+    while (eventManager()._flushEvents()) {
+    }
+    EXPECT_FALSE(shown.worldView()->isTravelling()) << "no location of that name";
+    EXPECT_EQ(list.getSelected(), nullptr);
+
+    click(&known, Point(10, 5));
+    while (eventManager()._flushEvents()) {
+    }
+    EXPECT_TRUE(shown.worldView()->isTravelling());
+    EXPECT_FLOAT_EQ(shown.worldView()->destinationX(), 400.0f);
+    EXPECT_FLOAT_EQ(shown.worldView()->destinationY(), 300.0f);
+    EXPECT_EQ(list.getSelected(), nullptr);
+}
+
+TEST_F(CampaignWindowTest, enteringALocationStoresItInTheCampaignAndClosesWithFour) {
+    WCampaignWindow& shown = openScreen();
+    testsupport::WarningCapture warnings;
+    shown.enterMission(String(), 1);
+    EXPECT_TRUE(campaign.currentMissionFile.empty()) << "an empty path does nothing";
+
+    std::int32_t result = 0;
+    then([&] { shown.enterMission(String("missions/depot.mis"), 3); });
+    result = shown.execute();
+    screen = nullptr;  // closed, the manager deletes it
+    EXPECT_EQ(result, WCampaignWindow::kEntered);
+    EXPECT_STREQ(campaign.currentMissionFile.c_str(), "missions/depot.mis");
+    EXPECT_EQ(campaign.missionKind, 3);
+    EXPECT_TRUE(campaign.carryClock);
+    EXPECT_TRUE(warnings.contains("entering mission 'missions/depot.mis'"));
+}
+
+TEST_F(CampaignWindowTest, arrowsScrollWhileHeldAndRepeatsAndTheCheatKeyWithoutTheSwitchDoNothing) {
+    makeGrid(20, 16);
+    campaign.partyX = 1200.0f;
+    WCampaignWindow& shown = openScreen();
+    const float start = campaign.viewX;
+    ASSERT_GE(start, 150.0f);
+    EXPECT_TRUE(press(kLeft, 0));
+    EXPECT_NE(shown.worldView()->scrollTimer().period, 0u) << "the view's timer scrolls";
+    EXPECT_TRUE(press(kLeft, kAutoRepeat));
+    for (int step = 0; step < 3; ++step) shown.worldView()->onScrollTimer(nullptr);
+    EXPECT_FLOAT_EQ(campaign.viewX, start - 150.0f) << "three steps while held, none for the repeat";
+    EXPECT_TRUE(shown.onKeyRelease(kLeft, 0, 0));
+    shown.worldView()->onScrollTimer(nullptr);
+    shown.worldView()->onScrollTimer(nullptr);
+    EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "stops once released";
+    const float stopped = campaign.viewX;
+    shown.worldView()->onScrollTimer(nullptr);
+    EXPECT_FLOAT_EQ(campaign.viewX, stopped);
+
+    struct Case {
+        bool cheats;
+        std::uint16_t modifiers;
+        bool toggles;
+    } cases[] = {
+        {true, kControl, true}, {false, kControl, false}, {true, kControl | kAutoRepeat, false}, {true, 0, false}};
+    const bool saved = startState().cheatsEnabled;
+    for (const Case& c : cases) {
+        startState().cheatsEnabled = c.cheats;
+        encountersEnabled = true;
+        openScreen();
+        EXPECT_EQ(screen->cheatButton() != nullptr, c.cheats);
+        press(kLetterR, c.modifiers);
+        EXPECT_EQ(encountersEnabled, !c.toggles) << c.cheats << " " << c.modifiers;
+    }
+    startState().cheatsEnabled = saved;
+}
+
+TEST_F(CampaignWindowTest, quickSaveWaitsForTheGuardAndAnEncounterAndWritesACampaignSaveOfTheMapAndDate) {
+    fileManager().makeFolder(String("/c:/$$current$$/"));
+    drive.write("campaigns/readme.txt", "campaign files");
+    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
+    const String savedCampaignPath = campaignFilePath;
+    campaignFilePath = "campaigns/world.cam";
+    campaign.partyX = 222.0f;
+    campaign.partyY = 111.0f;
+    WCampaignWindow& shown = openScreen();
+    const std::int64_t clock = campaign.gameClock;
+    const std::filesystem::path written = drive.path() / "quicksave.sav";
+
+    press(kLetterS, kAlt);
+    EXPECT_FALSE(std::filesystem::exists(written)) << "within 100 ms of opening";
+    passGuard();
+    press(kLetterS, kAlt | kAutoRepeat);
+    EXPECT_FALSE(std::filesystem::exists(written)) << "a repeated press";
+    press(kLetterS, kAlt);
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(campaign.gameClock, clock) << "saving changes nothing";
+    EXPECT_FALSE(shown.isBusy());
+    EXPECT_FALSE(shown.worldView()->paused);
+    EXPECT_NE(shown.guardTimer().period, 0u) << "the guard starts again";
+
+    SaveHeader header;
+    ASSERT_TRUE(header.readFromFile(String("/c:/quicksave.sav")));
+    EXPECT_NE(header.campaignSave, 0);
+    Campaign loaded;
+    ASSERT_TRUE(loaded.loadGame(String("/c:/quicksave.sav"), nullptr));
+    EXPECT_FLOAT_EQ(loaded.partyX, 222.0f);
+    EXPECT_FLOAT_EQ(loaded.partyY, 111.0f);
+    EXPECT_EQ(loaded.gameClock, clock);
+    campaignFilePath = savedCampaignPath;
+}
+
+TEST_F(CampaignWindowTest, duringAnEncounterCtrlSStillOpensTheSaveScreenWhileAltSDoesNothing) {
+    addForce("raiders", "bad", true, 10000);
+    WCampaignWindow& shown = openScreen();
+    passGuard();
+    for (std::uint32_t seed = 0; shown.isViewIdle() && seed < 200; ++seed) {
+        shown.worldView()->random().seed = seed;
+        WWorldWindow::nextCheckTime = 0;
+        shown.worldView()->checkEncounter(400.0f);
+    }
+    ASSERT_FALSE(shown.isViewIdle());
+    press(kLetterS, kAlt);
+    EXPECT_FALSE(std::filesystem::exists(drive.path() / "quicksave.sav"));
+
+    WSaveLoad* opened = nullptr;
+    then([&] {
+        opened = openOn<WSaveLoad>(manager);
+        if (opened != nullptr) opened->close(WSaveLoad::kResultCancel);
+    });
+    press(kLetterS, kControl);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->saveMode);
+    EXPECT_TRUE(opened->worldMapSave);
+}
+
+TEST_F(CampaignWindowTest, quickLoadLeavesWithTheFileOrSaysThereIsNone) {
+    testsupport::WarningCapture warnings;
+    WCampaignWindow& shown = openScreen();
+    passGuard();
+    then([&] {
+        if (auto* box = openOn<WQELMessageBox>(manager)) box->close(16);
+    });
+    press(kLetterL, kAlt);
+    EXPECT_TRUE(warnings.contains("No quick save yet"));
+    EXPECT_TRUE(frontEndState().pendingLoadPath.empty());
+
+    drive.write("quicksave.sav", "a saved game");
+    std::int32_t result = 0;
+    then([&] { press(kLetterL, kAlt); });
+    result = shown.execute();
+    screen = nullptr;
+    EXPECT_EQ(result, WCampaignWindow::kLeave);
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav");
+    frontEndState().pendingLoadPath = String();
+}
+
+TEST_F(CampaignWindowTest, toughGuyModeRefusesBothSaves) {
+    campaign.toughGuy = true;
+    testsupport::WarningCapture warnings;
+    openScreen();
+    passGuard();
+    then([&] {
+        if (auto* box = openOn<WQELMessageBox>(manager)) box->close(16);
+    });
+    then([&] {
+        if (auto* box = openOn<WQELMessageBox>(manager)) box->close(16);
+    });
+    press(kLetterS, kAlt);
+    press(kLetterS, kControl);
+    EXPECT_EQ(openOn<WSaveLoad>(manager), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(drive.path() / "quicksave.sav"));
+    EXPECT_TRUE(warnings.contains("Not in tough-guy mode"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CampaignWindowTest, thePointerAtTheScreensEdgeScrollsOnlyOnAFullScreenDisplay) {
+    makeGrid(20, 16);
+    campaign.partyX = 700.0f;
+    campaign.partyY = 500.0f;
+    for (const bool fullScreen : {false, true}) {
+        manager.closeDisplay();
+        display = makeRef<HeadlessDisplay>(fullScreen);
+        ASSERT_TRUE(display->setMode(640, 480, 0));
+        ASSERT_TRUE(manager.openDisplay(display.get()));
+        WCampaignWindow& shown = openScreen();
+        shown.onMouseMove(Point(0, 300), 0);
+        EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "left edge, full screen " << fullScreen;
+        const float before = campaign.viewX;
+        shown.worldView()->onScrollTimer(nullptr);
+        EXPECT_EQ(campaign.viewX < before, fullScreen);
+
+        shown.onMouseMove(Point(400, 300), 0);
+        shown.tick();
+        EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "away from the edges";
+        shown.onMouseMove(Point(shown.width() - 1, shown.height() - 1), 0);
+        EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "bottom-right corner";
+    }
+}
+
+}  // namespace
