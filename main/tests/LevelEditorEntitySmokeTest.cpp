@@ -32,6 +32,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/LevelEditorRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
@@ -147,14 +148,7 @@ TEST_F(LevelEditorEntitySmokeTest, entityModeListsTheStarterTemplatesAndEntityEd
     platform::resetWindowBackendForTests();
 
     EntityToolsProbe probe;
-    setFrontEndForTests([&](WWindowManager* manager) {
-        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
-        RepeatTimer tick(EventCallback(&probe, &EntityToolsProbe::onTimer));
-        tick.start(100, true);
-        Client client;
-        client.start(Client::EditorMode);
-        clientScreenFactories() = ClientScreenFactories{};
-    });
+    editorsmoke::openLevelEditorWith(probe);
 
     std::atomic<bool> ended{false};
     std::size_t rootIconColours = 0;

@@ -31,6 +31,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/LevelEditorRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
@@ -201,14 +202,7 @@ TEST_F(LevelEditorSmokeTest, theDemoMissionShowsTheBlueRegionGridAndTheRedNorthM
     platform::resetWindowBackendForTests();
 
     DemoMissionOpener opener;
-    setFrontEndForTests([&](WWindowManager* manager) {
-        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
-        RepeatTimer tick(EventCallback(&opener, &DemoMissionOpener::onTimer));
-        tick.start(100, true);
-        Client client;
-        client.start(Client::EditorMode);
-        clientScreenFactories() = ClientScreenFactories{};
-    });
+    editorsmoke::openLevelEditorWith(opener);
 
     std::atomic<bool> ended{false};
     int blue = 0;
@@ -325,15 +319,7 @@ TEST_F(LevelEditorSmokeTest, tileModeShowsThumbnailsSelectModeItsColumnAndNewIts
     platform::resetWindowBackendForTests();
 
     ModeWalker walker;
-    setFrontEndForTests([&](WWindowManager* manager) {
-        walker.manager = manager;
-        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
-        RepeatTimer tick(EventCallback(&walker, &ModeWalker::onTimer));
-        tick.start(100, true);
-        Client client;
-        client.start(Client::EditorMode);
-        clientScreenFactories() = ClientScreenFactories{};
-    });
+    editorsmoke::openLevelEditorWith(walker);
 
     std::atomic<bool> ended{false};
     int thumbnailPixels = -1;

@@ -34,6 +34,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/LevelEditorRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
@@ -150,15 +151,7 @@ TEST_F(LevelSetupsSmokeTest, theMiniMapShowsItsPictureAndEachSetupItsFrame) {
     platform::resetWindowBackendForTests();
 
     SetupsDriver driver;
-    setFrontEndForTests([&](WWindowManager* manager) {
-        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
-        RepeatTimer tick(EventCallback(&driver, &SetupsDriver::onTimer));
-        tick.start(100, true);
-        Client client;
-        client.start(Client::EditorMode);
-        driver.open.reset();
-        clientScreenFactories() = ClientScreenFactories{};
-    });
+    editorsmoke::openLevelEditorWith(driver, [&] { driver.open.reset(); });
 
     std::atomic<bool> ended{false};
     bool miniMapOpened = false;
@@ -297,14 +290,7 @@ TEST_F(LevelSetupsSmokeTest, levelModeShowsItsColumnAndZoneModeDrawsTheZoneInIts
     platform::resetWindowBackendForTests();
 
     LevelZoneDriver driver;
-    setFrontEndForTests([&](WWindowManager* manager) {
-        leveleditor::registerLevelEditor({[manager] { return manager->root(); }, [] {}});
-        RepeatTimer tick(EventCallback(&driver, &LevelZoneDriver::onTimer));
-        tick.start(100, true);
-        Client client;
-        client.start(Client::EditorMode);
-        clientScreenFactories() = ClientScreenFactories{};
-    });
+    editorsmoke::openLevelEditorWith(driver);
 
     std::atomic<bool> ended{false};
     Rect firstRow;
