@@ -171,17 +171,21 @@ bool WIIBase::onMouseRelease(const Point& point, std::uint8_t, std::uint16_t) {
     if (dragging == 0) return true;
     dragging = 0;
     setCursor(nullptr);
+    postDrop(point);
+    return true;
+}
+
+void WIIBase::postDrop(const Point& point) {
     WWindow* root = getRoot();
-    if (root == nullptr) return true;
+    if (root == nullptr) return;
     const Point origin = screenOrigin();
     const Point screenPoint(origin.x + point.x, origin.y + point.y);
-    if (!root->contains(screenPoint)) return true;
+    if (!root->contains(screenPoint)) return;
     WWindow* target = root->deepestChildAt(screenPoint);
     // Over the bare root the item was dropped outside every window.
-    if (target == nullptr || target == root) return true;
+    if (target == nullptr || target == root) return;
     IIDragDropEvent event(this, target, point.x, point.y);
     dropCallback.post(&event);
-    return true;
 }
 
 bool WIIBase::onMouseDouble(const Point&, std::uint8_t button, std::uint16_t modifiers) {

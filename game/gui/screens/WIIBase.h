@@ -87,9 +87,13 @@ public:
     EventCallback mouseCallback;
     EventCallback dropCallback;
 
-private:
+protected:
     void showDragImage();
     void removeDragImage();
+    /// Posts the drop on the deepest window under the point (cell coordinates), if any.
+    void postDrop(const Point& point);
+
+private:
     void drawItemSprite(DrawContext& context);
 };
 
