@@ -124,6 +124,7 @@ void WIIBase::draw(DrawContext& context) {
     const std::int32_t top = smallIcons != 0 ? kSmallCountTop : kLargeCountTop;
     const std::int32_t textWidth = font->textSize(countText).x;
     const Rect box(0, top, width(), top + kCountTextHeight);
+    font->setColour(ColorVector(1.0f, 1.0f, 1.0f));
     context.drawText(Point(box.right - textWidth, box.top), font, countText, &box);
 }
 
