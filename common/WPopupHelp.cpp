@@ -8,6 +8,15 @@
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
 
+namespace {
+
+// No help key or typed text starts with a control character.
+constexpr char kMarkupHelpMark = '\x01';
+
+}  // namespace
+
+String markupHelpText(const String& markup) { return String("\x01") + markup; }
+
 WPopupHelp::WPopupHelp(Style* style) : WWindow(nullptr) {
     setStyle(style);
     setAttribute(kMouseTransparent, true);
@@ -24,10 +33,16 @@ void WPopupHelp::onTextChanged() {
         setVisible(false);
         return;
     }
-    String shown = Language::helpTexts.Find(text());
-    if (shown.empty()) shown = text();
-    // Table texts and help texts come from files: shown as written, markup and all.
-    textList_->setText(String("<Jc>") + quoteMarkup(shown), 0);
+    String body;
+    if (text().c_str()[0] == kMarkupHelpMark) {
+        body = String::fromSubstring(text(), 1);
+    } else {
+        String shown = Language::helpTexts.Find(text());
+        if (shown.empty()) shown = text();
+        // Table texts and help texts come from files: shown as written, markup and all.
+        body = quoteMarkup(shown);
+    }
+    textList_->setText(String("<Jc>") + body, 0);
     const MarkupLayout& layout = textList_->markup();
     const std::int32_t left = layout.minAlignOffset();
     const std::int32_t right = layout.maxRight();

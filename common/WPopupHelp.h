@@ -7,6 +7,10 @@
 
 class WTextList;
 
+/// A help text that is markup already (its parts quoted by the caller): the
+/// tool tip shows it as it stands instead of quoting it.
+String markupHelpText(const String& markup);
+
 class WPopupHelp : public WWindow {
 public:
     static constexpr std::int32_t kMaxTextHeight = 450;

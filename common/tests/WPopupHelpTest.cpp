@@ -5,6 +5,7 @@
 #include "common/Language.h"
 #include "common/WPopupHelp.h"
 #include "common/tests/WidgetFixture.h"
+#include "engine/display/DrawContext.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 
@@ -85,6 +86,21 @@ TEST_F(PopupHelpTest, theWindowManagerShowsItOverAWindowWithHelp) {
     EXPECT_EQ(tip->parent(), &manager);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->topLeft().y, 92);
+}
+
+TEST_F(PopupHelpTest, aMarkupHelpTextKeepsItsTagsAndItsQuotedParts) {
+    Language::helpTexts.insert(String("Pistol"), String("not this"));
+    restAt(Point(10, 10), markupHelpText(String("Jo<<Cr> <Cw>x2<C->")).c_str());
+    EXPECT_EQ(shownText(), "<Jc>Jo<<Cr> <Cw>x2<C->") << "neither quoted again nor looked up";
+    Image32 target(Point(300, 40));
+    DrawContext context(&target, Rect(0, 0, 300, 40));
+    console->drawn.clear();
+    tip->textList()->draw(context);
+    EXPECT_EQ(console->text(), "Jo<Cr> x2") << "the glyphs: the name as typed, the count without its tags";
+    restAt(Point(10, 10), markupHelpText(String("Pistol")).c_str());
+    EXPECT_EQ(shownText(), "<Jc>Pistol");
+    restAt(Point(10, 10), "");
+    EXPECT_FALSE(tip->isVisible());
 }
 
 }  // namespace

@@ -204,10 +204,11 @@ std::vector<ArtFile> itemArtFiles() {
     for (const ItemPicture& item : kItemPictures) {
         Canvas picture(kItemSide, kItemSide);
         item.draw(picture);
-        // A vehicle's gun turns with its turret: parked is how it lies.
+        // A vehicle's gun turns with its turret: parked is how it lies. Carried
+        // items show the same picture in the inventory cells.
         const bool turret = item.path == std::string(kTurretGunSprite);
         files.push_back({item.path, turret ? stillSprite(picture, palette, {"default", "Parked"}, 4)
-                                           : stillSprite(picture, palette, {"default"}, 1)});
+                                           : stillSprite(picture, palette, {"default", "guibig", "guismall"}, 1)});
     }
     files.push_back({kSelectionCircleSprite, stillSprite(selectionRing(), palette, {"default"}, 1)});
     return files;

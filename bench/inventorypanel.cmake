@@ -1,0 +1,2 @@
+qel_bench(inventory_panel SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/InventoryPanelBench.cpp
+          DEPS game_screens entity_collectable entity_usable game_world)
