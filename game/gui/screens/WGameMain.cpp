@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "campaign/Campaign.h"
+#include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
 #include "engine/display/Display.h"
@@ -22,6 +24,7 @@
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
@@ -46,20 +49,21 @@ constexpr std::int32_t kYesNo = 1 | 2;
 /// The clock's top centre strip.
 Rect clockRect(std::int32_t width) { return Rect(width / 2 - 140, 30, width / 2 + 140, 50); }
 
-/// The stand-in bindings: the arrow keys scroll (up, down, left, right).
-constexpr std::uint8_t kArrowUpKey = 0x1a;
-constexpr std::uint8_t kArrowDownKey = 0x1b;
-constexpr std::uint8_t kArrowLeftKey = 0x18;
-constexpr std::uint8_t kArrowRightKey = 0x19;
-/// F5: the developer's list of placed entities.
-constexpr std::uint8_t kEntityListKey = 133;
-// Ctrl+F2 and Ctrl+F3: the developer's live trigger and variable views.
+/// Keys the game window handles before the bindings.
+constexpr std::uint8_t kReturnKey = 10;
+constexpr std::uint8_t kGraveKey = 96;
+constexpr std::uint8_t kLetterA = 65;
+constexpr std::uint8_t kLetterE = 69;
+constexpr std::uint8_t kLetterL = 76;
+constexpr std::uint8_t kLetterW = 87;
+// Ctrl+F2, Ctrl+F3 and Ctrl+F4: the developer's live trigger, variable and entity views.
 constexpr std::uint8_t kLiveTriggersKey = 130;
 constexpr std::uint8_t kLiveVariablesKey = 131;
-constexpr std::uint16_t kControlHeld = 8;
-/// Ctrl+S and Ctrl+L: the save and load screens.
-constexpr std::uint8_t kSaveScreenKey = 83;
-constexpr std::uint8_t kLoadScreenKey = 76;
+constexpr std::uint8_t kEntityListKey = 132;
+/// Alt+F10: the replay files are written now.
+constexpr std::uint8_t kReplayKey = 138;
+/// The wrist computer's map page.
+constexpr std::int32_t kWristMapPage = 3;
 /// The message display's strip at the top of the world view.
 constexpr std::int32_t kMessageDisplayHeight = 155;
 
@@ -90,10 +94,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
       ClientWindow(owner),
       client(owner) {
     centreInParent();
-    scrollKeys[0] = kArrowUpKey;
-    scrollKeys[1] = kArrowDownKey;
-    scrollKeys[2] = kArrowLeftKey;
-    scrollKeys[3] = kArrowRightKey;
+    loadKeyBindings();
     endGameTimer.callback = EventCallback(this, &WGameMain::closeAfterMultiplayerEnd);
     exitTimer.callback = EventCallback(this, &WGameMain::onExitTimer);
     encounterTimer.callback = EventCallback(this, &WGameMain::checkEncounterExit);
@@ -422,48 +423,204 @@ void WGameMain::setKeyScroll(std::size_t slot, bool on) {
 }
 
 bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    if (key == controls::kEscapeKey) {
-        openWindow(kQuitConfirm);
-        return true;
-    }
-    if ((modifiers & kControlHeld) != 0 && (key == kLiveTriggersKey || key == kLiveVariablesKey)) {
-        // Children, not modal: the game goes on while they watch it.
-        if (key == kLiveTriggersKey) {
-            new WLiveTriggerMenu(this);
-        } else {
-            new WLiveVarMenu(this);
+    (void)character;
+    // A held key's repeats would switch a hold action on again and again.
+    if (inputBlocked || (modifiers & keymod::kAutoRepeat) != 0) return true;
+    if (runFixedKey(key, modifiers)) return true;
+    if (runDeveloperKey(key, modifiers)) return true;
+    if (key == kReturnKey) {
+        if (windowId == kCharacter) {
+            openWindow(kGameView);
+            return true;
         }
-        return true;
-    }
-    if ((modifiers & kControlHeld) != 0 && (key == kSaveScreenKey || key == kLoadScreenKey)) {
-        if (key == kSaveScreenKey) {
-            openSaveScreen();
-        } else {
-            openLoadScreen();
+        if (windowId != kGameView && windowId != kPlayerList) {
+            openWindow(kGameView);
+            return true;
         }
+    } else if (key == controls::kEscapeKey && windowId != kGameView) {
+        openWindow(kGameView);
         return true;
     }
-    if (key == kEntityListKey) {
-        // A child of the world view: it keeps a pointer to the view and goes with it.
-        auto* list = new WEntityList(worldView, worldView);
-        list->centreInParent();
-        return true;
+    const String action = keyBindings.lookup(bindingKeyString(key, modifiers));
+    if (!action.empty()) runKeyAction(action);
+    return true;
+}
+
+bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
+    const bool control = (modifiers & keymod::kControl) != 0;
+    const bool alt = (modifiers & keymod::kAlt) != 0;
+    switch (key) {
+        case kLetterE:
+            // The listings go to the log and the key still runs its binding.
+            if (theWorld != nullptr) theWorld->printEntities();
+            return false;
+        case kLetterL:
+            if (theWorld != nullptr) theWorld->printLeakedEntities();
+            return false;
+        case kGraveKey:
+            return true;
+        case kLiveTriggersKey:
+        case kLiveVariablesKey:
+            if (!control) return false;
+            // Children, not modal: the game goes on while they watch it.
+            if (key == kLiveTriggersKey) {
+                new WLiveTriggerMenu(this);
+            } else {
+                new WLiveVarMenu(this);
+            }
+            return true;
+        case kEntityListKey: {
+            if (!control) return false;
+            // A child of the world view: it keeps a pointer to the view and goes with it.
+            auto* list = new WEntityList(worldView, worldView);
+            list->centreInParent();
+            return true;
+        }
+        case kReplayKey:
+            if (!alt) return false;
+            client.saveLastReplay();
+            return true;
+        default:
+            return false;
     }
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        if (key == 0 || key != scrollKeys[slot]) continue;
-        setKeyScroll(slot, true);
-        return true;
+}
+
+bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
+    if (!startState().cheatsEnabled || (modifiers & keymod::kControl) == 0) return false;
+    if (theWorld != nullptr && theWorld->multiplayer != 0) return false;
+    DeveloperClickModes& modes = developerClickModes();
+    switch (key) {
+        case kLetterA:
+            modes.possessPending = 1;
+            showBarText(String("** Possess Actor **"));
+            return true;
+        case kLetterW:
+            modes.warpPending = 1;
+            showBarText(String("** Warp Selected Actors **"));
+            return true;
+        default:
+            return false;
     }
-    return WWindow::onKeyPress(key, character, modifiers);
+}
+
+void WGameMain::showBarText(const String& text) {
+    WTextList* list = gameBar->messageList();
+    if (list == nullptr) return;
+    list->setText(text + "\n", WTextList::kAppendInPlace);
 }
 
 bool WGameMain::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        if (key == 0 || key != scrollKeys[slot]) continue;
-        setKeyScroll(slot, false);
-        return true;
+    (void)character;
+    if ((modifiers & keymod::kAutoRepeat) != 0) return true;
+    const String keyText = bindingKeyString(key, modifiers);
+    if (keyText.empty()) return true;
+    const String action = keyBindings.lookup(keyText);
+    if (!action.empty()) endKeyAction(action);
+    return true;
+}
+
+void WGameMain::loadKeyBindings() {
+    keyBindings.clear();
+    keyBindings.Load(Options::instance().keyBindings);
+    if (keyBindings.empty()) keyBindings.Load(String("keys.cfg"));
+    scrollKeys = findScrollKeys(keyBindings);
+}
+
+namespace {
+
+/// The scroll actions in the world view's slot order: up, down, left, right.
+std::int32_t scrollSlotOf(const String& action) {
+    static const char* const names[4] = {"scrollUp", "scrollDown", "scrollLeft", "scrollRight"};
+    for (std::int32_t slot = 0; slot < 4; ++slot)
+        if (action == names[slot]) return slot;
+    return -1;
+}
+
+/// The index of the name in a numbered family ("select1" .. "select6"), or -1.
+std::int32_t numberedActionIndex(const String& action, const char* stem, std::int32_t count) {
+    for (std::int32_t index = 0; index < count; ++index) {
+        String name;
+        name.format("%s%d", stem, index + 1);
+        if (action == name) return index;
     }
-    return WWindow::onKeyRelease(key, character, modifiers);
+    return -1;
+}
+
+}  // namespace
+
+void WGameMain::runKeyAction(const String& action) {
+    const bool multiplayerGame = theWorld != nullptr && theWorld->multiplayer != 0;
+    if (const std::int32_t slot = scrollSlotOf(action); slot >= 0) {
+        setKeyScroll(static_cast<std::size_t>(slot), true);
+        return;
+    }
+    static const char* const skillOrder[8] = {"sneak",    "lockpick", "steal",   "traps",
+                                              "firstAid", "doctor",   "science", "repair"};
+    for (std::int32_t index = 0; index < 8; ++index) {
+        if (action != skillOrder[index]) continue;
+        worldView->selectSkill(index);
+        return;
+    }
+    if (const std::int32_t index = numberedActionIndex(action, "select", 6); index >= 0) {
+        worldView->selectSquadSlot(index, true);
+    } else if (const std::int32_t added = numberedActionIndex(action, "modSelect", 6); added >= 0) {
+        worldView->selectSquadSlot(added, false);
+    } else if (const std::int32_t stored = numberedActionIndex(action, "setGroup", 5); stored >= 0) {
+        worldView->storeGroup(stored);
+    } else if (const std::int32_t recalled = numberedActionIndex(action, "recallGroup", 5); recalled >= 0) {
+        worldView->recallGroup(recalled);
+    } else if (action == "selectAll") {
+        worldView->selectAll();
+    } else if (action == "pause") {
+        if (theWorld != nullptr && !multiplayerGame) toggleWindow(kPause);
+    } else if (action == "stand") {
+        worldView->orderStand();
+    } else if (action == "crouch") {
+        worldView->orderCrouch();
+    } else if (action == "prone") {
+        worldView->orderProne();
+    } else if (action == "stop") {
+        worldView->orderStop();
+    } else if (action == "save") {
+        if (!multiplayerGame) openSaveScreen();
+    } else if (action == "load") {
+        if (!multiplayerGame) openLoadScreen();
+    } else if (action == "talvorn") {
+        toggleWindow(kSkillChooser);
+    } else if (action == "character") {
+        toggleWindow(kCharacter);
+    } else if (action == "kavdex" || action == "kavdexMap") {
+        WKavdex::remembered().page = action == "kavdex" ? WKavdex::kDialoguePage : kWristMapPage;
+        toggleWindow(kWristComputer);
+    } else if (action == "options") {
+        toggleWindow(kOptions);
+    } else if (action == "menu") {
+        toggleWindow(kGameMenu);
+    } else if (action == "quit") {
+        openWindow(kQuitConfirm);
+    } else if (action == "toggleFormation") {
+        worldView->formationKeyHeld = 1;
+    } else if (action == "sentryOff" || action == "sentryScout") {
+        worldView->setSentryMode(action == "sentryOff" ? 0 : 1);
+    } else if (action == "sentryOn") {
+        if (theWorld != nullptr && theWorld->turnMode != 0) {
+            worldView->orderOverwatch();
+        } else {
+            worldView->setSentryMode(2);
+        }
+    } else if (action == "rotateLeft" || action == "rotateRight") {
+        worldView->rotateUnits(action == "rotateLeft" ? 0 : 1);
+    } else if (action == "useHand1" || action == "useHand2") {
+        worldView->useHand(action == "useHand1" ? 0 : 1);
+    }
+}
+
+void WGameMain::endKeyAction(const String& action) {
+    if (const std::int32_t slot = scrollSlotOf(action); slot >= 0) {
+        setKeyScroll(static_cast<std::size_t>(slot), false);
+    } else if (action == "toggleFormation") {
+        worldView->formationKeyHeld = 0;
+    }
 }
 
 void WGameMain::onParentResized(const Point& parentSize) { layOut(parentSize); }

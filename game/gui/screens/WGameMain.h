@@ -9,9 +9,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/dictionary/Dictionary.h"
 #include "engine/gui/WWindow.h"
 #include "engine/time/TimeManager.h"
 #include "game/gui/InGameWindow.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/net/Client.h"
 
 class WGameBar;
@@ -107,6 +109,14 @@ public:
     bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     void onParentResized(const Point& parentSize) override;
 
+    // ---- Key actions ---------------------------------------------------------------------
+    /// Runs the named action; an unknown name does nothing.
+    void runKeyAction(const String& action);
+    /// The release half of the hold actions.
+    void endKeyAction(const String& action);
+    /// Reads the binding file the options name (else "keys.cfg") and finds the scroll keys.
+    void loadKeyBindings();
+
     // ---- ClientWindow --------------------------------------------------------------------
     void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
     /// Only entities of the speaking player speak: the client sends others to onChatMessage.
@@ -130,8 +140,10 @@ public:
     WInGameStandIn* kavdex = nullptr;
     WInGameStandIn* speech = nullptr;
     WInGameStandIn* pauseWindow = nullptr;
+    /// The player's key bindings: key strings to action names.
+    Dictionary keyBindings;
     /// The keys of "scrollUp", "scrollDown", "scrollLeft", "scrollRight"; 0 for none.
-    std::uint8_t scrollKeys[4] = {};
+    ScrollKeys scrollKeys{};
     std::int32_t windowId = kGameView;
     /// Set while a quick save runs.
     bool inputBlocked = false;
@@ -168,6 +180,12 @@ private:
     bool squadOnExitGrids();
     /// Leaves the mission for the world map (closes the game window until the campaign screens exist).
     void exitToWorldMap();
+    /// The window and log keys that come before the bindings; true when the key is done.
+    bool runFixedKey(std::uint8_t key, std::uint16_t modifiers);
+    /// The developer's Control keys outside multiplayer; true when the key is done.
+    bool runDeveloperKey(std::uint8_t key, std::uint16_t modifiers);
+    /// A line at the end of the game bar's messages.
+    void showBarText(const String& text);
     /// Sets the world view's key-scroll flag of the scroll key's slot.
     void setKeyScroll(std::size_t slot, bool on);
     /// The wrist computer's state at mission start; opens it over fresh data entries.
