@@ -6,6 +6,8 @@
 #include "engine/window/KeyState.h"
 
 std::uint8_t keyCodeFromName(const String& name) {
+    // Codes without a name have the empty one; an empty name is no key.
+    if (name.empty()) return 0;
     for (int code = 0; code < key::kNameCount; ++code)
         if (name == keyCodeName(static_cast<std::uint8_t>(code))) return static_cast<std::uint8_t>(code);
     return 0;

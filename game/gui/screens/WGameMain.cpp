@@ -506,7 +506,8 @@ bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
 void WGameMain::showBarText(const String& text) {
     WTextList* list = gameBar->messageList();
     if (list == nullptr) return;
-    list->setText(text + "\n", WTextList::kAppendInPlace);
+    if (list->isLastLineOpen()) list->setText(String("\n"), WTextList::kAppendInPlace);
+    list->setText(text, WTextList::kAppendInPlace);
 }
 
 bool WGameMain::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {

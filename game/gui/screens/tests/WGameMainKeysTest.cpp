@@ -1,0 +1,302 @@
+// Keys as the player meets them: the binding vocabulary, the starter
+// keys.cfg, the keys the game window takes before the bindings, and what the
+// bound actions do to the window ids, the view and the command queue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
+#include "engine/window/KeyState.h"
+#include "game/gui/WKavdex.h"
+#include "game/gui/screens/KeyBindings.h"
+#include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/tests/GameMainFixture.h"
+
+namespace {
+
+using gamemaintest::GameMainTest;
+
+constexpr std::uint8_t kUpKey = 26;
+constexpr std::uint8_t kRightKey = 25;
+constexpr std::uint8_t kReturn = 10;
+constexpr std::uint8_t kEscape = 11;
+constexpr std::uint8_t kGrave = 96;
+constexpr std::uint8_t kLetterAKey = 65;
+constexpr std::uint8_t kLetterEKey = 69;
+constexpr std::uint8_t kLetterFKey = 70;
+constexpr std::uint16_t kAllThree = keymod::kAlt | keymod::kControl | keymod::kShift;
+
+TEST(KeyBindingsTest, keyNamesAndKeyStrings) {
+    struct NameCase {
+        const char* name;
+        int code;
+    };
+    for (const NameCase& c : std::vector<NameCase>{{"npenter", 155},
+                                                   {"null", 0},
+                                                   {"A", 65},
+                                                   {"F1", 129},
+                                                   {"grave", 96},
+                                                   {"add", 159},
+                                                   {"nosuchkey", 0},
+                                                   {"", 0}})
+        EXPECT_EQ(keyCodeFromName(String(c.name)), c.code) << c.name;
+    // Every named code is found again from its name: the table has no twins.
+    for (int code = 0; code < key::kNameCount; ++code) {
+        const char* name = keyCodeName(static_cast<std::uint8_t>(code));
+        if (name[0] == '\0') continue;
+        EXPECT_EQ(keyCodeFromName(String(name)), code) << name;
+    }
+
+    struct StringCase {
+        std::uint8_t key;
+        std::uint16_t modifiers;
+        const char* text;
+    };
+    for (const StringCase& c :
+         std::vector<StringCase>{{kLetterAKey, keymod::kControl, "<ctrl>A"},
+                                 {kUpKey, kAllThree, "<alt><ctrl><shift>up"},
+                                 {kUpKey, keymod::kShift | keymod::kLeftShift, "<shift>up"},
+                                 {kUpKey, keymod::kLeftControl, "up"},  // a side bit alone is no modifier here
+                                 {34, 0, ""},                           // no name
+                                 {200, keymod::kControl, ""}})
+        EXPECT_STREQ(bindingKeyString(c.key, c.modifiers).c_str(), c.text) << c.text;
+}
+
+TEST(KeyBindingsTest, scrollKeysComeFromTheSortedKeysTheLaterWinning) {
+    struct ScrollCase {
+        const char* text;
+        ScrollKeys expected;
+    };
+    for (const ScrollCase& c : std::vector<ScrollCase>{
+             {"", {0, 0, 0, 0}},
+             {"up = scrollUp\ndown = scrollDown\nleft = scrollLeft\nright = scrollRight", {26, 27, 24, 25}},
+             {"home = scrollUp\nup = scrollUp", {26, 0, 0, 0}},
+             {"\"<ctrl>right\" = scrollRight\nup = select1", {0, 0, 0, 0}},
+             {"numpad8 = scrollUp\nnumpad2 = scrollDown\nnumpad4 = scrollLeft\nnumpad6 = scrollRight",
+              {152, 146, 148, 150}}}) {
+        Dictionary bindings;
+        bindings.parse(c.text, String("keys.cfg"));
+        EXPECT_EQ(findScrollKeys(bindings), c.expected) << c.text;
+    }
+}
+
+TEST(KeyBindingsTest, theStarterBindingsNameOnlyActionsAndKeyStringsTheGameBuilds) {
+    std::ifstream in(QEL_STARTER_DATA "/keys.cfg", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dictionary bindings;
+    ASSERT_TRUE(bindings.parse(text.c_str(), String("keys.cfg")));
+    std::vector<String> keys;
+    bindings.keys(keys);
+    ASSERT_GT(keys.size(), 50u);
+    const auto& actions = keyActionNames();
+    std::vector<std::string> bound;
+    for (const String& keyText : keys) {
+        const String action = bindings.lookup(keyText);
+        const bool known = std::any_of(actions.begin(), actions.end(),
+                                       [&](const char* name) { return std::strcmp(name, action.c_str()) == 0; });
+        EXPECT_TRUE(known) << keyText.c_str() << " = " << action.c_str();
+        bound.emplace_back(action.c_str());
+        // Strip the prefixes in their one order; what is left must be a key name.
+        std::string rest = keyText.c_str();
+        std::uint16_t modifiers = 0;
+        for (const auto& [prefix, bit] : {std::pair<const char*, std::uint16_t>{"<alt>", keymod::kAlt},
+                                          {"<ctrl>", keymod::kControl},
+                                          {"<shift>", keymod::kShift}}) {
+            if (rest.rfind(prefix, 0) != 0) continue;
+            rest.erase(0, std::strlen(prefix));
+            modifiers |= bit;
+        }
+        const std::uint8_t code = keyCodeFromName(String(rest.c_str()));
+        EXPECT_STREQ(bindingKeyString(code, modifiers).c_str(), keyText.c_str()) << "not a key string";
+    }
+    // Every action that opens a screen has a key.
+    for (const char* screen : {"talvorn", "character", "kavdex", "kavdexMap", "options", "menu", "scores", "help",
+                               "quit", "inventory", "pause", "save", "load"})
+        EXPECT_NE(std::find(bound.begin(), bound.end(), screen), bound.end()) << screen;
+}
+
+TEST(KeyBindingsTest, theActionNamesAreSeventySixDistinctNames) {
+    std::vector<std::string> names(keyActionNames().begin(), keyActionNames().end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(names.size(), 76u);
+}
+
+class GameMainKeysTest : public GameMainTest {
+protected:
+    GameMainKeysTest() { startState().cheatsEnabled = true; }
+    ~GameMainKeysTest() override {
+        developerClickModes() = DeveloperClickModes();
+        startState().cheatsEnabled = true;
+    }
+    void bind(const char* keyText, const char* action) { main->keyBindings.insert(String(keyText), String(action)); }
+    void press(std::uint8_t code, std::uint16_t modifiers = 0) { EXPECT_TRUE(main->onKeyPress(code, 0, modifiers)); }
+    void release(std::uint8_t code, std::uint16_t modifiers = 0) {
+        EXPECT_TRUE(main->onKeyRelease(code, 0, modifiers));
+    }
+};
+
+TEST_F(GameMainKeysTest, aBindingWithAllThreePrefixesIsFoundOnlyWithAllThreeHeldInTheirOneOrder) {
+    bind("<alt><ctrl><shift>up", "options");
+    bind("<shift><ctrl><alt>up", "menu");
+    bind("<ctrl><alt><shift>up", "menu");
+    press(kUpKey, keymod::kAlt | keymod::kControl);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    press(kUpKey, kAllThree);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kOptions);
+}
+
+TEST_F(GameMainKeysTest, aHeldKeysRepeatsAreIgnoredAndTheReleaseStopsTheScroll) {
+    press(kRightKey, keymod::kAutoRepeat);
+    EXPECT_FALSE(main->worldView->keyScrolling(3)) << "a repeat is no press";
+    press(kRightKey);
+    EXPECT_TRUE(main->worldView->keyScrolling(3));
+    release(kRightKey, keymod::kAutoRepeat);
+    EXPECT_TRUE(main->worldView->keyScrolling(3)) << "a repeat's release is none either";
+    release(kRightKey);
+    EXPECT_FALSE(main->worldView->keyScrolling(3));
+
+    bind("apostrophe", "toggleFormation");
+    press(39);
+    EXPECT_EQ(main->worldView->formationKeyHeld, 1);
+    release(39);
+    EXPECT_EQ(main->worldView->formationKeyHeld, 0);
+}
+
+TEST_F(GameMainKeysTest, theFixedKeysComeBeforeTheBindings) {
+    struct FixedCase {
+        const char* label;
+        std::uint8_t key;
+        std::uint16_t modifiers;
+        const char* binding;
+        bool multiplayer;
+        std::int32_t windowAfter;  // options (9) when the binding ran
+        bool possessAfter;
+    };
+    for (const FixedCase& c : std::vector<FixedCase>{
+             {"E writes its listing and runs its binding", kLetterEKey, 0, "E", false, InGameWindow::kOptions, false},
+             {"grave never reaches the bindings", kGrave, 0, "grave", false, InGameWindow::kGameView, false},
+             {"F alone goes to the bindings", kLetterFKey, 0, "F", false, InGameWindow::kOptions, false},
+             {"Control+A possesses in single player", kLetterAKey, keymod::kControl, "<ctrl>A", false,
+              InGameWindow::kGameView, true},
+             {"Control+A runs its binding in multiplayer", kLetterAKey, keymod::kControl, "<ctrl>A", true,
+              InGameWindow::kOptions, false}}) {
+        SCOPED_TRACE(c.label);
+        main->openWindow(InGameWindow::kGameView);
+        developerClickModes() = DeveloperClickModes();
+        world->multiplayer = c.multiplayer ? 1 : 0;
+        main->keyBindings.clear();
+        bind(c.binding, "options");
+        press(c.key, c.modifiers);
+        EXPECT_EQ(main->currentWindowId(), c.windowAfter);
+        EXPECT_EQ(developerClickModes().possessPending != 0, c.possessAfter);
+    }
+    world->multiplayer = 0;
+    // Without developer mode Control+A is a key like any other.
+    startState().cheatsEnabled = false;
+    main->openWindow(InGameWindow::kGameView);
+    press(kLetterAKey, keymod::kControl);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kOptions);
+    EXPECT_EQ(developerClickModes().possessPending, 0);
+}
+
+TEST_F(GameMainKeysTest, returnAndEscapeCloseScreensAndRunTheirBindingsOverTheGame) {
+    main->keyBindings.clear();
+    bind("return", "options");
+    bind("escape", "quit");
+    press(kReturn);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kOptions) << "Return at the game view runs its binding";
+    main->openWindow(InGameWindow::kGameMenu);
+    press(kReturn);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "Return closes the game menu";
+
+    main->openWindow(InGameWindow::kSkillChooser);
+    press(kEscape);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "Escape closes a screen";
+    EXPECT_EQ(questions, 0);
+    press(kEscape);
+    EXPECT_EQ(questions, 1) << "Escape over the game runs its binding";
+}
+
+TEST_F(GameMainKeysTest, whileInputIsBlockedEveryPressIsSwallowed) {
+    main->inputBlocked = true;
+    press(kRightKey);
+    press(kEscape);
+    press(kLetterAKey, keymod::kControl);
+    EXPECT_FALSE(main->worldView->keyScrolling(3));
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(developerClickModes().possessPending, 0);
+    main->inputBlocked = false;
+}
+
+TEST_F(GameMainKeysTest, theDeveloperKeysArmTheClickModesAndSayWhat) {
+    press(87, keymod::kControl);  // W
+    EXPECT_EQ(developerClickModes().warpPending, 1);
+    press(kLetterAKey, keymod::kControl);
+    EXPECT_EQ(developerClickModes().possessPending, 1);
+    std::vector<std::string> lines;
+    for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) {
+        std::string text = line.text.c_str();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        lines.push_back(text);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "** Warp Selected Actors **"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "** Possess Actor **"), lines.end()) << "each on its own line";
+}
+
+TEST_F(GameMainKeysTest, theScreenActionsOpenTheirWindowsAndToggleThemShut) {
+    select(true);
+    struct ScreenCase {
+        const char* action;
+        std::int32_t id;
+        std::int32_t page;  // the wrist computer's, -1 when none
+    };
+    for (const ScreenCase& c : std::vector<ScreenCase>{{"talvorn", InGameWindow::kSkillChooser, -1},
+                                                       {"character", InGameWindow::kCharacter, -1},
+                                                       {"kavdex", InGameWindow::kWristComputer, 2},
+                                                       {"kavdexMap", InGameWindow::kWristComputer, 3},
+                                                       {"options", InGameWindow::kOptions, -1},
+                                                       {"menu", InGameWindow::kGameMenu, -1},
+                                                       {"pause", InGameWindow::kPause, -1}}) {
+        SCOPED_TRACE(c.action);
+        main->openWindow(InGameWindow::kGameView);
+        main->runKeyAction(String(c.action));
+        EXPECT_EQ(main->currentWindowId(), c.id);
+        if (c.page >= 0) {
+            EXPECT_EQ(WKavdex::remembered().page, c.page);
+        }
+        main->runKeyAction(String(c.action));
+        EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "a second press closes it";
+    }
+    world->multiplayer = 1;
+    main->runKeyAction(String("pause"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "no pause in multiplayer";
+    main->runKeyAction(String("noSuchAction"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    world->multiplayer = 0;
+}
+
+TEST_F(GameMainKeysTest, theSelectionAndStanceActionsActOnTheSquad) {
+    main->runKeyAction(String("select1"));
+    EXPECT_NE(unit->mapFlags & MapObject::kMarked, 0) << "select1 selects the first member";
+    struct StanceCase {
+        const char* action;
+        std::uint8_t opcode;
+    };
+    std::size_t queued = client.commandQueue().size();
+    for (const StanceCase& c : std::vector<StanceCase>{{"stand", 10}, {"crouch", 9}, {"prone", 8}, {"stop", 1}}) {
+        main->runKeyAction(String(c.action));
+        ASSERT_EQ(client.commandQueue().size(), queued + 1) << c.action;
+        EXPECT_EQ(client.commandQueue().back().opcode, c.opcode) << c.action;
+        EXPECT_EQ(client.commandQueue().back().actor, unit->getHandle().index) << c.action;
+        queued = client.commandQueue().size();
+    }
+}
+
+}  // namespace
