@@ -574,6 +574,22 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->selectAll();
     } else if (action == "pause") {
         if (theWorld != nullptr && !multiplayerGame) toggleWindow(kPause);
+    } else if (action == "characterEndTurn/stop") {
+        if (theWorld != nullptr && theWorld->turnMode == 0) {
+            worldView->orderStop();
+        } else {
+            endTurn(false);
+        }
+    } else if (action == "squadEndTurn") {
+        endTurn(true);
+    } else if (action == "reload") {
+        reloadWeapons();
+    } else if (action == "cycleWeaponModes") {
+        cycleWeaponModes();
+    } else if (action == "swapHands") {
+        swapHands();
+    } else if (action == "shout/toggleTurnBased") {
+        if (!multiplayerGame) toggleTurnBased();
     } else if (action == "stand") {
         worldView->orderStand();
     } else if (action == "crouch") {

@@ -114,6 +114,14 @@ public:
     void runKeyAction(const String& action);
     /// The release half of the hold actions.
     void endKeyAction(const String& action);
+    /// Ends the turn of the squad (the turn's entity) or of each selected living unit.
+    void endTurn(bool squad);
+    /// Starts turn-based combat in real time, ends it on the local player's turn; not in multiplayer.
+    void toggleTurnBased();
+    void swapHands();
+    /// Backwards while a Shift key is down.
+    void cycleWeaponModes();
+    void reloadWeapons();
     /// Reads the binding file the options name (else "keys.cfg") and finds the scroll keys.
     void loadKeyBindings();
 

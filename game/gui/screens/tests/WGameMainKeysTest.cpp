@@ -300,3 +300,55 @@ TEST_F(GameMainKeysTest, theSelectionAndStanceActionsActOnTheSquad) {
 }
 
 }  // namespace
+
+namespace {
+
+class GameMainTurnKeysTest : public GameMainKeysTest {
+protected:
+    /// The opcodes queued since the last forget().
+    std::vector<std::uint8_t> opcodes() const {
+        std::vector<std::uint8_t> found;
+        for (std::size_t i = seen_; i < client.commandQueue().size(); ++i)
+            found.push_back(client.commandQueue()[i].opcode);
+        return found;
+    }
+    void forget() { seen_ = client.commandQueue().size(); }
+    std::size_t seen_ = 0;
+};
+
+TEST_F(GameMainTurnKeysTest, theTurnKeysActOnlyOnTheLocalPlayersTurn) {
+    select(true);
+    auto* enemy = worldtest::TestUnit::create(Vector3(30.0f, 0.0f, 30.0f));
+    worldtest::give(*world, enemy, 2);
+    world->turnMode = 1;
+    world->turnGroups.emplace_back(enemy->getHandle(), enemy->getHandle());
+    world->turnGroups.emplace_back(unit->getHandle(), unit->getHandle());
+    world->currentTurnGroup = 0;
+    main->runKeyAction(String("squadEndTurn"));
+    main->runKeyAction(String("characterEndTurn/stop"));
+    main->runKeyAction(String("shout/toggleTurnBased"));
+    EXPECT_TRUE(opcodes().empty()) << "another player's turn";
+
+    world->currentTurnGroup = 1;
+    main->runKeyAction(String("squadEndTurn"));
+    main->runKeyAction(String("characterEndTurn/stop"));
+    main->runKeyAction(String("shout/toggleTurnBased"));
+    EXPECT_EQ(opcodes(), (std::vector<std::uint8_t>{34, 13, 30}));
+    EntityHandle turnEntity;
+    ASSERT_FALSE(client.commandQueue().empty());
+    EXPECT_EQ(client.commandQueue()[0].actor, world->currentTurnEntity(turnEntity).index);
+
+    forget();
+    world->turnMode = 0;
+    world->turnGroups.clear();
+    main->runKeyAction(String("shout/toggleTurnBased"));
+    main->runKeyAction(String("characterEndTurn/stop"));
+    EXPECT_EQ(opcodes(), (std::vector<std::uint8_t>{31, 1})) << "real time: start turn-based, stop";
+    forget();
+    world->multiplayer = 1;
+    main->runKeyAction(String("shout/toggleTurnBased"));
+    EXPECT_TRUE(opcodes().empty()) << "no turn-based switch in multiplayer";
+    world->multiplayer = 0;
+}
+
+}  // namespace
