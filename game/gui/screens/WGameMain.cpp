@@ -54,6 +54,7 @@ constexpr std::uint8_t kReturnKey = 10;
 constexpr std::uint8_t kGraveKey = 96;
 constexpr std::uint8_t kLetterA = 65;
 constexpr std::uint8_t kLetterE = 69;
+constexpr std::uint8_t kLetterG = 71;
 constexpr std::uint8_t kLetterL = 76;
 constexpr std::uint8_t kLetterW = 87;
 // Ctrl+F2, Ctrl+F3 and Ctrl+F4: the developer's live trigger, variable and entity views.
@@ -498,6 +499,9 @@ bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
             modes.warpPending = 1;
             showBarText(String("** Warp Selected Actors **"));
             return true;
+        case kLetterG:
+            toggleGodMode();
+            return true;
         default:
             return false;
     }
@@ -582,6 +586,8 @@ void WGameMain::runKeyAction(const String& action) {
         }
     } else if (action == "squadEndTurn") {
         endTurn(true);
+    } else if (action == "cycleMembers") {
+        cycleMembers();
     } else if (action == "reload") {
         reloadWeapons();
     } else if (action == "cycleWeaponModes") {

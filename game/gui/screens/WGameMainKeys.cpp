@@ -1,11 +1,14 @@
 // The key actions' helpers that order the squad: every order goes out as a
 // queued command, so a replay and every peer see the same game.
+#include "common/CommandLine.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
+#include "game/world/WorldLog.h"
 
 namespace {
 
@@ -66,4 +69,39 @@ void WGameMain::reloadWeapons() {
         Entity* item = WGameWorld::activeItemOf(*unit);
         if (item != nullptr && item->isWeapon()) client.queueReload(unit->getHandle(), item->getHandle());
     }
+}
+
+void WGameMain::cycleMembers() {
+    if (theWorld == nullptr) return;
+    if (theWorld->turnMode == 1) return;
+    if (theWorld->turnMode == 2 && !client.isLocalPlayer(theWorld->currentTurnPlayer())) return;
+    Player* viewer = worldView->getPlayer();
+    if (viewer == nullptr || viewer->squad.empty()) return;
+    const std::int32_t count = static_cast<std::int32_t>(viewer->squad.size());
+    std::int32_t last = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Entity* member = liveEntity(viewer->getMemberHandle(i));
+        if (member != nullptr && (member->mapFlags & MapObject::kMarked) != 0) last = i;
+    }
+    for (std::int32_t step = 0; step < count; ++step) {
+        const EntityHandle handle = viewer->getMemberHandle((last + 1 + step) % count);
+        Entity* member = liveEntity(handle);
+        if (member == nullptr || member->isVehicle()) continue;
+        worldView->toggleSelected(handle, true);
+        worldView->glideToEntity(handle);
+        return;
+    }
+}
+
+void WGameMain::toggleGodMode() {
+    StartState& state = startState();
+    state.protectHumanUnits = !state.protectHumanUnits;
+    state.oneHitKills = !state.oneHitKills;
+    showBarText(String(state.protectHumanUnits ? "** God Mode Enabled **" : "** God Mode Disabled **"));
+    // The damage rules now differ from the recorded game's: a replay would go another way.
+    if (client.recordingStopped || client.replayMode) return;
+    client.recording.clear();
+    client.recordingStopped = true;
+    if (theWorld != nullptr) theWorld->recordingStopped = true;
+    worldLog("Replay ended: the developer switched god mode");
 }

@@ -352,3 +352,53 @@ TEST_F(GameMainTurnKeysTest, theTurnKeysActOnlyOnTheLocalPlayersTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainTurnKeysTest, cycleMembersSkipsVehiclesAndWraps) {
+    auto* vehicle = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 10.0f));
+    vehicle->vehicleKind = true;
+    worldtest::give(*world, vehicle, 1);
+    auto* third = worldtest::TestUnit::create(Vector3(30.0f, 0.0f, 10.0f));
+    worldtest::give(*world, third, 1);
+    const auto selected = [](Entity* member) { return (member->mapFlags & MapObject::kMarked) != 0; };
+
+    main->runKeyAction(String("cycleMembers"));
+    EXPECT_TRUE(selected(unit)) << "none selected: the first member";
+    main->runKeyAction(String("cycleMembers"));
+    EXPECT_FALSE(selected(vehicle)) << "the vehicle is skipped";
+    EXPECT_TRUE(selected(third));
+    EXPECT_FALSE(selected(unit)) << "selected alone";
+    main->runKeyAction(String("cycleMembers"));
+    EXPECT_TRUE(selected(unit)) << "it wraps";
+    EXPECT_FALSE(selected(third));
+
+    world->turnMode = 1;
+    main->runKeyAction(String("cycleMembers"));
+    EXPECT_TRUE(selected(unit)) << "not in turn mode 1";
+    world->turnMode = 0;
+}
+
+TEST_F(GameMainKeysTest, godModeSwitchesBothFlagsSaysWhichAndEndsTheRecording) {
+    const StartState before = startState();
+    press(71, keymod::kControl);  // G
+    EXPECT_NE(startState().protectHumanUnits, before.protectHumanUnits);
+    EXPECT_NE(startState().oneHitKills, before.oneHitKills);
+    EXPECT_TRUE(client.recordingStopped) << "a replay would play other damage rules";
+    EXPECT_NE(world->recordingStopped, 0);
+    press(71, keymod::kControl);
+    EXPECT_EQ(startState().protectHumanUnits, before.protectHumanUnits);
+    EXPECT_EQ(startState().oneHitKills, before.oneHitKills);
+    std::vector<std::string> lines;
+    for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) lines.emplace_back(line.text.c_str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("** God Mode Enabled **", 0), 0u);
+    EXPECT_EQ(lines.back().rfind("** God Mode Disabled **", 0), 0u);
+
+    world->multiplayer = 1;
+    press(71, keymod::kControl);
+    EXPECT_EQ(startState().protectHumanUnits, before.protectHumanUnits) << "no developer keys in multiplayer";
+    world->multiplayer = 0;
+}
+
+}  // namespace
