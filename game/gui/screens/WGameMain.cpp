@@ -608,6 +608,10 @@ void WGameMain::runKeyAction(const String& action) {
         if (!multiplayerGame) openSaveScreen();
     } else if (action == "load") {
         if (!multiplayerGame) openLoadScreen();
+    } else if (action == "inventory") {
+        toggleInventory(worldView->firstSelectedUnit());
+    } else if (action == "printDate") {
+        printDate();
     } else if (action == "talvorn") {
         toggleWindow(kSkillChooser);
     } else if (action == "character") {

@@ -119,6 +119,10 @@ public:
     /// Starts turn-based combat in real time, ends it on the local player's turn; not in multiplayer.
     void toggleTurnBased();
     void swapHands();
+    /// The unit's equipment; a driver's, the vehicle's loot screen. Only for the first selected unit.
+    void toggleInventory(EntityHandle unit);
+    /// The game clock's date as a message.
+    void printDate();
     /// Selects the next squad member after the last selected that is no vehicle, wrapping.
     void cycleMembers();
     /// The developer's god mode: the damage rules change outside the commands, so no replay is kept.

@@ -1,9 +1,11 @@
 // The key actions' helpers that order the squad: every order goes out as a
 // queued command, so a replay and every peer see the same game.
+#include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/world/Player.h"
@@ -104,4 +106,28 @@ void WGameMain::toggleGodMode() {
     client.recordingStopped = true;
     if (theWorld != nullptr) theWorld->recordingStopped = true;
     worldLog("Replay ended: the developer switched god mode");
+}
+
+void WGameMain::toggleInventory(EntityHandle unit) {
+    if (unit.isNull() || unit != worldView->firstSelectedUnit()) return;
+    Entity* member = liveEntity(unit);
+    if (member == nullptr) return;
+    if (Entity* vehicle = liveEntity(member->vehicle)) {
+        if (windowId == kLoot) {
+            openWindow(kGameView);
+            return;
+        }
+        openWindow(kLoot);
+        if (loot != nullptr) loot->partner = vehicle->getHandle();
+        return;
+    }
+    toggleWindow(kSquadEquip);
+}
+
+void WGameMain::printDate() {
+    if (theWorld == nullptr) return;
+    GameTime time;
+    time.fromMilliseconds(theWorld->gameClock, true);
+    time.toCalendar();
+    theWorld->postMessage(time.formatDate(), 0);
 }

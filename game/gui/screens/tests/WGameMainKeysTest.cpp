@@ -402,3 +402,43 @@ TEST_F(GameMainKeysTest, godModeSwitchesBothFlagsSaysWhichAndEndsTheRecording) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainKeysTest, inventoryTwiceWhileDrivingOpensAndClosesTheVehiclesLootScreen) {
+    select(true);
+    main->runKeyAction(String("inventory"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kSquadEquip) << "on foot: the equipment";
+    main->runKeyAction(String("inventory"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+
+    auto* vehicle = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 10.0f));
+    vehicle->vehicleKind = true;
+    unit->vehicle = vehicle->getHandle();
+    main->runKeyAction(String("inventory"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kLoot);
+    EXPECT_EQ(main->lootTarget(), vehicle->getHandle());
+    main->runKeyAction(String("inventory"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+
+    select(false);
+    main->runKeyAction(String("inventory"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "nothing without a selected unit";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameMainKeysTest, printDatePostsTheGameClocksDateAsAPlainMessage) {
+    world->gameClock = 0;
+    const std::size_t before = world->postedMessages().size();
+    main->runKeyAction(String("printDate"));
+    ASSERT_EQ(world->postedMessages().size(), before + 1);
+    EXPECT_EQ(world->postedMessages().back().level, 0);
+    const std::string text = world->postedMessages().back().text.c_str();
+    EXPECT_NE(text.find("2197"), std::string::npos) << text;
+    EXPECT_NE(text.find("06:29"), std::string::npos) << "the clock's epoch: " << text;
+}
+
+}  // namespace
