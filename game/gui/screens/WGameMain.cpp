@@ -623,6 +623,10 @@ void WGameMain::runKeyAction(const String& action) {
         toggleWindow(kOptions);
     } else if (action == "menu") {
         toggleWindow(kGameMenu);
+    } else if (action == "scores") {
+        // A waiting list stays until the game starts.
+        if (playerList != nullptr && !client.started) return;
+        if (multiplayerGame) openWindow(kPlayerList);
     } else if (action == "quit") {
         openWindow(kQuitConfirm);
     } else if (action == "toggleFormation") {
@@ -647,6 +651,8 @@ void WGameMain::endKeyAction(const String& action) {
         setKeyScroll(static_cast<std::size_t>(slot), false);
     } else if (action == "toggleFormation") {
         worldView->formationKeyHeld = 0;
+    } else if (action == "scores") {
+        if (client.started && windowId == kPlayerList && playerList != nullptr) playerList->tryClose(16);
     }
 }
 
@@ -821,9 +827,37 @@ void WGameMain::focusEntity(Player* player, EntityHandle entity) {
 }
 
 bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
-    if (player != nullptr && player != worldView->getPlayer()) return false;
+    // Another player's view is not ours to move: as far as we know it shows the entity.
+    if (player != nullptr && player != worldView->getPlayer()) return true;
     return worldView->showsEntity(entity);
 }
+
+void WGameMain::onMemberHurt(Player* player, EntityHandle, EntityHandle member) {
+    if (player == nullptr || player != worldView->getPlayer()) return;
+    if (const Entity* hurt = liveEntity(member)) {
+        const Vector3& at = hurt->worldPosition();
+        gameBar->minimap.addBlip(
+            Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                     static_cast<std::int32_t>(at.z * 4.0f)),
+            ColorVector(1.0f, 0.0f, 1.0f));
+    }
+    gameBar->flashHurt(member);
+}
+
+void WGameMain::onMemberAlert(Player* player, EntityHandle, EntityHandle member) {
+    if (player == nullptr || player != worldView->getPlayer()) return;
+    gameBar->flashAlert(member);
+}
+
+void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
+    Entity* looter = liveEntity(actor);
+    if (looter == nullptr || playerOf(looter) != worldView->getPlayer()) return;
+    if (actor != worldView->firstSelectedUnit()) return;
+    openWindow(kLoot);
+    if (loot != nullptr) loot->partner = target;
+}
+
+void WGameMain::getListenerPosition(Vector3& position) { position = worldView->viewCentre(); }
 
 Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }
 

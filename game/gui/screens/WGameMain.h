@@ -94,6 +94,13 @@ public:
     void focusEntity(Player* player, EntityHandle entity) override;
     bool isEntityOnScreen(Player* player, EntityHandle entity) override;
     Player* getViewingPlayer() override;
+    /// The viewer's hurt member: a magenta blip on the minimap and its tab's flash.
+    void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member) override;
+    void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
+    /// Only for the viewer's first selected unit.
+    void openLoot(EntityHandle actor, EntityHandle target) override;
+    /// The view's centre: the camera.
+    void getListenerPosition(Vector3& position) override;
     void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override;
     bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) override;
     /// Announcements meant for the game view become screen lines.

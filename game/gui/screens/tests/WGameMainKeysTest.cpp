@@ -442,3 +442,22 @@ TEST_F(GameMainKeysTest, printDatePostsTheGameClocksDateAsAPlainMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainKeysTest, scoresHeldShowThePlayerListOnlyInMultiplayer) {
+    main->runKeyAction(String("scores"));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "single player: nothing";
+    EXPECT_EQ(main->playerList, nullptr);
+
+    world->multiplayer = 1;
+    press(136);  // F8, bound to "scores" in the starter keys.cfg
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kPlayerList);
+    ASSERT_NE(main->playerList, nullptr);
+    release(136);
+    manager.flushDeletes();
+    EXPECT_EQ(main->playerList, nullptr) << "the release closes it";
+    world->multiplayer = 0;
+}
+
+}  // namespace

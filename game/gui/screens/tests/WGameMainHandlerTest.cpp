@@ -1,0 +1,96 @@
+// What the World tells the player through the game window: a hurt or alerted
+// member, the loot screen, the camera as the listener, each for the viewing
+// player, another player and none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/tests/GameMainFixture.h"
+
+namespace {
+
+using gamemaintest::GameMainTest;
+
+class GameMainHandlerTest : public GameMainTest {
+protected:
+    GameMainHandlerTest() {
+        other = worldtest::TestUnit::create(Vector3(40.0f, 0.0f, 40.0f));
+        worldtest::give(*world, other, 2);
+    }
+    /// The viewing player, another player, no player.
+    Player* playerOf(std::int32_t which) {
+        if (which == 0) return &world->players[1];
+        if (which == 1) return &world->players[2];
+        return nullptr;
+    }
+    worldtest::TestUnit* other = nullptr;
+};
+
+TEST_F(GameMainHandlerTest, onlyTheViewersHurtOrAlertedMemberBlipsAndFlashes) {
+    unit->setWorldPosition(Vector3(10.5f, 1.25f, 20.75f));
+    struct HandlerCase {
+        const char* label;
+        std::int32_t which;
+        std::size_t blips;
+        std::size_t flashes;
+    };
+    for (const HandlerCase& c : std::vector<HandlerCase>{
+             {"another player's member", 1, 0, 0}, {"no player", 2, 0, 0}, {"the viewer's member", 0, 1, 1}}) {
+        SCOPED_TRACE(c.label);
+        WGameBar& bar = *main->gameBar;
+        bar.minimap.blips.clear();
+        bar.hurtFlashes.clear();
+        bar.alertFlashes.clear();
+        main->onMemberHurt(playerOf(c.which), other->getHandle(), unit->getHandle());
+        main->onMemberAlert(playerOf(c.which), other->getHandle(), unit->getHandle());
+        ASSERT_EQ(bar.minimap.blips.size(), c.blips);
+        ASSERT_EQ(bar.hurtFlashes.size(), c.flashes);
+        ASSERT_EQ(bar.alertFlashes.size(), c.flashes);
+        if (c.blips == 0) continue;
+        // The member's position (not the attacker's), times 4, truncated; magenta.
+        EXPECT_EQ(bar.minimap.blips[0].position.x, 42);
+        EXPECT_EQ(bar.minimap.blips[0].position.y, 5);
+        EXPECT_EQ(bar.minimap.blips[0].position.z, 83);
+        EXPECT_EQ(bar.minimap.blips[0].colour.r, 1.0f);
+        EXPECT_EQ(bar.minimap.blips[0].colour.g, 0.0f);
+        EXPECT_EQ(bar.minimap.blips[0].colour.b, 1.0f);
+        EXPECT_EQ(bar.hurtFlashes[0], unit->getHandle());
+        EXPECT_EQ(bar.alertFlashes[0], unit->getHandle());
+    }
+}
+
+TEST_F(GameMainHandlerTest, anotherPlayersViewIsTakenToShowTheEntityWithoutLooking) {
+    main->worldView->centreOn(Vector3(1000.0f, 0.0f, 1000.0f));
+    EXPECT_TRUE(main->isEntityOnScreen(playerOf(1), unit->getHandle())) << "another player";
+    EXPECT_FALSE(main->isEntityOnScreen(playerOf(0), unit->getHandle())) << "the viewer looks";
+    main->worldView->centreOn(unit->worldPosition());
+    EXPECT_TRUE(main->isEntityOnScreen(playerOf(0), unit->getHandle()));
+}
+
+TEST_F(GameMainHandlerTest, lootOpensOnlyForTheViewersFirstSelectedUnit) {
+    auto* second = worldtest::TestUnit::create(Vector3(12.0f, 0.0f, 10.0f));
+    worldtest::give(*world, second, 1);
+    select(true);
+    second->mapFlags |= MapObject::kMarked;
+    main->openLoot(second->getHandle(), other->getHandle());
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "selected, but not the first";
+    main->openLoot(other->getHandle(), unit->getHandle());
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "another player's looter";
+    main->openLoot(unit->getHandle(), other->getHandle());
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kLoot);
+    EXPECT_EQ(main->lootTarget(), other->getHandle());
+}
+
+TEST_F(GameMainHandlerTest, theListenerIsTheCamera) {
+    main->worldView->centreOn(Vector3(123.0f, 0.0f, 77.0f));
+    Vector3 listener(-1.0f, -1.0f, -1.0f);
+    main->getListenerPosition(listener);
+    EXPECT_EQ(listener.x, main->worldView->viewCentre().x);
+    EXPECT_EQ(listener.y, main->worldView->viewCentre().y);
+    EXPECT_EQ(listener.z, main->worldView->viewCentre().z);
+    EXPECT_NEAR(listener.x, 123.0f, 1e-3f);
+}
+
+}  // namespace
