@@ -12,6 +12,7 @@
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
@@ -54,6 +55,7 @@ constexpr std::uint8_t kReturnKey = 10;
 constexpr std::uint8_t kGraveKey = 96;
 constexpr std::uint8_t kLetterA = 65;
 constexpr std::uint8_t kLetterE = 69;
+constexpr std::uint8_t kLetterF = 70;
 constexpr std::uint8_t kLetterG = 71;
 constexpr std::uint8_t kLetterL = 76;
 constexpr std::uint8_t kLetterW = 87;
@@ -63,6 +65,8 @@ constexpr std::uint8_t kLiveVariablesKey = 131;
 constexpr std::uint8_t kEntityListKey = 132;
 /// Alt+F10: the replay files are written now.
 constexpr std::uint8_t kReplayKey = 138;
+/// The chat bar stand-in, just over the game bar.
+constexpr Point kChatBarSize{400, 24};
 /// The wrist computer's map page.
 constexpr std::int32_t kWristMapPage = 3;
 /// The message display's strip at the top of the world view.
@@ -379,6 +383,7 @@ void WGameMain::removeChild(WWindow* child) {
     for (WindowPlacement& entry : placements)
         if (entry.window == child) entry.window = nullptr;
     if (child == playerList) playerList = nullptr;
+    if (child == framesBox) framesBox = nullptr;
     WWindow::removeChild(child);
 }
 
@@ -460,6 +465,10 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
             return false;
         case kGraveKey:
             return true;
+        case kLetterF:
+            if (!control) return false;
+            toggleFramesBox();
+            return true;
         case kLiveTriggersKey:
         case kLiveVariablesKey:
             if (!control) return false;
@@ -505,6 +514,23 @@ bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
         default:
             return false;
     }
+}
+
+void WGameMain::toggleFramesBox() {
+    if (framesBox == nullptr) {
+        framesBox = new WFPSBox(this);
+    } else if (framesBox->isVisible()) {
+        framesBox->hide();
+    } else {
+        framesBox->show();
+    }
+}
+
+void WGameMain::openChatBar(bool team, bool whisper) {
+    // The window id stays: the game goes on under the bar.
+    const WInGameStandIn::Arguments arguments{{}, team ? 1 : (whisper ? 2 : 0), false};
+    place(new WInGameStandIn(this, "WChat", kChatBarSize, arguments), 0, -128, 2, 1);
+    arrangeGameWindows();
 }
 
 void WGameMain::showBarText(const String& text) {
@@ -595,7 +621,11 @@ void WGameMain::runKeyAction(const String& action) {
     } else if (action == "swapHands") {
         swapHands();
     } else if (action == "shout/toggleTurnBased") {
-        if (!multiplayerGame) toggleTurnBased();
+        if (multiplayerGame) {
+            openChatBar(false, false);
+        } else {
+            toggleTurnBased();
+        }
     } else if (action == "stand") {
         worldView->orderStand();
     } else if (action == "crouch") {
@@ -631,6 +661,8 @@ void WGameMain::runKeyAction(const String& action) {
         openWindow(kQuitConfirm);
     } else if (action == "toggleFormation") {
         worldView->formationKeyHeld = 1;
+    } else if (action == "teamChat" || action == "whisper") {
+        if (multiplayerGame) openChatBar(action == "teamChat", action == "whisper");
     } else if (action == "sentryOff" || action == "sentryScout") {
         worldView->setSentryMode(action == "sentryOff" ? 0 : 1);
     } else if (action == "sentryOn") {

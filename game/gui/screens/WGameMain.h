@@ -178,6 +178,8 @@ public:
     RepeatTimer clockTimer;
     WText* clockText = nullptr;
     WPlayerList* playerList = nullptr;
+    /// Null until Control+F first shows it.
+    WWindow* framesBox = nullptr;
     std::vector<WindowPlacement> placements;
     /// Run at the start of each frame, before the client's tick: the display
     /// run paces the game and ends it there. False skips this frame's client
@@ -207,6 +209,10 @@ private:
     bool runFixedKey(std::uint8_t key, std::uint16_t modifiers);
     /// The developer's Control keys outside multiplayer; true when the key is done.
     bool runDeveloperKey(std::uint8_t key, std::uint16_t modifiers);
+    /// Control+F: the frames-per-second box, made at the first press.
+    void toggleFramesBox();
+    /// A chat bar over the game bar: team (mode 1), whisper (mode 2) or to all (mode 0).
+    void openChatBar(bool team, bool whisper);
     /// A line at the end of the game bar's messages.
     void showBarText(const String& text);
     /// Sets the world view's key-scroll flag of the scroll key's slot.

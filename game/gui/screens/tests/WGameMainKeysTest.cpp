@@ -461,3 +461,45 @@ TEST_F(GameMainKeysTest, scoresHeldShowThePlayerListOnlyInMultiplayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainKeysTest, controlFTogglesTheFramesBoxBeforeAnyBinding) {
+    bind("<ctrl>F", "options");
+    press(kLetterFKey, keymod::kControl);
+    ASSERT_NE(main->framesBox, nullptr);
+    EXPECT_TRUE(main->framesBox->isVisible());
+    press(kLetterFKey, keymod::kControl);
+    EXPECT_FALSE(main->framesBox->isVisible());
+    press(kLetterFKey, keymod::kControl);
+    EXPECT_TRUE(main->framesBox->isVisible());
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "the binding never runs";
+}
+
+TEST_F(GameMainKeysTest, theChatKeysPlaceABarOverTheGameBarOnlyInMultiplayer) {
+    main->runKeyAction(String("teamChat"));
+    EXPECT_TRUE(main->placements.empty()) << "no chat in single player";
+    world->multiplayer = 1;
+    struct ChatCase {
+        const char* action;
+        std::int32_t mode;
+    };
+    for (const ChatCase& c : std::vector<ChatCase>{{"teamChat", 1}, {"whisper", 2}, {"shout/toggleTurnBased", 0}}) {
+        SCOPED_TRACE(c.action);
+        main->runKeyAction(String(c.action));
+        ASSERT_FALSE(main->placements.empty());
+        const WindowPlacement& bar = main->placements.back();
+        auto* chat = dynamic_cast<WInGameStandIn*>(bar.window);
+        ASSERT_NE(chat, nullptr);
+        EXPECT_STREQ(chat->name(), "WChat");
+        EXPECT_EQ(chat->arguments().mode, c.mode);
+        EXPECT_EQ(bar.dx, 0);
+        EXPECT_EQ(bar.dy, -128);
+        EXPECT_EQ(bar.hAnchor, 2);
+        EXPECT_EQ(bar.vAnchor, 1);
+        EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "the window id stays";
+    }
+    world->multiplayer = 0;
+}
+
+}  // namespace
