@@ -894,6 +894,11 @@ void WGameMain::getListenerPosition(Vector3& position) { position = worldView->v
 Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }
 
 void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const Color& colour) {
+    // Only over what the last frame drew: a text over nothing tells of what the player cannot see.
+    const Entity* shown = liveEntity(entity);
+    if (shown == nullptr || (shown->mapFlags & MapObject::kVisible) == 0 ||
+        (shown->mapFlags & MapObject::kSeenAtLevel2) != 0)
+        return;
     worldView->showEntityText(entity, text, colour.word());
 }
 
@@ -901,6 +906,11 @@ bool WGameMain::showEntitySpeech(EntityHandle entity, const String& text, const 
     return worldView->showWorldWarning(entity, text, colour);
 }
 
-void WGameMain::showMessage(const String& text, std::int32_t, bool shownOnView, const Color&) {
-    if (shownOnView) worldView->showScreenMessage(text, text);
+void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOnView, const Color&) {
+    if (Options::instance().messageFlow < level) return;
+    if (shownOnView) {
+        worldView->showScreenMessage(text, text);
+    } else {
+        showBarText(text);
+    }
 }

@@ -103,7 +103,7 @@ public:
     void getListenerPosition(Vector3& position) override;
     void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override;
     bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) override;
-    /// Announcements meant for the game view become screen lines.
+    /// Dropped above "game.messageFlow"; for the game view a screen line, else a line of the bar.
     void showMessage(const String& text, std::int32_t level, bool shownOnView, const Color& colour) override;
     void openKavdex() override { openWindow(kWristComputer); }
 

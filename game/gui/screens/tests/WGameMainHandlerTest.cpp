@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Options.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
@@ -91,6 +94,51 @@ TEST_F(GameMainHandlerTest, theListenerIsTheCamera) {
     EXPECT_EQ(listener.y, main->worldView->viewCentre().y);
     EXPECT_EQ(listener.z, main->worldView->viewCentre().z);
     EXPECT_NEAR(listener.x, 123.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameMainHandlerTest, aPopupShowsOnlyOverAnEntityTheLastFrameDrew) {
+    struct PopupCase {
+        const char* label;
+        std::uint8_t flags;
+        bool shown;
+    };
+    main->worldView->centreOn(unit->worldPosition());
+    for (const PopupCase& c :
+         std::vector<PopupCase>{{"not drawn", 0, false},
+                                {"drawn but hidden", MapObject::kVisible | MapObject::kSeenAtLevel2, false},
+                                {"hidden only", MapObject::kSeenAtLevel2, false},
+                                {"drawn", MapObject::kVisible, true}}) {
+        SCOPED_TRACE(c.label);
+        main->worldView->popupStacks.clear();
+        unit->mapFlags = c.flags;
+        main->showEntityPopup(unit->getHandle(), String("ouch"), Color(255, 0, 0, 255));
+        EXPECT_EQ(!main->worldView->popupStacks.empty(), c.shown);
+    }
+}
+
+TEST_F(GameMainHandlerTest, messagesAboveTheMessageFlowAreDropped) {
+    const std::int32_t flow = Options::instance().messageFlow;
+    Options::instance().messageFlow = 2;
+    const auto barLines = [this] {
+        std::vector<std::string> lines;
+        for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) {
+            std::string text = line.text.c_str();
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            if (!text.empty()) lines.push_back(text);
+        }
+        return lines;
+    };
+    const std::size_t before = barLines().size();
+    main->showMessage(String("level two"), 2, false, Color());
+    main->showMessage(String("level three"), 3, false, Color());
+    const std::vector<std::string> lines = barLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "level two");
+    Options::instance().messageFlow = flow;
 }
 
 }  // namespace
