@@ -6,6 +6,7 @@
 #include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/MissionOutcome.h"
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
@@ -887,6 +888,31 @@ void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
     if (actor != worldView->firstSelectedUnit()) return;
     openWindow(kLoot);
     if (loot != nullptr) loot->partner = target;
+}
+
+void WGameMain::onMissionEnd() {
+    if (endGameTimer.period != 0 || theWorld == nullptr || theWorld->multiplayer == 0) return;
+    Player* viewer = worldView->getPlayer();
+    MissionOutcome& outcome = missionOutcome();
+    if (viewer != nullptr && viewer->winner != 0) {
+        outcome.won = true;
+    } else if (viewer != nullptr && viewer->hasLivingMember()) {
+        outcome.failed = true;
+    } else {
+        outcome.dead = true;
+    }
+    Entity* leader = nullptr;
+    if (viewer != nullptr) {
+        for (EntityHandle member : viewer->squad) {
+            Entity* entity = liveEntity(member);
+            if (entity != nullptr && entity->isAlive()) {
+                leader = entity;
+                break;
+            }
+        }
+    }
+    outcome.leaderIsMale = leader != nullptr && leader->isMale();
+    endGameTimer.start(3000, false);
 }
 
 void WGameMain::getListenerPosition(Vector3& position) { position = worldView->viewCentre(); }

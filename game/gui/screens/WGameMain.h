@@ -99,6 +99,8 @@ public:
     void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
     /// Only for the viewer's first selected unit.
     void openLoot(EntityHandle actor, EntityHandle target) override;
+    /// Multiplayer only: the outcome for the end screens, then the window closes 3 s later.
+    void onMissionEnd() override;
     /// The view's centre: the camera.
     void getListenerPosition(Vector3& position) override;
     void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MissionOutcome.h"
 #include "common/Options.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
@@ -139,6 +140,47 @@ TEST_F(GameMainHandlerTest, messagesAboveTheMessageFlowAreDropped) {
     ASSERT_EQ(lines.size(), before + 1);
     EXPECT_EQ(lines.back(), "level two");
     Options::instance().messageFlow = flow;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameMainHandlerTest, theMultiplayerMissionEndRecordsTheOutcomeAndArmsThreeSeconds) {
+    main->onMissionEnd();
+    EXPECT_FALSE(missionOutcome().any()) << "single player: nothing";
+    EXPECT_EQ(main->endGameTimer.period, 0u);
+
+    world->multiplayer = 1;
+    unit->actor = true;
+    struct EndCase {
+        const char* label;
+        std::uint8_t winner;
+        bool alive;
+        bool won, failed, dead;
+    };
+    for (const EndCase& c : std::vector<EndCase>{{"won", 1, true, true, false, false},
+                                                 {"failed", 0, true, false, true, false},
+                                                 {"dead", 0, false, false, false, true}}) {
+        SCOPED_TRACE(c.label);
+        main->endGameTimer.stop();
+        main->endGameTimer.period = 0;
+        missionOutcome().clear();
+        world->players[1].winner = c.winner;
+        unit->alive = c.alive;
+        main->onMissionEnd();
+        EXPECT_EQ(missionOutcome().won, c.won);
+        EXPECT_EQ(missionOutcome().failed, c.failed);
+        EXPECT_EQ(missionOutcome().dead, c.dead);
+        EXPECT_EQ(main->endGameTimer.period, 3000u);
+        EXPECT_EQ(main->endGameTimer.repeat, 0);
+        missionOutcome().clear();
+        main->onMissionEnd();
+        EXPECT_FALSE(missionOutcome().any()) << "a second call while armed does nothing";
+    }
+    main->endGameTimer.stop();
+    world->multiplayer = 0;
+    missionOutcome() = MissionOutcome();
 }
 
 }  // namespace
