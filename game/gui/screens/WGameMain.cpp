@@ -890,6 +890,31 @@ void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
     if (loot != nullptr) loot->partner = target;
 }
 
+void WGameMain::openSteal(EntityHandle thief, EntityHandle victim) {
+    Entity* actor = liveEntity(thief);
+    if (actor == nullptr || playerOf(actor) != worldView->getPlayer()) return;
+    if (thief != worldView->firstSelectedUnit()) return;
+    openWindow(kSteal);
+    if (steal != nullptr) steal->partner = victim;
+}
+
+void WGameMain::openBarter(EntityHandle character, EntityHandle trader) { openTradeScreen(kBarter, character, trader); }
+
+void WGameMain::openGamble(EntityHandle character, EntityHandle trader) { openTradeScreen(kGamble, character, trader); }
+
+void WGameMain::openTradeScreen(std::int32_t id, EntityHandle character, EntityHandle trader) {
+    // The barter table changes the World outside the commands: no shared game, no replay.
+    if (theWorld == nullptr || theWorld->multiplayer != 0 || client.replayMode) return;
+    Entity* buyer = liveEntity(character);
+    if (buyer == nullptr || playerOf(buyer) != worldView->getPlayer()) return;
+    openWindow(id);
+    if (barter != nullptr) barter->partner = trader;
+}
+
+void WGameMain::closeGameWindows(Player* player) {
+    if (player != nullptr && player == worldView->getPlayer()) openWindow(kGameView);
+}
+
 void WGameMain::onMissionEnd() {
     if (endGameTimer.period != 0 || theWorld == nullptr || theWorld->multiplayer == 0) return;
     Player* viewer = worldView->getPlayer();

@@ -99,6 +99,12 @@ public:
     void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
     /// Only for the viewer's first selected unit.
     void openLoot(EntityHandle actor, EntityHandle target) override;
+    /// As openLoot, on the steal screen.
+    void openSteal(EntityHandle thief, EntityHandle victim) override;
+    /// The viewer's character trades; never in a multiplayer game or a replay.
+    void openBarter(EntityHandle character, EntityHandle trader) override;
+    void openGamble(EntityHandle character, EntityHandle trader) override;
+    void closeGameWindows(Player* player) override;
     /// Multiplayer only: the outcome for the end screens, then the window closes 3 s later.
     void onMissionEnd() override;
     /// The view's centre: the camera.
@@ -221,6 +227,8 @@ private:
     void setKeyScroll(std::size_t slot, bool on);
     /// The wrist computer's state at mission start; opens it over fresh data entries.
     void prepareWristComputer();
+    /// The barter (6) or gamble (7) screens with the trader.
+    void openTradeScreen(std::int32_t id, EntityHandle character, EntityHandle trader);
     /// Centres and remembers a player list.
     void adoptPlayerList(WPlayerList* list);
 

@@ -184,3 +184,52 @@ TEST_F(GameMainHandlerTest, theMultiplayerMissionEndRecordsTheOutcomeAndArmsThre
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainHandlerTest, tradeScreensOpenForTheViewerOnlyOutsideMultiplayerAndReplays) {
+    struct TradeCase {
+        const char* label;
+        bool multiplayer;
+        bool replay;
+        bool viewersCharacter;
+        std::int32_t idAfter;
+    };
+    for (const TradeCase& c :
+         std::vector<TradeCase>{{"single player", false, false, true, InGameWindow::kBarter},
+                                {"multiplayer", true, false, true, InGameWindow::kGameView},
+                                {"a replay", false, true, true, InGameWindow::kGameView},
+                                {"another's character", false, false, false, InGameWindow::kGameView}}) {
+        SCOPED_TRACE(c.label);
+        main->openWindow(InGameWindow::kGameView);
+        world->multiplayer = c.multiplayer ? 1 : 0;
+        client.replayMode = c.replay;
+        select(true);
+        const EntityHandle buyer = c.viewersCharacter ? unit->getHandle() : other->getHandle();
+        main->openBarter(buyer, other->getHandle());
+        EXPECT_EQ(main->currentWindowId(), c.idAfter);
+        if (c.idAfter == InGameWindow::kBarter) {
+            EXPECT_EQ(main->barterTrader(), other->getHandle());
+        }
+        main->openWindow(InGameWindow::kGameView);
+        main->openGamble(buyer, other->getHandle());
+        EXPECT_EQ(main->currentWindowId(), c.idAfter == InGameWindow::kBarter ? InGameWindow::kGamble : c.idAfter);
+    }
+    world->multiplayer = 0;
+    client.replayMode = false;
+}
+
+TEST_F(GameMainHandlerTest, stealOpensForTheFirstSelectedAndTheViewersWindowsCloseForItOnly) {
+    select(true);
+    main->openSteal(other->getHandle(), unit->getHandle());
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    main->openSteal(unit->getHandle(), other->getHandle());
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kSteal);
+    EXPECT_EQ(main->stealVictim(), other->getHandle());
+    main->closeGameWindows(playerOf(1));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kSteal) << "another player's";
+    main->closeGameWindows(playerOf(0));
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+}
+
+}  // namespace
