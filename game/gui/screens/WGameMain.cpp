@@ -393,6 +393,7 @@ void WGameMain::removeChild(WWindow* child) {
 void WGameMain::tick() {
     // No window runs the client's tick but this one: the game advances with its frames.
     if (!beforeFrame || beforeFrame()) client.tick();
+    askPendingCounts();
     // The squads spawn once the client has started: the opening view waits for them, up to the first tick run.
     if (startViewPending_)
         startViewPending_ = theWorld != nullptr && theWorld->tickCount <= 1 && !worldView->centreOnStart();
@@ -888,6 +889,22 @@ void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
     if (actor != worldView->firstSelectedUnit()) return;
     openWindow(kLoot);
     if (loot != nullptr) loot->partner = target;
+}
+
+void WGameMain::requestItemQuantity(EntityHandle actor, EntityHandle item) {
+    Entity* taker = liveEntity(actor);
+    if (taker == nullptr || playerOf(taker) != worldView->getPlayer()) return;
+    pendingCounts_.emplace_back(actor, item);
+}
+
+void WGameMain::askPendingCounts() {
+    std::vector<std::pair<EntityHandle, EntityHandle>> requests;
+    requests.swap(pendingCounts_);
+    for (const auto& [actor, item] : requests) {
+        if (liveEntity(actor) == nullptr || liveEntity(item) == nullptr) continue;
+        const std::int32_t count = askMoveCount ? askMoveCount(actor, item) : 1;
+        if (count >= 1) client.queueUseEntity(actor, item, static_cast<std::uint32_t>(count), false);
+    }
 }
 
 void WGameMain::openSteal(EntityHandle thief, EntityHandle victim) {

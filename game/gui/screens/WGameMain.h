@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/dictionary/Dictionary.h"
@@ -99,6 +100,9 @@ public:
     void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
     /// Only for the viewer's first selected unit.
     void openLoot(EntityHandle actor, EntityHandle target) override;
+    /// Noted during the tick; the count is asked after the frame (a modal
+    /// keypad inside the tick would run frames within the frame).
+    void requestItemQuantity(EntityHandle actor, EntityHandle item) override;
     /// As openLoot, on the steal screen.
     void openSteal(EntityHandle thief, EntityHandle victim) override;
     /// The viewer's character trades; never in a multiplayer game or a replay.
@@ -186,6 +190,8 @@ public:
     RepeatTimer clockTimer;
     WText* clockText = nullptr;
     WPlayerList* playerList = nullptr;
+    /// How many of the item the actor takes; 0 cancels. Answers 1 until the count keypad exists.
+    std::function<std::int32_t(EntityHandle actor, EntityHandle item)> askMoveCount;
     /// Null until Control+F first shows it.
     WWindow* framesBox = nullptr;
     std::vector<WindowPlacement> placements;
@@ -227,11 +233,15 @@ private:
     void setKeyScroll(std::size_t slot, bool on);
     /// The wrist computer's state at mission start; opens it over fresh data entries.
     void prepareWristComputer();
+    /// Asks the counts noted during the tick; a request whose actor or item has gone is dropped.
+    void askPendingCounts();
     /// The barter (6) or gamble (7) screens with the trader.
     void openTradeScreen(std::int32_t id, EntityHandle character, EntityHandle trader);
     /// Centres and remembers a player list.
     void adoptPlayerList(WPlayerList* list);
 
+    /// The item-count requests of the last tick: actor and item.
+    std::vector<std::pair<EntityHandle, EntityHandle>> pendingCounts_;
     /// Set when the run has returned: the client is not touched any more.
     bool runEnded_ = false;
     /// A fresh mission's opening view still waits for the squads.

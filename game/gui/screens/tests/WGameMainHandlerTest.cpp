@@ -233,3 +233,39 @@ TEST_F(GameMainHandlerTest, stealOpensForTheFirstSelectedAndTheViewersWindowsClo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainHandlerTest, anItemCountIsAskedAfterTheFrameAndQueuedAsAUseWithTheCount) {
+    auto* item = worldtest::TestUnit::create(Vector3(11.0f, 0.0f, 10.0f));
+    auto* gone = worldtest::TestUnit::create(Vector3(12.0f, 0.0f, 10.0f));
+    std::vector<EntityHandle> asked;
+    std::int32_t answer = 7;
+    main->askMoveCount = [&](EntityHandle, EntityHandle what) {
+        asked.push_back(what);
+        return answer;
+    };
+    const std::size_t before = client.commandQueue().size();
+    main->requestItemQuantity(unit->getHandle(), item->getHandle());
+    main->requestItemQuantity(other->getHandle(), item->getHandle());  // not the viewer's
+    // An item gone since the request: its handle no longer resolves.
+    const EntityHandle stale{gone->getHandle().index, static_cast<std::uint16_t>(gone->getHandle().serial + 1)};
+    main->requestItemQuantity(unit->getHandle(), stale);
+    EXPECT_TRUE(asked.empty()) << "nothing is asked inside the tick";
+    main->tick();
+    ASSERT_EQ(asked.size(), 1u) << "the other player's and the vanished item's requests are dropped";
+    ASSERT_EQ(client.commandQueue().size(), before + 1);
+    const NetCommand& command = client.commandQueue().back();
+    EXPECT_EQ(command.opcode, NetCommand::UseEntity);
+    EXPECT_EQ(command.opcode, 3);
+    EXPECT_EQ(command.actor, unit->getHandle().index);
+    EXPECT_EQ(command.value(), 7u);
+
+    answer = 0;
+    main->requestItemQuantity(unit->getHandle(), item->getHandle());
+    main->tick();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(client.commandQueue().size(), before + 1) << "a cancelled count queues nothing";
+}
+
+}  // namespace
