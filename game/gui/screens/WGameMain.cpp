@@ -618,6 +618,8 @@ void WGameMain::runKeyAction(const String& action) {
         cycleMembers();
     } else if (action == "reload") {
         reloadWeapons();
+    } else if (action == "toggleTargettedShot") {
+        toggleTargetedShot();
     } else if (action == "cycleWeaponModes") {
         cycleWeaponModes();
     } else if (action == "swapHands") {

@@ -149,6 +149,8 @@ public:
     /// Backwards while a Shift key is down.
     void cycleWeaponModes();
     void reloadWeapons();
+    /// Arms or disarms the aimed shot of each selected unit whose weapon mode allows one.
+    void toggleTargetedShot();
     /// Reads the binding file the options name (else "keys.cfg") and finds the scroll keys.
     void loadKeyBindings();
 

@@ -3,6 +3,7 @@
 #include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/window/KeyState.h"
+#include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/InGameStandIns.h"
@@ -19,6 +20,8 @@ constexpr std::uint8_t kEndCharacterTurnOpcode = 13;
 constexpr std::uint8_t kEndTurnBasedOpcode = 30;
 constexpr std::uint8_t kStartTurnBasedOpcode = 31;
 constexpr std::uint8_t kEndSquadTurnOpcode = 34;
+/// The optional trait of a character that never takes aimed shots.
+constexpr int kNoAimedShotsTrait = 7;
 
 }  // namespace
 
@@ -130,4 +133,15 @@ void WGameMain::printDate() {
     time.fromMilliseconds(theWorld->gameClock, true);
     time.toCalendar();
     theWorld->postMessage(time.formatDate(), 0);
+}
+
+void WGameMain::toggleTargetedShot() {
+    worldView->cancelTargetModes();
+    for (Entity* unit : worldView->selectedMembers(false)) {
+        if (unit->getAttributes().optionalTraits.has(kNoAimedShotsTrait)) continue;
+        Entity* item = WGameWorld::activeItemOf(*unit);
+        if (item == nullptr || !item->isWeapon() || !item->isTargetedMode()) continue;
+        client.queueSetTargetedShot(unit->getHandle(), item->getHandle(),
+                                    item->isTargetedShot(unit->getHandle()) ? 0 : 1);
+    }
 }

@@ -503,3 +503,56 @@ TEST_F(GameMainKeysTest, theChatKeysPlaceABarOverTheGameBarOnlyInMultiplayer) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A squad member and its weapon whose answers the hand keys ask are fields.
+class KeyHandUnit : public worldtest::TestUnit {
+public:
+    EntityHandle getHandItem(std::int32_t hand) override { return hand == 0 ? firstHand : EntityHandle(); }
+    std::int32_t getCurrentHand() override { return currentHand; }
+    bool isWeapon() override { return weapon; }
+    bool isTargetedMode() override { return aimedMode; }
+    bool isTargetedShot(EntityHandle) override { return aimedArmed; }
+
+    EntityHandle firstHand;
+    std::int32_t currentHand = 0;
+    bool weapon = false;
+    bool aimedMode = false;
+    bool aimedArmed = false;
+};
+
+TEST_F(GameMainTurnKeysTest, theHandKeysQueueTheirOrdersForEachSelectedArmedUnit) {
+    auto* member = worldtest::TestUnit::create<KeyHandUnit>(Vector3(14.0f, 0.0f, 10.0f));
+    worldtest::give(*world, member, 1);
+    auto* rifle = worldtest::TestUnit::create<KeyHandUnit>(Vector3(14.0f, 0.0f, 10.0f));
+    rifle->weapon = true;
+    rifle->aimedMode = true;
+    member->firstHand = rifle->getHandle();
+    member->mapFlags |= MapObject::kMarked;
+    select(true);  // the fixture's unit holds nothing
+
+    forget();
+    main->runKeyAction(String("swapHands"));
+    ASSERT_EQ(opcodes().size(), 2u) << "every selected unit swaps";
+    forget();
+    main->runKeyAction(String("reload"));
+    main->runKeyAction(String("cycleWeaponModes"));
+    main->runKeyAction(String("toggleTargettedShot"));
+    ASSERT_EQ(opcodes().size(), 3u) << "only the armed unit: reload, mode, aimed shot";
+    const auto& queue = client.commandQueue();
+    for (std::size_t i = queue.size() - 3; i < queue.size(); ++i) {
+        EXPECT_EQ(queue[i].actor, member->getHandle().index);
+        EXPECT_EQ(queue[i].secondary, rifle->getHandle());
+    }
+    EXPECT_EQ(queue.back().value(), 1u) << "not armed: arm it";
+    rifle->aimedArmed = true;
+    main->runKeyAction(String("toggleTargettedShot"));
+    EXPECT_EQ(client.commandQueue().back().value(), 0u) << "armed: disarm it";
+    forget();
+    rifle->aimedMode = false;
+    main->runKeyAction(String("toggleTargettedShot"));
+    EXPECT_TRUE(opcodes().empty()) << "a mode without aimed shots";
+}
+
+}  // namespace
