@@ -59,6 +59,7 @@ constexpr std::uint8_t kLetterE = 69;
 constexpr std::uint8_t kLetterF = 70;
 constexpr std::uint8_t kLetterG = 71;
 constexpr std::uint8_t kLetterL = 76;
+constexpr std::uint8_t kLetterQ = 81;
 constexpr std::uint8_t kLetterW = 87;
 // Ctrl+F2, Ctrl+F3 and Ctrl+F4: the developer's live trigger, variable and entity views.
 constexpr std::uint8_t kLiveTriggersKey = 130;
@@ -512,6 +513,14 @@ bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
             return true;
         case kLetterG:
             toggleGodMode();
+            return true;
+        case kLetterQ:
+            // The campaign's stock, not the World: the game and its replay are untouched.
+            if (theCampaign != nullptr) {
+                for (const QuarterMasterRow& row : theCampaign->quarterMasterRows)
+                    theCampaign->addQuarterMasterItems(row.tag, row.count);
+                for (std::int32_t& count : theCampaign->stockCounts) count = 9999;
+            }
             return true;
         default:
             return false;

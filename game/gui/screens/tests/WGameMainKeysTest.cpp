@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/Campaign.h"
 #include "common/CommandLine.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
@@ -553,6 +554,23 @@ TEST_F(GameMainTurnKeysTest, theHandKeysQueueTheirOrdersForEachSelectedArmedUnit
     rifle->aimedMode = false;
     main->runKeyAction(String("toggleTargettedShot"));
     EXPECT_TRUE(opcodes().empty()) << "a mode without aimed shots";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameMainKeysTest, controlQFillsTheQuartermastersStock) {
+    Campaign campaign;
+    Campaign* previous = theCampaign;
+    theCampaign = &campaign;
+    campaign.quarterMasterRows.push_back(QuarterMasterRow{String("rifle"), String("items/rifle"), 2});
+    campaign.quarterMasterRows.push_back(QuarterMasterRow{String("medkit"), String("items/medkit"), 5});
+    press(81, keymod::kControl);
+    EXPECT_EQ(campaign.stockTags.size(), 2u);
+    for (std::int32_t count : campaign.stockCounts) EXPECT_EQ(count, 9999);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    theCampaign = previous;
 }
 
 }  // namespace
