@@ -459,6 +459,11 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
     const bool control = (modifiers & keymod::kControl) != 0;
     const bool alt = (modifiers & keymod::kAlt) != 0;
     switch (key) {
+        case kLetterA:
+            if (!alt) return false;
+            // The developer's character profile, a stand-in until the profile window exists.
+            new WInGameStandIn(this, "WActorProfile", ingamesize::kDialog, {});
+            return true;
         case kLetterE:
             // The listings go to the log and the key still runs its binding.
             if (theWorld != nullptr) theWorld->printEntities();

@@ -574,3 +574,16 @@ TEST_F(GameMainKeysTest, controlQFillsTheQuartermastersStock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMainKeysTest, altAOpensTheActorProfileAndNotTheBinding) {
+    bind("<alt>A", "options");
+    press(kLetterAKey, keymod::kAlt);
+    auto* profile = dynamic_cast<WInGameStandIn*>(main->lastChild());
+    ASSERT_NE(profile, nullptr);
+    EXPECT_STREQ(profile->name(), "WActorProfile");
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+}
+
+}  // namespace
