@@ -1,5 +1,7 @@
 // Writes seed inputs for fuzz_dictionary into the folder given: text tables in
 // every layout the parser knows, and malformed ones.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -7,8 +9,15 @@
 
 namespace {
 
+/// A starter data file's bytes; empty when it cannot be read.
+std::string starterDictionaryFile(const char* name) {
+    std::ifstream in(std::string(QEL_STARTER_DATA) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool writeAll(const std::string& folder) {
     const std::vector<seedwriter::Seed> seeds = {
+        {"starter_keys", starterDictionaryFile("keys.cfg")},
         {"entries", "a = 1 b=2 {c d} = {x y}\r\nkey value // note\nkey2 value2\n"},
         {"comments", "/* head */ a 1 /* two\nlines */ b 2 // tail\n c /* unclosed"},
         {"quoted", "k \"a\\\"b\" t \"tab\\there\\n\" \"spaced key\" = \"spaced value\" e \"\""},

@@ -23,7 +23,7 @@ void WorldHandler::closeGameWindows(Player*) {}
 void WorldHandler::openKavdexCampaign(EntityHandle) {}
 void WorldHandler::openKavdex() {}
 void WorldHandler::openRecruit(EntityHandle) {}
-void WorldHandler::openBarter(EntityHandle) {}
-void WorldHandler::openGamble(EntityHandle) {}
+void WorldHandler::openBarter(EntityHandle, EntityHandle) {}
+void WorldHandler::openGamble(EntityHandle, EntityHandle) {}
 
 bool WorldHandler::showTextPopup(const String&, const String&) { return false; }

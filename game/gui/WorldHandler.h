@@ -59,8 +59,9 @@ public:
     /// Opens the wrist computer on what WKavdex::remembered() holds.
     virtual void openKavdex();
     virtual void openRecruit(EntityHandle recruiter);
-    virtual void openBarter(EntityHandle trader);
-    virtual void openGamble(EntityHandle gambler);
+    /// The player's character trades with the trader.
+    virtual void openBarter(EntityHandle character, EntityHandle trader);
+    virtual void openGamble(EntityHandle character, EntityHandle trader);
     /// Closes the in-game windows open for the player (a caught thief's inventory and steal screens).
     virtual void closeGameWindows(Player* player);
 

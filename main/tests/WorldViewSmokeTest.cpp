@@ -1,10 +1,9 @@
 // The in-game world view on a real window, on a private X server, with the
 // generated skirmish: with one squad member selected and the pointer on an
 // enemy, the chance label shows beside the pointer and the info label above
-// the enemy; a held arrow key moves the view and the entity list's go-to
-// centres it where the user sends it; a click on a squad member draws its
-// selection circle and a click on open ground walks it there. Skipped where
-// no Xvfb is installed.
+// the enemy; a held arrow key (bound in the starter keys.cfg) moves the view until released, and the entity list's
+// go-to centres it where the user sends it; a click on a squad member draws its selection circle and a click on open
+// ground walks it there. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -271,18 +270,23 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
                 return mapOrigin;
             };
             const Point before = viewPlace();
-            platform::xtest::setKey(0xFF53, true);  // Right, held
+            // "right" is bound to "scrollRight" in the starter keys.cfg.
+            platform::xtest::setKey(0xFF53, true);
             platform::sleepMs(1500);
+            const Point held = viewPlace();
             platform::xtest::setKey(0xFF53, false);
             platform::sleepMs(300);
             const Point after = viewPlace();
-            EXPECT_NE(after.x, before.x) << "the held arrow key did not move the view";
-            // The entity list: F5 opens it; the right button on a row goes to its entity.
+            EXPECT_NE(held.x, before.x) << "the held arrow key did not move the view";
+            platform::sleepMs(500);
+            EXPECT_EQ(viewPlace().x, after.x) << "the view still scrolls after the release";
+            // The entity list: Ctrl+F4 opens it; the right button on a row goes to its entity.
+            constexpr unsigned long kControlLeft = 0xFFE3, kFunction4 = 0xFFC1;
             for (int attempt = 0; attempt < 20 && !listOpen; ++attempt) {
-                platform::xtest::pressKey(0xFFC2);
+                platform::xtest::pressChord({kControlLeft}, kFunction4);
                 platform::sleepMs(300);
             }
-            EXPECT_TRUE(listOpen) << "F5 did not open the entity list";
+            EXPECT_TRUE(listOpen) << "Ctrl+F4 did not open the entity list";
             if (!await(rowFound)) return;
             platform::xtest::movePointer(rowX, rowY);
             platform::sleepMs(200);

@@ -256,9 +256,9 @@ ActionResult Actor::doTalk(const NetCommand& command) {
     } else if (target->isRecruitMaster()) {
         if (handler != nullptr) handler->openRecruit(targetHandle);
     } else if (target->canBarter()) {
-        if (handler != nullptr) handler->openBarter(targetHandle);
+        if (handler != nullptr) handler->openBarter(ownHandle, targetHandle);
     } else if (target->canGamble()) {
-        if (handler != nullptr) handler->openGamble(targetHandle);
+        if (handler != nullptr) handler->openGamble(ownHandle, targetHandle);
     } else {
         return withCode(32);
     }

@@ -82,6 +82,8 @@ public:
     void setKeyScrollDown(bool on) { setKeyScroll(1, on); }
     void setKeyScrollLeft(bool on) { setKeyScroll(2, on); }
     void setKeyScrollRight(bool on) { setKeyScroll(3, on); }
+    /// The key-scroll flag of the direction (up, down, left, right).
+    bool keyScrolling(std::size_t direction) const { return keyScroll_[direction] != 0; }
     void setEdgeScrollUp(bool on) { setEdgeScroll(0, on); }
     void setEdgeScrollDown(bool on) { setEdgeScroll(1, on); }
     void setEdgeScrollLeft(bool on) { setEdgeScroll(2, on); }

@@ -2,8 +2,12 @@
 // The game bar below the world view, as a stand-in: the 128-pixel bar with
 // its background picture and its message list.
 
+#include <vector>
+
 #include "engine/gui/WWindow.h"
 #include "engine/object/Ref.h"
+#include "game/gui/screens/WMinimap.h"
+#include "game/world/EntityHandle.h"
 
 class Client;
 class Image;
@@ -22,6 +26,14 @@ public:
 
     /// The chat and game messages.
     WTextList* messageList() const { return messages_; }
+
+    /// Until the squad tabs exist the bar records the members whose tabs would flash.
+    void flashHurt(EntityHandle member) { hurtFlashes.push_back(member); }
+    void flashAlert(EntityHandle member) { alertFlashes.push_back(member); }
+
+    WMinimap minimap;
+    std::vector<EntityHandle> hurtFlashes;
+    std::vector<EntityHandle> alertFlashes;
 
 private:
     Ref<Image> background_;

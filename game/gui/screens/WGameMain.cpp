@@ -3,13 +3,17 @@
 #include <cstdio>
 
 #include "campaign/Campaign.h"
+#include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/MissionOutcome.h"
+#include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "common/WQELMessageBox.h"
 #include "engine/display/Display.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
@@ -22,6 +26,7 @@
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
@@ -46,20 +51,26 @@ constexpr std::int32_t kYesNo = 1 | 2;
 /// The clock's top centre strip.
 Rect clockRect(std::int32_t width) { return Rect(width / 2 - 140, 30, width / 2 + 140, 50); }
 
-/// The stand-in bindings: the arrow keys scroll (up, down, left, right).
-constexpr std::uint8_t kArrowUpKey = 0x1a;
-constexpr std::uint8_t kArrowDownKey = 0x1b;
-constexpr std::uint8_t kArrowLeftKey = 0x18;
-constexpr std::uint8_t kArrowRightKey = 0x19;
-/// F5: the developer's list of placed entities.
-constexpr std::uint8_t kEntityListKey = 133;
-// Ctrl+F2 and Ctrl+F3: the developer's live trigger and variable views.
+/// Keys the game window handles before the bindings.
+constexpr std::uint8_t kReturnKey = 10;
+constexpr std::uint8_t kGraveKey = 96;
+constexpr std::uint8_t kLetterA = 65;
+constexpr std::uint8_t kLetterE = 69;
+constexpr std::uint8_t kLetterF = 70;
+constexpr std::uint8_t kLetterG = 71;
+constexpr std::uint8_t kLetterL = 76;
+constexpr std::uint8_t kLetterQ = 81;
+constexpr std::uint8_t kLetterW = 87;
+// Ctrl+F2, Ctrl+F3 and Ctrl+F4: the developer's live trigger, variable and entity views.
 constexpr std::uint8_t kLiveTriggersKey = 130;
 constexpr std::uint8_t kLiveVariablesKey = 131;
-constexpr std::uint16_t kControlHeld = 8;
-/// Ctrl+S and Ctrl+L: the save and load screens.
-constexpr std::uint8_t kSaveScreenKey = 83;
-constexpr std::uint8_t kLoadScreenKey = 76;
+constexpr std::uint8_t kEntityListKey = 132;
+/// Alt+F10: the replay files are written now.
+constexpr std::uint8_t kReplayKey = 138;
+/// The chat bar stand-in, just over the game bar.
+constexpr Point kChatBarSize{400, 24};
+/// The wrist computer's map page.
+constexpr std::int32_t kWristMapPage = 3;
 /// The message display's strip at the top of the world view.
 constexpr std::int32_t kMessageDisplayHeight = 155;
 
@@ -90,10 +101,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
       ClientWindow(owner),
       client(owner) {
     centreInParent();
-    scrollKeys[0] = kArrowUpKey;
-    scrollKeys[1] = kArrowDownKey;
-    scrollKeys[2] = kArrowLeftKey;
-    scrollKeys[3] = kArrowRightKey;
+    loadKeyBindings();
     endGameTimer.callback = EventCallback(this, &WGameMain::closeAfterMultiplayerEnd);
     exitTimer.callback = EventCallback(this, &WGameMain::onExitTimer);
     encounterTimer.callback = EventCallback(this, &WGameMain::checkEncounterExit);
@@ -377,6 +385,7 @@ void WGameMain::removeChild(WWindow* child) {
     for (WindowPlacement& entry : placements)
         if (entry.window == child) entry.window = nullptr;
     if (child == playerList) playerList = nullptr;
+    if (child == framesBox) framesBox = nullptr;
     WWindow::removeChild(child);
 }
 
@@ -385,6 +394,7 @@ void WGameMain::removeChild(WWindow* child) {
 void WGameMain::tick() {
     // No window runs the client's tick but this one: the game advances with its frames.
     if (!beforeFrame || beforeFrame()) client.tick();
+    askPendingCounts();
     // The squads spawn once the client has started: the opening view waits for them, up to the first tick run.
     if (startViewPending_)
         startViewPending_ = theWorld != nullptr && theWorld->tickCount <= 1 && !worldView->centreOnStart();
@@ -422,48 +432,278 @@ void WGameMain::setKeyScroll(std::size_t slot, bool on) {
 }
 
 bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    if (key == controls::kEscapeKey) {
-        openWindow(kQuitConfirm);
-        return true;
-    }
-    if ((modifiers & kControlHeld) != 0 && (key == kLiveTriggersKey || key == kLiveVariablesKey)) {
-        // Children, not modal: the game goes on while they watch it.
-        if (key == kLiveTriggersKey) {
-            new WLiveTriggerMenu(this);
-        } else {
-            new WLiveVarMenu(this);
+    (void)character;
+    // A held key's repeats would switch a hold action on again and again.
+    if (inputBlocked || (modifiers & keymod::kAutoRepeat) != 0) return true;
+    if (runFixedKey(key, modifiers)) return true;
+    if (runDeveloperKey(key, modifiers)) return true;
+    if (key == kReturnKey) {
+        if (windowId == kCharacter) {
+            openWindow(kGameView);
+            return true;
         }
-        return true;
-    }
-    if ((modifiers & kControlHeld) != 0 && (key == kSaveScreenKey || key == kLoadScreenKey)) {
-        if (key == kSaveScreenKey) {
-            openSaveScreen();
-        } else {
-            openLoadScreen();
+        if (windowId != kGameView && windowId != kPlayerList) {
+            openWindow(kGameView);
+            return true;
         }
+    } else if (key == controls::kEscapeKey && windowId != kGameView) {
+        openWindow(kGameView);
         return true;
     }
-    if (key == kEntityListKey) {
-        // A child of the world view: it keeps a pointer to the view and goes with it.
-        auto* list = new WEntityList(worldView, worldView);
-        list->centreInParent();
-        return true;
+    const String action = keyBindings.lookup(bindingKeyString(key, modifiers));
+    if (!action.empty()) runKeyAction(action);
+    return true;
+}
+
+bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
+    const bool control = (modifiers & keymod::kControl) != 0;
+    const bool alt = (modifiers & keymod::kAlt) != 0;
+    switch (key) {
+        case kLetterA:
+            if (!alt) return false;
+            // The developer's character profile, a stand-in until the profile window exists.
+            new WInGameStandIn(this, "WActorProfile", ingamesize::kDialog, {});
+            return true;
+        case kLetterE:
+            // The listings go to the log and the key still runs its binding.
+            if (theWorld != nullptr) theWorld->printEntities();
+            return false;
+        case kLetterL:
+            if (theWorld != nullptr) theWorld->printLeakedEntities();
+            return false;
+        case kGraveKey:
+            return true;
+        case kLetterF:
+            if (!control) return false;
+            toggleFramesBox();
+            return true;
+        case kLiveTriggersKey:
+        case kLiveVariablesKey:
+            if (!control) return false;
+            // Children, not modal: the game goes on while they watch it.
+            if (key == kLiveTriggersKey) {
+                new WLiveTriggerMenu(this);
+            } else {
+                new WLiveVarMenu(this);
+            }
+            return true;
+        case kEntityListKey: {
+            if (!control) return false;
+            // A child of the world view: it keeps a pointer to the view and goes with it.
+            auto* list = new WEntityList(worldView, worldView);
+            list->centreInParent();
+            return true;
+        }
+        case kReplayKey:
+            if (!alt) return false;
+            client.saveLastReplay();
+            return true;
+        default:
+            return false;
     }
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        if (key == 0 || key != scrollKeys[slot]) continue;
-        setKeyScroll(slot, true);
-        return true;
+}
+
+bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
+    if (!startState().cheatsEnabled || (modifiers & keymod::kControl) == 0) return false;
+    if (theWorld != nullptr && theWorld->multiplayer != 0) return false;
+    DeveloperClickModes& modes = developerClickModes();
+    switch (key) {
+        case kLetterA:
+            modes.possessPending = 1;
+            showBarText(String("** Possess Actor **"));
+            return true;
+        case kLetterW:
+            modes.warpPending = 1;
+            showBarText(String("** Warp Selected Actors **"));
+            return true;
+        case kLetterG:
+            toggleGodMode();
+            return true;
+        case kLetterQ:
+            // The campaign's stock, not the World: the game and its replay are untouched.
+            if (theCampaign != nullptr) {
+                for (const QuarterMasterRow& row : theCampaign->quarterMasterRows)
+                    theCampaign->addQuarterMasterItems(row.tag, row.count);
+                for (std::int32_t& count : theCampaign->stockCounts) count = 9999;
+            }
+            return true;
+        default:
+            return false;
     }
-    return WWindow::onKeyPress(key, character, modifiers);
+}
+
+void WGameMain::toggleFramesBox() {
+    if (framesBox == nullptr) {
+        framesBox = new WFPSBox(this);
+    } else if (framesBox->isVisible()) {
+        framesBox->hide();
+    } else {
+        framesBox->show();
+    }
+}
+
+void WGameMain::openChatBar(bool team, bool whisper) {
+    // The window id stays: the game goes on under the bar.
+    const WInGameStandIn::Arguments arguments{{}, team ? 1 : (whisper ? 2 : 0), false};
+    place(new WInGameStandIn(this, "WChat", kChatBarSize, arguments), 0, -128, 2, 1);
+    arrangeGameWindows();
+}
+
+void WGameMain::showBarText(const String& text) {
+    WTextList* list = gameBar->messageList();
+    if (list == nullptr) return;
+    if (list->isLastLineOpen()) list->setText(String("\n"), WTextList::kAppendInPlace);
+    list->setText(text, WTextList::kAppendInPlace);
 }
 
 bool WGameMain::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        if (key == 0 || key != scrollKeys[slot]) continue;
-        setKeyScroll(slot, false);
-        return true;
+    (void)character;
+    if ((modifiers & keymod::kAutoRepeat) != 0) return true;
+    const String keyText = bindingKeyString(key, modifiers);
+    if (keyText.empty()) return true;
+    const String action = keyBindings.lookup(keyText);
+    if (!action.empty()) endKeyAction(action);
+    return true;
+}
+
+void WGameMain::loadKeyBindings() {
+    keyBindings.clear();
+    keyBindings.Load(Options::instance().keyBindings);
+    if (keyBindings.empty()) keyBindings.Load(String("keys.cfg"));
+    scrollKeys = findScrollKeys(keyBindings);
+}
+
+namespace {
+
+/// The scroll actions in the world view's slot order: up, down, left, right.
+std::int32_t scrollSlotOf(const String& action) {
+    static const char* const names[4] = {"scrollUp", "scrollDown", "scrollLeft", "scrollRight"};
+    for (std::int32_t slot = 0; slot < 4; ++slot)
+        if (action == names[slot]) return slot;
+    return -1;
+}
+
+/// The index of the name in a numbered family ("select1" .. "select6"), or -1.
+std::int32_t numberedActionIndex(const String& action, const char* stem, std::int32_t count) {
+    for (std::int32_t index = 0; index < count; ++index) {
+        String name;
+        name.format("%s%d", stem, index + 1);
+        if (action == name) return index;
     }
-    return WWindow::onKeyRelease(key, character, modifiers);
+    return -1;
+}
+
+}  // namespace
+
+void WGameMain::runKeyAction(const String& action) {
+    const bool multiplayerGame = theWorld != nullptr && theWorld->multiplayer != 0;
+    if (const std::int32_t slot = scrollSlotOf(action); slot >= 0) {
+        setKeyScroll(static_cast<std::size_t>(slot), true);
+        return;
+    }
+    static const char* const skillOrder[8] = {"sneak",    "lockpick", "steal",   "traps",
+                                              "firstAid", "doctor",   "science", "repair"};
+    for (std::int32_t index = 0; index < 8; ++index) {
+        if (action != skillOrder[index]) continue;
+        worldView->selectSkill(index);
+        return;
+    }
+    if (const std::int32_t index = numberedActionIndex(action, "select", 6); index >= 0) {
+        worldView->selectSquadSlot(index, true);
+    } else if (const std::int32_t added = numberedActionIndex(action, "modSelect", 6); added >= 0) {
+        worldView->selectSquadSlot(added, false);
+    } else if (const std::int32_t stored = numberedActionIndex(action, "setGroup", 5); stored >= 0) {
+        worldView->storeGroup(stored);
+    } else if (const std::int32_t recalled = numberedActionIndex(action, "recallGroup", 5); recalled >= 0) {
+        worldView->recallGroup(recalled);
+    } else if (action == "selectAll") {
+        worldView->selectAll();
+    } else if (action == "pause") {
+        if (theWorld != nullptr && !multiplayerGame) toggleWindow(kPause);
+    } else if (action == "characterEndTurn/stop") {
+        if (theWorld != nullptr && theWorld->turnMode == 0) {
+            worldView->orderStop();
+        } else {
+            endTurn(false);
+        }
+    } else if (action == "squadEndTurn") {
+        endTurn(true);
+    } else if (action == "cycleMembers") {
+        cycleMembers();
+    } else if (action == "reload") {
+        reloadWeapons();
+    } else if (action == "toggleTargettedShot") {
+        toggleTargetedShot();
+    } else if (action == "cycleWeaponModes") {
+        cycleWeaponModes();
+    } else if (action == "swapHands") {
+        swapHands();
+    } else if (action == "shout/toggleTurnBased") {
+        if (multiplayerGame) {
+            openChatBar(false, false);
+        } else {
+            toggleTurnBased();
+        }
+    } else if (action == "stand") {
+        worldView->orderStand();
+    } else if (action == "crouch") {
+        worldView->orderCrouch();
+    } else if (action == "prone") {
+        worldView->orderProne();
+    } else if (action == "stop") {
+        worldView->orderStop();
+    } else if (action == "save") {
+        if (!multiplayerGame) openSaveScreen();
+    } else if (action == "load") {
+        if (!multiplayerGame) openLoadScreen();
+    } else if (action == "inventory") {
+        toggleInventory(worldView->firstSelectedUnit());
+    } else if (action == "printDate") {
+        printDate();
+    } else if (action == "talvorn") {
+        toggleWindow(kSkillChooser);
+    } else if (action == "character") {
+        toggleWindow(kCharacter);
+    } else if (action == "kavdex" || action == "kavdexMap") {
+        WKavdex::remembered().page = action == "kavdex" ? WKavdex::kDialoguePage : kWristMapPage;
+        toggleWindow(kWristComputer);
+    } else if (action == "options") {
+        toggleWindow(kOptions);
+    } else if (action == "menu") {
+        toggleWindow(kGameMenu);
+    } else if (action == "scores") {
+        // A waiting list stays until the game starts.
+        if (playerList != nullptr && !client.started) return;
+        if (multiplayerGame) openWindow(kPlayerList);
+    } else if (action == "quit") {
+        openWindow(kQuitConfirm);
+    } else if (action == "toggleFormation") {
+        worldView->formationKeyHeld = 1;
+    } else if (action == "teamChat" || action == "whisper") {
+        if (multiplayerGame) openChatBar(action == "teamChat", action == "whisper");
+    } else if (action == "sentryOff" || action == "sentryScout") {
+        worldView->setSentryMode(action == "sentryOff" ? 0 : 1);
+    } else if (action == "sentryOn") {
+        if (theWorld != nullptr && theWorld->turnMode != 0) {
+            worldView->orderOverwatch();
+        } else {
+            worldView->setSentryMode(2);
+        }
+    } else if (action == "rotateLeft" || action == "rotateRight") {
+        worldView->rotateUnits(action == "rotateLeft" ? 0 : 1);
+    } else if (action == "useHand1" || action == "useHand2") {
+        worldView->useHand(action == "useHand1" ? 0 : 1);
+    }
+}
+
+void WGameMain::endKeyAction(const String& action) {
+    if (const std::int32_t slot = scrollSlotOf(action); slot >= 0) {
+        setKeyScroll(static_cast<std::size_t>(slot), false);
+    } else if (action == "toggleFormation") {
+        worldView->formationKeyHeld = 0;
+    } else if (action == "scores") {
+        if (client.started && windowId == kPlayerList && playerList != nullptr) playerList->tryClose(16);
+    }
 }
 
 void WGameMain::onParentResized(const Point& parentSize) { layOut(parentSize); }
@@ -637,13 +877,112 @@ void WGameMain::focusEntity(Player* player, EntityHandle entity) {
 }
 
 bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
-    if (player != nullptr && player != worldView->getPlayer()) return false;
+    // Another player's view is not ours to move: as far as we know it shows the entity.
+    if (player != nullptr && player != worldView->getPlayer()) return true;
     return worldView->showsEntity(entity);
 }
+
+void WGameMain::onMemberHurt(Player* player, EntityHandle, EntityHandle member) {
+    if (player == nullptr || player != worldView->getPlayer()) return;
+    if (const Entity* hurt = liveEntity(member)) {
+        const Vector3& at = hurt->worldPosition();
+        gameBar->minimap.addBlip(
+            Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                     static_cast<std::int32_t>(at.z * 4.0f)),
+            ColorVector(1.0f, 0.0f, 1.0f));
+    }
+    gameBar->flashHurt(member);
+}
+
+void WGameMain::onMemberAlert(Player* player, EntityHandle, EntityHandle member) {
+    if (player == nullptr || player != worldView->getPlayer()) return;
+    gameBar->flashAlert(member);
+}
+
+void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
+    Entity* looter = liveEntity(actor);
+    if (looter == nullptr || playerOf(looter) != worldView->getPlayer()) return;
+    if (actor != worldView->firstSelectedUnit()) return;
+    openWindow(kLoot);
+    if (loot != nullptr) loot->partner = target;
+}
+
+void WGameMain::requestItemQuantity(EntityHandle actor, EntityHandle item) {
+    Entity* taker = liveEntity(actor);
+    if (taker == nullptr || playerOf(taker) != worldView->getPlayer()) return;
+    pendingCounts_.emplace_back(actor, item);
+}
+
+void WGameMain::askPendingCounts() {
+    std::vector<std::pair<EntityHandle, EntityHandle>> requests;
+    requests.swap(pendingCounts_);
+    for (const auto& [actor, item] : requests) {
+        if (liveEntity(actor) == nullptr || liveEntity(item) == nullptr) continue;
+        const std::int32_t count = askMoveCount ? askMoveCount(actor, item) : 1;
+        if (count >= 1) client.queueUseEntity(actor, item, static_cast<std::uint32_t>(count), false);
+    }
+}
+
+void WGameMain::openSteal(EntityHandle thief, EntityHandle victim) {
+    Entity* actor = liveEntity(thief);
+    if (actor == nullptr || playerOf(actor) != worldView->getPlayer()) return;
+    if (thief != worldView->firstSelectedUnit()) return;
+    openWindow(kSteal);
+    if (steal != nullptr) steal->partner = victim;
+}
+
+void WGameMain::openBarter(EntityHandle character, EntityHandle trader) { openTradeScreen(kBarter, character, trader); }
+
+void WGameMain::openGamble(EntityHandle character, EntityHandle trader) { openTradeScreen(kGamble, character, trader); }
+
+void WGameMain::openTradeScreen(std::int32_t id, EntityHandle character, EntityHandle trader) {
+    // The barter table changes the World outside the commands: no shared game, no replay.
+    if (theWorld == nullptr || theWorld->multiplayer != 0 || client.replayMode) return;
+    Entity* buyer = liveEntity(character);
+    if (buyer == nullptr || playerOf(buyer) != worldView->getPlayer()) return;
+    openWindow(id);
+    if (barter != nullptr) barter->partner = trader;
+}
+
+void WGameMain::closeGameWindows(Player* player) {
+    if (player != nullptr && player == worldView->getPlayer()) openWindow(kGameView);
+}
+
+void WGameMain::onMissionEnd() {
+    if (endGameTimer.period != 0 || theWorld == nullptr || theWorld->multiplayer == 0) return;
+    Player* viewer = worldView->getPlayer();
+    MissionOutcome& outcome = missionOutcome();
+    if (viewer != nullptr && viewer->winner != 0) {
+        outcome.won = true;
+    } else if (viewer != nullptr && viewer->hasLivingMember()) {
+        outcome.failed = true;
+    } else {
+        outcome.dead = true;
+    }
+    Entity* leader = nullptr;
+    if (viewer != nullptr) {
+        for (EntityHandle member : viewer->squad) {
+            Entity* entity = liveEntity(member);
+            if (entity != nullptr && entity->isAlive()) {
+                leader = entity;
+                break;
+            }
+        }
+    }
+    outcome.leaderIsMale = leader != nullptr && leader->isMale();
+    endGameTimer.start(3000, false);
+}
+
+void WGameMain::getListenerPosition(Vector3& position) { position = worldView->viewCentre(); }
 
 Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }
 
 void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const Color& colour) {
+    // Only over what the last frame drew: a text over nothing tells of what the player cannot see.
+    const Entity* shown = liveEntity(entity);
+    if (shown == nullptr || (shown->mapFlags & MapObject::kVisible) == 0 ||
+        (shown->mapFlags & MapObject::kSeenAtLevel2) != 0)
+        return;
     worldView->showEntityText(entity, text, colour.word());
 }
 
@@ -651,6 +990,11 @@ bool WGameMain::showEntitySpeech(EntityHandle entity, const String& text, const 
     return worldView->showWorldWarning(entity, text, colour);
 }
 
-void WGameMain::showMessage(const String& text, std::int32_t, bool shownOnView, const Color&) {
-    if (shownOnView) worldView->showScreenMessage(text, text);
+void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOnView, const Color&) {
+    if (Options::instance().messageFlow < level) return;
+    if (shownOnView) {
+        worldView->showScreenMessage(text, text);
+    } else {
+        showBarText(text);
+    }
 }

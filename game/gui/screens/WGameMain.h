@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "engine/dictionary/Dictionary.h"
 #include "engine/gui/WWindow.h"
 #include "engine/time/TimeManager.h"
 #include "game/gui/InGameWindow.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/net/Client.h"
 
 class WGameBar;
@@ -92,9 +95,27 @@ public:
     void focusEntity(Player* player, EntityHandle entity) override;
     bool isEntityOnScreen(Player* player, EntityHandle entity) override;
     Player* getViewingPlayer() override;
+    /// The viewer's hurt member: a magenta blip on the minimap and its tab's flash.
+    void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member) override;
+    void onMemberAlert(Player* player, EntityHandle target, EntityHandle member) override;
+    /// Only for the viewer's first selected unit.
+    void openLoot(EntityHandle actor, EntityHandle target) override;
+    /// Noted during the tick; the count is asked after the frame (a modal
+    /// keypad inside the tick would run frames within the frame).
+    void requestItemQuantity(EntityHandle actor, EntityHandle item) override;
+    /// As openLoot, on the steal screen.
+    void openSteal(EntityHandle thief, EntityHandle victim) override;
+    /// The viewer's character trades; never in a multiplayer game or a replay.
+    void openBarter(EntityHandle character, EntityHandle trader) override;
+    void openGamble(EntityHandle character, EntityHandle trader) override;
+    void closeGameWindows(Player* player) override;
+    /// Multiplayer only: the outcome for the end screens, then the window closes 3 s later.
+    void onMissionEnd() override;
+    /// The view's centre: the camera.
+    void getListenerPosition(Vector3& position) override;
     void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override;
     bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) override;
-    /// Announcements meant for the game view become screen lines.
+    /// Dropped above "game.messageFlow"; for the game view a screen line, else a line of the bar.
     void showMessage(const String& text, std::int32_t level, bool shownOnView, const Color& colour) override;
     void openKavdex() override { openWindow(kWristComputer); }
 
@@ -106,6 +127,32 @@ public:
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     void onParentResized(const Point& parentSize) override;
+
+    // ---- Key actions ---------------------------------------------------------------------
+    /// Runs the named action; an unknown name does nothing.
+    void runKeyAction(const String& action);
+    /// The release half of the hold actions.
+    void endKeyAction(const String& action);
+    /// Ends the turn of the squad (the turn's entity) or of each selected living unit.
+    void endTurn(bool squad);
+    /// Starts turn-based combat in real time, ends it on the local player's turn; not in multiplayer.
+    void toggleTurnBased();
+    void swapHands();
+    /// The unit's equipment; a driver's, the vehicle's loot screen. Only for the first selected unit.
+    void toggleInventory(EntityHandle unit);
+    /// The game clock's date as a message.
+    void printDate();
+    /// Selects the next squad member after the last selected that is no vehicle, wrapping.
+    void cycleMembers();
+    /// The developer's god mode: the damage rules change outside the commands, so no replay is kept.
+    void toggleGodMode();
+    /// Backwards while a Shift key is down.
+    void cycleWeaponModes();
+    void reloadWeapons();
+    /// Arms or disarms the aimed shot of each selected unit whose weapon mode allows one.
+    void toggleTargetedShot();
+    /// Reads the binding file the options name (else "keys.cfg") and finds the scroll keys.
+    void loadKeyBindings();
 
     // ---- ClientWindow --------------------------------------------------------------------
     void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
@@ -130,8 +177,10 @@ public:
     WInGameStandIn* kavdex = nullptr;
     WInGameStandIn* speech = nullptr;
     WInGameStandIn* pauseWindow = nullptr;
+    /// The player's key bindings: key strings to action names.
+    Dictionary keyBindings;
     /// The keys of "scrollUp", "scrollDown", "scrollLeft", "scrollRight"; 0 for none.
-    std::uint8_t scrollKeys[4] = {};
+    ScrollKeys scrollKeys{};
     std::int32_t windowId = kGameView;
     /// Set while a quick save runs.
     bool inputBlocked = false;
@@ -143,6 +192,10 @@ public:
     RepeatTimer clockTimer;
     WText* clockText = nullptr;
     WPlayerList* playerList = nullptr;
+    /// How many of the item the actor takes; 0 cancels. Answers 1 until the count keypad exists.
+    std::function<std::int32_t(EntityHandle actor, EntityHandle item)> askMoveCount;
+    /// Null until Control+F first shows it.
+    WWindow* framesBox = nullptr;
     std::vector<WindowPlacement> placements;
     /// Run at the start of each frame, before the client's tick: the display
     /// run paces the game and ends it there. False skips this frame's client
@@ -168,13 +221,29 @@ private:
     bool squadOnExitGrids();
     /// Leaves the mission for the world map (closes the game window until the campaign screens exist).
     void exitToWorldMap();
+    /// The window and log keys that come before the bindings; true when the key is done.
+    bool runFixedKey(std::uint8_t key, std::uint16_t modifiers);
+    /// The developer's Control keys outside multiplayer; true when the key is done.
+    bool runDeveloperKey(std::uint8_t key, std::uint16_t modifiers);
+    /// Control+F: the frames-per-second box, made at the first press.
+    void toggleFramesBox();
+    /// A chat bar over the game bar: team (mode 1), whisper (mode 2) or to all (mode 0).
+    void openChatBar(bool team, bool whisper);
+    /// A line at the end of the game bar's messages.
+    void showBarText(const String& text);
     /// Sets the world view's key-scroll flag of the scroll key's slot.
     void setKeyScroll(std::size_t slot, bool on);
     /// The wrist computer's state at mission start; opens it over fresh data entries.
     void prepareWristComputer();
+    /// Asks the counts noted during the tick; a request whose actor or item has gone is dropped.
+    void askPendingCounts();
+    /// The barter (6) or gamble (7) screens with the trader.
+    void openTradeScreen(std::int32_t id, EntityHandle character, EntityHandle trader);
     /// Centres and remembers a player list.
     void adoptPlayerList(WPlayerList* list);
 
+    /// The item-count requests of the last tick: actor and item.
+    std::vector<std::pair<EntityHandle, EntityHandle>> pendingCounts_;
     /// Set when the run has returned: the client is not touched any more.
     bool runEnded_ = false;
     /// A fresh mission's opening view still waits for the squads.

@@ -189,6 +189,10 @@ public:
 
     // ---- Group commands ----------------------------------------------------------------
     void sendSimpleCommand(std::uint8_t opcode);
+    /// The selected squad members in squad order; living ones only when asked.
+    std::vector<Entity*> selectedMembers(bool livingOnly);
+    /// The unit's item in its active hand; null for an empty hand.
+    static Entity* activeItemOf(Entity& unit);
     void orderStop() { sendSimpleCommand(1); }
     void orderProne() { sendSimpleCommand(8); }
     void orderCrouch() { sendSimpleCommand(9); }
@@ -254,12 +258,8 @@ private:
     bool controlHeld() const;
     /// The mouse point projected back at a height in map units, in world units.
     Vector3 mouseAtHeight(float mapHeight) const;
-    /// The selected squad members in squad order; living ones only when asked.
-    std::vector<Entity*> selectedMembers(bool livingOnly);
     /// An in-game window hides the view: selection changes wait.
     bool selectionLocked() const;
-    /// The unit's item in its active hand; null for an empty hand.
-    static Entity* activeItemOf(Entity& unit);
     /// One unit's attack choice: use its item, reload, refuse or attack (a lone
     /// unit may open the aimed-shot picker). True for a use, an attack or a
     /// refused item; false for a reload or a refusal of a friend.

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
@@ -37,6 +41,7 @@ protected:
             return answer;
         };
         main = new WGameMain(&manager, client);
+        useStarterBindings();
     }
     ~GameMainTest() override {
         delete main;
@@ -44,6 +49,14 @@ protected:
         inGameScreenFactories() = InGameScreenFactories();
     }
 
+    /// The starter bindings, as the game reads them from its data folder.
+    void useStarterBindings() {
+        std::ifstream in(QEL_STARTER_DATA "/keys.cfg", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        main->keyBindings.clear();
+        EXPECT_TRUE(main->keyBindings.parse(text.c_str(), String("keys.cfg")));
+        main->scrollKeys = findScrollKeys(main->keyBindings);
+    }
     void select(bool on) {
         if (on)
             unit->mapFlags |= MapObject::kMarked;

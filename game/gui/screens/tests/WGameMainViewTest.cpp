@@ -1,5 +1,5 @@
 // The main window's view as a user meets it: it moves only when asked (the
-// scroll keys, a focus), F5 lists the entities over it, and the window's end
+// scroll keys, a focus), Ctrl+F4 lists the entities over it, and the window's end
 // leaves a fresh World.
 #include <gtest/gtest.h>
 
@@ -53,9 +53,8 @@ TEST_F(GameMainViewTest, aHeldArrowKeyScrollsTheViewAndNothingElseMovesIt) {
     main->tick();
     EXPECT_EQ(main->worldView->viewCentre().x, stopped) << "released, it stops";
 
-    key(133, true);
-    ASSERT_NE(dynamic_cast<WEntityList*>(main->worldView->lastChild()), nullptr) << "F5";
-    key(133, false);
+    main->onKeyPress(132, 0, keymod::kControl);
+    ASSERT_NE(dynamic_cast<WEntityList*>(main->worldView->lastChild()), nullptr) << "Ctrl+F4";
 }
 
 TEST_F(GameMainViewTest, controlF2AndF3OpenTheLiveViewsAsChildrenWithoutControlNothing) {
