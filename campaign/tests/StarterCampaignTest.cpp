@@ -1,0 +1,133 @@
+// The starter campaign in the data folder: it loads whole, every file it
+// names is there, and its movement map keeps the party out of the river.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "campaign/Campaign.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/image/ImageZAR.h"
+
+namespace {
+
+class StarterCampaignTest : public testing::Test {
+protected:
+    StarterCampaignTest() {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(QEL_STARTER_DATA);
+        imageFormatManager().addStandardDevices();
+        savedCampaignPath_ = campaignFilePath;
+    }
+    ~StarterCampaignTest() override {
+        fileManager().resetForTests();
+        campaignFilePath = savedCampaignPath_;
+    }
+
+    static bool inStarterData(const String& path) {
+        return std::filesystem::is_regular_file(std::filesystem::path(QEL_STARTER_DATA) / path.c_str());
+    }
+
+private:
+    String savedCampaignPath_;
+};
+
+TEST_F(StarterCampaignTest, loadsAsATwelveByEightGridWithItsLocationsForcesAndTables) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    EXPECT_EQ(campaign.gridWidth, 12);
+    EXPECT_EQ(campaign.gridHeight, 8);
+    EXPECT_EQ(campaign.cellSize, 75);
+    ASSERT_EQ(campaign.grid.size(), 12u);
+    for (const std::vector<CampaignTile>& column : campaign.grid) {
+        ASSERT_EQ(column.size(), 8u);
+        for (const CampaignTile& tile : column) {
+            ASSERT_TRUE(tile.image);
+            EXPECT_EQ(tile.image->width(), 75);
+            EXPECT_EQ(tile.image->height(), 75);
+            EXPECT_EQ(tile.forceWeights.size(), campaign.randomForces.size());
+            EXPECT_EQ(tile.specialWeights.size(), campaign.specialMissions.size());
+            EXPECT_EQ(tile.landscapeWeights.size(), campaign.landscapes.size());
+        }
+    }
+    EXPECT_EQ(campaign.coreMissions.size(), 2u);
+    EXPECT_EQ(campaign.specialMissions.size(), 1u);
+    EXPECT_EQ(campaign.randomForces.size(), 2u);
+    EXPECT_EQ(campaign.landscapes.size(), 2u);
+    EXPECT_EQ(campaign.prefabs.size(), 2u);
+    EXPECT_FALSE(campaign.quarterMasterRows.empty());
+    EXPECT_FALSE(campaign.recruitRows.empty());
+}
+
+TEST_F(StarterCampaignTest, everyMissionTemplateAndItemItNamesIsInTheStarterData) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    std::vector<String> named;
+    for (const CoreMission& mission : campaign.coreMissions) named.push_back(mission.missionFile);
+    for (const SpecialMission& mission : campaign.specialMissions) named.push_back(mission.missionFile);
+    for (const RandomForce& force : campaign.randomForces)
+        named.insert(named.end(), force.templates.begin(), force.templates.end());
+    named.insert(named.end(), campaign.landscapes.begin(), campaign.landscapes.end());
+    named.insert(named.end(), campaign.prefabs.begin(), campaign.prefabs.end());
+    for (const QuarterMasterRow& row : campaign.quarterMasterRows) named.push_back(row.item);
+    for (const RecruitRow& row : campaign.recruitRows) {
+        named.push_back(row.templatePath);
+        EXPECT_GE(Campaign::recruitStateOfWord(row.stateWord), 0) << row.stateWord.c_str();
+    }
+    for (const String& path : named) EXPECT_TRUE(inStarterData(path)) << path.c_str();
+}
+
+TEST_F(StarterCampaignTest, theRiverCrossesTheMapAndEveryLocationCanBeReachedFromTheParty) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    ASSERT_TRUE(campaign.background);
+    Image& terrain = *campaign.background;
+    const int width = terrain.width();
+    const int height = terrain.height();
+    ASSERT_EQ(width, 450);
+    ASSERT_EQ(height, 300);
+    // The movement map is read at half the world's scale; below 13 red the party stops.
+    std::vector<char> open(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            open[static_cast<std::size_t>(y * width + x)] = terrain.getPixelClipped(Point(x, y), nullptr).r >= 13;
+    const auto reachableFromParty = [&](const std::vector<char>& passable) {
+        std::vector<char> seen(passable.size());
+        std::vector<int> queue{static_cast<int>(campaign.partyY / 2) * width + static_cast<int>(campaign.partyX / 2)};
+        if (!passable[static_cast<std::size_t>(queue.front())]) return seen;
+        seen[static_cast<std::size_t>(queue.front())] = 1;
+        while (!queue.empty()) {
+            const int at = queue.back();
+            queue.pop_back();
+            const int x = at % width;
+            const int y = at / width;
+            const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= width || n[1] >= height) continue;
+                const std::size_t cell = static_cast<std::size_t>(n[1] * width + n[0]);
+                if (!passable[cell] || seen[cell]) continue;
+                seen[cell] = 1;
+                queue.push_back(static_cast<int>(cell));
+            }
+        }
+        return seen;
+    };
+    const auto reaches = [&](const std::vector<char>& seen, const CampaignMission& mission) {
+        return seen[static_cast<std::size_t>((mission.locY / 2) * width + mission.locX / 2)] != 0;
+    };
+    const std::vector<char> seen = reachableFromParty(open);
+    for (const CoreMission& mission : campaign.coreMissions)
+        EXPECT_TRUE(reaches(seen, mission)) << mission.name.c_str();
+    for (const SpecialMission& mission : campaign.specialMissions)
+        EXPECT_TRUE(reaches(seen, mission)) << mission.name.c_str();
+
+    // The river runs from the top edge to the bottom one.
+    for (int y : {0, height - 1}) {
+        int blocked = 0;
+        for (int x = 0; x < width; ++x) blocked += open[static_cast<std::size_t>(y * width + x)] ? 0 : 1;
+        EXPECT_GT(blocked, 0) << "row " << y;
+    }
+}
+
+}  // namespace

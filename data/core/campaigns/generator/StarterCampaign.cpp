@@ -1,0 +1,179 @@
+// Writes the starter campaign "campaigns/qel.cam": a world picture of our own
+// (land, roads, a river with one bridge) cut into 75-pixel cells on a 12 x 8 grid, its
+// movement map (red is the speed; the river is 0, which the party cannot
+// cross), two story locations, a special location, two encounter forces, two
+// encounter landscapes, the prefabs and the quartermaster and recruit rows.
+// With --check, compares the file already in the folder with what it would
+// write and fails when it differs or is missing.
+//
+//   make_starter_campaign <data folder>          writes the file
+//   make_starter_campaign --check <data folder>  exit 0 when it is current
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "data/core/gui/generator/GeneratorOutputs.h"
+#include "engine/file/StringFile.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+
+namespace {
+
+constexpr int kColumns = 12;
+constexpr int kRows = 8;
+constexpr int kCell = 75;
+constexpr int kWorldWidth = kColumns * kCell;
+constexpr int kWorldHeight = kRows * kCell;
+
+enum Ground : std::uint8_t { kGrass = 0, kDryGrass, kRoad, kRiver, kBank, kGroundCount };
+
+Color groundRgb(int r, int g, int b) {
+    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r), 255);
+}
+
+const Color kGroundColours[kGroundCount] = {groundRgb(86, 120, 58), groundRgb(140, 138, 80), groundRgb(150, 120, 84),
+                                            groundRgb(48, 84, 150), groundRgb(118, 104, 70)};
+/// The movement map's red for each ground: roads are fastest, the river stops the party.
+const std::uint8_t kGroundSpeed[kGroundCount] = {160, 128, 255, 0, 96};
+
+/// The river's centre column at a row of the world picture: it winds down the map's middle.
+int riverCentre(int y) { return 430 + ((y / 40) % 4 == 1 ? 12 : ((y / 40) % 4 == 3 ? -12 : 0)) + y / 12; }
+
+/// Inside the segment's band of the half width (integer maths, so every build draws the same).
+bool nearSegment(int x, int y, int x0, int y0, int x1, int y1, int halfWidth) {
+    const std::int64_t sx = x1 - x0;
+    const std::int64_t sy = y1 - y0;
+    const std::int64_t px = x - x0;
+    const std::int64_t py = y - y0;
+    const std::int64_t lengthSquared = sx * sx + sy * sy;
+    std::int64_t t = px * sx + py * sy;
+    if (t < 0) t = 0;
+    if (t > lengthSquared) t = lengthSquared;
+    // The nearest point scaled by the squared length, to stay in integers.
+    const std::int64_t ex = px * lengthSquared - sx * t;
+    const std::int64_t ey = py * lengthSquared - sy * t;
+    const std::int64_t reach = static_cast<std::int64_t>(halfWidth) * lengthSquared;
+    return ex * ex + ey * ey <= reach * reach;
+}
+
+Ground groundAt(int x, int y) {
+    // The one bridge joins the two banks' roads; elsewhere the river cannot be crossed.
+    if (nearSegment(x, y, 380, 300, 520, 260, 5)) return kRoad;
+    const int fromRiver = std::abs(x - riverCentre(y));
+    if (fromRiver <= 14) return kRiver;
+    if (fromRiver <= 18) return kBank;
+    if (nearSegment(x, y, 60, 80, 380, 300, 5) || nearSegment(x, y, 380, 300, 150, 540, 5)) return kRoad;
+    if (nearSegment(x, y, 520, 260, 840, 120, 5) || nearSegment(x, y, 520, 260, 760, 520, 5)) return kRoad;
+    return ((x / 25 + y / 25) % 5 == 0) ? kDryGrass : kGrass;
+}
+
+Ref<ImageZAR> groundPicture(int left, int top, int width, int height, int step, const Color* palette) {
+    Ref<Palette> colours = makeRef<Palette>();
+    colours->replaceColors(std::vector<Color>(palette, palette + kGroundCount));
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(width, height));
+    indices->setPalette(colours);
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(width, height));
+    {
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                indices->row(y)[x] = groundAt(left + x * step, top + y * step);
+                alpha->row(y)[x] = 255;
+            }
+        }
+    }
+    return makeRef<ImageZAR>(*indices, *alpha, false);
+}
+
+CoreMission coreLocation(const char* name, int x, int y, const char* file, std::int32_t state) {
+    CoreMission mission;
+    mission.name = name;
+    mission.locX = x;
+    mission.locY = y;
+    mission.missionFile = file;
+    mission.state = state;
+    return mission;
+}
+
+RandomForce encounterForce(const char* name, const char* alignment, std::vector<String> templates) {
+    RandomForce force;
+    force.name = name;
+    force.alignment = alignment;
+    force.minCount = 2;
+    force.maxCount = 4;
+    force.enabled = true;
+    force.levels.assign(templates.size(), 2);
+    force.weights.assign(templates.size(), 1);
+    force.templates = std::move(templates);
+    return force;
+}
+
+void fillStarterCampaign(Campaign& campaign) {
+    campaign.gridWidth = kColumns;
+    campaign.gridHeight = kRows;
+    campaign.cellSize = kCell;
+    campaign.partyX = 100.0f;
+    campaign.partyY = 100.0f;
+
+    campaign.coreMissions.push_back(
+        coreLocation("qel_outpost", 150, 150, "missions/skirmish.mis", CoreMission::UnCovered));
+    campaign.coreMissions.push_back(coreLocation("qel_ferry", 700, 420, "missions/demo.mis", CoreMission::Covered));
+    SpecialMission wreck;
+    wreck.name = "qel_wreck";
+    wreck.locX = 250;
+    wreck.locY = 470;
+    wreck.missionFile = "missions/triggers.mis";
+    campaign.specialMissions.push_back(wreck);
+
+    campaign.randomForces.push_back(
+        encounterForce("qel_raiders", "bad", {"entities/characters/Human.ent", "entities/characters/Vorrak.ent"}));
+    campaign.randomForces.push_back(
+        encounterForce("qel_vermin", "critter", {"entities/characters/Rat.ent", "entities/characters/Dog.ent"}));
+    campaign.landscapes = {"missions/skirmish.mis", "missions/demo.mis"};
+    campaign.prefabs = {"entities/characters/Human.ent", "entities/characters/Sereth.ent"};
+    campaign.quarterMasterRows.push_back({"qel_start", "entities/items/ammo/rounds9mm.ent", 40});
+    campaign.quarterMasterRows.push_back({"qel_ferry", "entities/items/food/fruitFood.ent", 6});
+    campaign.recruitRows.push_back({"qel_start", "entities/characters/Human.ent", "add"});
+    campaign.recruitRows.push_back({"qel_ferry", "entities/characters/Sereth.ent", "disabled"});
+
+    campaign.resizeGrid();
+    for (int column = 0; column < kColumns; ++column) {
+        for (int row = 0; row < kRows; ++row) {
+            CampaignTile& tile = campaign.grid[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+            tile.image = groundPicture(column * kCell, row * kCell, kCell, kCell, 1, kGroundColours);
+            // Raiders keep to the roads' country in the west, vermin to the east bank.
+            tile.forceWeights = {column < kColumns / 2 ? 3 : 1, column < kColumns / 2 ? 1 : 3};
+            tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
+            tile.landscapeWeights = {1, 1};
+        }
+    }
+    // The movement map is read at half the world's scale.
+    Color speeds[kGroundCount];
+    for (int i = 0; i < kGroundCount; ++i) speeds[i] = groundRgb(kGroundSpeed[i], kGroundSpeed[i], kGroundSpeed[i]);
+    campaign.background = groundPicture(0, 0, kWorldWidth / 2, kWorldHeight / 2, 2, speeds);
+}
+
+std::string campaignFileBytes() {
+    Campaign campaign;
+    fillStarterCampaign(campaign);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        if (!campaign.write(out, nullptr, false) || out.failed()) return {};
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+std::vector<starter::Output> outputs() { return {{"campaigns/qel.cam", campaignFileBytes()}}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return starter::writeOrCheckOutputs(argc, argv, outputs, " (run make_starter_campaign on the data folder)");
+}
