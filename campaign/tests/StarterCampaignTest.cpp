@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "campaign/Campaign.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/ImageZAR.h"
@@ -19,8 +21,11 @@ protected:
         fileManager().setSearchPath(QEL_STARTER_DATA);
         imageFormatManager().addStandardDevices();
         savedCampaignPath_ = campaignFilePath;
+        previousOpener_ = Dictionary::setFileOpener(
+            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     }
     ~StarterCampaignTest() override {
+        Dictionary::setFileOpener(std::move(previousOpener_));
         fileManager().resetForTests();
         campaignFilePath = savedCampaignPath_;
     }
@@ -31,6 +36,7 @@ protected:
 
 private:
     String savedCampaignPath_;
+    Dictionary::FileOpener previousOpener_;
 };
 
 TEST_F(StarterCampaignTest, loadsAsATwelveByEightGridWithItsLocationsForcesAndTables) {
@@ -127,6 +133,72 @@ TEST_F(StarterCampaignTest, theRiverCrossesTheMapAndEveryLocationCanBeReachedFro
         int blocked = 0;
         for (int x = 0; x < width; ++x) blocked += open[static_cast<std::size_t>(y * width + x)] ? 0 : 1;
         EXPECT_GT(blocked, 0) << "row " << y;
+    }
+}
+
+TEST_F(StarterCampaignTest, everyLocationAndForceHasItsText) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    for (CoreMission& mission : campaign.coreMissions)
+        EXPECT_FALSE(mission.getDisplayName().empty()) << mission.name.c_str();
+    for (const SpecialMission& mission : campaign.specialMissions)
+        EXPECT_FALSE(genericMissionText(mission.name).empty()) << mission.name.c_str();
+    Dictionary encounters;
+    encounters.Load(String("locale/game/encounters.txt"));
+    for (const RandomForce& force : campaign.randomForces)
+        EXPECT_FALSE(encounters.Find(force.name).empty()) << force.name.c_str();
+}
+
+TEST_F(StarterCampaignTest, itsTableImportsBackIntoTheSameLists) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    Campaign imported;
+    imported.gridWidth = campaign.gridWidth;
+    imported.gridHeight = campaign.gridHeight;
+    imported.resizeGrid();
+    imported.importAll("tables/campaign.txt");
+    ASSERT_TRUE(imported.importQuarterMaster("tables/campaign.txt"));
+
+    EXPECT_STREQ(imported.currentMissionFile.c_str(), campaign.currentMissionFile.c_str());
+    ASSERT_EQ(imported.coreMissions.size(), campaign.coreMissions.size());
+    for (std::size_t i = 0; i < campaign.coreMissions.size(); ++i) {
+        const CoreMission& a = imported.coreMissions[i];
+        const CoreMission& b = campaign.coreMissions[i];
+        EXPECT_TRUE(a.missionFile == b.missionFile && a.name == b.name && a.radius == b.radius && a.state == b.state &&
+                    a.isBunker == b.isBunker)
+            << b.name.c_str();
+    }
+    ASSERT_EQ(imported.specialMissions.size(), campaign.specialMissions.size());
+    for (std::size_t i = 0; i < campaign.specialMissions.size(); ++i) {
+        const SpecialMission& a = imported.specialMissions[i];
+        const SpecialMission& b = campaign.specialMissions[i];
+        EXPECT_TRUE(a.missionFile == b.missionFile && a.name == b.name && a.radius == b.radius &&
+                    a.shouldMorph == b.shouldMorph && a.onceOnly == b.onceOnly)
+            << b.name.c_str();
+    }
+    ASSERT_EQ(imported.randomForces.size(), campaign.randomForces.size());
+    for (std::size_t i = 0; i < campaign.randomForces.size(); ++i) {
+        const RandomForce& a = imported.randomForces[i];
+        const RandomForce& b = campaign.randomForces[i];
+        EXPECT_TRUE(a.name == b.name && a.alignment == b.alignment && a.minCount == b.minCount &&
+                    a.maxCount == b.maxCount && a.enabled == b.enabled && a.discKey == b.discKey &&
+                    a.templates == b.templates && a.levels == b.levels && a.weights == b.weights)
+            << b.name.c_str();
+    }
+    EXPECT_EQ(imported.landscapes, campaign.landscapes);
+    EXPECT_EQ(imported.prefabs, campaign.prefabs);
+    ASSERT_EQ(imported.quarterMasterRows.size(), campaign.quarterMasterRows.size());
+    for (std::size_t i = 0; i < campaign.quarterMasterRows.size(); ++i) {
+        const QuarterMasterRow& a = imported.quarterMasterRows[i];
+        const QuarterMasterRow& b = campaign.quarterMasterRows[i];
+        EXPECT_TRUE(a.tag == b.tag && a.item == b.item && a.count == b.count) << b.item.c_str();
+    }
+    ASSERT_EQ(imported.recruitRows.size(), campaign.recruitRows.size());
+    for (std::size_t i = 0; i < campaign.recruitRows.size(); ++i) {
+        const RecruitRow& a = imported.recruitRows[i];
+        const RecruitRow& b = campaign.recruitRows[i];
+        EXPECT_TRUE(a.tag == b.tag && a.templatePath == b.templatePath && a.stateWord == b.stateWord)
+            << b.templatePath.c_str();
     }
 }
 

@@ -3,11 +3,12 @@
 // movement map (red is the speed; the river is 0, which the party cannot
 // cross), two story locations, a special location, two encounter forces, two
 // encounter landscapes, the prefabs and the quartermaster and recruit rows.
-// With --check, compares the file already in the folder with what it would
-// write and fails when it differs or is missing.
+// Its lists also go to "tables/campaign.txt", the table the campaign editor
+// imports. With --check, compares the files already in the folder with what it would
+// write and fails when one differs or is missing.
 //
-//   make_starter_campaign <data folder>          writes the file
-//   make_starter_campaign --check <data folder>  exit 0 when it is current
+//   make_starter_campaign <data folder>          writes the files
+//   make_starter_campaign --check <data folder>  exit 0 when they are current
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -108,6 +109,7 @@ RandomForce encounterForce(const char* name, const char* alignment, std::vector<
     force.minCount = 2;
     force.maxCount = 4;
     force.enabled = true;
+    force.discKey = name;
     force.levels.assign(templates.size(), 2);
     force.weights.assign(templates.size(), 1);
     force.templates = std::move(templates);
@@ -130,6 +132,8 @@ void fillStarterCampaign(Campaign& campaign) {
     wreck.locY = 470;
     wreck.missionFile = "missions/triggers.mis";
     campaign.specialMissions.push_back(wreck);
+    // A new game begins at the first story location, as the table import sets it.
+    campaign.currentMissionFile = campaign.coreMissions.front().missionFile;
 
     campaign.randomForces.push_back(
         encounterForce("qel_raiders", "bad", {"entities/characters/Human.ent", "entities/characters/Vorrak.ent"}));
@@ -170,7 +174,58 @@ std::string campaignFileBytes() {
     return std::string(file->text().c_str(), file->text().length());
 }
 
-std::vector<starter::Output> outputs() { return {{"campaigns/qel.cam", campaignFileBytes()}}; }
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string str(const String& text) { return std::string(text.c_str(), text.length()); }
+
+/// The campaign's lists as the table the campaign editor imports, so it can make the file again.
+std::string campaignTableText() {
+    Campaign campaign;
+    fillStarterCampaign(campaign);
+    const auto stateWord = [](std::int32_t state) {
+        return state == CoreMission::UnCovered ? "uncovered" : (state == CoreMission::Visited ? "visited" : "covered");
+    };
+    const auto flag = [](bool value) { return value ? "true" : "false"; };
+    std::string text =
+        "// The starter campaign's lists, made by make_starter_campaign with campaigns/qel.cam.\n\ncores = {\n";
+    for (const CoreMission& m : campaign.coreMissions)
+        text += "    " +
+                quoted(str(m.missionFile) + ";" + str(m.name) + ";" + std::to_string(m.radius) + ";" +
+                       stateWord(m.state) + ";" + flag(m.isBunker)) +
+                "\n";
+    text += "}\n\nspecials = {\n";
+    for (const SpecialMission& m : campaign.specialMissions)
+        text += "    " +
+                quoted(str(m.missionFile) + ";" + str(m.name) + ";" + std::to_string(m.radius) + ";" +
+                       flag(m.shouldMorph) + ";" + flag(m.onceOnly)) +
+                "\n";
+    text += "}\n\nforces = {\n";
+    for (const RandomForce& f : campaign.randomForces) {
+        text += "    { " + quoted(str(f.name) + ";" + str(f.alignment) + ";" + std::to_string(f.minCount) + ";" +
+                                  std::to_string(f.maxCount) + ";" + flag(f.enabled) + ";" + str(f.discKey));
+        for (std::size_t i = 0; i < f.templates.size(); ++i)
+            text += "\n      " + quoted(str(f.templates[i]) + ";" + std::to_string(f.levels[i]) + ";" +
+                                        std::to_string(f.weights[i]));
+        text += " }\n";
+    }
+    const auto list = [&](const char* key, const std::vector<String>& entries) {
+        text += std::string("}\n\n") + key + " = {\n";
+        for (const String& entry : entries) text += "    " + quoted(str(entry)) + "\n";
+    };
+    list("landscapes", campaign.landscapes);
+    list("prefabs", campaign.prefabs);
+    text += "}\n\nquarterMaster = {\n";
+    for (const QuarterMasterRow& row : campaign.quarterMasterRows)
+        text += "    " + quoted(str(row.tag) + ";" + std::to_string(row.count) + ";" + str(row.item)) + "\n";
+    text += "}\n\nrecruitsPool = {\n";
+    for (const RecruitRow& row : campaign.recruitRows)
+        text += "    " + quoted(str(row.tag) + ";" + str(row.stateWord) + ";" + str(row.templatePath)) + "\n";
+    return text + "}\n";
+}
+
+std::vector<starter::Output> outputs() {
+    return {{"campaigns/qel.cam", campaignFileBytes()}, {"tables/campaign.txt", campaignTableText()}};
+}
 
 }  // namespace
 
