@@ -10,6 +10,7 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/image/Image.h"
 #include "engine/image/ImageZAR.h"
 
 namespace {
@@ -200,6 +201,34 @@ TEST_F(StarterCampaignTest, itsTableImportsBackIntoTheSameLists) {
         EXPECT_TRUE(a.tag == b.tag && a.templatePath == b.templatePath && a.stateWord == b.stateWord)
             << b.templatePath.c_str();
     }
+}
+
+TEST_F(StarterCampaignTest, itsWorldAndMovementPicturesAreTheCellsAndTheMovementMapItHolds) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    Ref<Image> world = imageFormatManager().loadImage("campaigns/maps/starter.png");
+    Ref<Image> movement = imageFormatManager().loadImage("campaigns/maps/starter_move.png");
+    ASSERT_TRUE(world && movement);
+    ASSERT_EQ(world->width(), campaign.gridWidth * campaign.cellSize);
+    ASSERT_EQ(world->height(), campaign.gridHeight * campaign.cellSize);
+    ASSERT_EQ(movement->width(), campaign.background->width());
+    ASSERT_EQ(movement->height(), campaign.background->height());
+    int differing = 0;
+    for (int x = 0; x < world->width(); x += 7) {
+        for (int y = 0; y < world->height(); y += 5) {
+            ImageZAR& cell = *campaign
+                                  .grid[static_cast<std::size_t>(x / campaign.cellSize)]
+                                       [static_cast<std::size_t>(y / campaign.cellSize)]
+                                  .image;
+            const Color a = world->getPixelClipped(Point(x, y), nullptr);
+            const Color b = cell.getPixelClipped(Point(x % campaign.cellSize, y % campaign.cellSize), nullptr);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+            const Color c = movement->getPixelClipped(Point(x / 2, y / 2), nullptr);
+            const Color d = campaign.background->getPixelClipped(Point(x / 2, y / 2), nullptr);
+            if (c.r != d.r) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 // cross), two story locations, a special location, two encounter forces, two
 // encounter landscapes, the prefabs and the quartermaster and recruit rows.
 // Its lists also go to "tables/campaign.txt", the table the campaign editor
-// imports. With --check, compares the files already in the folder with what it would
-// write and fails when one differs or is missing.
+// imports, and its pictures to "campaigns/maps/starter.png" and
+// "starter_move.png", so the editor can import them again. With --check, compares the files already in the folder with
+// what it would write and fails when one differs or is missing.
 //
 //   make_starter_campaign <data folder>          writes the files
 //   make_starter_campaign --check <data folder>  exit 0 when they are current
+#include <png.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -174,6 +177,40 @@ std::string campaignFileBytes() {
     return std::string(file->text().c_str(), file->text().length());
 }
 
+void appendPngBytes(png_structp png, png_bytep data, std::size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void ignorePngFlush(png_structp) {}
+
+/// The ground over the whole world as an 8-bit palette PNG at the step's scale, for the
+/// campaign editor's import; empty when libpng fails.
+std::string groundPng(int width, int height, int step, const Color* palette) {
+    std::string bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> rows(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) rows[static_cast<std::size_t>(y * width + x)] = groundAt(x * step, y * step);
+    std::vector<png_bytep> rowPointers(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rowPointers[static_cast<std::size_t>(y)] = &rows[static_cast<std::size_t>(y * width)];
+    png_color colours[kGroundCount];
+    for (int i = 0; i < kGroundCount; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    bool written = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &bytes, appendPngBytes, ignorePngFlush);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, colours, kGroundCount);
+        png_set_rows(png, info, rowPointers.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return written ? bytes : std::string();
+}
+
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string str(const String& text) { return std::string(text.c_str(), text.length()); }
@@ -224,7 +261,12 @@ std::string campaignTableText() {
 }
 
 std::vector<starter::Output> outputs() {
-    return {{"campaigns/qel.cam", campaignFileBytes()}, {"tables/campaign.txt", campaignTableText()}};
+    Color speeds[kGroundCount];
+    for (int i = 0; i < kGroundCount; ++i) speeds[i] = groundRgb(kGroundSpeed[i], kGroundSpeed[i], kGroundSpeed[i]);
+    return {{"campaigns/qel.cam", campaignFileBytes()},
+            {"tables/campaign.txt", campaignTableText()},
+            {"campaigns/maps/starter.png", groundPng(kWorldWidth, kWorldHeight, 1, kGroundColours)},
+            {"campaigns/maps/starter_move.png", groundPng(kWorldWidth / 2, kWorldHeight / 2, 2, speeds)}};
 }
 
 }  // namespace
