@@ -26,6 +26,7 @@ class WCheckBox;
 class WColorPickButton;
 class WEditorEditWindow;
 class WEditorEntityWindow;
+class WEditorGroupWindow;
 class WEditorLevelWindow;
 class WEditorMap;
 class WEditorSelectWindow;
@@ -94,6 +95,13 @@ public:
     void closeZoneWindow();
     WEditorLevelWindow* levelWindow() const { return levelWindow_; }
     WEditorZoneWindow* zoneWindow() const { return zoneWindow_; }
+    /// Auto Group and Man Group modes' windows, their lists rebuilt when opened.
+    void openAutoGroupWindow();
+    void closeAutoGroupWindow();
+    void openManGroupWindow();
+    void closeManGroupWindow();
+    WEditorGroupWindow* autoGroupWindow() const { return autoGroupWindow_; }
+    WEditorGroupWindow* manGroupWindow() const { return manGroupWindow_; }
 
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
@@ -262,4 +270,6 @@ private:
     WEditorEditWindow* editWindow_ = nullptr;
     WEditorLevelWindow* levelWindow_ = nullptr;
     WEditorZoneWindow* zoneWindow_ = nullptr;
+    WEditorGroupWindow* autoGroupWindow_ = nullptr;
+    WEditorGroupWindow* manGroupWindow_ = nullptr;
 };
