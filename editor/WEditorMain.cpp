@@ -124,11 +124,10 @@ void WEditorMain::buildTopBar() {
         const char* label;
         EventCallback command;
     };
-    // "Tools" opens nothing until its commands exist.
     const std::array<MenuTitle, 4> menus{{{"File", EventCallback(this, &WEditorMain::showFileMenu)},
                                           {"Edit", EventCallback(this, &WEditorMain::showEditMenu)},
                                           {"View", EventCallback(this, &WEditorMain::showViewMenu)},
-                                          {"Tools", EventCallback(this, &WEditorMain::onMenuButton)}}};
+                                          {"Tools", EventCallback(this, &WEditorMain::showToolsMenu)}}};
     for (std::size_t i = 0; i < menus.size(); ++i) {
         const auto left = static_cast<std::int32_t>(10 + 50 * i);
         new WButton(this, Rect(left, 2, left + 50, 22), menus[i].command, String(menus[i].label));
@@ -337,11 +336,6 @@ void WEditorMain::onEntPathButton(ButtonPressEvent* event) {
     entity->entPath = path;
     markChangedOutsideUndo();
     updateSelectionStatus();
-}
-
-void WEditorMain::onMenuButton(ButtonPressEvent* event) {
-    // The tools list comes with the tools.
-    (void)event;
 }
 
 // ---- Top bar ----------------------------------------------------------------------
