@@ -7,6 +7,7 @@
 #include "editor/EntityOperations.h"
 #include "editor/WEditorEditWindow.h"
 #include "editor/WEditorEntityWindow.h"
+#include "editor/WEditorGroupWindow.h"
 #include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorSelectWindow.h"
@@ -83,8 +84,12 @@ WEditorMain::WEditorMain(WWindow* parent, std::function<void()> onLeave)
     editWindow_ = new WEditorEditWindow(toolWindows_[EntityEditMode], Rect(0, 0, kToolWidth, height() - kToolTop));
     levelWindow_ = new WEditorLevelWindow(toolWindows_[LevelMode], Rect(0, 0, kToolWidth, height() - kToolTop));
     zoneWindow_ = new WEditorZoneWindow(toolWindows_[ZoneMode], Rect(0, 0, kToolWidth, height() - kToolTop));
+    autoGroupWindow_ = new WEditorGroupWindow(toolWindows_[AutoGroupMode], Rect(0, 0, kToolWidth, height() - kToolTop),
+                                              undoManager, true);
+    manGroupWindow_ = new WEditorGroupWindow(toolWindows_[ManGroupMode], Rect(0, 0, kToolWidth, height() - kToolTop),
+                                             undoManager, false);
     // Their own windows cover these panels, title line included.
-    for (const EditorMode mode : {EntityMode, EntityEditMode, LevelMode, ZoneMode})
+    for (const EditorMode mode : {EntityMode, EntityEditMode, AutoGroupMode, ManGroupMode, LevelMode, ZoneMode})
         toolWindows_[mode]->setText(String());
     fpsBox_ = new WFPSBox(this);
     onParentResized(Point(width(), height()));
@@ -119,11 +124,10 @@ void WEditorMain::buildTopBar() {
         const char* label;
         EventCallback command;
     };
-    // "Tools" opens nothing until its commands exist.
     const std::array<MenuTitle, 4> menus{{{"File", EventCallback(this, &WEditorMain::showFileMenu)},
                                           {"Edit", EventCallback(this, &WEditorMain::showEditMenu)},
                                           {"View", EventCallback(this, &WEditorMain::showViewMenu)},
-                                          {"Tools", EventCallback(this, &WEditorMain::onMenuButton)}}};
+                                          {"Tools", EventCallback(this, &WEditorMain::showToolsMenu)}}};
     for (std::size_t i = 0; i < menus.size(); ++i) {
         const auto left = static_cast<std::int32_t>(10 + 50 * i);
         new WButton(this, Rect(left, 2, left + 50, 22), menus[i].command, String(menus[i].label));
@@ -218,6 +222,8 @@ void WEditorMain::setMode(std::int32_t mode) {
     if (mode == SelectMode) selectWindow_->refreshFromLevel();
     if (mode == EntityMode) openEntityWindow();
     if (mode == EntityEditMode) openEditWindow();
+    if (mode == AutoGroupMode) openAutoGroupWindow();
+    if (mode == ManGroupMode) openManGroupWindow();
     if (mode == LevelMode) openLevelWindow();
     if (mode == ZoneMode) openZoneWindow();
     mapView_->invalidate();
@@ -264,11 +270,27 @@ void WEditorMain::openZoneWindow() {
 
 void WEditorMain::closeZoneWindow() { toolWindows_[ZoneMode]->hide(); }
 
+void WEditorMain::openAutoGroupWindow() {
+    autoGroupWindow_->refreshList();
+    toolWindows_[AutoGroupMode]->show();
+}
+
+void WEditorMain::closeAutoGroupWindow() { toolWindows_[AutoGroupMode]->hide(); }
+
+void WEditorMain::openManGroupWindow() {
+    manGroupWindow_->refreshList();
+    toolWindows_[ManGroupMode]->show();
+}
+
+void WEditorMain::closeManGroupWindow() { toolWindows_[ManGroupMode]->hide(); }
+
 void WEditorMain::closeToolWindows() {
     closeEntityWindow();
     closeEditWindow();
     closeLevelWindow();
     closeZoneWindow();
+    closeAutoGroupWindow();
+    closeManGroupWindow();
     for (WEditorToolPanel* tool : toolWindows_) tool->hide();
     infoText_->hide();
     selectionText_->hide();
@@ -314,11 +336,6 @@ void WEditorMain::onEntPathButton(ButtonPressEvent* event) {
     entity->entPath = path;
     markChangedOutsideUndo();
     updateSelectionStatus();
-}
-
-void WEditorMain::onMenuButton(ButtonPressEvent* event) {
-    // The tools list comes with the tools.
-    (void)event;
 }
 
 // ---- Top bar ----------------------------------------------------------------------

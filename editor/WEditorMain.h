@@ -26,6 +26,7 @@ class WCheckBox;
 class WColorPickButton;
 class WEditorEditWindow;
 class WEditorEntityWindow;
+class WEditorGroupWindow;
 class WEditorLevelWindow;
 class WEditorMap;
 class WEditorSelectWindow;
@@ -94,6 +95,13 @@ public:
     void closeZoneWindow();
     WEditorLevelWindow* levelWindow() const { return levelWindow_; }
     WEditorZoneWindow* zoneWindow() const { return zoneWindow_; }
+    /// Auto Group and Man Group modes' windows, their lists rebuilt when opened.
+    void openAutoGroupWindow();
+    void closeAutoGroupWindow();
+    void openManGroupWindow();
+    void closeManGroupWindow();
+    WEditorGroupWindow* autoGroupWindow() const { return autoGroupWindow_; }
+    WEditorGroupWindow* manGroupWindow() const { return manGroupWindow_; }
 
     // ---- Level files (WEditorMainFiles.cpp) -----------------------------------------
     void resetForNewLevel(const Box3& bounds);
@@ -113,6 +121,7 @@ public:
     void showFileMenu(ButtonPressEvent* event);
     void showEditMenu(ButtonPressEvent* event);
     void showViewMenu(ButtonPressEvent* event);
+    void showToolsMenu(ButtonPressEvent* event);
     /// The open drop list among the frame's children; null when none.
     WPullDown* openMenu() const;
     /// The "Edit" commands, on the entities in the entity modes and on the tiles otherwise.
@@ -149,6 +158,15 @@ public:
     /// Opens another "Mini Map" dialog on the frame.
     void onShowMiniMapItem(WindowEvent* event);
 
+    // "Tools" commands: map-wide rebuilds, reports and the render flags.
+    void rebuildGroupData(WindowEvent* event);
+    void resortTiles(WindowEvent* event);
+    void outputTileList(WindowEvent* event);
+    void updateTilesUsed(WindowEvent* event);
+    void refreshBorders(WindowEvent* event);
+    /// Every flag item: the item's label names its bit and whether it sets or clears it.
+    void setSelectedTileFlag(WindowEvent* event);
+
     // ---- Keys and the wheel (WEditorMainKeys.cpp) ---------------------------------------
     /// The frame's key commands; true when the map should be redrawn.
     bool handleKey(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers);
@@ -183,7 +201,6 @@ public:
     void onMapEvent(CursorMoveEvent* event);
     void onDirtyChanged(Event* event);
     void onEntPathButton(ButtonPressEvent* event);
-    void onMenuButton(ButtonPressEvent* event);
 
     UndoManager undoManager;
     String browsePath;
@@ -262,4 +279,6 @@ private:
     WEditorEditWindow* editWindow_ = nullptr;
     WEditorLevelWindow* levelWindow_ = nullptr;
     WEditorZoneWindow* zoneWindow_ = nullptr;
+    WEditorGroupWindow* autoGroupWindow_ = nullptr;
+    WEditorGroupWindow* manGroupWindow_ = nullptr;
 };

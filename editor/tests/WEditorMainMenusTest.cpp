@@ -273,8 +273,11 @@ TEST_F(EditorMenusTest, undoOptionsSetTheLimitInThousandsOfBytes) {
     EXPECT_EQ(frame->undoManager.byteLimit(), 250000);
 }
 
-TEST_F(EditorMenusTest, quitLeavesAnUnchangedLevelAndTheToolsTitleOpensNothingYet) {
-    EXPECT_EQ(pressTitle("Tools"), nullptr);
+TEST_F(EditorMenusTest, quitLeavesAnUnchangedLevelAndTheToolsTitleOpensItsListBesideView) {
+    WPullDown* tools = pressTitle("Tools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ((std::vector<int>{tools->rect().left, tools->rect().top, static_cast<int>(tools->rect().width())}),
+              (std::vector<int>{160, 22, 240}));
     choose("File", "Quit");
     EXPECT_EQ(leaves, 1);
 }

@@ -11,6 +11,7 @@
 #include "editor/EditorState.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorSelectWindow.h"
+#include "editor/WEditorToolPanel.h"
 #include "editor/tests/EditorSceneFixture.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WCheckBox.h"
