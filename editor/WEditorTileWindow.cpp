@@ -18,6 +18,7 @@
 #include "engine/gui/WText.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
+#include "engine/map/FallbackTiles.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/report/ErrorReporter.h"
@@ -64,8 +65,8 @@ Ref<Image> tileThumbnail(Image* picture, float scale) {
 }
 
 bool isSpecialTile(const String& name) {
-    return name.compareNoCase(String("SPECIAL_no_tile.til")) == 0 ||
-           name.compareNoCase(String("SPECIAL_corrupt_tile.til")) == 0;
+    return name.compareNoCase(String(fallbacktiles::kNoTileName)) == 0 ||
+           name.compareNoCase(String(fallbacktiles::kCorruptTileName)) == 0;
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ void WEditorTileWindow::rebuildList() {
         if (isSpecialTile(name)) continue;
         const String path = currentFolder + name;
         Ref<Image> picture = loadTileImage(path);
-        if (!picture) picture = loadTileImage(String(kCorruptTilePath));
+        if (!picture) picture = loadTileImage(String(fallbacktiles::kCorruptTilePath));
         if (!picture) {
             paletteWarning("Failed to read tile image(ZAR)");
             continue;

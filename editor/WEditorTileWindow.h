@@ -22,7 +22,6 @@ class WindowEvent;
 
 class WEditorTileWindow : public WWindow {
 public:
-    static constexpr const char* kCorruptTilePath = "tiles/SPECIAL_corrupt_tile.til";
     static constexpr const char* kTileRoot = "tiles/";
 
     WEditorTileWindow(WWindow* parent, const Rect& rect);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file/File.h"
+#include "engine/map/FallbackTiles.h"
 #include "engine/map/MapFileConstants.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
@@ -44,12 +45,12 @@ constexpr std::uint64_t kSmallestName = 4;
 constexpr std::uint64_t kSmallestRegion = 9 + 2 + 4;
 
 const String& noTileName() {
-    static const String name("tiles/SPECIAL_no_tile.til");
+    static const String name(fallbacktiles::kNoTilePath);
     return name;
 }
 
 const String& corruptTileName() {
-    static const String name("tiles/SPECIAL_corrupt_tile.til");
+    static const String name(fallbacktiles::kCorruptTilePath);
     return name;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/FallbackTiles.h"
 #include "engine/map/Tile.h"
 #include "engine/object/Ref.h"
 
@@ -23,8 +24,8 @@ inline constexpr const char* kDoorTile = "tiles/skirmish_door.til";
 /// The level editor's starter tiles: the two special tiles the map uses for
 /// an empty and an unreadable tile, a stone wall in four orientations and two
 /// floor tiles, with tile sets and a clip made of them.
-inline constexpr const char* kNoTile = "tiles/SPECIAL_no_tile.til";
-inline constexpr const char* kCorruptTile = "tiles/SPECIAL_corrupt_tile.til";
+inline constexpr const char* kNoTile = fallbacktiles::kNoTilePath;
+inline constexpr const char* kCorruptTile = fallbacktiles::kCorruptTilePath;
 inline constexpr const char* kWallNE = "tiles/walls/stone_wall_NE.til";
 inline constexpr const char* kWallSE = "tiles/walls/stone_wall_SE.til";
 inline constexpr const char* kWallSW = "tiles/walls/stone_wall_SW.til";
