@@ -61,7 +61,9 @@ public:
         (void)event;
         WEditorMain* frame = editorstate::editorMain;
         if (frame == nullptr) return;
-        if (const WPullDown* menu = frame->openMenu()) {
+        const WPullDown* menu = frame->openMenu();
+        menuOpen = menu != nullptr;
+        if (menu != nullptr) {
             const Rect& r = menu->rect();
             menuRect = (static_cast<std::uint64_t>(r.left) << 48) | (static_cast<std::uint64_t>(r.top) << 32) |
                        (static_cast<std::uint64_t>(r.right) << 16) | static_cast<std::uint64_t>(r.bottom);
@@ -69,6 +71,8 @@ public:
         if (looked) frame->tryClose(16);
     }
     std::atomic<bool> looked{false};
+    /// Whether a list was open at the last timer tick.
+    std::atomic<bool> menuOpen{false};
     /// left, top, right, bottom in 16 bits each; 0 before any list opened.
     std::atomic<std::uint64_t> menuRect{0};
 };
@@ -140,6 +144,8 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAnd
             menus.push_back({left, top, right - left});
             platform::xtest::movePointer(screenX(600), screenY(400));
             platform::xtest::clickButton(1);
+            // A slow frame may still show the list: the next title's rect must not be this one's.
+            for (int wait = 0; wait < 100 && leaver.menuOpen && !ended; ++wait) platform::sleepMs(50);
             platform::sleepMs(200);
         }
         leaver.looked = true;
