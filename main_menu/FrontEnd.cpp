@@ -20,6 +20,7 @@
 #include "game/net/SessionScreens.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
+#include "main_menu/WCharacterStandIn.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
@@ -40,7 +41,7 @@ void registerGameWindow() {
         return root != nullptr ? new WGameMain(root, client) : nullptr;
     };
     inGameScreenFactories().character = [](WWindow* parent, EntityHandle unit, std::int32_t mode) -> WWindow* {
-        return new WInGameStandIn(parent, "WCharacter", ingamesize::kDialog, {unit, mode, false});
+        return new WCharacterStandIn(parent, unit, mode);
     };
     clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
         return runCampaignWindow(client, server);

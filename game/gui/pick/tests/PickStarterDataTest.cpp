@@ -1,0 +1,53 @@
+// The starter data the pick lists show: the chooser's texts, and for every
+// perk the starter texts name a description and a picture, with no picture
+// left over that no stat, skill or named perk uses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "engine/dictionary/Dictionary.h"
+#include "game/core/attribs/Attributes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPickStarterRoot = QEL_STARTER_DATA;
+
+Dictionary starterTable(const char* relative) {
+    std::ifstream in(kPickStarterRoot / "locale" / relative, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dictionary table;
+    EXPECT_TRUE(table.parse(text.c_str(), String(relative))) << relative;
+    return table;
+}
+
+TEST(PickStarterDataTest, theChooserHasItsTextsAndEveryNamedPerkADescriptionAndAPicture) {
+    const Dictionary gui = starterTable("gui/gui_text.txt");
+    for (const char* key : {"char_pickPerk", "genericGui_done", "genericGui_cancel"})
+        EXPECT_FALSE(gui.Find(String(key)).empty()) << key;
+    EXPECT_TRUE(fs::is_regular_file(kPickStarterRoot / "gui/back/Perks.zar"));
+
+    const Dictionary perks = starterTable("game/perk.txt");
+    std::set<std::string> pictured;
+    for (const char* stat : Stats::names) pictured.insert(stat);
+    for (const char* skill : Skills::names) pictured.insert(skill);
+    int named = 0;
+    for (const PerkRecord& record : Perks::perkTable) {
+        if (record.key[0] == '\0' || perks.Find(String("name_") + record.key).empty()) continue;
+        ++named;
+        pictured.insert(record.key);
+        EXPECT_FALSE(perks.Find(String("desc_") + record.key).empty()) << record.key;
+    }
+    EXPECT_GE(named, 10);
+    for (const std::string& key : pictured)
+        EXPECT_TRUE(fs::is_regular_file(kPickStarterRoot / "gui/kav" / (key + ".zar"))) << key;
+    for (const fs::directory_entry& file : fs::directory_iterator(kPickStarterRoot / "gui/kav"))
+        EXPECT_EQ(pictured.count(file.path().stem().string()), 1u) << file.path() << " shows nothing named";
+}
+
+}  // namespace
