@@ -44,7 +44,11 @@ void registerGameWindow() {
         return new WCharacterStandIn(parent, unit, mode);
     };
     clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
-        return runCampaignWindow(client, server);
+        // Headless or under CI nobody travels: the world map shows for the
+        // title menu's frames and is left, or the run would never end.
+        WWindow* root = frontEndState().guiRoot;
+        const bool watched = root != nullptr && frontEndStaysOpen(root->windowManager());
+        return runCampaignWindow(client, server, watched ? 0 : kFrontEndFrames);
     };
     inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
         return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});
