@@ -96,13 +96,7 @@ WQELSelectText* WKavDesc::siblingNamed(const String& key) const {
     return nullptr;
 }
 
-WQELSelectText* WKavDesc::highlighted() const {
-    if (highlighted_ == nullptr || parent() == nullptr) return nullptr;
-    for (WWindow* child = parent()->firstChild(); child != nullptr; child = child->next()) {
-        if (child == highlighted_) return highlighted_;
-    }
-    return nullptr;
-}
+WQELSelectText* WKavDesc::highlighted() const { return hasHighlight_ ? siblingNamed(highlightedKey_) : nullptr; }
 
 void WKavDesc::selectEntry(const String& key) {
     if (key == currentKey_) return;
@@ -112,7 +106,8 @@ void WKavDesc::selectEntry(const String& key) {
         if (old != nullptr) old->setHighlighted(false);
         if (found != nullptr) found->setHighlighted(true);
     }
-    highlighted_ = found;
+    hasHighlight_ = found != nullptr;
+    highlightedKey_ = key;
     currentKey_ = key;
     showKey(key);
 }

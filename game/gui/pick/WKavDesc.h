@@ -45,7 +45,7 @@ public:
     /// carries it) and shows the key; the key already shown changes nothing.
     void selectEntry(const String& key);
 
-    /// The sibling highlighted by selectEntry while it is still a child of the parent, else null.
+    /// The sibling selectEntry highlighted, found again by its key; null when none is there.
     WQELSelectText* highlighted() const;
     const String& currentKey() const { return currentKey_; }
 
@@ -58,7 +58,9 @@ private:
     /// The first child of the parent that is a selectable text named key, or null.
     WQELSelectText* siblingNamed(const String& key) const;
 
-    // Kept to un-highlight it later; only used after highlighted() finds it among the siblings.
-    WQELSelectText* highlighted_ = nullptr;
+    // The siblings belong to the parent and may go at any time: the highlighted
+    // one is remembered by its key, not held.
+    String highlightedKey_;
+    bool hasHighlight_ = false;
     String currentKey_;
 };

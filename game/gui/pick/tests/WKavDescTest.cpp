@@ -14,6 +14,7 @@
 #include "engine/gui/WText.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Palette.h"
+#include "game/entity/Entity.h"
 #include "game/gui/pick/WKavDesc.h"
 
 namespace {
@@ -153,12 +154,31 @@ TEST_F(KavDescTest, aHighlightedSiblingThatWasDeletedIsLeftAlone) {
     EXPECT_TRUE(entry("beta")->isHighlighted());
 }
 
-TEST_F(KavDescTest, showingAnEntityOfNoneEmptiesThePanel) {
-    panel->showKey(String("alpha"));
-    panel->showEntity(nullptr);
-    EXPECT_STREQ(panel->title->text().c_str(), "");
-    EXPECT_EQ(shownText(*panel->description), "");
-    EXPECT_FALSE(panel->picture->isVisible());
+TEST_F(KavDescTest, anEntityShowsItsNameAndDescriptionWithoutPictureOrModifier) {
+    Language::itemTexts.insert(String("name_crate"), String("Crate"));
+    Language::itemTexts.insert(String("desc_crate"), String("A wooden crate"));
+    Entity crate;
+    crate.displayName = String("crate");
+    Entity named;
+    named.displayName = String("crate");
+    named.setCustomName(String("Old Box"));
+    struct Case {
+        const char* name;
+        Entity* entity;
+        const char* title;
+        const char* description;
+    };
+    const Case cases[] = {{"a kind", &crate, "Crate", "A wooden crate"},
+                          {"a level's own name", &named, "Old Box", ""},
+                          {"none", nullptr, "", ""}};
+    for (const Case& c : cases) {
+        panel->showKey(String("alpha"));
+        panel->showEntity(c.entity);
+        EXPECT_STREQ(panel->title->text().c_str(), c.title) << c.name;
+        EXPECT_EQ(shownText(*panel->description), c.description) << c.name;
+        EXPECT_STREQ(panel->modLine->text().c_str(), "") << c.name;
+        EXPECT_FALSE(panel->picture->isVisible()) << c.name;
+    }
 }
 
 TEST_F(KavDescTest, theRuleIsTranslucentBlackAndThePictureKeepsItsOwnColours) {
