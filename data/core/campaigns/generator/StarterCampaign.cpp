@@ -1,7 +1,8 @@
 // Writes the starter campaign "campaigns/qel.cam": a world picture of our own
 // (land, roads, a river with one bridge) cut into 75-pixel cells on a 12 x 8 grid, its
 // movement map (red is the speed; the river is 0, which the party cannot
-// cross), two story locations, a special location, two encounter forces, two
+// cross), two story locations and a special location (its own missions, made
+// by make_campaign_missions), two encounter forces, two
 // encounter landscapes, the prefabs and the quartermaster and recruit rows.
 // Its lists also go to "tables/campaign.txt", the table the campaign editor
 // imports, and its pictures to "campaigns/maps/starter.png" and
@@ -127,13 +128,14 @@ void fillStarterCampaign(Campaign& campaign) {
     campaign.partyY = 100.0f;
 
     campaign.coreMissions.push_back(
-        coreLocation("qel_outpost", 150, 150, "missions/skirmish.mis", CoreMission::UnCovered));
-    campaign.coreMissions.push_back(coreLocation("qel_ferry", 700, 420, "missions/demo.mis", CoreMission::Covered));
+        coreLocation("qel_outpost", 150, 150, "campaigns/missions/qel/outpost.mis", CoreMission::UnCovered));
+    campaign.coreMissions.push_back(
+        coreLocation("qel_ferry", 700, 420, "campaigns/missions/qel/ferry.mis", CoreMission::Covered));
     SpecialMission wreck;
     wreck.name = "qel_wreck";
     wreck.locX = 250;
     wreck.locY = 470;
-    wreck.missionFile = "missions/triggers.mis";
+    wreck.missionFile = "campaigns/missions/qel/wreck.mis";
     campaign.specialMissions.push_back(wreck);
     // A new game begins at the first story location, as the table import sets it.
     campaign.currentMissionFile = campaign.coreMissions.front().missionFile;

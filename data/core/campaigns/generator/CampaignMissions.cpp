@@ -1,0 +1,190 @@
+#include "CampaignMissions.h"
+
+#include <vector>
+
+#include "data/core/art/generator/SkirmishArt.h"
+#include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/SkirmishMission.h"
+#include "engine/file/StringFile.h"
+#include "engine/map/MapRegion.h"
+#include "engine/map/TileFlags.h"
+#include "engine/object/Ref.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/collectable/Consumable.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/World.h"
+#include "script/Conditions.h"
+#include "script/MissionFlowActions.h"
+#include "script/Trigger.h"
+
+namespace campaignmissiongen {
+
+namespace {
+
+constexpr float kPlaceGround = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
+
+struct CampaignMissionFiles {
+    const char* mission;
+    const char* speech;
+    const char* objective;
+    const char* name;
+};
+
+constexpr CampaignMissionFiles kCampaignMissionFiles[kMissionCount] = {
+    {"campaigns/missions/qel/outpost.mis", "locale/missions/qel/outpost.txt", "qel_outpost_objective", "Outpost"},
+    {"campaigns/missions/qel/ferry.mis", "locale/missions/qel/ferry.txt", "qel_ferry_objective", "Ferry"},
+    {"campaigns/missions/qel/wreck.mis", "locale/missions/qel/wreck.txt", "qel_wreck_objective", "Wreck"},
+};
+
+/// A spawn point of the type for the squad's player at the position (world units).
+bool placeSquadSpawn(const char* type, float x, float z) {
+    SpawnPoint* point = SpawnPoint::createRegistered();
+    if (point == nullptr) return false;
+    point->type = type;
+    point->playerIndex = kSquadPlayer;
+    skirmishgen::placeAt(point, Vector3(x, kPlaceGround, z), Integer3(1, 1, 1));
+    return true;
+}
+
+/// The ground tiles of the north strip become the exit grid.
+void markNorthExit(World& world) {
+    for (std::int32_t z = kExitFromZ; z < kMapSize; z += skirmishart::kGroundSide) {
+        for (std::int32_t x = 0; x < kMapSize; x += skirmishart::kGroundSide) {
+            MapRegion* region = world.map.getRegionAt(x, z);
+            if (region == nullptr) continue;
+            std::vector<MapObjectCore*> tiles;
+            region->appendTiles(tiles);
+            for (MapObjectCore* tile : tiles) {
+                if (tile->position.x == x && tile->position.z == z && tile->position.y == 0)
+                    world.map.setTileFlags(*tile, static_cast<std::uint16_t>(tile->flags | TileFlag::kExit));
+            }
+        }
+    }
+}
+
+/// The squad's side, no member placed: the campaign brings its own.
+void setUpPlace(World& world, std::int32_t index) {
+    const CampaignMissionFiles& files = kCampaignMissionFiles[index];
+    world.mplayerHeader.mapNameKey = files.name;
+    world.mplayerHeader.speechFilePath = files.speech;
+    world.mplayerHeader.maxPlayers = 1;
+    world.teams[1].mpEnabled = 1;
+    world.players.resize(2);
+    Player& squad = world.players[kSquadPlayer];
+    squad.index = kSquadPlayer;
+    squad.info.team = 1;
+    squad.name = "Squad";
+    world.resetRelations();
+}
+
+/// At the first check the objective is added; the trigger then goes, and
+/// with no trigger left the exit grid opens.
+void addPlaceObjective(World& world, std::int32_t index) {
+    auto* trigger = new Trigger();
+    trigger->name = "objective";
+    trigger->addProperty(new ConditionAlways());
+    auto* objective = new ActionAddObjective();
+    objective->objective = kCampaignMissionFiles[index].objective;
+    trigger->addProperty(objective);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// The outpost: a shed in the east with a medical kit left behind it.
+bool fillOutpost(World& world) {
+    if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, 64, 48) ||
+        !skirmishgen::placeTile(world, skirmishart::kDoorTile, 80, 48) ||
+        !skirmishgen::placeTile(world, skirmishart::kWallXTile, 88, 48) ||
+        !skirmishgen::placeTile(world, skirmishart::kWallZTile, 102, 50) ||
+        !skirmishgen::placeTile(world, skirmishart::kWallZTile, 102, 66))
+        return false;
+    auto* kit = skirmishgen::fromTemplate<Consumable>(startertemplates::kMedicalKit);
+    if (kit == nullptr) return false;
+    kit->setTagName(String(kOutpostKitTag));
+    skirmishgen::placeAt(kit, Vector3(22.0f, kPlaceGround, 15.0f), Integer3(2, 1, 2));
+    return true;
+}
+
+/// The ferry: a fence across the field with the landing's gap in its middle.
+bool fillFerry(World& world) {
+    for (const std::int32_t x : {0, 16, 32, 72, 88, 104, kMapSize - 16}) {
+        if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, x, 64)) return false;
+    }
+    return true;
+}
+
+/// The wreck: broken walls strewn over the middle of the field.
+bool fillWreck(World& world) {
+    return skirmishgen::placeTile(world, skirmishart::kWallXTile, 40, 44) &&
+           skirmishgen::placeTile(world, skirmishart::kWallZTile, 62, 52) &&
+           skirmishgen::placeTile(world, skirmishart::kWallXTile, 72, 76);
+}
+
+}  // namespace
+
+const char* missionPath(std::int32_t index) {
+    return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].mission : "";
+}
+
+const char* speechPath(std::int32_t index) {
+    return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].speech : "";
+}
+
+const char* objectiveKey(std::int32_t index) {
+    return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].objective : "";
+}
+
+/// Each table ends in the sentinel every table of the locale folder carries.
+std::string speechText(std::int32_t index) {
+    switch (index) {
+        case 0:
+            return "// The outpost's texts, added to the generic mission texts.\n"
+                   "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge\"\n"
+                   "sentinel = \"!\"\n";
+        case 1:
+            return "// The ferry's texts.\n"
+                   "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north\"\n"
+                   "sentinel = \"!\"\n";
+        case 2:
+            return "// The wreck's texts.\n"
+                   "qel_wreck_objective = \"Look over the wreck, then leave by the north edge\"\n"
+                   "sentinel = \"!\"\n";
+        default:
+            return std::string();
+    }
+}
+
+bool fillWorld(World& world, std::int32_t index) {
+    if (index < 0 || index >= kMissionCount) return false;
+    const CurrentWorld current(&world);
+    world.reset();
+    world.getRandom().seed = static_cast<std::uint32_t>(index + 11);
+    world.map.createGrid(Box3(0, 0, 0, kMapSize, 256, kMapSize));
+    world.map.setPlayArea(Box3(0, 0, 0, kMapSize, 256, kMapSize));
+    if (!skirmishgen::layGround(world, kMapSize)) return false;
+    setUpPlace(world, index);
+    if (!placeSquadSpawn("Specific Player", kFirstVisitX, kFirstVisitZ) ||
+        !placeSquadSpawn("Revisit", kRevisitX, kRevisitZ))
+        return false;
+    markNorthExit(world);
+    addPlaceObjective(world, index);
+    switch (index) {
+        case 0:
+            return fillOutpost(world);
+        case 1:
+            return fillFerry(world);
+        default:
+            return fillWreck(world);
+    }
+}
+
+std::string missionBytes(World& world, std::int32_t index) {
+    const CurrentWorld current(&world);
+    if (!fillWorld(world, index)) return std::string();
+    Ref<StringFile> file = makeRef<StringFile>();
+    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+}  // namespace campaignmissiongen

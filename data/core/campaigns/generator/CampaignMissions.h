@@ -1,0 +1,51 @@
+#pragma once
+// Makes the starter campaign's own missions: the outpost, the ferry and the
+// wreck. Each is a small walled field of the skirmish art with no squad of
+// its own (the campaign brings the one it carries), a spawn point for the
+// squad's first visit in the south, a "Revisit" point for later visits near
+// the north edge, and an exit grid along that edge that takes the squad back
+// to the world map once every member stands on it. A start trigger adds the
+// place's objective; once it has run, the mission has no trigger left and
+// the exit opens. The same index always gives the same bytes.
+
+#include <cstdint>
+#include <string>
+
+class World;
+
+namespace campaignmissiongen {
+
+inline constexpr std::int32_t kMissionCount = 3;
+
+/// The mission file of a place (0 outpost, 1 ferry, 2 wreck) under a data folder.
+const char* missionPath(std::int32_t index);
+/// Its text table, written from speechText.
+const char* speechPath(std::int32_t index);
+/// The objective key its start trigger adds.
+const char* objectiveKey(std::int32_t index);
+
+/// The squad's slot: the local human's.
+inline constexpr std::int32_t kSquadPlayer = 1;
+/// Map units on each side of the square map: a field of 32 world units.
+inline constexpr std::int32_t kMapSize = 128;
+/// The exit grid: the ground tiles from this map row (z) to the north edge.
+inline constexpr std::int32_t kExitFromZ = 112;
+/// Where the squad enters on its first visit and on later visits, world units.
+inline constexpr float kFirstVisitX = 8.0f;
+inline constexpr float kFirstVisitZ = 6.0f;
+inline constexpr float kRevisitX = 24.0f;
+inline constexpr float kRevisitZ = 23.0f;
+/// The outpost's medical kit, left in its shed for the squad to find.
+inline constexpr const char* kOutpostKitTag = "outpost kit";
+
+/// The place's texts, added to the generic mission texts.
+std::string speechText(std::int32_t index);
+
+/// Fills a World (reset first) with the place. The starter templates and
+/// the skirmish art must be readable. False when an entity could not be made.
+bool fillWorld(World& world, std::int32_t index);
+
+/// The mission file bytes as World::writeWorldFile writes them; empty on failure.
+std::string missionBytes(World& world, std::int32_t index);
+
+}  // namespace campaignmissiongen

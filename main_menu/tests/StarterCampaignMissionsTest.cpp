@@ -1,0 +1,107 @@
+// The starter campaign's own missions as the data folder holds them: each
+// place has a spawn point for the squad's first visit and a "Revisit" point
+// for later ones, an exit grid along its north edge and no squad of its own,
+// and the campaign's locations name them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "data/core/campaigns/generator/CampaignMissions.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/map/MapRegion.h"
+#include "engine/map/TileFlags.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/net/Client.h"
+#include "game/world/World.h"
+#include "main_menu/tests/RunWorld.h"
+
+namespace {
+
+class StarterCampaignMissionsTest : public testing::Test {
+protected:
+    StarterCampaignMissionsTest() {
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        previousOpener_ = Dictionary::setFileOpener(
+            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+        imageFormatManager().addStandardDevices();
+        registerEntityClasses();
+        gameData().load();
+        previousCampaignPath_ = campaignFilePath;
+    }
+    ~StarterCampaignMissionsTest() override {
+        campaignFilePath = previousCampaignPath_;
+        gameData().resetForTests();
+        imageFormatManager().resetForTests();
+        Dictionary::setFileOpener(std::move(previousOpener_));
+        fileManager().resetForTests();
+    }
+
+private:
+    Dictionary::FileOpener previousOpener_;
+    String previousCampaignPath_;
+};
+
+TEST_F(StarterCampaignMissionsTest, theCampaignsLocationsAreItsOwnMissions) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+    std::vector<std::string> named;
+    for (const CoreMission& mission : campaign.coreMissions) named.push_back(mission.missionFile.c_str());
+    for (const SpecialMission& mission : campaign.specialMissions) named.push_back(mission.missionFile.c_str());
+    std::vector<std::string> made;
+    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index)
+        made.push_back(campaignmissiongen::missionPath(index));
+    EXPECT_EQ(named, made);
+    EXPECT_STREQ(campaign.currentMissionFile.c_str(), campaignmissiongen::missionPath(0)) << "a new game starts there";
+}
+
+TEST_F(StarterCampaignMissionsTest, eachPlaceHasAFirstVisitPointARevisitPointAndANorthExitButNoSquadOfItsOwn) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::missionPath(index));
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(campaignmissiongen::missionPath(index)), true, nullptr, &client);
+        std::vector<std::string> pointTypes;
+        bool pointOnExit = false;
+        for (std::size_t i = 0; i < theWorld->table().size(); ++i) {
+            auto* point = dynamic_cast<SpawnPoint*>(liveEntity(theWorld->handleOfSlot(i)));
+            if (point == nullptr) continue;
+            pointTypes.push_back(point->type.c_str());
+            EXPECT_EQ(point->playerIndex, campaignmissiongen::kSquadPlayer) << point->type.c_str();
+            pointOnExit = pointOnExit || theWorld->isEntityObstructed(point->getHandle());
+        }
+        std::sort(pointTypes.begin(), pointTypes.end());
+        EXPECT_EQ(pointTypes, (std::vector<std::string>{"Revisit", "Specific Player"}));
+        EXPECT_FALSE(pointOnExit) << "a squad entering on the exit would leave at once";
+        ASSERT_GT(theWorld->players.size(), 1u);
+        EXPECT_TRUE(theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty()) << "the campaign brings it";
+        // Every ground tile of the north strip leads out, and none south of it.
+        std::int32_t exitTiles = 0;
+        std::int32_t exitTilesSouth = 0;
+        for (std::int32_t z = 0; z < campaignmissiongen::kMapSize; z += 16) {
+            for (std::int32_t x = 0; x < campaignmissiongen::kMapSize; x += 16) {
+                MapRegion* region = theWorld->map.getRegionAt(x, z);
+                ASSERT_NE(region, nullptr);
+                std::vector<MapObjectCore*> tiles;
+                region->appendTiles(tiles);
+                for (const MapObjectCore* tile : tiles) {
+                    if (tile->position.x != x || tile->position.z != z || (tile->flags & TileFlag::kExit) == 0)
+                        continue;
+                    ++(z >= campaignmissiongen::kExitFromZ ? exitTiles : exitTilesSouth);
+                }
+            }
+        }
+        EXPECT_EQ(exitTiles, campaignmissiongen::kMapSize / 16);
+        EXPECT_EQ(exitTilesSouth, 0);
+    }
+}
+
+}  // namespace
