@@ -395,5 +395,9 @@ void WCampaignWindow::enterMission(const String& missionPath, std::int32_t kind)
 std::int32_t runCampaignWindow(Client& client, Server* server) {
     WWindow* root = frontEndState().guiRoot;
     if (root == nullptr) return WCampaignWindow::kLeave;
-    return (new WCampaignWindow(root, client, server))->execute();
+    const std::int32_t result = (new WCampaignWindow(root, client, server))->execute();
+    // The closed screen still refers to the client, which may end as soon as
+    // the campaign loop does: it goes now, not at the next frame.
+    if (WWindowManager* manager = root->windowManager()) manager->flushDeletes();
+    return result;
 }

@@ -1,0 +1,351 @@
+// The starter campaign played through the front end on a memory screen, as
+// -save starts it: a campaign saved game of ours shows the world map; a click
+// on the party at the outpost enters the outpost's mission through the client
+// and the carried squad spawns at its first-visit point; walked onto the exit
+// grid, the squad leaves for the world map, the outpost visited and its saved
+// state in the temporary folder; a second click enters that state again at its
+// "Revisit" point, the outpost's medical kit still where it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
+#include "common/FrontEndState.h"
+#include "common/MissionOutcome.h"
+#include "data/core/campaigns/generator/CampaignMissions.h"
+#include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/SkirmishMission.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/display/HeadlessDisplay.h"
+#include "engine/event/EventManager.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ApplicationLoop.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/style/Style.h"
+#include "engine/time/Clock.h"
+#include "engine/time/TimeManager.h"
+#include "engine/window/MouseEvent.h"
+#include "game/core/GameData.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/net/Client.h"
+#include "game/net/SessionScreens.h"
+#include "game/world/World.h"
+#include "main_menu/FrontEnd.h"
+#include "main_menu/WMenuManager.h"
+#include "main_menu/save_header/SaveHeader.h"
+#include "main_menu/tests/RunWorld.h"
+#include "platform/os/Os.h"
+#include "script/TaggedEntities.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/TempDrive.h"
+
+namespace {
+
+constexpr std::uint32_t kCampaignFrameMs = 35;
+/// Every loop of the run together stops here: a run that never gets back fails, not hangs.
+constexpr int kMostCampaignFrames = 6000;
+constexpr const char* kCampaignSavePath = "/c:/starter_campaign.sav";
+const char* const kSquadNames[] = {"scout", "medic"};
+
+/// A memory screen that says it is a window on a desktop, so the title menu
+/// under the campaign does not end the run after its frames.
+class CampaignRunDisplay : public HeadlessDisplay {
+public:
+    CampaignRunDisplay() : HeadlessDisplay(false) {}
+    bool showsWindow() const override { return true; }
+};
+
+/// The frame loop every modal screen of the run re-enters, on the test's clock.
+class CampaignRunLoop : public ApplicationLoop {
+public:
+    void loop(bool& running) override {
+        running = true;
+        while (running && !quitting && frames < kMostCampaignFrames) {
+            manager->flushDeletes();
+            tick += kCampaignFrameMs;
+            timeManager().processEvents();
+            eventManager()._flushEvents();
+            manager->tick();
+            ++frames;
+            if (eachFrame) eachFrame();
+        }
+        running = false;
+    }
+    void quit() override { quitting = true; }
+
+    WWindowManager* manager = nullptr;
+    bool quitting = false;
+    std::uint32_t tick = 5000;
+    int frames = 0;
+    std::function<void()> eachFrame;
+};
+
+Point screenPointOf(WWindow* window, Point at) {
+    for (WWindow* w = window; w != nullptr && w->parent() != nullptr; w = w->parent()) {
+        at.x += w->rect().left;
+        at.y += w->rect().top;
+    }
+    return at;
+}
+
+WCampaignWindow* openCampaignWindow() {
+    WWindow* root = frontEndState().guiRoot;
+    if (root == nullptr) return nullptr;
+    for (WWindow* child = root->firstChild(); child != nullptr; child = child->next()) {
+        auto* screen = dynamic_cast<WCampaignWindow*>(child);
+        if (screen != nullptr && !screen->hasState(WWindow::kDeletePending)) return screen;
+    }
+    return nullptr;
+}
+
+/// The squad's living members in the running mission.
+std::vector<Actor*> squadMembers() {
+    std::vector<Actor*> found;
+    if (theWorld == nullptr || theWorld->players.size() <= campaignmissiongen::kSquadPlayer) return found;
+    for (EntityHandle handle : theWorld->players[campaignmissiongen::kSquadPlayer].squad) {
+        auto* actor = dynamic_cast<Actor*>(liveEntity(handle));
+        if (actor != nullptr && actor->isAlive()) found.push_back(actor);
+    }
+    return found;
+}
+
+/// What the run saw on each visit of the outpost.
+struct OutpostVisit {
+    std::string missionFile;
+    std::int32_t kind = 0;
+    std::vector<std::string> names;
+    /// The members' greatest distance from the first-visit and the revisit points.
+    float fromFirstPoint = 0.0f;
+    float fromRevisitPoint = 0.0f;
+    bool kitThere = false;
+    bool left = false;
+};
+
+/// The player of the run: clicks the party on the world map, and in the
+/// mission walks the squad north onto the exit grid.
+class CampaignPlayer {
+public:
+    explicit CampaignPlayer(WWindowManager& manager) : manager_(manager) {}
+
+    void operator()() {
+        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
+            playMission(*main);
+            return;
+        }
+        WCampaignWindow* screen = openCampaignWindow();
+        if (screen == nullptr) {
+            screenFrames_ = 0;
+            return;
+        }
+        // The screen ignores input for its first 100 ms.
+        if (++screenFrames_ < 10) return;
+        if (!visits.empty() && !visits.back().left) {
+            visits.back().left = true;
+            const CoreMission& outpost = theCampaign->coreMissions.front();
+            outpostVisited = outpost.state == CoreMission::Visited;
+            outpostFileAfterLeaving = outpost.missionFile.c_str();
+        }
+        if (visits.size() == 2) {
+            screen->close(WCampaignWindow::kLeave);
+            return;
+        }
+        clickParty(*screen);
+    }
+
+    std::vector<OutpostVisit> visits;
+    bool outpostVisited = false;
+    std::string outpostFileAfterLeaving;
+
+private:
+    void clickParty(WCampaignWindow& screen) {
+        WWorldWindow* view = screen.worldView();
+        const Point onView(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                           static_cast<int>(theCampaign->partyY - theCampaign->viewY));
+        const Point at = screenPointOf(view, onView);
+        MouseMoveEvent move(at.x, at.y, 0, 0);
+        manager_.evtMouseMove(&move);
+        MousePressEvent press(at.x, at.y, 1, 0, 0);
+        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+        manager_.evtMousePress(&press);
+        manager_.evtMouseRelease(&release);
+    }
+
+    void playMission(WGameMain& main) {
+        const std::vector<Actor*> members = squadMembers();
+        if (theWorld->tickCount < 2 || members.empty()) return;
+        if (visits.empty() || visits.back().left) {
+            OutpostVisit& visit = visits.emplace_back();
+            visit.missionFile = theCampaign->currentMissionFile.c_str();
+            visit.kind = theCampaign->missionKind;
+            const Vector3 first(campaignmissiongen::kFirstVisitX, 0.0f, campaignmissiongen::kFirstVisitZ);
+            const Vector3 revisit(campaignmissiongen::kRevisitX, 0.0f, campaignmissiongen::kRevisitZ);
+            for (Actor* member : members) {
+                visit.names.push_back(member->displayName.c_str());
+                const Vector3 at = member->worldPosition();
+                const auto flat = [&at](const Vector3& point) { return std::hypot(at.x - point.x, at.z - point.z); };
+                visit.fromFirstPoint = std::max(visit.fromFirstPoint, flat(first));
+                visit.fromRevisitPoint = std::max(visit.fromRevisitPoint, flat(revisit));
+            }
+            visit.kitThere = !taggedEntities(String(campaignmissiongen::kOutpostKitTag)).empty();
+        }
+        // Orders every half second of game time: each idle member walks to the north strip.
+        if (theWorld->tickCount == lastOrderTick_ || theWorld->tickCount % 8 != 0) return;
+        lastOrderTick_ = theWorld->tickCount;
+        float x = 10.0f;
+        for (Actor* member : members) {
+            x += 3.0f;
+            if (!member->actionQueue.empty() || member->isMoving()) continue;
+            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, 30.0f), 0);
+        }
+    }
+
+    WWindowManager& manager_;
+    int screenFrames_ = 0;
+    std::int32_t lastOrderTick_ = -1;
+};
+
+class StarterCampaignRunTest : public testing::Test {
+protected:
+    StarterCampaignRunTest() : manager(&loop, &style) {
+        loop.manager = &manager;
+        platform::setTickSource([this] { return loop.tick; });
+        resetClockForTests();
+        timeManager().resetForTests();
+        display = makeRef<CampaignRunDisplay>();
+        display->setMode(1024, 768, 0);
+        manager.openDisplay(display.get());
+        fileManager().resetForTests();
+        fileManager().create();
+        fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+        fileManager().makeFolder(String("/c:/$$current$$/"));
+        previousOpener_ = Dictionary::setFileOpener(
+            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+        imageFormatManager().addStandardDevices();
+        registerEntityClasses();
+        gameData().load();
+        previousCampaign_ = std::exchange(theCampaign, &campaign);
+        // The World reaches the campaign through these, as the application installs them.
+        CampaignWorldServices::install(true);
+        previousCampaignPath_ = campaignFilePath;
+        savedFactories_ = clientScreenFactories();
+        // What the front end registers at start-up.
+        clientScreenFactories().gameWindow = [](Client& client) -> InGameWindow* {
+            WWindow* root = frontEndState().guiRoot;
+            return root != nullptr ? new WGameMain(root, client) : nullptr;
+        };
+        clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
+            return runCampaignWindow(client, server);
+        };
+        encountersEnabled = false;
+    }
+    ~StarterCampaignRunTest() override {
+        encountersEnabled = true;
+        clientScreenFactories() = savedFactories_;
+        for (WWindow* child = manager.firstChild(); child != nullptr;) {
+            WWindow* next = child->next();
+            child->close(0);
+            child = next;
+        }
+        manager.flushDeletes();
+        frontEndState() = FrontEndState();
+        missionOutcome() = MissionOutcome();
+        CampaignWorldServices::install(false);
+        campaign.clear();
+        campaignFilePath = previousCampaignPath_;
+        theCampaign = previousCampaign_;
+        gameData().resetForTests();
+        imageFormatManager().resetForTests();
+        Dictionary::setFileOpener(std::move(previousOpener_));
+        fileManager().resetForTests();
+        timeManager().resetForTests();
+        platform::setTickSource(nullptr);
+        resetClockForTests();
+    }
+
+    /// The starter campaign with two carried members, its party at the outpost, saved as a campaign game.
+    bool writeStarterSave() {
+        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+        const CoreMission& outpost = campaign.coreMissions.front();
+        campaign.partyX = static_cast<float>(outpost.locX);
+        campaign.partyY = static_cast<float>(outpost.locY);
+        campaign.currentMissionFile = String();
+        {
+            const menutest::RunWorld making;
+            for (const char* name : kSquadNames) {
+                auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+                if (member == nullptr) return false;
+                member->displayName = name;
+                member->playerIndex = campaignmissiongen::kSquadPlayer;
+                campaign.storeCarriedEntity(member->getHandle());
+            }
+        }
+        SaveHeader header;
+        header.campaignSave = 1;
+        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
+        campaign.clear();
+        return saved && campaign.isEmpty();
+    }
+
+    testsupport::EnvironmentScope noCi{"CI", nullptr};
+    CampaignRunLoop loop;
+    Style style;
+    WWindowManager manager;
+    Ref<CampaignRunDisplay> display;
+    testsupport::TempDrive driveC;
+    Campaign campaign;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+    Campaign* previousCampaign_ = nullptr;
+    String previousCampaignPath_;
+    ClientScreenFactories savedFactories_;
+};
+
+TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtItsRevisitPoint) {
+    ASSERT_TRUE(writeStarterSave());
+    CampaignPlayer player(manager);
+    loop.eachFrame = std::ref(player);
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(kCampaignSavePath), false, false);
+    }
+    loop.eachFrame = nullptr;
+    ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never came back to the world map";
+    ASSERT_EQ(player.visits.size(), 2u);
+
+    const OutpostVisit& first = player.visits[0];
+    EXPECT_EQ(first.missionFile, campaignmissiongen::missionPath(0));
+    EXPECT_EQ(first.kind, MissionKindCore);
+    EXPECT_EQ(first.names, (std::vector<std::string>{kSquadNames[0], kSquadNames[1]})) << "the carried squad";
+    EXPECT_LT(first.fromFirstPoint, 5.0f) << "spawned at the first-visit point";
+    EXPECT_TRUE(first.kitThere);
+    EXPECT_TRUE(first.left);
+
+    EXPECT_TRUE(player.outpostVisited);
+    EXPECT_EQ(player.outpostFileAfterLeaving, "/c:/$$current$$/outpost.sav");
+    EXPECT_TRUE(driveC.exists("$$current$$/outpost.sav")) << "the left mission's save in the temporary folder";
+
+    const OutpostVisit& second = player.visits[1];
+    EXPECT_EQ(second.missionFile, "/c:/$$current$$/outpost.sav") << "the saved state, not the mission file";
+    EXPECT_EQ(second.names, first.names);
+    EXPECT_LT(second.fromRevisitPoint, 5.0f) << "spawned at the Revisit point";
+    EXPECT_TRUE(second.kitThere) << "what the squad left stays";
+    EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+}  // namespace
