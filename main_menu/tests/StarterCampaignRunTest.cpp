@@ -60,6 +60,10 @@ constexpr std::uint32_t kCampaignFrameMs = 35;
 constexpr int kMostCampaignFrames = 6000;
 constexpr const char* kCampaignSavePath = "/c:/starter_campaign.sav";
 const char* const kSquadNames[] = {"scout", "medic"};
+/// Forty days into the campaign: no mission's own clock starts there.
+constexpr std::int64_t kSavedCampaignClockMs = 40LL * 24 * 3600 * 1000;
+/// Game time a mission may run past its first or last look: a minute.
+constexpr std::int64_t kClockSlackMs = 60000;
 
 /// A memory screen that says it is a window on a desktop, so the title menu
 /// under the campaign does not end the run after its frames.
@@ -132,6 +136,13 @@ struct OutpostVisit {
     float fromFirstPoint = 0.0f;
     float fromRevisitPoint = 0.0f;
     bool kitThere = false;
+    /// The campaign's date when the party was clicked, the World's when the
+    /// squad was first seen and when it was last seen, and the campaign's
+    /// when the world map came back.
+    std::int64_t clockAtClick = 0;
+    std::int64_t worldClockAtStart = 0;
+    std::int64_t worldClockAtEnd = 0;
+    std::int64_t clockBack = 0;
     bool left = false;
 };
 
@@ -155,6 +166,7 @@ public:
         if (++screenFrames_ < 10) return;
         if (!visits.empty() && !visits.back().left) {
             visits.back().left = true;
+            visits.back().clockBack = theCampaign->gameClock;
             const CoreMission& outpost = theCampaign->coreMissions.front();
             outpostVisited = outpost.state == CoreMission::Visited;
             outpostFileAfterLeaving = outpost.missionFile.c_str();
@@ -163,6 +175,7 @@ public:
             screen->close(WCampaignWindow::kLeave);
             return;
         }
+        clockAtClick_ = theCampaign->gameClock;
         clickParty(*screen);
     }
 
@@ -201,7 +214,10 @@ private:
                 visit.fromRevisitPoint = std::max(visit.fromRevisitPoint, flat(revisit));
             }
             visit.kitThere = !taggedEntities(String(campaignmissiongen::kOutpostKitTag)).empty();
+            visit.clockAtClick = clockAtClick_;
+            visit.worldClockAtStart = theWorld->gameClock;
         }
+        visits.back().worldClockAtEnd = theWorld->gameClock;
         // Orders every half second of game time: each idle member walks to the north strip.
         if (theWorld->tickCount == lastOrderTick_ || theWorld->tickCount % 8 != 0) return;
         lastOrderTick_ = theWorld->tickCount;
@@ -215,6 +231,7 @@ private:
 
     WWindowManager& manager_;
     int screenFrames_ = 0;
+    std::int64_t clockAtClick_ = 0;
     std::int32_t lastOrderTick_ = -1;
 };
 
@@ -283,6 +300,7 @@ protected:
         campaign.partyX = static_cast<float>(outpost.locX);
         campaign.partyY = static_cast<float>(outpost.locY);
         campaign.currentMissionFile = String();
+        campaign.gameClock = kSavedCampaignClockMs;
         {
             const menutest::RunWorld making;
             for (const char* name : kSquadNames) {
@@ -335,6 +353,15 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     EXPECT_LT(first.fromFirstPoint, 5.0f) << "spawned at the first-visit point";
     EXPECT_TRUE(first.kitThere);
     EXPECT_TRUE(first.left);
+    // The date goes into the mission and comes back with the time spent there,
+    // plus the step of building the world map again.
+    EXPECT_GE(first.clockAtClick, kSavedCampaignClockMs);
+    EXPECT_GE(first.worldClockAtStart, first.clockAtClick);
+    EXPECT_LT(first.worldClockAtStart, first.clockAtClick + kClockSlackMs) << "the mission goes on from the date";
+    EXPECT_GT(first.worldClockAtEnd, first.worldClockAtStart);
+    EXPECT_GE(first.clockBack, first.worldClockAtEnd + WCampaignWindow::kDateStepMs);
+    EXPECT_LT(first.clockBack, first.worldClockAtEnd + WCampaignWindow::kDateStepMs + kClockSlackMs)
+        << "the mission's time comes back";
 
     EXPECT_TRUE(player.outpostVisited);
     EXPECT_EQ(player.outpostFileAfterLeaving, "/c:/$$current$$/outpost.sav");
