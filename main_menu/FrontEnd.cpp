@@ -43,7 +43,11 @@ void registerGameWindow() {
         return new WInGameStandIn(parent, "WCharacter", ingamesize::kDialog, {unit, mode, false});
     };
     clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
-        return runCampaignWindow(client, server);
+        // Headless or under CI nobody travels: the world map shows for the
+        // title menu's frames and is left, or the run would never end.
+        WWindow* root = frontEndState().guiRoot;
+        const bool watched = root != nullptr && frontEndStaysOpen(root->windowManager());
+        return runCampaignWindow(client, server, watched ? 0 : kFrontEndFrames);
     };
     inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
         return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});

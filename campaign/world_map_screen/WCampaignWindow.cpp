@@ -18,6 +18,7 @@
 #include "common/WQELStatus.h"
 #include "engine/display/Display.h"
 #include "engine/display/DrawContext.h"
+#include "engine/file/LogStream.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
@@ -219,6 +220,10 @@ bool WCampaignWindow::isViewIdle() const { return worldView_ == nullptr || world
 void WCampaignWindow::tick() {
     WWindow::tick();
     setEdgeScroll(lastPointer_);
+    if (framesLeft_ > 0 && --framesLeft_ == 0) {
+        getLogStream()->printf("World map: done after its frames\n");
+        tryClose(kLeave);
+    }
 }
 
 bool WCampaignWindow::onMouseMove(const Point& point, std::uint16_t modifiers) {
@@ -392,10 +397,23 @@ void WCampaignWindow::enterMission(const String& missionPath, std::int32_t kind)
     tryClose(kEntered);
 }
 
-std::int32_t runCampaignWindow(Client& client, Server* server) {
+std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t frames) {
     WWindow* root = frontEndState().guiRoot;
     if (root == nullptr) return WCampaignWindow::kLeave;
-    const std::int32_t result = (new WCampaignWindow(root, client, server))->execute();
+    auto* screen = new WCampaignWindow(root, client, server);
+    if (frames > 0) {
+        getLogStream()->printf("World map: running %d frames\n", static_cast<int>(frames));
+        screen->leaveAfterFrames(frames);
+    }
+    const EventCallback watch(screen, nullptr);
+    std::int32_t result = screen->execute();
+    // The program quit under the screen, which is still open: the campaign
+    // loop ends too, or it would enter missions that never run, forever.
+    if (auto* open = static_cast<WCampaignWindow*>(watch.target());
+        open != nullptr && !open->hasState(WWindow::kDeletePending)) {
+        open->close(WCampaignWindow::kLeave);
+        result = WCampaignWindow::kLeave;
+    }
     // The closed screen still refers to the client, which may end as soon as
     // the campaign loop does: it goes now, not at the next frame.
     if (WWindowManager* manager = root->windowManager()) manager->flushDeletes();

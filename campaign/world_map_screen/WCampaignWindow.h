@@ -95,6 +95,9 @@ public:
     bool isBusy() const { return busy_; }
     const RepeatTimer& guardTimer() const { return guardTimer_; }
 
+    /// Leaves (16) after so many frames, for runs nobody watches; 0 stays.
+    void leaveAfterFrames(std::int32_t frames) { framesLeft_ = frames; }
+
     /// Replaces the modal runs of the menu (tests answer it without a loop).
     static void setMenuRunnerForTests(std::function<void(WCampaignWindow&)> runner);
 
@@ -124,7 +127,9 @@ private:
     WQELButton* cheatButton_ = nullptr;
     WQELButton* uncheatButton_ = nullptr;
     Point lastPointer_;
+    std::int32_t framesLeft_ = 0;
 };
 
-/// The front end's campaign window: builds the screen on the GUI root and runs it.
-std::int32_t runCampaignWindow(Client& client, Server* server);
+/// The front end's campaign window: builds the screen on the GUI root and
+/// runs it; with frames above 0 it leaves after that many frames.
+std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t frames = 0);

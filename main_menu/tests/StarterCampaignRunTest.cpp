@@ -20,6 +20,7 @@
 #include "campaign/CampaignWorldServices.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
+#include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
 #include "data/core/campaigns/generator/CampaignMissions.h"
@@ -65,12 +66,13 @@ constexpr std::int64_t kSavedCampaignClockMs = 40LL * 24 * 3600 * 1000;
 /// Game time a mission may run past its first or last look: a minute.
 constexpr std::int64_t kClockSlackMs = 60000;
 
-/// A memory screen that says it is a window on a desktop, so the title menu
-/// under the campaign does not end the run after its frames.
+/// A memory screen that says it is a window on a desktop (unless told not
+/// to), so the title menu under the campaign does not end the run after its frames.
 class CampaignRunDisplay : public HeadlessDisplay {
 public:
     CampaignRunDisplay() : HeadlessDisplay(false) {}
-    bool showsWindow() const override { return true; }
+    bool showsWindow() const override { return shown; }
+    bool shown = true;
 };
 
 /// The frame loop every modal screen of the run re-enters, on the test's clock.
@@ -279,6 +281,7 @@ protected:
         }
         manager.flushDeletes();
         frontEndState() = FrontEndState();
+        resetStartStateForTests();
         missionOutcome() = MissionOutcome();
         CampaignWorldServices::install(false);
         campaign.clear();
@@ -373,6 +376,42 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     EXPECT_LT(second.fromRevisitPoint, 5.0f) << "spawned at the Revisit point";
     EXPECT_TRUE(second.kitThere) << "what the squad left stays";
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+TEST_F(StarterCampaignRunTest, unwatchedMinusSaveShowsTheWorldMapForTheTitleMenusFramesAndTheRunEnds) {
+    ASSERT_TRUE(writeStarterSave());
+    display->shown = false;
+    startState().startSavePath = kCampaignSavePath;
+    int worldMapFrames = 0;
+    loop.eachFrame = [&worldMapFrames] { worldMapFrames += openCampaignWindow() != nullptr ? 1 : 0; };
+    {
+        const menutest::RunWorld run;
+        runFrontEnd(&manager);
+    }
+    loop.eachFrame = nullptr;
+    EXPECT_LT(loop.frames, 200) << "nobody travels: the run ends by itself";
+    EXPECT_GE(worldMapFrames, kFrontEndFrames - 1);
+    EXPECT_LE(worldMapFrames, kFrontEndFrames + 1);
+    EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+TEST_F(StarterCampaignRunTest, quittingTheProgramOnTheWorldMapEndsTheCampaignLoop) {
+    ASSERT_TRUE(writeStarterSave());
+    bool entered = false;
+    loop.eachFrame = [this, &entered] {
+        if (openCampaignWindow() != nullptr) loop.quit();
+        entered = entered || WGameMain::current() != nullptr;
+    };
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(kCampaignSavePath), false, false);
+    }
+    loop.eachFrame = nullptr;
+    EXPECT_LT(loop.frames, 100);
+    EXPECT_FALSE(entered) << "no mission after the quit";
+    EXPECT_EQ(openCampaignWindow(), nullptr) << "the screen went with the loop";
+    EXPECT_TRUE(campaign.isEmpty());
 }
 
 }  // namespace

@@ -275,6 +275,23 @@ TEST_F(CampaignWindowTest, quickLoadLeavesWithTheFileOrSaysThereIsNone) {
     frontEndState().pendingLoadPath = String();
 }
 
+TEST_F(CampaignWindowTest, aScreenNobodyWatchesLeavesWithSixteenAtItsLastFrameAndAWatchedOneStays) {
+    for (const std::int32_t frames : {0, 3}) {
+        SCOPED_TRACE(frames);
+        WCampaignWindow& shown = openScreen();
+        shown.leaveAfterFrames(frames);
+        for (int frame = 1; frame <= 5; ++frame) {
+            shown.tick();
+            const bool closed = shown.hasState(WWindow::kDeletePending);
+            EXPECT_EQ(closed, frames > 0 && frame >= frames) << "frame " << frame;
+        }
+        if (frames > 0) {
+            EXPECT_EQ(shown.result(), WCampaignWindow::kLeave);
+            screen = nullptr;  // closed, the manager deletes it
+        }
+    }
+}
+
 TEST_F(CampaignWindowTest, toughGuyModeRefusesBothSaves) {
     campaign.toughGuy = true;
     testsupport::WarningCapture warnings;
