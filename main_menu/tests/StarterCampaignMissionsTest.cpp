@@ -60,6 +60,10 @@ TEST_F(StarterCampaignMissionsTest, theCampaignsLocationsAreItsOwnMissions) {
     for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index)
         made.push_back(campaignmissiongen::missionPath(index));
     EXPECT_EQ(named, made);
+    std::vector<std::string> landscapes;
+    for (const String& landscape : campaign.landscapes) landscapes.push_back(landscape.c_str());
+    EXPECT_EQ(landscapes,
+              (std::vector<std::string>{campaignmissiongen::landscapePath(0), campaignmissiongen::landscapePath(1)}));
     EXPECT_STREQ(campaign.currentMissionFile.c_str(), campaignmissiongen::missionPath(0)) << "a new game starts there";
 }
 
@@ -101,6 +105,51 @@ TEST_F(StarterCampaignMissionsTest, eachPlaceHasAFirstVisitPointARevisitPointAnd
         }
         EXPECT_EQ(exitTiles, campaignmissiongen::kMapSize / 16);
         EXPECT_EQ(exitTilesSouth, 0);
+    }
+}
+
+TEST_F(StarterCampaignMissionsTest, eachLandscapeHasItsMeetingPointGroupPointsInTheEncounterRingAndExitsOnEveryEdge) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::landscapePath(index));
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(campaignmissiongen::landscapePath(index)), true, nullptr, &client);
+        std::vector<SpawnPoint*> meeting;
+        std::vector<SpawnPoint*> groups;
+        for (std::size_t i = 0; i < theWorld->table().size(); ++i) {
+            auto* point = dynamic_cast<SpawnPoint*>(liveEntity(theWorld->handleOfSlot(i)));
+            if (point != nullptr) (point->type == String("Revisit") ? meeting : groups).push_back(point);
+        }
+        ASSERT_EQ(meeting.size(), 1u);
+        EXPECT_FALSE(theWorld->isEntityObstructed(meeting.front()->getHandle())) << "not on the exit";
+        // An encounter's groups start at points strictly between 30 and 50 world units from the squad.
+        std::int32_t inRing = 0;
+        for (SpawnPoint* point : groups) {
+            const Vector3 d = point->worldPosition() - meeting.front()->worldPosition();
+            const float squared = d.x * d.x + d.z * d.z;
+            inRing += squared > 900.0f && squared < 2500.0f ? 1 : 0;
+        }
+        EXPECT_GE(inRing, 2) << "two groups meet the squad";
+        ASSERT_GT(theWorld->players.size(), 1u);
+        EXPECT_TRUE(theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty());
+        std::int32_t edgeExits = 0;
+        std::int32_t innerExits = 0;
+        constexpr std::int32_t last = campaignmissiongen::kLandscapeSize - 16;
+        for (std::int32_t z = 0; z <= last; z += 16) {
+            for (std::int32_t x = 0; x <= last; x += 16) {
+                MapRegion* region = theWorld->map.getRegionAt(x, z);
+                ASSERT_NE(region, nullptr);
+                std::vector<MapObjectCore*> tiles;
+                region->appendTiles(tiles);
+                for (const MapObjectCore* tile : tiles) {
+                    if (tile->position.x != x || tile->position.z != z || (tile->flags & TileFlag::kExit) == 0)
+                        continue;
+                    ++(x == 0 || z == 0 || x == last || z == last ? edgeExits : innerExits);
+                }
+            }
+        }
+        EXPECT_EQ(edgeExits, 4 * (campaignmissiongen::kLandscapeSize / 16) - 4);
+        EXPECT_EQ(innerExits, 0);
     }
 }
 
