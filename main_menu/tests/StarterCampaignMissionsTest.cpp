@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
 #include "data/core/campaigns/generator/CampaignMissions.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
@@ -22,6 +24,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -151,6 +154,45 @@ TEST_F(StarterCampaignMissionsTest, eachLandscapeHasItsMeetingPointGroupPointsIn
         EXPECT_EQ(edgeExits, 4 * (campaignmissiongen::kLandscapeSize / 16) - 4);
         EXPECT_EQ(innerExits, 0);
     }
+}
+
+TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLandscape) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+    ASSERT_EQ(campaign.randomForces.size(), 2u);
+    Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
+    CampaignWorldServices::install(true);
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::landscapePath(index));
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(campaignmissiongen::landscapePath(index)), true, nullptr, &client);
+        campaign.encounterForces = {campaign.randomForces[0].name, campaign.randomForces[1].name};
+        testsupport::WarningCapture warnings;
+        ASSERT_TRUE(theWorld->beginSpawning());
+        EXPECT_FALSE(warnings.contains("spawn point")) << "every group found its point";
+        EXPECT_TRUE(campaign.encounterForces.empty()) << "the names are used up";
+        // Players 2 and 3: one for each force, each group around its own point in the ring.
+        ASSERT_GE(theWorld->players.size(), 4u);
+        const Vector3 meeting(campaignmissiongen::kLandscapeCentre, 0.0f, campaignmissiongen::kLandscapeCentre);
+        for (std::size_t player = 2; player <= 3; ++player) {
+            SCOPED_TRACE(player);
+            std::int32_t members = 0;
+            for (std::size_t i = 0; i < theWorld->table().size(); ++i) {
+                Entity* entity = liveEntity(theWorld->handleOfSlot(i));
+                if (entity == nullptr || !entity->isActor() || entity->playerIndex != static_cast<std::int32_t>(player))
+                    continue;
+                ++members;
+                const Vector3 d = entity->worldPosition() - meeting;
+                const float away = std::sqrt(d.x * d.x + d.z * d.z);
+                EXPECT_GT(away, 36.0f - 15.0f);
+                EXPECT_LT(away, 36.0f + 15.0f);
+            }
+            EXPECT_GE(members, campaign.randomForces[player - 2].minCount);
+        }
+    }
+    CampaignWorldServices::install(false);
+    theCampaign = previousCampaign;
 }
 
 }  // namespace
