@@ -1,7 +1,9 @@
 // The starter campaign's own missions as the data folder holds them: each
 // place has a spawn point for the squad's first visit and a "Revisit" point
-// for later ones, an exit grid along its north edge and no squad of its own,
-// and the campaign's locations name them.
+// for later ones, an exit grid along its north edge and no squad of its own;
+// each encounter landscape has its meeting point, points for the groups in
+// the encounter ring and exits on every edge, and both forces meet the squad
+// there; the campaign's locations and landscapes name them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

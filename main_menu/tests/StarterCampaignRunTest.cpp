@@ -4,7 +4,10 @@
 // and the carried squad spawns at its first-visit point; walked onto the exit
 // grid, the squad leaves for the world map, the outpost visited and its saved
 // state in the temporary folder; a second click enters that state again at its
-// "Revisit" point, the outpost's medical kit still where it was.
+// "Revisit" point, the outpost's medical kit still where it was. Away from
+// the places a click enters a landscape, and its edge leads back. Unwatched
+// (headless or under CI) the world map shows for the title menu's frames and
+// is left; a quit on it ends the campaign.
 #include <gtest/gtest.h>
 
 #include <algorithm>
