@@ -7,7 +7,8 @@
 // "Revisit" point, the outpost's medical kit still where it was. Away from
 // the places a click enters a landscape, and its edge leads back. Unwatched
 // (headless or under CI) the world map shows for the title menu's frames and
-// is left; a quit on it ends the campaign.
+// is left; a quit on it ends the campaign. A quick save made on the way
+// restarts through loadSavedGame where and when it was made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -450,6 +451,53 @@ TEST_F(StarterCampaignRunTest, quittingTheProgramOnTheWorldMapEndsTheCampaignLoo
     EXPECT_FALSE(entered) << "no mission after the quit";
     EXPECT_EQ(openCampaignWindow(), nullptr) << "the screen went with the loop";
     EXPECT_TRUE(campaign.isEmpty());
+}
+
+TEST_F(StarterCampaignRunTest, aQuickSaveOnTheWorldMapRestartsThroughLoadSavedGameWhereItWasMade) {
+    const Point open(330, 110);
+    ASSERT_TRUE(writeStarterSave(&open));
+    struct Shown {
+        float x = 0.0f;
+        float y = 0.0f;
+        std::int64_t clock = 0;
+    };
+    // Saving, the party sets out west and Alt+S saves part of the way; restarting, the first frame is looked at.
+    const auto run = [this](const char* path, bool saving) {
+        Shown shown;
+        int frames = 0;
+        loop.eachFrame = [&] {
+            WCampaignWindow* screen = openCampaignWindow();
+            if (screen == nullptr) return;
+            const Shown now{theCampaign->partyX, theCampaign->partyY, theCampaign->gameClock};
+            ++frames;
+            if (!saving) {
+                shown = now;
+                screen->close(WCampaignWindow::kLeave);
+                return;
+            }
+            if (frames == 2) screen->worldView()->setDestination(230.0f, 110.0f);
+            // Past the screen's first 100 ms.
+            if (frames < 12) return;
+            shown = now;
+            screen->onKeyPress(83, 0, 0x40);
+            screen->close(WCampaignWindow::kLeave);
+        };
+        const menutest::RunWorld world;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(path), false, false);
+        loop.eachFrame = nullptr;
+        menus->close(0);
+        manager.flushDeletes();
+        return shown;
+    };
+    const Shown saved = run(kCampaignSavePath, true);
+    ASSERT_TRUE(driveC.exists("quicksave.sav"));
+    EXPECT_LT(saved.x, static_cast<float>(open.x)) << "the party was on its way";
+    const Shown restarted = run("/c:/quicksave.sav", false);
+    EXPECT_FLOAT_EQ(restarted.x, saved.x);
+    EXPECT_FLOAT_EQ(restarted.y, saved.y);
+    EXPECT_EQ(restarted.clock, saved.clock + WCampaignWindow::kDateStepMs)
+        << "the date, and the step of the new screen";
 }
 
 }  // namespace
