@@ -414,8 +414,5 @@ std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t fram
         open->close(WCampaignWindow::kLeave);
         result = WCampaignWindow::kLeave;
     }
-    // The closed screen still refers to the client, which may end as soon as
-    // the campaign loop does: it goes now, not at the next frame.
-    if (WWindowManager* manager = root->windowManager()) manager->flushDeletes();
     return result;
 }

@@ -72,6 +72,10 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     for (const char* table : {"missions/tutorial1/tutorial1.txt", "missions/tutorial2/tutorial2a.txt",
                               "missions/tutorial2/tutorial2b.txt", "missions/tutorial2/tutorial2c.txt"})
         known.insert(table);
+    // So are the starter campaign's missions'.
+    for (const char* table : {"missions/qel/outpost.txt", "missions/qel/ferry.txt", "missions/qel/wreck.txt",
+                              "missions/qel/landscapes.txt"})
+        known.insert(table);
     // The credits roller's text is shown as it stands, not read as a table.
     const std::set<std::string> plainTexts = {"gui/credits.txt"};
     known.insert(plainTexts.begin(), plainTexts.end());

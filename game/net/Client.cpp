@@ -31,9 +31,11 @@ NetCommand withOpcode(std::uint8_t opcode) {
 
 }  // namespace
 
-ClientWindow::ClientWindow(Client& client) : client_(client) { client_.windows_.push_back(this); }
+ClientWindow::ClientWindow(Client& client) : client_(&client) { client_->windows_.push_back(this); }
 
-ClientWindow::~ClientWindow() { std::erase(client_.windows_, this); }
+ClientWindow::~ClientWindow() {
+    if (client_ != nullptr) std::erase(client_->windows_, this);
+}
 
 Client::Client() {
     // Games between machines go over the transport of the local network.
@@ -42,7 +44,10 @@ Client::Client() {
     if (!playback.empty()) recordedInput.load(playback);
 }
 
-Client::~Client() { shutdownSession(); }
+Client::~Client() {
+    shutdownSession();
+    for (ClientWindow* window : windows_) window->client_ = nullptr;
+}
 
 // ---- Lockstep -------------------------------------------------------------------
 

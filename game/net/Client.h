@@ -71,7 +71,10 @@ public:
     }
 
 private:
-    Client& client_;
+    friend class Client;
+    /// Null once the client has ended: a window closed by the client's last
+    /// run may be deleted after it.
+    Client* client_;
 };
 
 class Client : public NetworkClient {

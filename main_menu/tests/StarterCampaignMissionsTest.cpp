@@ -1,15 +1,19 @@
 // The starter campaign's own missions as the data folder holds them: each
 // place has a spawn point for the squad's first visit and a "Revisit" point
-// for later ones, an exit grid along its north edge and no squad of its own,
-// and the campaign's locations name them.
+// for later ones, an exit grid along its north edge and no squad of its own;
+// each encounter landscape has its meeting point, points for the groups in
+// the encounter ring and exits on every edge, and both forces meet the squad
+// there; the campaign's locations and landscapes name them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
 #include "data/core/campaigns/generator/CampaignMissions.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
@@ -22,6 +26,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -60,6 +65,10 @@ TEST_F(StarterCampaignMissionsTest, theCampaignsLocationsAreItsOwnMissions) {
     for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index)
         made.push_back(campaignmissiongen::missionPath(index));
     EXPECT_EQ(named, made);
+    std::vector<std::string> landscapes;
+    for (const String& landscape : campaign.landscapes) landscapes.push_back(landscape.c_str());
+    EXPECT_EQ(landscapes,
+              (std::vector<std::string>{campaignmissiongen::landscapePath(0), campaignmissiongen::landscapePath(1)}));
     EXPECT_STREQ(campaign.currentMissionFile.c_str(), campaignmissiongen::missionPath(0)) << "a new game starts there";
 }
 
@@ -102,6 +111,90 @@ TEST_F(StarterCampaignMissionsTest, eachPlaceHasAFirstVisitPointARevisitPointAnd
         EXPECT_EQ(exitTiles, campaignmissiongen::kMapSize / 16);
         EXPECT_EQ(exitTilesSouth, 0);
     }
+}
+
+TEST_F(StarterCampaignMissionsTest, eachLandscapeHasItsMeetingPointGroupPointsInTheEncounterRingAndExitsOnEveryEdge) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::landscapePath(index));
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(campaignmissiongen::landscapePath(index)), true, nullptr, &client);
+        std::vector<SpawnPoint*> meeting;
+        std::vector<SpawnPoint*> groups;
+        for (std::size_t i = 0; i < theWorld->table().size(); ++i) {
+            auto* point = dynamic_cast<SpawnPoint*>(liveEntity(theWorld->handleOfSlot(i)));
+            if (point != nullptr) (point->type == String("Revisit") ? meeting : groups).push_back(point);
+        }
+        ASSERT_EQ(meeting.size(), 1u);
+        EXPECT_FALSE(theWorld->isEntityObstructed(meeting.front()->getHandle())) << "not on the exit";
+        // An encounter's groups start at points strictly between 30 and 50 world units from the squad.
+        std::int32_t inRing = 0;
+        for (SpawnPoint* point : groups) {
+            const Vector3 d = point->worldPosition() - meeting.front()->worldPosition();
+            const float squared = d.x * d.x + d.z * d.z;
+            inRing += squared > 900.0f && squared < 2500.0f ? 1 : 0;
+        }
+        EXPECT_GE(inRing, 2) << "two groups meet the squad";
+        ASSERT_GT(theWorld->players.size(), 1u);
+        EXPECT_TRUE(theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty());
+        std::int32_t edgeExits = 0;
+        std::int32_t innerExits = 0;
+        constexpr std::int32_t last = campaignmissiongen::kLandscapeSize - 16;
+        for (std::int32_t z = 0; z <= last; z += 16) {
+            for (std::int32_t x = 0; x <= last; x += 16) {
+                MapRegion* region = theWorld->map.getRegionAt(x, z);
+                ASSERT_NE(region, nullptr);
+                std::vector<MapObjectCore*> tiles;
+                region->appendTiles(tiles);
+                for (const MapObjectCore* tile : tiles) {
+                    if (tile->position.x != x || tile->position.z != z || (tile->flags & TileFlag::kExit) == 0)
+                        continue;
+                    ++(x == 0 || z == 0 || x == last || z == last ? edgeExits : innerExits);
+                }
+            }
+        }
+        EXPECT_EQ(edgeExits, 4 * (campaignmissiongen::kLandscapeSize / 16) - 4);
+        EXPECT_EQ(innerExits, 0);
+    }
+}
+
+TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLandscape) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+    ASSERT_EQ(campaign.randomForces.size(), 2u);
+    Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
+    CampaignWorldServices::install(true);
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::landscapePath(index));
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(campaignmissiongen::landscapePath(index)), true, nullptr, &client);
+        campaign.encounterForces = {campaign.randomForces[0].name, campaign.randomForces[1].name};
+        testsupport::WarningCapture warnings;
+        ASSERT_TRUE(theWorld->beginSpawning());
+        EXPECT_FALSE(warnings.contains("spawn point")) << "every group found its point";
+        EXPECT_TRUE(campaign.encounterForces.empty()) << "the names are used up";
+        // Players 2 and 3: one for each force, each group around its own point in the ring.
+        ASSERT_GE(theWorld->players.size(), 4u);
+        const Vector3 meeting(campaignmissiongen::kLandscapeCentre, 0.0f, campaignmissiongen::kLandscapeCentre);
+        for (std::size_t player = 2; player <= 3; ++player) {
+            SCOPED_TRACE(player);
+            std::int32_t members = 0;
+            for (std::size_t i = 0; i < theWorld->table().size(); ++i) {
+                Entity* entity = liveEntity(theWorld->handleOfSlot(i));
+                if (entity == nullptr || !entity->isActor() || entity->playerIndex != static_cast<std::int32_t>(player))
+                    continue;
+                ++members;
+                const Vector3 d = entity->worldPosition() - meeting;
+                const float away = std::sqrt(d.x * d.x + d.z * d.z);
+                EXPECT_GT(away, 36.0f - 15.0f);
+                EXPECT_LT(away, 36.0f + 15.0f);
+            }
+            EXPECT_GE(members, campaign.randomForces[player - 2].minCount);
+        }
+    }
+    CampaignWorldServices::install(false);
+    theCampaign = previousCampaign;
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 // and the carried squad spawns at its first-visit point; walked onto the exit
 // grid, the squad leaves for the world map, the outpost visited and its saved
 // state in the temporary folder; a second click enters that state again at its
-// "Revisit" point, the outpost's medical kit still where it was.
+// "Revisit" point, the outpost's medical kit still where it was. Away from
+// the places a click enters a landscape, and its edge leads back. Unwatched
+// (headless or under CI) the world map shows for the title menu's frames and
+// is left; a quit on it ends the campaign. A quick save made on the way
+// restarts through loadSavedGame where and when it was made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,14 +133,13 @@ std::vector<Actor*> squadMembers() {
     return found;
 }
 
-/// What the run saw on each visit of the outpost.
-struct OutpostVisit {
+/// What the run saw on each visit of a place.
+struct PlaceVisit {
     std::string missionFile;
     std::int32_t kind = 0;
     std::vector<std::string> names;
-    /// The members' greatest distance from the first-visit and the revisit points.
-    float fromFirstPoint = 0.0f;
-    float fromRevisitPoint = 0.0f;
+    /// Where the members stood when first seen (x, z in world units).
+    std::vector<std::pair<float, float>> startedAt;
     bool kitThere = false;
     /// The campaign's date when the party was clicked, the World's when the
     /// squad was first seen and when it was last seen, and the campaign's
@@ -146,13 +149,22 @@ struct OutpostVisit {
     std::int64_t worldClockAtEnd = 0;
     std::int64_t clockBack = 0;
     bool left = false;
+
+    /// The members' greatest distance from the point when first seen.
+    float farthestFrom(float x, float z) const {
+        float farthest = 0.0f;
+        for (const auto& [atX, atZ] : startedAt) farthest = std::max(farthest, std::hypot(atX - x, atZ - z));
+        return farthest;
+    }
 };
 
 /// The player of the run: clicks the party on the world map, and in the
-/// mission walks the squad north onto the exit grid.
+/// mission walks the squad north to the row of the exit grid; after the
+/// visits wanted it leaves the world map.
 class CampaignPlayer {
 public:
-    explicit CampaignPlayer(WWindowManager& manager) : manager_(manager) {}
+    CampaignPlayer(WWindowManager& manager, std::size_t visitsWanted, float exitZ)
+        : manager_(manager), visitsWanted_(visitsWanted), exitZ_(exitZ) {}
 
     void operator()() {
         if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
@@ -173,7 +185,7 @@ public:
             outpostVisited = outpost.state == CoreMission::Visited;
             outpostFileAfterLeaving = outpost.missionFile.c_str();
         }
-        if (visits.size() == 2) {
+        if (visits.size() == visitsWanted_) {
             screen->close(WCampaignWindow::kLeave);
             return;
         }
@@ -181,7 +193,7 @@ public:
         clickParty(*screen);
     }
 
-    std::vector<OutpostVisit> visits;
+    std::vector<PlaceVisit> visits;
     bool outpostVisited = false;
     std::string outpostFileAfterLeaving;
 
@@ -203,35 +215,32 @@ private:
         const std::vector<Actor*> members = squadMembers();
         if (theWorld->tickCount < 2 || members.empty()) return;
         if (visits.empty() || visits.back().left) {
-            OutpostVisit& visit = visits.emplace_back();
+            PlaceVisit& visit = visits.emplace_back();
             visit.missionFile = theCampaign->currentMissionFile.c_str();
             visit.kind = theCampaign->missionKind;
-            const Vector3 first(campaignmissiongen::kFirstVisitX, 0.0f, campaignmissiongen::kFirstVisitZ);
-            const Vector3 revisit(campaignmissiongen::kRevisitX, 0.0f, campaignmissiongen::kRevisitZ);
             for (Actor* member : members) {
                 visit.names.push_back(member->displayName.c_str());
-                const Vector3 at = member->worldPosition();
-                const auto flat = [&at](const Vector3& point) { return std::hypot(at.x - point.x, at.z - point.z); };
-                visit.fromFirstPoint = std::max(visit.fromFirstPoint, flat(first));
-                visit.fromRevisitPoint = std::max(visit.fromRevisitPoint, flat(revisit));
+                visit.startedAt.emplace_back(member->worldPosition().x, member->worldPosition().z);
             }
             visit.kitThere = !taggedEntities(String(campaignmissiongen::kOutpostKitTag)).empty();
             visit.clockAtClick = clockAtClick_;
             visit.worldClockAtStart = theWorld->gameClock;
         }
         visits.back().worldClockAtEnd = theWorld->gameClock;
-        // Orders every half second of game time: each idle member walks to the north strip.
+        // Orders every half second of game time: each idle member walks north to the exit's row.
         if (theWorld->tickCount == lastOrderTick_ || theWorld->tickCount % 8 != 0) return;
         lastOrderTick_ = theWorld->tickCount;
         float x = 10.0f;
         for (Actor* member : members) {
             x += 3.0f;
             if (!member->actionQueue.empty() || member->isMoving()) continue;
-            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, 30.0f), 0);
+            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, exitZ_), 0);
         }
     }
 
     WWindowManager& manager_;
+    std::size_t visitsWanted_;
+    float exitZ_;
     int screenFrames_ = 0;
     std::int64_t clockAtClick_ = 0;
     std::int32_t lastOrderTick_ = -1;
@@ -297,11 +306,12 @@ protected:
     }
 
     /// The starter campaign with two carried members, its party at the outpost, saved as a campaign game.
-    bool writeStarterSave() {
+    /// The party stands at the outpost, or at the point when one is given.
+    bool writeStarterSave(const Point* party = nullptr) {
         if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
         const CoreMission& outpost = campaign.coreMissions.front();
-        campaign.partyX = static_cast<float>(outpost.locX);
-        campaign.partyY = static_cast<float>(outpost.locY);
+        campaign.partyX = static_cast<float>(party != nullptr ? party->x : outpost.locX);
+        campaign.partyY = static_cast<float>(party != nullptr ? party->y : outpost.locY);
         campaign.currentMissionFile = String();
         campaign.gameClock = kSavedCampaignClockMs;
         {
@@ -338,7 +348,7 @@ private:
 
 TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtItsRevisitPoint) {
     ASSERT_TRUE(writeStarterSave());
-    CampaignPlayer player(manager);
+    CampaignPlayer player(manager, 2, 30.0f);
     loop.eachFrame = std::ref(player);
     {
         const menutest::RunWorld run;
@@ -349,11 +359,12 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never came back to the world map";
     ASSERT_EQ(player.visits.size(), 2u);
 
-    const OutpostVisit& first = player.visits[0];
+    const PlaceVisit& first = player.visits[0];
     EXPECT_EQ(first.missionFile, campaignmissiongen::missionPath(0));
     EXPECT_EQ(first.kind, MissionKindCore);
     EXPECT_EQ(first.names, (std::vector<std::string>{kSquadNames[0], kSquadNames[1]})) << "the carried squad";
-    EXPECT_LT(first.fromFirstPoint, 5.0f) << "spawned at the first-visit point";
+    EXPECT_LT(first.farthestFrom(campaignmissiongen::kFirstVisitX, campaignmissiongen::kFirstVisitZ), 5.0f)
+        << "spawned at the first-visit point";
     EXPECT_TRUE(first.kitThere);
     EXPECT_TRUE(first.left);
     // The date goes into the mission and comes back with the time spent there,
@@ -370,12 +381,40 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     EXPECT_EQ(player.outpostFileAfterLeaving, "/c:/$$current$$/outpost.sav");
     EXPECT_TRUE(driveC.exists("$$current$$/outpost.sav")) << "the left mission's save in the temporary folder";
 
-    const OutpostVisit& second = player.visits[1];
+    const PlaceVisit& second = player.visits[1];
     EXPECT_EQ(second.missionFile, "/c:/$$current$$/outpost.sav") << "the saved state, not the mission file";
     EXPECT_EQ(second.names, first.names);
-    EXPECT_LT(second.fromRevisitPoint, 5.0f) << "spawned at the Revisit point";
+    EXPECT_LT(second.farthestFrom(campaignmissiongen::kRevisitX, campaignmissiongen::kRevisitZ), 5.0f)
+        << "spawned at the Revisit point";
     EXPECT_TRUE(second.kitThere) << "what the squad left stays";
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+TEST_F(StarterCampaignRunTest, aClickOnThePartyAwayFromThePlacesEntersALandscapeAtItsMiddleAndItsEdgeLeadsBack) {
+    // Far from every location, on the west bank.
+    const Point open(330, 110);
+    ASSERT_TRUE(writeStarterSave(&open));
+    CampaignPlayer player(manager, 1, 94.0f);
+    loop.eachFrame = std::ref(player);
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(kCampaignSavePath), false, false);
+    }
+    loop.eachFrame = nullptr;
+    ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never came back to the world map";
+    ASSERT_EQ(player.visits.size(), 1u);
+    const PlaceVisit& visit = player.visits[0];
+    EXPECT_TRUE(visit.missionFile == campaignmissiongen::landscapePath(0) ||
+                visit.missionFile == campaignmissiongen::landscapePath(1))
+        << visit.missionFile;
+    EXPECT_EQ(visit.kind, MissionKindRandomEncounter);
+    EXPECT_EQ(visit.names, (std::vector<std::string>{kSquadNames[0], kSquadNames[1]})) << "the carried squad";
+    EXPECT_LT(visit.farthestFrom(campaignmissiongen::kLandscapeCentre, campaignmissiongen::kLandscapeCentre), 5.0f)
+        << "the squad meets the encounter in the middle";
+    EXPECT_TRUE(visit.left);
+    EXPECT_TRUE(driveC.exists("$$current$$/random.sav")) << "the left encounter's save";
+    EXPECT_TRUE(campaign.isEmpty());
 }
 
 TEST_F(StarterCampaignRunTest, unwatchedMinusSaveShowsTheWorldMapForTheTitleMenusFramesAndTheRunEnds) {
@@ -412,6 +451,53 @@ TEST_F(StarterCampaignRunTest, quittingTheProgramOnTheWorldMapEndsTheCampaignLoo
     EXPECT_FALSE(entered) << "no mission after the quit";
     EXPECT_EQ(openCampaignWindow(), nullptr) << "the screen went with the loop";
     EXPECT_TRUE(campaign.isEmpty());
+}
+
+TEST_F(StarterCampaignRunTest, aQuickSaveOnTheWorldMapRestartsThroughLoadSavedGameWhereItWasMade) {
+    const Point open(330, 110);
+    ASSERT_TRUE(writeStarterSave(&open));
+    struct Shown {
+        float x = 0.0f;
+        float y = 0.0f;
+        std::int64_t clock = 0;
+    };
+    // Saving, the party sets out west and Alt+S saves part of the way; restarting, the first frame is looked at.
+    const auto run = [this](const char* path, bool saving) {
+        Shown shown;
+        int frames = 0;
+        loop.eachFrame = [&] {
+            WCampaignWindow* screen = openCampaignWindow();
+            if (screen == nullptr) return;
+            const Shown now{theCampaign->partyX, theCampaign->partyY, theCampaign->gameClock};
+            ++frames;
+            if (!saving) {
+                shown = now;
+                screen->close(WCampaignWindow::kLeave);
+                return;
+            }
+            if (frames == 2) screen->worldView()->setDestination(230.0f, 110.0f);
+            // Past the screen's first 100 ms.
+            if (frames < 12) return;
+            shown = now;
+            screen->onKeyPress(83, 0, 0x40);
+            screen->close(WCampaignWindow::kLeave);
+        };
+        const menutest::RunWorld world;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(path), false, false);
+        loop.eachFrame = nullptr;
+        menus->close(0);
+        manager.flushDeletes();
+        return shown;
+    };
+    const Shown saved = run(kCampaignSavePath, true);
+    ASSERT_TRUE(driveC.exists("quicksave.sav"));
+    EXPECT_LT(saved.x, static_cast<float>(open.x)) << "the party was on its way";
+    const Shown restarted = run("/c:/quicksave.sav", false);
+    EXPECT_FLOAT_EQ(restarted.x, saved.x);
+    EXPECT_FLOAT_EQ(restarted.y, saved.y);
+    EXPECT_EQ(restarted.clock, saved.clock + WCampaignWindow::kDateStepMs)
+        << "the date, and the step of the new screen";
 }
 
 }  // namespace

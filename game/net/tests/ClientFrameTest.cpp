@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/entity/actor/Actor.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
@@ -39,6 +41,19 @@ public:
     void onPlayerLeft(std::int32_t playerId) override { left.push_back(playerId); }
     std::vector<std::int32_t> left;
 };
+
+TEST_F(ClientFrameTest, aScreenDeletedAfterItsClientEndedLeavesTheClientsListAlone) {
+    auto ended = std::make_unique<Client>();
+    auto early = std::make_unique<LeaveWatcher>(*ended);
+    auto late = std::make_unique<LeaveWatcher>(*ended);
+    EXPECT_EQ(ended->findClientWindow(), early.get());
+    early.reset();
+    EXPECT_EQ(ended->findClientWindow(), late.get()) << "a screen deleted first leaves the list";
+    // A closed screen may wait for the next frame's deletion while the client's
+    // run ends: deleting it then touches nothing of the ended client.
+    ended.reset();
+    late.reset();
+}
 
 TEST_F(ClientFrameTest, aFrameFromTheServerRunsItsCommandsOnItsTick) {
     nettest::CommandTaker* actor = nettest::CommandTaker::create();

@@ -1,5 +1,6 @@
 #include "CampaignMissions.h"
 
+#include <utility>
 #include <vector>
 
 #include "data/core/art/generator/SkirmishArt.h"
@@ -36,22 +37,28 @@ constexpr CampaignMissionFiles kCampaignMissionFiles[kMissionCount] = {
     {"campaigns/missions/qel/wreck.mis", "locale/missions/qel/wreck.txt", "qel_wreck_objective", "Wreck"},
 };
 
-/// A spawn point of the type for the squad's player at the position (world units).
-bool placeSquadSpawn(const char* type, float x, float z) {
+constexpr const char* kLandscapeFiles[kLandscapeCount][2] = {
+    {"campaigns/missions/qel/fields.mis", "Fields"},
+    {"campaigns/missions/qel/riverbank.mis", "Riverbank"},
+};
+
+/// A spawn point of the type for the player at the position (world units).
+bool placeSpawn(const char* type, std::int32_t player, float x, float z) {
     SpawnPoint* point = SpawnPoint::createRegistered();
     if (point == nullptr) return false;
     point->type = type;
-    point->playerIndex = kSquadPlayer;
+    point->playerIndex = player;
     skirmishgen::placeAt(point, Vector3(x, kPlaceGround, z), Integer3(1, 1, 1));
     return true;
 }
 
-/// The ground tiles of the north strip become the exit grid.
-void markNorthExit(World& world) {
-    for (std::int32_t z = kExitFromZ; z < kMapSize; z += skirmishart::kGroundSide) {
-        for (std::int32_t x = 0; x < kMapSize; x += skirmishart::kGroundSide) {
+/// The ground tiles for which the test holds become exit grid.
+template <class IsExit>
+void markExit(World& world, std::int32_t mapSize, IsExit isExit) {
+    for (std::int32_t z = 0; z < mapSize; z += skirmishart::kGroundSide) {
+        for (std::int32_t x = 0; x < mapSize; x += skirmishart::kGroundSide) {
             MapRegion* region = world.map.getRegionAt(x, z);
-            if (region == nullptr) continue;
+            if (region == nullptr || !isExit(x, z)) continue;
             std::vector<MapObjectCore*> tiles;
             region->appendTiles(tiles);
             for (MapObjectCore* tile : tiles) {
@@ -63,10 +70,9 @@ void markNorthExit(World& world) {
 }
 
 /// The squad's side, no member placed: the campaign brings its own.
-void setUpPlace(World& world, std::int32_t index) {
-    const CampaignMissionFiles& files = kCampaignMissionFiles[index];
-    world.mplayerHeader.mapNameKey = files.name;
-    world.mplayerHeader.speechFilePath = files.speech;
+void setUpSquadSide(World& world, const char* name, const char* speech) {
+    world.mplayerHeader.mapNameKey = name;
+    world.mplayerHeader.speechFilePath = speech;
     world.mplayerHeader.maxPlayers = 1;
     world.teams[1].mpEnabled = 1;
     world.players.resize(2);
@@ -154,19 +160,36 @@ std::string speechText(std::int32_t index) {
     }
 }
 
+namespace {
+
+/// A reset World with a square field of ground tiles of the side (map units).
+bool layField(World& world, std::int32_t mapSize, std::uint32_t seed) {
+    world.reset();
+    world.getRandom().seed = seed;
+    world.map.createGrid(Box3(0, 0, 0, mapSize, 256, mapSize));
+    world.map.setPlayArea(Box3(0, 0, 0, mapSize, 256, mapSize));
+    return skirmishgen::layGround(world, mapSize);
+}
+
+std::string worldFileBytes(World& world) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+}  // namespace
+
 bool fillWorld(World& world, std::int32_t index) {
     if (index < 0 || index >= kMissionCount) return false;
     const CurrentWorld current(&world);
-    world.reset();
-    world.getRandom().seed = static_cast<std::uint32_t>(index + 11);
-    world.map.createGrid(Box3(0, 0, 0, kMapSize, 256, kMapSize));
-    world.map.setPlayArea(Box3(0, 0, 0, kMapSize, 256, kMapSize));
-    if (!skirmishgen::layGround(world, kMapSize)) return false;
-    setUpPlace(world, index);
-    if (!placeSquadSpawn("Specific Player", kFirstVisitX, kFirstVisitZ) ||
-        !placeSquadSpawn("Revisit", kRevisitX, kRevisitZ))
+    if (!layField(world, kMapSize, static_cast<std::uint32_t>(index + 11))) return false;
+    const CampaignMissionFiles& files = kCampaignMissionFiles[index];
+    setUpSquadSide(world, files.name, files.speech);
+    if (!placeSpawn("Specific Player", kSquadPlayer, kFirstVisitX, kFirstVisitZ) ||
+        !placeSpawn("Revisit", kSquadPlayer, kRevisitX, kRevisitZ))
         return false;
-    markNorthExit(world);
+    markExit(world, kMapSize, [](std::int32_t, std::int32_t z) { return z >= kExitFromZ; });
     addPlaceObjective(world, index);
     switch (index) {
         case 0:
@@ -181,10 +204,48 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return worldFileBytes(world);
+}
+
+const char* landscapePath(std::int32_t index) {
+    return index >= 0 && index < kLandscapeCount ? kLandscapeFiles[index][0] : "";
+}
+
+std::string landscapeSpeechText() {
+    return "// The encounter landscapes' texts, added to the generic mission texts.\n"
+           "qel_landscape_hint = \"Deal with them or leave over any edge of the field.\"\n"
+           "sentinel = \"!\"\n";
+}
+
+bool fillLandscape(World& world, std::int32_t index) {
+    if (index < 0 || index >= kLandscapeCount) return false;
+    const CurrentWorld current(&world);
+    if (!layField(world, kLandscapeSize, static_cast<std::uint32_t>(index + 21))) return false;
+    setUpSquadSide(world, kLandscapeFiles[index][1], kLandscapeSpeechPath);
+    // The squad meets the encounter in the middle; its groups come from the generic points around.
+    if (!placeSpawn("Revisit", kSquadPlayer, kLandscapeCentre, kLandscapeCentre)) return false;
+    const float c = kLandscapeCentre;
+    const float r = kLandscapeRing;
+    for (const auto& [x, z] : {std::pair{c - r, c}, std::pair{c + r, c}, std::pair{c, c - r}, std::pair{c, c + r}}) {
+        if (!placeSpawn("Generic", 0, x, z)) return false;
+    }
+    constexpr std::int32_t last = kLandscapeSize - skirmishart::kGroundSide;
+    markExit(world, kLandscapeSize,
+             [](std::int32_t x, std::int32_t z) { return x == 0 || z == 0 || x == last || z == last; });
+    // Fields: a broken wall west of the middle; riverbank: a long bank along the east.
+    if (index == 0)
+        return skirmishgen::placeTile(world, skirmishart::kWallXTile, 120, 176) &&
+               skirmishgen::placeTile(world, skirmishart::kWallZTile, 150, 200);
+    for (std::int32_t z = 64; z < 320; z += 16) {
+        if (!skirmishgen::placeTile(world, skirmishart::kWallZTile, 280, z)) return false;
+    }
+    return true;
+}
+
+std::string landscapeBytes(World& world, std::int32_t index) {
+    const CurrentWorld current(&world);
+    if (!fillLandscape(world, index)) return std::string();
+    return worldFileBytes(world);
 }
 
 }  // namespace campaignmissiongen

@@ -6,7 +6,10 @@
 // the north edge, and an exit grid along that edge that takes the squad back
 // to the world map once every member stands on it. A start trigger adds the
 // place's objective; once it has run, the mission has no trigger left and
-// the exit opens. The same index always gives the same bytes.
+// the exit opens. Its two encounter landscapes are wider open fields with a
+// "Revisit" point in the middle, where the squad meets an encounter, generic
+// points for the encounter's groups 36 world units around it, and exit grids
+// along every edge. The same index always gives the same bytes.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +41,19 @@ inline constexpr float kRevisitZ = 23.0f;
 /// The outpost's medical kit, left in its shed for the squad to find.
 inline constexpr const char* kOutpostKitTag = "outpost kit";
 
+/// The encounter landscapes (0 fields, 1 riverbank).
+inline constexpr std::int32_t kLandscapeCount = 2;
+/// Map units on each side of a landscape: 96 world units.
+inline constexpr std::int32_t kLandscapeSize = 384;
+/// The landscape's "Revisit" point in the middle, and how far its generic points lie from it (world units).
+inline constexpr float kLandscapeCentre = 48.0f;
+inline constexpr float kLandscapeRing = 36.0f;
+/// The mission file of a landscape under a data folder.
+const char* landscapePath(std::int32_t index);
+/// The text table both landscapes read, written from landscapeSpeechText.
+inline constexpr const char* kLandscapeSpeechPath = "locale/missions/qel/landscapes.txt";
+std::string landscapeSpeechText();
+
 /// The place's texts, added to the generic mission texts.
 std::string speechText(std::int32_t index);
 
@@ -47,5 +63,10 @@ bool fillWorld(World& world, std::int32_t index);
 
 /// The mission file bytes as World::writeWorldFile writes them; empty on failure.
 std::string missionBytes(World& world, std::int32_t index);
+
+/// Fills a World (reset first) with the landscape; false when something could not be made.
+bool fillLandscape(World& world, std::int32_t index);
+/// The landscape's mission file bytes; empty on failure.
+std::string landscapeBytes(World& world, std::int32_t index);
 
 }  // namespace campaignmissiongen

@@ -1,5 +1,6 @@
-// Writes the starter campaign's three missions under "campaigns/missions/qel"
-// and their text tables under "locale/missions/qel"; with --check, compares
+// Writes the starter campaign's three missions and two encounter landscapes
+// under "campaigns/missions/qel" and their text tables under
+// "locale/missions/qel"; with --check, compares
 // them with what it would write and fails when one differs or is missing.
 //
 //   make_campaign_missions --starter <data folder>
@@ -33,5 +34,16 @@ int main(int argc, char** argv) {
         files.emplace_back(campaignmissiongen::missionPath(index), mission);
         files.emplace_back(campaignmissiongen::speechPath(index), campaignmissiongen::speechText(index));
     }
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
+        const std::string landscape = missiontool::generate(
+            root, [index](World& world) { return campaignmissiongen::landscapeBytes(world, index); });
+        if (landscape.empty()) {
+            std::fprintf(stderr, "make_campaign_missions: the generator made no %s\n",
+                         campaignmissiongen::landscapePath(index));
+            return 1;
+        }
+        files.emplace_back(campaignmissiongen::landscapePath(index), landscape);
+    }
+    files.emplace_back(campaignmissiongen::kLandscapeSpeechPath, campaignmissiongen::landscapeSpeechText());
     return missiontool::writeOrCheck("make_campaign_missions", root, check, files);
 }

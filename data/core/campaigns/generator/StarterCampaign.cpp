@@ -144,7 +144,7 @@ void fillStarterCampaign(Campaign& campaign) {
         encounterForce("qel_raiders", "bad", {"entities/characters/Human.ent", "entities/characters/Vorrak.ent"}));
     campaign.randomForces.push_back(
         encounterForce("qel_vermin", "critter", {"entities/characters/Rat.ent", "entities/characters/Dog.ent"}));
-    campaign.landscapes = {"missions/skirmish.mis", "missions/demo.mis"};
+    campaign.landscapes = {"campaigns/missions/qel/fields.mis", "campaigns/missions/qel/riverbank.mis"};
     campaign.prefabs = {"entities/characters/Human.ent", "entities/characters/Sereth.ent"};
     campaign.quarterMasterRows.push_back({"qel_start", "entities/items/ammo/rounds9mm.ent", 40});
     campaign.quarterMasterRows.push_back({"qel_ferry", "entities/items/food/fruitFood.ent", 6});
