@@ -122,6 +122,8 @@ void WTarget::refresh() {
 }
 
 void WTarget::onLocation(Event* event) {
+    // A second click queued before the close took effect orders nothing more.
+    if (hasState(kDeletePending)) return;
     auto* clicked = dynamic_cast<WindowEvent*>(event);
     // Only this picker's own rows carry a location.
     if (clicked == nullptr || std::find(texts.begin(), texts.end(), clicked->window) == texts.end()) return;

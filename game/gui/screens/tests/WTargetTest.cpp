@@ -12,6 +12,7 @@
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/gui/WindowEvent.h"
 #include "game/core/GameData.h"
 #include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
@@ -153,6 +154,15 @@ TEST_F(TargetPickerTest, aRowClickClosesThePickerAndQueuesTheAimedAttackOrTheSta
             EXPECT_TRUE(command.flag(1)) << "forced, as with Control held";
         }
     }
+}
+
+TEST_F(TargetPickerTest, aClickDeliveredAfterThePickerClosedOrdersNothing) {
+    WTarget* picker = open(enemy->getHandle());
+    WindowEvent late(picker->texts[1]);
+    clickRow(*picker, 1);
+    ASSERT_EQ(queued().size(), 1u);
+    picker->onLocation(&late);
+    EXPECT_EQ(queued().size(), 1u);
 }
 
 TEST_F(TargetPickerTest, aSecondPickerClosesTheFirstWithCancelAndOnePauseIsHeldUntilTheLastCloses) {
