@@ -112,7 +112,10 @@ TEST_F(TargetPickerSmokeTest, aRightClickOnTheAimToggleOfTheStarterRifleShowsThe
     testsupport::VirtualDisplay display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
-    std::atomic<bool> placed{false}, shot{false};
+    // The picker holds the World as long as the user chooses: the run waits, then goes on.
+    constexpr int kFramesHeld = 40;
+    std::atomic<bool> placed{false}, shot{false}, resumed{false};
+    std::int32_t heldTick = -1;
     std::atomic<int> toggleX{0}, toggleY{0};
     bool rifleInHand = false, toggleShown = false;
     int framesOpen = 0;
@@ -123,8 +126,12 @@ TEST_F(TargetPickerSmokeTest, aRightClickOnTheAimToggleOfTheStarterRifleShowsThe
     run(
         [&](Client& client) {
             WGameMain* main = WGameMain::current();
-            if (theWorld == nullptr || main == nullptr || main->worldView == nullptr || shot) return;
+            if (theWorld == nullptr || main == nullptr || main->worldView == nullptr || resumed) return;
             if (theWorld->tickCount < 10) return;
+            if (heldTick >= 0) {
+                resumed = theWorld->tickCount > heldTick + 5;
+                return;
+            }
             if (!placed) {
                 const EntityHandle fighter = firstFighterOf(1);
                 Entity* own = liveEntity(fighter);
@@ -148,8 +155,13 @@ TEST_F(TargetPickerSmokeTest, aRightClickOnTheAimToggleOfTheStarterRifleShowsThe
             }
             WTarget* picker = WTarget::current;
             if (picker == nullptr) return;
+            ++framesOpen;
+            if (framesOpen == kFramesHeld) {
+                heldTick = theWorld->tickCount;
+                picker->tryClose(16);
+            }
             // The World is paused: a few frames drawn with the picker, then the screen.
-            if (++framesOpen < 3) return;
+            if (framesOpen != 3) return;
             pickerRect = displayRect(*picker);
             silhouetteRect = displayRect(*picker->firstChild());
             for (std::size_t i = 0; i < picker->texts.size(); ++i) {
@@ -166,12 +178,15 @@ TEST_F(TargetPickerSmokeTest, aRightClickOnTheAimToggleOfTheStarterRifleShowsThe
                 platform::xtest::clickButton(3);
                 platform::sleepMs(600);
             }
+            await(resumed);
         });
 
     ASSERT_TRUE(placed) << "the skirmish never reached tick 10";
     EXPECT_TRUE(rifleInHand);
     EXPECT_TRUE(toggleShown) << "the starter rifle allows aimed shots";
     ASSERT_TRUE(shot) << "the right click did not open the picker";
+    EXPECT_GE(framesOpen, kFramesHeld) << "the run ended while the picker held the World";
+    EXPECT_TRUE(resumed) << "the World did not go on after the picker closed";
     // Centred over the view, which lies above the 128 rows of the game bar.
     EXPECT_EQ(pickerRect.right - pickerRect.left, 500);
     EXPECT_EQ(pickerRect.left, (800 - 500) / 2);
