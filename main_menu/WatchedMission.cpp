@@ -94,8 +94,10 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         const auto behind = static_cast<std::int32_t>(real - due);
         if (behind < 0) return false;
         due = static_cast<std::uint32_t>(behind) > kMostBehindMs ? real + kTickMs : due + kTickMs;
-        // A player reading a pop-up may take as long as he likes.
-        idle = world.tickCount == tickAtLastStep && !waitsOnReader(world) ? idle + 1 : 0;
+        // A player reading a pop-up, or choosing in a window that holds the
+        // World (an aimed shot's body location), may take as long as he likes.
+        const bool playerWaits = waitsOnReader(world) || theWorld->holdsTicks();
+        idle = world.tickCount == tickAtLastStep && !playerWaits ? idle + 1 : 0;
         tickAtLastStep = world.tickCount;
         now += kTickMs;
         if (frameHook()) frameHook()(client);

@@ -39,6 +39,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
@@ -68,6 +69,12 @@ struct QuantityType;
 struct SpriteDrawRecord;
 struct Stats;
 struct WeaponMode;
+
+/// One named weight a character's brain works with; the brain keeps it in 0..1.
+struct AIWeight {
+    String name;
+    float weight = 0.0f;
+};
 
 /// The binary stream pair of serialise: one direction at a time.
 struct EntityBinaryStream {
@@ -355,6 +362,10 @@ public:
     virtual EntityHandle getCurrentTarget();
     virtual void setDemeanour(std::int32_t);
     virtual String getDemeanour();
+    /// Appends the brain's weighted list (a character asks its brain); nothing here.
+    virtual void getAIWeights(std::vector<AIWeight>& list);
+    /// The brain's current state (a character asks its brain); empty here.
+    virtual String getAIStateName();
     virtual void stopMoving(bool toIdle);
     virtual EntityHandle getLookTarget();
     virtual bool isTurnFinished();

@@ -60,6 +60,8 @@ void Entity::setCurrentTarget(EntityHandle) {}
 EntityHandle Entity::getCurrentTarget() { return EntityHandle(); }
 void Entity::setDemeanour(std::int32_t) {}
 String Entity::getDemeanour() { return String(); }
+void Entity::getAIWeights(std::vector<AIWeight>&) {}
+String Entity::getAIStateName() { return String(); }
 void Entity::stopMoving(bool) {}
 EntityHandle Entity::getLookTarget() { return EntityHandle(); }
 bool Entity::isTurnFinished() { return false; }

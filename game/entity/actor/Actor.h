@@ -744,6 +744,10 @@ public:
     /// Forwarded to the brain; nothing without one.
     void setDemeanour(const String& name);
     String getDemeanour() override;
+    /// The brain's demeanours with their desires, in table order.
+    void getAIWeights(std::vector<AIWeight>& list) override;
+    /// The brain's current demeanour.
+    String getAIStateName() override { return getDemeanour(); }
     // ---- Sounds (ActorSounds.cpp) and trade value (ActorTrade.cpp)
     /// Every sound the actor makes: the code, action, posture and body choose it.
     void playSoundEvent(std::int32_t code) override;

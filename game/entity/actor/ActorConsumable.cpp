@@ -56,3 +56,11 @@ String Actor::getDemeanour() {
     auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached));
     return brain != nullptr ? brain->getDemeanour() : String();
 }
+
+void Actor::getAIWeights(std::vector<AIWeight>& list) {
+    auto* brain = dynamic_cast<BaseAI*>(liveEntity(attached));
+    if (brain == nullptr) return;
+    std::vector<std::pair<String, float>> desires;
+    brain->listDesires(desires);
+    for (const auto& [name, desire] : desires) list.push_back(AIWeight{name, desire});
+}

@@ -124,6 +124,13 @@ const DefaultAnswer kDefaultAnswers[] = {
     {"isReadyForTurn", [](Entity& e) { return e.isReadyForTurn() == true; }},
     {"getCurrentTarget", [](Entity& e) { return e.getCurrentTarget().isNull(); }},
     {"getDemeanour", [](Entity& e) { return text(e.getDemeanour()) == ""; }},
+    {"getAIStateName", [](Entity& e) { return text(e.getAIStateName()) == ""; }},
+    {"getAIWeights",
+     [](Entity& e) {
+         std::vector<AIWeight> list{{String("kept"), 0.5f}};
+         e.getAIWeights(list);
+         return list.size() == 1u;
+     }},
     {"getLookTarget", [](Entity& e) { return e.getLookTarget().isNull(); }},
     {"isTurnFinished", [](Entity& e) { return e.isTurnFinished() == false; }},
     {"isSleeping", [](Entity& e) { return e.isSleeping() == false; }},

@@ -27,6 +27,7 @@
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
+#include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
@@ -461,8 +462,8 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
     switch (key) {
         case kLetterA:
             if (!alt) return false;
-            // The developer's character profile, a stand-in until the profile window exists.
-            new WInGameStandIn(this, "WActorProfile", ingamesize::kDialog, {});
+            // The developer's view of the possessed character's AI; the game goes on under it.
+            new WActorProfile(this);
             return true;
         case kLetterE:
             // The listings go to the log and the key still runs its binding.

@@ -148,10 +148,8 @@ public:
     bool anySelectedInVehicle();
     bool noSelectedOnFoot();
     bool canTalkTo(EntityHandle target);
-    /// Opens the aimed-shot picker; until it exists the request is only kept.
+    /// Opens the aimed-shot picker over this view, closing one already open.
     void openTargetPicker(EntityHandle attacker, EntityHandle target);
-    EntityHandle pickerAttacker;
-    EntityHandle pickerTarget;
 
     // ---- Movement ---------------------------------------------------------------------
     bool orderMove(const Point& point, std::uint32_t modifiers);

@@ -16,6 +16,7 @@
 #include "game/entity/combat/Critical.h"
 #include "game/gui/InGameWindow.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WTarget.h"
 #include "game/net/Client.h"
 #include "game/net/NetCommand.h"
 #include "game/world/PlayerSetup.h"
@@ -275,8 +276,7 @@ bool WGameWorld::orderAttack(EntityHandle target, std::uint32_t modifiers) {
 }
 
 void WGameWorld::openTargetPicker(EntityHandle attacker, EntityHandle target) {
-    pickerAttacker = attacker;
-    pickerTarget = target;
+    ::openTargetPicker(*this, attacker, target, &client);
 }
 
 bool WGameWorld::orderAttackPoint(const MapObjectCore& object, std::uint32_t modifiers) {

@@ -17,6 +17,7 @@
 #include "game/entity/combat/CombatText.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WTarget.h"
 #include "game/net/Client.h"
 
 namespace {
@@ -380,5 +381,5 @@ void WIIHand::onTargetMenu(CheckBoxChangeEvent*) {
         if (owner != nullptr) owner->queueSetTargetedShot(actor, item, 1u);
     }
     WGameMain* main = WGameMain::current();
-    if (main != nullptr && main->worldView != nullptr) main->worldView->openTargetPicker(actor, EntityHandle());
+    if (main != nullptr && main->worldView != nullptr) openTargetPicker(*main->worldView, actor, EntityHandle(), owner);
 }

@@ -80,6 +80,12 @@ WeaponMode gunMode(const char* name, const char* skill, const char* range, float
     return mode;
 }
 
+/// The mode with aimed shots at a body location allowed.
+WeaponMode aimable(WeaponMode mode) {
+    mode.canCallShot = 1;
+    return mode;
+}
+
 struct GunSpec {
     const char* name;
     const char* sprite;
@@ -115,7 +121,7 @@ GunSpec rifleSpec() {
             20,
             8.0f,
             300,
-            {gunMode("Single", "smallGuns", "Long", 60.0f, "None", 1, "Ranged Single", "Single")}};
+            {aimable(gunMode("Single", "smallGuns", "Long", 60.0f, "None", 1, "Ranged Single", "Single"))}};
 }
 GunSpec pistolSpec() {
     return {"Pistol",

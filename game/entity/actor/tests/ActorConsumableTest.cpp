@@ -60,8 +60,8 @@ TEST_F(ActorConsumableTest, aConsumableAddsItsScaledAmountsAndPassesPoisonAndRad
     effect.hitPoints = 15;
     effect.poisonPoints = 7;
     effect.radPoints = 5;
-    effect.radLevel = 99;      // not used
-    effect.poisonLevel = 99;   // not used
+    effect.radLevel = 99;     // not used
+    effect.poisonLevel = 99;  // not used
     dosed->applyConsumable(effect, 0.5f);
     EXPECT_FLOAT_EQ(dosed->status.actionPoints, 5.0f);
     EXPECT_EQ(dosed->status.bandageLevel, 2) << "trunc(1.5 + 1)";
@@ -87,8 +87,8 @@ TEST_F(ActorConsumableTest, anOverdoseKnocksOutAboveTheLimitAndKillsFarAboveIt) 
         bool alive;
     };
     const Case cases[] = {
-        {0, 100.0f, 100, false, true},  {130, 10.0f, 140, false, true}, {130, 20.9f, 150, true, true},
-        {200, 20.0f, 220, true, true},  {200, 21.0f, 221, false, false}, {300, -1.0f, 299, false, true},
+        {0, 100.0f, 100, false, true}, {130, 10.0f, 140, false, true},  {130, 20.9f, 150, true, true},
+        {200, 20.0f, 220, true, true}, {200, 21.0f, 221, false, false}, {300, -1.0f, 299, false, true},
     };
     for (const Case& c : cases) {
         Actor* a = Actor::createRegistered();
@@ -127,6 +127,34 @@ TEST_F(ActorConsumableTest, theDemeanourIsTheBrainsAndNothingWithoutOne) {
     actor->attached = EntityHandle();
     actor->setDemeanour(String("flee"));
     EXPECT_EQ(actor->getDemeanour(), "");
+}
+
+TEST_F(ActorConsumableTest, theAIViewsAreTheBrainsDesiresAndDemeanourAppendedAfterWhatTheListHeld) {
+    Actor* withBrain = Actor::createRegistered();
+    ASSERT_NE(withBrain, nullptr);
+    auto* brain = dynamic_cast<BaseAI*>(theWorld->lookup(withBrain->attached));
+    ASSERT_NE(brain, nullptr);
+    brain->demeanours.clear();
+    brain->demeanours.push_back(Demeanour{String("Idle"), 0.5f, 0.0f, 0.25f, nullptr, nullptr});
+    brain->demeanours.push_back(Demeanour{String("Attack"), 0.0f, 0.0f, 1.0f, nullptr, nullptr});
+    withBrain->setDemeanour(String("Attack"));
+
+    std::vector<AIWeight> weights{{String("earlier"), 0.75f}};
+    withBrain->getAIWeights(weights);
+    ASSERT_EQ(weights.size(), 3u);
+    EXPECT_EQ(weights[0].name, "earlier");
+    EXPECT_EQ(weights[1].name, "Idle");
+    EXPECT_FLOAT_EQ(weights[1].weight, 0.25f);
+    EXPECT_EQ(weights[2].name, "Attack");
+    EXPECT_FLOAT_EQ(weights[2].weight, 1.0f);
+    EXPECT_EQ(withBrain->getAIStateName(), "Attack");
+
+    // Without a brain the character has nothing to show.
+    actor->attached = EntityHandle();
+    weights.clear();
+    actor->getAIWeights(weights);
+    EXPECT_TRUE(weights.empty());
+    EXPECT_EQ(actor->getAIStateName(), "");
 }
 
 }  // namespace

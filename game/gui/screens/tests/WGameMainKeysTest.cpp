@@ -15,6 +15,7 @@
 #include "engine/window/KeyState.h"
 #include "game/gui/WKavdex.h"
 #include "game/gui/screens/KeyBindings.h"
+#include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
@@ -580,9 +581,8 @@ namespace {
 TEST_F(GameMainKeysTest, altAOpensTheActorProfileAndNotTheBinding) {
     bind("<alt>A", "options");
     press(kLetterAKey, keymod::kAlt);
-    auto* profile = dynamic_cast<WInGameStandIn*>(main->lastChild());
+    auto* profile = dynamic_cast<WActorProfile*>(main->lastChild());
     ASSERT_NE(profile, nullptr);
-    EXPECT_STREQ(profile->name(), "WActorProfile");
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
 }
 

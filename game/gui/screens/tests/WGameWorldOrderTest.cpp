@@ -11,6 +11,7 @@
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/window/KeyState.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
 #include "script/Conditions.h"
@@ -250,8 +251,9 @@ TEST_F(WorldOrderTest, aGroupAttackMarksAnArmedAimedShotInTheValue) {
     heldBy(first)->aimedShot = true;
     view->orderAttack(enemy->getHandle(), 0);
     EXPECT_TRUE(queued().empty());
-    EXPECT_EQ(view->pickerAttacker, first->getHandle());
-    EXPECT_EQ(view->pickerTarget, enemy->getHandle());
+    ASSERT_NE(WTarget::current, nullptr);
+    EXPECT_EQ(WTarget::current->attacker, first->getHandle());
+    EXPECT_EQ(WTarget::current->target, enemy->getHandle());
 }
 
 TEST_F(WorldOrderTest, theRunRuleHoldsForClicksGroupMovesAndSkills) {

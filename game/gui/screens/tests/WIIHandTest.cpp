@@ -10,6 +10,7 @@
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
 #include "game/gui/screens/WIIHand.h"
+#include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
 namespace {
@@ -208,7 +209,7 @@ TEST_F(HandTest, theTraitAgainstAimedShotsHidesTheToggleAndDisarmsItsCallbacks) 
     hand->onTargetToggled(&on);
     hand->onTargetMenu(&on);
     EXPECT_TRUE(client.commandQueue().empty());
-    EXPECT_TRUE(main->worldView->pickerAttacker.isNull());
+    EXPECT_EQ(WTarget::current, nullptr);
 }
 
 TEST_F(HandTest, aRightClickOnTheToggleArmsAimedShotsOnlyWhenUnarmedAndAlwaysOpensThePicker) {
@@ -223,15 +224,18 @@ TEST_F(HandTest, aRightClickOnTheToggleArmsAimedShotsOnlyWhenUnarmedAndAlwaysOpe
     EXPECT_EQ(command.value(), 1u);
     EXPECT_EQ(command.secondary.index, weapon->getHandle().index);
     EXPECT_TRUE(hand->targetToggle->isChecked());
-    EXPECT_EQ(main->worldView->pickerAttacker, holder->getHandle());
+    ASSERT_NE(WTarget::current, nullptr);
+    EXPECT_EQ(WTarget::current->attacker, holder->getHandle());
+    EXPECT_TRUE(WTarget::current->target.isNull());
+    WTarget::current->tryClose(16);
 
     weapon->armed = true;
-    main->worldView->pickerAttacker = EntityHandle();
     drawHand();
     click(toggle, 2);
     flush();
     EXPECT_EQ(client.commandQueue().size(), 1u) << "already armed: no second command";
-    EXPECT_EQ(main->worldView->pickerAttacker, holder->getHandle());
+    ASSERT_NE(WTarget::current, nullptr);
+    EXPECT_EQ(WTarget::current->attacker, holder->getHandle());
 }
 
 TEST_F(HandTest, aModeTextTooWideForTheMediumFontUsesTheLiteFont) {

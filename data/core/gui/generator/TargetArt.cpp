@@ -1,0 +1,268 @@
+// Writes the aimed-shot picker's pictures: its background gui/back/target
+// (500 x 290: a plate with a well under each row's number and name, a frame
+// round the body in the middle and a well under the close button) and one
+// body silhouette per physical type under gui/target/, drawn in the middle of
+// a clear 364 x 232 picture so that it stands between the two row columns.
+// With --check, compares the files already in the folder with what it would
+// write.
+//
+//   make_target_art <data folder>          writes the files
+//   make_target_art --check <data folder>  exit 0 when they are current
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/core/gui/generator/GeneratorOutputs.h"
+#include "engine/file/StringFile.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+
+namespace {
+
+Color rgb(int r, int g, int b, int a = 255) {
+    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(a));
+}
+
+const Color kClear = rgb(0, 0, 0, 0);
+const Color kBlack = rgb(0, 0, 0);
+const Color kPlate = rgb(26, 30, 22);
+const Color kPlateLine = rgb(32, 37, 27);
+const Color kEdge = rgb(200, 230, 120);
+const Color kWell = rgb(8, 10, 6);
+const Color kWellEdge = rgb(90, 100, 70);
+const Color kBody = rgb(96, 128, 84);
+const Color kBodyEdge = rgb(180, 220, 150);
+
+/// A picture being drawn, in integer steps only so that every machine writes the same bytes.
+class Canvas {
+public:
+    Canvas(int width, int height, Color background)
+        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), background) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Color get(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+    void set(int x, int y, Color c) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
+    }
+    void fill(int left, int top, int right, int bottom, Color c) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) set(x, y, c);
+    }
+    /// The ellipse of the half axes around the centre.
+    void ellipse(int cx, int cy, int rx, int ry, Color c) {
+        for (int y = -ry; y <= ry; ++y)
+            for (int x = -rx; x <= rx; ++x)
+                if (x * x * ry * ry + y * y * rx * rx <= rx * rx * ry * ry) set(cx + x, cy + y, c);
+    }
+    /// A line of the thickness from one point to the other.
+    void stroke(int x0, int y0, int x1, int y1, int thickness, Color c) {
+        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int i = 0; i <= steps; ++i) {
+            const int x = steps == 0 ? x0 : x0 + (x1 - x0) * i / steps;
+            const int y = steps == 0 ? y0 : y0 + (y1 - y0) * i / steps;
+            fill(x - thickness / 2, y - thickness / 2, x + (thickness + 1) / 2, y + (thickness + 1) / 2, c);
+        }
+    }
+    /// Clear pixels beside a drawn one take the edge colour.
+    void outline(Color edge) {
+        const std::vector<Color> before = pixels_;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (before[static_cast<std::size_t>(y * width_ + x)].a != 0) continue;
+                bool beside = false;
+                for (int dy = -1; dy <= 1 && !beside; ++dy)
+                    for (int dx = -1; dx <= 1 && !beside; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        beside = nx >= 0 && ny >= 0 && nx < width_ && ny < height_ &&
+                                 before[static_cast<std::size_t>(ny * width_ + nx)].a == 255;
+                    }
+                if (beside) set(x, y, edge);
+            }
+        }
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<Color> pixels_;
+};
+
+/// The canvas as a ZAR file: a palette of its colours, an alpha plane beside it.
+std::string zarBytes(const Canvas& canvas) {
+    std::vector<Color> colours;
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
+    {
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                Color c = canvas.get(x, y);
+                alpha->row(y)[x] = c.a;
+                c.a = 255;
+                if (alpha->row(y)[x] == 0) c = kBlack;
+                auto found = std::find(colours.begin(), colours.end(), c);
+                if (found == colours.end()) {
+                    if (colours.size() == 256) return {};
+                    colours.push_back(c);
+                    found = colours.end() - 1;
+                }
+                indices->row(y)[x] = static_cast<std::uint8_t>(found - colours.begin());
+            }
+        }
+    }
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->replaceColors(colours);
+    indices->setPalette(palette);
+    ImageZAR zar(*indices, *alpha, false);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        zar.write(out);
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+void well(Canvas& c, int left, int top, int right, int bottom) {
+    c.fill(left, top, right, bottom, kWellEdge);
+    c.fill(left + 1, top + 1, right - 1, bottom - 1, kWell);
+}
+
+/// The picker's plate: wells under the numbers (at x 30 and 452) and the
+/// names, one round the body's place and one under the close button.
+Canvas pickerBackground() {
+    Canvas c(500, 290, kPlate);
+    for (int y = 4; y < 288; y += 5) c.fill(2, y, 498, y + 1, kPlateLine);
+    c.fill(0, 0, 500, 2, kEdge);
+    c.fill(0, 288, 500, 290, kEdge);
+    c.fill(0, 0, 2, 290, kEdge);
+    c.fill(498, 0, 500, 290, kEdge);
+    for (int row = 0; row < 4; ++row) {
+        const int top = 64 * row;
+        well(c, 27, 31 + top, 49, 48 + top);
+        well(c, 69, 29 + top, 215, 45 + top);
+        well(c, 289, 29 + top, 435, 45 + top);
+        well(c, 449, 31 + top, 471, 48 + top);
+    }
+    well(c, 214, 26, 288, 256);
+    well(c, 182, 257, 283, 286);
+    return c;
+}
+
+// ---- Silhouettes: drawn round the centre column x 182 of a 364 x 232 picture ----
+
+constexpr int kMiddle = 182;
+
+void humanoid(Canvas& c, int build, bool squareHead) {
+    const int shoulder = 22 + build;
+    if (squareHead) {
+        c.fill(kMiddle - 12, 6, kMiddle + 12, 32, kBody);
+    } else {
+        c.ellipse(kMiddle, 20, 12 + build / 3, 14, kBody);
+    }
+    c.fill(kMiddle - 5, 32, kMiddle + 5, 40, kBody);
+    c.fill(kMiddle - shoulder, 40, kMiddle + shoulder, 118, kBody);
+    c.fill(kMiddle - shoulder - 14, 42, kMiddle - shoulder - 2, 128, kBody);
+    c.fill(kMiddle + shoulder + 2, 42, kMiddle + shoulder + 14, 128, kBody);
+    c.fill(kMiddle - 20, 120, kMiddle - 3, 226, kBody);
+    c.fill(kMiddle + 3, 120, kMiddle + 20, 226, kBody);
+}
+
+void quadruped(Canvas& c, int size) {
+    // Seen from the front, sitting: ears, head, chest and front legs.
+    c.ellipse(kMiddle, 50, 20 + size, 22, kBody);
+    c.stroke(kMiddle - 16, 40, kMiddle - 26 - size, 14, 7, kBody);
+    c.stroke(kMiddle + 16, 40, kMiddle + 26 + size, 14, 7, kBody);
+    c.ellipse(kMiddle, 74, 9, 8, kBody);
+    c.ellipse(kMiddle, 140, 30 + size, 50, kBody);
+    c.fill(kMiddle - 24 - size, 150, kMiddle - 10, 226, kBody);
+    c.fill(kMiddle + 10, 150, kMiddle + 24 + size, 226, kBody);
+}
+
+void insect(Canvas& c) {
+    c.ellipse(kMiddle, 26, 14, 14, kBody);
+    c.stroke(kMiddle - 6, 14, kMiddle - 22, 0, 3, kBody);
+    c.stroke(kMiddle + 6, 14, kMiddle + 22, 0, 3, kBody);
+    c.ellipse(kMiddle, 76, 22, 30, kBody);
+    c.ellipse(kMiddle, 160, 28, 60, kBody);
+    for (int leg = 0; leg < 3; ++leg) {
+        const int y = 58 + 18 * leg;
+        c.stroke(kMiddle - 20, y, kMiddle - 40, y + 30, 4, kBody);
+        c.stroke(kMiddle + 20, y, kMiddle + 40, y + 30, 4, kBody);
+    }
+}
+
+void robot(Canvas& c, int kind) {
+    if (kind == 2) {
+        // A low scuttling body on six legs.
+        c.ellipse(kMiddle, 170, 34, 22, kBody);
+        for (int leg = -1; leg <= 1; ++leg) {
+            c.stroke(kMiddle + 12 * leg - 18, 180, kMiddle + 16 * leg - 38, 226, 4, kBody);
+            c.stroke(kMiddle + 12 * leg + 18, 180, kMiddle + 16 * leg + 38, 226, 4, kBody);
+        }
+        return;
+    }
+    c.stroke(kMiddle, 2, kMiddle, 20, 3, kBody);
+    c.fill(kMiddle - 16, 20, kMiddle + 16, 46, kBody);
+    c.fill(kMiddle - 30, 50, kMiddle + 30, 170, kBody);
+    c.fill(kMiddle - 34, 176, kMiddle + 34, 226, kBody);
+    if (kind == 1) {
+        // The lifter's two forks.
+        c.fill(kMiddle - 40, 90, kMiddle - 30, 100, kBody);
+        c.fill(kMiddle + 30, 90, kMiddle + 40, 100, kBody);
+        c.fill(kMiddle - 40, 70, kMiddle - 34, 150, kBody);
+        c.fill(kMiddle + 34, 70, kMiddle + 40, 150, kBody);
+    }
+}
+
+void box(Canvas& c, bool wheels) {
+    c.fill(kMiddle - 36, 90, kMiddle + 36, 200, kBody);
+    if (wheels) {
+        c.fill(kMiddle - 28, 60, kMiddle + 28, 90, kBody);
+        c.ellipse(kMiddle - 26, 206, 10, 14, kBody);
+        c.ellipse(kMiddle + 26, 206, 10, 14, kBody);
+    }
+}
+
+Canvas silhouette(const std::string& type) {
+    Canvas c(364, 232, kClear);
+    if (type == "Humanoid") humanoid(c, 0, false);
+    if (type == "Vorrak") humanoid(c, 8, false);
+    if (type == "Hollox") humanoid(c, 4, false);
+    if (type == "Gearframe") humanoid(c, 2, true);
+    if (type == "Dog") quadruped(c, 0);
+    if (type == "Critter") quadruped(c, -6);
+    if (type == "Insect") insect(c);
+    if (type == "Robot") robot(c, 0);
+    if (type == "RobotLoadLifter") robot(c, 1);
+    if (type == "RobotScurry") robot(c, 2);
+    if (type == "Object") box(c, false);
+    if (type == "Vehicle") box(c, true);
+    c.outline(kBodyEdge);
+    return c;
+}
+
+/// Every body the race table names (the lifter under the name the game asks for).
+const char* const kPhysicalTypes[] = {"Humanoid", "Vorrak", "Hollox",          "Gearframe",   "Dog",    "Critter",
+                                      "Insect",   "Robot",  "RobotLoadLifter", "RobotScurry", "Object", "Vehicle"};
+
+std::vector<starter::Output> makeTargetArt() {
+    std::vector<starter::Output> files;
+    files.push_back({"gui/back/target.zar", zarBytes(pickerBackground())});
+    for (const char* type : kPhysicalTypes)
+        files.push_back({std::string("gui/target/") + type + ".zar", zarBytes(silhouette(type))});
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return starter::writeOrCheckOutputs(argc, argv, makeTargetArt, "; run make_target_art <data folder>");
+}
