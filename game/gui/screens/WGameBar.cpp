@@ -26,6 +26,7 @@
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/net/Client.h"
+#include "game/net/NetCommand.h"
 #include "game/world/World.h"
 
 namespace {
@@ -36,9 +37,6 @@ constexpr const char* kBoxSound = "sound/game/BUTN_InGame2.wav";
 constexpr const char* kMapSound = "sound/game/BUTN_InGameMap.wav";
 constexpr const char* kTextSound = "sound/game/BUTN_TextLog.wav";
 constexpr std::uint32_t kRefreshPeriodMs = 300;
-constexpr std::uint8_t kStandCommand = 10;
-constexpr std::uint8_t kCrouchCommand = 9;
-constexpr std::uint8_t kProneCommand = 8;
 
 String helpOf(const char* key) { return Language::helpTexts.Find(String(key)); }
 
@@ -365,7 +363,9 @@ void WGameBar::toggleMapText() {
 }
 
 void WGameBar::addMessage(const String& text, bool popup) {
-    if (messageList_->markup().lines().empty()) messageList_->setText(String("\n"), WTextList::kAppendInPlace);
+    // Each entry on a line of its own, marked by the list's bullet.
+    if (messageList_->markup().lines().empty() || messageList_->isLastLineOpen())
+        messageList_->setText(String("\n"), WTextList::kAppendInPlace);
     messageList_->setText(String("\x7f") + text, WTextList::kAppendInPlace);
     if (popup && parent() != nullptr) createQELMessageBox(parent(), text, 32);
 }
@@ -414,15 +414,15 @@ void WGameBar::onMenuButton(Event*) {
 }
 
 void WGameBar::onStand(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->sendSimpleCommand(kStandCommand);
+    if (view != nullptr) view->sendSimpleCommand(NetCommand::Stand);
 }
 
 void WGameBar::onCrouch(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->sendSimpleCommand(kCrouchCommand);
+    if (view != nullptr) view->sendSimpleCommand(NetCommand::Crouch);
 }
 
 void WGameBar::onProne(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->sendSimpleCommand(kProneCommand);
+    if (view != nullptr) view->sendSimpleCommand(NetCommand::GoProne);
 }
 
 void WGameBar::onSentry(CheckBoxChangeEvent* event) {

@@ -693,6 +693,8 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->rotateUnits(action == "rotateLeft" ? 0 : 1);
     } else if (action == "useHand1" || action == "useHand2") {
         worldView->useHand(action == "useHand1" ? 0 : 1);
+    } else if (action == "toggleMinimap") {
+        gameBar->toggleMapText();
     }
 }
 
