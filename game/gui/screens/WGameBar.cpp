@@ -9,10 +9,10 @@
 #include "common/WQELText.h"
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image.h"
-#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
@@ -352,11 +352,11 @@ void WGameBar::showMessageList(CheckBoxChangeEvent* event) {
 
 void WGameBar::toggleMapText() {
     if (mapTextGroup->current() == mapBox) {
-        soundManager().play(-1, String(kTextSound), false, 0);
+        controls::playSound(String(kTextSound));
         mapTextGroup->selectCheckBox(textBox);
         setMinimapShown(false);
     } else {
-        soundManager().play(-1, String(kMapSound), false, 0);
+        controls::playSound(String(kMapSound));
         mapTextGroup->selectCheckBox(mapBox);
         setMinimapShown(true);
     }

@@ -6,12 +6,12 @@
 #include "common/Language.h"
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
-#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "game/core/Tables.h"
 #include "game/entity/Entity.h"
@@ -182,7 +182,7 @@ void WPortrait::draw(DrawContext& context) {
 bool WPortrait::onMousePress(const Point&, std::uint8_t button, std::uint16_t modifiers) {
     lastModifiers = modifiers;
     lastButton = button;
-    soundManager().play(-1, String(kPortraitPressSound), false, 0);
+    controls::playSound(String(kPortraitPressSound));
     const EventCallback* callback = button == 1 ? &onLeftPress : button == 2 ? &onRightPress : nullptr;
     if (callback == nullptr || !isBound(*callback)) return false;
     WindowEvent event(this);

@@ -8,9 +8,9 @@
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/image/Image.h"
 #include "engine/image/Palette.h"
-#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
@@ -53,7 +53,7 @@ std::int32_t barLength(float ratio) {
     return static_cast<std::int32_t>(length);
 }
 
-ColorVector scaled(const ColorVector& colour, float factor) {
+ColorVector timesFactor(const ColorVector& colour, float factor) {
     return ColorVector(colour.r * factor, colour.g * factor, colour.b * factor);
 }
 
@@ -62,19 +62,6 @@ Color barRowColour(const ColorVector& colour) {
     Color c = Style::toColor(colour);
     c.a = 170;
     return c;
-}
-
-void stopTimer(RepeatTimer& timer) {
-    timer.stop();
-    timer.period = 0;
-    timer.due = 0;
-    timer.repeat = 0;
-}
-
-/// Started once: every start enters the record in the list again.
-void restartTimer(RepeatTimer& timer, std::uint32_t periodMs, bool repeating) {
-    timer.stop();
-    timer.start(periodMs, repeating);
 }
 
 }  // namespace
@@ -235,7 +222,7 @@ void WSquadMember::draw(DrawContext& context) {
         Palette* palette = background->palette();
         if (palette != nullptr) {
             palette->resetShading();
-            palette->setColorScale(scaled(colour, brightness));
+            palette->setColorScale(timesFactor(colour, brightness));
         }
         context.drawImage(background, Point(0, 0), nullptr, nullptr);
         if (palette != nullptr) palette->resetShading();
@@ -246,8 +233,8 @@ void WSquadMember::draw(DrawContext& context) {
         hpBar > kBarLength ? ColorVector(100 / 255.0f, 250 / 255.0f, 100 / 255.0f) : hpBarColour;
     const std::int32_t x0 = offset.x + 7;
     const std::int32_t y0 = offset.y + 20;
-    const Color middle = barRowColour(scaled(barColour, brightness));
-    const Color edge = barRowColour(scaled(barColour, brightness * 0.7f));
+    const Color middle = barRowColour(timesFactor(barColour, brightness));
+    const Color edge = barRowColour(timesFactor(barColour, brightness * 0.7f));
     if (length > 0) {
         context.rect(Rect(x0, y0, x0 + length, y0 + 1), edge, 1, nullptr);
         context.rect(Rect(x0, y0 + 1, x0 + length, y0 + 2), middle, 1, nullptr);
@@ -256,7 +243,7 @@ void WSquadMember::draw(DrawContext& context) {
 
     if (style() == nullptr) return;
     const ColorVector nameColour =
-        dead ? ColorVector(0.0f, 0.0f, 0.0f) : scaled(style()->color_qelText, 2.0f * brightness);
+        dead ? ColorVector(0.0f, 0.0f, 0.0f) : timesFactor(style()->color_qelText, 2.0f * brightness);
     style()->drawText(context, style()->font_lite, nameColour,
                       Rect(offset.x, offset.y + 4, offset.x + width(), offset.y + 15), shownName(), Style::kCentred,
                       false);
@@ -264,32 +251,32 @@ void WSquadMember::draw(DrawContext& context) {
 
 bool WSquadMember::onMousePress(const Point&, std::uint8_t button, std::uint16_t modifiers) {
     if (tabEntity(member) == nullptr) return true;
-    if (!clickSound.empty()) soundManager().play(-1, clickSound, false, 0);
+    controls::playSound(clickSound);
     squadMemberClicked(index, member, button, modifiers);
     return true;
 }
 
 void WSquadMember::flashHurt() {
     if (alertFlashTimer.period != 0) {
-        stopTimer(alertFlashTimer);
+        controls::stopTimer(alertFlashTimer);
         alertFlashOn = false;
     }
     hurtFlashCount = 0;
-    if (hurtFlashTimer.period == 0) restartTimer(hurtFlashTimer, kFlashPeriodMs, true);
-    restartTimer(quietTimer, kQuietAfterHurtMs, false);
+    if (hurtFlashTimer.period == 0) controls::restartTimer(hurtFlashTimer, kFlashPeriodMs, true);
+    controls::restartTimer(quietTimer, kQuietAfterHurtMs, false);
 }
 
 void WSquadMember::flashAlert() {
     if (quietTimer.period != 0 || hurtFlashTimer.period != 0) return;
     alertFlashCount = 0;
-    if (alertFlashTimer.period == 0) restartTimer(alertFlashTimer, kFlashPeriodMs, true);
-    restartTimer(quietTimer, kQuietAfterAlertMs, false);
+    if (alertFlashTimer.period == 0) controls::restartTimer(alertFlashTimer, kFlashPeriodMs, true);
+    controls::restartTimer(quietTimer, kQuietAfterAlertMs, false);
 }
 
 void WSquadMember::onHurtFlashTick(TimerTickEvent*) {
     hurtFlashOn = !hurtFlashOn;
     if (++hurtFlashCount > kFlashTicks) {
-        stopTimer(hurtFlashTimer);
+        controls::stopTimer(hurtFlashTimer);
         hurtFlashOn = false;
     }
     invalidate();
@@ -298,7 +285,7 @@ void WSquadMember::onHurtFlashTick(TimerTickEvent*) {
 void WSquadMember::onAlertFlashTick(TimerTickEvent*) {
     alertFlashOn = !alertFlashOn;
     if (++alertFlashCount > kFlashTicks) {
-        stopTimer(alertFlashTimer);
+        controls::stopTimer(alertFlashTimer);
         alertFlashOn = false;
     }
     invalidate();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/Language.h"
 #include "engine/display/DrawContext.h"
-#include "engine/gui/tests/ControlFixture.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WindowEvent.h"
+#include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/FilterManager.h"
 #include "engine/image/Image32.h"
@@ -188,9 +191,12 @@ TEST_F(PortraitTest, theRankTitleIsASecondTooltipLineAndTheInsigniaIsAlwaysAsked
 }
 
 TEST_F(PortraitTest, anUnboundButtonGoesOnToTheParentAndABoundOnePosts) {
+    std::vector<std::string> sounds;
+    controls::setSoundObserverForTests([&](const String& name) { sounds.emplace_back(name.c_str()); });
     press(Point(40, 40), 1);
     press(Point(40, 40), 2);
     EXPECT_EQ(parent->buttons, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(sounds, (std::vector<std::string>(2, "sound/game/BUTN_Character.wav"))) << "every press clicks";
     EXPECT_EQ(portrait->lastButton, 2);
 
     portrait->onLeftPress = receiver.callback();
@@ -207,6 +213,7 @@ TEST_F(PortraitTest, anUnboundButtonGoesOnToTheParentAndABoundOnePosts) {
     MouseDoubleEvent twice(40, 40, 1, 0, 0);
     manager.evtMouseDouble(&twice);
     EXPECT_EQ(parent->buttons.size(), 3u);
+    controls::setSoundObserverForTests(nullptr);
 }
 
 TEST_F(PortraitTest, theOutlineShowsOnlyWhenHighlightedAndAskedFor) {
