@@ -67,10 +67,11 @@ Color barRowColour(const ColorVector& colour) {
 }  // namespace
 
 Color accuracyColor(std::int32_t percentage) {
-    if (percentage >= 95) return Color(192, 212, 0, 255);
-    if (percentage >= 66) return Color(220, 182, 0, 255);
-    if (percentage >= 33) return Color(248, 118, 0, 255);
-    return Color(248, 0, 0, 255);
+    // Color takes blue first.
+    if (percentage >= 95) return Color(0, 212, 192, 255);
+    if (percentage >= 66) return Color(0, 182, 220, 255);
+    if (percentage >= 33) return Color(0, 118, 248, 255);
+    return Color(0, 0, 248, 255);
 }
 
 void squadMemberClicked(std::int32_t, EntityHandle member, std::uint8_t button, std::uint32_t modifiers) {

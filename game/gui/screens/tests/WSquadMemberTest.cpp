@@ -29,6 +29,12 @@ public:
     EntityHandle hand0;
 };
 
+/// A brain holding a sentry accuracy.
+class TabBrain : public worldtest::TestUnit {
+public:
+    std::int32_t getSentryAccuracy() override { return 70; }
+};
+
 class SquadTabTest : public gamemaintest::GameMainTest {
 protected:
     SquadTabTest() : style(makeRef<Style>()) {
@@ -270,14 +276,39 @@ TEST_F(SquadTabTest, clicksSelectUseTheArmedSkillOrItemOrDisarm) {
     EXPECT_EQ(player->currentEntity, mate->getHandle());
 }
 
-TEST_F(SquadTabTest, theSentryAccuracyTintsTheTabByBand) {
+TEST_F(SquadTabTest, theSentryAccuracyColoursHitChancesByBand) {
     struct Case {
         std::int32_t percentage;
-        Color colour;
-    } const cases[] = {{100, Color(192, 212, 0, 255)}, {95, Color(192, 212, 0, 255)}, {94, Color(220, 182, 0, 255)},
-                       {66, Color(220, 182, 0, 255)},  {65, Color(248, 118, 0, 255)}, {33, Color(248, 118, 0, 255)},
-                       {32, Color(248, 0, 0, 255)},    {-1, Color(248, 0, 0, 255)}};
-    for (const Case& c : cases) EXPECT_EQ(accuracyColor(c.percentage), c.colour) << c.percentage;
+        int r, g, b;
+    } const cases[] = {{100, 192, 212, 0}, {95, 192, 212, 0}, {94, 220, 182, 0}, {66, 220, 182, 0},
+                       {65, 248, 118, 0},  {33, 248, 118, 0}, {32, 248, 0, 0},   {-1, 248, 0, 0}};
+    for (const Case& c : cases) {
+        const Color colour = accuracyColor(c.percentage);
+        EXPECT_EQ(colour.r, c.r) << c.percentage;
+        EXPECT_EQ(colour.g, c.g) << c.percentage;
+        EXPECT_EQ(colour.b, c.b) << c.percentage;
+        EXPECT_EQ(colour.a, 255) << c.percentage;
+    }
+
+    // A member on overwatch shows its tab in its sentry accuracy's colour.
+    files.set("gui/btn/squad_dn.zar", controltest::zarImage(Point(80, 30)));
+    files.set("gui/btn/squad_up.zar", controltest::zarImage(Point(80, 30)));
+    WSquadMember lit(&manager, Rect(0, 0, 80, 30), 0, main->worldView);
+    auto* brain = worldtest::TestUnit::create<TabBrain>();
+    brain->actor = false;
+    member->attached = brain->getHandle();
+    member->overwatch = true;
+    member->mapFlags |= MapEntity::kMarked;
+    lit.member = member->getHandle();
+    lit.tick();
+    EXPECT_EQ(lit.overwatchAccuracy, 70);
+    Image32 shown(Point(80, 30));
+    DrawContext context(&shown, Rect(0, 0, 80, 30));
+    lit.draw(context);
+    const Color pixel = shown.getPixel(Point(40, 28));
+    EXPECT_NEAR(pixel.r, 220, 1);
+    EXPECT_NEAR(pixel.g, 182, 1);
+    EXPECT_NEAR(pixel.b, 0, 1);
 }
 
 }  // namespace
