@@ -1,11 +1,13 @@
 // Writes the starter art of the game bar: the group panel
 // gui/back/game_bar_panel, the window button faces gui/btn/gbar_std_up and
 // _dn, the stance, sentry, overwatch, minimap and message list boxes and the
-// squad tab faces under gui/btn/ (each _up and _dn), the empty action-point
-// dot gui/misc/ap_dot_back, a portrait under gui/char/ for each starter
-// character's display name and the empty slot gui/char/no_char, and a rank
-// insignia under gui/rank/ for each rank name. With --check, compares the
-// files already in the folder with what it would write.
+// squad tab faces under gui/btn/ (each _up and _dn), the hand slots' faces,
+// gauge frames and aimed-shot toggles gui/btn/lhand_* and rhand_*, the empty
+// action-point dot gui/misc/ap_dot_back, a portrait under gui/char/ for each
+// starter character's and starter mission character's display name and the
+// empty slot gui/char/no_char, and a rank insignia under gui/rank/ for each
+// rank name. With --check, compares the files already in the folder with
+// what it would write.
 //
 //   make_game_bar_art <data folder>          writes the files
 //   make_game_bar_art --check <data folder>  exit 0 when they are current
@@ -194,6 +196,38 @@ BarCanvas squadTab(bool down) {
     return c;
 }
 
+/// A hand slot's face: a plate with a palm outline on the side of its hand.
+BarCanvas handFace(bool left, bool down) {
+    BarCanvas c = plate(left ? 140 : 142, 69, down);
+    const int palm = left ? 12 : 100;
+    c.fill(palm, 20, palm + 26, 50, rgb(120, 130, 104));
+    for (int finger = 0; finger < 4; ++finger)
+        c.fill(palm + 2 + 6 * finger, 8, palm + 6 + 6 * finger, 20, rgb(120, 130, 104));
+    return c;
+}
+
+/// The ammunition gauge's frame beside the hand, 10 by 42.
+BarCanvas gaugeFrame(bool down) {
+    BarCanvas c(10, 42, kClear);
+    c.fill(0, 0, 10, 1, down ? rgb(90, 100, 80) : rgb(150, 160, 130));
+    c.fill(0, 41, 10, 42, rgb(40, 44, 34));
+    c.fill(0, 0, 1, 42, rgb(120, 130, 104));
+    c.fill(9, 0, 10, 42, rgb(120, 130, 104));
+    return c;
+}
+
+/// The aimed-shot toggle: a cross-hair, lit when on.
+BarCanvas aimToggle(bool on, bool down) {
+    BarCanvas c(21, 19, kClear);
+    const Color ink = on ? rgb(230, 60, 40) : rgb(150, 150, 140);
+    const int shift = down ? 1 : 0;
+    c.disc(10 + shift, 9 + shift, 7, ink);
+    c.disc(10 + shift, 9 + shift, 5, kClear);
+    c.fill(9 + shift, 1 + shift, 12 + shift, 18 + shift, ink);
+    c.fill(2 + shift, 8 + shift, 19 + shift, 11 + shift, ink);
+    return c;
+}
+
 BarCanvas emptyDot() {
     BarCanvas c(9, 9, kClear);
     c.disc(4, 4, 4, rgb(60, 60, 60));
@@ -237,9 +271,13 @@ BarCanvas insignia(int rank) {
     return c;
 }
 
-/// The display names of the starter characters and the multiplayer characters.
-const char* const kStarterNames[] = {"Brakka", "Dog",    "Gearframe", "Human", "Dummy", "Rat",
-                                     "Sereth", "Vorrak", "Brak",      "Fenna", "Hale"};
+/// The display names of the starter characters, the multiplayer characters
+/// and the characters of the starter missions (tutorial squads, skirmish fighters).
+const char* const kStarterNames[] = {"Brakka",   "Dog",        "Gearframe", "Human",    "Dummy",    "Rat",
+                                     "Sereth",   "Vorrak",     "Brak",      "Fenna",    "Hale",     "scout",
+                                     "runner",   "key holder", "rifleman",  "gunner",   "patient",  "raider",
+                                     "ranger 0", "ranger 1",   "ranger 2",  "ranger 3", "ranger 4", "ranger 5",
+                                     "raider 0", "raider 1",   "raider 2",  "raider 3", "raider 4", "raider 5"};
 
 std::vector<starter::Output> gameBarOutputs() {
     std::vector<starter::Output> files;
@@ -256,6 +294,14 @@ std::vector<starter::Output> gameBarOutputs() {
         files.push_back({"gui/btn/map" + state, zarOf(mapTextBox(true, down))});
         files.push_back({"gui/btn/text" + state, zarOf(mapTextBox(false, down))});
         files.push_back({"gui/btn/squad" + state, zarOf(squadTab(down))});
+        const std::string press = down ? "_dn" : "_up";
+        for (const bool left : {true, false}) {
+            const std::string hand = left ? "gui/btn/lhand" : "gui/btn/rhand";
+            files.push_back({hand + press + ".zar", zarOf(handFace(left, down))});
+            files.push_back({hand + press + "a.zar", zarOf(gaugeFrame(down))});
+            files.push_back({hand + press + "t0.zar", zarOf(aimToggle(false, down))});
+            files.push_back({hand + press + "t1.zar", zarOf(aimToggle(true, down))});
+        }
     }
     files.push_back({"gui/misc/ap_dot_back.zar", zarOf(emptyDot())});
     int seed = 0;
