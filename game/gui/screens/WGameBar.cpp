@@ -67,8 +67,12 @@ ColorVector fromBytes(const Color& c) { return ColorVector(c.r / 255.0f, c.g / 2
 
 }  // namespace
 
-WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect, WGameWorld* view)
-    : WWindow(parent, rect), client(client), view(view) {
+WGameWorld* WGameBar::view() {
+    WGameMain* main = WGameMain::current();
+    return main != nullptr ? main->worldView : nullptr;
+}
+
+WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect) : WWindow(parent, rect), client(client) {
     refreshTimer.callback = EventCallback(this, &WGameBar::onTimer);
     background_ = imageFormatManager().getImage(String(kBarBackground), false);
     buildButtons();
@@ -121,8 +125,7 @@ WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect, WGameWorld
         groupPortraits[static_cast<std::size_t>(k)] = small;
     }
     for (std::int32_t i = 0; i < kSlots; ++i)
-        memberSlots[static_cast<std::size_t>(i)] =
-            new WSquadMember(this, Rect(236 + 81 * i, 0, 316 + 81 * i, 30), i, view);
+        memberSlots[static_cast<std::size_t>(i)] = new WSquadMember(this, Rect(236 + 81 * i, 0, 316 + 81 * i, 30), i);
     layoutFor(width());
 }
 
@@ -234,6 +237,7 @@ void WGameBar::draw(DrawContext& context) {
 // ---- Every frame -------------------------------------------------------------------------
 
 void WGameBar::tick() {
+    WGameWorld* view = WGameBar::view();
     if (view == nullptr || theWorld == nullptr) return;
     actor = view->firstSelectedUnit();
     EntityHandle single = view->singleSelectedUnit();
@@ -371,6 +375,7 @@ void WGameBar::addMessage(const String& text, bool popup) {
 }
 
 void WGameBar::addEntityMessage(EntityHandle entity, const String& text, bool popup) {
+    WGameWorld* view = WGameBar::view();
     if (text.empty() || view == nullptr) return;
     Player* viewer = view->getPlayer();
     if (viewer == nullptr) return;
@@ -397,8 +402,7 @@ void WGameBar::onSkillButton(Event*) {
 }
 
 void WGameBar::onInventoryButton(Event*) {
-    if (WGameMain* main = WGameMain::current(); main != nullptr && view != nullptr)
-        main->toggleInventory(view->firstSelectedUnit());
+    if (WGameMain* main = WGameMain::current()) main->toggleInventory(main->worldView->firstSelectedUnit());
 }
 
 void WGameBar::onCharacterButton(Event*) {
@@ -414,18 +418,19 @@ void WGameBar::onMenuButton(Event*) {
 }
 
 void WGameBar::onStand(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->sendSimpleCommand(NetCommand::Stand);
+    if (WGameWorld* view = WGameBar::view()) view->sendSimpleCommand(NetCommand::Stand);
 }
 
 void WGameBar::onCrouch(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->sendSimpleCommand(NetCommand::Crouch);
+    if (WGameWorld* view = WGameBar::view()) view->sendSimpleCommand(NetCommand::Crouch);
 }
 
 void WGameBar::onProne(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->sendSimpleCommand(NetCommand::GoProne);
+    if (WGameWorld* view = WGameBar::view()) view->sendSimpleCommand(NetCommand::GoProne);
 }
 
 void WGameBar::onSentry(CheckBoxChangeEvent* event) {
+    WGameWorld* view = WGameBar::view();
     if (view == nullptr || event == nullptr) return;
     for (std::uint32_t m = 0; m < 3; ++m) {
         if (event->window == sentryBoxes[m]) view->setSentryMode(m);
@@ -433,7 +438,7 @@ void WGameBar::onSentry(CheckBoxChangeEvent* event) {
 }
 
 void WGameBar::onOverwatch(CheckBoxChangeEvent*) {
-    if (view != nullptr) view->orderOverwatch();
+    if (WGameWorld* view = WGameBar::view()) view->orderOverwatch();
     overwatchBox->setChecked(false, false);
 }
 

@@ -89,7 +89,7 @@ public:
     static constexpr std::int32_t kContentWidth = 800;
     static constexpr std::int32_t kSlots = 6;
 
-    WGameBar(WWindow* parent, Client& client, const Rect& rect, WGameWorld* view);
+    WGameBar(WWindow* parent, Client& client, const Rect& rect);
     ~WGameBar() override;
 
     void draw(DrawContext& context) override;
@@ -121,7 +121,8 @@ public:
     EntityHandle squadEquipItem;
 
     Client& client;
-    WGameWorld* view;
+    /// The world view of the main window, found at each use; null without one.
+    static WGameWorld* view();
     std::array<WSquadMember*, kSlots> memberSlots{};
     WActionPoints* actionPoints = nullptr;
     RepeatTimer refreshTimer;

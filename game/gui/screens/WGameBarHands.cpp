@@ -54,6 +54,7 @@ void WGameBar::useHandItem(WIIHand* slot) {
     const EntityHandle self = context.actor->ownHandle;
     const std::int32_t hand = slot->handIndex;
     const bool active = hand == context.actor->getCurrentHand();
+    WGameWorld* view = WGameBar::view();
     if (!active) {
         client.queueSetActiveHand(self, static_cast<std::uint32_t>(hand));
         if (view != nullptr) view->cancelTargetModes();
@@ -97,6 +98,7 @@ void WGameBar::onHandDrop(IIDragDropEvent* event) {
     const EntityHandle self = context.actor->ownHandle;
     const EntityHandle item = context.item->ownHandle;
     WWindow* target = event->target;
+    WGameWorld* view = WGameBar::view();
     if (auto* otherHand = dynamic_cast<WIIHand*>(target);
         otherHand != nullptr && otherHand->handIndex != slot->handIndex)
         client.queueEquipItem(self, item, static_cast<std::uint32_t>(otherHand->handIndex));

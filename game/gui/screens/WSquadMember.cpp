@@ -105,8 +105,8 @@ void squadMemberClicked(std::int32_t, EntityHandle member, std::uint8_t button, 
     }
 }
 
-WSquadMember::WSquadMember(WWindow* parent, const Rect& rect, std::int32_t index, WGameWorld* view)
-    : WWindow(parent, rect), view(view), index(index), clickSound("sound/game/BUTN_Character.wav") {
+WSquadMember::WSquadMember(WWindow* parent, const Rect& rect, std::int32_t index)
+    : WWindow(parent, rect), index(index), clickSound("sound/game/BUTN_Character.wav") {
     upImage_ = imageFormatManager().getImage(String(kTabUpImage), false);
     downImage_ = imageFormatManager().getImage(String(kTabDownImage), false);
     hurtFlashTimer.callback = EventCallback(this, &WSquadMember::onHurtFlashTick);
@@ -122,6 +122,8 @@ void WSquadMember::tick() {
         if (isVisible()) hide();
         return;
     }
+    WGameMain* main = WGameMain::current();
+    const WGameWorld* view = main != nullptr ? main->worldView : nullptr;
     const bool targeting = view != nullptr && (view->skillTargeting != 0 || view->itemTargeting != 0);
     if (targeting && hasState(kHovered))
         setCursor(gameCursors.skill.get());

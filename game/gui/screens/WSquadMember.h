@@ -32,7 +32,7 @@ public:
     static constexpr std::uint32_t kQuietAfterHurtMs = 20000;
     static constexpr std::uint32_t kQuietAfterAlertMs = 10000;
 
-    WSquadMember(WWindow* parent, const Rect& rect, std::int32_t index, WGameWorld* view);
+    WSquadMember(WWindow* parent, const Rect& rect, std::int32_t index);
     ~WSquadMember() override;
 
     void draw(DrawContext& context) override;
@@ -47,7 +47,6 @@ public:
 
     /// Written by the owner every frame.
     EntityHandle member;
-    WGameWorld* view;
     String portraitName;
     String name;
     bool selected = false;

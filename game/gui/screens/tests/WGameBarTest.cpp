@@ -125,7 +125,7 @@ TEST_F(GameBarTest, theLayoutCentresTheContentWhenTheBackgroundIsThere) {
     } const cases[] = {{800, true, 0}, {1024, true, 112}, {1024, false, 0}};
     for (const Case& c : cases) {
         if (!c.background) imageFormatManager().resetForTests(), imageFormatManager().create();
-        WGameBar laid(&manager, client, Rect(0, 472, 800, 600), main->worldView);
+        WGameBar laid(&manager, client, Rect(0, 472, 800, 600));
         laid.setRect(Rect(0, 768 - 128, c.width, 768));
         const std::int32_t a = c.offset;
         EXPECT_EQ(laid.memberSlots[0]->rect(), Rect(a + 236, 0, a + 316, 30)) << c.width;
@@ -302,7 +302,7 @@ TEST_F(GameBarTest, theKeyTogglesTheMapAndListButOnlyTheBoxesChangeTheSetting) {
 
     // The next bar starts from the setting.
     Options::instance().showMinimap = false;
-    WGameBar next(&manager, client, Rect(0, 472, 800, 600), main->worldView);
+    WGameBar next(&manager, client, Rect(0, 472, 800, 600));
     EXPECT_FALSE(next.minimapShown());
     Options::instance().showMinimap = true;
 }

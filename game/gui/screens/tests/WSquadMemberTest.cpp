@@ -48,7 +48,7 @@ protected:
         member->attributes.derived[Derived::MaxHitPoints] = 30;
         member->status.hitPoints = 30;
         worldtest::give(*world, member, 1);
-        tab = new WSquadMember(&manager, Rect(236, 0, 316, 30), 2, main->worldView);
+        tab = new WSquadMember(&manager, Rect(236, 0, 316, 30), 2);
         tab->setStyle(style.get());
         tab->member = member->getHandle();
     }
@@ -293,7 +293,7 @@ TEST_F(SquadTabTest, theSentryAccuracyColoursHitChancesByBand) {
     // A member on overwatch shows its tab in its sentry accuracy's colour.
     files.set("gui/btn/squad_dn.zar", controltest::zarImage(Point(80, 30)));
     files.set("gui/btn/squad_up.zar", controltest::zarImage(Point(80, 30)));
-    WSquadMember lit(&manager, Rect(0, 0, 80, 30), 0, main->worldView);
+    WSquadMember lit(&manager, Rect(0, 0, 80, 30), 0);
     auto* brain = worldtest::TestUnit::create<TabBrain>();
     brain->actor = false;
     member->attached = brain->getHandle();
