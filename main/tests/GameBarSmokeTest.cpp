@@ -96,7 +96,7 @@ struct DataPicture {
 
 /// The share of the region's pixels (every other one) for which `test` holds.
 template <typename Test>
-double share(const Rect& r, Test test) {
+double regionShare(const Rect& r, Test test) {
     int yes = 0, seen = 0;
     for (int y = r.top; y < r.bottom; y += 2) {
         for (int x = r.left; x < r.right; x += 2) {
@@ -173,14 +173,14 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
     };
 
     // The bar's picture where no child lies over it, and not above the bar.
-    const double uncovered = share(Rect(0, kBarTop, 800, 600), [&](int x, int y) {
+    const double uncovered = regionShare(Rect(0, kBarTop, 800, 600), [&](int x, int y) {
         for (const Rect& r : shot.covered) {
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
         }
         return showsBackground(x, y);
     });
     EXPECT_GT(uncovered, 0.85);
-    EXPECT_LT(share(Rect(0, kBarTop - 128, 800, kBarTop), showsBackground), 0.5) << "the view is not the bar";
+    EXPECT_LT(regionShare(Rect(0, kBarTop - 128, 800, kBarTop), showsBackground), 0.5) << "the view is not the bar";
 
     // A tab for each of the tutorial's two members, a name on it and a green bar.
     ASSERT_EQ(shot.tabs.size(), 2u);
@@ -201,23 +201,24 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
 
     // The selected member's portrait, tinted green, with its hit points and armour class.
     ASSERT_TRUE(shot.portraitShown);
-    EXPECT_GT(share(shot.portrait,
-                    [&](int x, int y) {
-                        const Color c = shot.colourAt(x, y);
-                        return c.g > 120 && c.g > c.r + 60;
-                    }),
+    EXPECT_GT(regionShare(shot.portrait,
+                          [&](int x, int y) {
+                              const Color c = shot.colourAt(x, y);
+                              return c.g > 120 && c.g > c.r + 60;
+                          }),
               0.2);
     ASSERT_TRUE(shot.textsShown);
     EXPECT_EQ(shot.hitPointsText.rfind("HP ", 0), 0u) << shot.hitPointsText;
     for (const Rect& text : {shot.hitPoints, shot.armorClass}) {
-        EXPECT_GT(share(text, [&](int x, int y) { return !showsBackground(x, y); }), 0.05) << "text at " << text.top;
+        EXPECT_GT(regionShare(text, [&](int x, int y) { return !showsBackground(x, y); }), 0.05)
+            << "text at " << text.top;
     }
 
     // The hands show their faces, the inactive one at half brightness.
     const DataPicture leftFace("gui/btn/lhand_up.zar"), rightFace("gui/btn/rhand_up.zar");
     ASSERT_GT(leftFace.width, 0);
     const auto showsFace = [&](const DataPicture& face, const Rect& hand) {
-        return share(hand, [&](int x, int y) {
+        return regionShare(hand, [&](int x, int y) {
             const int px = x - hand.left, py = y - hand.top;
             if (!face.has(px, py)) return false;
             const Color full = face.at(px, py);
@@ -229,14 +230,14 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
     EXPECT_GT(showsFace(rightFace, shot.rightHand), 0.6);
     const DataPicture standing("gui/btn/stand_dn.zar");
     ASSERT_GT(standing.width, 0);
-    EXPECT_GT(share(shot.standBox,
-                    [&](int x, int y) {
-                        const int px = x - shot.standBox.left, py = y - shot.standBox.top;
-                        return standing.has(px, py) && near(shot.colourAt(x, y), standing.at(px, py));
-                    }),
+    EXPECT_GT(regionShare(shot.standBox,
+                          [&](int x, int y) {
+                              const int px = x - shot.standBox.left, py = y - shot.standBox.top;
+                              return standing.has(px, py) && near(shot.colourAt(x, y), standing.at(px, py));
+                          }),
               0.8)
         << "a standing member checks the stand box";
-    EXPECT_GT(share(shot.sentryBox, [&](int x, int y) { return !showsBackground(x, y); }), 0.5);
+    EXPECT_GT(regionShare(shot.sentryBox, [&](int x, int y) { return !showsBackground(x, y); }), 0.5);
 }
 
 }  // namespace

@@ -203,6 +203,8 @@ BarCanvas handFace(bool left, bool down) {
     c.fill(palm, 20, palm + 26, 50, rgb(120, 130, 104));
     for (int finger = 0; finger < 4; ++finger)
         c.fill(palm + 2 + 6 * finger, 8, palm + 6 + 6 * finger, 20, rgb(120, 130, 104));
+    // The ammunition gauge lights its rows over the hand's ground, in a recess of the face.
+    c.fill(128, 4, 140, 48, kClear);
     return c;
 }
 
