@@ -997,6 +997,6 @@ void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOn
     if (shownOnView) {
         worldView->showScreenMessage(text, text);
     } else {
-        showBarText(text);
+        gameBar->addMessage(text, false);
     }
 }

@@ -144,7 +144,10 @@ TEST_F(GameMainHandlerTest, messagesAboveTheMessageFlowAreDropped) {
     main->showMessage(String("level three"), 3, false, Color());
     const std::vector<std::string> lines = barLines();
     ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back(), "level two");
+    EXPECT_EQ(lines.back(),
+              "\x7f"
+              "level two")
+        << "the bar marks each entry";
     Options::instance().messageFlow = flow;
 }
 
