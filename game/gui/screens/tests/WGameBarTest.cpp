@@ -6,6 +6,7 @@
 
 #include "common/Language.h"
 #include "common/Options.h"
+#include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WPicture.h"
@@ -415,6 +416,19 @@ TEST_F(GameBarTest, messagesAreMarkedAndEntityMessagesOnlyForTheViewersOwn) {
     EXPECT_EQ(lines[1],
               "\x7f"
               "first");
+
+    // A popup message also opens a box over the game.
+    const auto boxes = [this] {
+        int n = 0;
+        for (WWindow* child = main->firstChild(); child != nullptr; child = child->next())
+            n += dynamic_cast<WQELMessageBox*>(child) != nullptr ? 1 : 0;
+        return n;
+    };
+    bar->addMessage(String("boxed"), true);
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(barLines().back(),
+              "\x7f"
+              "boxed");
 
     BarMember* own = addMember();
     auto* stranger = worldtest::TestUnit::create(Vector3(50.0f, 0.0f, 50.0f));
