@@ -112,9 +112,10 @@ public:
     /// One character change of a frame (a whole CharacterData message),
     /// applied on the same tick on every machine.
     void applyCharacterDelta(const CommandFrame::Block& block);
-    /// A frame's data block by its type word: a character change, or the
-    /// match settings a single-player game's options window sent; any other is
-    /// skipped with a warning.
+    /// A frame's data block by its type word: a character change, the match
+    /// settings a single-player game's options window sent, or a right click
+    /// on a squad tab for the mission's triggers; any other is skipped with a
+    /// warning.
     void applyFrameBlock(const CommandFrame::Block& block);
     /// Formats the text as a chat line of the player (with the player's
     /// colour and name when listed), logs it and hands it to the screen.
