@@ -85,7 +85,10 @@ void WPortraitWindow::onSlotLeftPress(WindowEvent* event) {
         screen->selectCandidate(slot);
         return;
     }
-    if (WGameMain* main = WGameMain::current()) main->worldView->selectSquadSlot(slot, !shiftOrControlHeld());
+    WGameMain* main = WGameMain::current();
+    // An open recruit window takes the click, even one that cannot answer it yet.
+    if (main == nullptr || main->recruit != nullptr) return;
+    main->worldView->selectSquadSlot(slot, !shiftOrControlHeld());
 }
 
 void WPortraitWindow::onSlotRightPress(WindowEvent* event) {
@@ -96,7 +99,8 @@ void WPortraitWindow::onSlotRightPress(WindowEvent* event) {
         return;
     }
     WGameMain* main = WGameMain::current();
-    if (main == nullptr || theWorld == nullptr || theWorld->multiplayer != 0 || slot == 0) return;
+    if (main == nullptr || main->recruit != nullptr) return;
+    if (theWorld == nullptr || theWorld->multiplayer != 0 || slot == 0) return;
     Player* player = main->worldView->getPlayer();
     if (player == nullptr) return;
     // Put back at its squad position: the order changes only when it was out of place.

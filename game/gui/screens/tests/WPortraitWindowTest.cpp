@@ -121,6 +121,24 @@ TEST_F(MissionStripTest, theStripShowsTheSquadAndSelectsByItsSlots) {
     EXPECT_FALSE(strip->portraits[0]->highlighted());
 }
 
+TEST_F(MissionStripTest, anOpenRecruitWindowTakesTheStripsClicks) {
+    StripRecruitScreen* opened = nullptr;
+    inGameScreenFactories().recruit = [&opened](WWindow* parent, WGameWorld*) {
+        opened = new StripRecruitScreen(parent, Rect(0, 0, 600, 472));
+        return opened;
+    };
+    main->openWindow(InGameWindow::kRecruit);
+    ASSERT_NE(opened, nullptr);
+    WindowEvent left(strip->portraits[1]);
+    WindowEvent right(strip->portraits[2]);
+    strip->onSlotLeftPress(&left);
+    strip->onSlotRightPress(&right);
+    EXPECT_EQ(opened->chosen, std::vector<std::int32_t>{1});
+    EXPECT_EQ(opened->dismissed, std::vector<std::int32_t>{2});
+    EXPECT_EQ(mates[0]->mapFlags & MapEntity::kMarked, 0) << "no squad selection besides";
+    EXPECT_EQ(world->players[1].getMemberHandle(2), mates[1]->getHandle());
+}
+
 TEST_F(MissionStripTest, aRightClickPutsAMemberBackInPlaceOnlyInSinglePlayerAndNeverTheFirst) {
     // The third in the list belongs second: a right click puts it back.
     Player& player = world->players[1];
