@@ -3,7 +3,8 @@
 // change); the rest is a list of messages, each a u16 length and its bytes,
 // handed to Client::receiveMessage as an exact-size copy. Whatever arrives,
 // the client ends with its frames and records bounded, and a frame's
-// character changes are applied through the checked delta reader.
+// character changes are applied through the checked delta reader, its other
+// blocks (settings, tab clicks) by their type.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,9 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             check(client.receivedChecksums.size() <= Client::kMaxChecksumRecords);
         }
-        // The character changes a frame carries, as a frame would apply them.
+        // The character changes a frame carries, as a frame would apply them,
+        // and the frame's blocks of any other type as the tick dispatches them.
         CommandFrame::Block block(data + 1, data + size);
         client.applyCharacterDelta(block);
+        if (block.size() < 4 || wire::getU32(block.data()) != gamemessages::CharacterData)
+            client.applyFrameBlock(block);
     }
     character->remove();
     world->flushDeletedEntities();

@@ -56,6 +56,7 @@ bool write(const std::string& folder) {
          setupString(2, {blob(1, "../secret.txt")})});
     Bytes tooMany = setup;
     wire::putI32(tooMany.data() + 4, 1000000);
+    Bytes tabClick = gamemessages::rightClickOnTabBlock(EntityHandle{1, 1});
     Bytes delta = gamemessages::characterData(1, Bytes{'<', 'c', 'd', 'e', 'l', 't', 'a', '>', 0, '1', 0});
     return seedwriter::writeSeeds(
         folder, {
@@ -67,6 +68,7 @@ bool write(const std::string& folder) {
                                          1)},
                     {"damaged.msg", framed({cutInfo, tooMany, Bytes{203, 0, 0}}, 5)},
                     {"delta.msg", std::string(1, '\0') + std::string(delta.begin(), delta.end())},
+                    {"tabclick.msg", std::string(1, '\0') + std::string(tabClick.begin(), tabClick.end())},
                 });
 }
 

@@ -115,9 +115,10 @@ public:
     /// One character change of a frame (a whole CharacterData message),
     /// applied on the same tick on every machine.
     void applyCharacterDelta(const CommandFrame::Block& block);
-    /// A frame's data block by its type word: a character change, or the
-    /// match settings a single-player game's options window sent; any other is
-    /// skipped with a warning.
+    /// A frame's data block by its type word: a character change, the match
+    /// settings a single-player game's options window sent, or a right click
+    /// on a squad tab for the mission's triggers; any other is skipped with a
+    /// warning.
     void applyFrameBlock(const CommandFrame::Block& block);
     /// Formats the text as a chat line of the player (with the player's
     /// colour and name when listed), logs it and hands it to the screen.
@@ -178,6 +179,9 @@ public:
     void sendChat(const String& text, std::uint16_t recipient, EntityHandle speaker);
     /// Sends the character's collected changes as CharacterData, only when there are any.
     void sendCharacter(CharacterDelta& delta, EntityHandle character);
+    /// A right click on the member's squad tab: the mission's triggers hear it
+    /// in the tick of the frame that carries it, on every machine and in replays.
+    void sendRightClickOnTab(EntityHandle member);
     /// The colour word of chat markup: alpha 255, each channel trunc(c * 255) clamped.
     static std::uint32_t colourWord(float r, float g, float b);
     /// A player colour as chat shows it: a dark one lightened by 0.3 per channel.

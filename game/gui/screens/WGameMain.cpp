@@ -694,6 +694,8 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->rotateUnits(action == "rotateLeft" ? 0 : 1);
     } else if (action == "useHand1" || action == "useHand2") {
         worldView->useHand(action == "useHand1" ? 0 : 1);
+    } else if (action == "toggleMinimap") {
+        gameBar->toggleMapText();
     }
 }
 
@@ -996,6 +998,6 @@ void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOn
     if (shownOnView) {
         worldView->showScreenMessage(text, text);
     } else {
-        showBarText(text);
+        gameBar->addMessage(text, false);
     }
 }
