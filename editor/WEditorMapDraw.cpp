@@ -14,6 +14,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/World.h"
 
 namespace {
