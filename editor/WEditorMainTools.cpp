@@ -204,7 +204,7 @@ void WEditorMain::outputTileList(WindowEvent* event) {
     for (; lines < count; ++lines)
         out.writeText(map.getTileFileName(static_cast<std::uint16_t>(lines))).writeText("\r\n");
     out.writeText("The total number of tiles listed is: ").writeInt(lines).writeText("\r\n");
-    if (out.failed() || file->flush() != 0)
+    if (out.failed() || !file->commit())
         reportWarning(kToolsSource, __LINE__, "Failed to write tile list (%s)", path.c_str());
 }
 
@@ -333,7 +333,7 @@ void WEditorMain::exportSoundZones(WindowEvent* event) {
         return;
     }
     BOStream out(true, file.get());
-    if (!soundzonefile::writeSoundZones(out, zones) || file->flush() != 0)
+    if (!soundzonefile::writeSoundZones(out, zones) || !file->commit())
         reportWarning(kToolsSource, __LINE__, "Failed to write sound zone file (%s)", path.c_str());
 }
 
@@ -405,6 +405,6 @@ void WEditorMain::dumpActors(WindowEvent* event) {
     }
     out.writeText("\n\n=====Total Actors: ").writeInt(static_cast<std::int32_t>(actors.size()));
     out.writeText(", Total XP: ").writeText(std::to_string(experience).c_str()).writeText("=====\n");
-    if (out.failed() || file->flush() != 0)
+    if (out.failed() || !file->commit())
         reportWarning(kToolsSource, __LINE__, "Failed to write the actor dump (%s)", kActorDumpPath);
 }

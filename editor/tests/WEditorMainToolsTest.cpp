@@ -160,6 +160,16 @@ TEST_F(EditorToolsTest, newOcclusionDataRunsOnlyOnYesAndReadsTheTilePicturesThro
     }
     render.setTileAlpha(nullptr);
     EXPECT_FALSE(frame->isModified()) << "the rebuild leaves the history alone";
+
+    // Without a render there are no pictures to build from: nothing changes.
+    map.setRender(nullptr);
+    map.clearAutoGroups();
+    testsupport::WarningCapture warnings;
+    then([this] { answerBox(DialogResult::kYes); });
+    choose("Tools", "New Occlusion Data");
+    loop.script.clear();
+    EXPECT_TRUE(map.autoGroups().empty());
+    EXPECT_EQ(warnings.count(), 1u);
 }
 
 TEST_F(EditorToolsTest, copyMinTileSetCopiesTheLevelsTilesAndTheFallbackTilesOnce) {
@@ -272,10 +282,13 @@ protected:
         return names;
     }
     /// The level's sound zones "a" and "b" exported beside "missions/level.mis".
-    std::string exportedFile() {
+    void exportZones() {
         theWorld->zones = {zoneNamed("plain", 0), zoneNamed("a", 1), zoneNamed("b", 1)};
         frame->browsePath = String("missions/level.mis");
         choose("Tools", "Export Sound Zones");
+    }
+    std::string exportedFile() {
+        exportZones();
         return fileBytes("missions/level.szn");
     }
     void importFile(const std::string& bytes) {
