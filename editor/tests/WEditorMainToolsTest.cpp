@@ -212,6 +212,20 @@ TEST_F(EditorToolsTest, copyMinTileSetCopiesTheLevelsTilesAndTheFallbackTilesOnc
     EXPECT_EQ(filesBelow("min_tile_set").size(), 3u);
 }
 
+TEST_F(EditorToolsTest, copyMinTileSetMakesFoldersOfAnyDepth) {
+    std::string name = "tiles/";
+    for (int level = 0; level < 30; ++level) name += "level_" + std::to_string(level) + "/";
+    name += "deep.til";
+    ASSERT_GT(name.size(), 256u);
+    drive.write("data/" + name, tileFileBytes("deep"));
+    putTile(Integer3(0, 0, 0), false, theWorld->map.addLoadedTile(String(name.c_str()), maptest::makeTile(4, 2, 4)));
+    testsupport::WarningCapture warnings;
+    then([this] { answerBox(DialogResult::kYes); });
+    choose("Tools", "Copy Min Tile Set");
+    EXPECT_EQ(warnings.count(), 0u) << testing::PrintToString(warnings.lines());
+    EXPECT_EQ(fileBytes("min_tile_set/" + name), tileFileBytes("deep"));
+}
+
 TEST_F(EditorToolsTest, copyMinTileSetRefusesTileNamesThatLeaveTheDataTreeBeforeChangingAnything) {
     drive.write("x.til", tileFileBytes("beside the data tree"));
     for (const char* name : {"../x.til", "tiles/../../x.til", "tiles/../x.til", "/x.til", "/c:/x.til", "c:x.til"}) {
