@@ -117,7 +117,7 @@ public:
     bool resizeLevel();
 
     // ---- Menus and edit commands (WEditorMainMenus.cpp) -------------------------------
-    /// The title buttons' commands: each builds its drop list afresh.
+    /// The title buttons' commands: each builds its drop list afresh ("Tools" with its commands).
     void showFileMenu(ButtonPressEvent* event);
     void showEditMenu(ButtonPressEvent* event);
     void showViewMenu(ButtonPressEvent* event);

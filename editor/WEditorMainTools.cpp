@@ -220,36 +220,29 @@ void WEditorMain::copyMinTileSet(WindowEvent* event) {
     undoManager.resetDirty();
     mapView()->invalidate();
 
-    WQELStatus progress(this);
-    progress.setText(String("Copying min tile set"));
-    const auto count = static_cast<std::uint16_t>(map.getTileCount());
-    // Tile 0 stands for no tile.
-    for (std::int32_t i = 1; i < count; ++i) {
-        const String name = map.getTileFileName(static_cast<std::uint16_t>(i));
-        if (name.empty()) continue;
-        const mintileset::CopyResult copied = mintileset::copyIntoSet(name, true);
-        if (copied.failure == mintileset::CopyFailure::Folder) {
-            errorBox(this, formatted("Failed to create directory %s", copied.failedPath));
-            return;
+    mintileset::CopyResult result;
+    {
+        WQELStatus progress(this);
+        progress.setText(String("Copying min tile set"));
+        const auto count = static_cast<std::uint16_t>(map.getTileCount());
+        // Tile 0 stands for no tile.
+        for (std::int32_t i = 1; i < count && result.failure == mintileset::CopyFailure::None; ++i) {
+            const String name = map.getTileFileName(static_cast<std::uint16_t>(i));
+            if (name.empty()) continue;
+            result = mintileset::copyIntoSet(name, true);
+            progress.setProgress(i, count);
         }
-        if (copied.failure == mintileset::CopyFailure::File) {
-            errorBox(this, formatted("Failed to copy file %s", copied.failedPath));
-            return;
-        }
-        progress.setProgress(i, count);
-    }
-    // Never overwritten: a set that holds them already keeps its own.
-    for (const char* special : {fallbacktiles::kCorruptTilePath, fallbacktiles::kNoTilePath}) {
-        const mintileset::CopyResult copied = mintileset::copyIntoSet(String(special), false);
-        if (copied.failure == mintileset::CopyFailure::Folder) {
-            errorBox(this, formatted("Failed to create directory %s", copied.failedPath));
-            return;
-        }
-        if (copied.failure == mintileset::CopyFailure::File) {
-            errorBox(this, formatted("Failed to copy file %s", copied.failedPath));
-            return;
+        // Never overwritten: a set that holds them already keeps its own.
+        for (const char* special : {fallbacktiles::kCorruptTilePath, fallbacktiles::kNoTilePath}) {
+            if (result.failure != mintileset::CopyFailure::None) break;
+            result = mintileset::copyIntoSet(String(special), false);
         }
     }
+    // The wait screen is gone before the box: the copies made so far stay.
+    if (result.failure == mintileset::CopyFailure::Folder)
+        errorBox(this, formatted("Failed to create directory %s", result.failedPath));
+    else if (result.failure == mintileset::CopyFailure::File)
+        errorBox(this, formatted("Failed to copy file %s", result.failedPath));
 }
 
 void WEditorMain::updateTilesUsed(WindowEvent* event) {
