@@ -343,6 +343,20 @@ TEST_F(SoundZoneToolsTest, exportWritesTheSoundZonesAfterTheHeaderInTheMissionsZ
     }
 }
 
+// "Anywhere" always means the play area, whatever zone carries the name.
+TEST_F(SoundZoneToolsTest, aSoundZoneNamedAnywhereIsExportedAsThePlayArea) {
+    theWorld->map.setPlayArea(2.0f, 3.0f, 40.0f, 50.0f);
+    theWorld->zones = {zoneNamed("Anywhere", 1)};
+    frame->browsePath = String("missions/level.mis");
+    choose("Tools", "Export Sound Zones");
+    importFile(fileBytes("missions/level.szn"));
+    ASSERT_EQ(theWorld->zones.size(), 1u) << "the level's sound zone gave way to the file's";
+    const Zone& read = theWorld->zones.back();
+    EXPECT_EQ(dialogtest::text(read.name), "Anywhere");
+    EXPECT_EQ((std::vector<float>{read.x0, read.z0, read.x1, read.z1}), (std::vector<float>{2.0f, 3.0f, 40.0f, 50.0f}));
+    EXPECT_EQ(read.soundZone, 0);
+}
+
 TEST_F(SoundZoneToolsTest, anImportReplacesTheLevelsSoundZonesSoASecondOneDoesNotDouble) {
     const std::string file = exportedFile();
     otherLevel();
