@@ -8,6 +8,7 @@
 #include "common/Options.h"
 #include "editor/EditorState.h"
 #include "editor/WEditorMap.h"
+#include "engine/display/DrawContext.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
