@@ -117,7 +117,7 @@ public:
     bool resizeLevel();
 
     // ---- Menus and edit commands (WEditorMainMenus.cpp) -------------------------------
-    /// The title buttons' commands: each builds its drop list afresh.
+    /// The title buttons' commands: each builds its drop list afresh ("Tools" with its commands).
     void showFileMenu(ButtonPressEvent* event);
     void showEditMenu(ButtonPressEvent* event);
     void showViewMenu(ButtonPressEvent* event);
@@ -158,14 +158,27 @@ public:
     /// Opens another "Mini Map" dialog on the frame.
     void onShowMiniMapItem(WindowEvent* event);
 
-    // "Tools" commands: map-wide rebuilds, reports and the render flags.
+    // ---- "Tools" commands (WEditorMainTools.cpp) -----------------------------------------
+    /// The slow rebuilds run only after Yes in their warning box.
+    void rebuildOcclusionData(WindowEvent* event);
     void rebuildGroupData(WindowEvent* event);
     void resortTiles(WindowEvent* event);
     void outputTileList(WindowEvent* event);
+    /// The level's tile files, then the two fallback tiles, below "min_tile_set/".
+    void copyMinTileSet(WindowEvent* event);
+    /// The whole map as "<mission> - NNNN.jpg" beside the mission file.
+    void makePicture(WindowEvent* event);
+    void importSoundsFile(WindowEvent* event);
+    /// A ".szn" file's zones in place of the level's sound zones; a damaged file changes nothing.
+    void importSoundZones(WindowEvent* event);
+    /// The sound zones to a ".szn" file named after browsePath.
+    void exportSoundZones(WindowEvent* event);
     void updateTilesUsed(WindowEvent* event);
     void refreshBorders(WindowEvent* event);
     /// Every flag item: the item's label names its bit and whether it sets or clears it.
     void setSelectedTileFlag(WindowEvent* event);
+    /// The actors by team and player into "/c:/dump_actors.txt".
+    void dumpActors(WindowEvent* event);
 
     // ---- Keys and the wheel (WEditorMainKeys.cpp) ---------------------------------------
     /// The frame's key commands; true when the map should be redrawn.

@@ -1,25 +1,19 @@
-// The level editor's "File", "Edit", "View" and "Tools" drop lists, the edit
-// commands they share with the keys and the map-wide tools.
+// The level editor's "File", "Edit" and "View" drop lists and the edit
+// commands they share with the keys.
 
-#include <array>
 #include <memory>
 
 #include "common/Options.h"
-#include "common/WQELStatus.h"
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
 #include "editor/TileOperations.h"
-#include "editor/WEditorGroupWindow.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
 #include "editor/WMinimapDlg.h"
-#include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "engine/map/MapEditorHooks.h"
-#include "engine/report/ErrorReporter.h"
-#include "engine/stream/TOStream.h"
 #include "game/world/World.h"
 
 namespace {
@@ -95,38 +89,6 @@ void addRule(WPullDown* menu) { menu->addEntry(new WPullDownSeperator(Point(0, k
 void addItem(WPullDown* menu, const String& label, const char* shortcut, const EventCallback& command) {
     menu->addEntry(
         new WPullDownItem(Point(0, kMenuRowHeight), nullptr, label, String(shortcut), EventCallback(), command, true));
-}
-
-/// A render flag item of "Tools": its bit and whether it sets it.
-struct ToolFlagItem {
-    const char* label;
-    std::uint16_t bit;
-    bool set;
-};
-
-constexpr std::array<ToolFlagItem, 14> kToolFlagItems{{
-    {"Allow Shadow", 0x020, false},
-    {"Dont Allow Shadow", 0x020, true},
-    {"Allow Popping", 0x040, false},
-    {"Dont Allow Popping", 0x040, true},
-    {"Etherial", 0x001, true},
-    {"Not Etherial", 0x001, false},
-    {"Window", 0x004, true},
-    {"Not Window", 0x004, false},
-    {"Climbable", 0x010, true},
-    {"Not Climbable", 0x010, false},
-    {"Invisible", 0x080, true},
-    {"Not Invisible", 0x080, false},
-    {"Exit", 0x100, true},
-    {"Not Exit", 0x100, false},
-}};
-
-constexpr std::int32_t kToolFileWriteMode = 2;
-
-/// Yes on a Yes/No box: the slow rebuilds go on only then.
-bool confirmSlowRebuild(WWindow* parent, const char* text) {
-    return messageBox(parent, String("Warning this is really slow!"), String(text),
-                      DialogResult::kYes | DialogResult::kNo) == DialogResult::kYes;
 }
 
 }  // namespace
@@ -215,85 +177,6 @@ void WEditorMain::onViewItem(WindowEvent* event) {
             theWorld->map.setDrawingValue(theWorld->map.getDrawingValue() == 1 ? 0 : 1);
         }
         if (toggle.redraws) mapView()->invalidate();
-        return;
-    }
-}
-
-void WEditorMain::showToolsMenu(ButtonPressEvent* event) {
-    (void)event;
-    WPullDown* menu = newMenu(160, 240);
-    addItem(menu, String("New Group Data"), "", EventCallback(this, &WEditorMain::rebuildGroupData));
-    addItem(menu, String("Re-Sort tiles"), "", EventCallback(this, &WEditorMain::resortTiles));
-    addRule(menu);
-    addItem(menu, String("Output Tile List"), "", EventCallback(this, &WEditorMain::outputTileList));
-    addRule(menu);
-    addItem(menu, String("Update Tiles Used"), "", EventCallback(this, &WEditorMain::updateTilesUsed));
-    addItem(menu, String("Refresh Border/Grids"), "", EventCallback(this, &WEditorMain::refreshBorders));
-    addRule(menu);
-    for (const ToolFlagItem& flag : kToolFlagItems)
-        addItem(menu, String(flag.label), "", EventCallback(this, &WEditorMain::setSelectedTileFlag));
-}
-
-void WEditorMain::rebuildGroupData(WindowEvent* event) {
-    (void)event;
-    if (theWorld == nullptr || !confirmSlowRebuild(this, "Do yo want to rebuild group data")) return;
-    WQELStatus progress(this);
-    theWorld->map.buildGroups(progress);
-    if (autoGroupWindow_ != nullptr) autoGroupWindow_->refreshList();
-    mapView()->invalidate();
-}
-
-void WEditorMain::resortTiles(WindowEvent* event) {
-    (void)event;
-    if (theWorld == nullptr) return;
-    WQELStatus progress(this);
-    theWorld->map.sortRegions(progress);
-    mapView()->invalidate();
-}
-
-void WEditorMain::outputTileList(WindowEvent* event) {
-    (void)event;
-    if (theWorld == nullptr) return;
-    String path;
-    if (!saveFileBox(this, path, String("Save As"))) return;
-    Ref<File> file = fileManager().openRef(path, kToolFileWriteMode);
-    if (!file) {
-        reportWarning("editor/tools", __LINE__, "Failed to open tile list (%s) for write", path.c_str());
-        return;
-    }
-    TOStream out(true, file.get());
-    const MapManager& map = theWorld->map;
-    const auto count = static_cast<std::uint16_t>(map.getTileCount());
-    std::int32_t lines = 0;
-    for (; lines < count; ++lines)
-        out.writeText(map.getTileFileName(static_cast<std::uint16_t>(lines))).writeText("\r\n");
-    out.writeText("The total number of tiles listed is: ").writeInt(lines).writeText("\r\n");
-    if (out.failed() || file->flush() != 0)
-        reportWarning("editor/tools", __LINE__, "Failed to write tile list (%s)", path.c_str());
-}
-
-void WEditorMain::updateTilesUsed(WindowEvent* event) {
-    (void)event;
-    if (theWorld == nullptr) return;
-    theWorld->map.purgeUnusedTiles();
-    undoManager.resetDirty();
-    mapView()->invalidate();
-}
-
-void WEditorMain::refreshBorders(WindowEvent* event) {
-    (void)event;
-    if (theWorld == nullptr) return;
-    theWorld->map.flagTilesOutsideArea();
-    undoManager.resetDirty();
-    mapView()->invalidate();
-}
-
-void WEditorMain::setSelectedTileFlag(WindowEvent* event) {
-    const auto* item = dynamic_cast<const WPullDownItem*>(event != nullptr ? event->window : nullptr);
-    if (item == nullptr) return;
-    for (const ToolFlagItem& flag : kToolFlagItems) {
-        if (item->itemText() != String(flag.label)) continue;
-        pushStep(std::make_unique<OperationSetRenderObjectFlag>(flag.bit, flag.set));
         return;
     }
 }

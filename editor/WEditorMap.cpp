@@ -22,6 +22,7 @@
 #include "engine/render/Render.h"
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/World.h"
 
 int CursorMoveEvent::eventType() {

@@ -8,12 +8,14 @@
 #include "common/Options.h"
 #include "editor/EditorState.h"
 #include "editor/WEditorMap.h"
+#include "engine/display/DrawContext.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/stream/BIStream.h"
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/World.h"
 
 namespace {

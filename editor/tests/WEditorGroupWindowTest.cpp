@@ -162,6 +162,29 @@ TEST_F(GroupWindowTest, withEveryManualNumberNamedANewGroupMakesNothing) {
     EXPECT_EQ(window->currentGroup(), -1);
 }
 
+TEST_F(GroupWindowTest, f5AndF6OpenTheAutomaticAndTheManualWindowWithTheirListsUpToDate) {
+    theWorld->map.setGroupName(2, String("Porch"), false);
+    struct Case {
+        std::uint8_t key;
+        std::int32_t mode;
+        WEditorGroupWindow* shown;
+        WEditorGroupWindow* hidden;
+    };
+    const Case cases[] = {
+        {0x86, ManGroupMode, frame->manGroupWindow(), frame->autoGroupWindow()},
+        {0x85, AutoGroupMode, frame->autoGroupWindow(), frame->manGroupWindow()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        press(c.key, 0, 0);
+        EXPECT_EQ(frame->currentMode(), c.mode);
+        EXPECT_TRUE(c.shown->isVisible() && c.shown->parent()->isVisible());
+        EXPECT_FALSE(c.hidden->isVisible() && c.hidden->parent()->isVisible());
+    }
+    press(0x86, 0, 0);
+    EXPECT_EQ(rowsOf(frame->manGroupWindow()), (std::vector<std::string>{"2(On) Porch"}));
+}
+
 TEST_F(GroupWindowTest, theAutomaticWindowFindsItsFirstGroupAndSelectsByAutoGroup) {
     std::vector<MapGroup>& table = theWorld->map.autoGroups();
     table.resize(2);

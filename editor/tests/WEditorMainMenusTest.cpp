@@ -36,6 +36,34 @@ TEST_F(EditorMenusTest, eachTitleOpensItsListBelowTheBarWithIndentedItemsInOrder
          Rect(60, 22, 350, 0),
          {"Undo ", "Redo ", "Block Undo", "Block Redo", "Undo Options ...", "Cut", "Copy", "Paste", "Select All",
           "UnSelect", "Delete Entities", "Delete Leaked Entities", "Resize Map"}},
+        {"Tools",
+         Rect(160, 22, 400, 0),
+         {"New Occlusion Data",
+          "New Group Data",
+          "Re-Sort tiles",
+          "Output Tile List",
+          "Copy Min Tile Set",
+          "Make picture",
+          "Import Sounds File",
+          "Import Sound Zones",
+          "Export Sound Zones",
+          "Update Tiles Used",
+          "Refresh Border/Grids",
+          "Allow Shadow",
+          "Dont Allow Shadow",
+          "Allow Popping",
+          "Dont Allow Popping",
+          "Etherial",
+          "Not Etherial",
+          "Window",
+          "Not Window",
+          "Climbable",
+          "Not Climbable",
+          "Invisible",
+          "Not Invisible",
+          "Exit",
+          "Not Exit",
+          "Dump Actors"}},
     };
     for (const Case& c : cases) {
         WPullDown* menu = pressTitle(c.title);
@@ -55,6 +83,8 @@ TEST_F(EditorMenusTest, eachTitleOpensItsListBelowTheBarWithIndentedItemsInOrder
     WPullDown* edit = pressTitle("Edit");
     EXPECT_EQ(text(itemOf(edit, "Block Undo")->shortcutText()), "Alt+Z");
     EXPECT_EQ(text(itemOf(edit, "UnSelect")->shortcutText()), "Ctrl+U");
+    // Shown only: the key opens a level.
+    EXPECT_EQ(text(itemOf(pressTitle("Tools"), "New Occlusion Data")->shortcutText()), "Ctrl+O");
     const Rect view = pressTitle("View")->rect();
     EXPECT_EQ(view.left, 110);
     EXPECT_EQ(view.top, 22);

@@ -132,7 +132,7 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAnd
                 for (int x = 0; x < screenX(765); ++x) modeBarDark += screenprobe::isOutline(at(x, y)) ? 1 : 0;
         }
         // Each title opens its list; a click on the map view closes it again.
-        for (const int title : {0, 1, 2}) {
+        for (const int title : {0, 1, 2, 3}) {
             leaver.menuRect = 0;
             platform::xtest::movePointer(screenX(35 + 50 * title), screenY(12));
             platform::xtest::clickButton(1);
@@ -164,8 +164,8 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAnd
     EXPECT_EQ(rgb(mapPixel), 0xE5E5E5u) << "the map view's background, 0.9 grey";
     EXPECT_GE(sliderColours.size(), 5u) << "the height bands";
     EXPECT_GT(modeBarDark, 50) << "the mode buttons' labels";
-    const std::vector<std::array<int, 3>> expectedMenus{{10, 22, 180}, {60, 22, 290}, {110, 22, 240}};
-    EXPECT_EQ(menus, expectedMenus) << "File, Edit and View lists: left, top, width";
+    const std::vector<std::array<int, 3>> expectedMenus{{10, 22, 180}, {60, 22, 290}, {110, 22, 240}, {160, 22, 240}};
+    EXPECT_EQ(menus, expectedMenus) << "File, Edit, View and Tools lists: left, top, width";
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// The level editor's "Make picture" in the running program on a private X
+// server: the starter skirmish level, opened from a folder of its own, is
+// drawn by the program's render into a numbered JPEG beside it. Skipped where
+// no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/EditorState.h"
+#include "editor/WEditorMain.h"
+#include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/JpegFormat.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/image/Image.h"
+#include "engine/stream/BIStream.h"
+#include "main/ProgramMain.h"
+#include "main/tests/LevelEditorRun.h"
+#include "platform/window/Window.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+/// Opens the level and makes its picture once, then leaves the editor.
+class PictureMaker : public EventHandler {
+public:
+    void onTimer(Event* event) {
+        (void)event;
+        WEditorMain* frame = editorstate::editorMain;
+        if (frame == nullptr || manager == nullptr) return;
+        if (!done) {
+            done = true;
+            loaded = frame->loadMission(String("missions/skirmish.mis"), false);
+            if (loaded) frame->makePicture(nullptr);
+            return;
+        }
+        if (WWindow* top = manager->topModal(); top != nullptr && top != frame) {
+            top->close(DialogResult::kNo);
+            return;
+        }
+        frame->tryClose(16);
+    }
+    bool done = false;
+    bool loaded = false;
+    WWindowManager* manager = nullptr;
+};
+
+class LevelEditorToolsSmokeTest : public apptest::AppFixture {};
+
+TEST_F(LevelEditorToolsSmokeTest, makePictureDrawsTheLevelIntoTheNextNumberedPictureBesideIt) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
+    testsupport::EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    // The level's own folder comes first on the search path and takes the picture.
+    const std::filesystem::path levels = drive.path() / "levels";
+    std::filesystem::create_directories(levels / "missions");
+    std::filesystem::copy_file(std::filesystem::path(QEL_STARTER_DATA) / "missions" / "skirmish.mis",
+                               levels / "missions" / "skirmish.mis");
+    drive.write("levels/missions/SKIRMISH - 0000.JPG", "taken");
+
+    PictureMaker maker;
+    std::set<std::string> written;
+    Point size;
+    std::set<std::uint32_t> colours;
+    editorsmoke::openLevelEditorWith(maker, [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(levels / "missions"))
+            written.insert(entry.path().filename().string());
+        const Ref<File> file = fileManager().openRef(String("missions/skirmish - 0001.jpg"), 1);
+        if (!file) return;
+        BIStream in(true, file.get());
+        const Ref<Image> picture = JpegFormat::create()->read(in);
+        if (!picture) return;
+        size = Point(picture->width(), picture->height());
+        ImageLock lock(*picture);
+        if (!lock) return;
+        for (std::int32_t y = 0; y < picture->height(); y += 7) {
+            for (std::int32_t x = 0; x < picture->width(); x += 7) {
+                const Color c = picture->getPixel(Point(x, y));
+                colours.insert((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+            }
+        }
+    });
+    const std::string levelPath = levels.string();
+    const std::vector<String> arguments = makeArgumentList(
+        6, std::vector<const char*>{"qel", "-path", levelPath.c_str(), "-path", QEL_STARTER_DATA, "-nosound"}.data());
+    programMain(arguments);
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    EXPECT_TRUE(maker.loaded);
+    EXPECT_EQ(written, (std::set<std::string>{"skirmish.mis", "SKIRMISH - 0000.JPG", "skirmish - 0001.jpg"}));
+    EXPECT_GT(size.x, 800);
+    EXPECT_GT(size.y, 400);
+    EXPECT_GT(colours.size(), 20u) << "the level's tiles, not an empty picture";
+}
+
+}  // namespace
