@@ -3,7 +3,8 @@
 // change); the rest is a list of messages, each a u16 length and its bytes,
 // handed to Client::receiveMessage as an exact-size copy. Whatever arrives,
 // the client ends with its frames and records bounded, and a frame's
-// character changes are applied through the checked delta reader.
+// character changes are applied through the checked delta reader (with the
+// state's bit 8, any frame block through the block dispatcher).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // The character changes a frame carries, as a frame would apply them.
         CommandFrame::Block block(data + 1, data + size);
-        client.applyCharacterDelta(block);
+        if ((mode & 8) != 0)
+            client.applyFrameBlock(block);
+        else
+            client.applyCharacterDelta(block);
     }
     character->remove();
     world->flushDeletedEntities();

@@ -86,6 +86,7 @@ void Entity::initDefaults() {
     saveNumber = -1;
     gsid = 0;
     xpflag = false;
+    tickSelected = false;
     mapFlags = 0;
     nextEngineThink = 0.0f;
     pendingSoundEvent = -1;

@@ -95,7 +95,7 @@ bool Client::hasFrameFor(std::int32_t tick) const {
 bool Client::isTickReady() {
     if (!started) return false;
     const std::int32_t now = theWorld != nullptr ? theWorld->tickCount : 0;
-    if (!commandQueue_.empty() && lastSendTick + 2 < now) {
+    if ((!commandQueue_.empty() || !pendingSelection_.empty()) && lastSendTick + 2 < now) {
         sendCommands();
         lastSendTick = now;
     }
@@ -310,6 +310,22 @@ void Client::sendCommands() {
         sent += n;
     }
     commandQueue_.clear();
+    if (!pendingSelection_.empty())
+        send(pendingSelection_.data(), static_cast<std::uint32_t>(pendingSelection_.size()), true);
+    pendingSelection_.clear();
+}
+
+bool Client::queueSelection(const Player& player) {
+    // A replay runs only the recording's selections.
+    if (!started || replayMode) return false;
+    std::vector<gamemessages::SelectionEntry> entries;
+    for (EntityHandle member : player.squad) {
+        const Entity* unit = theWorld != nullptr && member.index != 0 ? theWorld->lookup(member) : nullptr;
+        if (unit == nullptr || unit == theWorld->getNullEntity() || unit->deleted) continue;
+        entries.push_back({member, (unit->mapFlags & MapObject::kMarked) != 0});
+    }
+    pendingSelection_ = gamemessages::selectionBlock(entries);
+    return true;
 }
 
 // ---- Builders --------------------------------------------------------------------------

@@ -112,10 +112,12 @@ public:
     /// One character change of a frame (a whole CharacterData message),
     /// applied on the same tick on every machine.
     void applyCharacterDelta(const CommandFrame::Block& block);
-    /// A frame's data block by its type word: a character change, or the
-    /// match settings a single-player game's options window sent; any other is
-    /// skipped with a warning.
+    /// A frame's data block by its type word: a character change, the
+    /// match settings a single-player game's options window sent, or a
+    /// player's selection; any other is skipped with a warning.
     void applyFrameBlock(const CommandFrame::Block& block);
+    /// A selection block: the members' selection as the tick reads it.
+    void applySelection(const CommandFrame::Block& block);
     /// Formats the text as a chat line of the player (with the player's
     /// colour and name when listed), logs it and hands it to the screen.
     void showChatLine(std::int32_t playerId, const String& text, bool team);
@@ -354,10 +356,17 @@ public:
     /// queued) before the start message.
     bool queueCommand(EntityHandle actor, NetCommand command);
     /// Sends every queued command to the server (batches of at most a frame's
-    /// worth) and empties the queue.
+    /// worth), then the waiting selection, and empties both.
     void sendCommands();
     const std::vector<NetCommand>& commandQueue() const { return commandQueue_; }
     std::int32_t lastSendTick = 0;
+    /// The player's squad as the interface has it selected, sent with the next
+    /// commands and applied at the start of a tick on every machine; a later
+    /// call replaces an unsent one. False (nothing queued) before the start
+    /// message and in a replay.
+    bool queueSelection(const Player& player);
+    /// The selection block the next send carries; empty when none waits.
+    const std::vector<std::uint8_t>& pendingSelection() const { return pendingSelection_; }
 
     // ---- Command builders: one per order; none validates its arguments -----
     bool queueSimpleCommand(EntityHandle actor, std::uint8_t opcode);
@@ -422,4 +431,5 @@ private:
     EventCallback playerListWatch_;
     bool closing_ = false;
     std::vector<NetCommand> commandQueue_;
+    std::vector<std::uint8_t> pendingSelection_;
 };

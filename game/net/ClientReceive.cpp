@@ -304,8 +304,25 @@ void Client::applyFrameBlock(const CommandFrame::Block& block) {
         if (theWorld == nullptr) return;
         theWorld->gameSettings = settings;
         theWorld->gameSettings.applySinglePlayerOverrides();
+    } else if (type == gamemessages::SelectionBlock) {
+        applySelection(block);
     } else {
         reportWarning(kClientReceiveSource, 460, "frame data block of type %u skipped", static_cast<unsigned>(type));
+    }
+}
+
+void Client::applySelection(const CommandFrame::Block& block) {
+    std::vector<gamemessages::SelectionEntry> entries;
+    if (!gamemessages::parseSelectionBlock(block.data(), block.size(), entries)) {
+        reportWarning(kClientReceiveSource, 465, "selection block of %u bytes dropped",
+                      static_cast<unsigned>(block.size()));
+        return;
+    }
+    if (theWorld == nullptr) return;
+    for (const gamemessages::SelectionEntry& entry : entries) {
+        // A member gone since the click keeps nothing.
+        Entity* unit = entry.member.index != 0 ? theWorld->lookup(entry.member) : nullptr;
+        if (unit != nullptr && unit != theWorld->getNullEntity() && !unit->deleted) unit->tickSelected = entry.selected;
     }
 }
 

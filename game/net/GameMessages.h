@@ -36,6 +36,8 @@ enum Type : std::int32_t {
     ChatAll = 302,
     /// A frame's data block only: the match settings the tick hands the World.
     GameSettingsBlock = 1000,
+    /// A player's squad selection, sent by its client and passed on as a frame's data block.
+    SelectionBlock = 1001,
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -68,6 +70,19 @@ bool parseChecksumFrame(const std::uint8_t* data, std::size_t size, std::int32_t
 
 /// The match settings as a frame data block: the type word 1000, then the 88 stored bytes.
 Bytes gameSettingsBlock(const GameSettings& settings);
+
+// ---- 1001 SelectionBlock ---------------------------------------------------------
+/// One squad member's place in its player's selection.
+struct SelectionEntry {
+    EntityHandle member;
+    bool selected = false;
+    bool operator==(const SelectionEntry&) const = default;
+};
+/// The most members one selection block names.
+inline constexpr std::size_t kMaxSelectionEntries = 1024;
+/// The type word, a u16 count, then each member's handle (index, serial) and a selected byte.
+Bytes selectionBlock(const std::vector<SelectionEntry>& entries);
+bool parseSelectionBlock(const std::uint8_t* data, std::size_t size, std::vector<SelectionEntry>& entries);
 
 // ---- 4 CharacterData ----------------------------------------------------------
 Bytes characterData(std::uint16_t entityIndex, const Bytes& delta);

@@ -113,6 +113,9 @@ void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, Networ
         case gamemessages::CharacterData:
             receiveCharacterData(data, size, transportId);
             break;
+        case gamemessages::SelectionBlock:
+            receiveSelection(data, size, transportId);
+            break;
         case gamemessages::PlayerSetup:
             receivePlayerSetup(data, size, transportId);
             break;
@@ -174,6 +177,23 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
     }
     if (!running || !ownsEntity(index, transportId)) return;
     if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 195, "character data too large");
+}
+
+void Server::receiveSelection(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    std::vector<gamemessages::SelectionEntry> entries;
+    if (!gamemessages::parseSelectionBlock(data, size, entries)) {
+        reportWarning(kServerSource, 196, "selection of %u bytes does not match its count",
+                      static_cast<unsigned>(size));
+        return;
+    }
+    if (!running) return;
+    // Another player's members stay as that player chose them.
+    std::erase_if(entries, [&](const gamemessages::SelectionEntry& entry) {
+        return !ownsEntity(entry.member.index, transportId);
+    });
+    if (entries.empty()) return;
+    const gamemessages::Bytes block = gamemessages::selectionBlock(entries);
+    pendingFrame.addBlock(block.data(), static_cast<std::uint32_t>(block.size()));
 }
 
 void Server::queueGameSettings(const GameSettings& settings) {

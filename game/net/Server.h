@@ -115,6 +115,8 @@ protected:
 private:
     void acceptCommandBatch(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveCharacterData(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    /// Passes a selection on in the next frame, naming only the sender's own members.
+    void receiveSelection(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveSetupString(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveReady(std::uint32_t size, NetworkPlayerId transportId);

@@ -8,6 +8,8 @@
 #include "game/net/Client.h"
 #include "game/net/Recording.h"
 #include "game/world/World.h"
+#include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace netpeer {
 
@@ -53,6 +55,31 @@ constexpr Step kScript[] = {
     {820, false, -6.0f, 8.0f},  {900, true, 0, 0}, {960, false, 3.0f, 3.0f},
 };
 
+/// How many of the human side's living characters the script selects on a
+/// tick, in table order; the rest are unselected.
+struct SelectionStep {
+    std::int32_t tick;
+    std::int32_t count;
+};
+constexpr SelectionStep kSelections[] = {{40, 2}, {300, 0}, {520, 3}, {800, 1}};
+/// What the interface does while a replay plays: select all, then none, and so on.
+constexpr std::int32_t kPlaybackSelectionTicks[] = {60, 200, 410, 610, 850};
+
+/// Marks the first count of the human side's living characters as the view
+/// does and hands the selection to the client; false when the client took none.
+bool selectHumans(World& world, Client& client, std::int32_t count) {
+    if (static_cast<std::size_t>(kHuman) >= world.players.size()) return false;
+    for (EntityHandle handle : characters(world)) {
+        Actor* actor = liveActor(world, handle);
+        if (actor == nullptr || actor->playerIndex != kHuman) continue;
+        const bool on = actor->isAlive() && count > 0;
+        if (on) --count;
+        actor->mapFlags = static_cast<std::uint8_t>(on ? actor->mapFlags | MapObject::kMarked
+                                                       : actor->mapFlags & ~MapObject::kMarked);
+    }
+    return client.queueSelection(world.players[static_cast<std::size_t>(kHuman)]);
+}
+
 }  // namespace
 
 std::vector<EntityHandle> characters(World& world) {
@@ -70,6 +97,8 @@ void ScriptedOrders::operator()(Client& client) {
     const std::int32_t tick = world.tickCount;
     if (tick == lastTick_) return;
     lastTick_ = tick;
+    for (const SelectionStep& step : kSelections)
+        if (step.tick == tick && selectHumans(world, client, step.count)) ++selections_;
     for (const Step& step : kScript) {
         if (step.tick != tick) continue;
         const std::vector<EntityHandle> all = characters(world);
@@ -87,6 +116,24 @@ void ScriptedOrders::operator()(Client& client) {
             if (queued) ++given_;
         }
     }
+}
+
+void PlaybackSelections::operator()(Client& client) {
+    if (theWorld == nullptr || theWorld->tickCount == lastTick_) return;
+    lastTick_ = theWorld->tickCount;
+    for (const std::int32_t tick : kPlaybackSelectionTicks) {
+        if (tick != lastTick_) continue;
+        ++changes_;
+        if (selectHumans(*theWorld, client, changes_ % 2 != 0 ? 16 : 0)) ++queued_;
+    }
+}
+
+std::string selectionNote(World& world) {
+    for (Trigger* trigger : world.triggers.getTriggers()) {
+        if (trigger == nullptr || !(trigger->name == "selection roll")) continue;
+        return world.timers.indexOf(String("selection")) >= 0 ? "selection timer set" : "selection timer unset";
+    }
+    return std::string();
 }
 
 void SkirmishWatch::operator()(Client&) {

@@ -26,11 +26,34 @@ public:
     void operator()(Client& client);
     /// Orders queued so far.
     std::int32_t given() const { return given_; }
+    /// Selections of the human side handed to the client so far.
+    std::int32_t selections() const { return selections_; }
 
 private:
     std::int32_t lastTick_ = -1;
     std::int32_t given_ = 0;
+    std::int32_t selections_ = 0;
 };
+
+/// The interface while a replay plays: it selects and unselects the human
+/// side's characters on fixed ticks, as clicks in the view would.
+class PlaybackSelections {
+public:
+    void operator()(Client& client);
+    /// Selection changes made in the view.
+    std::int32_t changes() const { return changes_; }
+    /// Those the client took to send (a replay takes none).
+    std::int32_t queued() const { return queued_; }
+
+private:
+    std::int32_t lastTick_ = -1;
+    std::int32_t changes_ = 0;
+    std::int32_t queued_ = 0;
+};
+
+/// Whether the mission's "selection roll" trigger ever fired ("selection
+/// timer set" or "selection timer unset"); empty when the mission has none.
+std::string selectionNote(World& world);
 
 /// What became of the characters between the first frame and the end.
 class SkirmishWatch {

@@ -79,7 +79,8 @@ protected:
     static Bytes setupMessage(std::int32_t claimedId, const std::vector<Bytes>& blobs) {
         Bytes message{204, 0, 0, 0};
         const auto putWord = [&message](std::int32_t v) {
-            for (int i = 0; i < 4; ++i) message.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                message.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
         };
         putWord(claimedId);
         putWord(static_cast<std::int32_t>(blobs.size()));
@@ -285,7 +286,8 @@ TEST_F(ServerTest, aMalformedSetupStringIsRefusedForItsSenderOnly) {
         {"negative count", {204, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"count past the end", {204, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}},
         {"blob longer than sent", Bytes(good.begin(), good.end() - 1)},
-        {"bytes after the blobs", [&] {
+        {"bytes after the blobs",
+         [&] {
              Bytes m = good;
              m.push_back(0);
              return m;
@@ -411,6 +413,26 @@ TEST_F(RunningServerTest, characterDataIsTakenOnlyForTheSendersOwnCharacter) {
     server.resetLobby();
     sendFrom(*a, own);
     EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "not while the game does not run";
+}
+
+TEST_F(RunningServerTest, aSelectionPassesOnOnlyTheSendersOwnMembers) {
+    const EntityHandle own = world->players[firstPlayer].getMemberHandle(0);
+    const EntityHandle other = world->players[firstPlayer + 1].getMemberHandle(0);
+    {
+        testsupport::WarningCapture warnings;
+        const Bytes cut = {0xE9, 0x03, 0, 0, 1, 0, 5};
+        sendFrom(*a, cut);
+        EXPECT_TRUE(warnings.contains("selection of 7 bytes"));
+    }
+    sendFrom(*a, gamemessages::selectionBlock({{other, true}}));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "another player's members only";
+    sendFrom(*a, gamemessages::selectionBlock({{own, true}, {other, true}, {EntityHandle{0, 0}, true}}));
+    ASSERT_EQ(server.pendingFrame.blocks().size(), 1u);
+    EXPECT_EQ(server.pendingFrame.blocks()[0], gamemessages::selectionBlock({{own, true}}));
+
+    server.resetLobby();
+    sendFrom(*a, gamemessages::selectionBlock({{own, false}}));
+    EXPECT_EQ(server.pendingFrame.blocks().size(), 0u) << "not while the game does not run";
 }
 
 TEST_F(RunningServerTest, aPlayerLeavingTheRunningGameStaysComputerHeldAndTheNextFrameSaysSo) {

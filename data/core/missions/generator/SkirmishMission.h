@@ -46,6 +46,10 @@ struct Options {
     /// with perSide characters of both sides and their own patrol loops,
     /// for worlds of many fighters. The players and triggers stay one set.
     std::int32_t copies = 1;
+    /// The open field only: a repeating trigger that sets the timer
+    /// "selection" to a time drawn from the World's generator while more than
+    /// one of player 1's characters is selected, so the selection changes the game.
+    bool selectionTrigger = false;
 };
 
 /// The options "missions/skirmish.mis" of the starter data is made with:

@@ -3,6 +3,7 @@
 // using, talking, boarding and moving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/window/KeyState.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/net/GameMessages.h"
 #include "game/net/NetCommand.h"
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"
@@ -466,11 +468,11 @@ TEST_F(WorldOrderTest, aWarpPlacesTheSelectionOutsideTheCommandsAndEndsTheReplay
     developer = DeveloperClickModes();
 }
 
-TEST_F(WorldOrderTest, aSelectionChangeEndsTheReplayOnlyWhereTheMissionReadsIt) {
+TEST_F(WorldOrderTest, aSelectionTravelsInTheFramesAndASpeechPartnerEndsTheReplayWhereSightIsRead) {
     struct Case {
         const char* what;
         std::function<TriggerProperty*()> condition;
-        bool ends;
+        bool partnerEnds;
     };
     const Case cases[] = {
         {"no trigger reads the view", [] { return nullptr; }, false},
@@ -481,11 +483,12 @@ TEST_F(WorldOrderTest, aSelectionChangeEndsTheReplayOnlyWhereTheMissionReadsIt) 
              check->check.type.quantity = String("Selected");
              return check;
          },
-         true},
+         false},
         {"a unit's kill count", [] { return new ConditionQuantityCheckUnit(); }, false},
     };
     OrderUnit* fallen = makeUnit(Vector3(16.0f, 0.0f, 10.0f), 1);
     fallen->alive = false;
+    first->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world->triggers.clear();
@@ -496,17 +499,45 @@ TEST_F(WorldOrderTest, aSelectionChangeEndsTheReplayOnlyWhereTheMissionReadsIt) 
             world->triggers.add(trigger);
         }
         testsupport::WarningCapture warnings;
+        client.queueSelection(Player());  // an empty block: nothing of the squad yet
+        const std::vector<std::uint8_t> nothingYet = client.pendingSelection();
         view->selectUnit(fallen->getHandle(), false);  // the dead are not selected: nothing changes
-        EXPECT_FALSE(client.recordingStopped);
+        EXPECT_EQ(client.pendingSelection(), nothingYet);
         view->selectUnit(first->getHandle(), false);
-        EXPECT_EQ(client.recordingStopped, c.ends);
-        EXPECT_EQ(world->recordingStopped, c.ends);
-        EXPECT_EQ(warnings.count(), c.ends ? 1u : 0u);
+        EXPECT_FALSE(client.recordingStopped) << "the selection replays from the frames";
+        EXPECT_EQ(warnings.count(), 0u);
+        std::vector<gamemessages::SelectionEntry> pending;
+        ASSERT_TRUE(gamemessages::parseSelectionBlock(client.pendingSelection().data(),
+                                                      client.pendingSelection().size(), pending));
+        EXPECT_NE(std::find(pending.begin(), pending.end(), gamemessages::SelectionEntry{first->getHandle(), true}),
+                  pending.end());
+        EXPECT_FALSE(first->tickSelected) << "the tick sees it only when its frame runs";
+        view->selectUnit(first->getHandle(), false);
         client.recordingStopped = world->recordingStopped = false;
         view->setSpeechPartner(enemy->getHandle());
-        EXPECT_EQ(client.recordingStopped, c.ends) << "the speech partner";
+        EXPECT_EQ(client.recordingStopped, c.partnerEnds) << "the speech partner";
+        EXPECT_EQ(world->recordingStopped, c.partnerEnds);
+        EXPECT_EQ(warnings.count(), c.partnerEnds ? 1u : 0u);
     }
     world->triggers.clear();
+}
+
+TEST_F(WorldOrderTest, duringAReplayTheViewsSelectionChangesNeitherTheTickNorTheChecksum) {
+    OrderUnit* second = member(Vector3(12.0f, 0.0f, 10.0f));
+    first->tickSelected = true;
+    client.replayMode = true;
+    const std::uint32_t before = world->stateChecksum();
+    view->selectUnit(second->getHandle(), true);
+    view->selectAll();
+    view->storeGroup(1);
+    view->selectUnit(first->getHandle(), true);
+    view->recallGroup(1);
+    EXPECT_TRUE(client.pendingSelection().empty());
+    EXPECT_TRUE(first->tickSelected);
+    EXPECT_FALSE(second->tickSelected);
+    EXPECT_NE(second->mapFlags & MapObject::kMarked, 0) << "the viewer still sees the change";
+    EXPECT_EQ(world->stateChecksum(), before);
+    client.replayMode = false;
 }
 
 TEST_F(WorldOrderTest, invalidPointsAndReplaysQueueNothing) {
