@@ -11,6 +11,7 @@
 #include "engine/stream/TOStream.h"
 #include "game/entity/BaseEntity.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityStreamHooks.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ struct ValueTraits<Transform> : NoRecord {
                 if (!std::isfinite(f)) return false;
             }
         }
-        return BaseEntity::placeable(v.translation);
+        return entityStreamHooks().placeable(v.translation);
     }
     static bool equal(const Transform& a, const Transform& b) { return a == b; }
     static String text(const Transform&) { return noText(); }
