@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "common/Options.h"
+#include "common/ToolBarValues.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/window/KeyState.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/actor/Actor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/GameMessages.h"
 #include "game/net/NetCommand.h"
@@ -524,18 +526,37 @@ TEST_F(WorldOrderTest, aSelectionTravelsInTheFramesAndASpeechPartnerEndsTheRepla
 
 TEST_F(WorldOrderTest, duringAReplayTheViewsSelectionChangesNeitherTheTickNorTheChecksum) {
     OrderUnit* second = member(Vector3(12.0f, 0.0f, 10.0f));
+    // A character, whose "Selected" the triggers read.
+    Actor* fighter = Actor::createRegistered();
+    ASSERT_NE(fighter, nullptr);
+    fighter->status.hitPoints = 10;
+    fighter->itemType = String("Human");
+    fighter->playerIndex = 1;
+    fighter->setWorldPosition(Vector3(11.0f, 0.0f, 10.0f));
+    world->players[1].squad.push_back(fighter->getHandle());
     first->tickSelected = true;
     client.replayMode = true;
     const std::uint32_t before = world->stateChecksum();
+    // What a watcher does over a replay: select, store and recall groups, arm
+    // and cancel target modes, double-click a unit and pause.
     view->selectUnit(second->getHandle(), true);
-    view->selectAll();
-    view->storeGroup(1);
+    view->selectUnit(fighter->getHandle(), false);
+    main->runKeyAction(String("selectAll"));
+    main->runKeyAction(String("setGroup1"));
     view->selectUnit(first->getHandle(), true);
-    view->recallGroup(1);
+    main->runKeyAction(String("recallGroup1"));
+    view->selectSkill(3);
+    view->cancelTargetModes();
+    view->hoveredEntity = first->getHandle();
+    view->onMouseDouble(Point(300, 200), 1, 0);
+    main->runKeyAction(String("pause"));
+    main->runKeyAction(String("pause"));
     EXPECT_TRUE(client.pendingSelection().empty());
+    EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(first->tickSelected);
     EXPECT_FALSE(second->tickSelected);
-    EXPECT_NE(second->mapFlags & MapObject::kMarked, 0) << "the viewer still sees the change";
+    EXPECT_EQ(fighter->getQuantity(QuantityType{"Selected", ""}, world->findZone("Anywhere")), 0);
+    EXPECT_NE(fighter->mapFlags & MapObject::kMarked, 0) << "the viewer still sees the change";
     EXPECT_EQ(world->stateChecksum(), before);
     client.replayMode = false;
 }
