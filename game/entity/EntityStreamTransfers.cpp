@@ -9,7 +9,6 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
-#include "game/entity/BaseEntity.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/EntityStreamHooks.h"
 
