@@ -40,6 +40,7 @@ std::vector<Bytes> everyType() {
         gamemessages::commandBatch(commands.data(), 3),
         gamemessages::characterData(1, Bytes{'<', 'c', 'd', '>'}),
         gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{2, 0}, false}}),
+        gamemessages::speechPartnerBlock(1, EntityHandle{2, 0}),
         Bytes{204, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
         gamemessages::typeOnly(gamemessages::Ready),
         gamemessages::typeAndValue(gamemessages::OutOfSync, 1),

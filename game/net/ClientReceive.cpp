@@ -306,6 +306,8 @@ void Client::applyFrameBlock(const CommandFrame::Block& block) {
         theWorld->gameSettings.applySinglePlayerOverrides();
     } else if (type == gamemessages::SelectionBlock) {
         applySelection(block);
+    } else if (type == gamemessages::SpeechPartnerBlock) {
+        applySpeechPartner(block);
     } else {
         reportWarning(kClientReceiveSource, 460, "frame data block of type %u skipped", static_cast<unsigned>(type));
     }
@@ -324,6 +326,18 @@ void Client::applySelection(const CommandFrame::Block& block) {
         Entity* unit = entry.member.index != 0 ? theWorld->lookup(entry.member) : nullptr;
         if (unit != nullptr && unit != theWorld->getNullEntity() && !unit->deleted) unit->tickSelected = entry.selected;
     }
+}
+
+void Client::applySpeechPartner(const CommandFrame::Block& block) {
+    std::int32_t player = -1;
+    EntityHandle partner;
+    if (!gamemessages::parseSpeechPartnerBlock(block.data(), block.size(), player, partner)) {
+        reportWarning(kClientReceiveSource, 467, "speech partner block of %u bytes dropped",
+                      static_cast<unsigned>(block.size()));
+        return;
+    }
+    if (theWorld == nullptr || static_cast<std::size_t>(player) >= theWorld->players.size()) return;
+    theWorld->players[static_cast<std::size_t>(player)].speechPartner = partner;
 }
 
 void Client::applyCharacterDelta(const CommandFrame::Block& block) {

@@ -261,4 +261,19 @@ bool parseSelectionBlock(const std::uint8_t* data, std::size_t size, std::vector
     return in.ok();
 }
 
+Bytes speechPartnerBlock(std::int32_t player, EntityHandle partner) {
+    wire::Writer out(12);
+    out.i32(SpeechPartnerBlock).i32(player).u16(partner.index).u16(partner.serial);
+    return std::move(out.bytes);
+}
+
+bool parseSpeechPartnerBlock(const std::uint8_t* data, std::size_t size, std::int32_t& player, EntityHandle& partner) {
+    wire::Reader in(data, size);
+    if (!openAs(in, SpeechPartnerBlock)) return false;
+    player = in.i32();
+    partner.index = in.u16();
+    partner.serial = in.u16();
+    return in.ok() && in.left() == 0 && player >= 0;
+}
+
 }  // namespace gamemessages

@@ -116,6 +116,9 @@ void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, Networ
         case gamemessages::SelectionBlock:
             receiveSelection(data, size, transportId);
             break;
+        case gamemessages::SpeechPartnerBlock:
+            receiveSpeechPartner(data, size, transportId);
+            break;
         case gamemessages::PlayerSetup:
             receivePlayerSetup(data, size, transportId);
             break;
@@ -194,6 +197,21 @@ void Server::receiveSelection(const std::uint8_t* data, std::uint32_t size, Netw
     if (entries.empty()) return;
     const gamemessages::Bytes block = gamemessages::selectionBlock(entries);
     pendingFrame.addBlock(block.data(), static_cast<std::uint32_t>(block.size()));
+}
+
+void Server::receiveSpeechPartner(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    std::int32_t player = -1;
+    EntityHandle partner;
+    if (!gamemessages::parseSpeechPartnerBlock(data, size, player, partner)) {
+        reportWarning(kServerSource, 197, "speech partner of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    if (!running || theWorld == nullptr || transportId == 0) return;
+    const auto index = static_cast<std::size_t>(player);
+    // Only the sender's own player talks through it.
+    if (index >= theWorld->players.size() || playerinfo::transportId(theWorld->players[index].info) != transportId)
+        return;
+    pendingFrame.addBlock(data, size);
 }
 
 void Server::queueGameSettings(const GameSettings& settings) {

@@ -171,13 +171,10 @@ public:
     void focusFirstSelected();
     void resetCurrentEntity();
     void glideToEntity(EntityHandle entity);
+    /// The partner is a sight source of the tick: it changes when the
+    /// client's frame carrying it runs, on every machine and in the replay.
     void setSpeechPartner(EntityHandle entity);
     void clearSpeechPartner();
-    /// A condition of the mission reads the speech partner (a sight source).
-    static bool missionReadsSpeechPartner();
-    /// After the view changed the speech partner: in a mission whose triggers
-    /// read it, the game's replay ends (it would not replay).
-    void noteSpeechPartnerChange();
     /// After the view changed the selection: the viewer's squad selection goes
     /// to the tick in the client's next frame, so that "Selected" answers the
     /// same on every machine and in the replay.

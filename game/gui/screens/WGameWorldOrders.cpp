@@ -1,8 +1,8 @@
 // The world view's click orders, selection and group commands. Orders only
 // choose: everything that changes the game leaves as a command queued on the
 // client, so a replay plays the same game. Only the selection flags, the
-// current entity, the speech partner and the groups are written here; the
-// selection reaches the tick only through the client's frames.
+// current entity and the groups are written here; the selection and the
+// speech partner reach the tick only through the client's frames.
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -22,9 +22,6 @@
 #include "game/world/PlayerSetup.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
-#include "script/Conditions.h"
-#include "script/Trigger.h"
-#include "script/TriggerManager.h"
 
 namespace {
 
@@ -54,26 +51,6 @@ DeveloperClickModes& developerClickModes() {
 }
 
 // ---- Helpers ---------------------------------------------------------------------
-
-bool WGameWorld::missionReadsSpeechPartner() {
-    if (theWorld == nullptr) return false;
-    for (Trigger* trigger : theWorld->triggers.getTriggers()) {
-        if (trigger == nullptr) continue;
-        for (TriggerProperty* condition : trigger->getConditions())
-            if (dynamic_cast<ConditionCanSee*>(condition) != nullptr) return true;
-    }
-    return false;
-}
-
-void WGameWorld::noteSpeechPartnerChange() {
-    // The tick reads it in such a mission: a replay of the game would go
-    // another way, so the game keeps none rather than a wrong one.
-    if (theWorld == nullptr || client.recordingStopped || client.replayMode || !missionReadsSpeechPartner()) return;
-    client.recording.clear();
-    client.recordingStopped = true;
-    theWorld->recordingStopped = true;
-    worldLog("Replay ended: the speech partner changed, which this mission's triggers read");
-}
 
 void WGameWorld::shareSelection() {
     if (const Player* player = getPlayer()) client.queueSelection(*player);
@@ -579,15 +556,14 @@ void WGameWorld::glideToEntity(EntityHandle entity) {
 void WGameWorld::setSpeechPartner(EntityHandle entity) {
     Player* player = getPlayer();
     if (player == nullptr || liveEntity(entity) == nullptr) return;
-    player->speechPartner = entity;
-    noteSpeechPartnerChange();
+    // A sight source of the tick: it reaches the World through the client's frames.
+    client.queueSpeechPartner(*player, entity);
 }
 
 void WGameWorld::clearSpeechPartner() {
     Player* player = getPlayer();
     if (player == nullptr) return;
-    player->speechPartner = EntityHandle();
-    noteSpeechPartnerChange();
+    client.queueSpeechPartner(*player, EntityHandle());
 }
 
 // ---- Target modes -------------------------------------------------------------------

@@ -335,6 +335,36 @@ TEST_F(ClientSelectionTest, theViewsSelectionReachesTheTickOnlyThroughAFrame) {
     EXPECT_EQ(client.recording.frames.back().blocks().size(), 1u) << "the replay keeps the selection";
 }
 
+TEST_F(ClientSelectionTest, aSpeechPartnerReachesThePlayerOnItsFramesTick) {
+    Player& own = world->players[1];
+    const EntityHandle partner = EntityHandle::of(units[1]);
+    client.replayMode = true;
+    EXPECT_FALSE(client.queueSpeechPartner(own, partner)) << "a replay talks only as recorded";
+    client.replayMode = false;
+    EXPECT_FALSE(client.queueSpeechPartner(Player(), partner)) << "a player outside the World";
+    ASSERT_TRUE(client.queueSpeechPartner(own, partner));
+    client.lastSendTick = -10;
+    client.isTickReady();
+    server.poll();
+    ASSERT_EQ(server.count(gamemessages::SpeechPartnerBlock), 1u);
+    EXPECT_TRUE(client.pendingSpeechPartner().empty());
+
+    testsupport::WarningCapture warnings;
+    CommandFrame frame;
+    frame.addBlock(server.messages.back().data(), static_cast<std::uint32_t>(server.messages.back().size()));
+    const Bytes beyond = gamemessages::speechPartnerBlock(900, EntityHandle{});
+    frame.addBlock(beyond.data(), static_cast<std::uint32_t>(beyond.size()));
+    Bytes cut = gamemessages::speechPartnerBlock(1, EntityHandle{});
+    cut.pop_back();
+    frame.addBlock(cut.data(), static_cast<std::uint32_t>(cut.size()));
+    frame.send(server, 0, 4, 5);
+    client.poll();
+    EXPECT_TRUE(own.speechPartner.isNull());
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(own.speechPartner, partner) << "a player beyond the World and a cut block change nothing";
+    EXPECT_TRUE(warnings.contains("speech partner block of 11 bytes dropped"));
+}
+
 TEST_F(ClientSelectionTest, aReplayQueuesNoSelectionAndADamagedBlockChangesNothing) {
     units[0]->tickSelected = true;
     markInView(false, true);

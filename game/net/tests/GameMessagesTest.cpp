@@ -84,6 +84,12 @@ std::vector<MessageCase> messageCases() {
                              return gamemessages::parseSelectionBlock(d, s, back) && back == selection;
                          }});
     }
+    cases.push_back({"speech partner", gamemessages::speechPartnerBlock(3, EntityHandle{12, 5}), [](auto d, auto s) {
+                         std::int32_t player = -1;
+                         EntityHandle partner;
+                         return gamemessages::parseSpeechPartnerBlock(d, s, player, partner) && player == 3 &&
+                                partner == EntityHandle{12, 5};
+                     }});
     {
         const PlayerInfo player = samplePlayer(4, "Ann");
         cases.push_back({"player setup", gamemessages::playerSetup(player), [player](auto d, auto s) {

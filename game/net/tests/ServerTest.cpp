@@ -435,6 +435,25 @@ TEST_F(RunningServerTest, aSelectionPassesOnOnlyTheSendersOwnMembers) {
     EXPECT_EQ(server.pendingFrame.blocks().size(), 0u) << "not while the game does not run";
 }
 
+TEST_F(RunningServerTest, aSpeechPartnerPassesOnOnlyForTheSendersOwnPlayer) {
+    const EntityHandle partner = world->players[firstPlayer + 1].getMemberHandle(0);
+    const auto own = static_cast<std::int32_t>(firstPlayer);
+    sendFrom(*a, gamemessages::speechPartnerBlock(own + 1, partner));
+    sendFrom(*a, gamemessages::speechPartnerBlock(own + 50, partner));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "another player's or no player's partner";
+    {
+        testsupport::WarningCapture warnings;
+        Bytes cut = gamemessages::speechPartnerBlock(own, partner);
+        cut.pop_back();
+        sendFrom(*a, cut);
+        EXPECT_TRUE(warnings.contains("speech partner of 11 bytes"));
+    }
+    const Bytes talk = gamemessages::speechPartnerBlock(own, partner);
+    sendFrom(*a, talk);
+    ASSERT_EQ(server.pendingFrame.blocks().size(), 1u);
+    EXPECT_EQ(server.pendingFrame.blocks()[0], talk);
+}
+
 TEST_F(RunningServerTest, aPlayerLeavingTheRunningGameStaysComputerHeldAndTheNextFrameSaysSo) {
     const std::int32_t bobId = playerinfo::playerId(entryOf(*b));
     const NetworkPlayerId bobTransport = idOf(*b);

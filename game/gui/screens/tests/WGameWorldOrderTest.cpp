@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -470,32 +471,25 @@ TEST_F(WorldOrderTest, aWarpPlacesTheSelectionOutsideTheCommandsAndEndsTheReplay
     developer = DeveloperClickModes();
 }
 
-TEST_F(WorldOrderTest, aSelectionTravelsInTheFramesAndASpeechPartnerEndsTheReplayWhereSightIsRead) {
-    struct Case {
-        const char* what;
-        std::function<TriggerProperty*()> condition;
-        bool partnerEnds;
-    };
-    const Case cases[] = {
-        {"no trigger reads the view", [] { return nullptr; }, false},
-        {"a sight condition (the speech partner is a sight source)", [] { return new ConditionCanSee(); }, true},
-        {"a unit's selected count",
-         [] {
-             auto* check = new ConditionQuantityCheckUnit();
-             check->check.type.quantity = String("Selected");
-             return check;
-         },
-         false},
-        {"a unit's kill count", [] { return new ConditionQuantityCheckUnit(); }, false},
+TEST_F(WorldOrderTest, theSelectionAndTheSpeechPartnerTravelInTheFramesWhateverTheMissionReads) {
+    const std::function<TriggerProperty*()> conditions[] = {
+        [] { return nullptr; },
+        [] { return new ConditionCanSee(); },  // the speech partner is a sight source
+        [] {
+            auto* check = new ConditionQuantityCheckUnit();
+            check->check.type.quantity = String("Selected");
+            return check;
+        },
+        [] { return new ConditionQuantityCheckUnit(); },
     };
     OrderUnit* fallen = makeUnit(Vector3(16.0f, 0.0f, 10.0f), 1);
     fallen->alive = false;
     first->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    Player& own = world->players[1];
+    for (std::size_t c = 0; c < std::size(conditions); ++c) {
+        SCOPED_TRACE(c);
         world->triggers.clear();
-        client.recordingStopped = world->recordingStopped = false;
-        if (TriggerProperty* condition = c.condition()) {
+        if (TriggerProperty* condition = conditions[c]()) {
             auto* trigger = new Trigger();
             trigger->addProperty(condition);
             world->triggers.add(trigger);
@@ -506,8 +500,6 @@ TEST_F(WorldOrderTest, aSelectionTravelsInTheFramesAndASpeechPartnerEndsTheRepla
         view->selectUnit(fallen->getHandle(), false);  // the dead are not selected: nothing changes
         EXPECT_EQ(client.pendingSelection(), nothingYet);
         view->selectUnit(first->getHandle(), false);
-        EXPECT_FALSE(client.recordingStopped) << "the selection replays from the frames";
-        EXPECT_EQ(warnings.count(), 0u);
         std::vector<gamemessages::SelectionEntry> pending;
         ASSERT_TRUE(gamemessages::parseSelectionBlock(client.pendingSelection().data(),
                                                       client.pendingSelection().size(), pending));
@@ -515,11 +507,15 @@ TEST_F(WorldOrderTest, aSelectionTravelsInTheFramesAndASpeechPartnerEndsTheRepla
                   pending.end());
         EXPECT_FALSE(first->tickSelected) << "the tick sees it only when its frame runs";
         view->selectUnit(first->getHandle(), false);
-        client.recordingStopped = world->recordingStopped = false;
+
         view->setSpeechPartner(enemy->getHandle());
-        EXPECT_EQ(client.recordingStopped, c.partnerEnds) << "the speech partner";
-        EXPECT_EQ(world->recordingStopped, c.partnerEnds);
-        EXPECT_EQ(warnings.count(), c.partnerEnds ? 1u : 0u);
+        EXPECT_EQ(client.pendingSpeechPartner(), gamemessages::speechPartnerBlock(1, enemy->getHandle()));
+        EXPECT_TRUE(own.speechPartner.isNull()) << "the tick sees it only when its frame runs";
+        view->clearSpeechPartner();
+        EXPECT_EQ(client.pendingSpeechPartner(), gamemessages::speechPartnerBlock(1, EntityHandle()));
+        EXPECT_FALSE(client.recordingStopped) << "both replay from the frames";
+        EXPECT_FALSE(world->recordingStopped);
+        EXPECT_EQ(warnings.count(), 0u);
     }
     world->triggers.clear();
 }
@@ -538,7 +534,7 @@ TEST_F(WorldOrderTest, duringAReplayTheViewsSelectionChangesNeitherTheTickNorThe
     client.replayMode = true;
     const std::uint32_t before = world->stateChecksum();
     // What a watcher does over a replay: select, store and recall groups, arm
-    // and cancel target modes, double-click a unit and pause.
+    // and cancel target modes, double-click a unit, pause and talk.
     view->selectUnit(second->getHandle(), true);
     view->selectUnit(fighter->getHandle(), false);
     main->runKeyAction(String("selectAll"));
@@ -551,7 +547,10 @@ TEST_F(WorldOrderTest, duringAReplayTheViewsSelectionChangesNeitherTheTickNorThe
     view->onMouseDouble(Point(300, 200), 1, 0);
     main->runKeyAction(String("pause"));
     main->runKeyAction(String("pause"));
+    view->setSpeechPartner(enemy->getHandle());
     EXPECT_TRUE(client.pendingSelection().empty());
+    EXPECT_TRUE(client.pendingSpeechPartner().empty());
+    EXPECT_TRUE(world->players[1].speechPartner.isNull());
     EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(first->tickSelected);
     EXPECT_FALSE(second->tickSelected);
