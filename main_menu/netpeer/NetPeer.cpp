@@ -5,15 +5,17 @@
 //     plays the replay file (a path on the drive or in the data) in a fresh World;
 //   netpeer script <drive> <data> <mission> <ticks>
 //     records like record while the scripted orders move the human side's
-//     characters, have them fire on the other side and change their selection;
+//     characters, have them fire on the other side, change their selection
+//     and talk to a raider;
 //   netpeer alter <drive> <data> <replay> <tick>
 //     changes the first move order at or after the tick in the replay file.
 // With --host and --join it plays a game between processes (NetPeerGame.cpp);
 // with --rogue it is a hostile third player (RoguePeer.cpp).
 // The runs print the checksum line of every checksum tick, what became of the
-// characters, whether a "selection roll" trigger fired and the final state,
-// so two runs compare as text. A replay plays while the view changes the
-// selection, as a watcher's clicks would. The data may
+// characters, whether the "selection roll" and "sighting roll" triggers
+// fired and the final state, so two runs compare as text. A replay plays
+// while the view changes the selection and the speech partner, as a
+// watcher's clicks would. The data may
 // name several folders, separated by semicolons.
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +43,7 @@ void print(const HeadlessMissionResult& result, const std::string& characters) {
     for (const HeadlessMissionResult::ChecksumLine& line : result.checksumLines)
         std::printf("checksum tick %d: %08X\n", static_cast<int>(line.tick), static_cast<unsigned>(line.value));
     std::printf("%s\n", characters.c_str());
-    if (const std::string note = netpeer::selectionNote(*theWorld); !note.empty()) std::printf("%s\n", note.c_str());
+    if (const std::string note = netpeer::viewNote(*theWorld); !note.empty()) std::printf("%s\n", note.c_str());
     std::printf("final tick %d: state checksum %08X%s\n", static_cast<int>(result.tick),
                 static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/string/String.h"
 #include "game/entity/actor/Actor.h"
@@ -62,8 +63,27 @@ struct SelectionStep {
     std::int32_t count;
 };
 constexpr SelectionStep kSelections[] = {{40, 2}, {300, 0}, {520, 3}, {800, 1}};
-/// What the interface does while a replay plays: select all, then none, and so on.
+/// When the human side starts talking to the first raider (then a sight
+/// source of its player) and when it stops again.
+constexpr std::int32_t kTalkTicks[] = {25, 120, 640, 700};
+/// What the interface does while a replay plays: select all, then none, and
+/// talk and stop talking, and so on.
 constexpr std::int32_t kPlaybackSelectionTicks[] = {60, 200, 410, 610, 850};
+constexpr std::int32_t kPlaybackTalkTicks[] = {70, 300, 660};
+
+/// Makes the first living raider the human side's speech partner, or none;
+/// false when the client took no change.
+bool talkToRaider(World& world, Client& client, bool talk) {
+    if (static_cast<std::size_t>(kHuman) >= world.players.size()) return false;
+    EntityHandle partner;
+    for (EntityHandle handle : characters(world)) {
+        Actor* actor = liveActor(world, handle);
+        if (!talk || actor == nullptr || actor->playerIndex == kHuman || !actor->isAlive()) continue;
+        partner = handle;
+        break;
+    }
+    return client.queueSpeechPartner(world.players[static_cast<std::size_t>(kHuman)], partner);
+}
 
 /// Marks the first count of the human side's living characters as the view
 /// does and hands the selection to the client; false when the client took none.
@@ -99,6 +119,8 @@ void ScriptedOrders::operator()(Client& client) {
     lastTick_ = tick;
     for (const SelectionStep& step : kSelections)
         if (step.tick == tick && selectHumans(world, client, step.count)) ++selections_;
+    for (std::size_t i = 0; i < std::size(kTalkTicks); ++i)
+        if (kTalkTicks[i] == tick && talkToRaider(world, client, i % 2 == 0)) ++selections_;
     for (const Step& step : kScript) {
         if (step.tick != tick) continue;
         const std::vector<EntityHandle> all = characters(world);
@@ -126,14 +148,25 @@ void PlaybackSelections::operator()(Client& client) {
         ++changes_;
         if (selectHumans(*theWorld, client, changes_ % 2 != 0 ? 16 : 0)) ++queued_;
     }
+    for (std::size_t i = 0; i < std::size(kPlaybackTalkTicks); ++i) {
+        if (kPlaybackTalkTicks[i] != lastTick_) continue;
+        ++changes_;
+        if (talkToRaider(*theWorld, client, i % 2 == 0)) ++queued_;
+    }
 }
 
-std::string selectionNote(World& world) {
+std::string viewNote(World& world) {
+    std::string note;
     for (Trigger* trigger : world.triggers.getTriggers()) {
-        if (trigger == nullptr || !(trigger->name == "selection roll")) continue;
-        return world.timers.indexOf(String("selection")) >= 0 ? "selection timer set" : "selection timer unset";
+        if (trigger == nullptr) continue;
+        for (const char* timer : {"selection", "sighting"}) {
+            if (!(trigger->name == (std::string(timer) + " roll").c_str())) continue;
+            if (!note.empty()) note += ", ";
+            note += timer;
+            note += world.timers.indexOf(String(timer)) >= 0 ? " timer set" : " timer unset";
+        }
     }
-    return std::string();
+    return note;
 }
 
 void SkirmishWatch::operator()(Client&) {

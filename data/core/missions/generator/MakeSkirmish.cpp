@@ -7,7 +7,7 @@
 // with --check, compares those three files with what it would write and
 // fails when one differs or is missing.
 //
-//   make_skirmish_mission [--selection-trigger] <data folder> <mission path> [characters per side]
+//   make_skirmish_mission [--view-triggers] <data folder> <mission path> [characters per side]
 //   make_skirmish_mission --starter <data folder>
 //   make_skirmish_mission --check <data folder>
 #include <cstdio>
@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--starter") == 0 || std::strcmp(argv[1], "--check") == 0))
         return writeStarter(std::filesystem::path(argv[2]), std::strcmp(argv[1], "--check") == 0);
     skirmishgen::Options options;
-    if (argc >= 2 && std::strcmp(argv[1], "--selection-trigger") == 0) {
-        options.selectionTrigger = true;
+    if (argc >= 2 && std::strcmp(argv[1], "--view-triggers") == 0) {
+        options.viewTriggers = true;
         --argc;
         ++argv;
     }
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
-                     "usage: make_skirmish_mission [--selection-trigger] <data folder> <mission path> "
+                     "usage: make_skirmish_mission [--view-triggers] <data folder> <mission path> "
                      "[characters per side]\n"
                      "       make_skirmish_mission --starter|--check <data folder>\n");
         return 2;

@@ -571,12 +571,16 @@ bool fillWorld(World& world, const Options& options) {
         }
     }
     addRandomTimerTrigger(world);
-    if (options.selectionTrigger) {
+    if (options.viewTriggers) {
         auto* selected = new ConditionQuantityCheckPlayer();
         selected->players = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kHuman)};
         selected->check.type = QuantityType{"Selected", ""};
         selected->check.number = QualifiedNumber{QualifiedNumber::MoreThan, 1, 1};
         addRandomTimerTrigger(world, selected, "selection roll", "selection");
+        auto* sees = new ConditionCanSee();
+        sees->first = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kHuman)};
+        sees->second = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kRaiders)};
+        addRandomTimerTrigger(world, sees, "sighting roll", "sighting");
     }
     return true;
 }
