@@ -57,6 +57,8 @@ bool write(const std::string& folder) {
     Bytes tooMany = setup;
     wire::putI32(tooMany.data() + 4, 1000000);
     Bytes tabClick = gamemessages::rightClickOnTabBlock(EntityHandle{1, 1});
+    const Bytes partner = gamemessages::speechPartnerBlock(0, EntityHandle{1, 0});
+    const Bytes selection = gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{9, 2}, false}});
     Bytes delta = gamemessages::characterData(1, Bytes{'<', 'c', 'd', 'e', 'l', 't', 'a', '>', 0, '1', 0});
     return seedwriter::writeSeeds(
         folder, {
@@ -69,6 +71,8 @@ bool write(const std::string& folder) {
                     {"damaged.msg", framed({cutInfo, tooMany, Bytes{203, 0, 0}}, 5)},
                     {"delta.msg", std::string(1, '\0') + std::string(delta.begin(), delta.end())},
                     {"tabclick.msg", std::string(1, '\0') + std::string(tabClick.begin(), tabClick.end())},
+                    {"selection.msg", std::string(1, '\x08') + std::string(selection.begin(), selection.end())},
+                    {"partner.msg", std::string(1, '\x08') + std::string(partner.begin(), partner.end())},
                 });
 }
 

@@ -41,6 +41,8 @@ std::vector<Bytes> everyType() {
         gamemessages::characterData(1, Bytes{'<', 'c', 'd', '>'}),
         gamemessages::rightClickOnTabBlock(EntityHandle{1, 1}),
         Bytes{0xEA, 0x03, 0, 0, 1, 0},
+        gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{2, 0}, false}}),
+        gamemessages::speechPartnerBlock(1, EntityHandle{2, 0}),
         Bytes{204, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
         gamemessages::typeOnly(gamemessages::Ready),
         gamemessages::typeAndValue(gamemessages::OutOfSync, 1),

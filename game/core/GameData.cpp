@@ -5,6 +5,7 @@
 #include "engine/object/Ref.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/TIStream.h"
+#include "game/core/RuleHooks.h"
 #include "game/entity/Entity.h"
 
 namespace {
@@ -281,7 +282,7 @@ int GameData::getKickEntityIndex(EntityHandle entity) const {
 }
 
 int GameData::findUnarmedEntityIndex(EntityHandle handle, const IntRows& table, std::size_t entityCount) const {
-    Entity* entity = handle.resolve();
+    Entity* entity = ruleHooks().resolve(handle);
     if (entity == nullptr) return -1;
     const Attributes& a = entity->getAttributes();
     const String raceName = entity->getRaceType();

@@ -2,9 +2,9 @@
 
 #include "engine/report/ErrorReporter.h"
 #include "game/core/GameData.h"
+#include "game/core/RuleHooks.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
-#include "game/world/WorldLog.h"
 
 namespace Tables {
 
@@ -111,7 +111,7 @@ constexpr int kThrowingPerk = 30;
 /// The actor's current attributes; the null entity's zeros for a stale handle.
 const Attributes& attributesOf(EntityHandle actor) {
     static const Attributes none;
-    Entity* entity = actor.resolve();
+    Entity* entity = ruleHooks().resolve(actor);
     return entity != nullptr ? entity->getAttributes() : none;
 }
 
@@ -156,7 +156,9 @@ std::int32_t getActionCostModifier(int row, EntityHandle actor) {
 std::int32_t getActionCost(const String& name, EntityHandle actor) {
     const int row = actionRow(name);
     if (row < 0) {
-        worldLog("Tables::ActionTypes cannot find cost for action: %s", name.c_str());
+        String line;
+        line.format("Tables::ActionTypes cannot find cost for action: %s", name.c_str());
+        ruleHooks().log(line.c_str());
         return 0;
     }
     return ActionTypes[row].cost + getActionCostModifier(row, actor);
@@ -325,7 +327,7 @@ void makeDrunkModifiers(Attributes& a) {
 }  // namespace Tables
 
 void computeHearingRange(EntityHandle listener, Vector3& centre, float& range) {
-    Entity* entity = listener.resolve();
+    Entity* entity = ruleHooks().resolve(listener);
     static const Attributes none;
     const Attributes& a = entity != nullptr ? entity->getAttributes() : none;
     range = static_cast<float>(a.stats[Stats::Perception]) * 2.5f + 2.0f;

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/map/MapSearch.h"
+#include "game/entity/EntityLibraryHooks.h"
 #include "game/world/World.h"
 
 // ---- Class object and factories ---------------------------------------------
@@ -34,7 +35,8 @@ Entity::ClassType& Entity::classType() {
 
 Entity::ClassType& Entity::getClassType() { return classType(); }
 
-Entity::Entity() = default;
+// The first entity brings the framework's answers to the libraries below it.
+Entity::Entity() { installEntityLibraryHooks(); }
 
 Entity::~Entity() = default;
 
@@ -86,6 +88,7 @@ void Entity::initDefaults() {
     saveNumber = -1;
     gsid = 0;
     xpflag = false;
+    tickSelected = false;
     mapFlags = 0;
     nextEngineThink = 0.0f;
     pendingSoundEvent = -1;

@@ -943,6 +943,10 @@ public:
     std::int32_t seed = 0;
     std::int32_t gsid = 0;
     bool xpflag = false;
+    /// The selection as the tick reads it ("Selected"): set only by the
+    /// frames' selection blocks, turn starts, deaths and loads, so every
+    /// machine and a replay agree. The interface's own mark is kMarked.
+    bool tickSelected = false;
     bool reachable = false;
     /// Set while remove runs, so attachment cycles end.
     bool removing = false;

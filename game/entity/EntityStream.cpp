@@ -6,6 +6,7 @@
 #include "game/entity/EntityStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -21,8 +22,100 @@
 #include "engine/stream/TOStream.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
-#include "game/entity/EntityRegistry.h"
-#include "game/world/WorldLog.h"
+#include "game/entity/EntityStreamHooks.h"
+
+// ---- Hooks ------------------------------------------------------------------------
+
+namespace {
+
+/// The answers of a stream that knows no entity.
+EntityStreamHooks restingStreamHooks() {
+    EntityStreamHooks h;
+    h.peek = [](EntityHandle) -> Entity* { return nullptr; };
+    h.log = [](const char*) {};
+    h.placeable = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    h.readRefused = [] { return false; };
+    h.beginReadLevel = [] { return true; };
+    h.endReadLevel = [] {};
+    h.templateOverride = []() -> bool& {
+        static bool resting = false;
+        return resting;
+    };
+    h.legacyRead = []() -> bool& {
+        static bool resting = false;
+        return resting;
+    };
+    h.writeChain = []() -> std::vector<Entity*>& {
+        static std::vector<Entity*> chain;
+        return chain;
+    };
+    h.readChain = []() -> std::vector<EntityHandle>& {
+        static std::vector<EntityHandle> chain;
+        return chain;
+    };
+    h.distanceInWriteChain = [](const Entity*) { return std::int32_t{0}; };
+    h.atReadDistance = [](std::int32_t) { return EntityHandle(); };
+    h.removeReplaced = [](EntityHandle, EntityHandle) {};
+    h.writeEntityFile = [](BOStream&, EntityHandle) { return false; };
+    h.readEntityFromStream = [](BIStream&, bool) { return EntityHandle(); };
+    h.createEntityFromFile = [](const String&, std::int32_t) { return EntityHandle(); };
+    h.findClassIndex = [](const String&) { return std::int32_t{-1}; };
+    h.classAt = [](std::int32_t) -> Entity::ClassType* { return nullptr; };
+    h.isAttached = [](Entity&, EntityHandle) { return false; };
+    h.loadTemplate = [](Entity&) {};
+    return h;
+}
+
+EntityStreamHooks& installedStreamHooks() {
+    static EntityStreamHooks hooks = restingStreamHooks();
+    return hooks;
+}
+
+template <typename Hook>
+void takeHook(Hook& into, Hook given) {
+    if (given != nullptr) into = given;
+}
+
+/// One level of the entity readers for a scope, through the hooks.
+class StreamReadLevel {
+public:
+    StreamReadLevel() : allowed_(entityStreamHooks().beginReadLevel()) {}
+    ~StreamReadLevel() { entityStreamHooks().endReadLevel(); }
+    StreamReadLevel(const StreamReadLevel&) = delete;
+    StreamReadLevel& operator=(const StreamReadLevel&) = delete;
+    bool allowed() const { return allowed_; }
+
+private:
+    bool allowed_;
+};
+
+}  // namespace
+
+const EntityStreamHooks& entityStreamHooks() { return installedStreamHooks(); }
+
+void setEntityStreamHooks(const EntityStreamHooks& given) {
+    EntityStreamHooks& h = installedStreamHooks();
+    takeHook(h.peek, given.peek);
+    takeHook(h.log, given.log);
+    takeHook(h.placeable, given.placeable);
+    takeHook(h.readRefused, given.readRefused);
+    takeHook(h.beginReadLevel, given.beginReadLevel);
+    takeHook(h.endReadLevel, given.endReadLevel);
+    takeHook(h.templateOverride, given.templateOverride);
+    takeHook(h.legacyRead, given.legacyRead);
+    takeHook(h.writeChain, given.writeChain);
+    takeHook(h.readChain, given.readChain);
+    takeHook(h.distanceInWriteChain, given.distanceInWriteChain);
+    takeHook(h.atReadDistance, given.atReadDistance);
+    takeHook(h.removeReplaced, given.removeReplaced);
+    takeHook(h.writeEntityFile, given.writeEntityFile);
+    takeHook(h.readEntityFromStream, given.readEntityFromStream);
+    takeHook(h.createEntityFromFile, given.createEntityFromFile);
+    takeHook(h.findClassIndex, given.findClassIndex);
+    takeHook(h.classAt, given.classAt);
+    takeHook(h.isAttached, given.isAttached);
+    takeHook(h.loadTemplate, given.loadTemplate);
+}
 
 namespace {
 
@@ -442,7 +535,9 @@ void EntityStream::addKey(String&& key, std::uint32_t hash, std::int32_t kind, s
     std::size_t slot = hash & mask;
     for (; keySlots[slot] != 0; slot = (slot + 1) & mask) {
         if (keys[keySlots[slot] - 1].key == key) {
-            worldLog("duplicate key %s in entity stream", key.c_str());
+            String line;
+            line.format("duplicate key %s in entity stream", key.c_str());
+            entityStreamHooks().log(line.c_str());
             return;
         }
     }
@@ -633,7 +728,7 @@ bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String&
 
 bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& in, bool deep, bool templateRead,
                                          std::int32_t depth) {
-    const entityfiles::ReadLevel level;
+    const StreamReadLevel level;
     if (!level.allowed()) {
         in.setState(Stream::kFail);
         return false;
@@ -651,7 +746,7 @@ bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& i
     object.describeFields(s);
     object.readTaggedBlock(s);
     in.seek(end);
-    return !in.failed() && !s.damaged && !entityfiles::readRefused();
+    return !in.failed() && !s.damaged && !entityStreamHooks().readRefused();
 }
 
 void EntityStream::readEmptyBlock(EntityStreamStruct& object, bool deep, bool templateRead, std::int32_t depth) {
@@ -794,7 +889,7 @@ namespace {
 
 /// The entity a handle names, or null for no entity (stale, null or deleted).
 Entity* streamableEntity(EntityHandle handle) {
-    Entity* entity = handle.peek();
+    Entity* entity = entityStreamHooks().peek(handle);
     if (entity == nullptr || entity->tileId == 0 || entity->deleted) return nullptr;
     return entity;
 }
@@ -804,19 +899,19 @@ Entity* streamableEntity(EntityHandle handle) {
 void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
     Entity* target = streamableEntity(handle);
     Entity* ownerEntity = streamableEntity(owner);
-    if (target == nullptr || ownerEntity == nullptr || !ownerEntity->isAttached(handle)) return;
+    if (target == nullptr || ownerEntity == nullptr || !entityStreamHooks().isAttached(*ownerEntity, handle)) return;
     // An entity whose file is being written around this one is named by its
     // distance, or a character and its brain would write each other forever.
-    if (const std::int32_t distance = entityfiles::distanceInWriteChain(target); distance > 0) {
+    if (const std::int32_t distance = entityStreamHooks().distanceInWriteChain(target); distance > 0) {
         writeRecordHead(name, KindEntity, 4);
         output->writeUShort(0);
         output->writeUShort(static_cast<std::uint16_t>(distance));
         return;
     }
-    const entityfiles::ChainScope<Entity*> chain(entityfiles::writeChain(), ownerEntity);
+    const entityfiles::ChainScope<Entity*> chain(entityStreamHooks().writeChain(), ownerEntity);
     Ref<StringFile> file = makeRef<StringFile>();
     BOStream out(true, file.get());
-    if (!writeEntityFile(out, handle)) return;
+    if (!entityStreamHooks().writeEntityFile(out, handle)) return;
     const String bytes = file->text();
     writeRecordHead(name, KindText, bytes.length() + 4);
     output->writeString(bytes);
@@ -833,25 +928,25 @@ void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
         EntityHandle back;
         input->readUShort(back.index);
         input->readUShort(back.serial);
-        if (closeRecord(size, start) && back.index == 0) handle = entityfiles::atReadDistance(back.serial);
+        if (closeRecord(size, start) && back.index == 0) handle = entityStreamHooks().atReadDistance(back.serial);
         return;
     }
     Ref<SubFile> view;
     std::int32_t end = 0;
     if (openStringPayload(name, KindText, view, end) != PayloadPresent) return;
-    entityfiles::removeReplaced(handle, owner);
+    entityStreamHooks().removeReplaced(handle, owner);
     {
-        const entityfiles::ChainScope<EntityHandle> chain(entityfiles::readChain(), owner);
+        const entityfiles::ChainScope<EntityHandle> chain(entityStreamHooks().readChain(), owner);
         BIStream in(true, view.get());
         in.seek(0);
-        handle = readEntityFromStream(in, false);
+        handle = entityStreamHooks().readEntityFromStream(in, false);
     }
     input->seek(end);
 }
 
 void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle) {
     if (findKey(name) == nullptr) {
-        entityfiles::removeReplaced(handle, owner);
+        entityStreamHooks().removeReplaced(handle, owner);
         return;
     }
     Ref<SubFile> view;
@@ -870,47 +965,48 @@ void EntityStream::overrideFromImage(BIStream& in, EntityHandle& handle) {
     if (!(head.tag == "<entity>") || head.version < 1 || head.version > 2) {
         reportWarning("game/entity/estream", __LINE__, "Invalid file format");
         if (current == nullptr) return;
-        const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
+        const EntityHandle fresh = entityStreamHooks().createEntityFromFile(current->entPath, -1);
         if (streamableEntity(fresh) != nullptr) {
-            entityfiles::removeReplaced(current->getHandle(), owner);
+            entityStreamHooks().removeReplaced(current->getHandle(), owner);
             handle = fresh;
         }
         return;
     }
     String className;
     in.readString(className);
-    const std::int32_t index = in.failed() ? -1 : findEntityClassIndex(className);
+    const std::int32_t index = in.failed() ? -1 : entityStreamHooks().findClassIndex(className);
     // An image of a class this program does not have leaves the entity as it was.
     if (index < 0) return;
-    Entity::ClassType* type = entityClassAt(index);
+    Entity::ClassType* type = entityStreamHooks().classAt(index);
+    if (type == nullptr) return;
     if (current == nullptr || &current->getClassType() != type) {
-        if (current != nullptr) entityfiles::removeReplaced(current->getHandle(), owner);
+        if (current != nullptr) entityStreamHooks().removeReplaced(current->getHandle(), owner);
         current = type->create(true);
         handle = current != nullptr ? current->getHandle() : EntityHandle();
         if (current == nullptr) return;
     }
     {
         const bool inventory = current->className == "Inventory";
-        const entityfiles::FlagScope override(entityfiles::templateOverride(),
-                                              inventory ? entityfiles::templateOverride() : false);
+        const entityfiles::FlagScope override(entityStreamHooks().templateOverride(),
+                                              inventory ? entityStreamHooks().templateOverride() : false);
         readEntityStreamBlock(*current, in, true, true, depth + 1);
     }
     if (current->entPath.empty()) return;
-    const EntityHandle fresh = createEntityFromFile(current->entPath, -1);
+    const EntityHandle fresh = entityStreamHooks().createEntityFromFile(current->entPath, -1);
     Entity* made = streamableEntity(fresh);
     if (made != nullptr && !(made->getClassType().getClassName() == current->getClassType().getClassName())) {
-        entityfiles::removeReplaced(current->getHandle(), owner);
+        entityStreamHooks().removeReplaced(current->getHandle(), owner);
         handle = fresh;
         return;
     }
-    current->loadTemplate();
+    entityStreamHooks().loadTemplate(*current);
     if (made != nullptr) made->remove();
 }
 
 void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool force) {
-    const bool override = entityfiles::templateOverride();
+    const bool override = entityStreamHooks().templateOverride();
     if (override && !force) return;
-    const bool legacy = entityfiles::legacyRead();
+    const bool legacy = entityStreamHooks().legacyRead();
     switch (mode) {
         case Write:
             if (!deep) {
@@ -962,7 +1058,7 @@ void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool f
 void EntityStream::transferInline(const char* name, EntityHandle& handle) {
     // Owned entities of the brain, controller, overlay and inventory classes
     // show inline in their owner's rows and columns, and in old files.
-    Entity* entity = handle.peek();
+    Entity* entity = entityStreamHooks().peek(handle);
     if (entity == nullptr || entity->tileId == 0) return;
     if ((entity->getClassType().getClassFlags() & Entity::ClassType::kInline) == 0) return;
     transferStruct(name, entity, false);
@@ -970,7 +1066,7 @@ void EntityStream::transferInline(const char* name, EntityHandle& handle) {
 
 void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags) {
     if (mode == Read || mode == Write) {
-        if (!entityfiles::templateOverride()) {
+        if (!entityStreamHooks().templateOverride()) {
             transferEntity(name, handle, false);
             return;
         }
@@ -981,7 +1077,7 @@ void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, st
     }
     // The editor selection holds in every other mode, the print columns included.
     if (!selects(flags)) return;
-    Entity* entity = handle.peek();
+    Entity* entity = entityStreamHooks().peek(handle);
     String path = entity != nullptr ? entity->entPath : String();
     const bool target = mode == Apply && counter == targetIndex;
     transferString(name, path, "", KindEntityPath, {}, 0, flags);
@@ -990,7 +1086,7 @@ void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, st
         if (entity->tileId != 0) entity->remove();
         handle.clear();
         if (!path.empty()) {
-            handle = createEntityFromFile(path, -1);
+            handle = entityStreamHooks().createEntityFromFile(path, -1);
             if (Entity* made = streamableEntity(handle); made != nullptr) made->setCount(1);
         }
     }
@@ -1071,7 +1167,7 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
         in.seek(0);
         const bool read = readEntityStreamBlock(nested, in, deep, templateRead, depth + 1);
         input->seek(end);
-        if (read || entityfiles::readRefused()) return;
+        if (read || entityStreamHooks().readRefused()) return;
     }
     if (payload != PayloadMissing && !warnedNested) {
         // The block is read on its own: the object that holds it keeps its fields.

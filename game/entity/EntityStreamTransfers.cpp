@@ -9,8 +9,8 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
-#include "game/entity/BaseEntity.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/EntityStreamHooks.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ struct ValueTraits<Transform> : NoRecord {
                 if (!std::isfinite(f)) return false;
             }
         }
-        return BaseEntity::placeable(v.translation);
+        return entityStreamHooks().placeable(v.translation);
     }
     static bool equal(const Transform& a, const Transform& b) { return a == b; }
     static String text(const Transform&) { return noText(); }

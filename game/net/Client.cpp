@@ -100,7 +100,8 @@ bool Client::hasFrameFor(std::int32_t tick) const {
 bool Client::isTickReady() {
     if (!started) return false;
     const std::int32_t now = theWorld != nullptr ? theWorld->tickCount : 0;
-    if (!commandQueue_.empty() && lastSendTick + 2 < now) {
+    const bool waiting = !commandQueue_.empty() || !pendingSelection_.empty() || !pendingSpeechPartner_.empty();
+    if (waiting && lastSendTick + 2 < now) {
         sendCommands();
         lastSendTick = now;
     }
@@ -315,6 +316,32 @@ void Client::sendCommands() {
         sent += n;
     }
     commandQueue_.clear();
+    for (std::vector<std::uint8_t>* block : {&pendingSelection_, &pendingSpeechPartner_}) {
+        if (!block->empty()) send(block->data(), static_cast<std::uint32_t>(block->size()), true);
+        block->clear();
+    }
+}
+
+bool Client::queueSpeechPartner(const Player& player, EntityHandle partner) {
+    if (!started || replayMode || theWorld == nullptr) return false;
+    const std::vector<Player>& players = theWorld->players;
+    const auto at = std::find_if(players.begin(), players.end(), [&](const Player& p) { return &p == &player; });
+    if (at == players.end()) return false;
+    pendingSpeechPartner_ = gamemessages::speechPartnerBlock(static_cast<std::int32_t>(at - players.begin()), partner);
+    return true;
+}
+
+bool Client::queueSelection(const Player& player) {
+    // A replay runs only the recording's selections.
+    if (!started || replayMode) return false;
+    std::vector<gamemessages::SelectionEntry> entries;
+    for (EntityHandle member : player.squad) {
+        const Entity* unit = theWorld != nullptr && member.index != 0 ? theWorld->lookup(member) : nullptr;
+        if (unit == nullptr || unit == theWorld->getNullEntity() || unit->deleted) continue;
+        entries.push_back({member, (unit->mapFlags & MapObject::kMarked) != 0});
+    }
+    pendingSelection_ = gamemessages::selectionBlock(entries);
+    return true;
 }
 
 // ---- Builders --------------------------------------------------------------------------

@@ -116,10 +116,14 @@ public:
     /// applied on the same tick on every machine.
     void applyCharacterDelta(const CommandFrame::Block& block);
     /// A frame's data block by its type word: a character change, the match
-    /// settings a single-player game's options window sent, or a right click
-    /// on a squad tab for the mission's triggers; any other is skipped with a
-    /// warning.
+    /// settings a single-player game's options window sent, a right click on
+    /// a squad tab for the mission's triggers, a player's selection or speech
+    /// partner; any other is skipped with a warning.
     void applyFrameBlock(const CommandFrame::Block& block);
+    /// A selection block: the members' selection as the tick reads it.
+    void applySelection(const CommandFrame::Block& block);
+    /// A speech partner block: the player's partner as the tick reads it.
+    void applySpeechPartner(const CommandFrame::Block& block);
     /// Formats the text as a chat line of the player (with the player's
     /// colour and name when listed), logs it and hands it to the screen.
     void showChatLine(std::int32_t playerId, const String& text, bool team);
@@ -361,10 +365,23 @@ public:
     /// queued) before the start message.
     bool queueCommand(EntityHandle actor, NetCommand command);
     /// Sends every queued command to the server (batches of at most a frame's
-    /// worth) and empties the queue.
+    /// worth), then the waiting selection and speech partner, and empties them.
     void sendCommands();
     const std::vector<NetCommand>& commandQueue() const { return commandQueue_; }
     std::int32_t lastSendTick = 0;
+    /// The player's squad as the interface has it selected, sent with the next
+    /// commands and applied at the start of a tick on every machine; a later
+    /// call replaces an unsent one. False (nothing queued) before the start
+    /// message and in a replay.
+    bool queueSelection(const Player& player);
+    /// The selection block the next send carries; empty when none waits.
+    const std::vector<std::uint8_t>& pendingSelection() const { return pendingSelection_; }
+    /// The player's speech partner (null: none), sent and applied as the
+    /// selection is; false (nothing queued) before the start message, in a
+    /// replay, or for a player outside the World.
+    bool queueSpeechPartner(const Player& player, EntityHandle partner);
+    /// The speech partner block the next send carries; empty when none waits.
+    const std::vector<std::uint8_t>& pendingSpeechPartner() const { return pendingSpeechPartner_; }
 
     // ---- Command builders: one per order; none validates its arguments -----
     bool queueSimpleCommand(EntityHandle actor, std::uint8_t opcode);
@@ -429,4 +446,6 @@ private:
     EventCallback playerListWatch_;
     bool closing_ = false;
     std::vector<NetCommand> commandQueue_;
+    std::vector<std::uint8_t> pendingSelection_;
+    std::vector<std::uint8_t> pendingSpeechPartner_;
 };

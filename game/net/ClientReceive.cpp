@@ -307,13 +307,17 @@ void Client::applyFrameBlock(const CommandFrame::Block& block) {
     } else if (type == gamemessages::RightClickOnTabBlock) {
         EntityHandle member;
         if (!gamemessages::parseRightClickOnTabBlock(block.data(), block.size(), member)) {
-            reportWarning(kClientReceiveSource, 465, "tab click block of %u bytes dropped",
+            reportWarning(kClientReceiveSource, 468, "tab click block of %u bytes dropped",
                           static_cast<unsigned>(block.size()));
             return;
         }
         // A member gone by the tick has no tab to have been clicked.
         if (theWorld == nullptr || theWorld->slotOf(member) == nullptr || member.index == 0) return;
         theWorld->triggers.fireRightClickOnTabEvent(member);
+    } else if (type == gamemessages::SelectionBlock) {
+        applySelection(block);
+    } else if (type == gamemessages::SpeechPartnerBlock) {
+        applySpeechPartner(block);
     } else {
         reportWarning(kClientReceiveSource, 460, "frame data block of type %u skipped", static_cast<unsigned>(type));
     }
@@ -324,6 +328,33 @@ void Client::sendRightClickOnTab(EntityHandle member) {
     if (!started || replayMode || member.isNull()) return;
     const gamemessages::Bytes message = gamemessages::rightClickOnTabBlock(member);
     send(message.data(), static_cast<std::uint32_t>(message.size()), true);
+}
+
+void Client::applySelection(const CommandFrame::Block& block) {
+    std::vector<gamemessages::SelectionEntry> entries;
+    if (!gamemessages::parseSelectionBlock(block.data(), block.size(), entries)) {
+        reportWarning(kClientReceiveSource, 465, "selection block of %u bytes dropped",
+                      static_cast<unsigned>(block.size()));
+        return;
+    }
+    if (theWorld == nullptr) return;
+    for (const gamemessages::SelectionEntry& entry : entries) {
+        // A member gone since the click keeps nothing.
+        Entity* unit = entry.member.index != 0 ? theWorld->lookup(entry.member) : nullptr;
+        if (unit != nullptr && unit != theWorld->getNullEntity() && !unit->deleted) unit->tickSelected = entry.selected;
+    }
+}
+
+void Client::applySpeechPartner(const CommandFrame::Block& block) {
+    std::int32_t player = -1;
+    EntityHandle partner;
+    if (!gamemessages::parseSpeechPartnerBlock(block.data(), block.size(), player, partner)) {
+        reportWarning(kClientReceiveSource, 467, "speech partner block of %u bytes dropped",
+                      static_cast<unsigned>(block.size()));
+        return;
+    }
+    if (theWorld == nullptr || static_cast<std::size_t>(player) >= theWorld->players.size()) return;
+    theWorld->players[static_cast<std::size_t>(player)].speechPartner = partner;
 }
 
 void Client::applyCharacterDelta(const CommandFrame::Block& block) {

@@ -248,4 +248,47 @@ Bytes gameSettingsBlock(const GameSettings& settings) {
     return block;
 }
 
+Bytes selectionBlock(const std::vector<SelectionEntry>& entries) {
+    const std::size_t n = std::min(entries.size(), kMaxSelectionEntries);
+    wire::Writer out(6 + 5 * n);
+    out.i32(SelectionBlock).u16(static_cast<std::uint16_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        out.u16(entries[i].member.index).u16(entries[i].member.serial).u8(entries[i].selected ? 1 : 0);
+    return std::move(out.bytes);
+}
+
+bool parseSelectionBlock(const std::uint8_t* data, std::size_t size, std::vector<SelectionEntry>& entries) {
+    entries.clear();
+    wire::Reader in(data, size);
+    if (!openAs(in, SelectionBlock)) return false;
+    const std::uint16_t n = in.u16();
+    if (!in.ok() || n > kMaxSelectionEntries || std::uint64_t{5} * n != in.left()) return false;
+    entries.reserve(n);
+    for (std::uint16_t i = 0; i < n; ++i) {
+        SelectionEntry entry;
+        entry.member.index = in.u16();
+        entry.member.serial = in.u16();
+        const std::uint8_t selected = in.u8();
+        if (selected > 1) return false;
+        entry.selected = selected != 0;
+        entries.push_back(entry);
+    }
+    return in.ok();
+}
+
+Bytes speechPartnerBlock(std::int32_t player, EntityHandle partner) {
+    wire::Writer out(12);
+    out.i32(SpeechPartnerBlock).i32(player).u16(partner.index).u16(partner.serial);
+    return std::move(out.bytes);
+}
+
+bool parseSpeechPartnerBlock(const std::uint8_t* data, std::size_t size, std::int32_t& player, EntityHandle& partner) {
+    wire::Reader in(data, size);
+    if (!openAs(in, SpeechPartnerBlock)) return false;
+    player = in.i32();
+    partner.index = in.u16();
+    partner.serial = in.u16();
+    return in.ok() && in.left() == 0 && player >= 0;
+}
+
 }  // namespace gamemessages

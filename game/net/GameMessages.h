@@ -38,6 +38,10 @@ enum Type : std::int32_t {
     GameSettingsBlock = 1000,
     /// A client's message and a frame's data block: a squad tab was right-clicked.
     RightClickOnTabBlock = 1002,
+    /// A player's squad selection, sent by its client and passed on as a frame's data block.
+    SelectionBlock = 1001,
+    /// A player's speech partner (a sight source of the tick), sent and passed on as the selection is.
+    SpeechPartnerBlock = 1003,
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -74,6 +78,24 @@ Bytes gameSettingsBlock(const GameSettings& settings);
 /// The right click on a member's tab: the type word 1002, the entity's index and serial.
 Bytes rightClickOnTabBlock(EntityHandle member);
 bool parseRightClickOnTabBlock(const std::uint8_t* data, std::size_t size, EntityHandle& member);
+// ---- 1001 SelectionBlock ---------------------------------------------------------
+/// One squad member's place in its player's selection.
+struct SelectionEntry {
+    EntityHandle member;
+    bool selected = false;
+    bool operator==(const SelectionEntry&) const = default;
+};
+/// The most members one selection block names.
+inline constexpr std::size_t kMaxSelectionEntries = 1024;
+/// The type word, a u16 count, then each member's handle (index, serial) and a selected byte.
+Bytes selectionBlock(const std::vector<SelectionEntry>& entries);
+bool parseSelectionBlock(const std::uint8_t* data, std::size_t size, std::vector<SelectionEntry>& entries);
+
+// ---- 1003 SpeechPartnerBlock -----------------------------------------------------
+/// The type word, the player's index in the World (int32), then the partner's
+/// handle (index, serial); the null handle clears the partner.
+Bytes speechPartnerBlock(std::int32_t player, EntityHandle partner);
+bool parseSpeechPartnerBlock(const std::uint8_t* data, std::size_t size, std::int32_t& player, EntityHandle& partner);
 
 // ---- 4 CharacterData ----------------------------------------------------------
 Bytes characterData(std::uint16_t entityIndex, const Bytes& delta);

@@ -116,6 +116,12 @@ void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, Networ
         case gamemessages::RightClickOnTabBlock:
             receiveRightClickOnTab(data, size, transportId);
             break;
+        case gamemessages::SelectionBlock:
+            receiveSelection(data, size, transportId);
+            break;
+        case gamemessages::SpeechPartnerBlock:
+            receiveSpeechPartner(data, size, transportId);
+            break;
         case gamemessages::PlayerSetup:
             receivePlayerSetup(data, size, transportId);
             break;
@@ -182,12 +188,44 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
 void Server::receiveRightClickOnTab(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
     EntityHandle member;
     if (!gamemessages::parseRightClickOnTabBlock(data, size, member)) {
-        reportWarning(kServerSource, 196, "tab click of %u bytes dropped", static_cast<unsigned>(size));
+        reportWarning(kServerSource, 198, "tab click of %u bytes dropped", static_cast<unsigned>(size));
         return;
     }
     // Only the member's own player may click its tab.
     if (!running || !ownsEntity(member.index, transportId)) return;
-    if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 197, "frame full: a tab click was dropped");
+    if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 199, "frame full: a tab click was dropped");
+}
+
+void Server::receiveSelection(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    std::vector<gamemessages::SelectionEntry> entries;
+    if (!gamemessages::parseSelectionBlock(data, size, entries)) {
+        reportWarning(kServerSource, 196, "selection of %u bytes does not match its count",
+                      static_cast<unsigned>(size));
+        return;
+    }
+    if (!running) return;
+    // Another player's members stay as that player chose them.
+    std::erase_if(entries, [&](const gamemessages::SelectionEntry& entry) {
+        return !ownsEntity(entry.member.index, transportId);
+    });
+    if (entries.empty()) return;
+    const gamemessages::Bytes block = gamemessages::selectionBlock(entries);
+    pendingFrame.addBlock(block.data(), static_cast<std::uint32_t>(block.size()));
+}
+
+void Server::receiveSpeechPartner(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    std::int32_t player = -1;
+    EntityHandle partner;
+    if (!gamemessages::parseSpeechPartnerBlock(data, size, player, partner)) {
+        reportWarning(kServerSource, 197, "speech partner of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    if (!running || theWorld == nullptr || transportId == 0) return;
+    const auto index = static_cast<std::size_t>(player);
+    // Only the sender's own player talks through it.
+    if (index >= theWorld->players.size() || playerinfo::transportId(theWorld->players[index].info) != transportId)
+        return;
+    pendingFrame.addBlock(data, size);
 }
 
 void Server::queueGameSettings(const GameSettings& settings) {

@@ -117,6 +117,10 @@ private:
     void receiveCharacterData(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     /// A client's right click on a member's tab, into the next frame when the member is the sender's.
     void receiveRightClickOnTab(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    /// Passes a selection on in the next frame, naming only the sender's own members.
+    void receiveSelection(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    /// Passes a speech partner on in the next frame when it names the sender's own player.
+    void receiveSpeechPartner(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveSetupString(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveReady(std::uint32_t size, NetworkPlayerId transportId);

@@ -297,7 +297,7 @@ std::int32_t Player::getQuantity(const QuantityType& q, const Zone& zone) {
         for (EntityHandle& member : squad) {
             Entity* entity = liveHandleEntity(member);
             if (entity == nullptr) continue;
-            const bool counts = selected ? (entity->mapFlags & MapObject::kMarked) != 0 : entity->isAlive();
+            const bool counts = selected ? entity->tickSelected : entity->isAlive();
             if (counts && (anywhere || zone.containsEntity(member))) ++count;
         }
         return count;

@@ -31,6 +31,7 @@ bool aliveMember(EntityHandle& handle) {
 void setSelected(Entity* entity, bool selected) {
     const std::uint8_t flags = entity->mapFlags;
     entity->mapFlags = static_cast<std::uint8_t>(selected ? flags | MapObject::kMarked : flags & ~MapObject::kMarked);
+    entity->tickSelected = selected;
     entity->changeStamp = theWorld->nextChangeStamp();
 }
 
@@ -121,7 +122,7 @@ void TurnGroup::startTurn(float now) {
     EntityHandle firstSelected;
     for (EntityHandle& member : members) {
         Entity* entity = liveMember(member);
-        if (entity != nullptr && (entity->mapFlags & MapObject::kMarked) != 0) {
+        if (entity != nullptr && entity->tickSelected) {
             firstSelected = member;
             break;
         }

@@ -5,13 +5,17 @@
 //     plays the replay file (a path on the drive or in the data) in a fresh World;
 //   netpeer script <drive> <data> <mission> <ticks>
 //     records like record while the scripted orders move the human side's
-//     characters and have them fire on the other side;
+//     characters, have them fire on the other side, change their selection
+//     and talk to a raider;
 //   netpeer alter <drive> <data> <replay> <tick>
 //     changes the first move order at or after the tick in the replay file.
 // With --host and --join it plays a game between processes (NetPeerGame.cpp);
 // with --rogue it is a hostile third player (RoguePeer.cpp).
 // The runs print the checksum line of every checksum tick, what became of the
-// characters and the final state, so two runs compare as text. The data may
+// characters, whether the "selection roll" and "sighting roll" triggers
+// fired and the final state, so two runs compare as text. A replay plays
+// while the view changes the selection and the speech partner, as a
+// watcher's clicks would. The data may
 // name several folders, separated by semicolons.
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +28,9 @@
 #include "game/net/Recording.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
-#include "main_menu/netpeer/ScriptedGame.h"
 #include "main_menu/netpeer/NetPeerGame.h"
 #include "main_menu/netpeer/RoguePeer.h"
+#include "main_menu/netpeer/ScriptedGame.h"
 
 namespace {
 
@@ -39,6 +43,7 @@ void print(const HeadlessMissionResult& result, const std::string& characters) {
     for (const HeadlessMissionResult::ChecksumLine& line : result.checksumLines)
         std::printf("checksum tick %d: %08X\n", static_cast<int>(line.tick), static_cast<unsigned>(line.value));
     std::printf("%s\n", characters.c_str());
+    if (const std::string note = netpeer::viewNote(*theWorld); !note.empty()) std::printf("%s\n", note.c_str());
     std::printf("final tick %d: state checksum %08X%s\n", static_cast<int>(result.tick),
                 static_cast<unsigned>(result.checksum), result.outOfSync ? " (out of sync)" : "");
 }
@@ -95,6 +100,7 @@ int main(int argc, char** argv) {
     int status = 0;
     netpeer::SkirmishWatch watch;
     netpeer::ScriptedOrders orders;
+    netpeer::PlaybackSelections playback;
     const bool scripted = mode == "script";
     if (mode == "record" || scripted) {
         result = runHeadlessMission(String(argv[4]), ticks, nullptr, nullptr, false, [&](Client& client) {
@@ -115,7 +121,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "netpeer: %s is no replay\n", argv[4]);
             status = 1;
         } else {
-            result = runHeadlessReplay(recording, ticks, nullptr, [&watch](Client& client) { watch(client); });
+            result = runHeadlessReplay(recording, ticks, nullptr, [&](Client& client) {
+                watch(client);
+                playback(client);
+            });
         }
     }
     if (status == 0 && !result.loaded) {
@@ -123,7 +132,12 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (status == 0) print(result, watch.summary(*theWorld));
-    if (status == 0 && scripted && (orders.given() == 0 || !watch.changed(*theWorld))) {
+    if (status == 0 && mode == "play" && playback.queued() != 0) {
+        std::fprintf(stderr, "netpeer: the replay sent %d of the view's selections\n",
+                     static_cast<int>(playback.queued()));
+        status = 1;
+    }
+    if (status == 0 && scripted && (orders.given() == 0 || orders.selections() == 0 || !watch.changed(*theWorld))) {
         std::fprintf(stderr, "netpeer: the scripted game changed nothing (%d orders)\n",
                      static_cast<int>(orders.given()));
         status = 1;

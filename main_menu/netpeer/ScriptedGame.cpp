@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/string/String.h"
 #include "game/entity/actor/Actor.h"
 #include "game/net/Client.h"
 #include "game/net/Recording.h"
 #include "game/world/World.h"
+#include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace netpeer {
 
@@ -53,6 +56,50 @@ constexpr Step kScript[] = {
     {820, false, -6.0f, 8.0f},  {900, true, 0, 0}, {960, false, 3.0f, 3.0f},
 };
 
+/// How many of the human side's living characters the script selects on a
+/// tick, in table order; the rest are unselected.
+struct SelectionStep {
+    std::int32_t tick;
+    std::int32_t count;
+};
+constexpr SelectionStep kSelections[] = {{40, 2}, {300, 0}, {520, 3}, {800, 1}};
+/// When the human side starts talking to the first raider (then a sight
+/// source of its player) and when it stops again.
+constexpr std::int32_t kTalkTicks[] = {25, 120, 640, 700};
+/// What the interface does while a replay plays: select all, then none, and
+/// talk and stop talking, and so on.
+constexpr std::int32_t kPlaybackSelectionTicks[] = {60, 200, 410, 610, 850};
+constexpr std::int32_t kPlaybackTalkTicks[] = {70, 300, 660};
+
+/// Makes the first living raider the human side's speech partner, or none;
+/// false when the client took no change.
+bool talkToRaider(World& world, Client& client, bool talk) {
+    if (static_cast<std::size_t>(kHuman) >= world.players.size()) return false;
+    EntityHandle partner;
+    for (EntityHandle handle : characters(world)) {
+        Actor* actor = liveActor(world, handle);
+        if (!talk || actor == nullptr || actor->playerIndex == kHuman || !actor->isAlive()) continue;
+        partner = handle;
+        break;
+    }
+    return client.queueSpeechPartner(world.players[static_cast<std::size_t>(kHuman)], partner);
+}
+
+/// Marks the first count of the human side's living characters as the view
+/// does and hands the selection to the client; false when the client took none.
+bool selectHumans(World& world, Client& client, std::int32_t count) {
+    if (static_cast<std::size_t>(kHuman) >= world.players.size()) return false;
+    for (EntityHandle handle : characters(world)) {
+        Actor* actor = liveActor(world, handle);
+        if (actor == nullptr || actor->playerIndex != kHuman) continue;
+        const bool on = actor->isAlive() && count > 0;
+        if (on) --count;
+        actor->mapFlags = static_cast<std::uint8_t>(on ? actor->mapFlags | MapObject::kMarked
+                                                       : actor->mapFlags & ~MapObject::kMarked);
+    }
+    return client.queueSelection(world.players[static_cast<std::size_t>(kHuman)]);
+}
+
 }  // namespace
 
 std::vector<EntityHandle> characters(World& world) {
@@ -70,6 +117,10 @@ void ScriptedOrders::operator()(Client& client) {
     const std::int32_t tick = world.tickCount;
     if (tick == lastTick_) return;
     lastTick_ = tick;
+    for (const SelectionStep& step : kSelections)
+        if (step.tick == tick && selectHumans(world, client, step.count)) ++selections_;
+    for (std::size_t i = 0; i < std::size(kTalkTicks); ++i)
+        if (kTalkTicks[i] == tick && talkToRaider(world, client, i % 2 == 0)) ++selections_;
     for (const Step& step : kScript) {
         if (step.tick != tick) continue;
         const std::vector<EntityHandle> all = characters(world);
@@ -87,6 +138,35 @@ void ScriptedOrders::operator()(Client& client) {
             if (queued) ++given_;
         }
     }
+}
+
+void PlaybackSelections::operator()(Client& client) {
+    if (theWorld == nullptr || theWorld->tickCount == lastTick_) return;
+    lastTick_ = theWorld->tickCount;
+    for (const std::int32_t tick : kPlaybackSelectionTicks) {
+        if (tick != lastTick_) continue;
+        ++changes_;
+        if (selectHumans(*theWorld, client, changes_ % 2 != 0 ? 16 : 0)) ++queued_;
+    }
+    for (std::size_t i = 0; i < std::size(kPlaybackTalkTicks); ++i) {
+        if (kPlaybackTalkTicks[i] != lastTick_) continue;
+        ++changes_;
+        if (talkToRaider(*theWorld, client, i % 2 == 0)) ++queued_;
+    }
+}
+
+std::string viewNote(World& world) {
+    std::string note;
+    for (Trigger* trigger : world.triggers.getTriggers()) {
+        if (trigger == nullptr) continue;
+        for (const char* timer : {"selection", "sighting"}) {
+            if (!(trigger->name == (std::string(timer) + " roll").c_str())) continue;
+            if (!note.empty()) note += ", ";
+            note += timer;
+            note += world.timers.indexOf(String(timer)) >= 0 ? " timer set" : " timer unset";
+        }
+    }
+    return note;
 }
 
 void SkirmishWatch::operator()(Client&) {

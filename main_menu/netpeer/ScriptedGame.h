@@ -26,11 +26,35 @@ public:
     void operator()(Client& client);
     /// Orders queued so far.
     std::int32_t given() const { return given_; }
+    /// Selections and speech partners of the human side handed to the client so far.
+    std::int32_t selections() const { return selections_; }
 
 private:
     std::int32_t lastTick_ = -1;
     std::int32_t given_ = 0;
+    std::int32_t selections_ = 0;
 };
+
+/// The interface while a replay plays: it selects and unselects the human
+/// side's characters and talks to a raider on fixed ticks, as clicks in the
+/// view would.
+class PlaybackSelections {
+public:
+    void operator()(Client& client);
+    /// Selection and speech partner changes made in the view.
+    std::int32_t changes() const { return changes_; }
+    /// Those the client took to send (a replay takes none).
+    std::int32_t queued() const { return queued_; }
+
+private:
+    std::int32_t lastTick_ = -1;
+    std::int32_t changes_ = 0;
+    std::int32_t queued_ = 0;
+};
+
+/// Whether the mission's "selection roll" and "sighting roll" triggers ever
+/// fired ("selection timer set, sighting timer unset"); empty without them.
+std::string viewNote(World& world);
 
 /// What became of the characters between the first frame and the end.
 class SkirmishWatch {

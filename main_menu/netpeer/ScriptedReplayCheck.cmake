@@ -1,5 +1,7 @@
-# Generates the skirmish mission, records a scripted game on it with netpeer
-# on one drive and plays the replay in a fresh process on another drive.
+# Generates the skirmish mission (with triggers that read the selection and
+# the sight of the speech partner), records a scripted game on it with
+# netpeer on one drive and plays the replay in a fresh process on another
+# drive while the view changes the selection and the speech partner.
 # Without ALTER_FROM the played game must print the recorded checksum lines,
 # characters and final state, and the checksums must change over the game.
 # With ALTER_FROM one move order at or after that tick is altered in the file
@@ -9,7 +11,8 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/a ${WORK}/b/replays)
 set(mission missions/replay_skirmish.mis)
-execute_process(COMMAND ${GENERATOR} ${WORK}/data ${mission} RESULT_VARIABLE status ERROR_VARIABLE error)
+execute_process(COMMAND ${GENERATOR} --view-triggers ${WORK}/data ${mission} RESULT_VARIABLE status
+                ERROR_VARIABLE error)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the mission was not generated (${status}): ${error}")
 endif()
@@ -63,6 +66,11 @@ if(NOT DEFINED ALTER_FROM)
   endif()
   if(NOT recorded MATCHES "characters [0-9]+: moved [1-9][0-9]*, hurt [1-9]")
     message(FATAL_ERROR "no character moved and was hurt:\n${recorded}")
+  endif()
+  # The scripted selection must have mattered to the game (the sides see
+  # each other from the start, so the speech partner adds no sight here).
+  if(NOT recorded MATCHES "selection timer set, sighting timer (un)?set")
+    message(FATAL_ERROR "the selection never fired its trigger:\n${recorded}")
   endif()
   message(STATUS "${distinct} different checksums in ${count} checksum ticks; ${played}")
 else()

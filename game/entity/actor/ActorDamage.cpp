@@ -202,6 +202,7 @@ void Actor::die(EntityHandle killer, std::int32_t rounds, std::int32_t damage, c
     playSoundEvent(0);
     dropAllOnDeath();
     mapFlags = static_cast<std::uint8_t>(mapFlags & ~MapObject::kMarked);
+    tickSelected = false;
     deathTick = theWorld->tickCount + 1;
     if (killerEntity != nullptr) killerEntity->addKill(ownHandle);
     killerEntity = liveEntity(killer);

@@ -190,7 +190,7 @@ std::int32_t Actor::getQuantity(const QuantityType& query, const Zone& zone) {
     }
     if (type == "Deaths") return isAlive() ? 0 : 1;
     if (type == "Alive") return flag(isAlive());
-    if (type == "Selected") return flag(!isMultiplayer() && (mapFlags & MapObject::kMarked) != 0);
+    if (type == "Selected") return flag(!isMultiplayer() && tickSelected);
     if (type == "Sneaking") return flag(isSneaking());
     if (type == "Attribute") {
         if (!inZone()) return 0;

@@ -529,9 +529,11 @@ void Actor::describeFields(EntityStream& s) {
     s.transferInt("GuiSlot", squadPosition, 0, KindInt, 4);
     transferFlag(s, "Always Friend", alwaysFriend, false, 1);
     {
-        bool selected = (mapFlags & MapObject::kMarked) != 0;
+        // The tick's selection is the stored one; a load shows it as well.
+        bool selected = tickSelected;
         s.transferBool("Selected", selected, false, KindBool, 4);
         if (reading || s.mode == EntityStream::Apply) {
+            tickSelected = selected;
             mapFlags =
                 static_cast<std::uint8_t>(selected ? mapFlags | MapObject::kMarked : mapFlags & ~MapObject::kMarked);
             if (theWorld != nullptr) changeStamp = theWorld->nextChangeStamp();
@@ -727,7 +729,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
     transferValue(pair, gambleHate);
     transferValue(pair, squadPosition);
     transferValue(pair, alwaysFriend);
-    std::uint8_t selected = (mapFlags & MapObject::kMarked) != 0 ? 1 : 0;
+    std::uint8_t selected = tickSelected ? 1 : 0;
     transferValue(pair, selected);
     transferValue(pair, makeDead);
     transferValue(pair, startBurrowed);
@@ -767,6 +769,7 @@ void Actor::serialise(EntityBinaryStream& pair) {
     if (pair.input != nullptr) {
         BIStream& in = *pair.input;
         if (in.failed()) return;
+        tickSelected = selected != 0;
         mapFlags =
             static_cast<std::uint8_t>(selected != 0 ? mapFlags | MapObject::kMarked : mapFlags & ~MapObject::kMarked);
         readAttributes(in, sheet.base);

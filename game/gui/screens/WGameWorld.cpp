@@ -122,7 +122,7 @@ bool WGameWorld::showsEntity(EntityHandle entity) {
 
 void WGameWorld::onSelectionChanged() {
     if (Player* player = getPlayer()) player->currentEntity = firstSelectedUnit();
-    noteViewStateChange();
+    shareSelection();
 }
 
 // ---- Geometry --------------------------------------------------------------------
@@ -407,7 +407,7 @@ bool WGameWorld::onMouseDouble(const Point& point, std::uint8_t button, std::uin
             unit->changeStamp = theWorld->nextChangeStamp();
         }
         player->currentEntity = firstSelectedUnit();
-        noteViewStateChange();
+        shareSelection();
     }
     return WMapWindow::onMousePress(point, button, modifiers);
 }

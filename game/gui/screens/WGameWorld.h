@@ -169,13 +169,14 @@ public:
     void focusFirstSelected();
     void resetCurrentEntity();
     void glideToEntity(EntityHandle entity);
+    /// The partner is a sight source of the tick: it changes when the
+    /// client's frame carrying it runs, on every machine and in the replay.
     void setSpeechPartner(EntityHandle entity);
     void clearSpeechPartner();
-    /// A condition of the mission reads the selection or the speech partner.
-    static bool missionReadsViewState();
-    /// After the view changed the selection or the speech partner: in a mission
-    /// whose triggers read them, the game's replay ends (it would not replay).
-    void noteViewStateChange();
+    /// After the view changed the selection: the viewer's squad selection goes
+    /// to the tick in the client's next frame, so that "Selected" answers the
+    /// same on every machine and in the replay.
+    void shareSelection();
     /// The possessed player's number; -1 for the client's own.
     std::int32_t possessedPlayer() const { return viewer_.possessed; }
 

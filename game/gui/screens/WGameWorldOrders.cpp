@@ -1,7 +1,8 @@
 // The world view's click orders, selection and group commands. Orders only
 // choose: everything that changes the game leaves as a command queued on the
 // client, so a replay plays the same game. Only the selection flags, the
-// current entity, the speech partner and the groups are written here.
+// current entity and the groups are written here; the selection and the
+// speech partner reach the tick only through the client's frames.
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -22,10 +23,6 @@
 #include "game/world/PlayerSetup.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
-#include "script/Conditions.h"
-#include "script/QuantityConditions.h"
-#include "script/Trigger.h"
-#include "script/TriggerManager.h"
 
 namespace {
 
@@ -47,18 +44,6 @@ void setSelectedFlag(Entity& unit, bool on) {
 
 bool isSelected(const Entity& unit) { return (unit.mapFlags & MapObject::kMarked) != 0; }
 
-bool readsSelection(const QuantityCheckFields& check) { return check.type.quantity == String("Selected"); }
-
-/// A condition of the mission reads the selection or the speech partner.
-bool conditionReadsViewState(TriggerProperty* condition) {
-    if (condition == nullptr) return false;
-    if (dynamic_cast<ConditionCanSee*>(condition) != nullptr) return true;
-    if (auto* team = dynamic_cast<ConditionQuantityCheckTeam*>(condition)) return readsSelection(team->check);
-    if (auto* player = dynamic_cast<ConditionQuantityCheckPlayer*>(condition)) return readsSelection(player->check);
-    if (auto* unit = dynamic_cast<ConditionQuantityCheckUnit*>(condition)) return readsSelection(unit->check);
-    return false;
-}
-
 }  // namespace
 
 DeveloperClickModes& developerClickModes() {
@@ -68,24 +53,8 @@ DeveloperClickModes& developerClickModes() {
 
 // ---- Helpers ---------------------------------------------------------------------
 
-bool WGameWorld::missionReadsViewState() {
-    if (theWorld == nullptr) return false;
-    for (Trigger* trigger : theWorld->triggers.getTriggers()) {
-        if (trigger == nullptr) continue;
-        for (TriggerProperty* condition : trigger->getConditions())
-            if (conditionReadsViewState(condition)) return true;
-    }
-    return false;
-}
-
-void WGameWorld::noteViewStateChange() {
-    // The tick reads these in such a mission: a replay of the game would go
-    // another way, so the game keeps none rather than a wrong one.
-    if (theWorld == nullptr || client.recordingStopped || client.replayMode || !missionReadsViewState()) return;
-    client.recording.clear();
-    client.recordingStopped = true;
-    theWorld->recordingStopped = true;
-    worldLog("Replay ended: the selection or the speech partner changed, which this mission's triggers read");
+void WGameWorld::shareSelection() {
+    if (const Player* player = getPlayer()) client.queueSelection(*player);
 }
 
 std::vector<Entity*> WGameWorld::selectedMembers(bool livingOnly) {
@@ -459,7 +428,7 @@ void WGameWorld::toggleSelected(EntityHandle handle, bool exclusive) {
     if (player == nullptr || unit == nullptr) return;
     if (exclusive) player->clearSelection();
     setSelectedFlag(*unit, !isSelected(*unit));
-    noteViewStateChange();
+    shareSelection();
 }
 
 void WGameWorld::selectUnit(EntityHandle handle, bool exclusive) {
@@ -523,7 +492,7 @@ void WGameWorld::selectAll() {
         Entity* unit = liveEntity(member);
         if (unit != nullptr && theWorld->canActNow(member)) setSelectedFlag(*unit, true);
     }
-    noteViewStateChange();
+    shareSelection();
     focusFirstSelected();
 }
 
@@ -543,7 +512,7 @@ void WGameWorld::recallGroup(std::int32_t group) {
     Player* player = getPlayer();
     if (player == nullptr) return;
     if (!selectOnly(player->groups[static_cast<std::size_t>(group)].members, *player)) return;
-    noteViewStateChange();
+    shareSelection();
     focusFirstSelected();
 }
 
@@ -587,15 +556,14 @@ void WGameWorld::glideToEntity(EntityHandle entity) {
 void WGameWorld::setSpeechPartner(EntityHandle entity) {
     Player* player = getPlayer();
     if (player == nullptr || liveEntity(entity) == nullptr) return;
-    player->speechPartner = entity;
-    noteViewStateChange();
+    // A sight source of the tick: it reaches the World through the client's frames.
+    client.queueSpeechPartner(*player, entity);
 }
 
 void WGameWorld::clearSpeechPartner() {
     Player* player = getPlayer();
     if (player == nullptr) return;
-    player->speechPartner = EntityHandle();
-    noteViewStateChange();
+    client.queueSpeechPartner(*player, EntityHandle());
 }
 
 // ---- Target modes -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "common/ToolBarValues.h"
 #include "game/entity/actor/Actor.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
@@ -272,7 +273,7 @@ TEST_F(ClientFrameTest, aSettingsBlockReachesTheWorldOnItsTickWithTheSinglePlaye
     // A block of a type no tick knows, and a settings block cut short.
     const std::uint8_t shortSettings[] = {0xE8, 0x03, 0, 0, 1, 2};
     frame.addBlock(shortSettings, sizeof shortSettings);
-    const std::uint8_t unknown[] = {0xE9, 0x03, 0, 0, 7};
+    const std::uint8_t unknown[] = {0xFF, 0xFF, 0, 0, 7};
     frame.addBlock(unknown, sizeof unknown);
     const GameSettings before = world->gameSettings;
     frame.send(server, 0, 4, 5);
@@ -286,6 +287,121 @@ TEST_F(ClientFrameTest, aSettingsBlockReachesTheWorldOnItsTickWithTheSinglePlaye
     EXPECT_EQ(warnings.count(), 2u) << "the short and the unknown blocks are skipped with a warning";
     ASSERT_FALSE(client.recording.frames.empty());
     EXPECT_EQ(client.recording.frames.back().blocks().size(), 3u) << "the replay keeps the block";
+}
+
+}  // namespace
+
+namespace {
+
+/// Two squad members of player 1 and the "Selected" count the triggers read.
+class ClientSelectionTest : public ClientFrameTest {
+protected:
+    void SetUp() override {
+        ClientFrameTest::SetUp();
+        if (world->players.size() < 2) world->players.resize(2);
+        for (auto*& unit : units) {
+            unit = nettest::CommandTaker::create(1);
+            world->players[1].squad.push_back(EntityHandle::of(unit));
+        }
+    }
+    std::int32_t selectedCount() {
+        return world->players[1].getQuantity(QuantityType{"Selected", ""}, world->findZone("Anywhere"));
+    }
+    /// Marks the units in the interface only, as a click does.
+    void markInView(bool first, bool second) {
+        const bool marks[] = {first, second};
+        for (std::size_t i = 0; i < 2; ++i)
+            units[i]->mapFlags = static_cast<std::uint8_t>(marks[i] ? units[i]->mapFlags | MapObject::kMarked
+                                                                    : units[i]->mapFlags & ~MapObject::kMarked);
+    }
+    nettest::CommandTaker* units[2] = {};
+};
+
+TEST_F(ClientSelectionTest, theViewsSelectionReachesTheTickOnlyThroughAFrame) {
+    markInView(true, true);
+    EXPECT_EQ(selectedCount(), 0) << "the interface's marks alone are not the tick's";
+    ASSERT_TRUE(client.queueSelection(world->players[1]));
+    markInView(false, true);
+    ASSERT_TRUE(client.queueSelection(world->players[1]));
+    client.lastSendTick = -10;
+    client.isTickReady();
+    server.poll();
+    ASSERT_EQ(server.count(gamemessages::SelectionBlock), 1u) << "only the latest selection is sent";
+    std::vector<gamemessages::SelectionEntry> sent;
+    ASSERT_TRUE(gamemessages::parseSelectionBlock(server.messages.back().data(), server.messages.back().size(), sent));
+    const std::vector<gamemessages::SelectionEntry> expected = {{EntityHandle::of(units[0]), false},
+                                                                {EntityHandle::of(units[1]), true}};
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(client.pendingSelection().empty());
+
+    // The server passes it on in a frame; the tick's selection changes on that frame's tick.
+    CommandFrame frame;
+    frame.addBlock(server.messages.back().data(), static_cast<std::uint32_t>(server.messages.back().size()));
+    frame.send(server, 0, 4, 5);
+    client.poll();
+    markInView(true, true);
+    EXPECT_EQ(selectedCount(), 0);
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(selectedCount(), 1);
+    EXPECT_FALSE(units[0]->tickSelected);
+    EXPECT_TRUE(units[1]->tickSelected);
+    EXPECT_NE(units[0]->mapFlags & MapObject::kMarked, 0) << "the frame leaves the interface's marks alone";
+    ASSERT_FALSE(client.recording.frames.empty());
+    EXPECT_EQ(client.recording.frames.back().blocks().size(), 1u) << "the replay keeps the selection";
+}
+
+TEST_F(ClientSelectionTest, aSpeechPartnerReachesThePlayerOnItsFramesTick) {
+    Player& own = world->players[1];
+    const EntityHandle partner = EntityHandle::of(units[1]);
+    client.replayMode = true;
+    EXPECT_FALSE(client.queueSpeechPartner(own, partner)) << "a replay talks only as recorded";
+    client.replayMode = false;
+    EXPECT_FALSE(client.queueSpeechPartner(Player(), partner)) << "a player outside the World";
+    ASSERT_TRUE(client.queueSpeechPartner(own, partner));
+    client.lastSendTick = -10;
+    client.isTickReady();
+    server.poll();
+    ASSERT_EQ(server.count(gamemessages::SpeechPartnerBlock), 1u);
+    EXPECT_TRUE(client.pendingSpeechPartner().empty());
+
+    testsupport::WarningCapture warnings;
+    CommandFrame frame;
+    frame.addBlock(server.messages.back().data(), static_cast<std::uint32_t>(server.messages.back().size()));
+    const Bytes beyond = gamemessages::speechPartnerBlock(900, EntityHandle{});
+    frame.addBlock(beyond.data(), static_cast<std::uint32_t>(beyond.size()));
+    Bytes cut = gamemessages::speechPartnerBlock(1, EntityHandle{});
+    cut.pop_back();
+    frame.addBlock(cut.data(), static_cast<std::uint32_t>(cut.size()));
+    frame.send(server, 0, 4, 5);
+    client.poll();
+    EXPECT_TRUE(own.speechPartner.isNull());
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(own.speechPartner, partner) << "a player beyond the World and a cut block change nothing";
+    EXPECT_TRUE(warnings.contains("speech partner block of 11 bytes dropped"));
+}
+
+TEST_F(ClientSelectionTest, aReplayQueuesNoSelectionAndADamagedBlockChangesNothing) {
+    units[0]->tickSelected = true;
+    markInView(false, true);
+    client.replayMode = true;
+    EXPECT_FALSE(client.queueSelection(world->players[1]));
+    EXPECT_TRUE(client.pendingSelection().empty());
+    client.replayMode = false;
+
+    testsupport::WarningCapture warnings;
+    CommandFrame frame;
+    Bytes damaged = gamemessages::selectionBlock({{EntityHandle::of(units[0]), false}});
+    damaged.pop_back();
+    frame.addBlock(damaged.data(), static_cast<std::uint32_t>(damaged.size()));
+    // A member that is gone: a stale handle selects nothing.
+    const Bytes stale = gamemessages::selectionBlock({{EntityHandle{EntityHandle::of(units[1]).index, 999}, true}});
+    frame.addBlock(stale.data(), static_cast<std::uint32_t>(stale.size()));
+    frame.send(server, 0, 4, 5);
+    client.poll();
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_TRUE(units[0]->tickSelected);
+    EXPECT_FALSE(units[1]->tickSelected);
+    EXPECT_TRUE(warnings.contains("selection block of 10 bytes dropped"));
 }
 
 }  // namespace

@@ -77,6 +77,20 @@ std::vector<MessageCase> messageCases() {
                          }});
     }
     {
+        const std::vector<gamemessages::SelectionEntry> selection = {{EntityHandle{12, 3}, true},
+                                                                     {EntityHandle{40, 1}, false}};
+        cases.push_back({"selection", gamemessages::selectionBlock(selection), [selection](auto d, auto s) {
+                             std::vector<gamemessages::SelectionEntry> back;
+                             return gamemessages::parseSelectionBlock(d, s, back) && back == selection;
+                         }});
+    }
+    cases.push_back({"speech partner", gamemessages::speechPartnerBlock(3, EntityHandle{12, 5}), [](auto d, auto s) {
+                         std::int32_t player = -1;
+                         EntityHandle partner;
+                         return gamemessages::parseSpeechPartnerBlock(d, s, player, partner) && player == 3 &&
+                                partner == EntityHandle{12, 5};
+                     }});
+    {
         const PlayerInfo player = samplePlayer(4, "Ann");
         cases.push_back({"player setup", gamemessages::playerSetup(player), [player](auto d, auto s) {
                              PlayerInfo back;
@@ -156,6 +170,14 @@ TEST(GameMessagesTest, aTruncatedMessageOfEveryTypeIsRefusedWithoutReadingPastIt
             EXPECT_FALSE(c.parsesBack(longer.data(), longer.size())) << "a byte too many";
         }
     }
+}
+
+TEST(GameMessagesTest, aSelectionWithAFlagOtherThanZeroOrOneIsRefused) {
+    Bytes block = gamemessages::selectionBlock({{EntityHandle{5, 1}, true}});
+    ASSERT_EQ(block.size(), 11u) << "type, count, index, serial, flag";
+    std::vector<gamemessages::SelectionEntry> back;
+    block.back() = 2;
+    EXPECT_FALSE(gamemessages::parseSelectionBlock(block.data(), block.size(), back));
 }
 
 TEST(GameMessagesTest, fixedLayoutsHaveTheirSizes) {

@@ -434,6 +434,45 @@ TEST_F(RunningServerTest, aTabClickIsTakenOnlyForTheSendersOwnMember) {
     EXPECT_EQ(server.pendingFrame.blocks()[0], click);
 }
 
+TEST_F(RunningServerTest, aSelectionPassesOnOnlyTheSendersOwnMembers) {
+    const EntityHandle own = world->players[firstPlayer].getMemberHandle(0);
+    const EntityHandle other = world->players[firstPlayer + 1].getMemberHandle(0);
+    {
+        testsupport::WarningCapture warnings;
+        const Bytes cut = {0xE9, 0x03, 0, 0, 1, 0, 5};
+        sendFrom(*a, cut);
+        EXPECT_TRUE(warnings.contains("selection of 7 bytes"));
+    }
+    sendFrom(*a, gamemessages::selectionBlock({{other, true}}));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "another player's members only";
+    sendFrom(*a, gamemessages::selectionBlock({{own, true}, {other, true}, {EntityHandle{0, 0}, true}}));
+    ASSERT_EQ(server.pendingFrame.blocks().size(), 1u);
+    EXPECT_EQ(server.pendingFrame.blocks()[0], gamemessages::selectionBlock({{own, true}}));
+
+    server.resetLobby();
+    sendFrom(*a, gamemessages::selectionBlock({{own, false}}));
+    EXPECT_EQ(server.pendingFrame.blocks().size(), 0u) << "not while the game does not run";
+}
+
+TEST_F(RunningServerTest, aSpeechPartnerPassesOnOnlyForTheSendersOwnPlayer) {
+    const EntityHandle partner = world->players[firstPlayer + 1].getMemberHandle(0);
+    const auto own = static_cast<std::int32_t>(firstPlayer);
+    sendFrom(*a, gamemessages::speechPartnerBlock(own + 1, partner));
+    sendFrom(*a, gamemessages::speechPartnerBlock(own + 50, partner));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "another player's or no player's partner";
+    {
+        testsupport::WarningCapture warnings;
+        Bytes cut = gamemessages::speechPartnerBlock(own, partner);
+        cut.pop_back();
+        sendFrom(*a, cut);
+        EXPECT_TRUE(warnings.contains("speech partner of 11 bytes"));
+    }
+    const Bytes talk = gamemessages::speechPartnerBlock(own, partner);
+    sendFrom(*a, talk);
+    ASSERT_EQ(server.pendingFrame.blocks().size(), 1u);
+    EXPECT_EQ(server.pendingFrame.blocks()[0], talk);
+}
+
 TEST_F(RunningServerTest, aPlayerLeavingTheRunningGameStaysComputerHeldAndTheNextFrameSaysSo) {
     const std::int32_t bobId = playerinfo::playerId(entryOf(*b));
     const NetworkPlayerId bobTransport = idOf(*b);

@@ -229,7 +229,10 @@ TEST_F(PlayerTest, quantities) {
     members[2]->alive = false;
     members[1]->position = Integer3(200, 0, 200);
     members[1]->farCorner = Integer3(204, 4, 204);
-    members[0]->mapFlags = MapObject::kMarked;
+    // The selection the tick reads; the view's mark alone does not count.
+    members[0]->tickSelected = true;
+    members[1]->mapFlags = MapObject::kMarked;
+    members[3]->mapFlags = MapObject::kMarked;
     Zone near;
     near.name = "Near";
     near.x0 = near.y0 = near.z0 = 0.0f;
@@ -243,11 +246,11 @@ TEST_F(PlayerTest, quantities) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"Alive", "", &anywhere, 3},          {"Alive", "", &near, 2},
-        {"Kills", "", &anywhere, 2},          {"Kills", "", &near, 1},
-        {"Deaths", "", &anywhere, 0},         {"Selected", "", &near, 1},
-        {"Attribute", "hitPoints", &near, 8}, {"Skill", "lockpick", &near, 35},
-        {"Nonsense", "", &near, 0},
+        {"Alive", "", &anywhere, 3},      {"Alive", "", &near, 2},
+        {"Kills", "", &anywhere, 2},      {"Kills", "", &near, 1},
+        {"Deaths", "", &anywhere, 0},     {"Selected", "", &near, 1},
+        {"Selected", "", &anywhere, 1},   {"Attribute", "hitPoints", &near, 8},
+        {"Skill", "lockpick", &near, 35}, {"Nonsense", "", &near, 0},
     };
     testsupport::WarningCapture warnings;
     for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 // with --check, compares those three files with what it would write and
 // fails when one differs or is missing.
 //
-//   make_skirmish_mission <data folder> <mission path> [characters per side]
+//   make_skirmish_mission [--view-triggers] <data folder> <mission path> [characters per side]
 //   make_skirmish_mission --starter <data folder>
 //   make_skirmish_mission --check <data folder>
 #include <cstdio>
@@ -65,14 +65,20 @@ int writeStarter(const std::filesystem::path& root, bool check) {
 int main(int argc, char** argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--starter") == 0 || std::strcmp(argv[1], "--check") == 0))
         return writeStarter(std::filesystem::path(argv[2]), std::strcmp(argv[1], "--check") == 0);
+    skirmishgen::Options options;
+    if (argc >= 2 && std::strcmp(argv[1], "--view-triggers") == 0) {
+        options.viewTriggers = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
-                     "usage: make_skirmish_mission <data folder> <mission path> [characters per side]\n"
+                     "usage: make_skirmish_mission [--view-triggers] <data folder> <mission path> "
+                     "[characters per side]\n"
                      "       make_skirmish_mission --starter|--check <data folder>\n");
         return 2;
     }
     const std::filesystem::path root(argv[1]);
-    skirmishgen::Options options;
     if (argc == 4) options.perSide = std::atoi(argv[3]);
     if (options.perSide <= 0 || options.perSide > 16) {
         std::fprintf(stderr, "make_skirmish_mission: 1 to 16 characters per side\n");

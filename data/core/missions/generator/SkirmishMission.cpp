@@ -183,14 +183,15 @@ Actor* makeFighter(World& world, const Options& options, std::int32_t player, st
 
 /// Every few seconds the reinforcements' timer is set to a drawn number of
 /// seconds: one draw of the World's generator each time it runs.
-void addRandomTimerTrigger(World& world) {
+void addRandomTimerTrigger(World& world, TriggerCondition* condition = new ConditionAlways(),
+                           const char* name = "reinforcement roll", const char* timer = "reinforcements") {
     auto* trigger = new Trigger();
-    trigger->name = "reinforcement roll";
+    trigger->name = name;
     trigger->repeat = true;
     trigger->checkInterval = 2.0f;
-    trigger->addProperty(new ConditionAlways());
+    trigger->addProperty(condition);
     auto* roll = new ActionSetTimer();
-    roll->timer = "reinforcements";
+    roll->timer = timer;
     roll->duration.low = 20;
     roll->duration.high = 90;
     trigger->addProperty(roll);
@@ -570,6 +571,17 @@ bool fillWorld(World& world, const Options& options) {
         }
     }
     addRandomTimerTrigger(world);
+    if (options.viewTriggers) {
+        auto* selected = new ConditionQuantityCheckPlayer();
+        selected->players = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kHuman)};
+        selected->check.type = QuantityType{"Selected", ""};
+        selected->check.number = QualifiedNumber{QualifiedNumber::MoreThan, 1, 1};
+        addRandomTimerTrigger(world, selected, "selection roll", "selection");
+        auto* sees = new ConditionCanSee();
+        sees->first = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kHuman)};
+        sees->second = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kRaiders)};
+        addRandomTimerTrigger(world, sees, "sighting roll", "sighting");
+    }
     return true;
 }
 

@@ -46,6 +46,12 @@ struct Options {
     /// with perSide characters of both sides and their own patrol loops,
     /// for worlds of many fighters. The players and triggers stay one set.
     std::int32_t copies = 1;
+    /// The open field only: repeating triggers that set the timer "selection"
+    /// to a time drawn from the World's generator while more than one of
+    /// player 1's characters is selected, and the timer "sighting" while
+    /// player 1 sees player 2's side (its speech partner is a sight source),
+    /// so the selection and the sight change the game.
+    bool viewTriggers = false;
 };
 
 /// The options "missions/skirmish.mis" of the starter data is made with:

@@ -278,7 +278,7 @@ TEST_F(ActorStreamsTest, theBinaryBlockRoundTripsByteForByte) {
     a->killCounts = {0, 2};
     a->characterDelta.name = String("Ash");
     a->characterDelta.changes = {packChangeWord(ChangeName, 0, 0)};
-    a->mapFlags = static_cast<std::uint8_t>(a->mapFlags | MapObject::kMarked);
+    a->tickSelected = true;
     const std::string first = binary(a);
 
     Actor* back = actor();
@@ -290,7 +290,8 @@ TEST_F(ActorStreamsTest, theBinaryBlockRoundTripsByteForByte) {
     EXPECT_EQ(back->activeHand, 1);
     EXPECT_EQ(back->killCounts, (std::vector<std::int32_t>{0, 2}));
     EXPECT_EQ(back->characterDelta.name, "Ash");
-    EXPECT_NE(back->mapFlags & MapObject::kMarked, 0);
+    EXPECT_TRUE(back->tickSelected);
+    EXPECT_NE(back->mapFlags & MapObject::kMarked, 0) << "a loaded selection shows";
     EXPECT_EQ(binary(back), first);
 }
 

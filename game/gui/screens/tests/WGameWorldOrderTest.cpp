@@ -3,16 +3,21 @@
 // using, talking, boarding and moving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 
 #include "common/Options.h"
+#include "common/ToolBarValues.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/window/KeyState.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/net/GameMessages.h"
 #include "game/net/NetCommand.h"
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"
@@ -468,47 +473,93 @@ TEST_F(WorldOrderTest, aWarpPlacesTheSelectionOutsideTheCommandsAndEndsTheReplay
     developer = DeveloperClickModes();
 }
 
-TEST_F(WorldOrderTest, aSelectionChangeEndsTheReplayOnlyWhereTheMissionReadsIt) {
-    struct Case {
-        const char* what;
-        std::function<TriggerProperty*()> condition;
-        bool ends;
-    };
-    const Case cases[] = {
-        {"no trigger reads the view", [] { return nullptr; }, false},
-        {"a sight condition (the speech partner is a sight source)", [] { return new ConditionCanSee(); }, true},
-        {"a unit's selected count",
-         [] {
-             auto* check = new ConditionQuantityCheckUnit();
-             check->check.type.quantity = String("Selected");
-             return check;
-         },
-         true},
-        {"a unit's kill count", [] { return new ConditionQuantityCheckUnit(); }, false},
+TEST_F(WorldOrderTest, theSelectionAndTheSpeechPartnerTravelInTheFramesWhateverTheMissionReads) {
+    const std::function<TriggerProperty*()> conditions[] = {
+        [] { return nullptr; },
+        [] { return new ConditionCanSee(); },  // the speech partner is a sight source
+        [] {
+            auto* check = new ConditionQuantityCheckUnit();
+            check->check.type.quantity = String("Selected");
+            return check;
+        },
+        [] { return new ConditionQuantityCheckUnit(); },
     };
     OrderUnit* fallen = makeUnit(Vector3(16.0f, 0.0f, 10.0f), 1);
     fallen->alive = false;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    first->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
+    Player& own = world->players[1];
+    for (std::size_t c = 0; c < std::size(conditions); ++c) {
+        SCOPED_TRACE(c);
         world->triggers.clear();
-        client.recordingStopped = world->recordingStopped = false;
-        if (TriggerProperty* condition = c.condition()) {
+        if (TriggerProperty* condition = conditions[c]()) {
             auto* trigger = new Trigger();
             trigger->addProperty(condition);
             world->triggers.add(trigger);
         }
         testsupport::WarningCapture warnings;
+        client.queueSelection(Player());  // an empty block: nothing of the squad yet
+        const std::vector<std::uint8_t> nothingYet = client.pendingSelection();
         view->selectUnit(fallen->getHandle(), false);  // the dead are not selected: nothing changes
-        EXPECT_FALSE(client.recordingStopped);
+        EXPECT_EQ(client.pendingSelection(), nothingYet);
         view->selectUnit(first->getHandle(), false);
-        EXPECT_EQ(client.recordingStopped, c.ends);
-        EXPECT_EQ(world->recordingStopped, c.ends);
-        EXPECT_EQ(warnings.count(), c.ends ? 1u : 0u);
-        client.recordingStopped = world->recordingStopped = false;
+        std::vector<gamemessages::SelectionEntry> pending;
+        ASSERT_TRUE(gamemessages::parseSelectionBlock(client.pendingSelection().data(),
+                                                      client.pendingSelection().size(), pending));
+        EXPECT_NE(std::find(pending.begin(), pending.end(), gamemessages::SelectionEntry{first->getHandle(), true}),
+                  pending.end());
+        EXPECT_FALSE(first->tickSelected) << "the tick sees it only when its frame runs";
+        view->selectUnit(first->getHandle(), false);
+
         view->setSpeechPartner(enemy->getHandle());
-        EXPECT_EQ(client.recordingStopped, c.ends) << "the speech partner";
+        EXPECT_EQ(client.pendingSpeechPartner(), gamemessages::speechPartnerBlock(1, enemy->getHandle()));
+        EXPECT_TRUE(own.speechPartner.isNull()) << "the tick sees it only when its frame runs";
+        view->clearSpeechPartner();
+        EXPECT_EQ(client.pendingSpeechPartner(), gamemessages::speechPartnerBlock(1, EntityHandle()));
+        EXPECT_FALSE(client.recordingStopped) << "both replay from the frames";
+        EXPECT_FALSE(world->recordingStopped);
+        EXPECT_EQ(warnings.count(), 0u);
     }
     world->triggers.clear();
+}
+
+TEST_F(WorldOrderTest, duringAReplayTheViewsSelectionChangesNeitherTheTickNorTheChecksum) {
+    OrderUnit* second = member(Vector3(12.0f, 0.0f, 10.0f));
+    // A character, whose "Selected" the triggers read.
+    Actor* fighter = Actor::createRegistered();
+    ASSERT_NE(fighter, nullptr);
+    fighter->status.hitPoints = 10;
+    fighter->itemType = String("Human");
+    fighter->playerIndex = 1;
+    fighter->setWorldPosition(Vector3(11.0f, 0.0f, 10.0f));
+    world->players[1].squad.push_back(fighter->getHandle());
+    first->tickSelected = true;
+    client.replayMode = true;
+    const std::uint32_t before = world->stateChecksum();
+    // What a watcher does over a replay: select, store and recall groups, arm
+    // and cancel target modes, double-click a unit, pause and talk.
+    view->selectUnit(second->getHandle(), true);
+    view->selectUnit(fighter->getHandle(), false);
+    main->runKeyAction(String("selectAll"));
+    main->runKeyAction(String("setGroup1"));
+    view->selectUnit(first->getHandle(), true);
+    main->runKeyAction(String("recallGroup1"));
+    view->selectSkill(3);
+    view->cancelTargetModes();
+    view->hoveredEntity = first->getHandle();
+    view->onMouseDouble(Point(300, 200), 1, 0);
+    main->runKeyAction(String("pause"));
+    main->runKeyAction(String("pause"));
+    view->setSpeechPartner(enemy->getHandle());
+    EXPECT_TRUE(client.pendingSelection().empty());
+    EXPECT_TRUE(client.pendingSpeechPartner().empty());
+    EXPECT_TRUE(world->players[1].speechPartner.isNull());
+    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(first->tickSelected);
+    EXPECT_FALSE(second->tickSelected);
+    EXPECT_EQ(fighter->getQuantity(QuantityType{"Selected", ""}, world->findZone("Anywhere")), 0);
+    EXPECT_NE(fighter->mapFlags & MapObject::kMarked, 0) << "the viewer still sees the change";
+    EXPECT_EQ(world->stateChecksum(), before);
+    client.replayMode = false;
 }
 
 TEST_F(WorldOrderTest, invalidPointsAndReplaysQueueNothing) {
