@@ -23,6 +23,7 @@
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/ScreenProbe.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -120,7 +121,6 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
     constexpr std::int32_t kSelectTick = 10, kShotTick = 40;
     BarShot shot;
     std::atomic<bool> done{false};
-    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->gameBar == nullptr) return;
@@ -139,24 +139,8 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
             done = true;
         }
     });
-    std::atomic<bool> ended{false};
-    std::thread user([&] {
-        for (int wait = 0; wait < 3000 && !ended && !done; ++wait) platform::sleepMs(50);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            platform::xtest::pressKey(0xFF1B);
-            platform::sleepMs(200);
-        }
-    });
-    const std::vector<String> arguments =
-        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
-                                                     "campaigns/missions/tutorials/tut1.mis", "-ticks", "20000"}
-                                .data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setWatchedFrameHookForTests({});
-    WGameMain::quitQuestion() = nullptr;
-    platform::resetWindowBackendForTests();
+    watchedrun::playMission(QEL_STARTER_DATA, "campaigns/missions/tutorials/tut1.mis", "20000",
+                            watchedrun::waitFor(done));
 
     ASSERT_TRUE(done) << "the run did not reach tick " << kShotTick;
     ASSERT_EQ(shot.screen.width, screenprobe::kWidth);

@@ -20,6 +20,7 @@
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -105,7 +106,6 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
     std::int32_t windowWidth = 0;
     std::atomic<bool> done{false};
     bool resized = false;
-    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client&) {
         if (theWorld == nullptr || done) return;
         if (theWorld->tickCount == kShotTick && characters.points.empty()) {
@@ -131,25 +131,8 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
             done = true;
         }
     });
-    std::atomic<bool> ended{false};
-    std::thread user([&] {
-        platform::xtest::movePointer(screenprobe::kWidth / 2, screenprobe::kHeight / 3);
-        for (int wait = 0; wait < 3000 && !ended && !done; ++wait) platform::sleepMs(50);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            platform::xtest::pressKey(0xFF1B);
-            platform::sleepMs(200);
-        }
-    });
-    const std::vector<String> arguments =
-        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
-                                                     "missions/skirmish.mis", "-ticks", "20000"}
-                                .data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setWatchedFrameHookForTests({});
-    WGameMain::quitQuestion() = nullptr;
-    platform::resetWindowBackendForTests();
+    watchedrun::playMission(QEL_STARTER_DATA, "missions/skirmish.mis", "20000",
+                            watchedrun::waitFor(done, screenprobe::kWidth / 2, screenprobe::kHeight / 3));
 
     ASSERT_TRUE(done) << "the run did not reach tick " << kWideTick;
     ASSERT_EQ(fitted.width, screenprobe::kWidth);

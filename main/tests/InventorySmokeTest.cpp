@@ -20,6 +20,7 @@
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/ScreenProbe.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -59,7 +60,6 @@ TEST_F(InventorySmokeTest, thePanelShowsPicturesAndACountAndTheHandItsGauge) {
     std::atomic<bool> done{false};
     bool opened = false;
     std::int32_t rows = 0;
-    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client& client) {
         if (theWorld == nullptr || done || WGameMain::current() == nullptr) return;
         if (theWorld->tickCount >= kOpenTick && !opened) {
@@ -94,24 +94,7 @@ TEST_F(InventorySmokeTest, thePanelShowsPicturesAndACountAndTheHandItsGauge) {
             done = true;
         }
     });
-    std::atomic<bool> ended{false};
-    std::thread user([&] {
-        for (int wait = 0; wait < 3000 && !ended && !done; ++wait) platform::sleepMs(50);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            platform::xtest::pressKey(0xFF1B);
-            platform::sleepMs(200);
-        }
-    });
-    const std::vector<String> arguments =
-        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
-                                                     "missions/skirmish.mis", "-ticks", "20000"}
-                                .data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setWatchedFrameHookForTests({});
-    WGameMain::quitQuestion() = nullptr;
-    platform::resetWindowBackendForTests();
+    watchedrun::playMission(QEL_STARTER_DATA, "missions/skirmish.mis", "20000", watchedrun::waitFor(done));
 
     ASSERT_TRUE(done) << "the run did not reach tick " << kShotTick;
     ASSERT_EQ(shot.width, screenprobe::kWidth);

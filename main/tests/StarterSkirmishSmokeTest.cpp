@@ -18,6 +18,7 @@
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -55,7 +56,6 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
     StarterFrame first, second;
     std::atomic<bool> shot{false};
     // Escape asks whether to quit: the user answers yes, and the next Escape leaves the title menu.
-    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client&) {
         if (theWorld == nullptr) return;
         if (theWorld->tickCount == kFirstTick) first.capture();
@@ -64,26 +64,9 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
             shot = true;
         }
     });
-    std::atomic<bool> ended{false};
-    std::thread user([&] {
-        // The pointer away from the scrolling edges.
-        platform::xtest::movePointer(kWidth - 100, kHeight - 100);
-        for (int wait = 0; wait < 3000 && !ended && !shot; ++wait) platform::sleepMs(50);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            platform::xtest::pressKey(0xFF1B);
-            platform::sleepMs(200);
-        }
-    });
-    const std::vector<String> arguments =
-        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
-                                                     "missions/skirmish.mis", "-ticks", "20000"}
-                                .data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setWatchedFrameHookForTests({});
-    WGameMain::quitQuestion() = nullptr;
-    platform::resetWindowBackendForTests();
+    // The pointer away from the scrolling edges.
+    watchedrun::playMission(QEL_STARTER_DATA, "missions/skirmish.mis", "20000",
+                            watchedrun::waitFor(shot, kWidth - 100, kHeight - 100));
 
     ASSERT_TRUE(shot) << "the run did not reach tick " << kSecondTick;
     ASSERT_EQ(first.width, kWidth);
@@ -149,7 +132,6 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
     Point triggerViewAt;
     std::vector<std::uint32_t> shownPixels;
     int shownWidth = 0, shownHeight = 0;
-    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client& client) {
         if (theWorld == nullptr) return;
         lastTick = theWorld->tickCount;
@@ -171,9 +153,8 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
         }
         if (triggerRows >= 0 && variableRows >= 0 && tickWithBoth < 0) tickWithBoth = theWorld->tickCount;
     });
-    std::atomic<bool> ended{false};
     std::atomic<std::int32_t> tickAfterBoth{-1};
-    std::thread user([&] {
+    const auto user = [&](const std::atomic<bool>& ended) {
         platform::xtest::movePointer(kWidth - 100, kHeight - 100);
         for (int wait = 0; wait < 3000 && !ended && !running; ++wait) platform::sleepMs(50);
         platform::xtest::pressChord({kControlL}, kF2);
@@ -186,21 +167,8 @@ TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVaria
         // A moment with both open, so the game is seen to run on beneath them.
         platform::sleepMs(1500);
         tickAfterBoth = lastTick.load();
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            platform::xtest::pressKey(0xFF1B);
-            platform::sleepMs(200);
-        }
-    });
-    const std::vector<String> arguments =
-        makeArgumentList(8, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-mission",
-                                                     "missions/skirmish.mis", "-ticks", "20000"}
-                                .data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setWatchedFrameHookForTests({});
-    WGameMain::quitQuestion() = nullptr;
-    platform::resetWindowBackendForTests();
+    };
+    watchedrun::playMission(QEL_STARTER_DATA, "missions/skirmish.mis", "20000", user);
 
     ASSERT_TRUE(running) << "the skirmish did not reach tick " << kRunningTick;
     ASSERT_GE(triggerRows, 0) << "Ctrl+F2 opened no live trigger view";

@@ -28,6 +28,7 @@
 #include "main/ProgramMain.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/SkirmishFolder.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -79,27 +80,9 @@ protected:
         EnvironmentScope backend("QEL_BACKEND", "sdl");
         EnvironmentScope ci("CI", nullptr);
         platform::resetWindowBackendForTests();
-        WGameMain::quitQuestion() = [](WWindow*) { return 1; };
         setWatchedFrameHookForTests(hook);
-        std::atomic<bool> ended{false};
-        std::thread thread([&] {
-            user();
-            for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-                platform::xtest::pressKey(0xFF1B);
-                platform::sleepMs(200);
-            }
-        });
-        const std::string search = folder.string() + ";" + QEL_STARTER_DATA;
-        const std::vector<String> arguments =
-            makeArgumentList(8, std::vector<const char*>{"qel", "-path", search.c_str(), "-nosound", "-mission",
-                                                         "missions/skirmish.mis", "-ticks", "100000"}
-                                    .data());
-        programMain(arguments);
-        ended = true;
-        thread.join();
-        setWatchedFrameHookForTests({});
-        WGameMain::quitQuestion() = nullptr;
-        platform::resetWindowBackendForTests();
+        watchedrun::playMission(folder.string() + ";" + QEL_STARTER_DATA, "missions/skirmish.mis", "100000",
+                                [&](const std::atomic<bool>&) { user(); });
     }
     static bool await(const std::atomic<bool>& flag) {
         for (int wait = 0; wait < 600 && !flag; ++wait) platform::sleepMs(100);

@@ -22,6 +22,7 @@
 #include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
 #include "main/tests/SkirmishFolder.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -62,7 +63,6 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
     std::atomic<bool> ordered{false}, shot{false};
     CharacterFrame first, second;
     // Escape asks whether to quit: the user answers yes, and the next Escape leaves the title menu.
-    WGameMain::quitQuestion() = [](WWindow*) { return 1; };
     setWatchedFrameHookForTests([&](Client& client) {
         if (theWorld == nullptr) return;
         if (theWorld->tickCount == kFirstTick) first.capture();
@@ -82,27 +82,9 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
         ordered = true;
     });
 
-    std::atomic<bool> ended{false};
-    std::thread user([&] {
-        // The pointer away from the characters and from the scrolling edges.
-        platform::xtest::movePointer(kWidth - 100, screenprobe::kHeight - 100);
-        for (int wait = 0; wait < 1200 && !ended && !shot; ++wait) platform::sleepMs(100);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            platform::xtest::pressKey(0xFF1B);
-            platform::sleepMs(200);
-        }
-    });
-    const std::string search = folder.string() + ";" + QEL_STARTER_DATA;
-    const std::vector<String> arguments =
-        makeArgumentList(8, std::vector<const char*>{"qel", "-path", search.c_str(), "-nosound", "-mission",
-                                                     "missions/skirmish.mis", "-ticks", "100000"}
-                                .data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setWatchedFrameHookForTests({});
-    WGameMain::quitQuestion() = nullptr;
-    platform::resetWindowBackendForTests();
+    // The pointer away from the characters and from the scrolling edges.
+    watchedrun::playMission(folder.string() + ";" + QEL_STARTER_DATA, "missions/skirmish.mis", "100000",
+                            watchedrun::waitFor(shot, kWidth - 100, screenprobe::kHeight - 100));
 
     EXPECT_TRUE(ordered);
     ASSERT_TRUE(shot) << "the run did not reach tick " << kSecondTick;

@@ -26,6 +26,7 @@
 #include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
 #include "main/tests/SkirmishFolder.h"
+#include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -76,28 +77,12 @@ protected:
         // Under CI the view would not stay open; this run ends by Escape.
         EnvironmentScope ci("CI", nullptr);
         platform::resetWindowBackendForTests();
-        WGameMain::quitQuestion() = [](WWindow*) { return 1; };
         setWatchedFrameHookForTests(hook);
-        std::atomic<bool> ended{false};
-        std::thread thread([&] {
-            platform::xtest::movePointer(screenprobe::kWidth / 2, screenprobe::kHeight / 2);
-            user();
-            for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-                platform::xtest::pressKey(0xFF1B);
-                platform::sleepMs(200);
-            }
-        });
-        const std::string search = folder.string() + ";" + QEL_STARTER_DATA;
-        const std::vector<String> arguments =
-            makeArgumentList(8, std::vector<const char*>{"qel", "-path", search.c_str(), "-nosound", "-mission",
-                                                         "missions/skirmish.mis", "-ticks", "100000"}
-                                    .data());
-        programMain(arguments);
-        ended = true;
-        thread.join();
-        setWatchedFrameHookForTests({});
-        WGameMain::quitQuestion() = nullptr;
-        platform::resetWindowBackendForTests();
+        watchedrun::playMission(folder.string() + ";" + QEL_STARTER_DATA, "missions/skirmish.mis", "100000",
+                                [&](const std::atomic<bool>&) {
+                                    platform::xtest::movePointer(screenprobe::kWidth / 2, screenprobe::kHeight / 2);
+                                    user();
+                                });
     }
     /// Waits up to about a minute for the flag.
     static bool await(const std::atomic<bool>& flag) {
