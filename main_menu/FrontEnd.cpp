@@ -45,8 +45,11 @@ void registerGameWindow() {
     clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
         return runCampaignWindow(client, server);
     };
-    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
-        return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});
+    inGameScreenFactories().finishCharacter = [](WWindow*, bool) {
+        if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
+    };
+    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*, EntityHandle recruiter) -> WWindow* {
+        return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {recruiter});
     };
 }
 

@@ -72,8 +72,8 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     for (const char* table : {"missions/tutorial1/tutorial1.txt", "missions/tutorial2/tutorial2a.txt",
                               "missions/tutorial2/tutorial2b.txt", "missions/tutorial2/tutorial2c.txt"})
         known.insert(table);
-    // The credits roller's text is shown as it stands, not read as a table.
-    const std::set<std::string> plainTexts = {"gui/credits.txt"};
+    // The credits roller's text and the help page are shown as they stand, not read as tables.
+    const std::set<std::string> plainTexts = {"gui/credits.txt", "gui/help.txt"};
     known.insert(plainTexts.begin(), plainTexts.end());
 
     std::set<std::string> found;

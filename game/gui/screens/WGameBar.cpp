@@ -4,6 +4,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 
 namespace {
@@ -34,4 +35,16 @@ void WGameBar::draw(DrawContext& context) {
 void WGameBar::onResized(const Point& size) {
     if (messages_ != nullptr) messages_->setRect(messageListRect(size));
     invalidate();
+}
+
+void WGameBar::toggleMapText() {
+    minimapShown_ = !minimapShown_;
+    soundManager().play(-1, String(minimapShown_ ? "sound/game/BUTN_InGameMap.wav" : "sound/game/BUTN_TextLog.wav"),
+                        false, 0);
+    if (messages_ == nullptr) return;
+    if (minimapShown_) {
+        messages_->hide();
+    } else {
+        messages_->show();
+    }
 }

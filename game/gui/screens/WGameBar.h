@@ -30,6 +30,11 @@ public:
     /// Until the squad tabs exist the bar records the members whose tabs would flash.
     void flashHurt(EntityHandle member) { hurtFlashes.push_back(member); }
     void flashAlert(EntityHandle member) { alertFlashes.push_back(member); }
+    /// Switches between the minimap and the message list; the setting stays.
+    void toggleMapText();
+    /// The minimap, not the message list, is shown. The list starts shown
+    /// while the minimap draws nothing yet.
+    bool minimapShown() const { return minimapShown_; }
 
     WMinimap minimap;
     std::vector<EntityHandle> hurtFlashes;
@@ -38,4 +43,5 @@ public:
 private:
     Ref<Image> background_;
     WTextList* messages_ = nullptr;
+    bool minimapShown_ = false;
 };

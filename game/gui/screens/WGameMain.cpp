@@ -59,8 +59,11 @@ constexpr std::uint8_t kLetterE = 69;
 constexpr std::uint8_t kLetterF = 70;
 constexpr std::uint8_t kLetterG = 71;
 constexpr std::uint8_t kLetterL = 76;
+constexpr std::uint8_t kLetterM = 77;
 constexpr std::uint8_t kLetterQ = 81;
+constexpr std::uint8_t kLetterT = 84;
 constexpr std::uint8_t kLetterW = 87;
+constexpr std::uint8_t kLetterZ = 90;
 // Ctrl+F2, Ctrl+F3 and Ctrl+F4: the developer's live trigger, variable and entity views.
 constexpr std::uint8_t kLiveTriggersKey = 130;
 constexpr std::uint8_t kLiveVariablesKey = 131;
@@ -232,7 +235,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         }
         case kRecruit:
             if (const auto& factory = inGameScreenFactories().recruit) {
-                recruit = factory(this, worldView);
+                recruit = factory(this, worldView, recruiter);
                 place(recruit, 0, 0, 2, 100);
             }
             break;
@@ -439,16 +442,22 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
     if (runDeveloperKey(key, modifiers)) return true;
     if (key == kReturnKey) {
         if (windowId == kCharacter) {
-            openWindow(kGameView);
+            finishCharacterScreen(true);
             return true;
         }
         if (windowId != kGameView && windowId != kPlayerList) {
             openWindow(kGameView);
             return true;
         }
-    } else if (key == controls::kEscapeKey && windowId != kGameView) {
-        openWindow(kGameView);
-        return true;
+    } else if (key == controls::kEscapeKey) {
+        if (windowId == kCharacter && this->character != nullptr) {
+            finishCharacterScreen(false);
+            return true;
+        }
+        if (windowId != kGameView) {
+            openWindow(kGameView);
+            return true;
+        }
     }
     const String action = keyBindings.lookup(bindingKeyString(key, modifiers));
     if (!action.empty()) runKeyAction(action);
@@ -476,6 +485,14 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
         case kLetterF:
             if (!control) return false;
             toggleFramesBox();
+            return true;
+        case kLetterM:
+            if (!control) return false;
+            client.developerToggle = !client.developerToggle;
+            return true;
+        case kLetterT:
+            if (!control) return false;
+            client.worldViewToggle = !client.worldViewToggle;
             return true;
         case kLiveTriggersKey:
         case kLiveVariablesKey:
@@ -527,8 +544,21 @@ bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
                 for (std::int32_t& count : theCampaign->stockCounts) count = 9999;
             }
             return true;
+        case kLetterZ:
+            if (worldView->getPlayer() == nullptr || !CampaignServices::get().isRunning()) return false;
+            exitToWorldMap();
+            return true;
         default:
             return false;
+    }
+}
+
+void WGameMain::finishCharacterScreen(bool done) {
+    const auto& finish = inGameScreenFactories().finishCharacter;
+    if (finish && character != nullptr) {
+        finish(character, done);
+    } else {
+        openWindow(kGameView);
     }
 }
 
@@ -654,8 +684,14 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->orderStop();
     } else if (action == "save") {
         if (!multiplayerGame) openSaveScreen();
+    } else if (action == "quickSave") {
+        if (!multiplayerGame) quickSave();
     } else if (action == "load") {
         if (!multiplayerGame) openLoadScreen();
+    } else if (action == "quickLoad") {
+        if (!multiplayerGame) quickLoad();
+    } else if (action == "help") {
+        showHelp();
     } else if (action == "inventory") {
         toggleInventory(worldView->firstSelectedUnit());
     } else if (action == "printDate") {
@@ -693,6 +729,12 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->rotateUnits(action == "rotateLeft" ? 0 : 1);
     } else if (action == "useHand1" || action == "useHand2") {
         worldView->useHand(action == "useHand1" ? 0 : 1);
+    } else if (action == "toggleMinimap") {
+        gameBar->toggleMapText();
+    } else if (action == "zoomInMinimap") {
+        gameBar->minimap.zoomIn();
+    } else if (action == "zoomOutMinimap") {
+        gameBar->minimap.zoomOut();
     }
 }
 

@@ -40,7 +40,9 @@ struct WindowPlacement {
 /// screens of the front end), registered by the front end.
 struct InGameScreenFactories {
     std::function<WWindow*(WWindow* parent, EntityHandle unit, std::int32_t mode)> character;
-    std::function<WWindow*(WWindow* parent, WGameWorld* worldView)> recruit;
+    std::function<WWindow*(WWindow* parent, WGameWorld* worldView, EntityHandle recruiter)> recruit;
+    /// The character screen's done (true) or cancel (false); empty, the screen just closes.
+    std::function<void(WWindow* screen, bool done)> finishCharacter;
 };
 InGameScreenFactories& inGameScreenFactories();
 
@@ -153,6 +155,16 @@ public:
     void toggleTargetedShot();
     /// Reads the binding file the options name (else "keys.cfg") and finds the scroll keys.
     void loadKeyBindings();
+    /// "locale/gui/help.txt" in the tutor over the game; nothing without the file.
+    void showHelp();
+
+    // ---- Quick save ---------------------------------------------------------------------
+    /// Not in a network game, in tough-guy mode outside a bunker, or without a living member of the viewer.
+    bool canSave() const;
+    /// Saves to the one quick-save file, the game paused and the keys held meanwhile.
+    void quickSave();
+    /// The quick-save file becomes the pending load and the game window closes.
+    void quickLoad();
 
     // ---- ClientWindow --------------------------------------------------------------------
     void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
@@ -171,6 +183,8 @@ public:
     WInGameStandIn* barter = nullptr;
     WInGameStandIn* barterTable = nullptr;
     WWindow* recruit = nullptr;
+    /// Whom the next recruit screen recruits for.
+    EntityHandle recruiter;
     WOptionsWindow* options = nullptr;
     WInGameStandIn* skillChooser = nullptr;
     WWindow* character = nullptr;
@@ -225,6 +239,8 @@ private:
     bool runFixedKey(std::uint8_t key, std::uint16_t modifiers);
     /// The developer's Control keys outside multiplayer; true when the key is done.
     bool runDeveloperKey(std::uint8_t key, std::uint16_t modifiers);
+    /// Return (done) or Escape (cancel) on the character screen.
+    void finishCharacterScreen(bool done);
     /// Control+F: the frames-per-second box, made at the first press.
     void toggleFramesBox();
     /// A chat bar over the game bar: team (mode 1), whisper (mode 2) or to all (mode 0).
