@@ -2,11 +2,10 @@
 // What the World asks of the game window: views, floating texts, messages,
 // dialogue and interface sounds. The game window implements it; the World
 // holds a pointer to it (null without a game window). The defaults do nothing
-// and take nothing.
+// and take nothing. Colours travel as packed 0xAARRGGBB words.
 
 #include <cstdint>
 
-#include "engine/image/Color.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
@@ -26,15 +25,17 @@ public:
     /// Centres the view on the entity and makes it the viewer's current entity.
     virtual void focusEntity(Player* player, EntityHandle entity);
     virtual bool isEntityOnScreen(Player* player, EntityHandle entity);
+    /// The player's squad equipment screen.
+    virtual void openSquadEquip(Player* player);
     /// A text floating over an entity.
-    virtual void showEntityPopup(EntityHandle entity, const String& text, const Color& colour);
+    virtual void showEntityPopup(EntityHandle entity, const String& text, const std::uint32_t& colour);
     /// A text for an entity (or none): true when it was taken.
     virtual bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour);
     virtual void openDialogue(EntityHandle listener, EntityHandle speaker, const String& text);
-    virtual void showMessage(const String& text, std::int32_t level, bool shownOnView, const Color& colour);
-    /// A combat (kind 1) or stat-change (kind 2) message for an entity.
+    virtual void showMessage(const String& text, std::int32_t level, bool shownOnView, std::uint32_t colour);
+    /// A message for an entity; kind is its level against "game.messageFlow".
     virtual void showEntityMessage(EntityHandle entity, const String& text, std::int32_t kind, std::int32_t value,
-                                   Color colour);
+                                   std::uint32_t colour);
     virtual void playPlayerSound(Player* player, const String& path);
     /// The last game of a multiplayer series is over.
     virtual void onMissionEnd();
@@ -55,10 +56,11 @@ public:
     /// Asks the player how many items of the stack the actor picks up.
     virtual void requestItemQuantity(EntityHandle actor, EntityHandle item);
     virtual void openSteal(EntityHandle actor, EntityHandle target);
-    virtual void openKavdexCampaign(EntityHandle general);
+    /// The wrist computer's briefings after the campaign's general revealed missions.
+    virtual void openKavdexCampaign(std::int32_t unused, std::int32_t unusedToo);
     /// Opens the wrist computer on what WKavdex::remembered() holds.
     virtual void openKavdex();
-    virtual void openRecruit(EntityHandle recruiter);
+    virtual void openRecruit(std::int32_t unused, EntityHandle recruiter);
     /// The player's character trades with the trader.
     virtual void openBarter(EntityHandle character, EntityHandle trader);
     virtual void openGamble(EntityHandle character, EntityHandle trader);

@@ -385,6 +385,7 @@ void WGameMain::showPlayerList(bool show) {
 }
 
 void WGameMain::removeChild(WWindow* child) {
+    if (child != nullptr && child == speech) releaseSpeechPartner();
     for (WindowPlacement& entry : placements)
         if (entry.window == child) entry.window = nullptr;
     if (child == playerList) playerList = nullptr;
@@ -904,13 +905,21 @@ bool WGameMain::holdsTicks(bool livePlayer) const {
 
 bool WGameMain::viewSettled() const { return !worldView->isGliding(); }
 
+void WGameMain::glideViewTo(Player* player, const Vector3& position) {
+    if (player != nullptr && player == worldView->getPlayer()) worldView->glideTo(position);
+}
+
 EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->partner : EntityHandle(); }
 EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->partner : EntityHandle(); }
 EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->partner : EntityHandle(); }
 
 void WGameMain::centreViewOn(Player* player, const Vector3& position) {
-    if (player != nullptr && player != worldView->getPlayer()) return;
-    worldView->glideTo(position);
+    // A joined network game's view is the client's to place (Client::centreOnLeader).
+    if (!client.localGame || player == nullptr || player != worldView->getPlayer()) return;
+    const bool keepsSavedCamera =
+        saveGameMode &&
+        (theCampaign == nullptr || (theCampaign->missionKind != MissionKindVehicleSite && !theCampaign->carryClock));
+    worldView->centreOn(keepsSavedCamera ? worldView->viewCentre() : position);
 }
 
 void WGameMain::focusEntity(Player* player, EntityHandle entity) {
@@ -1019,20 +1028,20 @@ void WGameMain::getListenerPosition(Vector3& position) { position = worldView->v
 
 Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }
 
-void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const Color& colour) {
+void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const std::uint32_t& colour) {
     // Only over what the last frame drew: a text over nothing tells of what the player cannot see.
     const Entity* shown = liveEntity(entity);
     if (shown == nullptr || (shown->mapFlags & MapObject::kVisible) == 0 ||
         (shown->mapFlags & MapObject::kSeenAtLevel2) != 0)
         return;
-    worldView->showEntityText(entity, text, colour.word());
+    worldView->showEntityText(entity, text, colour);
 }
 
 bool WGameMain::showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) {
     return worldView->showWorldWarning(entity, text, colour);
 }
 
-void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOnView, const Color&) {
+void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOnView, std::uint32_t) {
     if (Options::instance().messageFlow < level) return;
     if (shownOnView) {
         worldView->showScreenMessage(text, text);
