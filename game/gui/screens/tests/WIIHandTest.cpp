@@ -9,6 +9,7 @@
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
+#include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WIIHand.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
