@@ -919,7 +919,9 @@ void WGameMain::centreViewOn(Player* player, const Vector3& position) {
     const bool keepsSavedCamera =
         saveGameMode &&
         (theCampaign == nullptr || (theCampaign->missionKind != MissionKindVehicleSite && !theCampaign->carryClock));
-    worldView->centreOn(keepsSavedCamera ? worldView->viewCentre() : position);
+    const Vector3 centre = keepsSavedCamera ? worldView->viewCentre() : position;
+    if (theWorld != nullptr) theWorld->map.setViewHeight(centre.y);
+    worldView->centreOn(centre);
 }
 
 void WGameMain::focusEntity(Player* player, EntityHandle entity) {

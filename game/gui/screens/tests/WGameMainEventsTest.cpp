@@ -63,8 +63,8 @@ TEST_F(GameMainEventsTest, theWorldPlacesTheViewOnlyInAHostedGameAndASavedGameKe
     Campaign campaign;
     Campaign* previousCampaign = theCampaign;
     const bool previousSaveMode = saveGameMode;
-    const Vector3 saved(300.0f, 0.0f, 300.0f);
-    const Vector3 asked(450.0f, 0.0f, 400.0f);
+    const Vector3 saved(300.0f, 2.0f, 300.0f);
+    const Vector3 asked(450.0f, 6.0f, 400.0f);
     struct CentreCase {
         const char* label;
         bool hosted;
@@ -91,12 +91,15 @@ TEST_F(GameMainEventsTest, theWorldPlacesTheViewOnlyInAHostedGameAndASavedGameKe
         campaign.missionKind = c.kind;
         campaign.carryClock = c.carryClock;
         main->worldView->centreOn(saved);
+        world->map.setViewHeight(-1.0f);
         Player* player = c.which == 0 ? &world->players[1] : c.which == 1 ? &world->players[2] : nullptr;
         main->centreViewOn(player, asked);
         const Vector3 now = main->worldView->viewCentre();
         const Vector3 expected = c.movesToAsked ? asked : saved;
         EXPECT_NEAR(now.x, expected.x, 1e-3f);
         EXPECT_NEAR(now.z, expected.z, 1e-3f);
+        const bool acts = c.hosted && c.which == 0;
+        EXPECT_EQ(world->map.getViewHeight(), acts ? expected.y : -1.0f) << "the listener's height";
         EXPECT_FALSE(main->worldView->isGliding()) << "centred at once";
     }
     theCampaign = previousCampaign;
