@@ -4,6 +4,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
+#include "engine/window/KeyState.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ bool WTutor::onMouseRelease(const Point&, std::uint8_t, std::uint16_t) {
     return true;
 }
 
-bool WTutor::onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t) {
-    close(16);
+bool WTutor::onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t modifiers) {
+    // A key held since before the text came is no answer to it.
+    if ((modifiers & keymod::kAutoRepeat) == 0) close(16);
     return true;
 }

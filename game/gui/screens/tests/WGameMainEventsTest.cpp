@@ -16,6 +16,7 @@
 #include "engine/gui/WText.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/window/KeyState.h"
 #include "game/gui/WKavdex.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WTutor.h"
@@ -269,6 +270,25 @@ TEST_F(GameMainEventsTest, textPopupsShowInTheTutorAndBecomeReadableEntriesExcep
     WTutor::openTutor()->close(16);
     EXPECT_TRUE(textPopupClosed()) << "closed: read";
     manager.flushDeletes();
+
+    // A held key's repeats do not close it; a press or a click does.
+    struct CloseCase {
+        const char* label;
+        std::function<void(WTutor&)> answer;
+        bool closes;
+    };
+    for (const CloseCase& c :
+         std::vector<CloseCase>{{"a repeat", [](WTutor& t) { t.onKeyPress(25, 0, keymod::kAutoRepeat); }, false},
+                                {"a key", [](WTutor& t) { t.onKeyPress(25, 0, 0); }, true},
+                                {"a click", [](WTutor& t) { t.onMouseRelease(Point(5, 5), 1, 0); }, true}}) {
+        SCOPED_TRACE(c.label);
+        textPopupClosed() = false;
+        main->showTextPopup(String("***"), String("Read me."));
+        c.answer(*WTutor::openTutor());
+        EXPECT_EQ(WTutor::openTutor() == nullptr, c.closes);
+        EXPECT_EQ(textPopupClosed(), c.closes);
+        manager.flushDeletes();
+    }
 }
 
 TEST_F(GameMainEventsTest, aPlayersSoundPlaysOnlyForTheViewer) {
