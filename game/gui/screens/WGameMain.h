@@ -135,8 +135,7 @@ public:
     /// Dropped above "game.messageFlow"; the viewer's entity's text goes to the bar, without a box.
     void showEntityMessage(EntityHandle entity, const String& text, std::int32_t kind, std::int32_t value,
                            std::uint32_t colour) override;
-    /// The title "***" shows the text alone and files nothing; other texts
-    /// become readable entries of the World, an empty title included.
+    /// The tutor with the text, under its title unless that is "***" or empty.
     bool showTextPopup(const String& title, const String& text) override;
     /// Only for the viewer.
     void playPlayerSound(Player* player, const String& name) override;

@@ -119,8 +119,9 @@ bool WGameMain::showTextPopup(const String& title, const String& text) {
         WTutor::open(this, text);
         return true;
     }
+    // The readable entry is filed by the trigger that shows the text, so a
+    // replay and every peer, which show nothing, file it too.
     WTutor::open(this, title.empty() ? text : title + "\n\n" + text);
-    if (theWorld != nullptr) theWorld->addDataEntry(title, text);
     return true;
 }
 

@@ -245,27 +245,20 @@ TEST_F(GameMainEventsTest, entityMessagesOfTheViewersEntitiesWithinTheMessageFlo
     Options::instance().messageFlow = flow;
 }
 
-TEST_F(GameMainEventsTest, textPopupsShowInTheTutorAndBecomeReadableEntriesExceptTheBareText) {
+TEST_F(GameMainEventsTest, textPopupsShowInTheTutorUnderTheirTitleAndAreReadUntilClosed) {
     struct PopupCase {
         const char* title;
         const char* shown;
-        bool filed;
     };
-    for (const PopupCase& c : std::vector<PopupCase>{{"***", "The gate is open.", false},
-                                                     {"", "The gate is open.", true},
-                                                     {"Gate", "Gate\n\nThe gate is open.", true}}) {
+    for (const PopupCase& c : std::vector<PopupCase>{
+             {"***", "The gate is open."}, {"", "The gate is open."}, {"Gate", "Gate\n\nThe gate is open."}}) {
         SCOPED_TRACE(c.title);
-        world->dataEntryTitles.clear();
-        world->dataEntryLines.clear();
         textPopupClosed() = false;
         EXPECT_TRUE(main->showTextPopup(String(c.title), String("The gate is open.")));
         ASSERT_NE(WTutor::openTutor(), nullptr);
         EXPECT_STREQ(WTutor::openTutor()->text().c_str(), c.shown);
         EXPECT_FALSE(textPopupClosed()) << "the trigger waits until it is read";
-        ASSERT_EQ(world->dataEntryTitles.size(), c.filed ? 1u : 0u);
-        if (c.filed) {
-            EXPECT_STREQ(world->dataEntryTitles[0].c_str(), c.title);
-        }
+        EXPECT_TRUE(world->dataEntryTitles.empty()) << "the trigger files the entry, not the window";
     }
     WTutor::openTutor()->close(16);
     EXPECT_TRUE(textPopupClosed()) << "closed: read";
