@@ -42,7 +42,8 @@ public:
     /// The player's character trades with the trader.
     virtual void openBarter(EntityHandle character, EntityHandle trader);
     virtual void openGamble(EntityHandle character, EntityHandle trader);
-    virtual void openDialogue(EntityHandle listener, EntityHandle speaker, const String& text);
+    /// The listener talks to the speaking partner, who says the text.
+    virtual void openDialogue(EntityHandle talker, EntityHandle partner, const String& text);
     /// Asks the player how many items of the stack the actor picks up.
     virtual void requestItemQuantity(EntityHandle actor, EntityHandle item);
     /// The wrist computer's briefings after the campaign's general revealed missions.
