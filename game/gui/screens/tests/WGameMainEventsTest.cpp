@@ -4,6 +4,7 @@
 // threat levels behind the battle music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/world/AmbientSound.h"
 #include "game/world/MissionFile.h"
+#include "game/world/MissionMusic.h"
 #include "platform/sound/Sound.h"
 
 namespace {
@@ -332,6 +335,45 @@ TEST_F(GameMainEventsTest, hostileFightersAimedAtTheViewersCharactersRaiseTheirR
             EXPECT_FLOAT_EQ(world->threatLevels[category], expected) << "category " << category;
         }
     }
+}
+
+/// The music the World asks for, recorded; nothing else plays.
+class BattleMusicOutput : public AmbientSoundOutput {
+public:
+    BattleMusicOutput() { previous_ = setAmbientSoundOutput(this); }
+    ~BattleMusicOutput() override { setAmbientSoundOutput(previous_); }
+    void play(std::int32_t, const String&, bool, std::int32_t) override {}
+    bool isPlaying(std::int32_t) override { return false; }
+    void playMusic(const String& name, std::int32_t, std::int32_t) override { tracks.emplace_back(name.c_str()); }
+    void stopMusic(bool) override {}
+    bool isMusicPlaying() override { return !tracks.empty(); }
+    std::int32_t getMusicPosition() override { return 0; }
+    bool isRandomMp3On() override { return false; }
+    bool musicAvailable() override { return true; }
+    std::vector<std::string> tracks;
+
+private:
+    AmbientSoundOutput* previous_;
+};
+
+TEST_F(GameMainEventsTest, aFighterOfRace25InCombatWithTheViewersCharacterStartsItsCategorysBattleMusic) {
+    resetMissionMusicState();
+    BattleMusicOutput output;
+    auto* brain = Entity::createOfClass<ThreatTestBrain>(Entity::classType(), true);
+    other->attached = brain->getHandle();
+    other->attributes.traits[Traits::Race] = 25;
+    brain->target = unit->getHandle();
+    brain->fighting = false;
+    const std::string battle = battleMusicLoop(4);
+    world->updateMusic();
+    EXPECT_EQ(std::count(output.tracks.begin(), output.tracks.end(), battle), 0) << "no fight, no battle music";
+    EXPECT_EQ(world->battleMusicState, 0);
+    brain->fighting = true;
+    world->updateMusic();
+    ASSERT_FALSE(output.tracks.empty());
+    EXPECT_EQ(output.tracks.back(), battle);
+    EXPECT_EQ(world->battleMusicState, 1);
+    resetMissionMusicState();
 }
 
 TEST_F(GameMainEventsTest, theOperationsThatNameAPlayerActForTheViewerOrAsTheyAllowForNone) {
