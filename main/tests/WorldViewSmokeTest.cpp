@@ -313,12 +313,13 @@ TEST_F(WorldViewSmokeTest, f12ShowsTheHelpPageOverTheGameUntilAKeyIsPressed) {
 
     std::mutex lock;
     std::string shownText;
-    std::atomic<bool> running{false}, helpShown{false}, helpClosed{false}, done{false};
+    std::atomic<bool> running{false}, helpShown{false}, helpClosed{false}, shownAgain{false}, done{false};
     run(
         [&](Client&) {
             if (theWorld == nullptr || WGameMain::current() == nullptr || theWorld->tickCount < 10) return;
             running = true;
             if (WTutor* tutor = WTutor::openTutor()) {
+                if (helpClosed) shownAgain = true;
                 if (helpShown) return;
                 const std::lock_guard<std::mutex> guard(lock);
                 shownText = tutor->text().c_str();
@@ -339,12 +340,16 @@ TEST_F(WorldViewSmokeTest, f12ShowsTheHelpPageOverTheGameUntilAKeyIsPressed) {
             }
             if (!helpShown) return;
             platform::xtest::pressKey(kSpace);
-            await(helpClosed);
+            if (!await(helpClosed)) return;
+            // The keys reach the game again once the page has gone.
+            platform::xtest::pressKey(kFunction12);
+            await(shownAgain);
             done = true;
         });
 
     ASSERT_TRUE(helpShown) << "F12 showed no help page";
     EXPECT_TRUE(helpClosed) << "a key did not close the help page";
+    EXPECT_TRUE(shownAgain) << "F12 no longer reached the game after the page closed";
     EXPECT_TRUE(done);
     const std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(shownText.rfind("Keys", 0), 0u) << "the starter help page: " << shownText.substr(0, 40);
