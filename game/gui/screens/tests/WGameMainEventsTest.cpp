@@ -12,11 +12,13 @@
 #include "campaign/Campaign.h"
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/stream/BOStream.h"
 #include "engine/window/KeyState.h"
 #include "game/gui/WKavdex.h"
 #include "game/gui/screens/WGameBar.h"
@@ -25,7 +27,9 @@
 #include "game/world/AmbientSound.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionMusic.h"
+#include "main_menu/save_header/SaveHeader.h"
 #include "platform/sound/Sound.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -203,6 +207,38 @@ TEST_F(GameMainEventsTest, theGeneralsRevealShowsOneBriefingOrTheListAtTheFirstO
     }
     world->multiplayer = 0;
     theCampaign = previous;
+}
+
+TEST_F(GameMainEventsTest, aRevealedMissionsBriefingJoinsTheJournalAndIsTheEntryShown) {
+    testsupport::TempDrive drive;
+    fileManager().setSearchPath(String(drive.path().string().c_str()));
+    const Dictionary::FileOpener previousOpener =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    SaveHeader header;
+    header.speechFile = "texts/m1.txt";
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    ASSERT_TRUE(header.write(out));
+    drive.write("missions/m1.sav", std::string(file->text().c_str(), file->text().length()));
+    drive.write("texts/m1.txt", "MISSION_01_BRIEF = \"Go north.\"\n");
+
+    Campaign campaign;
+    Campaign* previous = theCampaign;
+    theCampaign = &campaign;
+    campaign.coreMissions.resize(1);
+    campaign.coreMissions[0].name = "Mission01";
+    campaign.coreMissions[0].missionFile = "missions/m1.sav";
+    campaign.journalMissions = {String("done")};
+    campaign.journalBriefings = {String("Old news.")};
+    campaign.completedMissions = {String("done")};
+    campaign.openedMissions = {String("mission01")};
+    main->openKavdexCampaign(0, 0);
+    EXPECT_EQ(campaign.journalMissions, (std::vector<String>{String("done"), String("mission01")}));
+    EXPECT_EQ(campaign.journalBriefings.back(), String("Go north."));
+    EXPECT_EQ(WKavdex::remembered().state, 0) << "one new mission: its entry";
+    EXPECT_EQ(WKavdex::remembered().selectedEntry, 1) << "the first open mission is the new one";
+    theCampaign = previous;
+    Dictionary::setFileOpener(previousOpener);
 }
 
 TEST_F(GameMainEventsTest, theRecruitScreenOpensForItsRecruiterOutsideMultiplayer) {
