@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "common/MissionOutcome.h"
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/sound/SoundCache.h"
@@ -42,6 +44,13 @@ public:
     EntityHandle getLookTarget() override { return target; }
     bool fighting = true;
     EntityHandle target;
+};
+
+/// A squad member whose sex the test sets.
+class SexedTestUnit : public worldtest::TestUnit {
+public:
+    bool isMale() override { return male; }
+    bool male = true;
 };
 
 class GameMainEventsTest : public GameMainTest {
@@ -239,6 +248,36 @@ TEST_F(GameMainEventsTest, aRevealedMissionsBriefingJoinsTheJournalAndIsTheEntry
     EXPECT_EQ(WKavdex::remembered().selectedEntry, 1) << "the first open mission is the new one";
     theCampaign = previous;
     Dictionary::setFileOpener(previousOpener);
+}
+
+TEST_F(GameMainEventsTest, theEndPictureFollowsTheSexOfTheViewersFirstLivingMember) {
+    world->multiplayer = 1;
+    auto* first = worldtest::TestUnit::create<SexedTestUnit>(Vector3(14.0f, 0.0f, 10.0f));
+    auto* second = worldtest::TestUnit::create<SexedTestUnit>(Vector3(16.0f, 0.0f, 10.0f));
+    world->players[1].squad.clear();
+    worldtest::give(*world, first, 1);
+    worldtest::give(*world, second, 1);
+    struct PictureCase {
+        const char* label;
+        bool firstMale, firstAlive, secondMale;
+        bool malePicture;
+    };
+    for (const PictureCase& c : std::vector<PictureCase>{{"a man first", true, true, false, true},
+                                                         {"a woman first", false, true, true, false},
+                                                         {"the first dead, a woman next", true, false, false, false},
+                                                         {"the first dead, a man next", false, false, true, true}}) {
+        SCOPED_TRACE(c.label);
+        controls::stopTimer(main->endGameTimer);
+        missionOutcome() = MissionOutcome();
+        first->male = c.firstMale;
+        first->alive = c.firstAlive;
+        second->male = c.secondMale;
+        main->onMissionEnd();
+        EXPECT_EQ(missionOutcome().leaderIsMale, c.malePicture);
+    }
+    controls::stopTimer(main->endGameTimer);
+    missionOutcome() = MissionOutcome();
+    world->multiplayer = 0;
 }
 
 TEST_F(GameMainEventsTest, theRecruitScreenOpensForItsRecruiterOutsideMultiplayer) {
