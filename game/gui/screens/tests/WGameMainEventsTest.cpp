@@ -73,6 +73,12 @@ protected:
         }
         return lines;
     }
+    /// The player's first member; a handle that no longer resolves for none.
+    EntityHandle memberOf(Player* player) {
+        if (player == &world->players[1]) return unit->getHandle();
+        if (player == &world->players[2]) return other->getHandle();
+        return EntityHandle{unit->getHandle().index, static_cast<std::uint16_t>(unit->getHandle().serial + 1)};
+    }
     worldtest::TestUnit* other = nullptr;
 };
 
@@ -451,7 +457,7 @@ TEST_F(GameMainEventsTest, aFighterOfRace25InCombatWithTheViewersCharacterStarts
     resetMissionMusicState();
 }
 
-TEST_F(GameMainEventsTest, theOperationsThatNameAPlayerActForTheViewerOrAsTheyAllowForNone) {
+TEST_F(GameMainEventsTest, theOperationsThatNameAPlayerOrAnEntityActForTheViewerOrAsTheyAllowForNone) {
     select(true);
     client.localGame = true;
     const Vector3 far(500.0f, 0.0f, 500.0f);
@@ -489,6 +495,46 @@ TEST_F(GameMainEventsTest, theOperationsThatNameAPlayerActForTheViewerOrAsTheyAl
          [&](WGameMain& window, Player* player) {
              window.worldView->centreOn(far);
              return window.isEntityOnScreen(player, unit->getHandle());
+         }},
+        // The operations naming an entity act for the viewer's own; "no
+        // player" stands for a handle that no longer resolves.
+        {"openLoot", true, false, false,
+         [&](WGameMain& window, Player* player) {
+             window.openWindow(InGameWindow::kGameView);
+             window.openLoot(memberOf(player), other->getHandle());
+             return window.currentWindowId() == InGameWindow::kLoot;
+         }},
+        {"openSteal", true, false, false,
+         [&](WGameMain& window, Player* player) {
+             window.openWindow(InGameWindow::kGameView);
+             window.openSteal(memberOf(player), other->getHandle());
+             return window.currentWindowId() == InGameWindow::kSteal;
+         }},
+        {"openBarter", true, false, false,
+         [&](WGameMain& window, Player* player) {
+             window.openWindow(InGameWindow::kGameView);
+             window.openBarter(memberOf(player), other->getHandle());
+             return window.currentWindowId() == InGameWindow::kBarter;
+         }},
+        {"openGamble", true, false, false,
+         [&](WGameMain& window, Player* player) {
+             window.openWindow(InGameWindow::kGameView);
+             window.openGamble(memberOf(player), other->getHandle());
+             return window.currentWindowId() == InGameWindow::kGamble;
+         }},
+        {"requestItemQuantity", true, false, false,
+         [&](WGameMain& window, Player* player) {
+             window.openWindow(InGameWindow::kGameView);
+             const std::size_t before = client.commandQueue().size();
+             window.requestItemQuantity(memberOf(player), other->getHandle());
+             window.tick();
+             return client.commandQueue().size() == before + 1;
+         }},
+        {"showEntityMessage", true, false, false,
+         [&](WGameMain& window, Player* player) {
+             const std::size_t before = barLines().size();
+             window.showEntityMessage(memberOf(player), String("a message"), 0, 0, 0u);
+             return barLines().size() == before + 1;
          }},
     };
     for (const PlayerCase& c : cases) {
