@@ -11,11 +11,14 @@
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/sound/SoundCache.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/window/KeyState.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/world/CampaignServices.h"
+#include "platform/sound/Sound.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WarningCapture.h"
 
@@ -209,6 +212,24 @@ TEST_F(GameMainWindowKeysTest, theMinimapKeysSwitchMapAndTextAndZoomWithinTheirB
         }
     }
     Options::instance().minimapZoom = zoom;
+}
+
+TEST_F(GameMainWindowKeysTest, theMapAndTextSwitchSoundsWhichItShows) {
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    soundCache().clear();
+    platform::headlessSound().reset();
+    soundManager().setStartsForTests(true);
+    ASSERT_TRUE(soundManager().init());
+    for (const char* expected : {"sound/game/BUTN_InGameMap.wav", "sound/game/BUTN_TextLog.wav"}) {
+        SCOPED_TRACE(expected);
+        main->runKeyAction(String("toggleMinimap"));
+        const Voice* voice = soundManager().findVoice(-1);
+        ASSERT_NE(voice, nullptr);
+        EXPECT_STREQ(voice->fileName.c_str(), expected);
+        EXPECT_TRUE(voice->playing) << "the starter data has the sound";
+    }
+    soundManager().uninit();
+    soundManager().resetForTests();
 }
 
 TEST_F(GameMainWindowKeysTest, theBindingsComeFromTheNamedFileElseKeysCfgElseNoKeyHasAnAction) {
