@@ -182,7 +182,7 @@ public:
     void showHelp();
 
     // ---- Quick save ---------------------------------------------------------------------
-    /// Not in a network game, in tough-guy mode outside a bunker, or without a living member of the viewer.
+    /// False in a network game, in tough-guy mode outside a bunker, and without a living member of the viewer.
     bool canSave() const;
     /// Saves to the one quick-save file, the game paused and the keys held meanwhile.
     void quickSave();
