@@ -3,6 +3,8 @@
 // every tag, escapes, plain runs, tabs, justification, images, long words,
 // line feeds, pieces that continue a line or cut a tag in two, and a long
 // line made only of tags appended a few bytes at a time.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,15 @@ std::vector<std::string> tagPieces() {
     return pieces;
 }
 
+/// The starter help page's text; empty when it cannot be read.
+std::string starterHelpText() {
+    std::ifstream in(std::string(QEL_STARTER_DATA) + "/locale/gui/help.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool writeAll(const std::string& folder) {
     const std::vector<Seed> seeds{
+        {"starter_help", seed(400, 0, 0, {starterHelpText()})},
         {"colours", seed(120, 0, 0,
                          {"<Fy>Name<C-> 12\n<Cg>chat:<Cy> hello <rgb:255,0,0>red <col:-65536>x",
                           "<L>light<D:0.5>dark<Cr><default>plain <Ck><Cb><Cc><Cm><Co><Cw>\n"})},

@@ -50,8 +50,11 @@ void registerGameWindow() {
         const bool watched = root != nullptr && frontEndStaysOpen(root->windowManager());
         return runCampaignWindow(client, server, watched ? 0 : kFrontEndFrames);
     };
-    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*) -> WWindow* {
-        return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {});
+    inGameScreenFactories().finishCharacter = [](WWindow*, bool) {
+        if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
+    };
+    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*, EntityHandle recruiter) -> WWindow* {
+        return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {recruiter});
     };
 }
 

@@ -30,7 +30,7 @@ using Steady = std::chrono::steady_clock;
 class NoticeHandler : public WorldHandler {
 public:
     explicit NoticeHandler(const NetworkGameOptions& options) : options_(options) {}
-    void showMessage(const String& text, std::int32_t, bool, const Color&) override {
+    void showMessage(const String& text, std::int32_t, bool, std::uint32_t) override {
         if (options_.onNotice) options_.onNotice(String("announcement: ") + text);
     }
 

@@ -69,6 +69,9 @@ InGameWindow* runningGameWindow() {
 }
 
 bool openTextPopup(const String& title, const String& text) {
+    // The readable entry is the World's: filed here, in the tick, by every
+    // machine and every replay alike, whether or not a window shows the text.
+    if (theWorld != nullptr && title != "***") theWorld->addDataEntry(title, text);
     textPopupClosed() = false;
     const bool opened =
         theWorld != nullptr && theWorld->handler != nullptr && theWorld->handler->showTextPopup(title, text);

@@ -81,7 +81,9 @@ InGameWindow* runningGameWindow();
 
 /// Shows the title and text in the game window's pop-up; textPopupClosed
 /// stays clear while it is open. False when none opened (no window, or one
-/// that opens none), and then nothing is left open to wait on.
+/// that opens none), and then nothing is left open to wait on. Unless the
+/// title is "***" the pair becomes one of the World's readable entries, an
+/// empty title included.
 bool openTextPopup(const String& title, const String& text);
 
 /// Whether a text pop-up just opened is waited for: only in a live

@@ -76,8 +76,8 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
     for (const char* table : {"missions/qel/outpost.txt", "missions/qel/ferry.txt", "missions/qel/wreck.txt",
                               "missions/qel/landscapes.txt"})
         known.insert(table);
-    // The credits roller's text is shown as it stands, not read as a table.
-    const std::set<std::string> plainTexts = {"gui/credits.txt"};
+    // The credits roller's text and the help page are shown as they stand, not read as tables.
+    const std::set<std::string> plainTexts = {"gui/credits.txt", "gui/help.txt"};
     known.insert(plainTexts.begin(), plainTexts.end());
 
     std::set<std::string> found;

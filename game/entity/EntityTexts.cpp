@@ -48,11 +48,11 @@ Stats& Entity::defaultStats() {
 Color Entity::errorColour() { return Color::fromWord(packTextColour(ColorVector::cyan)); }
 
 void Entity::sayText(const String& text, const Color& colour) {
-    if (WorldHandler* handler = worldHandler()) handler->showEntityPopup(ownHandle, text, colour);
+    if (WorldHandler* handler = worldHandler()) handler->showEntityPopup(ownHandle, text, colour.word());
 }
 
 void Entity::postCombatText(const String& text, std::int32_t kind, std::int32_t value, const Color& colour) {
-    if (WorldHandler* handler = worldHandler()) handler->showEntityMessage(ownHandle, text, kind, value, colour);
+    if (WorldHandler* handler = worldHandler()) handler->showEntityMessage(ownHandle, text, kind, value, colour.word());
 }
 
 String Entity::messageLine(const String& message) const { return className + ": " + displayName + ": " + message; }

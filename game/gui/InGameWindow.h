@@ -52,6 +52,9 @@ public:
     virtual void closeGame(std::int32_t result) = 0;
     /// False while the view still glides to where it was sent.
     virtual bool viewSettled() const { return true; }
+    /// A joined network game's view glides to the player's leader; the
+    /// World's own centreViewOn acts only in a game this machine hosts.
+    virtual void glideViewTo(Player* /*player*/, const Vector3& /*position*/) {}
 
     /// The container or body the loot window shows; null without one.
     virtual EntityHandle lootTarget() const { return {}; }

@@ -155,6 +155,8 @@ public:
     String chatLog;
     /// Control+T: no floating texts, screen lines or hover labels over the world.
     bool worldViewToggle = false;
+    /// Control+M in a game: a developer's switch that nothing reads yet.
+    bool developerToggle = false;
 
     /// Set by the server's start message; no tick runs and no order is queued before it.
     bool started = false;

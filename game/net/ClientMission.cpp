@@ -399,7 +399,7 @@ void Client::centreOnLeader() {
     for (EntityHandle member : viewer->squad) {
         const Entity* entity = liveEntity(member);
         if (entity == nullptr || (entity->mapFlags & MapObject::kMarked) == 0) continue;
-        gameWindow_->centreViewOn(viewer, entity->worldPosition());
+        gameWindow_->glideViewTo(viewer, entity->worldPosition());
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/image/Color.h"
 #include "engine/sound/SoundManager.h"
 #include "game/entity/Entity.h"
 #include "game/gui/WorldHandler.h"
@@ -210,7 +211,7 @@ float World::turnFractionFor(Player* player) {
 }
 
 void World::announce(const String& text, std::int32_t level) {
-    if (handler != nullptr) handler->showMessage(text, level, true, Color(255, 255, 255, 255));
+    if (handler != nullptr) handler->showMessage(text, level, true, Color::white.word());
 }
 
 Player* World::findPlayerByNetworkId(std::int32_t id) {

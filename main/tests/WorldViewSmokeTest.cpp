@@ -3,7 +3,8 @@
 // enemy, the chance label shows beside the pointer and the info label above
 // the enemy; a held arrow key (bound in the starter keys.cfg) moves the view until released, and the entity list's
 // go-to centres it where the user sends it; a click on a squad member draws its selection circle and a click on open
-// ground walks it there. Skipped where no Xvfb is installed.
+// ground walks it there; F12 shows the help page until a key is pressed, and F6 writes the quick save. Skipped where
+// no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
@@ -288,6 +290,84 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
         << "the entity is drawn at " << rowEntityPoint.x << "," << rowEntityPoint.y;
     EXPECT_LT(std::abs(rowEntityPoint.y - viewMiddle.y), 80)
         << "the entity is drawn at " << rowEntityPoint.x << "," << rowEntityPoint.y;
+}
+
+TEST_F(WorldViewSmokeTest, f12ShowsTheHelpPageOverTheGameUntilAKeyIsPressed) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::mutex lock;
+    std::string shownText;
+    std::atomic<bool> running{false}, helpShown{false}, helpClosed{false}, shownAgain{false}, done{false};
+    run(
+        [&](Client&) {
+            if (theWorld == nullptr || WGameMain::current() == nullptr || theWorld->tickCount < 10) return;
+            running = true;
+            if (WTutor* tutor = WTutor::openTutor()) {
+                if (helpClosed) shownAgain = true;
+                if (helpShown) return;
+                const std::lock_guard<std::mutex> guard(lock);
+                shownText = tutor->text().c_str();
+                helpShown = true;
+            } else if (helpShown) {
+                helpClosed = true;
+            }
+        },
+        [&] {
+            if (!await(running)) return;
+            // "F12" is bound to "help" in the starter keys.cfg. A press may come
+            // before the window has the keyboard: it is tried again, but only
+            // once the last one has had time to show the page.
+            constexpr unsigned long kFunction12 = 0xFFC9, kSpace = 0x20;
+            for (int attempt = 0; attempt < 10 && !helpShown; ++attempt) {
+                platform::xtest::pressKey(kFunction12);
+                for (int wait = 0; wait < 20 && !helpShown; ++wait) platform::sleepMs(100);
+            }
+            if (!helpShown) return;
+            platform::xtest::pressKey(kSpace);
+            if (!await(helpClosed)) return;
+            // The keys reach the game again once the page has gone.
+            platform::xtest::pressKey(kFunction12);
+            await(shownAgain);
+            done = true;
+        });
+
+    ASSERT_TRUE(helpShown) << "F12 showed no help page";
+    EXPECT_TRUE(helpClosed) << "a key did not close the help page";
+    EXPECT_TRUE(shownAgain) << "F12 no longer reached the game after the page closed";
+    EXPECT_TRUE(done);
+    const std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(shownText.rfind("Keys", 0), 0u) << "the starter help page: " << shownText.substr(0, 40);
+}
+
+TEST_F(WorldViewSmokeTest, f6QuickSavesTheRunningGameToTheOneQuickSaveFile) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    const std::filesystem::path quickSave = drive.path() / "quicksave.sav";
+    std::atomic<bool> running{false}, saved{false};
+    run(
+        [&](Client&) {
+            if (theWorld != nullptr && WGameMain::current() != nullptr && theWorld->tickCount >= 10) running = true;
+        },
+        [&] {
+            if (!await(running)) return;
+            // "F6" is bound to "quickSave" in the starter keys.cfg; a press
+            // before the window has the keyboard is tried again.
+            constexpr unsigned long kFunction6 = 0xFFC3;
+            for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
+                platform::xtest::pressKey(kFunction6);
+                for (int wait = 0; wait < 20 && !saved; ++wait) {
+                    platform::sleepMs(100);
+                    saved = std::filesystem::exists(quickSave);
+                }
+            }
+        });
+
+    ASSERT_TRUE(saved) << "F6 wrote no " << quickSave;
+    EXPECT_GT(std::filesystem::file_size(quickSave), 1000u) << "a whole saved game";
 }
 
 /// Pale pixels (the selection circle's) in a band around a point of the screen.

@@ -27,7 +27,7 @@ namespace {
 /// A game window that keeps the World's announcements.
 class Announcements : public WorldHandler {
 public:
-    void showMessage(const String& text, std::int32_t, bool, const Color&) override {
+    void showMessage(const String& text, std::int32_t, bool, std::uint32_t) override {
         lines.emplace_back(text.c_str());
     }
     std::vector<std::string> lines;

@@ -36,7 +36,7 @@ public:
         return opensPopups;
     }
     void readDebriefAloud() override { ++debriefReadings; }
-    void showMessage(const String& text, std::int32_t, bool, const Color&) override { messages.push_back(text); }
+    void showMessage(const String& text, std::int32_t, bool, std::uint32_t) override { messages.push_back(text); }
 
     Player* viewer = nullptr;
     /// Whether showTextPopup opens a pop-up (the headless window opens none).

@@ -101,6 +101,32 @@ TEST_F(SpeechActionsTest, displayWorldTextShowsTheTextAndWaitsForThePopupInALive
     }
 }
 
+TEST_F(SpeechActionsTest, aShownTextBecomesAReadableEntryWithOrWithoutAWindowExceptTheBareText) {
+    struct EntryCase {
+        const char* title;
+        bool window;
+        bool filed;
+    };
+    for (const EntryCase& c : std::vector<EntryCase>{{"***", true, false},
+                                                     {"", true, true},
+                                                     {"Gate", true, true},
+                                                     {"Gate", false, true},
+                                                     {"***", false, false}}) {
+        SCOPED_TRACE(std::string(c.title) + (c.window ? " with a window" : " without one"));
+        world->dataEntryTitles.clear();
+        world->dataEntryLines.clear();
+        world->handler = c.window ? &window : nullptr;
+        openTextPopup(String(c.title), String("The gate is open."));
+        ASSERT_EQ(world->dataEntryTitles.size(), c.filed ? 1u : 0u);
+        if (!c.filed) continue;
+        EXPECT_STREQ(world->dataEntryTitles[0].c_str(), c.title);
+        ASSERT_EQ(world->dataEntryLines[0].size(), 1u);
+        EXPECT_STREQ(world->dataEntryLines[0][0].c_str(), "The gate is open.");
+    }
+    world->handler = nullptr;
+    textPopupClosed() = true;
+}
+
 // The music rests while a live game waits on the pop-up and comes back when
 // it closes; where nothing waits on a pop-up (none opened, a replay, a
 // multiplayer game) the music never stops, as nothing would bring it back.

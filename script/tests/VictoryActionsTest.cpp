@@ -21,7 +21,7 @@ using actiontest::ActionTest;
 class MessageViewHandler : public WorldHandler {
 public:
     Player* getViewingPlayer() override { return viewer; }
-    void showMessage(const String& text, std::int32_t, bool, const Color&) override {
+    void showMessage(const String& text, std::int32_t, bool, std::uint32_t) override {
         messages.emplace_back(text.c_str());
     }
     Player* viewer = nullptr;

@@ -252,9 +252,9 @@ ActionResult Actor::doTalk(const NetCommand& command) {
         theWorld->sayClickSpeech(ownHandle, targetHandle);
     } else if (target->isGeneral()) {
         if (auto* general = dynamic_cast<Actor*>(target)) general->faceTowards(worldPosition());
-        if (handler != nullptr) handler->openKavdexCampaign(targetHandle);
+        if (handler != nullptr) handler->openKavdexCampaign(0, 0);
     } else if (target->isRecruitMaster()) {
-        if (handler != nullptr) handler->openRecruit(targetHandle);
+        if (handler != nullptr) handler->openRecruit(0, targetHandle);
     } else if (target->canBarter()) {
         if (handler != nullptr) handler->openBarter(ownHandle, targetHandle);
     } else if (target->canGamble()) {

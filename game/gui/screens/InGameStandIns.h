@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/gui/WWindow.h"
+#include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
 
 class Client;
@@ -33,6 +34,9 @@ public:
     /// The other party (the loot window's target, the steal window's victim,
     /// the barter window's trader); the world-event handler sets it.
     EntityHandle partner;
+    /// The speech window's talker and words.
+    EntityHandle talker;
+    String text;
 
 private:
     /// Runs once: at the close, or at the deletion of a window never closed.

@@ -60,8 +60,11 @@ constexpr std::uint8_t kLetterE = 69;
 constexpr std::uint8_t kLetterF = 70;
 constexpr std::uint8_t kLetterG = 71;
 constexpr std::uint8_t kLetterL = 76;
+constexpr std::uint8_t kLetterM = 77;
 constexpr std::uint8_t kLetterQ = 81;
+constexpr std::uint8_t kLetterT = 84;
 constexpr std::uint8_t kLetterW = 87;
+constexpr std::uint8_t kLetterZ = 90;
 // Ctrl+F2, Ctrl+F3 and Ctrl+F4: the developer's live trigger, variable and entity views.
 constexpr std::uint8_t kLiveTriggersKey = 130;
 constexpr std::uint8_t kLiveVariablesKey = 131;
@@ -233,7 +236,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         }
         case kRecruit:
             if (const auto& factory = inGameScreenFactories().recruit) {
-                recruit = factory(this, worldView);
+                recruit = factory(this, worldView, recruiter);
                 place(recruit, 0, 0, 2, 100);
             }
             break;
@@ -383,6 +386,7 @@ void WGameMain::showPlayerList(bool show) {
 }
 
 void WGameMain::removeChild(WWindow* child) {
+    if (child != nullptr && child == speech) releaseSpeechPartner();
     for (WindowPlacement& entry : placements)
         if (entry.window == child) entry.window = nullptr;
     if (child == playerList) playerList = nullptr;
@@ -440,16 +444,22 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
     if (runDeveloperKey(key, modifiers)) return true;
     if (key == kReturnKey) {
         if (windowId == kCharacter) {
-            openWindow(kGameView);
+            finishCharacterScreen(true);
             return true;
         }
         if (windowId != kGameView && windowId != kPlayerList) {
             openWindow(kGameView);
             return true;
         }
-    } else if (key == controls::kEscapeKey && windowId != kGameView) {
-        openWindow(kGameView);
-        return true;
+    } else if (key == controls::kEscapeKey) {
+        if (windowId == kCharacter && this->character != nullptr) {
+            finishCharacterScreen(false);
+            return true;
+        }
+        if (windowId != kGameView) {
+            openWindow(kGameView);
+            return true;
+        }
     }
     const String action = keyBindings.lookup(bindingKeyString(key, modifiers));
     if (!action.empty()) runKeyAction(action);
@@ -477,6 +487,14 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
         case kLetterF:
             if (!control) return false;
             toggleFramesBox();
+            return true;
+        case kLetterM:
+            if (!control) return false;
+            client.developerToggle = !client.developerToggle;
+            return true;
+        case kLetterT:
+            if (!control) return false;
+            client.worldViewToggle = !client.worldViewToggle;
             return true;
         case kLiveTriggersKey:
         case kLiveVariablesKey:
@@ -528,8 +546,21 @@ bool WGameMain::runDeveloperKey(std::uint8_t key, std::uint16_t modifiers) {
                 for (std::int32_t& count : theCampaign->stockCounts) count = 9999;
             }
             return true;
+        case kLetterZ:
+            if (worldView->getPlayer() == nullptr || !CampaignServices::get().isRunning()) return false;
+            exitToWorldMap();
+            return true;
         default:
             return false;
+    }
+}
+
+void WGameMain::finishCharacterScreen(bool done) {
+    const auto& finish = inGameScreenFactories().finishCharacter;
+    if (finish && character != nullptr) {
+        finish(character, done);
+    } else {
+        openWindow(kGameView);
     }
 }
 
@@ -655,8 +686,14 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->orderStop();
     } else if (action == "save") {
         if (!multiplayerGame) openSaveScreen();
+    } else if (action == "quickSave") {
+        if (!multiplayerGame) quickSave();
     } else if (action == "load") {
         if (!multiplayerGame) openLoadScreen();
+    } else if (action == "quickLoad") {
+        if (!multiplayerGame) quickLoad();
+    } else if (action == "help") {
+        showHelp();
     } else if (action == "inventory") {
         toggleInventory(worldView->firstSelectedUnit());
     } else if (action == "printDate") {
@@ -696,6 +733,10 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->useHand(action == "useHand1" ? 0 : 1);
     } else if (action == "toggleMinimap") {
         gameBar->toggleMapText();
+    } else if (action == "zoomInMinimap") {
+        gameBar->minimap.zoomIn();
+    } else if (action == "zoomOutMinimap") {
+        gameBar->minimap.zoomOut();
     }
 }
 
@@ -865,13 +906,23 @@ bool WGameMain::holdsTicks(bool livePlayer) const {
 
 bool WGameMain::viewSettled() const { return !worldView->isGliding(); }
 
+void WGameMain::glideViewTo(Player* player, const Vector3& position) {
+    if (player != nullptr && player == worldView->getPlayer()) worldView->glideTo(position);
+}
+
 EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->partner : EntityHandle(); }
 EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->partner : EntityHandle(); }
 EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->partner : EntityHandle(); }
 
 void WGameMain::centreViewOn(Player* player, const Vector3& position) {
-    if (player != nullptr && player != worldView->getPlayer()) return;
-    worldView->glideTo(position);
+    // A joined network game's view is the client's to place (Client::centreOnLeader).
+    if (!client.localGame || player == nullptr || player != worldView->getPlayer()) return;
+    const bool keepsSavedCamera =
+        saveGameMode &&
+        (theCampaign == nullptr || (theCampaign->missionKind != MissionKindVehicleSite && !theCampaign->carryClock));
+    const Vector3 centre = keepsSavedCamera ? worldView->viewCentre() : position;
+    if (theWorld != nullptr) theWorld->map.setViewHeight(centre.y);
+    worldView->centreOn(centre);
 }
 
 void WGameMain::focusEntity(Player* player, EntityHandle entity) {
@@ -980,20 +1031,20 @@ void WGameMain::getListenerPosition(Vector3& position) { position = worldView->v
 
 Player* WGameMain::getViewingPlayer() { return worldView->getPlayer(); }
 
-void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const Color& colour) {
+void WGameMain::showEntityPopup(EntityHandle entity, const String& text, const std::uint32_t& colour) {
     // Only over what the last frame drew: a text over nothing tells of what the player cannot see.
     const Entity* shown = liveEntity(entity);
     if (shown == nullptr || (shown->mapFlags & MapObject::kVisible) == 0 ||
         (shown->mapFlags & MapObject::kSeenAtLevel2) != 0)
         return;
-    worldView->showEntityText(entity, text, colour.word());
+    worldView->showEntityText(entity, text, colour);
 }
 
 bool WGameMain::showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) {
     return worldView->showWorldWarning(entity, text, colour);
 }
 
-void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOnView, const Color&) {
+void WGameMain::showMessage(const String& text, std::int32_t level, bool shownOnView, std::uint32_t) {
     if (Options::instance().messageFlow < level) return;
     if (shownOnView) {
         worldView->showScreenMessage(text, text);

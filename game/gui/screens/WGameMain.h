@@ -40,7 +40,9 @@ struct WindowPlacement {
 /// screens of the front end), registered by the front end.
 struct InGameScreenFactories {
     std::function<WWindow*(WWindow* parent, EntityHandle unit, std::int32_t mode)> character;
-    std::function<WWindow*(WWindow* parent, WGameWorld* worldView)> recruit;
+    std::function<WWindow*(WWindow* parent, WGameWorld* worldView, EntityHandle recruiter)> recruit;
+    /// The character screen's done (true) or cancel (false); empty, the screen just closes.
+    std::function<void(WWindow* screen, bool done)> finishCharacter;
 };
 InGameScreenFactories& inGameScreenFactories();
 
@@ -76,6 +78,8 @@ public:
     std::int32_t run() override;
     void closeGame(std::int32_t result) override { tryClose(result); }
     bool viewSettled() const override;
+    /// The viewer's view glides there (a joined network game's leader).
+    void glideViewTo(Player* player, const Vector3& position) override;
     EntityHandle lootTarget() const override;
     EntityHandle stealVictim() const override;
     EntityHandle barterTrader() const override;
@@ -91,9 +95,13 @@ public:
     bool holdsTicks(bool livePlayer) const override;
 
     // ---- WorldHandler --------------------------------------------------------------
+    /// Only in a game this machine hosts and for the viewer; a saved game
+    /// outside a vehicle site and without the campaign's clock keeps its camera.
     void centreViewOn(Player* player, const Vector3& position) override;
     void focusEntity(Player* player, EntityHandle entity) override;
     bool isEntityOnScreen(Player* player, EntityHandle entity) override;
+    /// Only for the viewer.
+    void openSquadEquip(Player* player) override;
     Player* getViewingPlayer() override;
     /// The viewer's hurt member: a magenta blip on the minimap and its tab's flash.
     void onMemberHurt(Player* player, EntityHandle attacker, EntityHandle member) override;
@@ -113,11 +121,28 @@ public:
     void onMissionEnd() override;
     /// The view's centre: the camera.
     void getListenerPosition(Vector3& position) override;
-    void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override;
+    void showEntityPopup(EntityHandle entity, const String& text, const std::uint32_t& colour) override;
     bool showEntitySpeech(EntityHandle entity, const String& text, const std::uint32_t& colour) override;
     /// Dropped above "game.messageFlow"; for the game view a screen line, else a line of the bar.
-    void showMessage(const String& text, std::int32_t level, bool shownOnView, const Color& colour) override;
+    void showMessage(const String& text, std::int32_t level, bool shownOnView, std::uint32_t colour) override;
     void openKavdex() override { openWindow(kWristComputer); }
+    /// Not in a multiplayer game: the speech window, the partner marked as selected meanwhile.
+    void openDialogue(EntityHandle talker, EntityHandle partner, const String& text) override;
+    /// Reveals the campaign's newly opened missions and shows their briefings.
+    void openKavdexCampaign(std::int32_t unused, std::int32_t unusedToo) override;
+    /// Not in a multiplayer game.
+    void openRecruit(std::int32_t unused, EntityHandle recruiter) override;
+    /// Dropped above "game.messageFlow"; the viewer's entity's text goes to the bar, without a box.
+    void showEntityMessage(EntityHandle entity, const String& text, std::int32_t kind, std::int32_t value,
+                           std::uint32_t colour) override;
+    /// The tutor with the text, under its title unless that is "***" or empty.
+    bool showTextPopup(const String& title, const String& text) override;
+    /// Only for the viewer.
+    void playPlayerSound(Player* player, const String& name) override;
+    /// The music categories from the hostile characters in combat with the viewer's.
+    void updateThreatLevels() override;
+    /// The speech window's partner that openDialogue marked as selected; undone when the window goes.
+    EntityHandle markedSpeechPartner;
 
     // ---- WWindow ----------------------------------------------------------------------
     void draw(DrawContext&) override {}
@@ -153,6 +178,16 @@ public:
     void toggleTargetedShot();
     /// Reads the binding file the options name (else "keys.cfg") and finds the scroll keys.
     void loadKeyBindings();
+    /// "locale/gui/help.txt" in the tutor over the game; nothing without the file.
+    void showHelp();
+
+    // ---- Quick save ---------------------------------------------------------------------
+    /// False in a network game, in tough-guy mode outside a bunker, and without a living member of the viewer.
+    bool canSave() const;
+    /// Saves to the one quick-save file, the game paused and the keys held meanwhile.
+    void quickSave();
+    /// The quick-save file becomes the pending load and the game window closes.
+    void quickLoad();
 
     // ---- ClientWindow --------------------------------------------------------------------
     void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
@@ -171,6 +206,8 @@ public:
     WInGameStandIn* barter = nullptr;
     WInGameStandIn* barterTable = nullptr;
     WWindow* recruit = nullptr;
+    /// Whom the next recruit screen recruits for.
+    EntityHandle recruiter;
     WOptionsWindow* options = nullptr;
     WInGameStandIn* skillChooser = nullptr;
     WWindow* character = nullptr;
@@ -225,6 +262,8 @@ private:
     bool runFixedKey(std::uint8_t key, std::uint16_t modifiers);
     /// The developer's Control keys outside multiplayer; true when the key is done.
     bool runDeveloperKey(std::uint8_t key, std::uint16_t modifiers);
+    /// Return (done) or Escape (cancel) on the character screen.
+    void finishCharacterScreen(bool done);
     /// Control+F: the frames-per-second box, made at the first press.
     void toggleFramesBox();
     /// A chat bar over the game bar: team (mode 1), whisper (mode 2) or to all (mode 0).
@@ -239,6 +278,8 @@ private:
     void askPendingCounts();
     /// The barter (6) or gamble (7) screens with the trader.
     void openTradeScreen(std::int32_t id, EntityHandle character, EntityHandle trader);
+    /// The speech window has gone: the partner it marked is no longer selected nor spoken to.
+    void releaseSpeechPartner();
     /// Centres and remembers a player list.
     void adoptPlayerList(WPlayerList* list);
 

@@ -1,7 +1,13 @@
 // The key actions' helpers that order the squad: every order goes out as a
 // queued command, so a replay and every peer see the same game.
+#include <string>
+
 #include "campaign/GameTime.h"
 #include "common/CommandLine.h"
+#include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/window/KeyState.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
@@ -9,6 +15,7 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
@@ -22,6 +29,8 @@ constexpr std::uint8_t kStartTurnBasedOpcode = 31;
 constexpr std::uint8_t kEndSquadTurnOpcode = 34;
 /// The optional trait of a character that never takes aimed shots.
 constexpr int kNoAimedShotsTrait = 7;
+/// A help page is a page: anything larger is not one.
+constexpr std::int32_t kHelpFileLimit = 256 * 1024;
 
 }  // namespace
 
@@ -144,4 +153,26 @@ void WGameMain::toggleTargetedShot() {
         client.queueSetTargetedShot(unit->getHandle(), item->getHandle(),
                                     item->isTargetedShot(unit->getHandle()) ? 0 : 1);
     }
+}
+
+void WGameMain::showHelp() {
+    const String path("locale/gui/help.txt");
+    Ref<File> file = fileManager().openRef(path, 1);
+    if (!file) return;
+    const std::int32_t size = file->size();
+    if (size < 0 || size > kHelpFileLimit) {
+        reportWarning("game/gui/screens/help", 1, "The help file %s is larger than %d bytes: not shown", path.c_str(),
+                      kHelpFileLimit);
+        return;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::int32_t filled = 0;
+    while (filled < size) {
+        const std::int32_t got = file->read(bytes.data() + filled, size - filled);
+        if (got <= 0) break;
+        filled += got;
+    }
+    bytes.resize(static_cast<std::size_t>(filled));
+    openWindow(kGameView);
+    WTutor::open(this, String(bytes.c_str(), static_cast<std::uint32_t>(bytes.size())));
 }

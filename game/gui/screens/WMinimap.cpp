@@ -1,8 +1,9 @@
 #include "game/gui/screens/WMinimap.h"
 
+#include "common/Options.h"
 #include "game/world/World.h"
 
-WMinimap::WMinimap() {
+WMinimap::WMinimap() : scale(Options::instance().minimapZoom) {
     noiseTimer.callback = EventCallback(this, &WMinimap::onNoiseTimer);
     if (theWorld != nullptr && theWorld->minimapJammed != 0) setJammed(true);
 }
@@ -30,3 +31,15 @@ void WMinimap::addBlip(const Integer3& position, const ColorVector& colour) {
 }
 
 void WMinimap::onNoiseTimer(TimerTickEvent*) { noiseFrame = (noiseFrame + 1) % kNoiseFrames; }
+
+void WMinimap::zoomIn() {
+    if (scale >= 2.0f) return;
+    scale *= 1.5f;
+    Options::instance().minimapZoom = scale;
+}
+
+void WMinimap::zoomOut() {
+    if (scale <= 0.09f) return;
+    scale *= 2.0f / 3.0f;
+    Options::instance().minimapZoom = scale;
+}

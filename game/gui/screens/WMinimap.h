@@ -35,6 +35,12 @@ public:
     void setJammed(bool on);
     /// Appends a marker at the map cell, stamped with the World's time.
     void addBlip(const Integer3& position, const ColorVector& colour);
+    /// One step in (x 1.5, below 2) or out (x 2/3, above 0.09); the step becomes the setting.
+    void zoomIn();
+    void zoomOut();
+
+    /// Picture pixels per screen pixel of the world view; from the setting.
+    float scale;
 
     /// The two zoom buttons are shown.
     bool zoomButtonsShown = true;

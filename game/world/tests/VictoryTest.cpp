@@ -55,7 +55,7 @@ private:
 /// The game window: the viewing player, the announcements and the mission end.
 class VictoryHandler : public worldtest::RecordingHandler {
 public:
-    void showMessage(const String& text, std::int32_t, bool, const Color&) override { shown.push_back(text.c_str()); }
+    void showMessage(const String& text, std::int32_t, bool, std::uint32_t) override { shown.push_back(text.c_str()); }
     Player* getViewingPlayer() override { return viewer; }
     void onMissionEnd() override { ++missionEnds; }
     Player* viewer = nullptr;

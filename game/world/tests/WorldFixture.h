@@ -64,12 +64,12 @@ public:
         speech.push_back(Shown{entity, text.c_str(), colour});
         return true;
     }
-    void showEntityPopup(EntityHandle entity, const String& text, const Color& colour) override {
-        popups.push_back(Shown{entity, text.c_str(), colour.word()});
+    void showEntityPopup(EntityHandle entity, const String& text, const std::uint32_t& colour) override {
+        popups.push_back(Shown{entity, text.c_str(), colour});
     }
     void showEntityMessage(EntityHandle entity, const String& text, std::int32_t kind, std::int32_t value,
-                           Color colour) override {
-        messages.push_back(Shown{entity, text.c_str(), colour.word()});
+                           std::uint32_t colour) override {
+        messages.push_back(Shown{entity, text.c_str(), colour});
         kinds.push_back(kind * 1000 + value);
     }
     void getListenerPosition(Vector3& position) override {

@@ -200,7 +200,9 @@ TEST_F(GameMainTest, eachIdRecordsItsPlacementsAndSetsOnlyItsOwnFields) {
     inGameScreenFactories().character = [&](WWindow* parent, EntityHandle, std::int32_t) {
         return frontEndScreen(parent);
     };
-    inGameScreenFactories().recruit = [&](WWindow* parent, WGameWorld*) { return frontEndScreen(parent); };
+    inGameScreenFactories().recruit = [&](WWindow* parent, WGameWorld*, EntityHandle) {
+        return frontEndScreen(parent);
+    };
     struct Case {
         std::int32_t id;
         std::vector<PlacedScreen> placed;

@@ -122,7 +122,7 @@ TEST_F(GameMainHandlerTest, aPopupShowsOnlyOverAnEntityTheLastFrameDrew) {
         SCOPED_TRACE(c.label);
         main->worldView->popupStacks.clear();
         unit->mapFlags = c.flags;
-        main->showEntityPopup(unit->getHandle(), String("ouch"), Color(255, 0, 0, 255));
+        main->showEntityPopup(unit->getHandle(), String("ouch"), Color(255, 0, 0, 255).word());
         EXPECT_EQ(!main->worldView->popupStacks.empty(), c.shown);
     }
 }
@@ -140,8 +140,8 @@ TEST_F(GameMainHandlerTest, messagesAboveTheMessageFlowAreDropped) {
         return lines;
     };
     const std::size_t before = barLines().size();
-    main->showMessage(String("level two"), 2, false, Color());
-    main->showMessage(String("level three"), 3, false, Color());
+    main->showMessage(String("level two"), 2, false, 0u);
+    main->showMessage(String("level three"), 3, false, 0u);
     const std::vector<std::string> lines = barLines();
     ASSERT_EQ(lines.size(), before + 1);
     EXPECT_EQ(lines.back(),

@@ -557,6 +557,32 @@ TEST_F(GameMainTurnKeysTest, theHandKeysQueueTheirOrdersForEachSelectedArmedUnit
     EXPECT_TRUE(opcodes().empty()) << "a mode without aimed shots";
 }
 
+TEST_F(GameMainTurnKeysTest, weaponModesCycleBackwardsWhileEitherShiftKeyIsDown) {
+    auto* rifle = worldtest::TestUnit::create<KeyHandUnit>(Vector3(14.0f, 0.0f, 10.0f));
+    rifle->weapon = true;
+    auto* member = worldtest::TestUnit::create<KeyHandUnit>(Vector3(14.0f, 0.0f, 10.0f));
+    worldtest::give(*world, member, 1);
+    member->firstHand = rifle->getHandle();
+    member->mapFlags |= MapObject::kMarked;
+    struct ShiftCase {
+        const char* label;
+        int heldKey;  // -1: none
+        bool backwards;
+    };
+    for (const ShiftCase& c : std::vector<ShiftCase>{
+             {"no Shift", -1, false}, {"left Shift", key::kLeftShift, true}, {"right Shift", key::kRightShift, true}}) {
+        SCOPED_TRACE(c.label);
+        resetKeyStateForTests();
+        std::uint16_t modifiers = 0;
+        if (c.heldKey >= 0) updateKeyState(c.heldKey, 1, modifiers);
+        forget();
+        main->runKeyAction(String("cycleWeaponModes"));
+        ASSERT_EQ(opcodes(), std::vector<std::uint8_t>{NetCommand::CycleWeaponMode});
+        EXPECT_EQ(client.commandQueue().back().flag(0), c.backwards);
+    }
+    resetKeyStateForTests();
+}
+
 }  // namespace
 
 namespace {

@@ -1,9 +1,12 @@
 // The save and load screens from a running game: Ctrl+S opens the save screen
 // with the new save's header built from the game view, Ctrl+L the load
-// screen; neither opens in a network game.
+// screen; neither opens in a network game. Quick save and quick load go
+// through one fixed file.
 #include <gtest/gtest.h>
 
+#include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/image/FilterManager.h"
 #include "engine/window/KeyEvent.h"
 #include "game/gui/saveload/WSaveLoad.h"
@@ -64,6 +67,59 @@ TEST_F(GameMainSaveTest, neitherScreenOpensInANetworkGame) {
     main->openSaveScreen();
     main->openLoadScreen();
     EXPECT_EQ(openScreen(), nullptr);
+}
+
+TEST_F(GameMainSaveTest, quickSaveRunsOnlyOverTheGameWithALivingMemberAndNotTwiceAtOnce) {
+    // The fixture's World cannot be written (its units are test entities), so
+    // a run save shows as the cooldown armed again, the pause and the keys released.
+    unit->actor = true;
+    struct QuickSaveCase {
+        const char* label;
+        std::int32_t id;
+        bool multiplayer;
+        bool alive;
+        bool cooling;
+        bool saved;
+    };
+    for (const QuickSaveCase& c :
+         std::vector<QuickSaveCase>{{"the cooldown after the window opened", 0, false, true, true, false},
+                                    {"the loot screen", InGameWindow::kLoot, false, true, false, false},
+                                    {"a network game", 0, true, true, false, false},
+                                    {"no living member", 0, false, false, false, false},
+                                    {"the game view", 0, false, true, false, true},
+                                    {"the squad screen", InGameWindow::kSquadEquip, false, true, false, true},
+                                    {"the skill chooser", InGameWindow::kSkillChooser, false, true, false, true}}) {
+        SCOPED_TRACE(c.label);
+        select(true);
+        main->openWindow(c.id);
+        world->multiplayer = c.multiplayer ? 1 : 0;
+        unit->alive = c.alive;
+        if (!c.cooling) controls::stopTimer(main->quickSaveCooldown);
+        main->runKeyAction(String("quickSave"));
+        EXPECT_EQ(main->quickSaveCooldown.period != 0, c.saved || c.cooling);
+        EXPECT_FALSE(main->inputBlocked);
+        EXPECT_EQ(world->paused, 0) << "the pause ends with the save";
+        controls::stopTimer(main->quickSaveCooldown);
+    }
+    world->multiplayer = 0;
+    unit->alive = true;
+}
+
+TEST_F(GameMainSaveTest, quickLoadMakesTheQuickSaveThePendingLoadAndClosesTheGame) {
+    drive.write("quicksave.sav", "a saved game");
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_TRUE(frontEndState().pendingLoadPath.empty()) << "not while the cooldown runs";
+    controls::stopTimer(main->quickSaveCooldown);
+    world->multiplayer = 1;
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_TRUE(frontEndState().pendingLoadPath.empty()) << "not in a network game";
+    world->multiplayer = 0;
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav");
+    EXPECT_TRUE(main->hasState(WWindow::kDeletePending)) << "closed for the front end to load";
+    manager.flushDeletes();
+    main = nullptr;
+    frontEndState().pendingLoadPath = String();
 }
 
 }  // namespace
