@@ -52,8 +52,8 @@ void WGameMain::openDialogue(EntityHandle talker, EntityHandle partner, const St
         markedSpeechPartner = partner;
         spoken->mapFlags |= MapObject::kMarked;
         spoken->changeStamp = theWorld->nextChangeStamp();
-        // The tick reads the selection: as with any change of it by the view.
-        worldView->noteViewStateChange();
+        // The tick reads the selection: shared as any change of it by the view.
+        worldView->shareSelection();
     }
     if (speech != nullptr) {
         speech->talker = talker;
@@ -66,7 +66,7 @@ void WGameMain::releaseSpeechPartner() {
     if (Entity* marked = liveEntity(markedSpeechPartner); marked != nullptr && theWorld != nullptr) {
         marked->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
         marked->changeStamp = theWorld->nextChangeStamp();
-        worldView->noteViewStateChange();
+        worldView->shareSelection();
     }
     markedSpeechPartner = EntityHandle();
     worldView->clearSpeechPartner();

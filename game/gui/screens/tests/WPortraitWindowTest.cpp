@@ -123,7 +123,7 @@ TEST_F(MissionStripTest, theStripShowsTheSquadAndSelectsByItsSlots) {
 
 TEST_F(MissionStripTest, anOpenRecruitWindowTakesTheStripsClicks) {
     StripRecruitScreen* opened = nullptr;
-    inGameScreenFactories().recruit = [&opened](WWindow* parent, WGameWorld*) {
+    inGameScreenFactories().recruit = [&opened](WWindow* parent, WGameWorld*, EntityHandle) {
         opened = new StripRecruitScreen(parent, Rect(0, 0, 600, 472));
         return opened;
     };
