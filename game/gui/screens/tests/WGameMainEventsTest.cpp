@@ -26,6 +26,7 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/net/GameMessages.h"
 #include "game/world/AmbientSound.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionMusic.h"
@@ -160,20 +161,22 @@ TEST_F(GameMainEventsTest, dialogueOpensTheSpeechWindowAndMarksAnUnselectedPartn
         main->openDialogue(unit->getHandle(), other->getHandle(), String("Halt!"));
         EXPECT_EQ(main->currentWindowId(), c.opens ? InGameWindow::kSpeech : InGameWindow::kGameView);
         if (!c.opens) {
-            EXPECT_TRUE(world->players[1].speechPartner.isNull());
+            EXPECT_TRUE(client.pendingSpeechPartner().empty());
             continue;
         }
         ASSERT_NE(main->speech, nullptr);
         EXPECT_EQ(main->speech->talker, unit->getHandle());
         EXPECT_EQ(main->speech->partner, other->getHandle());
         EXPECT_STREQ(main->speech->text.c_str(), "Halt!");
-        EXPECT_EQ(world->players[1].speechPartner, other->getHandle());
+        // The partner reaches the tick in the client's next frame.
+        EXPECT_EQ(client.pendingSpeechPartner(), gamemessages::speechPartnerBlock(1, other->getHandle()));
         EXPECT_NE(other->mapFlags & MapObject::kMarked, 0) << "selected while spoken to";
         EXPECT_EQ(other->changeStamp, c.marked ? 42 : 0);
         EXPECT_EQ(main->markedSpeechPartner, c.marked ? other->getHandle() : EntityHandle());
 
         main->openWindow(InGameWindow::kGameView);
-        EXPECT_TRUE(world->players[1].speechPartner.isNull()) << "the speech is over";
+        EXPECT_EQ(client.pendingSpeechPartner(), gamemessages::speechPartnerBlock(1, EntityHandle()))
+            << "the speech is over";
         EXPECT_EQ(other->mapFlags & MapObject::kMarked, c.partnerSelected ? MapObject::kMarked : 0)
             << "only the mark the dialogue made goes";
     }

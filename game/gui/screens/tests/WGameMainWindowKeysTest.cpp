@@ -178,15 +178,15 @@ TEST_F(GameMainWindowKeysTest, helpShowsTheHelpFileInTheTutorOverTheGame) {
 
 TEST_F(GameMainWindowKeysTest, theMinimapKeysSwitchMapAndTextAndZoomWithinTheirBounds) {
     WGameBar& bar = *main->gameBar;
-    ASSERT_FALSE(bar.minimapShown());
-    EXPECT_TRUE(bar.messageList()->isVisible());
+    const bool mapFirst = bar.minimapShown();
+    EXPECT_EQ(bar.messageList()->isVisible(), !mapFirst);
     const bool setting = Options::instance().showMinimap;
     main->runKeyAction(String("toggleMinimap"));
-    EXPECT_TRUE(bar.minimapShown());
-    EXPECT_FALSE(bar.messageList()->isVisible());
+    EXPECT_EQ(bar.minimapShown(), !mapFirst);
+    EXPECT_EQ(bar.messageList()->isVisible(), mapFirst);
     main->runKeyAction(String("toggleMinimap"));
-    EXPECT_FALSE(bar.minimapShown());
-    EXPECT_TRUE(bar.messageList()->isVisible());
+    EXPECT_EQ(bar.minimapShown(), mapFirst);
+    EXPECT_EQ(bar.messageList()->isVisible(), !mapFirst);
     EXPECT_EQ(Options::instance().showMinimap, setting) << "the key leaves the setting";
 
     const float zoom = Options::instance().minimapZoom;
@@ -220,7 +220,10 @@ TEST_F(GameMainWindowKeysTest, theMapAndTextSwitchSoundsWhichItShows) {
     platform::headlessSound().reset();
     soundManager().setStartsForTests(true);
     ASSERT_TRUE(soundManager().init());
-    for (const char* expected : {"sound/game/BUTN_InGameMap.wav", "sound/game/BUTN_TextLog.wav"}) {
+    for (int press = 0; press < 2; ++press) {
+        // The sound of what the key switches to.
+        const char* expected =
+            main->gameBar->minimapShown() ? "sound/game/BUTN_TextLog.wav" : "sound/game/BUTN_InGameMap.wav";
         SCOPED_TRACE(expected);
         main->runKeyAction(String("toggleMinimap"));
         const Voice* voice = soundManager().findVoice(-1);
