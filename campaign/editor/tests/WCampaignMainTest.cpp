@@ -210,6 +210,42 @@ TEST_F(CampaignFrameTest, theUndoAndRedoEntriesKeepTheirTrailingBlank) {
     EXPECT_EQ(texts[1], "Redo ");
 }
 
+TEST_F(CampaignFrameTest, theMenuEntriesUndoRedoAndFlipTheTotals) {
+    const auto choose = [this](void (WCampaignMain::*open)(ButtonPressEvent*), const char* label) {
+        (editor->*open)(nullptr);
+        WPullDown* menu = editor->openMenu();
+        ASSERT_NE(menu, nullptr);
+        for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next()) {
+            auto* item = dynamic_cast<WPullDownItem*>(child);
+            if (item == nullptr || text(item->itemText()) != label) continue;
+            item->activate();
+            flushEvents();
+            manager.flushDeletes();
+            return;
+        }
+        FAIL() << "no entry " << label;
+    };
+    for (float x : {20.0f, 30.0f}) editor->mapClick(x, 5.0f, 1, 0);
+    choose(&WCampaignMain::onEditMenu, "Undo Change Player Pos");
+    EXPECT_EQ(theCampaign->partyX, 20.0f);
+    choose(&WCampaignMain::onEditMenu, "Redo Change Player Pos");
+    EXPECT_EQ(theCampaign->partyX, 30.0f);
+    choose(&WCampaignMain::onEditMenu, "Block Undo");
+    EXPECT_EQ(theCampaign->partyX, 50.0f);
+    choose(&WCampaignMain::onEditMenu, "Block Redo");
+    EXPECT_EQ(theCampaign->partyX, 30.0f);
+
+    choose(&WCampaignMain::onViewMenu, "Show Totals");
+    EXPECT_TRUE(editor->worldView()->rawValues);
+    editor->onViewMenu(nullptr);
+    const auto* entry = dynamic_cast<const WPullDownItem*>(editor->openMenu()->firstChild());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isChecked()) << "ticked while the totals show";
+    choose(&WCampaignMain::onViewMenu, "Show Totals");
+    EXPECT_FALSE(editor->worldView()->rawValues);
+    EXPECT_EQ(editor->undo.stepCount(), 2) << "showing totals is no step";
+}
+
 TEST_F(CampaignFrameTest, undoAndRedoKeysAndTheirBlockFormsTakeTheSquadBackAndForth) {
     for (float x : {20.0f, 30.0f, 40.0f}) editor->mapClick(x, 5.0f, 1, 0);
     pressKey('Z', kControl);
