@@ -31,6 +31,26 @@ protected:
         const auto size = std::filesystem::file_size(dataFolder() / relative, error);
         return error ? 0 : size;
     }
+    enum class MenuButton { Edit, View };
+    /// The entry of the label in the menu's drop list, chosen as a click on it does.
+    void chooseEntry(MenuButton button, const char* label) {
+        if (button == MenuButton::Edit) {
+            editor->onEditMenu(nullptr);
+        } else {
+            editor->onViewMenu(nullptr);
+        }
+        WPullDown* menu = editor->openMenu();
+        ASSERT_NE(menu, nullptr);
+        for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next()) {
+            auto* item = dynamic_cast<WPullDownItem*>(child);
+            if (item == nullptr || text(item->itemText()) != label) continue;
+            item->activate();
+            flushEvents();
+            manager.flushDeletes();
+            return;
+        }
+        FAIL() << "no entry " << label;
+    }
     /// The texts of the open drop list's entries, a rule as "-".
     std::vector<std::string> menuTexts() const {
         std::vector<std::string> texts;
@@ -211,37 +231,23 @@ TEST_F(CampaignFrameTest, theUndoAndRedoEntriesKeepTheirTrailingBlank) {
 }
 
 TEST_F(CampaignFrameTest, theMenuEntriesUndoRedoAndFlipTheTotals) {
-    const auto choose = [this](void (WCampaignMain::*open)(ButtonPressEvent*), const char* label) {
-        (editor->*open)(nullptr);
-        WPullDown* menu = editor->openMenu();
-        ASSERT_NE(menu, nullptr);
-        for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next()) {
-            auto* item = dynamic_cast<WPullDownItem*>(child);
-            if (item == nullptr || text(item->itemText()) != label) continue;
-            item->activate();
-            flushEvents();
-            manager.flushDeletes();
-            return;
-        }
-        FAIL() << "no entry " << label;
-    };
     for (float x : {20.0f, 30.0f}) editor->mapClick(x, 5.0f, 1, 0);
-    choose(&WCampaignMain::onEditMenu, "Undo Change Player Pos");
+    chooseEntry(MenuButton::Edit, "Undo Change Player Pos");
     EXPECT_EQ(theCampaign->partyX, 20.0f);
-    choose(&WCampaignMain::onEditMenu, "Redo Change Player Pos");
+    chooseEntry(MenuButton::Edit, "Redo Change Player Pos");
     EXPECT_EQ(theCampaign->partyX, 30.0f);
-    choose(&WCampaignMain::onEditMenu, "Block Undo");
+    chooseEntry(MenuButton::Edit, "Block Undo");
     EXPECT_EQ(theCampaign->partyX, 50.0f);
-    choose(&WCampaignMain::onEditMenu, "Block Redo");
+    chooseEntry(MenuButton::Edit, "Block Redo");
     EXPECT_EQ(theCampaign->partyX, 30.0f);
 
-    choose(&WCampaignMain::onViewMenu, "Show Totals");
+    chooseEntry(MenuButton::View, "Show Totals");
     EXPECT_TRUE(editor->worldView()->rawValues);
     editor->onViewMenu(nullptr);
     const auto* entry = dynamic_cast<const WPullDownItem*>(editor->openMenu()->firstChild());
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isChecked()) << "ticked while the totals show";
-    choose(&WCampaignMain::onViewMenu, "Show Totals");
+    chooseEntry(MenuButton::View, "Show Totals");
     EXPECT_FALSE(editor->worldView()->rawValues);
     EXPECT_EQ(editor->undo.stepCount(), 2) << "showing totals is no step";
 }
