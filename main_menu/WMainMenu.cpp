@@ -1,6 +1,7 @@
 #include "main_menu/WMainMenu.h"
 
 #include "campaign/Campaign.h"
+#include "campaign/editor/WCampaignMain.h"
 #include "common/AppTexts.h"
 #include "common/CommandLine.h"
 #include "common/FileProcessor.h"
@@ -114,6 +115,9 @@ void WMainMenu::layout() {
     const auto text = [](const char* key) { return Language::interfaceTexts.Find(String(key)); };
     // Rows close up: each button follows the one above; Exit stands one empty row below the last.
     std::int32_t y = kFirstRowY;
+    campaignEditor_ =
+        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCampaignEditor), text("mainMenu_campaignEditor"));
+    y += campaignEditor_->height() + kRowGap;
     levelEditor_ =
         addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor), text("mainMenu_levelEditor"));
     y += levelEditor_->height() + kRowGap;
@@ -269,6 +273,12 @@ void WMainMenu::onLevelEditor(Event* event) {
     Client client;
     client.windowManager = windowManager();
     client.start(Client::EditorMode);
+}
+
+void WMainMenu::onCampaignEditor(Event* event) {
+    (void)event;
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    if (root != nullptr) new WCampaignMain(root, [] { openTitleMenu(); });
 }
 
 void WMainMenu::onSpriteEditor() {

@@ -58,6 +58,8 @@ public:
 
     void onFirstTick(Event* event);
     void onPngToZar(Event* event);
+    /// The campaign editor in the menu's place; leaving it brings a new title menu.
+    void onCampaignEditor(Event* event);
     /// The level editor in the menu's place, through the client's editor mode.
     void onLevelEditor(Event* event);
     /// The entity editor over the whole screen; leaving it brings a new title menu.
@@ -81,6 +83,7 @@ public:
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }
+    WQELButton* campaignEditorButton() const { return campaignEditor_; }
     WQELButton* levelEditorButton() const { return levelEditor_; }
     WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
     WCheckBox* recurseBox() const { return recurse_; }
@@ -98,6 +101,7 @@ private:
     RepeatTimer firstTick_;
     WCheckBox* convertDirectory_ = nullptr;
     WCheckBox* recurse_ = nullptr;
+    WQELButton* campaignEditor_ = nullptr;
     WQELButton* levelEditor_ = nullptr;
     WQELButton* entityEditor_ = nullptr;
     WQELButton* pngToZar_ = nullptr;

@@ -211,8 +211,9 @@ TEST_F(StarterCampaignTest, itsWorldAndMovementPicturesAreTheCellsAndTheMovement
     ASSERT_TRUE(world && movement);
     ASSERT_EQ(world->width(), campaign.gridWidth * campaign.cellSize);
     ASSERT_EQ(world->height(), campaign.gridHeight * campaign.cellSize);
-    ASSERT_EQ(movement->width(), campaign.background->width());
-    ASSERT_EQ(movement->height(), campaign.background->height());
+    // The movement picture is at the world's size; the campaign keeps it at half.
+    ASSERT_EQ(movement->width(), 2 * campaign.background->width());
+    ASSERT_EQ(movement->height(), 2 * campaign.background->height());
     int differing = 0;
     for (int x = 0; x < world->width(); x += 7) {
         for (int y = 0; y < world->height(); y += 5) {
@@ -223,7 +224,7 @@ TEST_F(StarterCampaignTest, itsWorldAndMovementPicturesAreTheCellsAndTheMovement
             const Color a = world->getPixelClipped(Point(x, y), nullptr);
             const Color b = cell.getPixelClipped(Point(x % campaign.cellSize, y % campaign.cellSize), nullptr);
             if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
-            const Color c = movement->getPixelClipped(Point(x / 2, y / 2), nullptr);
+            const Color c = movement->getPixelClipped(Point(x / 2 * 2, y / 2 * 2), nullptr);
             const Color d = campaign.background->getPixelClipped(Point(x / 2, y / 2), nullptr);
             if (c.r != d.r) ++differing;
         }

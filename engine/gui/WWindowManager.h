@@ -42,6 +42,8 @@ public:
     void closeDisplay();
     void destroy() { closeDisplay(); }
     Display* display() const { return display_.get(); }
+    /// The pointer's last position on the screen.
+    const Point& mousePosition() const { return mousePosition_; }
 
     /// The per-frame tick (the root's own hook): every window's tick, the
     /// drag window, the top modal window's active tick and the tool tip.

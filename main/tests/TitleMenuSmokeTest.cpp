@@ -111,9 +111,10 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
             titleAt.push_back(titleShot.at(place[0], place[1]));
             deathAt.push_back(endShot.at(place[0], place[1]));
         }
-        // Exit is 232 x 41 at (550, 332), below "Level Editor", "Entity
-        // Editor", "PNG To ZAR", "Options" and "Credits"; the row above it stays empty.
-        for (int y = 334; y < 371; ++y) {
+        // Exit is 232 x 41 at (550, 379), below "Campaign Editor", "Level
+        // Editor", "Entity Editor", "PNG To ZAR", "Options" and "Credits"; the
+        // row above it stays empty.
+        for (int y = 381; y < 418; ++y) {
             for (int x = 552; x < 780; ++x) {
                 exitDiffers += channelDistance(titleShot.at(x, y), title.at(x, y)) > 30 ? 1 : 0;
                 emptyRowDiffers += channelDistance(titleShot.at(x, y - 47), title.at(x, y - 47)) > 30 ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "campaign/Campaign.h"
+#include "campaign/editor/WCampaignMain.h"
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
@@ -240,7 +241,44 @@ TEST_F(FrontEndTest, theEntityEditorRowOpensTheEditorAndQuitLeavesOnlyTheTitleMe
     manager.flushDeletes();
 }
 
-// The first row runs the client's editor mode: the editor the front end
+// The "Campaign Editor" row puts the campaign editor in the title menu's
+// place on a new empty campaign (the running one goes); Ctrl+Q on the clean
+// editor brings a new title menu back.
+TEST_F(FrontEndTest, theCampaignEditorRowOpensTheEditorOnANewCampaignAndCtrlQComesBack) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    Campaign* const previous = std::exchange(theCampaign, new Campaign());
+    CoreMission running;
+    running.name = "running";
+    theCampaign->coreMissions.push_back(running);
+    bool editorShown = false, campaignDropped = false, titleMenuBack = false;
+    loop.eachFrame = [&](int frame) {
+        auto* holder = dynamic_cast<WMenuManager*>(frontEndState().guiRoot);
+        WWindow* screen = holder != nullptr ? holder->screen() : nullptr;
+        if (frame == 5) {
+            auto* editor = dynamic_cast<WCampaignMain*>(screen);
+            editorShown = editor != nullptr;
+            campaignDropped = theCampaign != nullptr && theCampaign->coreMissions.empty();
+            if (editor != nullptr) editor->onKeyPress('Q', 0, WCampaignMain::kControlHeld);
+        }
+        if (frame == 8) {
+            titleMenuBack = dynamic_cast<WMainMenu*>(screen) != nullptr;
+            loop.quit();
+        }
+    };
+    // A click on the first row, at y 50.
+    loop.clickAt = 3;
+    loop.clickPoint = Point(600, 50 + 20);
+    runFrontEnd(&manager);
+    EXPECT_TRUE(editorShown);
+    EXPECT_TRUE(campaignDropped);
+    EXPECT_TRUE(titleMenuBack);
+    manager.flushDeletes();
+    delete std::exchange(theCampaign, previous);
+}
+
+// The second row runs the client's editor mode: the editor the front end
 // registered (here a counting stand-in put over it).
 TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
     Ref<ShownDisplay> display = makeRef<ShownDisplay>();
@@ -259,7 +297,7 @@ TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
         if (frame == 8) loop.quit();
     };
     loop.clickAt = 5;
-    loop.clickPoint = Point(600, 50 + 20);
+    loop.clickPoint = Point(600, 50 + 47 + 20);
     runFrontEnd(&manager);
     clientScreenFactories() = ClientScreenFactories{};
     EXPECT_TRUE(registeredByTheFrontEnd);
@@ -333,9 +371,9 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // "Level Editor" at y 50, "Entity Editor", "PNG To ZAR", "Options" and "Credits" below it, then one empty row, then
-    // Exit.
-    loop.clickPoint = Point(600, 50 + 6 * (41 + 6) + 20);
+    // "Campaign Editor" at y 50, "Level Editor", "Entity Editor", "PNG To ZAR", "Options" and "Credits" below it, then
+    // one empty row, then Exit.
+    loop.clickPoint = Point(600, 50 + 7 * (41 + 6) + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
@@ -1121,10 +1159,13 @@ TEST_F(FrontEndScreensTest, theCreditsRowSitsAboveTheEmptyRowBeforeExit) {
     openMenus();
     ASSERT_NE(titleMenu()->creditsButton(), nullptr);
     ASSERT_NE(titleMenu()->entityEditorButton(), nullptr);
-    EXPECT_EQ(titleMenu()->entityEditorButton()->rect().top, 50 + 47);
-    EXPECT_EQ(titleMenu()->optionsButton()->rect().top, 50 + 3 * 47) << "Options follows PNG To ZAR";
-    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 4 * 47);
-    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 6 * 47);
+    ASSERT_NE(titleMenu()->campaignEditorButton(), nullptr);
+    EXPECT_EQ(titleMenu()->campaignEditorButton()->rect().top, 50) << "the first row";
+    EXPECT_EQ(titleMenu()->levelEditorButton()->rect().top, 50 + 47);
+    EXPECT_EQ(titleMenu()->entityEditorButton()->rect().top, 50 + 2 * 47);
+    EXPECT_EQ(titleMenu()->optionsButton()->rect().top, 50 + 4 * 47) << "Options follows PNG To ZAR";
+    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 5 * 47);
+    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 7 * 47);
 }
 
 // ---- Single-player and tutorial menus ------------------------------------------------

@@ -268,7 +268,8 @@ std::vector<starter::Output> outputs() {
     return {{"campaigns/qel.cam", campaignFileBytes()},
             {"tables/campaign.txt", campaignTableText()},
             {"campaigns/maps/starter.png", groundPng(kWorldWidth, kWorldHeight, 1, kGroundColours)},
-            {"campaigns/maps/starter_move.png", groundPng(kWorldWidth / 2, kWorldHeight / 2, 2, speeds)}};
+            // At the world's size: the editor's import halves it into the campaign's movement map.
+            {"campaigns/maps/starter_move.png", groundPng(kWorldWidth, kWorldHeight, 1, speeds)}};
 }
 
 }  // namespace

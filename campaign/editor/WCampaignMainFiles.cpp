@@ -1,0 +1,108 @@
+// The campaign editor's files: the new empty campaign, opening and saving
+// ".cam" files and the "Save Changes?" question.
+
+#include "campaign/Campaign.h"
+#include "campaign/editor/WCampaignMain.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "common/WQELStatus.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
+
+namespace {
+
+/// Where the editor's dialogs run: the window manager's root, or the editor without one.
+WWindow* campaignDialogParent(WWindow* editor) {
+    WWindowManager* manager = editor->windowManager();
+    return manager != nullptr ? manager->root() : editor;
+}
+
+}  // namespace
+
+void WCampaignMain::newCampaign() {
+    // The record is replaced, not cleared: nobody may hold on to the old one.
+    delete theCampaign;
+    theCampaign = new Campaign();
+    selectMode(CampaignPosMode);
+    path = String(kNoCampaignPath);
+    fileNameText_->setText(path);
+    undo.reset(false);
+    worldView_->invalidate();
+}
+
+bool WCampaignMain::askSaveChanges() {
+    const std::int32_t answer =
+        messageBox(campaignDialogParent(this), String("Campaign Changed!"), String("Save Changes?"),
+                   DialogResult::kYes | DialogResult::kNo | DialogResult::kCancel);
+    if (answer == DialogResult::kNo) return true;
+    if (answer == DialogResult::kCancel) return false;
+    return saveCampaign(false);
+}
+
+bool WCampaignMain::openCampaign() {
+    String chosen = path;
+    if (!openFileBox(campaignDialogParent(this), chosen, String("Open"))) return false;
+    newCampaign();
+    path = chosen;
+    bool loaded = false;
+    {
+        WQELStatus progress(this);
+        loaded = theCampaign->load(path, &progress, false, true, false);
+    }
+    if (!loaded) {
+        errorBox(campaignDialogParent(this), String("Failed read!"));
+        newCampaign();
+        return false;
+    }
+    fileNameText_->setText(path);
+    undo.reset(false);
+    worldView_->invalidate();
+    return true;
+}
+
+bool WCampaignMain::saveCampaign(bool saveAs) {
+    if (theCampaign == nullptr) return false;
+    if (saveAs || !fileManager().exists(path)) {
+        if (!saveFileBox(campaignDialogParent(this), path, String("Save As"))) return false;
+    }
+    bool written = false;
+    {
+        WQELStatus progress(this);
+        written = theCampaign->save(path, &progress, false);
+    }
+    if (!written) {
+        errorBox(campaignDialogParent(this), String("Failed write!"));
+        return false;
+    }
+    fileNameText_->setText(path);
+    undo.markClean();
+    return true;
+}
+
+void WCampaignMain::onNew(WindowEvent* event) {
+    (void)event;
+    if (undo.isDirty() && !askSaveChanges()) return;
+    newCampaign();
+}
+
+void WCampaignMain::onOpen(WindowEvent* event) {
+    (void)event;
+    if (undo.isDirty() && !askSaveChanges()) return;
+    openCampaign();
+}
+
+void WCampaignMain::onSave(WindowEvent* event) {
+    (void)event;
+    saveCampaign(false);
+}
+
+void WCampaignMain::onSaveAs(WindowEvent* event) {
+    (void)event;
+    saveCampaign(true);
+}
+
+void WCampaignMain::onQuit(WindowEvent* event) {
+    (void)event;
+    tryClose(DialogResult::kCancel);
+}
