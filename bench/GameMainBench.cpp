@@ -8,7 +8,9 @@
 // (ratio_to_map_window), and at the main window's view size above the bar
 // (ratio_to_view_sized_map_window, what the main window adds to its view).
 // The game's own tick is left out: it is the World's cost, not the window's.
-// Later screens re-run this as they replace the stand-ins.
+// Later screens re-run this as they replace the stand-ins. The game bar's
+// own frame (its tick and the draw of what it made dirty) with six squad
+// members on its tabs is measured against the same bare map window frame.
 
 #include <benchmark/benchmark.h>
 
@@ -23,11 +25,14 @@
 #include "engine/map/MapEditorHooks.h"
 #include "engine/render/software/SoftwareRender.h"
 #include "engine/style/Style.h"
+#include "game/core/ActorStatus.h"
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/MapEntity.h"
 #include "game/gui/map/WMapWindow.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
@@ -103,6 +108,31 @@ struct GameMainScene {
         manager.refresh();
     }
 
+    /// The viewer becomes the side with the most fighters, filled up to six
+    /// from the other side, the first of them selected.
+    void takeSquadOfSix() {
+        constexpr std::uint32_t kViewerId = 4242;
+        client.ownPlayer.networkId = kViewerId;
+        std::size_t best = 1;
+        for (std::size_t p = 1; p < world.players.size(); ++p) {
+            if (world.players[p].squad.size() > world.players[best].squad.size()) best = p;
+        }
+        Player& side = world.players[best];
+        side.info.networkId = kViewerId;
+        for (Player& other : world.players) {
+            if (&other == &side) continue;
+            while (side.squad.size() < 6 && !other.squad.empty()) {
+                const EntityHandle moved = other.getMemberHandle(0);
+                other.removeMember(moved);
+                if (Entity* entity = liveEntity(moved)) entity->playerIndex = side.index;
+                side.squad.push_back(moved);
+            }
+        }
+        squadMembers = static_cast<std::int32_t>(side.squad.size());
+        if (Entity* first = liveEntity(side.getMemberHandle(0))) first->mapFlags |= MapEntity::kMarked;
+        hurt = liveEntity(side.getMemberHandle(1));
+    }
+
     void frame(WWindow* view) {
         manager.tick();
         view->invalidate();
@@ -120,6 +150,9 @@ struct GameMainScene {
     WGameMain* main = nullptr;
     Vector3 centre;
     std::int32_t characters = 0;
+    std::int32_t squadMembers = 0;
+    /// A member whose hit points change every frame, so its tab redraws.
+    Entity* hurt = nullptr;
 };
 
 GameMainScene& gameMainScene() {
@@ -155,8 +188,26 @@ void BM_GameMainFrame(benchmark::State& state) {
     benchratio::reportRatio(state, kViewSizedWork, "ratio_to_view_sized_map_window", timer);
 }
 
+/// The bar's tick and its dirty draw with six members on the tabs and one selected.
+void BM_GameBarFrame(benchmark::State& state) {
+    GameMainScene& s = gameMainScene();
+    if (s.main == nullptr) s.openMainWindow();
+    if (s.squadMembers == 0) s.takeSquadOfSix();
+    WGameBar* bar = s.main->gameBar;
+    state.counters["members"] = static_cast<double>(s.squadMembers);
+    std::int32_t step = 0;
+    const benchratio::PairTimer timer;
+    for (auto _ : state) {
+        if (s.hurt != nullptr) s.hurt->getStatus().hitPoints += (++step & 1) != 0 ? -3 : 3;
+        bar->tickAll();
+        s.manager.refresh();
+    }
+    benchratio::reportRatio(state, kMapWindowWork, "ratio_to_map_window", timer);
+}
+
 BENCHMARK(BM_BareMapWindowFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewSizedMapWindowFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameMainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameBarFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

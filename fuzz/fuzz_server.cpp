@@ -2,7 +2,7 @@
 // byte chooses the sender (the joined player, a stranger, nobody) and
 // whether the game runs; the rest is a list of messages, each a u16 length
 // and its bytes. Whatever arrives, the pending frame holds only commands and
-// character changes of the sender's own character, every entry keeps a
+// character changes and tab clicks of the sender's own character, every entry keeps a
 // terminated name and a team the team records can index.
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +42,8 @@ void checkInvariants(Server& server, std::uint16_t ownIndex) {
         check(c.actor == ownIndex || c.opcode == NetCommand::PlayerLeft);
     }
     for (const CommandFrame::Block& block : frame.blocks()) {
-        check(block.size() >= 10 && block.size() <= CommandFrame::kMaxBlockBytes);
+        const bool tabClick = wire::getU32(block.data()) == gamemessages::RightClickOnTabBlock;
+        check(tabClick ? block.size() == 8 : block.size() >= 10 && block.size() <= CommandFrame::kMaxBlockBytes);
         check(wire::getU16(block.data() + 4) == ownIndex);
     }
     for (const PlayerInfo& p : server.players) {

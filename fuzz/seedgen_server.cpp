@@ -39,6 +39,8 @@ std::vector<Bytes> everyType() {
         gamemessages::playerSetup(info),
         gamemessages::commandBatch(commands.data(), 3),
         gamemessages::characterData(1, Bytes{'<', 'c', 'd', '>'}),
+        gamemessages::rightClickOnTabBlock(EntityHandle{1, 1}),
+        Bytes{0xEA, 0x03, 0, 0, 1, 0},
         Bytes{204, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
         gamemessages::typeOnly(gamemessages::Ready),
         gamemessages::typeAndValue(gamemessages::OutOfSync, 1),

@@ -175,6 +175,9 @@ public:
     void sendChat(const String& text, std::uint16_t recipient, EntityHandle speaker);
     /// Sends the character's collected changes as CharacterData, only when there are any.
     void sendCharacter(CharacterDelta& delta, EntityHandle character);
+    /// A right click on the member's squad tab: the mission's triggers hear it
+    /// in the tick of the frame that carries it, on every machine and in replays.
+    void sendRightClickOnTab(EntityHandle member);
     /// The colour word of chat markup: alpha 255, each channel trunc(c * 255) clamped.
     static std::uint32_t colourWord(float r, float g, float b);
     /// A player colour as chat shows it: a dark one lightened by 0.3 per channel.

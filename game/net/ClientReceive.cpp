@@ -304,9 +304,26 @@ void Client::applyFrameBlock(const CommandFrame::Block& block) {
         if (theWorld == nullptr) return;
         theWorld->gameSettings = settings;
         theWorld->gameSettings.applySinglePlayerOverrides();
+    } else if (type == gamemessages::RightClickOnTabBlock) {
+        EntityHandle member;
+        if (!gamemessages::parseRightClickOnTabBlock(block.data(), block.size(), member)) {
+            reportWarning(kClientReceiveSource, 465, "tab click block of %u bytes dropped",
+                          static_cast<unsigned>(block.size()));
+            return;
+        }
+        // A member gone by the tick has no tab to have been clicked.
+        if (theWorld == nullptr || theWorld->slotOf(member) == nullptr || member.index == 0) return;
+        theWorld->triggers.fireRightClickOnTabEvent(member);
     } else {
         reportWarning(kClientReceiveSource, 460, "frame data block of type %u skipped", static_cast<unsigned>(type));
     }
+}
+
+void Client::sendRightClickOnTab(EntityHandle member) {
+    // A replay runs only what it recorded.
+    if (!started || replayMode || member.isNull()) return;
+    const gamemessages::Bytes message = gamemessages::rightClickOnTabBlock(member);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
 }
 
 void Client::applyCharacterDelta(const CommandFrame::Block& block) {

@@ -221,6 +221,21 @@ bool parseChat(const std::uint8_t* data, std::size_t size, ChatMessage& message)
     return true;
 }
 
+Bytes rightClickOnTabBlock(EntityHandle member) {
+    Bytes block(8);
+    wire::putU32(block.data(), static_cast<std::uint32_t>(RightClickOnTabBlock));
+    wire::putU16(block.data() + 4, member.index);
+    wire::putU16(block.data() + 6, member.serial);
+    return block;
+}
+
+bool parseRightClickOnTabBlock(const std::uint8_t* data, std::size_t size, EntityHandle& member) {
+    if (data == nullptr || size != 8 || typeOf(data, size) != RightClickOnTabBlock) return false;
+    member.index = wire::getU16(data + 4);
+    member.serial = wire::getU16(data + 6);
+    return true;
+}
+
 }  // namespace gamemessages
 
 namespace gamemessages {

@@ -36,6 +36,8 @@ enum Type : std::int32_t {
     ChatAll = 302,
     /// A frame's data block only: the match settings the tick hands the World.
     GameSettingsBlock = 1000,
+    /// A client's message and a frame's data block: a squad tab was right-clicked.
+    RightClickOnTabBlock = 1002,
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -68,6 +70,10 @@ bool parseChecksumFrame(const std::uint8_t* data, std::size_t size, std::int32_t
 
 /// The match settings as a frame data block: the type word 1000, then the 88 stored bytes.
 Bytes gameSettingsBlock(const GameSettings& settings);
+
+/// The right click on a member's tab: the type word 1002, the entity's index and serial.
+Bytes rightClickOnTabBlock(EntityHandle member);
+bool parseRightClickOnTabBlock(const std::uint8_t* data, std::size_t size, EntityHandle& member);
 
 // ---- 4 CharacterData ----------------------------------------------------------
 Bytes characterData(std::uint16_t entityIndex, const Bytes& delta);

@@ -113,6 +113,9 @@ void Server::receiveMessage(const std::uint8_t* data, std::uint32_t size, Networ
         case gamemessages::CharacterData:
             receiveCharacterData(data, size, transportId);
             break;
+        case gamemessages::RightClickOnTabBlock:
+            receiveRightClickOnTab(data, size, transportId);
+            break;
         case gamemessages::PlayerSetup:
             receivePlayerSetup(data, size, transportId);
             break;
@@ -174,6 +177,17 @@ void Server::receiveCharacterData(const std::uint8_t* data, std::uint32_t size, 
     }
     if (!running || !ownsEntity(index, transportId)) return;
     if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 195, "character data too large");
+}
+
+void Server::receiveRightClickOnTab(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) {
+    EntityHandle member;
+    if (!gamemessages::parseRightClickOnTabBlock(data, size, member)) {
+        reportWarning(kServerSource, 196, "tab click of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    // Only the member's own player may click its tab.
+    if (!running || !ownsEntity(member.index, transportId)) return;
+    if (!pendingFrame.addBlock(data, size)) reportWarning(kServerSource, 197, "frame full: a tab click was dropped");
 }
 
 void Server::queueGameSettings(const GameSettings& settings) {

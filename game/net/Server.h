@@ -115,6 +115,8 @@ protected:
 private:
     void acceptCommandBatch(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveCharacterData(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
+    /// A client's right click on a member's tab, into the next frame when the member is the sender's.
+    void receiveRightClickOnTab(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receivePlayerSetup(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveSetupString(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId);
     void receiveReady(std::uint32_t size, NetworkPlayerId transportId);

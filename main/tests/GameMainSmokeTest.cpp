@@ -1,7 +1,8 @@
 // The in-game main window as a user sees it over the starter skirmish, on a
 // private X server: the characters in the world view above the game bar, the
 // bar's picture in the bottom 128 rows, and the bar across the whole screen
-// once the display changes to a wider mode. Skipped where no Xvfb is installed.
+// once the display changes to a wider mode (where the bar's children leave it
+// uncovered). Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "engine/display/DisplayEvents.h"
 #include "engine/event/EventManager.h"
 #include "engine/gui/WWindowManager.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
@@ -45,18 +47,38 @@ struct BarPicture {
             for (int x = 0; x < width; ++x) pixels.push_back(sample.at(x, y));
         }
     }
-    Color at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x % width)]; }
+    /// The picture is centred on the bar, clipped where the bar is narrower.
+    Color at(int barWidth, int x, int y) const {
+        const int column = x - (barWidth - width) / 2;
+        return column < 0 || column >= width ? Color() : pixels[static_cast<std::size_t>(y * width + column)];
+    }
 };
 
-/// Of the bar's rows on a screen read through `at`, the share of pixels that
-/// show the bar's picture where it is tiled from the bar's left edge.
+/// The screen rectangles of the bar's visible children (its tabs, boxes,
+/// hands and buttons lie over the picture), in the bar's own coordinates.
+std::vector<Rect> barChildren() {
+    std::vector<Rect> covered;
+    WGameMain* main = WGameMain::current();
+    if (main == nullptr || main->gameBar == nullptr) return covered;
+    for (WWindow* child = main->gameBar->firstChild(); child != nullptr; child = child->next()) {
+        if (child->isVisible()) covered.push_back(child->rect());
+    }
+    return covered;
+}
+
+/// Of the bar's rows on a screen read through `at`, the share of pixels not
+/// under a child that show the bar's picture centred on a bar that wide.
 template <typename At>
-double barPictureShare(const BarPicture& bar, int barTop, int left, int right, At at) {
+double barPictureShare(const BarPicture& bar, int barWidth, const std::vector<Rect>& covered, int barTop, int left,
+                       int right, At at) {
     int matching = 0, seen = 0;
     for (int y = 0; y < kBarHeight; y += 3) {
         for (int x = left; x < right; x += 3) {
+            bool under = false;
+            for (const Rect& r : covered) under = under || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            if (under) continue;
             ++seen;
-            const Color want = bar.at(x, y);
+            const Color want = bar.at(barWidth, x, y);
             matching += screenprobe::channelDistance(at(x, barTop + y), want) <= screenprobe::kPictureTolerance ? 1 : 0;
         }
     }
@@ -78,6 +100,7 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
     screenprobe::FittedShot fitted;
     BarPicture bar;
     std::vector<std::uint32_t> wide;
+    std::vector<Rect> narrowChildren, wideChildren;
     int wideWidth = 0, wideHeight = 0;
     std::int32_t windowWidth = 0;
     std::atomic<bool> done{false};
@@ -89,6 +112,7 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
             characters.capture();
             fitted.take();
             bar.read();
+            narrowChildren = barChildren();
         }
         if (theWorld->tickCount == kResizeTick && !resized && WGameMain::current() != nullptr) {
             resized = true;
@@ -103,6 +127,7 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
         if (theWorld->tickCount == kWideTick && WGameMain::current() != nullptr) {
             windowWidth = WGameMain::current()->width();
             platform::xtest::screenImage(wide, wideWidth, wideHeight);
+            wideChildren = barChildren();
             done = true;
         }
     });
@@ -137,8 +162,9 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
     }
     EXPECT_GE(shown, 1) << "no character drawn above the bar";
     const auto fittedAt = [&](int x, int y) { return fitted.at(x, y); };
-    EXPECT_GT(barPictureShare(bar, 600 - kBarHeight, 0, 800, fittedAt), 0.85);
-    EXPECT_LT(barPictureShare(bar, 600 - 2 * kBarHeight, 0, 800, fittedAt), 0.5) << "the view is not the bar";
+    EXPECT_GT(barPictureShare(bar, 800, narrowChildren, 600 - kBarHeight, 0, 800, fittedAt), 0.85);
+    EXPECT_LT(barPictureShare(bar, 800, narrowChildren, 600 - 2 * kBarHeight, 0, 800, fittedAt), 0.5)
+        << "the view is not the bar";
 
     // At 1024 x 768 the bar lies along the new bottom and reaches the right edge.
     ASSERT_EQ(wideWidth, 1024);
@@ -147,8 +173,9 @@ TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfte
     const auto wideAt = [&](int x, int y) {
         return wide[static_cast<std::size_t>(y) * 1024u + static_cast<std::size_t>(x)];
     };
-    EXPECT_GT(barPictureShare(bar, 768 - kBarHeight, 0, 1024, wideAt), 0.85);
-    EXPECT_GT(barPictureShare(bar, 768 - kBarHeight, 800, 1024, wideAt), 0.85) << "past the old width";
+    EXPECT_GT(barPictureShare(bar, 1024, wideChildren, 768 - kBarHeight, 0, 1024, wideAt), 0.85);
+    EXPECT_GT(barPictureShare(bar, 1024, wideChildren, 768 - kBarHeight, 800, 1024, wideAt), 0.85)
+        << "past the old width";
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     const std::int32_t w = width();
     const std::int32_t h = height();
     worldView = new WGameWorld(this, client, viewRect(Point(w, h)));
-    gameBar = new WGameBar(this, client, Rect((w - 800) / 2, h - WGameBar::kHeight, (w - 800) / 2 + 800, h));
+    gameBar = new WGameBar(this, client, Rect((w - 800) / 2, h - WGameBar::kHeight, (w - 800) / 2 + 800, h), worldView);
     focus();
     messageDisplay = new WMessageDisplay(worldView, Rect(0, 0, w, 0));
     messageDisplay->hide();
@@ -693,6 +693,8 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->rotateUnits(action == "rotateLeft" ? 0 : 1);
     } else if (action == "useHand1" || action == "useHand2") {
         worldView->useHand(action == "useHand1" ? 0 : 1);
+    } else if (action == "toggleMinimap") {
+        gameBar->toggleMapText();
     }
 }
 

@@ -79,7 +79,8 @@ protected:
     static Bytes setupMessage(std::int32_t claimedId, const std::vector<Bytes>& blobs) {
         Bytes message{204, 0, 0, 0};
         const auto putWord = [&message](std::int32_t v) {
-            for (int i = 0; i < 4; ++i) message.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                message.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
         };
         putWord(claimedId);
         putWord(static_cast<std::int32_t>(blobs.size()));
@@ -285,7 +286,8 @@ TEST_F(ServerTest, aMalformedSetupStringIsRefusedForItsSenderOnly) {
         {"negative count", {204, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"count past the end", {204, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}},
         {"blob longer than sent", Bytes(good.begin(), good.end() - 1)},
-        {"bytes after the blobs", [&] {
+        {"bytes after the blobs",
+         [&] {
              Bytes m = good;
              m.push_back(0);
              return m;
@@ -411,6 +413,25 @@ TEST_F(RunningServerTest, characterDataIsTakenOnlyForTheSendersOwnCharacter) {
     server.resetLobby();
     sendFrom(*a, own);
     EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "not while the game does not run";
+}
+
+TEST_F(RunningServerTest, aTabClickIsTakenOnlyForTheSendersOwnMember) {
+    testsupport::WarningCapture warnings;
+    const EntityHandle own = theWorld->handleOfSlot(characterOf(0));
+    const EntityHandle other = theWorld->handleOfSlot(characterOf(1));
+    sendFrom(*a, gamemessages::rightClickOnTabBlock(other));
+    sendFrom(*a, gamemessages::rightClickOnTabBlock(EntityHandle()));
+    EXPECT_TRUE(server.pendingFrame.blocks().empty()) << "another player's member or nobody";
+    Bytes longer = gamemessages::rightClickOnTabBlock(own);
+    longer.push_back(0);
+    sendFrom(*a, longer);
+    EXPECT_TRUE(server.pendingFrame.blocks().empty());
+    EXPECT_EQ(warnings.count(), 1u);
+
+    const Bytes click = gamemessages::rightClickOnTabBlock(own);
+    sendFrom(*a, click);
+    ASSERT_EQ(server.pendingFrame.blocks().size(), 1u);
+    EXPECT_EQ(server.pendingFrame.blocks()[0], click);
 }
 
 TEST_F(RunningServerTest, aPlayerLeavingTheRunningGameStaysComputerHeldAndTheNextFrameSaysSo) {

@@ -11,6 +11,7 @@
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
 namespace {
@@ -44,14 +45,21 @@ TEST_F(GameMainHandlerTest, onlyTheViewersHurtOrAlertedMemberBlipsAndFlashes) {
              {"another player's member", 1, 0, 0}, {"no player", 2, 0, 0}, {"the viewer's member", 0, 1, 1}}) {
         SCOPED_TRACE(c.label);
         WGameBar& bar = *main->gameBar;
+        bar.tick();
+        WSquadMember* tab = bar.memberSlots[0];
+        ASSERT_EQ(tab->member, unit->getHandle());
+        for (RepeatTimer* timer : {&tab->hurtFlashTimer, &tab->alertFlashTimer, &tab->quietTimer}) {
+            timer->stop();
+            timer->period = 0;
+        }
         bar.minimap.blips.clear();
-        bar.hurtFlashes.clear();
-        bar.alertFlashes.clear();
-        main->onMemberHurt(playerOf(c.which), other->getHandle(), unit->getHandle());
+        // The alert first: a hurt holds alerts back.
         main->onMemberAlert(playerOf(c.which), other->getHandle(), unit->getHandle());
+        EXPECT_EQ(tab->alertFlashTimer.period != 0, c.flashes != 0);
+        main->onMemberHurt(playerOf(c.which), other->getHandle(), unit->getHandle());
         ASSERT_EQ(bar.minimap.blips.size(), c.blips);
-        ASSERT_EQ(bar.hurtFlashes.size(), c.flashes);
-        ASSERT_EQ(bar.alertFlashes.size(), c.flashes);
+        EXPECT_EQ(tab->hurtFlashTimer.period != 0, c.flashes != 0);
+        EXPECT_EQ(tab->alertFlashTimer.period, 0u) << "a hurt ends an alert's flash";
         if (c.blips == 0) continue;
         // The member's position (not the attacker's), times 4, truncated; magenta.
         EXPECT_EQ(bar.minimap.blips[0].position.x, 42);
@@ -60,8 +68,6 @@ TEST_F(GameMainHandlerTest, onlyTheViewersHurtOrAlertedMemberBlipsAndFlashes) {
         EXPECT_EQ(bar.minimap.blips[0].colour.r, 1.0f);
         EXPECT_EQ(bar.minimap.blips[0].colour.g, 0.0f);
         EXPECT_EQ(bar.minimap.blips[0].colour.b, 1.0f);
-        EXPECT_EQ(bar.hurtFlashes[0], unit->getHandle());
-        EXPECT_EQ(bar.alertFlashes[0], unit->getHandle());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "common/WImagePullDown.h"
 #include "common/WQELText.h"
 #include "engine/gui/tests/ControlFixture.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/screens/WIIBase.h"

@@ -1,0 +1,117 @@
+// The game bar's two hands: clicks use, switch, reload or cycle; drops move,
+// give or drop the item.
+#include "engine/window/KeyState.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/MapEntity.h"
+#include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WIIHand.h"
+#include "game/gui/screens/WSquadMember.h"
+#include "game/net/Client.h"
+
+namespace {
+
+/// What every hand handler requires: a selected actor and an item in the slot.
+struct HandContext {
+    Entity* actor = nullptr;
+    Entity* item = nullptr;
+};
+
+HandContext handContext(EntityHandle actorHandle, WIIBase* slot) {
+    HandContext context;
+    Entity* actor = liveEntity(actorHandle);
+    Entity* item = slot != nullptr ? liveEntity(slot->item) : nullptr;
+    if (actor == nullptr || item == nullptr || (actor->mapFlags & MapEntity::kMarked) == 0) return context;
+    context.actor = actor;
+    context.item = item;
+    return context;
+}
+
+bool shiftHeld() { return isKeyDown(key::kLeftShift) || isKeyDown(key::kRightShift); }
+
+}  // namespace
+
+void WGameBar::onHandMouse(IIMouseEvent* event) {
+    if (event == nullptr || event->isDouble != 0) return;
+    auto* slot = dynamic_cast<WIIHand*>(event->source);
+    if (slot == nullptr || (slot != leftHand && slot != rightHand)) return;
+    const HandContext context = handContext(actor, slot);
+    if (context.actor == nullptr) return;
+    if (event->button == 1) {
+        WGameMain* main = WGameMain::current();
+        if (main != nullptr && main->squadEquip != nullptr) squadEquipItem = slot->item;
+        useHandItem(slot);
+    } else if (event->button == 2) {
+        cycleHandWeapon(slot);
+    }
+}
+
+void WGameBar::useHandItem(WIIHand* slot) {
+    const HandContext context = handContext(actor, slot);
+    if (context.actor == nullptr) return;
+    const EntityHandle self = context.actor->ownHandle;
+    const std::int32_t hand = slot->handIndex;
+    const bool active = hand == context.actor->getCurrentHand();
+    if (!active) {
+        client.queueSetActiveHand(self, static_cast<std::uint32_t>(hand));
+        if (view != nullptr) view->cancelTargetModes();
+    }
+    Entity* item = liveEntity(context.actor->getHandItem(hand));
+    if (item == nullptr) return;
+    if (item->isUsable()) {
+        if (item->isTriggerTrap()) {
+            counterDialogItem = item->ownHandle;
+            return;
+        }
+        if (item->isTimerTrap()) {
+            timerDialogItem = item->ownHandle;
+            return;
+        }
+        if (item->needsUseTarget()) {
+            if (view != nullptr) view->beginItemUse();
+            return;
+        }
+        // Switching to a trap only takes it in hand: it is set with a second click.
+        if (active || !item->isTrap()) client.queueUseItemOn(self, item->ownHandle, self, false);
+        return;
+    }
+    if (item->isWeapon() && active) client.queueReload(self, item->ownHandle);
+}
+
+void WGameBar::cycleHandWeapon(WIIHand* slot) {
+    const HandContext context = handContext(actor, slot);
+    if (context.actor == nullptr) return;
+    Entity* item = liveEntity(context.actor->getHandItem(slot->handIndex));
+    if (item != nullptr && item->isWeapon())
+        client.queueCycleWeaponMode(context.actor->ownHandle, item->ownHandle, shiftHeld());
+}
+
+void WGameBar::onHandDrop(IIDragDropEvent* event) {
+    if (event == nullptr) return;
+    auto* slot = dynamic_cast<WIIHand*>(event->source);
+    if (slot == nullptr || (slot != leftHand && slot != rightHand)) return;
+    const HandContext context = handContext(actor, slot);
+    if (context.actor == nullptr || !context.item->canBeRemoved()) return;
+    const EntityHandle self = context.actor->ownHandle;
+    const EntityHandle item = context.item->ownHandle;
+    WWindow* target = event->target;
+    if (auto* otherHand = dynamic_cast<WIIHand*>(target);
+        otherHand != nullptr && otherHand->handIndex != slot->handIndex)
+        client.queueEquipItem(self, item, static_cast<std::uint32_t>(otherHand->handIndex));
+    if (view != nullptr && target != nullptr && view->isSelfOrDescendant(target)) {
+        const EntityHandle under = view->hoveredEntity;
+        Entity* receiver = liveEntity(under);
+        if (receiver != nullptr && playerOf(receiver) == view->getPlayer() && view->getPlayer() != nullptr)
+            client.queueGiveItemTo(self, receiver->ownHandle, item, 1);
+        else
+            client.queueDropItem(self, item, 1);
+    }
+    WGameMain* main = WGameMain::current();
+    if (main != nullptr && main->squadEquip != nullptr && target != nullptr &&
+        main->squadEquip->isSelfOrDescendant(target))
+        client.queueUnequipItem(self, item);
+    if (auto* tab = dynamic_cast<WSquadMember*>(target); tab != nullptr)
+        client.queueGiveItemTo(self, tab->member, item, 1);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The portrait strip: six portraits in a 200 by 472 column at the right of
+// an 800 by 600 screen, for the recruit screens and the character screen of
+// the front end, or the squad in a mission.
+
+#include <array>
+#include <cstdint>
+
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WindowEvent.h"
+#include "game/world/EntityHandle.h"
+
+class WPortrait;
+
+/// What the strip asks of a recruit screen: the front end's parent of the
+/// strip, or the recruit window open in a mission.
+class RecruitRoster {
+public:
+    virtual ~RecruitRoster() = default;
+    /// The member shown in the slot; 0:0 for none.
+    virtual EntityHandle memberAt(std::int32_t slot) = 0;
+    virtual void selectCandidate(std::int32_t slot) = 0;
+    virtual void dismiss(std::int32_t slot) = 0;
+};
+
+class WPortraitWindow : public WWindow {
+public:
+    static constexpr std::int32_t kSlots = 6;
+
+    /// With forRecruitScreen, the strip's parent is the recruit screen and
+    /// slots from count on are closed.
+    WPortraitWindow(WWindow* parent, bool forRecruitScreen, bool showRank, bool showPoints, std::int32_t count);
+    ~WPortraitWindow() override;
+
+    bool isTransparent() const override { return true; }
+    void tick() override;
+
+    void onSlotLeftPress(WindowEvent* event);
+    void onSlotRightPress(WindowEvent* event);
+
+    std::array<WPortrait*, kSlots> portraits{};
+    bool forRecruitScreen;
+
+private:
+    /// The recruit screen in charge: the parent in the front end, the open recruit window in a mission.
+    RecruitRoster* roster() const;
+    static std::int32_t slotOf(WindowEvent* event);
+};
