@@ -67,6 +67,7 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
         }
     }
 
+    if (WGameMain* game = WGameMain::current()) gameClient = &game->client;
     if (worldPausesForCharacterWindow()) {
         theWorld->setPaused(true);
         pausedWorld_ = true;
@@ -214,7 +215,7 @@ void WCharacter::onDone(Event*) {
     const bool ok = !creating || validateCreation();
     WGameMain* game = WGameMain::current();
     if (theWorld != nullptr && theWorld->multiplayer != 0) {
-        if (game != nullptr && !changes.changes.empty()) sendChanges(entity());
+        if (gameClient != nullptr && !changes.changes.empty()) sendChanges(entity());
         close(kAcceptedResult);
         if (game != nullptr) game->openWindow(0);
         return;
@@ -223,7 +224,7 @@ void WCharacter::onDone(Event*) {
     if (sendsThroughClient()) {
         if (!changes.changes.empty()) sendChanges(entity());
         close(kAcceptedResult);
-        game->openWindow(0);
+        if (game != nullptr) game->openWindow(0);
         return;
     }
     commitToEntity();
@@ -281,19 +282,18 @@ void WCharacter::commitToEntity() {
     written.goneUpLevel = 0;
     edited->setStatus(written);
     edited->itemType = gameData().getRaceType(sheet.base.traits[Traits::Race]);
-    if (WGameMain::current() != nullptr) endGameReplay();
+    if (gameClient != nullptr) endGameReplay();
 }
 
-bool WCharacter::sendsThroughClient() const { return WGameMain::current() != nullptr && !unrestricted; }
+bool WCharacter::sendsThroughClient() const { return gameClient != nullptr && !unrestricted; }
 
 void WCharacter::sendChanges(Entity* target) {
     if (target == nullptr || changes.changes.empty()) return;
-    WGameMain* game = WGameMain::current();
-    if (game == nullptr) return;
+    if (gameClient == nullptr) return;
     SentRecords& sent = sentRecords_[target->getHandle().raw()];
     if (sent.records.empty()) sent.baseWhenSent = target->getBaseAttributes();
     sent.records.push_back(changes);
-    game->client.sendCharacter(changes, target->getHandle());
+    gameClient->sendCharacter(changes, target->getHandle());
     changes.changes.clear();
 }
 
@@ -313,8 +313,7 @@ void WCharacter::replaySentRecords(Entity* target) {
 }
 
 void WCharacter::endGameReplay() {
-    WGameMain* game = WGameMain::current();
-    Client& client = game->client;
+    Client& client = *gameClient;
     if (client.recordingStopped || client.replayMode) return;
     client.recording.clear();
     client.recordingStopped = true;
@@ -333,9 +332,13 @@ void WCharacter::tick() {
         game->openWindow(0);
         return;
     }
-    if (selected == entityHandle) return;
+    followTo(selected);
+}
+
+void WCharacter::followTo(EntityHandle member) {
+    if (member == entityHandle) return;
     commitToEntity();
-    entityHandle = selected;
+    entityHandle = member;
     loadFromEntity();
     refreshAll();
     if (!creating) description->showEntity(entity());

@@ -17,6 +17,7 @@
 #include "game/core/GameData.h"
 #include "game/world/EntityHandle.h"
 
+class Client;
 class Entity;
 class WKavDesc;
 class WPicture;
@@ -49,6 +50,8 @@ public:
 
     /// Follows the first selected squad member with followSelection in a game.
     void tick() override;
+    /// Writes the edited member back and shows the member given instead.
+    void followTo(EntityHandle member);
     void onClose() override {}
 
     void onDone(Event* event);
@@ -80,6 +83,8 @@ public:
     bool pointsMode = false;
     bool embedded = false;
 
+    /// The running game's client, from the game main window; null outside a game.
+    Client* gameClient = nullptr;
     RepeatTimer perkTimer;
     EntityHandle entityHandle;
     CharacterSheet sheet;
