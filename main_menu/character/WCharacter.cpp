@@ -7,6 +7,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
 #include "engine/gui/WPicture.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
@@ -197,10 +198,9 @@ bool WCharacter::validateCreation() {
         failed = "char_tagsused";
     } else if (sheet.base.traits[Traits::StatsAvailable] >= 1) {
         failed = "char_statsused";
-    } else {
-        CharacterData scratch = changes;
-        CharacterSheet trial = sheet;
-        if (!scratch.setStats(trial, sheet.base.stats, true)) failed = "char_statsrange";
+    } else if (!changes.setStats(sheet, sheet.base.stats, true)) {
+        // The final stats go into the record: a replay rebuilds them from it.
+        failed = "char_statsrange";
     }
     if (failed == nullptr) return true;
     qelMessageBox(this, characterWindowText(failed), kMessageBoxOk);
@@ -253,6 +253,22 @@ void WCharacter::onCancel(Event*) {
     }
     close(kCancelledResult);
     if (WGameMain* game = WGameMain::current()) game->openWindow(0);
+}
+
+bool WCharacter::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
+    // A box or list running over the window answers its own keys.
+    WWindowManager* manager = windowManager();
+    WWindow* top = manager != nullptr ? manager->topModal() : nullptr;
+    if (top != nullptr && top != this && !isDescendantOf(top)) return false;
+    if (key == kReturnKey) {
+        onDone(nullptr);
+        return true;
+    }
+    if (key == kEscapeKey && cancelButton != nullptr) {
+        onCancel(nullptr);
+        return true;
+    }
+    return false;
 }
 
 void WCharacter::onSave(Event*) {

@@ -43,6 +43,8 @@ public:
     static constexpr std::int32_t kAcceptedResult = 4;
     static constexpr std::int32_t kCancelledResult = 16;
     static constexpr std::int32_t kRightOrigin = 300;
+    static constexpr std::uint8_t kReturnKey = 10;
+    static constexpr std::uint8_t kEscapeKey = 11;
     static constexpr const char* kFirstTutorialText = "locale/missions/tutorial1/tutorial1.txt";
 
     WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWindowFlags flags);
@@ -53,6 +55,8 @@ public:
     /// Writes the edited member back and shows the member given instead.
     void followTo(EntityHandle member);
     void onClose() override {}
+    /// Return is done and Escape cancel (the game window hands them on).
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     void onDone(Event* event);
     void onCancel(Event* event);

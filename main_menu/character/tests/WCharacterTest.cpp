@@ -95,12 +95,14 @@ TEST_F(CharacterWindowTest, doneOnACreatedCharacterChecksNameTagsAndStatsThenWri
         bool named;
         int tags;
         int statPointsLeft;
+        bool outOfRange;
         const char* message;
     };
-    const Case cases[] = {{"no name", false, 3, 0, "shown:char_nameerror"},
-                          {"tags left", true, 2, 0, "shown:char_tagsused"},
-                          {"stat points left", true, 3, 1, "shown:char_statsused"},
-                          {"all used", true, 3, 0, ""}};
+    const Case cases[] = {{"no name", false, 3, 0, false, "shown:char_nameerror"},
+                          {"tags left", true, 2, 0, false, "shown:char_tagsused"},
+                          {"stat points left", true, 3, 1, false, "shown:char_statsused"},
+                          {"a stat past the race's limit", true, 3, 0, true, "shown:char_statsrange"},
+                          {"all used", true, 3, 0, false, ""}};
     WWindow board(&manager, Rect(0, 0, 800, 600));
     for (const Case& c : cases) {
         Actor* actor = makeActor("Brakka");
@@ -118,6 +120,7 @@ TEST_F(CharacterWindowTest, doneOnACreatedCharacterChecksNameTagsAndStatsThenWri
         stats[Stats::Strength] += 5 - c.statPointsLeft;
         ASSERT_TRUE(window->changes.setStats(window->sheet, stats, true)) << c.name;
         window->sheet.base.traits[Traits::StatsAvailable] = c.statPointsLeft;
+        if (c.outOfRange) window->sheet.base.stats[Stats::Strength] = 30;
         window->updateSheet();
 
         std::string message;
@@ -180,6 +183,32 @@ TEST_F(CharacterWindowTest, embeddedAndMultiplayerDoneCloseWithoutWritingAndCanc
         manager.flushDeletes();
     }
     world->multiplayer = 0;
+}
+
+TEST_F(CharacterWindowTest, returnIsDoneAndEscapeCancelUnlessTheWindowHasNoCancel) {
+    const struct {
+        const char* name;
+        CharacterWindowFlags flags;
+        std::uint8_t key;
+        bool taken;
+        std::int32_t result;
+    } cases[] = {{"return in review", 2, WCharacter::kReturnKey, true, WCharacter::kAcceptedResult},
+                 {"escape in review", 2, WCharacter::kEscapeKey, true, WCharacter::kCancelledResult},
+                 {"escape embedded", 128, WCharacter::kEscapeKey, false, 99},
+                 {"another key", 2, 'a', false, 99}};
+    WWindow board(&manager, Rect(0, 0, 800, 600));
+    for (const auto& c : cases) {
+        Actor* actor = makeActor();
+        ASSERT_NE(actor, nullptr);
+        auto* window = new WCharacter(&board, actor->getHandle(), c.flags);
+        bool taken = false;
+        then([&] { taken = window->onKeyPress(c.key, 0, 0); });
+        then([&] { window->close(99); });
+        EXPECT_EQ(window->execute(), c.result) << c.name;
+        EXPECT_EQ(taken, c.taken) << c.name;
+        loop.script.clear();
+        manager.flushDeletes();
+    }
 }
 
 TEST_F(CharacterWindowTest, doneInReviewWritesTheSheetAndStatusAndClearsTheLevelFlag) {
