@@ -86,6 +86,8 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
 
     background = new WPicture(this, Point(0, 0), String(creating ? "gui/back/CharCreate" : "gui/back/CharReview"));
     background->setAttribute(kMouseTransparent, true);
+    // Made after the save button, it must still lie under it.
+    background->sendToBack();
     const bool tall = pointsMode || embedded;
     if (!creating && tall) {
         filler = new WPicture(this, Point(0, 472), String("gui/back/Char_filler"));

@@ -67,6 +67,26 @@ TEST_F(CharacterWindowTest, eachCallersFlagsGiveTheirWidgetsSizeAndBackground) {
     }
 }
 
+TEST_F(CharacterWindowTest, onlyACharacterMadeInTheWindowShowsTheSaveButtonAboveTheBackground) {
+    WWindow board(&manager, Rect(0, 0, 800, 600));
+    for (const bool madeHere : {true, false}) {
+        Actor* actor = makeActor();
+        ASSERT_NE(actor, nullptr);
+        if (madeHere) {
+            CharacterSheet scratch;
+            CharacterData record;
+            ASSERT_TRUE(record.setRace(scratch, String("QEL"), true));
+            actor->setCharacterData(record);
+        }
+        auto* window = new WCharacter(&board, actor->getHandle(), 2);
+        ASSERT_NE(window->saveButton, nullptr);
+        EXPECT_EQ(window->saveButton->isVisible(), madeHere);
+        EXPECT_EQ(window->firstChild(), window->background) << "the background lies under every widget";
+        window->close(0);
+        manager.flushDeletes();
+    }
+}
+
 TEST_F(CharacterWindowTest, theWorldIsPausedWhileTheWindowIsOpenExceptInTheFirstTutorial) {
     const struct {
         const char* speechFile;
