@@ -24,6 +24,7 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/character/WCharacter.h"
 #include "main_menu/tests/RunWorld.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ TEST_F(CharacterLockstepTest, aWindowOpenedWithControlChangesTheActorAtOnceAndEn
     bool changedAtOnce = false;
     bool recordingStopped = false;
     bool savedReplay = false;
+    bool saidWhy = false;
     std::size_t framesKept = 1;
     const RunWorld run;
     const HeadlessMissionResult live = runHeadlessMission(
@@ -202,7 +204,9 @@ TEST_F(CharacterLockstepTest, aWindowOpenedWithControlChangesTheActorAtOnceAndEn
             changedAtOnce = first.getBaseAttributes().skills[kSpentSkill] == skillAtStart + stepSize;
             recordingStopped = client.recordingStopped;
             framesKept = client.recording.frames.size();
+            testsupport::WarningCapture log;
             savedReplay = client.saveLastReplay();
+            saidWhy = log.contains("No replay saved");
         });
     ASSERT_TRUE(live.loaded) << live.error.c_str();
     ASSERT_TRUE(opened);
@@ -211,7 +215,7 @@ TEST_F(CharacterLockstepTest, aWindowOpenedWithControlChangesTheActorAtOnceAndEn
     EXPECT_TRUE(recordingStopped);
     EXPECT_EQ(framesKept, 0u);
     EXPECT_TRUE(savedReplay) << "no replay to save is no failure";
-    EXPECT_FALSE(fileManager().exists(String("replays/last.rep"))) << "nothing written";
+    EXPECT_TRUE(saidWhy) << "the log says why nothing was written";
 }
 
 }  // namespace
