@@ -9,6 +9,7 @@
 #include "engine/gui/WPicture.h"
 #include "engine/image/Image.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/saveload/WSaveCharScreen.h"
 #include "game/world/World.h"
 #include "main_menu/character/tests/CharacterWindowFixture.h"
 
@@ -82,7 +83,20 @@ TEST_F(CharacterWindowTest, onlyACharacterMadeInTheWindowShowsTheSaveButtonAbove
         ASSERT_NE(window->saveButton, nullptr);
         EXPECT_EQ(window->saveButton->isVisible(), madeHere);
         EXPECT_EQ(window->firstChild(), window->background) << "the background lies under every widget";
-        window->close(0);
+        if (madeHere) {
+            bool saveScreen = false;
+            then([&] { press(window->saveButton); });
+            then([&] {
+                saveScreen = dynamic_cast<WSaveCharScreen*>(manager.topModal()) != nullptr;
+                if (saveScreen) key(WSaveCharScreen::kEscapeKey);
+            });
+            then([&] { window->close(0); });
+            window->execute();
+            EXPECT_TRUE(saveScreen) << "the save button opens the character save screen";
+            loop.script.clear();
+        } else {
+            window->close(0);
+        }
         manager.flushDeletes();
     }
 }
