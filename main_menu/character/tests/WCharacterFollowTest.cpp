@@ -1,6 +1,7 @@
-// The character window in the game window with followSelection: it takes
-// the game's client, follows the first selected member to another one, and
-// goes with the other screens when nobody is selected.
+// The character window in the game window: it takes the game's client,
+// follows the first selected member to another one, goes with the other
+// screens when nobody is selected, and the game's Return and Escape are its
+// done and cancel.
 #include <gtest/gtest.h>
 
 #include "game/gui/screens/tests/GameMainFixture.h"
@@ -37,6 +38,29 @@ TEST_F(GameMainTest, theCharacterWindowFollowsTheSelectedMemberAndClosesWithNone
     EXPECT_TRUE(window->hasState(WWindow::kDeletePending)) << "nobody selected: the screens close";
     EXPECT_EQ(main->currentWindowId(), 0);
     manager.flushDeletes();
+}
+
+TEST_F(GameMainTest, theGameWindowsReturnAndEscapeAreTheCharacterWindowsDoneAndCancel) {
+    select(true);
+    inGameScreenFactories().character = [](WWindow* parent, EntityHandle of, std::int32_t mode) -> WWindow* {
+        return new WCharacter(parent, of, static_cast<CharacterWindowFlags>(mode));
+    };
+    const struct {
+        const char* name;
+        std::uint8_t key;
+        std::int32_t result;
+    } cases[] = {{"return", WCharacter::kReturnKey, WCharacter::kAcceptedResult},
+                 {"escape", WCharacter::kEscapeKey, WCharacter::kCancelledResult}};
+    for (const auto& c : cases) {
+        main->openWindow(3);
+        auto* window = dynamic_cast<WCharacter*>(main->character);
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_TRUE(main->onKeyPress(c.key, 0, 0)) << c.name;
+        EXPECT_TRUE(window->hasState(WWindow::kDeletePending)) << c.name;
+        EXPECT_EQ(window->result(), c.result) << c.name;
+        EXPECT_EQ(main->currentWindowId(), 0) << c.name;
+        manager.flushDeletes();
+    }
 }
 
 }  // namespace
