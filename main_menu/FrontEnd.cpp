@@ -20,10 +20,10 @@
 #include "game/net/SessionScreens.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
-#include "main_menu/WCharacterStandIn.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
+#include "main_menu/character/WCharacter.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 namespace {
@@ -34,14 +34,14 @@ std::function<void(WWindowManager*)>& testRunner() {
 }
 
 /// The in-game main window on the GUI root, and the front-end screens it
-/// opens (stand-ins until the character and recruit screens exist).
+/// opens (a stand-in until the recruit screen exists).
 void registerGameWindow() {
     clientScreenFactories().gameWindow = [](Client& client) -> InGameWindow* {
         WWindow* root = frontEndState().guiRoot;
         return root != nullptr ? new WGameMain(root, client) : nullptr;
     };
     inGameScreenFactories().character = [](WWindow* parent, EntityHandle unit, std::int32_t mode) -> WWindow* {
-        return new WCharacterStandIn(parent, unit, mode);
+        return new WCharacter(parent, unit, static_cast<CharacterWindowFlags>(mode));
     };
     clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
         // Headless or under CI nobody travels: the world map shows for the

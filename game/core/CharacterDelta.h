@@ -5,6 +5,7 @@
 // message carry it as "<cdelta>" version 1; replaying the same delta gives
 // the same character on every machine.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -130,6 +131,13 @@ bool applyStatsChange(CharacterSheet& sheet, const Stats& stats, bool validate);
 bool applyNameOrRace(std::uint32_t word, CharacterSheet& sheet, const String& text);
 /// The six races a player may build.
 bool isPlayableRace(const String& race);
+/// One flag per optional trait: whether a race may hold it.
+using RaceTraitPermissions = std::array<bool, OTraits::kCount>;
+/// The permission set of a race named as in the race table; nullptr for a race without one.
+const RaceTraitPermissions* raceTraitPermissions(const String& race);
+/// The optional traits the race may hold, in table order: those its set allows
+/// (every trait without a set), the first sixteen of them only.
+std::vector<int> allowedOptionalTraits(const String& race);
 /// Whether the record's race may hold the optional trait.
 bool isOptionalTraitAllowed(const Attributes& attributes, int index);
 /// Whether the perk at the index has the key; false for an index without a record.

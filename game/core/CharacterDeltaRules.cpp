@@ -1,6 +1,8 @@
 // The rules of character deltas: recording changes on a scratch sheet,
 // replaying a delta into a sheet, and the level-up phase.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/math/Saturate.h"
 #include "game/core/CharacterDelta.h"
@@ -117,25 +119,50 @@ bool isPlayableRace(const String& race) {
     return false;
 }
 
-bool isOptionalTraitAllowed(const Attributes& a, int index) {
-    if (index < 0 || index >= OTraits::kCount) return false;
-    const String race = gameData().getRaceType(a.traits[Traits::Race]);
-    const struct {
+const RaceTraitPermissions* raceTraitPermissions(const String& race) {
+    // Each set refuses some of the first sixteen traits and opens a few racial ones.
+    struct RaceSet {
         const char* race;
         std::initializer_list<int> refused;
-        std::initializer_list<int> allowed;
-    } masks[] = {
+        std::initializer_list<int> opened;
+    };
+    static const RaceSet sets[] = {
         {"Brakka", {2, 4}, {19, 20}},
         {"Vorrak", {7, 10}, {21, 22}},
         {"Sereth", {0, 1, 6}, {16, 17, 18}},
         {"Gearframe", {0, 10, 11, 12, 13, 14, 15}, {23, 24, 25, 26}},
     };
-    for (const auto& m : masks) {
-        if (race != m.race) continue;
-        if (index < 16) return std::find(m.refused.begin(), m.refused.end(), index) == m.refused.end();
-        return std::find(m.allowed.begin(), m.allowed.end(), index) != m.allowed.end();
+    static const std::vector<std::pair<String, RaceTraitPermissions>> built = [] {
+        std::vector<std::pair<String, RaceTraitPermissions>> out;
+        for (const RaceSet& set : sets) {
+            RaceTraitPermissions flags{};
+            for (int i = 0; i < 16; ++i) flags[static_cast<std::size_t>(i)] = true;
+            for (int i : set.refused) flags[static_cast<std::size_t>(i)] = false;
+            for (int i : set.opened) flags[static_cast<std::size_t>(i)] = true;
+            out.emplace_back(String(set.race), flags);
+        }
+        return out;
+    }();
+    for (const auto& [name, flags] : built) {
+        if (name == race) return &flags;
     }
-    return index < 16;
+    return nullptr;
+}
+
+std::vector<int> allowedOptionalTraits(const String& race) {
+    constexpr std::size_t kMostAllowed = 16;
+    const RaceTraitPermissions* set = raceTraitPermissions(race);
+    std::vector<int> allowed;
+    for (int i = 0; i < OTraits::kCount && allowed.size() < kMostAllowed; ++i) {
+        if (set == nullptr || (*set)[static_cast<std::size_t>(i)]) allowed.push_back(i);
+    }
+    return allowed;
+}
+
+bool isOptionalTraitAllowed(const Attributes& a, int index) {
+    if (index < 0 || index >= OTraits::kCount) return false;
+    const std::vector<int> allowed = allowedOptionalTraits(gameData().getRaceType(a.traits[Traits::Race]));
+    return std::find(allowed.begin(), allowed.end(), index) != allowed.end();
 }
 
 bool perkKeyEquals(int perkIndex, const String& key) {

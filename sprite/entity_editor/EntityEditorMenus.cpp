@@ -2,6 +2,8 @@
 // labels show the undo stack and the View switch of that moment.
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
+#include "game/entity/Entity.h"
+#include "main_menu/character/WCharacter.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 
 namespace {
@@ -58,6 +60,35 @@ void WEntityEditor::showEditMenu(Event* event) {
     menu.item(String("Block Redo"), "Alt+Y", EventCallback(this, &WEntityEditor::onBlockRedo));
     menu.separator();
     menu.item(String("Undo Options ..."), "", EventCallback(this, &WEntityEditor::onUndoOptions));
+    menu.separator();
+    menu.item(String("Edit Character Stat/Trait ..."), "", EventCallback(this, &WEntityEditor::onMakeCharacter));
+    menu.item(String("Edit Character Skill/Perk ..."), "", EventCallback(this, &WEntityEditor::onEditCharacterSkills));
+    menu.separator();
+    menu.item(String("Cheat Character Stat/Trait ..."), "", EventCallback(this, &WEntityEditor::onCheatCharacterStats));
+    menu.item(String("Cheat Character Skill/Perk ..."), "",
+              EventCallback(this, &WEntityEditor::onCheatCharacterSkills));
+}
+
+void WEntityEditor::onMakeCharacter(Event*) { editCharacter(charflags::kCreating | charflags::kAnyRace); }
+
+void WEntityEditor::onLevelCharacter(Event*) { editCharacter(charflags::kAllowLevelRaise); }
+
+void WEntityEditor::onEditCharacterSkills(Event*) { editCharacter(charflags::kAnyRace); }
+
+void WEntityEditor::onCheatCharacterStats(Event*) {
+    editCharacter(charflags::kCreating | charflags::kUnrestricted | charflags::kAnyRace);
+}
+
+void WEntityEditor::onCheatCharacterSkills(Event*) { editCharacter(charflags::kUnrestricted | charflags::kAnyRace); }
+
+void WEntityEditor::editCharacter(std::int32_t mode) {
+    Entity* edited = currentEntity();
+    if (edited == nullptr || !edited->isActor()) return;
+    WWindow* host = parent() != nullptr ? parent() : this;
+    auto* window = new WCharacter(host, edited->getHandle(), static_cast<CharacterWindowFlags>(mode));
+    if (window->execute() != WCharacter::kAcceptedResult) return;
+    undoManager.resetDirty();
+    refreshProperties();
 }
 
 void WEntityEditor::showViewMenu(Event* event) {

@@ -66,6 +66,8 @@ WEntityEditor::WEntityEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     new WButton(this, Rect(10, 5, 60, 25), EventCallback(this, &WEntityEditor::showFileMenu), String("File"));
     new WButton(this, Rect(60, 5, 110, 25), EventCallback(this, &WEntityEditor::showEditMenu), String("Edit"));
     new WButton(this, Rect(110, 5, 160, 25), EventCallback(this, &WEntityEditor::showViewMenu), String("View"));
+    new WButton(this, Rect(170, 5, 220, 25), EventCallback(this, &WEntityEditor::onMakeCharacter), String("Make"));
+    new WButton(this, Rect(220, 5, 270, 25), EventCallback(this, &WEntityEditor::onLevelCharacter), String("Level"));
     pathText_ = new WText(this, Rect(280, 5, w - 10, 25), entityPath, 0);
     spriteBox_ = new WSpriteBox(this, Rect(360, 30, w - 180, h - 10), true);
     spriteBox_->showGrid = false;

@@ -71,6 +71,9 @@ public:
 
     // Properties.
     void refreshProperties();
+    /// Runs the character window on the current entity with the mode flags;
+    /// when it is done the history goes and the entity counts as changed.
+    void editCharacter(std::int32_t mode);
     /// Whether the entity holds, for a choice row, a value the row's list lacks.
     bool choiceWasUnlisted(std::int32_t row);
     void onPropertyChanged(ToolBarParamChangedEvent* event);
@@ -90,6 +93,13 @@ public:
     void showFileMenu(Event* event = nullptr);
     void showEditMenu(Event* event = nullptr);
     void showViewMenu(Event* event = nullptr);
+    // The character window's commands: creation rules ("Make"), the level
+    // raise ("Level"), and past the rules ("Cheat").
+    void onMakeCharacter(Event* event = nullptr);
+    void onLevelCharacter(Event* event = nullptr);
+    void onEditCharacterSkills(Event* event = nullptr);
+    void onCheatCharacterStats(Event* event = nullptr);
+    void onCheatCharacterSkills(Event* event = nullptr);
 
     /// The current entity while it lives, else null.
     Entity* currentEntity() const;

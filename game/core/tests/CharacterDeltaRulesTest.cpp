@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
+#include "game/core/GameData.h"
 #include "game/core/tests/RulesFixture.h"
 
 namespace {
@@ -135,6 +137,49 @@ TEST_F(CharacterDeltaRulesTest, tagsTraitsAndStatsFollowTheCreationRules) {
         EXPECT_FALSE(applyChangeWord(skill, sheet, validate));
         std::uint32_t perk = packChangeWord(ChangePerk, 111, 0);
         EXPECT_FALSE(applyChangeWord(perk, sheet, validate));
+    }
+}
+
+TEST_F(CharacterDeltaRulesTest, eachRaceMayHoldTheFirstSixteenTraitsItsSetAllows) {
+    auto range = [](int from, int to) {
+        std::vector<int> out;
+        for (int i = from; i <= to; ++i) out.push_back(i);
+        return out;
+    };
+    auto without = [](std::vector<int> list, std::initializer_list<int> gone) {
+        for (int g : gone) list.erase(std::remove(list.begin(), list.end(), g), list.end());
+        return list;
+    };
+    auto with = [](std::vector<int> list, std::initializer_list<int> added) {
+        list.insert(list.end(), added);
+        return list;
+    };
+    const struct {
+        const char* race;
+        bool hasSet;
+        std::vector<int> allowed;
+    } cases[] = {
+        {"QEL", false, range(0, 15)},
+        {"Dog", false, range(0, 15)},
+        {"Brakka", true, with(without(range(0, 15), {2, 4}), {19, 20})},
+        {"Vorrak", true, with(without(range(0, 15), {7, 10}), {21, 22})},
+        {"Sereth", true, with(without(range(0, 15), {0, 1, 6}), {16, 17, 18})},
+        {"Gearframe", true, with(range(1, 9), {23, 24, 25, 26})},
+        // Exact names only: a differently written race has no set.
+        {"brakka", false, range(0, 15)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(raceTraitPermissions(String(c.race)) != nullptr, c.hasSet) << c.race;
+        EXPECT_EQ(allowedOptionalTraits(String(c.race)), c.allowed) << c.race;
+        // The creation rules read the same walk through the record's race index.
+        const int raceIndex = gameData().findRaceIndex(String(c.race));
+        if (raceIndex < 0) continue;
+        Attributes attributes;
+        attributes.traits[Traits::Race] = raceIndex;
+        for (int trait = -1; trait <= OTraits::kCount; ++trait) {
+            const bool listed = std::find(c.allowed.begin(), c.allowed.end(), trait) != c.allowed.end();
+            EXPECT_EQ(isOptionalTraitAllowed(attributes, trait), listed) << c.race << " trait " << trait;
+        }
     }
 }
 

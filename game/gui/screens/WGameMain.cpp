@@ -442,6 +442,10 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
     if (inputBlocked || (modifiers & keymod::kAutoRepeat) != 0) return true;
     if (runFixedKey(key, modifiers)) return true;
     if (runDeveloperKey(key, modifiers)) return true;
+    // The character screen takes its own accept and escape keys: they decide whether its changes are kept.
+    if (windowId == kCharacter && this->character != nullptr && (key == kReturnKey || key == controls::kEscapeKey) &&
+        this->character->onKeyPress(key, character, modifiers))
+        return true;
     if (key == kReturnKey) {
         if (windowId == kCharacter) {
             finishCharacterScreen(true);

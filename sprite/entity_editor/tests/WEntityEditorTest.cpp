@@ -3,6 +3,7 @@
 #include "engine/gui/WListBox.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
+#include "main_menu/character/WCharacter.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/tests/EntityEditorFixture.h"
 
@@ -198,6 +199,41 @@ TEST_F(EntityEditorFilesTest, aCharacterTemplateKeepsItsLevelAndGetsNoNaturalWea
         Entity* held = liveEntity(item);
         if (held == nullptr) continue;
         EXPECT_EQ(plain(held->className).find("Natural"), std::string::npos) << plain(held->className);
+    }
+}
+
+TEST_F(EntityEditorFilesTest, theCharacterCommandsRunTheCharacterWindowAndDoneMarksTheEntityChanged) {
+    const struct {
+        const char* name;
+        void (WEntityEditor::*command)(Event*);
+        bool done;
+        CharacterWindowFlags flags;
+    } cases[] = {{"Make, cancelled", &WEntityEditor::onMakeCharacter, false, 9},
+                 {"Level, done", &WEntityEditor::onLevelCharacter, true, 32},
+                 {"Edit Skill/Perk, done", &WEntityEditor::onEditCharacterSkills, true, 8},
+                 {"Cheat Stat/Trait, done", &WEntityEditor::onCheatCharacterStats, true, 13},
+                 {"Cheat Skill/Perk, cancelled", &WEntityEditor::onCheatCharacterSkills, false, 12}};
+    drive.write("work/h.ent", starterBytes("entities/characters/Human.ent"));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(editor->openTemplate(String("/c:/work/h.ent"))) << c.name;
+        ASSERT_FALSE(editor->undoManager.isDirty()) << c.name;
+        int shownFlags = -1;
+        then([&] {
+            auto* window = dynamic_cast<WCharacter*>(manager.topModal());
+            ASSERT_NE(window, nullptr) << c.name << ": the character window runs";
+            shownFlags = (window->creating ? 1 : 0) | (window->unrestricted ? 4 : 0) | (window->anyRace ? 8 : 0) |
+                         (window->allowLevelRaise ? 32 : 0);
+            if (c.done) {
+                window->onDone(nullptr);
+            } else {
+                window->onCancel(nullptr);
+            }
+        });
+        (editor->*c.command)(nullptr);
+        EXPECT_EQ(shownFlags, c.flags) << c.name;
+        EXPECT_EQ(editor->undoManager.isDirty(), c.done) << c.name;
+        editor->undoManager.markClean();
+        manager.flushDeletes();
     }
 }
 

@@ -166,6 +166,47 @@ TEST_F(GameMainTest, theCharacterAndRecruitScreensComeFromTheFrontEndsFactories)
     EXPECT_EQ(main->character->rect(), Rect(350, 186, 450, 286)) << "centred above the bar";
 }
 
+/// A character screen that keeps the keys it is given, taking them or not.
+class KeyTakingScreen : public WWindow {
+public:
+    KeyTakingScreen(WWindow* parent, bool takes, std::vector<int>& seen)
+        : WWindow(parent, Rect(0, 0, 100, 100)), takes_(takes), seen_(seen) {}
+    bool onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) override {
+        seen_.push_back(key);
+        return takes_;
+    }
+
+private:
+    bool takes_;
+    std::vector<int>& seen_;
+};
+
+TEST_F(GameMainTest, theCharacterScreenIsOfferedReturnAndEscapeBeforeTheGameClosesIt) {
+    select(true);
+    const struct {
+        const char* name;
+        std::uint8_t key;
+        bool takes;
+        bool stillOpen;
+    } cases[] = {{"return taken", 10, true, true},
+                 {"escape taken", controls::kEscapeKey, true, true},
+                 {"return left to the game", 10, false, false},
+                 {"escape left to the game", controls::kEscapeKey, false, false}};
+    for (const auto& c : cases) {
+        std::vector<int> seen;
+        inGameScreenFactories().character = [&](WWindow* parent, EntityHandle, std::int32_t) -> WWindow* {
+            return new KeyTakingScreen(parent, c.takes, seen);
+        };
+        main->openWindow(3);
+        ASSERT_NE(main->character, nullptr) << c.name;
+        EXPECT_TRUE(main->onKeyPress(c.key, 0, 0)) << c.name;
+        EXPECT_EQ(seen, std::vector<int>{c.key}) << c.name;
+        EXPECT_EQ(main->currentWindowId() == 3, c.stillOpen) << c.name;
+        main->openWindow(0);
+        manager.flushDeletes();
+    }
+}
+
 /// A screen's placement as the dispatcher records it, and the field that names the screen.
 struct PlacedScreen {
     std::int32_t dx, dy, hAnchor, vAnchor;

@@ -1,0 +1,454 @@
+#include "main_menu/character/WCharacter.h"
+
+#include <algorithm>
+
+#include "common/CommandLine.h"
+#include "common/Language.h"
+#include "common/WQELButton.h"
+#include "common/WQELMessageBox.h"
+#include "engine/gui/WPicture.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/window/KeyState.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/actor/Actor.h"
+#include "game/gui/pick/WKavDesc.h"
+#include "game/gui/pick/WPickList.h"
+#include "game/gui/saveload/WSaveCharScreen.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WPortraitWindow.h"
+#include "game/net/Client.h"
+#include "game/world/World.h"
+#include "game/world/WorldLog.h"
+#include "main_menu/character/CharacterPickLists.h"
+
+namespace {
+
+constexpr const char* kMutatePerk = "mutate";
+constexpr const char* kTagPerk = "tag";
+constexpr std::int32_t kMessageBoxOk = 4;
+
+String characterWindowText(const char* key) { return Language::interfaceTexts.Find(String(key)); }
+
+bool worldPausesForCharacterWindow() {
+    return theWorld != nullptr && !(theWorld->tutorialTextPath() == WCharacter::kFirstTutorialText);
+}
+
+bool keyHeld(std::uint8_t left, std::uint8_t right) { return isKeyDown(left) || isKeyDown(right); }
+
+}  // namespace
+
+WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWindowFlags flags)
+    : WWindow(parent), perkTimer(EventCallback(this, &WCharacter::onPerkTimer)) {
+    const std::int32_t parentWidth = parent != nullptr ? parent->width() : 800;
+    const std::int32_t parentHeight = parent != nullptr ? parent->height() : 600;
+    moveTo(Point((parentWidth - 800) / 2, (parentHeight - 600) / 2));
+    setSize(Point(800, 472));
+
+    creating = (flags & charflags::kCreating) != 0;
+    followSelection = (flags & charflags::kFollowSelection) != 0;
+    unrestricted = (flags & charflags::kUnrestricted) != 0;
+    anyRace = (flags & charflags::kAnyRace) != 0;
+    newCampaign = (flags & charflags::kNewCampaign) != 0;
+    allowLevelRaise = (flags & charflags::kAllowLevelRaise) != 0;
+    pointsMode = (flags & charflags::kPointsMode) != 0;
+    embedded = (flags & charflags::kEmbedded) != 0;
+
+    // The rules-free routes exist outside multiplayer only.
+    const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
+    if (startState().cheatsEnabled && !multiplayer) {
+        if (keyHeld(key::kLeftAlt, key::kRightAlt)) {
+            creating = true;
+            unrestricted = true;
+        }
+        if (keyHeld(key::kLeftControl, key::kRightControl)) {
+            creating = false;
+            unrestricted = true;
+        }
+    }
+
+    if (WGameMain* game = WGameMain::current()) gameClient = &game->client;
+    if (worldPausesForCharacterWindow()) {
+        theWorld->setPaused(true);
+        pausedWorld_ = true;
+    }
+
+    if (!pointsMode && !embedded) {
+        saveButton = new WQELButton(this, Point(rightOrigin + 345, 442), EventCallback(this, &WCharacter::onSave),
+                                    characterWindowText("genericGui_save"), WQELButton::kSmall);
+        saveButton->hide();
+    }
+
+    entityHandle = entity;
+    if (Entity* edited = this->entity()) raceAtOpen = edited->getRaceType();
+    loadFromEntity();
+
+    background = new WPicture(this, Point(0, 0), String(creating ? "gui/back/CharCreate" : "gui/back/CharReview"));
+    background->setAttribute(kMouseTransparent, true);
+    // Made after the save button, it must still lie under it.
+    background->sendToBack();
+    const bool tall = pointsMode || embedded;
+    if (!creating && tall) {
+        filler = new WPicture(this, Point(0, 472), String("gui/back/Char_filler"));
+        rightFiller = new WPicture(this, Point(600, 0), String("gui/back/CharRightFill"));
+    }
+    if (tall) {
+        setSize(Point(800, 600));
+    } else if (background->width() > 0 && background->height() > 0) {
+        setSize(Point(background->width(), background->height()));
+    }
+
+    doneButton = new WQELButton(this, Point(320, 442), EventCallback(this, &WCharacter::onDone),
+                                characterWindowText("genericGui_done"), WQELButton::kSmall);
+    if (!embedded) {
+        cancelButton = new WQELButton(this, Point(450, 442), EventCallback(this, &WCharacter::onCancel),
+                                      characterWindowText("genericGui_cancel"), WQELButton::kSmall);
+    }
+    description = new WKavDesc(this, Point(305, 261));
+
+    if (WGameMain::current() != nullptr && !embedded) portraitStrip = new WPortraitWindow(this, false, false, false, 6);
+
+    perksButton = new WQELButton(this, Point(rightOrigin + 340, 419), EventCallback(this, &WCharacter::onPerksButton),
+                                 Language::gameTexts.Find(String("name_perks")), WQELButton::kSmall);
+    refreshAll();
+    if (!creating) description->showEntity(this->entity());
+    if (!embedded && !checkPerks()) perkPickDeclined = true;
+}
+
+WCharacter::~WCharacter() {
+    perkTimer.stop();
+    if (pausedWorld_ && theWorld != nullptr) theWorld->setPaused(false);
+}
+
+Entity* WCharacter::entity() {
+    Entity* found = liveEntity(entityHandle);
+    if (found == nullptr) entityHandle = EntityHandle();
+    return found;
+}
+
+// ---- Loading and the working sheet -----------------------------------------------------
+
+void WCharacter::loadFromEntity() {
+    changes.changes.clear();
+    Entity* edited = entity();
+    const String race = edited != nullptr ? edited->getRaceType() : String();
+    if (creating) {
+        changes.setRace(sheet, race, !unrestricted);
+    } else if (saveButton != nullptr && edited != nullptr) {
+        const CharacterData* record = edited->getCharacterData();
+        if (record != nullptr && record->hasRaceFirst()) {
+            saveButton->show();
+        } else {
+            saveButton->hide();
+        }
+    }
+    pendingRace = race;
+    if (edited != nullptr) {
+        sheet.base = edited->getBaseAttributes();
+        sheet.modifiers = edited->getModifiers();
+        status = edited->getStatus();
+    }
+    committedBase = sheet.base;
+    history.clear();
+    history.push_back(sheet.base);
+    raceBaseStats = lookupRaceBaseStats(sheet.base.traits[Traits::Race]);
+    if (edited != nullptr) replaySentRecords(edited);
+    updateSheet();
+}
+
+void WCharacter::updateSheet() {
+    Entity* edited = entity();
+    if (creating && edited != nullptr) {
+        // The sprite preview follows the race being chosen.
+        edited->itemType = pendingRace;
+        edited->setSprite(String());
+    }
+    sheet.changeRace(pendingRace, unrestricted);
+    sheet.recalculate();
+    CharacterSheet bare = sheet;
+    bare.modifiers = Attributes();
+    bare.recalculateCurrent();
+    baselineCurrent = bare.current;
+    if (creating && edited != nullptr && edited->getStatus().hitPoints < 1) {
+        ActorStatus alive = edited->getStatus();
+        alive.hitPoints = 1;
+        edited->setStatus(alive);
+    }
+}
+
+void WCharacter::refreshAll() {
+    // The panels add their refreshes here; the perks button shows when a pick was declined.
+    if (perksButton != nullptr) {
+        if (perkPickDeclined || sheet.base.traits[Traits::PerksToTake] > 0) {
+            perksButton->show();
+        } else {
+            perksButton->hide();
+        }
+    }
+}
+
+// ---- Done, cancel and the write-back --------------------------------------------------------
+
+bool WCharacter::validateCreation() {
+    if (unrestricted) return true;
+    Entity* edited = entity();
+    const char* failed = nullptr;
+    if (edited == nullptr || edited->customName.empty()) {
+        failed = "char_nameerror";
+    } else if (sheet.current.traits[Traits::TagsAvailable] != 0) {
+        failed = "char_tagsused";
+    } else if (sheet.base.traits[Traits::StatsAvailable] >= 1) {
+        failed = "char_statsused";
+    } else if (!changes.setStats(sheet, sheet.base.stats, true)) {
+        // The final stats go into the record: a replay rebuilds them from it.
+        failed = "char_statsrange";
+    }
+    if (failed == nullptr) return true;
+    qelMessageBox(this, characterWindowText(failed), kMessageBoxOk);
+    return false;
+}
+
+void WCharacter::onDone(Event*) {
+    if (embedded) {
+        close(kCancelledResult);
+        return;
+    }
+    const bool ok = !creating || validateCreation();
+    WGameMain* game = WGameMain::current();
+    if (theWorld != nullptr && theWorld->multiplayer != 0) {
+        if (gameClient != nullptr && !changes.changes.empty()) sendChanges(entity());
+        close(kAcceptedResult);
+        if (game != nullptr) game->openWindow(0);
+        return;
+    }
+    if (!ok) return;
+    if (sendsThroughClient()) {
+        if (!changes.changes.empty()) sendChanges(entity());
+        close(kAcceptedResult);
+        if (game != nullptr) game->openWindow(0);
+        return;
+    }
+    commitToEntity();
+    Entity* edited = entity();
+    const CharacterData* record = edited != nullptr ? edited->getCharacterData() : nullptr;
+    if (pointsMode && record != nullptr) {
+        // The server replays the whole record; a record the rules refuse must not leave.
+        Actor* scratch = Actor::createRegistered();
+        const bool valid = scratch != nullptr && scratch->applyCharacterDelta(*record, 1);
+        if (scratch != nullptr) scratch->remove();
+        if (!valid) {
+            qelErrorBox(this, String("char_invalid"));
+            return;
+        }
+    }
+    close(kAcceptedResult);
+    if (game != nullptr) game->openWindow(0);
+}
+
+void WCharacter::onCancel(Event*) {
+    if (creating) {
+        if (Entity* edited = entity()) {
+            edited->itemType = raceAtOpen;
+            edited->setSprite(String());
+        }
+    }
+    close(kCancelledResult);
+    if (WGameMain* game = WGameMain::current()) game->openWindow(0);
+}
+
+bool WCharacter::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
+    // A box or list running over the window answers its own keys.
+    WWindowManager* manager = windowManager();
+    WWindow* top = manager != nullptr ? manager->topModal() : nullptr;
+    if (top != nullptr && top != this && !isDescendantOf(top)) return false;
+    if (key == kReturnKey) {
+        onDone(nullptr);
+        return true;
+    }
+    if (key == kEscapeKey && cancelButton != nullptr) {
+        onCancel(nullptr);
+        return true;
+    }
+    return false;
+}
+
+void WCharacter::onSave(Event*) {
+    WGameMain* game = WGameMain::current();
+    auto* screen = new WSaveCharScreen(game != nullptr ? static_cast<WWindow*>(game) : this, entityHandle, true);
+    screen->execute();
+}
+
+void WCharacter::commitToEntity() {
+    Entity* edited = entity();
+    if (edited == nullptr) return;
+    if (sendsThroughClient()) {
+        sendChanges(edited);
+        return;
+    }
+    if (creating || pointsMode) {
+        const CharacterData* record = edited->getCharacterData();
+        if (record == nullptr || !record->changes.empty()) {
+            edited->checkCharacterDelta(changes, 2);
+        } else {
+            changes.setDisplayName(sheet, edited->displayName, !unrestricted);
+            edited->applyCharacterDelta(changes, 1);
+        }
+    }
+    edited->setAttributes(sheet.base);
+    ActorStatus written = status;
+    written.goneUpLevel = 0;
+    edited->setStatus(written);
+    edited->itemType = gameData().getRaceType(sheet.base.traits[Traits::Race]);
+    if (gameClient != nullptr) endGameReplay();
+}
+
+bool WCharacter::sendsThroughClient() const { return gameClient != nullptr && !unrestricted; }
+
+void WCharacter::sendChanges(Entity* target) {
+    if (target == nullptr || changes.changes.empty()) return;
+    if (gameClient == nullptr) return;
+    SentRecords& sent = sentRecords_[target->getHandle().raw()];
+    if (sent.records.empty()) sent.baseWhenSent = target->getBaseAttributes();
+    sent.records.push_back(changes);
+    gameClient->sendCharacter(changes, target->getHandle());
+    changes.changes.clear();
+}
+
+void WCharacter::replaySentRecords(Entity* target) {
+    auto found = sentRecords_.find(target->getHandle().raw());
+    if (found == sentRecords_.end()) return;
+    // Once the game has applied them the entity's own sheet holds them already.
+    if (!(target->getBaseAttributes() == found->second.baseWhenSent)) {
+        sentRecords_.erase(found);
+        return;
+    }
+    for (const CharacterData& record : found->second.records) {
+        CharacterData replayed;
+        replayed.appendValidated(sheet, record, true, true);
+    }
+    committedBase = sheet.base;
+}
+
+void WCharacter::endGameReplay() {
+    Client& client = *gameClient;
+    if (client.recordingStopped || client.replayMode) return;
+    client.recording.clear();
+    client.recordingStopped = true;
+    if (theWorld != nullptr) theWorld->recordingStopped = true;
+    worldLog("Replay ended: the developer changed a character without the rules");
+}
+
+// ---- Following the selection ----------------------------------------------------------------
+
+void WCharacter::tick() {
+    if (!followSelection) return;
+    WGameMain* game = WGameMain::current();
+    if (game == nullptr || game->worldView == nullptr) return;
+    const EntityHandle selected = game->worldView->firstSelectedUnit();
+    if (selected.isNull() || liveEntity(selected) == nullptr) {
+        game->openWindow(0);
+        return;
+    }
+    followTo(selected);
+}
+
+void WCharacter::followTo(EntityHandle member) {
+    if (member == entityHandle) return;
+    commitToEntity();
+    entityHandle = member;
+    loadFromEntity();
+    refreshAll();
+    if (!creating) description->showEntity(entity());
+    checkPerks();
+}
+
+// ---- Pick lists and the perk loop ---------------------------------------------------------------
+
+std::int32_t WCharacter::runPickList(WWindow* list) { return list->execute(); }
+
+bool WCharacter::pickTraitSwap(int& gain, int& lose) {
+    gain = -1;
+    lose = -1;
+    const std::vector<int> allowed = allowedOptionalTraits(pendingRace);
+    std::vector<String> missing;
+    std::vector<String> held;
+    for (int trait : allowed) {
+        (sheet.effective.optionalTraits.has(trait) ? held : missing).emplace_back(OTraits::names[trait]);
+    }
+    String gained;
+    if (runPickList(new WPickTrait(this, String("char_pickTrait"), &gained, missing)) != WPickList::kOkResult) {
+        return false;
+    }
+    gain = OTraits::findIndex(gained);
+    if (gain < 0) return false;
+    if (held.empty()) return true;
+    String lost;
+    if (runPickList(new WPickTrait(this, String("char_loseTrait"), &lost, held)) != WPickList::kOkResult) {
+        return false;
+    }
+    lose = OTraits::findIndex(lost);
+    return lose >= 0;
+}
+
+bool WCharacter::pickTagSkill(int& skill) {
+    std::vector<String> untagged;
+    for (int i = 0; i < Skills::kCount; ++i) {
+        if (sheet.effective.skills.tags[static_cast<std::size_t>(i)] == 0) untagged.emplace_back(Skills::names[i]);
+    }
+    String chosen;
+    if (runPickList(new WPickTag(this, &chosen, untagged)) != WPickList::kOkResult) return false;
+    const int index = Skills::findIndex(chosen);
+    if (index < 0) return false;
+    skill = index;
+    return true;
+}
+
+bool WCharacter::checkPerks() {
+    if (sheet.base.traits[Traits::PerksToTake] <= 0) return true;
+    bool result = true;
+    bool changed = false;
+    const bool validate = !unrestricted;
+    while (sheet.base.traits[Traits::PerksToTake] > 0) {
+        const std::int32_t level = levelForExperience(baselineCurrent.traits[Traits::Experience]);
+        if (WPickPerk::perkKeys(baselineCurrent, level, false).empty() && !unrestricted) break;
+        String chosen;
+        if (runPickList(new WPickPerk(this, chosen, baselineCurrent, level, unrestricted)) != WPickList::kOkResult) {
+            result = false;
+            break;
+        }
+        int gain = -1;
+        int lose = -1;
+        int tagged = -1;
+        if (chosen == kMutatePerk && !pickTraitSwap(gain, lose)) continue;
+        if (chosen == kTagPerk && !pickTagSkill(tagged)) continue;
+        const int perk = Perks::findIndex(chosen);
+        if (perk < 0 || !changes.takePerk(sheet, perk, validate)) {
+            // A perk the rules refuse would be offered again and again.
+            break;
+        }
+        committedBase = sheet.base;
+        updateSheet();
+        changed = true;
+        if (gain >= 0) {
+            changes.toggleOptionalTrait(sheet, gain, true, validate);
+            if (lose >= 0) changes.toggleOptionalTrait(sheet, lose, false, validate);
+        }
+        if (tagged >= 0) changes.toggleTagSkill(sheet, tagged, true, validate);
+        if (gain >= 0 || tagged >= 0) {
+            committedBase = sheet.base;
+            updateSheet();
+        }
+    }
+    if (changed) refreshAll();
+    return result;
+}
+
+void WCharacter::onPerksButton(Event*) {
+    perkPickDeclined = !checkPerks();
+    refreshAll();
+}
+
+void WCharacter::onPerkTimer(Event*) {
+    if (!checkPerks()) perkPickDeclined = true;
+}

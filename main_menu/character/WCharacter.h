@@ -1,0 +1,138 @@
+#pragma once
+// The one window through which a character is created and reviewed: in the
+// game (window 3), in a new campaign's creation, the multiplayer set-up, the
+// recruit screen and the entity editor. Every choice is recorded as a change
+// of the character record against the window's own copy of the sheet; the
+// character is written back only on done, and cancel restores its race.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/gui/WWindow.h"
+#include "engine/time/TimeManager.h"
+#include "game/core/ActorStatus.h"
+#include "game/core/CharacterDelta.h"
+#include "game/core/CharacterSheet.h"
+#include "game/core/GameData.h"
+#include "game/world/EntityHandle.h"
+
+class Client;
+class Entity;
+class WKavDesc;
+class WPicture;
+class WPortraitWindow;
+class WQELButton;
+
+/// The mode argument: one bit per flag.
+using CharacterWindowFlags = std::uint8_t;
+
+namespace charflags {
+inline constexpr CharacterWindowFlags kCreating = 1;
+inline constexpr CharacterWindowFlags kFollowSelection = 2;
+inline constexpr CharacterWindowFlags kUnrestricted = 4;
+inline constexpr CharacterWindowFlags kAnyRace = 8;
+inline constexpr CharacterWindowFlags kNewCampaign = 16;
+inline constexpr CharacterWindowFlags kAllowLevelRaise = 32;
+inline constexpr CharacterWindowFlags kPointsMode = 64;
+inline constexpr CharacterWindowFlags kEmbedded = 128;
+}  // namespace charflags
+
+class WCharacter : public WWindow {
+public:
+    static constexpr std::int32_t kAcceptedResult = 4;
+    static constexpr std::int32_t kCancelledResult = 16;
+    static constexpr std::int32_t kRightOrigin = 300;
+    static constexpr std::uint8_t kReturnKey = 10;
+    static constexpr std::uint8_t kEscapeKey = 11;
+    static constexpr const char* kFirstTutorialText = "locale/missions/tutorial1/tutorial1.txt";
+
+    WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWindowFlags flags);
+    ~WCharacter() override;
+
+    /// Follows the first selected squad member with followSelection in a game.
+    void tick() override;
+    /// Writes the edited member back and shows the member given instead.
+    void followTo(EntityHandle member);
+    void onClose() override {}
+    /// Return is done and Escape cancel (the game window hands them on).
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+
+    void onDone(Event* event);
+    void onCancel(Event* event);
+    void onSave(Event* event);
+    void onPerksButton(Event* event);
+    void onPerkTimer(Event* event);
+
+    void refreshAll();
+    void updateSheet();
+    void loadFromEntity();
+    void commitToEntity();
+    /// The creation checks; the first that fails shows its text and answers false.
+    bool validateCreation();
+    /// The perk loop; false when the player cancelled a perk pick.
+    bool checkPerks();
+    bool pickTraitSwap(int& gain, int& lose);
+    bool pickTagSkill(int& skill);
+
+    /// The edited entity; null for a handle gone stale (which is then cleared).
+    Entity* entity();
+
+    bool creating = false;
+    bool followSelection = false;
+    bool unrestricted = false;
+    bool anyRace = false;
+    bool newCampaign = false;
+    bool allowLevelRaise = false;
+    bool pointsMode = false;
+    bool embedded = false;
+
+    /// The running game's client, from the game main window; null outside a game.
+    Client* gameClient = nullptr;
+    RepeatTimer perkTimer;
+    EntityHandle entityHandle;
+    CharacterSheet sheet;
+    Attributes baselineCurrent;
+    Attributes committedBase;
+    ActorStatus status;
+    String pendingRace;
+    String raceAtOpen;
+    RaceStats raceBaseStats;
+    CharacterData changes;
+    bool perkPickDeclined = false;
+    std::vector<Attributes> history;
+    std::int32_t rightOrigin = kRightOrigin;
+    std::int32_t leftOrigin = 0;
+
+    WPicture* background = nullptr;
+    WPicture* filler = nullptr;
+    WPicture* rightFiller = nullptr;
+    WQELButton* doneButton = nullptr;
+    WQELButton* cancelButton = nullptr;
+    WQELButton* saveButton = nullptr;
+    WQELButton* perksButton = nullptr;
+    WKavDesc* description = nullptr;
+    WPortraitWindow* portraitStrip = nullptr;
+
+private:
+    /// The records this opening sent for a member that the game has not applied yet.
+    struct SentRecords {
+        Attributes baseWhenSent;
+        std::vector<CharacterData> records;
+    };
+
+    /// In a running game a restricted window's write-back goes through the
+    /// client, so it lands on a tick everywhere and in the replay.
+    bool sendsThroughClient() const;
+    /// Sends the recorded changes for the entity and keeps them until the game applies them.
+    void sendChanges(Entity* target);
+    /// Replays what was sent for the entity and not yet applied on the freshly loaded sheet.
+    void replaySentRecords(Entity* target);
+    /// A direct write-back in a running game: the recorded game would go another way.
+    void endGameReplay();
+    /// Runs a pick list modally over this window; its result.
+    std::int32_t runPickList(WWindow* list);
+
+    bool pausedWorld_ = false;
+    std::map<std::uint32_t, SentRecords> sentRecords_;
+};

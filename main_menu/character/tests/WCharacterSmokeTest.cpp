@@ -1,0 +1,98 @@
+// The character window as a player sees it: the application on the starter
+// data in a real window through SDL on a private X server, the window in
+// review over a generated character; read back from the server's screen.
+// Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/CommandLine.h"
+#include "common/WQELButton.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/image/Image.h"
+#include "game/core/CharacterSheet.h"
+#include "game/entity/actor/Actor.h"
+#include "game/world/tests/WorldFixture.h"
+#include "main_menu/character/WCharacter.h"
+#include "platform/window/Window.h"
+#include "std_app/GameApplication.h"
+#include "std_app/tests/AppFixture.h"
+#include "std_app/tests/ServerScreen.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+testing::AssertionResult characterScreenPixel(std::uint32_t pixel, int red, int green, int blue) {
+    const int r = static_cast<int>(pixel >> 16 & 0xFF), g = static_cast<int>(pixel >> 8 & 0xFF),
+              b = static_cast<int>(pixel & 0xFF);
+    if (std::abs(r - red) <= 2 && std::abs(g - green) <= 2 && std::abs(b - blue) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << r << ", " << g << ", " << b << ") is not (" << red << ", " << green
+                                       << ", " << blue << ")";
+}
+
+/// The face's own colour at a point, as the screen shows an opaque 32-bit pixel.
+std::uint32_t faceColour(Image& face, Point at) {
+    ImageLock lock(face);
+    const Color c = face.getPixel(at);
+    return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+class CharacterSmokeTest : public apptest::AppFixture {
+protected:
+    bool start() {
+        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
+        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
+        return app.init();
+    }
+
+    GameApplication app;
+};
+
+TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
+    platform::resetWindowBackendForTests();
+    ASSERT_TRUE(start());
+
+    worldtest::ScopedWorld world;
+    Actor* actor = Actor::createRegistered();
+    ASSERT_NE(actor, nullptr);
+    actor->itemType = String("QEL");
+    CharacterSheet made;
+    made.resetForCreation(String("QEL"));
+    made.recalculate();
+    actor->setAttributes(made.base);
+
+    auto* window = new WCharacter(app.windowManager()->root(), actor->getHandle(), charflags::kFollowSelection);
+    // Centred on the 1024 x 768 display.
+    const auto onScreen = [](int x, int y) { return Point(112 + x, 84 + y); };
+    const Point well = onScreen(150, 100);
+    apptest::ServerScreen shot;
+    ASSERT_TRUE(apptest::waitForServerScreen(
+        app, well, [](std::uint32_t p) { return p == 0x143C64; }, shot))
+        << "the review back's well never showed";
+    const Point screen = onScreen(450, 300);
+    EXPECT_TRUE(characterScreenPixel(shot.at(screen.x, screen.y), 190, 196, 152)) << "the description screen";
+    const Point frame = onScreen(1, 1);
+    EXPECT_TRUE(characterScreenPixel(shot.at(frame.x, frame.y), 22, 24, 20)) << "the frame";
+    for (WQELButton* button : {window->doneButton, window->cancelButton}) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->upImage(), nullptr);
+        const Point corner(3, 3);
+        const Point at = onScreen(button->rect().left + corner.x, button->rect().top + corner.y);
+        const std::uint32_t expected = faceColour(*button->upImage(), corner);
+        EXPECT_TRUE(characterScreenPixel(shot.at(at.x, at.y), static_cast<int>(expected >> 16 & 0xFF),
+                                         static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF)))
+            << "the button's face";
+    }
+
+    window->close(0);
+    app.uninit();
+    platform::resetWindowBackendForTests();
+}
+
+}  // namespace
