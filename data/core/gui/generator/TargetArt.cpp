@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/core/gui/generator/ColourCanvas.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
@@ -24,10 +25,9 @@
 
 namespace {
 
-Color rgb(int r, int g, int b, int a = 255) {
-    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a));
-}
+using starter::rgb;
+using starter::zarBytes;
+using Canvas = starter::ColourCanvas;
 
 const Color kClear = rgb(0, 0, 0, 0);
 const Color kBlack = rgb(0, 0, 0);
@@ -38,97 +38,6 @@ const Color kWell = rgb(8, 10, 6);
 const Color kWellEdge = rgb(90, 100, 70);
 const Color kBody = rgb(96, 128, 84);
 const Color kBodyEdge = rgb(180, 220, 150);
-
-/// A picture being drawn, in integer steps only so that every machine writes the same bytes.
-class Canvas {
-public:
-    Canvas(int width, int height, Color background)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), background) {}
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    Color get(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
-    void set(int x, int y, Color c) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
-    }
-    void fill(int left, int top, int right, int bottom, Color c) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) set(x, y, c);
-    }
-    /// The ellipse of the half axes around the centre.
-    void ellipse(int cx, int cy, int rx, int ry, Color c) {
-        for (int y = -ry; y <= ry; ++y)
-            for (int x = -rx; x <= rx; ++x)
-                if (x * x * ry * ry + y * y * rx * rx <= rx * rx * ry * ry) set(cx + x, cy + y, c);
-    }
-    /// A line of the thickness from one point to the other.
-    void stroke(int x0, int y0, int x1, int y1, int thickness, Color c) {
-        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-        for (int i = 0; i <= steps; ++i) {
-            const int x = steps == 0 ? x0 : x0 + (x1 - x0) * i / steps;
-            const int y = steps == 0 ? y0 : y0 + (y1 - y0) * i / steps;
-            fill(x - thickness / 2, y - thickness / 2, x + (thickness + 1) / 2, y + (thickness + 1) / 2, c);
-        }
-    }
-    /// Clear pixels beside a drawn one take the edge colour.
-    void outline(Color edge) {
-        const std::vector<Color> before = pixels_;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                if (before[static_cast<std::size_t>(y * width_ + x)].a != 0) continue;
-                bool beside = false;
-                for (int dy = -1; dy <= 1 && !beside; ++dy)
-                    for (int dx = -1; dx <= 1 && !beside; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        beside = nx >= 0 && ny >= 0 && nx < width_ && ny < height_ &&
-                                 before[static_cast<std::size_t>(ny * width_ + nx)].a == 255;
-                    }
-                if (beside) set(x, y, edge);
-            }
-        }
-    }
-
-private:
-    int width_;
-    int height_;
-    std::vector<Color> pixels_;
-};
-
-/// The canvas as a ZAR file: a palette of its colours, an alpha plane beside it.
-std::string zarBytes(const Canvas& canvas) {
-    std::vector<Color> colours;
-    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
-    {
-        ImageLock lockIndices(*indices);
-        ImageLock lockAlpha(*alpha);
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x) {
-                Color c = canvas.get(x, y);
-                alpha->row(y)[x] = c.a;
-                c.a = 255;
-                if (alpha->row(y)[x] == 0) c = kBlack;
-                auto found = std::find(colours.begin(), colours.end(), c);
-                if (found == colours.end()) {
-                    if (colours.size() == 256) return {};
-                    colours.push_back(c);
-                    found = colours.end() - 1;
-                }
-                indices->row(y)[x] = static_cast<std::uint8_t>(found - colours.begin());
-            }
-        }
-    }
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->replaceColors(colours);
-    indices->setPalette(palette);
-    ImageZAR zar(*indices, *alpha, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
-}
 
 void well(Canvas& c, int left, int top, int right, int bottom) {
     c.fill(left, top, right, bottom, kWellEdge);
