@@ -20,6 +20,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
 #include "game/gui/InGameWindow.h"
+#include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIHand.h"
@@ -442,7 +443,11 @@ void WGameBar::onOverwatch(CheckBoxChangeEvent*) {
     overwatchBox->setChecked(false, false);
 }
 
-void WGameBar::openAccuracy(CheckBoxChangeEvent*) { ++accuracyRequests; }
+void WGameBar::openAccuracy(CheckBoxChangeEvent*) {
+    // Owned by the bar like any child; it closes itself on the next press.
+    const Point corner = sentryBoxes[0]->topLeft();
+    new WAccuracy(this, Point(corner.x + 32, corner.y));
+}
 
 void WGameBar::onPortraitPress(WindowEvent* event) {
     auto* source = event != nullptr ? dynamic_cast<WPortrait*>(event->window) : nullptr;

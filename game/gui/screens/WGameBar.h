@@ -112,8 +112,6 @@ public:
     WTextList* messageList() const { return messageList_; }
     bool minimapShown() const { return minimapShown_; }
 
-    /// Until the accuracy window exists: how often it was asked for.
-    std::int32_t accuracyRequests = 0;
     /// Until the counter and timer dialogs exist: the item whose dialog was asked for.
     EntityHandle counterDialogItem;
     EntityHandle timerDialogItem;

@@ -28,6 +28,7 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
+#include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
@@ -118,6 +119,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     gameBar = new WGameBar(this, client, Rect((w - 800) / 2, h - WGameBar::kHeight, (w - 800) / 2 + 800, h));
     focus();
     messageDisplay = new WMessageDisplay(worldView, Rect(0, 0, w, 0));
+    new WEndCombat(worldView, client);
     messageDisplay->hide();
     windowId = kGameView;
 
