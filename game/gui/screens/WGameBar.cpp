@@ -96,6 +96,7 @@ WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect) : WWindow(
 
     refreshTimer.start(kRefreshPeriodMs, true);
     messageList_ = new WTextList(this, Rect(12, 15, 224, 115), style() != nullptr ? style()->font_console : nullptr);
+    minimap = new WMinimap(this, Rect(12, 15, 224, 115));
     if (style() != nullptr) messageList_->setColor(style()->color_consoleGreen);
     if (Options::instance().showMinimap) {
         mapTextGroup->selectCheckBox(mapBox);
@@ -224,6 +225,7 @@ void WGameBar::layoutFor(std::int32_t barWidth) {
     if (groupPanel != nullptr) groupPanel->moveTo(Point(a + 261, 29));
     if (mapTextGroup != nullptr) mapTextGroup->moveTo(Point(a + 233, 45));
     if (messageList_ != nullptr) messageList_->moveTo(Point(a + 12, 15));
+    if (minimap != nullptr) minimap->moveTo(Point(a + 12, 15));
     if (actionPoints != nullptr) actionPoints->moveTo(Point(a + 367, 33));
     if (portrait != nullptr) portrait->moveTo(Point(a + 270, 47));
     if (hitPointsText != nullptr) hitPointsText->moveTo(Point(a + 273, 102));
@@ -330,17 +332,21 @@ void WGameBar::sharedState(std::int32_t& stance, std::int32_t& sentry) {
 }
 
 void WGameBar::onTimer(TimerTickEvent*) {
-    // The minimap draws nothing yet: its refresh comes with it.
+    if (minimapShown_ && isVisible()) minimap->refresh();
 }
 
 // ---- Map and messages ---------------------------------------------------------------------
 
 void WGameBar::setMinimapShown(bool on) {
     minimapShown_ = on;
-    if (on)
+    if (on) {
         messageList_->hide();
-    else
+        minimap->show();
+        minimap->refresh();
+    } else {
+        minimap->hide();
         messageList_->show();
+    }
 }
 
 void WGameBar::showMinimap(CheckBoxChangeEvent* event) {

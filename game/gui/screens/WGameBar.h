@@ -102,7 +102,7 @@ public:
     void addMessage(const String& text, bool popup);
     /// addMessage only for an entity of the view's player.
     void addEntityMessage(EntityHandle entity, const String& text, bool popup);
-    void addBlip(const Integer3& position, const ColorVector& colour) { minimap.addBlip(position, colour); }
+    void addBlip(const Integer3& position, const ColorVector& colour) { minimap->addBlip(position, colour); }
     /// The key action: switches between minimap and message list without changing the setting.
     void toggleMapText();
     /// Flashes every tab showing the member.
@@ -142,8 +142,8 @@ public:
     WMMGroup* mapTextGroup = nullptr;
     WImageCheckBox* mapBox = nullptr;
     WImageCheckBox* textBox = nullptr;
-    /// The minimap stand-in: its jammed state and blips.
-    WMinimap minimap;
+    /// In the message list's place; one of the two shows.
+    WMinimap* minimap = nullptr;
     WPicture* groupPanel = nullptr;
     EntityHandle actor;
     WIIHand* leftHand = nullptr;

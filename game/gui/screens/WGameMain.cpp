@@ -887,11 +887,15 @@ bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
     return worldView->showsEntity(entity);
 }
 
+void WGameMain::jamMinimap(bool on) { gameBar->minimap->setJammed(on); }
+
+void WGameMain::pingMinimap(const Integer3& cell, const ColorVector& colour) { gameBar->addBlip(cell, colour); }
+
 void WGameMain::onMemberHurt(Player* player, EntityHandle, EntityHandle member) {
     if (player == nullptr || player != worldView->getPlayer()) return;
     if (const Entity* hurt = liveEntity(member)) {
         const Vector3& at = hurt->worldPosition();
-        gameBar->minimap.addBlip(
+        gameBar->minimap->addBlip(
             Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                      static_cast<std::int32_t>(at.z * 4.0f)),
             ColorVector(1.0f, 0.0f, 1.0f));
