@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kEndButtonSound = "sound/game/BUTN_SmallRed.wav";
 
-String interfaceText(const char* key) { return Language::interfaceTexts.Find(String(key)); }
+String endCombatText(const char* key) { return Language::interfaceTexts.Find(String(key)); }
 
 /// The label colour of the panel's texts: the yellow of the buttons, twice as bright.
 void styleTurnText(WText* text) {
@@ -69,17 +69,17 @@ WEndCombat::WEndCombat(WGameWorld* view, Client& client)
                       static_cast<std::int32_t>(ownTurnBackground_->height())));
     progressRect = Rect(5, 20, width() - 5, 23);
 
-    ownTurnText = new WQELText(this, Rect(11, 5, 112, 16), interfaceText("misc_yourturn") + String(":"), 2);
+    ownTurnText = new WQELText(this, Rect(11, 5, 112, 16), endCombatText("misc_yourturn") + String(":"), 2);
     styleTurnText(ownTurnText);
     otherTurnText = new WQELText(this, Rect(11, 5, 112, 16), String(), 2);
     styleTurnText(otherTurnText);
     timerText = new WQELText(this, Rect(7, 29, 35, 39), String(), 0);
 
     endTurnButton = new WEndButton(this, Point(39, 21), EventCallback(this, &WEndCombat::onEndTurn),
-                                   interfaceText("misc_end"), interfaceText("misc_turn"));
+                                   endCombatText("misc_end"), endCombatText("misc_turn"));
     endTurnButton->helpText = Language::helpTexts.Find(String("end_turn"));
     endCombatButton = new WEndButton(this, Point(78, 21), EventCallback(this, &WEndCombat::onEndCombat),
-                                     interfaceText("misc_end"), interfaceText("misc_scombat"));
+                                     endCombatText("misc_end"), endCombatText("misc_scombat"));
     endCombatButton->helpText = Language::helpTexts.Find(String("end_combat"));
     hide();
 }
@@ -139,8 +139,8 @@ void WEndCombat::tick() {
         }
     } else {
         timerText->setVisible(false);
-        const String whose = turnPlayer->isHuman() ? interfaceText("misc_otherturn") + String(": ") + turnPlayer->name
-                                                   : interfaceText("misc_computer");
+        const String whose = turnPlayer->isHuman() ? endCombatText("misc_otherturn") + String(": ") + turnPlayer->name
+                                                   : endCombatText("misc_computer");
         if (otherTurnText->text() != whose) otherTurnText->setText(whose);
     }
 

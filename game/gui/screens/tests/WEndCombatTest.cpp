@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "common/Language.h"
+#include "engine/display/DrawContext.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
+#include "engine/style/Style.h"
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
@@ -213,6 +217,36 @@ TEST_F(EndCombatPanelTest, bothButtonsReadEndOverTheirOwnSecondLineAndTheyAreWir
     click(Point(corner.x + 4, corner.y + 40));
     flush();
     EXPECT_TRUE(opcodes().empty());
+}
+
+TEST_F(EndCombatPanelTest, theButtonsTwoLinesShiftThreePixelsLeftWhilePressed) {
+    Ref<Style> style = makeRef<Style>();
+    auto* font = new controltest::FakeFont();
+    style->font_lite = font;  // the style owns it
+    auto* button = new WEndButton(main->worldView, Point(0, 0), EventCallback(), String("END"), String("TURN"));
+    button->setStyle(style.get());
+    button->setFont(font);
+    Ref<Image32> canvas = makeRef<Image32>(Point(100, 60));
+    DrawContext context(canvas.get(), Rect(0, 0, 100, 60));
+
+    button->draw(context);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    const std::vector<controltest::FakeFont::Drawn> up = font->drawn;
+    EXPECT_EQ(up[0].text, "END");
+    EXPECT_EQ(up[1].text, "TURN");
+    EXPECT_GT(up[1].pen.y, up[0].pen.y) << "the second line under the label";
+
+    font->drawn.clear();
+    button->onMousePress(Point(2, 2), 1, 0);
+    ASSERT_TRUE(button->isPressed());
+    button->draw(context);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(font->drawn[i].pen.x, up[i].pen.x - 3) << up[i].text;
+        EXPECT_EQ(font->drawn[i].pen.y, up[i].pen.y) << up[i].text;
+    }
+    button->onMouseRelease(Point(200, 200), 1, 0);
+    delete button;
 }
 
 }  // namespace

@@ -21,12 +21,12 @@
 
 namespace {
 
-std::string starterBytes(const char* relative) {
+std::string minimapStarterBytes(const char* relative) {
     std::ifstream in(std::string(QEL_STARTER_DATA "/") + relative, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct Rgb {
+struct MinimapRgb {
     int r, g, b;
 };
 
@@ -37,7 +37,7 @@ protected:
         FilterManager::create();
         Options::instance().minimapZoom = 0.13f;
         for (const char* name : {"gui/misc/mmap/circle1.zar", "gui/misc/mmap/circle5.zar"})
-            files.set(name, starterBytes(name));
+            files.set(name, minimapStarterBytes(name));
         world->map.createGrid(Box3(0, 0, 0, 1024, 0, 1024));
         const struct {
             const char* name;
@@ -66,7 +66,7 @@ protected:
         world->map.getRegionAt(at.x, at.z)->addTile(tile);
         world->map.linkTile(tile);
     }
-    static Rgb pixel(const MinimapRenderer& renderer, Point at) {
+    static MinimapRgb pixel(const MinimapRenderer& renderer, Point at) {
         Image* image = renderer.image();
         ImageLock lock(*image);
         const Color c = image->getPixel(at);
@@ -89,19 +89,19 @@ protected:
     std::uint16_t tileIds[5] = {};
 };
 
-MATCHER_P(IsColour, rgb, "") {
+MATCHER_P(IsMinimapColour, rgb, "") {
     return std::abs(arg.r - rgb.r) <= 1 && std::abs(arg.g - rgb.g) <= 1 && std::abs(arg.b - rgb.b) <= 1;
 }
 
 TEST_F(MinimapTest, tilesArePaintedByKindWithinTheHeightBand) {
-    const Rgb black{0, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0}, darkGreen{0, 100, 0}, exitGrey{45, 45, 45};
+    const MinimapRgb black{0, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0}, darkGreen{0, 100, 0}, exitGrey{45, 45, 45};
     struct Case {
         const char* name;
         TileKind kind;
         std::int32_t heightFromCentre;
         bool exit;
         bool exitGridsOn;
-        Rgb expected;
+        MinimapRgb expected;
     } const cases[] = {
         {"wall", TileKind::Wall, 0, false, false, green},
         {"stair", TileKind::Stair, 0, false, false, yellow},
@@ -123,7 +123,7 @@ TEST_F(MinimapTest, tilesArePaintedByKindWithinTheHeightBand) {
         world->exitGridsOn = c.exitGridsOn ? 1 : 0;
         auto renderer = rendererAt(Integer3(x + 20, 32, 620));
         renderer->draw(world->map, nullptr);
-        EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsColour(c.expected)) << c.name;
+        EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsMinimapColour(c.expected)) << c.name;
         x += 80;
     }
 }
@@ -141,7 +141,7 @@ TEST_F(MinimapTest, markersShowWhatTheViewerKnowsInTheirRelationColour) {
         const char* name;
         int player;
         bool hidden;
-        Rgb expected;
+        MinimapRgb expected;
     } const cases[] = {
         {"own, hidden or not", 1, true, {255, 255, 255}}, {"seen hostile", 2, false, {255, 0, 0}},
         {"seen friend", 3, false, {0, 255, 0}},           {"seen neutral", 4, false, {127, 127, 127}},
@@ -156,7 +156,7 @@ TEST_F(MinimapTest, markersShowWhatTheViewerKnowsInTheirRelationColour) {
         renderer->draw(world->map, viewer);
         const Integer3 boxMiddle((shown->position.x + shown->farCorner.x) / 2, 0,
                                  (shown->position.z + shown->farCorner.z) / 2);
-        EXPECT_THAT(pixel(*renderer, renderer->toMinimapPoint(boxMiddle)), IsColour(c.expected)) << c.name;
+        EXPECT_THAT(pixel(*renderer, renderer->toMinimapPoint(boxMiddle)), IsMinimapColour(c.expected)) << c.name;
         shown->alive = false;  // the query takes the living only
     }
 }
@@ -169,29 +169,29 @@ TEST_F(MinimapTest, beyondTheFrameBoxButInsideTheRadiusTakesTheOutsideMarkerAndA
     renderer->draw(world->map, viewer);
     const Point at = renderer->toMinimapPoint(
         Integer3((above->position.x + above->farCorner.x) / 2, 0, (above->position.z + above->farCorner.z) / 2));
-    EXPECT_THAT(pixel(*renderer, at), IsColour((Rgb{0, 0, 0}))) << "the ring's middle is clear";
-    EXPECT_THAT(pixel(*renderer, Point(at.x - 2, at.y)), IsColour((Rgb{255, 255, 255}))) << "the ring";
+    EXPECT_THAT(pixel(*renderer, at), IsMinimapColour((MinimapRgb{0, 0, 0}))) << "the ring's middle is clear";
+    EXPECT_THAT(pixel(*renderer, Point(at.x - 2, at.y)), IsMinimapColour((MinimapRgb{255, 255, 255}))) << "the ring";
     above->alive = false;
 
     worldtest::TestUnit* car = unitAt(0, Vector3(100.0f, 8.0f, 100.0f));
     car->actor = false;
     car->vehicleKind = true;
     renderer->draw(world->map, viewer);
-    EXPECT_THAT(pixel(*renderer, at), IsColour((Rgb{127, 127, 127})));
+    EXPECT_THAT(pixel(*renderer, at), IsMinimapColour((MinimapRgb{127, 127, 127})));
 }
 
 TEST_F(MinimapTest, theCameraFrameIsABlueOutlineOfTheViewScaledAndCentred) {
     auto renderer = rendererAt(Integer3(400, 32, 400), 0.5f);
     renderer->setViewFrame(Integer3(400, 32, 400), Point(100, 60));
     renderer->draw(world->map, nullptr);
-    const Rgb blue{0, 0, 255}, black{0, 0, 0};
+    const MinimapRgb blue{0, 0, 255}, black{0, 0, 0};
     // 50 x 30 centred in 120 x 80: from (35, 25) to (85, 55).
-    EXPECT_THAT(pixel(*renderer, Point(35, 40)), IsColour(blue));
-    EXPECT_THAT(pixel(*renderer, Point(84, 40)), IsColour(blue));
-    EXPECT_THAT(pixel(*renderer, Point(60, 25)), IsColour(blue));
-    EXPECT_THAT(pixel(*renderer, Point(60, 54)), IsColour(blue));
-    EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsColour(black)) << "an outline, not filled";
-    EXPECT_THAT(pixel(*renderer, Point(34, 40)), IsColour(black));
+    EXPECT_THAT(pixel(*renderer, Point(35, 40)), IsMinimapColour(blue));
+    EXPECT_THAT(pixel(*renderer, Point(84, 40)), IsMinimapColour(blue));
+    EXPECT_THAT(pixel(*renderer, Point(60, 25)), IsMinimapColour(blue));
+    EXPECT_THAT(pixel(*renderer, Point(60, 54)), IsMinimapColour(blue));
+    EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsMinimapColour(black)) << "an outline, not filled";
+    EXPECT_THAT(pixel(*renderer, Point(34, 40)), IsMinimapColour(black));
 }
 
 TEST_F(MinimapTest, pointsAndMapPositionsInvertEachOtherWithinAPixel) {
@@ -233,10 +233,10 @@ TEST_F(MinimapTest, theTilesAreRepaintedOnlyAfterTheCentreOrScaleChanged) {
     placeTile(TileKind::Wall, Integer3(380, 32, 380), false);
     renderer->draw(world->map, nullptr);
     renderer->draw(world->map, nullptr);
-    EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsColour((Rgb{0, 255, 0})));
+    EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsMinimapColour((MinimapRgb{0, 255, 0})));
     placeTile(TileKind::Stair, Integer3(380, 32, 380), false);
     renderer->draw(world->map, nullptr);
-    EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsColour((Rgb{0, 255, 0}))) << "not repainted";
+    EXPECT_THAT(pixel(*renderer, Point(60, 40)), IsMinimapColour((MinimapRgb{0, 255, 0}))) << "not repainted";
 }
 
 TEST_F(MinimapTest, theZoomSettingIsReadSafelyAndEachStepIsWrittenBack) {
