@@ -18,6 +18,7 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WMinimap.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/world/SpatialSearch.h"
 
 namespace {
 
@@ -141,17 +142,21 @@ TEST_F(MinimapTest, markersShowWhatTheViewerKnowsInTheirRelationColour) {
         const char* name;
         int player;
         bool hidden;
+        bool outOfSight;  // sensed close by, not seen
         MinimapRgb expected;
     } const cases[] = {
-        {"own, hidden or not", 1, true, {255, 255, 255}}, {"seen hostile", 2, false, {255, 0, 0}},
-        {"seen friend", 3, false, {0, 255, 0}},           {"seen neutral", 4, false, {127, 127, 127}},
-        {"unseen hostile", 2, true, {0, 0, 0}},
+        {"own, hidden or not", 1, true, false, {255, 255, 255}}, {"seen hostile", 2, false, false, {255, 0, 0}},
+        {"seen friend", 3, false, false, {0, 255, 0}},           {"seen neutral", 4, false, false, {127, 127, 127}},
+        {"remembered hostile", 2, false, true, {127, 127, 127}}, {"unseen hostile", 2, true, false, {0, 0, 0}},
     };
     unit->setWorldPosition(Vector3(99.0f, 8.0f, 99.0f));
     unit->updateMapCells();
+    unit->setPerception(5);
     for (const Case& c : cases) {
         worldtest::TestUnit* shown = unitAt(c.player, middle);
         shown->hiddenNow = c.hidden;
+        // A wall between them, as far as the sight answers go.
+        if (c.outOfSight) world->losCache.entries[LosCache::makeKey(unit, shown)] = LosEntry{};
         auto renderer = rendererAt(Integer3(400, 32, 400));
         renderer->draw(world->map, viewer);
         const Integer3 boxMiddle((shown->position.x + shown->farCorner.x) / 2, 0,
