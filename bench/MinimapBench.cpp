@@ -102,7 +102,7 @@ void BM_MinimapTilePainting(benchmark::State& state) {
         s.renderer.paintTiles(s.world.map);
         benchmark::ClobberMemory();
     }
-    benchratio::reportRatio(state, kResampleWork, "vs_resample", timer);
+    benchratio::reportRatio(state, kResampleWork, "ratio_to_resample", timer);
 }
 
 void BM_MinimapQueryAlone(benchmark::State& state) {
@@ -126,7 +126,7 @@ void BM_MinimapMarkerPass(benchmark::State& state) {
         s.renderer.drawMarkers(&s.world.players[1]);
         benchmark::ClobberMemory();
     }
-    benchratio::reportRatio(state, kQueryWork, "vs_query", timer);
+    benchratio::reportRatio(state, kQueryWork, "ratio_to_query", timer);
 }
 
 }  // namespace
