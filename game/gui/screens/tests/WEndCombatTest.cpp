@@ -211,10 +211,17 @@ TEST_F(EndCombatPanelTest, bothButtonsReadEndOverTheirOwnSecondLineAndTheyAreWir
     flush();
     EXPECT_EQ(opcodes(), std::vector<std::uint8_t>{WEndCombat::kEndTurnOpcode});
 
-    // Beside the buttons the panel takes the click: nothing reaches the view.
-    clearQueue();
+    // Beside the buttons the panel takes the press: the view, where the same
+    // press starts a selection band, never sees it.
     const Point corner = panel->screenOrigin();
-    click(Point(corner.x + 4, corner.y + 40));
+    press(Point(corner.x - 30, corner.y + 40));
+    EXPECT_TRUE(main->worldView->isBandDragging()) << "the view beside the panel";
+    release(Point(corner.x - 30, corner.y + 40));
+    flush();
+    clearQueue();
+    press(Point(corner.x + 4, corner.y + 40));
+    EXPECT_FALSE(main->worldView->isBandDragging());
+    release(Point(corner.x + 4, corner.y + 40));
     flush();
     EXPECT_TRUE(opcodes().empty());
 }
