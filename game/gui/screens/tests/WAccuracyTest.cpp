@@ -12,6 +12,17 @@
 
 namespace {
 
+/// A window of the bar that counts the presses it is given.
+class AccuracyBeneathWindow : public WWindow {
+public:
+    using WWindow::WWindow;
+    bool onMousePress(const Point&, std::uint8_t, std::uint16_t) override {
+        ++presses;
+        return true;
+    }
+    int presses = 0;
+};
+
 class AccuracyWindowTest : public gamemaintest::GameMainTest {
 protected:
     AccuracyWindowTest() {
@@ -136,15 +147,23 @@ TEST_F(AccuracyWindowTest, aPressOutsideClosesSendsNothingAndDoesNotReachTheWind
     addMember(true, true);
     world->turnMode = 0;
     bar->tickAll();
+    auto* beneath = new AccuracyBeneathWindow(bar, Rect(100, 60, 160, 100));
+    const Point spot(beneath->screenOrigin().x + 5, beneath->screenOrigin().y + 5);
+    click(spot);
+    flush();
+    ASSERT_EQ(beneath->presses, 1) << "without the pop-up the window beneath takes the press";
+
     WAccuracy* window = rightClickSentry();
     ASSERT_NE(window, nullptr);
     const_cast<std::vector<NetCommand>&>(client.commandQueue()).clear();
-    // Onto the stand box, which would queue a posture order.
-    const Point standBox = bar->standBox->screenOrigin();
-    click(Point(standBox.x + 2, standBox.y + 2));
+    click(spot);
     flush();
     EXPECT_EQ(openWindow(), nullptr);
     EXPECT_EQ(queuedCount(), 0u);
+    EXPECT_EQ(beneath->presses, 1) << "the press only closed the pop-up";
+    click(spot);
+    flush();
+    EXPECT_EQ(beneath->presses, 2) << "and the next one goes through again";
 
     // A press on the window's own picture, off the choices, closes it the same way.
     window = rightClickSentry();
