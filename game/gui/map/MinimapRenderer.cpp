@@ -14,6 +14,7 @@
 #include "engine/map/Tile.h"
 #include "engine/map/TileFlags.h"
 #include "engine/math/Saturate.h"
+#include "engine/profile/Profile.h"
 #include "game/entity/Entity.h"
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
@@ -43,6 +44,12 @@ std::int64_t minimapWinding(const std::vector<Point>& points) {
         sum += std::int64_t{a.x} * b.y - std::int64_t{b.x} * a.y;
     }
     return sum;
+}
+
+/// The tile search and the marker pass, counted while profiling is on.
+Profile& minimapDrawSection() {
+    static Profile section("MinimapDraw");
+    return section;
 }
 
 bool usableScale(float scale) { return std::isfinite(scale) && scale > 0.0f; }
@@ -201,6 +208,7 @@ void MinimapRenderer::paintTiles(MapManager& map) {
             return Point(saturateToInt32(std::int64_t{at.x} + offset.x),
                          saturateToInt32(std::int64_t{at.y} + offset.y));
         };
+        ProfileScope scope(&minimapDrawSection());
         BuildMiniMapTiles search(map, context, project);
         // The search box is half-open: one more unit keeps the tiles five above in the band.
         Box3 band = frame_.ordered();
@@ -218,6 +226,7 @@ void MinimapRenderer::drawMarkers(Player* player) {
     std::vector<Entity*> sources;
     if (player != nullptr) world.collectTeamSightSources(player, sources);
     const std::int32_t viewer = player != nullptr ? player->index : 0;
+    ProfileScope scope(&minimapDrawSection());
 
     const float x0 = static_cast<float>(frame_.x0) * 0.25f, x1 = static_cast<float>(frame_.x1) * 0.25f;
     const float y0 = static_cast<float>(frame_.y0) * 0.25f, y1 = static_cast<float>(frame_.y1) * 0.25f;
