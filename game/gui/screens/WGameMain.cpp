@@ -698,6 +698,10 @@ void WGameMain::runKeyAction(const String& action) {
         worldView->useHand(action == "useHand1" ? 0 : 1);
     } else if (action == "toggleMinimap") {
         gameBar->toggleMapText();
+    } else if (action == "zoomInMinimap") {
+        gameBar->minimap->zoomIn(nullptr);
+    } else if (action == "zoomOutMinimap") {
+        gameBar->minimap->zoomOut(nullptr);
     }
 }
 

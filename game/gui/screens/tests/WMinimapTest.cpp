@@ -353,4 +353,15 @@ TEST_F(MinimapTest, blipsLastFiveSecondsOfWorldTimeAndTheHandlerReachesTheBarsMi
     EXPECT_EQ(world->minimapJammed, 0);
 }
 
+TEST_F(MinimapTest, theZoomKeysStepTheBarsMinimap) {
+    WMinimap* minimap = main->gameBar->minimap;
+    const float start = minimap->renderer.scale();
+    main->runKeyAction(String("zoomInMinimap"));
+    EXPECT_FLOAT_EQ(minimap->renderer.scale(), start * 1.5f);
+    main->runKeyAction(String("zoomOutMinimap"));
+    main->runKeyAction(String("zoomOutMinimap"));
+    EXPECT_NEAR(minimap->renderer.scale(), start * 1.5f * (2.0f / 3.0f) * (2.0f / 3.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(Options::instance().minimapZoom, minimap->renderer.scale());
+}
+
 }  // namespace
