@@ -135,7 +135,8 @@ void WEndCombat::tick() {
             timerText->setVisible(false);
         } else {
             timerText->setVisible(true);
-            timerText->setText(clockText(left));
+            const String clock = clockText(left);
+            if (timerText->text() != clock) timerText->setText(clock);
         }
     } else {
         timerText->setVisible(false);
