@@ -325,7 +325,7 @@ TEST(MinimapRendererTest, aPointAndItsMapPositionRoundTripAboutTheCentre) {
         EXPECT_EQ(renderer.toMapPosition(Point(193, 168)).x, 800) << scale;
         EXPECT_EQ(renderer.toMapPosition(Point(193, 168)).z, 600) << scale;
         const Integer3 off = renderer.toMapPosition(Point(300, 100));
-        const Point back = renderer.toImagePoint(off);
+        const Point back = renderer.toMinimapPoint(off);
         EXPECT_NEAR(back.x, 300, 8) << scale;
         EXPECT_NEAR(back.y, 100, 8) << scale;
     }

@@ -20,6 +20,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
 #include "game/gui/InGameWindow.h"
+#include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIHand.h"
@@ -95,6 +96,7 @@ WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect) : WWindow(
 
     refreshTimer.start(kRefreshPeriodMs, true);
     messageList_ = new WTextList(this, Rect(12, 15, 224, 115), style() != nullptr ? style()->font_console : nullptr);
+    minimap = new WMinimap(this, Rect(12, 15, 224, 115));
     if (style() != nullptr) messageList_->setColor(style()->color_consoleGreen);
     if (Options::instance().showMinimap) {
         mapTextGroup->selectCheckBox(mapBox);
@@ -223,6 +225,7 @@ void WGameBar::layoutFor(std::int32_t barWidth) {
     if (groupPanel != nullptr) groupPanel->moveTo(Point(a + 261, 29));
     if (mapTextGroup != nullptr) mapTextGroup->moveTo(Point(a + 233, 45));
     if (messageList_ != nullptr) messageList_->moveTo(Point(a + 12, 15));
+    if (minimap != nullptr) minimap->moveTo(Point(a + 12, 15));
     if (actionPoints != nullptr) actionPoints->moveTo(Point(a + 367, 33));
     if (portrait != nullptr) portrait->moveTo(Point(a + 270, 47));
     if (hitPointsText != nullptr) hitPointsText->moveTo(Point(a + 273, 102));
@@ -329,17 +332,21 @@ void WGameBar::sharedState(std::int32_t& stance, std::int32_t& sentry) {
 }
 
 void WGameBar::onTimer(TimerTickEvent*) {
-    // The minimap draws nothing yet: its refresh comes with it.
+    if (minimapShown_ && isVisible()) minimap->refresh();
 }
 
 // ---- Map and messages ---------------------------------------------------------------------
 
 void WGameBar::setMinimapShown(bool on) {
     minimapShown_ = on;
-    if (on)
+    if (on) {
         messageList_->hide();
-    else
+        minimap->show();
+        minimap->refresh();
+    } else {
+        minimap->hide();
         messageList_->show();
+    }
 }
 
 void WGameBar::showMinimap(CheckBoxChangeEvent* event) {
@@ -442,7 +449,11 @@ void WGameBar::onOverwatch(CheckBoxChangeEvent*) {
     overwatchBox->setChecked(false, false);
 }
 
-void WGameBar::openAccuracy(CheckBoxChangeEvent*) { ++accuracyRequests; }
+void WGameBar::openAccuracy(CheckBoxChangeEvent*) {
+    // Owned by the bar like any child; it closes itself on the next press.
+    const Point corner = sentryBoxes[0]->topLeft();
+    new WAccuracy(this, Point(corner.x + 32, corner.y));
+}
 
 void WGameBar::onPortraitPress(WindowEvent* event) {
     auto* source = event != nullptr ? dynamic_cast<WPortrait*>(event->window) : nullptr;

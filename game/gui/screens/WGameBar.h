@@ -102,7 +102,7 @@ public:
     void addMessage(const String& text, bool popup);
     /// addMessage only for an entity of the view's player.
     void addEntityMessage(EntityHandle entity, const String& text, bool popup);
-    void addBlip(const Integer3& position, const ColorVector& colour) { minimap.addBlip(position, colour); }
+    void addBlip(const Integer3& position, const ColorVector& colour) { minimap->addBlip(position, colour); }
     /// The key action: switches between minimap and message list without changing the setting.
     void toggleMapText();
     /// Flashes every tab showing the member.
@@ -112,8 +112,6 @@ public:
     WTextList* messageList() const { return messageList_; }
     bool minimapShown() const { return minimapShown_; }
 
-    /// Until the accuracy window exists: how often it was asked for.
-    std::int32_t accuracyRequests = 0;
     /// Until the counter and timer dialogs exist: the item whose dialog was asked for.
     EntityHandle counterDialogItem;
     EntityHandle timerDialogItem;
@@ -144,8 +142,8 @@ public:
     WMMGroup* mapTextGroup = nullptr;
     WImageCheckBox* mapBox = nullptr;
     WImageCheckBox* textBox = nullptr;
-    /// The minimap stand-in: its jammed state and blips.
-    WMinimap minimap;
+    /// In the message list's place; one of the two shows.
+    WMinimap* minimap = nullptr;
     WPicture* groupPanel = nullptr;
     EntityHandle actor;
     WIIHand* leftHand = nullptr;

@@ -28,6 +28,7 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
+#include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
@@ -121,6 +122,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     gameBar = new WGameBar(this, client, Rect((w - 800) / 2, h - WGameBar::kHeight, (w - 800) / 2 + 800, h));
     focus();
     messageDisplay = new WMessageDisplay(worldView, Rect(0, 0, w, 0));
+    new WEndCombat(worldView, client);
     messageDisplay->hide();
     windowId = kGameView;
 
@@ -738,9 +740,9 @@ void WGameMain::runKeyAction(const String& action) {
     } else if (action == "toggleMinimap") {
         gameBar->toggleMapText();
     } else if (action == "zoomInMinimap") {
-        gameBar->minimap.zoomIn();
+        gameBar->minimap->zoomIn(nullptr);
     } else if (action == "zoomOutMinimap") {
-        gameBar->minimap.zoomOut();
+        gameBar->minimap->zoomOut(nullptr);
     }
 }
 
@@ -940,11 +942,15 @@ bool WGameMain::isEntityOnScreen(Player* player, EntityHandle entity) {
     return worldView->showsEntity(entity);
 }
 
+void WGameMain::jamMinimap(bool on) { gameBar->minimap->setJammed(on); }
+
+void WGameMain::pingMinimap(const Integer3& cell, const ColorVector& colour) { gameBar->addBlip(cell, colour); }
+
 void WGameMain::onMemberHurt(Player* player, EntityHandle, EntityHandle member) {
     if (player == nullptr || player != worldView->getPlayer()) return;
     if (const Entity* hurt = liveEntity(member)) {
         const Vector3& at = hurt->worldPosition();
-        gameBar->minimap.addBlip(
+        gameBar->minimap->addBlip(
             Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                      static_cast<std::int32_t>(at.z * 4.0f)),
             ColorVector(1.0f, 0.0f, 1.0f));

@@ -85,6 +85,8 @@ public:
     EntityHandle barterTrader() const override;
     bool speechOpen() const override { return speech != nullptr; }
     void startEncounterCheck() override;
+    void jamMinimap(bool on) override;
+    void pingMinimap(const Integer3& cell, const ColorVector& colour) override;
     void hideGameWindow() override { hide(); }
     void showGameWindow() override { show(); }
     /// Arms exitTimer: one shot, 1 ms.

@@ -281,6 +281,43 @@ const char* const kStarterNames[] = {"Brakka",   "Dog",        "Gearframe", "Hum
                                      "ranger 0", "ranger 1",   "ranger 2",  "ranger 3", "ranger 4", "ranger 5",
                                      "raider 0", "raider 1",   "raider 2",  "raider 3", "raider 4", "raider 5"};
 
+/// The turn panel's backgrounds: a dark plate, the bar's trough on the waiting one.
+BarCanvas turnPanel(bool own) {
+    BarCanvas c(120, 44, own ? rgb(34, 46, 28) : rgb(40, 36, 26));
+    c.frame(rgb(60, 248, 0), rgb(20, 40, 14));
+    if (!own) c.fill(4, 19, 116, 24, rgb(16, 16, 12));
+    return c;
+}
+
+/// The accuracy pop-up: a dark plate the four coloured labels sit on.
+BarCanvas accuracyPanel() {
+    BarCanvas c(44, 70, rgb(24, 30, 20));
+    c.frame(rgb(60, 248, 0), rgb(20, 40, 14));
+    return c;
+}
+
+/// The minimap markers: a filled dot inside the frame, a ring beside it; white so the colour scale tints them.
+BarCanvas minimapMarker(bool inside) {
+    BarCanvas c(5, 5, kClear);
+    c.disc(2, 2, 2, rgb(255, 255, 255));
+    if (!inside) c.set(2, 2, kClear);
+    return c;
+}
+
+/// A frame of the jammed minimap's static, from a fixed sequence so the files never change.
+BarCanvas minimapNoise(int frame) {
+    BarCanvas c(212, 100, rgb(0, 0, 0));
+    std::uint32_t state = 0x9e3779b9u * static_cast<std::uint32_t>(frame + 1);
+    for (int y = 0; y < c.height(); ++y) {
+        for (int x = 0; x < c.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grey = static_cast<int>(state >> 28) * 17;
+            c.set(x, y, rgb(grey, grey, grey));
+        }
+    }
+    return c;
+}
+
 std::vector<starter::Output> gameBarOutputs() {
     std::vector<starter::Output> files;
     files.push_back({"gui/back/game_bar_panel.zar", zarOf(groupPanel())});
@@ -306,6 +343,15 @@ std::vector<starter::Output> gameBarOutputs() {
         }
     }
     files.push_back({"gui/misc/ap_dot_back.zar", zarOf(emptyDot())});
+    files.push_back({"gui/back/end_turn.zar", zarOf(turnPanel(true))});
+    files.push_back({"gui/back/other_turn.zar", zarOf(turnPanel(false))});
+    files.push_back({"gui/btn/endtrn_up.zar", zarOf(plate(36, 20, false))});
+    files.push_back({"gui/btn/endtrn_dn.zar", zarOf(plate(36, 20, true))});
+    files.push_back({"gui/back/accuracy.zar", zarOf(accuracyPanel())});
+    files.push_back({"gui/misc/mmap/circle1.zar", zarOf(minimapMarker(true))});
+    files.push_back({"gui/misc/mmap/circle5.zar", zarOf(minimapMarker(false))});
+    for (int frame = 0; frame < 5; ++frame)
+        files.push_back({"gui/misc/minimap_noise000" + std::to_string(frame) + ".zar", zarOf(minimapNoise(frame))});
     int seed = 0;
     for (const char* name : kStarterNames)
         files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(name, seed++))});

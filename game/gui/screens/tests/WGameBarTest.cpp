@@ -14,6 +14,7 @@
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/MapEntity.h"
+#include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIHand.h"
 #include "game/gui/screens/WPortrait.h"
@@ -275,7 +276,10 @@ TEST_F(GameBarTest, sentryAndOverwatchBoxesFollowTheTurnModeAndRightClicksOnlyAs
     box->onMouseRelease(Point(1, 1), 2, 0);
     flush();
     EXPECT_EQ(box->isChecked(), before);
-    EXPECT_EQ(bar->accuracyRequests, 1);
+    bool opened = false;
+    for (WWindow* child = bar->firstChild(); child != nullptr; child = child->next())
+        opened = opened || dynamic_cast<WAccuracy*>(child) != nullptr;
+    EXPECT_TRUE(opened);
     EXPECT_TRUE(queued().empty());
 }
 

@@ -171,8 +171,8 @@ TEST_F(GameMainActionTableTest, everyActionNameHasItsEffectOnTheWindowTheQueueOr
         {"useHand1", kView, {}},
         {"useHand2", kView, {}},
         {"toggleMinimap", kView, {}, [&] { return bar.minimapShown(); }},
-        {"zoomInMinimap", kView, {}, [&] { return bar.minimap.scale > zoomBefore; }},
-        {"zoomOutMinimap", kView, {}, [&] { return bar.minimap.scale < zoomBefore; }},
+        {"zoomInMinimap", kView, {}, [&] { return bar.minimap->renderer.scale() > zoomBefore; }},
+        {"zoomOutMinimap", kView, {}, [&] { return bar.minimap->renderer.scale() < zoomBefore; }},
     };
     cases.insert(cases.end(), rest.begin(), rest.end());
 
@@ -188,8 +188,8 @@ TEST_F(GameMainActionTableTest, everyActionNameHasItsEffectOnTheWindowTheQueueOr
         view.formationKeyHeld = 0;
         view.cancelTargetModes();
         if (bar.minimapShown()) bar.toggleMapText();
-        bar.minimap.scale = 0.5f;
-        zoomBefore = bar.minimap.scale;
+        bar.minimap->renderer.setScale(0.5f);
+        zoomBefore = bar.minimap->renderer.scale();
         postedBefore = world->postedMessages().size();
         questionsBefore = questions;
         if (c.prepare) c.prepare();

@@ -52,22 +52,22 @@ TEST_F(GameMainHandlerTest, onlyTheViewersHurtOrAlertedMemberBlipsAndFlashes) {
             timer->stop();
             timer->period = 0;
         }
-        bar.minimap.blips.clear();
+        bar.minimap->blips.clear();
         // The alert first: a hurt holds alerts back.
         main->onMemberAlert(playerOf(c.which), other->getHandle(), unit->getHandle());
         EXPECT_EQ(tab->alertFlashTimer.period != 0, c.flashes != 0);
         main->onMemberHurt(playerOf(c.which), other->getHandle(), unit->getHandle());
-        ASSERT_EQ(bar.minimap.blips.size(), c.blips);
+        ASSERT_EQ(bar.minimap->blips.size(), c.blips);
         EXPECT_EQ(tab->hurtFlashTimer.period != 0, c.flashes != 0);
         EXPECT_EQ(tab->alertFlashTimer.period, 0u) << "a hurt ends an alert's flash";
         if (c.blips == 0) continue;
         // The member's position (not the attacker's), times 4, truncated; magenta.
-        EXPECT_EQ(bar.minimap.blips[0].position.x, 42);
-        EXPECT_EQ(bar.minimap.blips[0].position.y, 5);
-        EXPECT_EQ(bar.minimap.blips[0].position.z, 83);
-        EXPECT_EQ(bar.minimap.blips[0].colour.r, 1.0f);
-        EXPECT_EQ(bar.minimap.blips[0].colour.g, 0.0f);
-        EXPECT_EQ(bar.minimap.blips[0].colour.b, 1.0f);
+        EXPECT_EQ(bar.minimap->blips[0].position.x, 42);
+        EXPECT_EQ(bar.minimap->blips[0].position.y, 5);
+        EXPECT_EQ(bar.minimap->blips[0].position.z, 83);
+        EXPECT_EQ(bar.minimap->blips[0].colour.r, 1.0f);
+        EXPECT_EQ(bar.minimap->blips[0].colour.g, 0.0f);
+        EXPECT_EQ(bar.minimap->blips[0].colour.b, 1.0f);
     }
 }
 

@@ -201,12 +201,12 @@ TEST_F(GameMainWindowKeysTest, theMinimapKeysSwitchMapAndTextAndZoomWithinTheirB
                                                    {"zoomOutMinimap", 0.3f, 0.2f},
                                                    {"zoomOutMinimap", 0.09f, 0.09f}}) {
         SCOPED_TRACE(std::string(c.action) + " from " + std::to_string(c.from));
-        bar.minimap.scale = c.from;
+        bar.minimap->renderer.setScale(c.from);
         Options::instance().minimapZoom = -1.0f;
         main->runKeyAction(String(c.action));
-        EXPECT_NEAR(bar.minimap.scale, c.to, 1e-5f);
+        EXPECT_NEAR(bar.minimap->renderer.scale(), c.to, 1e-5f);
         if (c.from != c.to) {
-            EXPECT_EQ(Options::instance().minimapZoom, bar.minimap.scale) << "the new scale is the setting";
+            EXPECT_EQ(Options::instance().minimapZoom, bar.minimap->renderer.scale()) << "the new scale is the setting";
         } else {
             EXPECT_EQ(Options::instance().minimapZoom, -1.0f) << "no step, no change";
         }

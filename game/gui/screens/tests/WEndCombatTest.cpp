@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/Language.h"
+#include "engine/display/DrawContext.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
+#include "engine/style/Style.h"
+#include "game/gui/screens/WEndCombat.h"
+#include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/net/NetCommand.h"
+#include "game/world/TurnGroup.h"
+
+namespace {
+
+class EndCombatPanelTest : public gamemaintest::GameMainTest {
+protected:
+    EndCombatPanelTest() {
+        Language::resetForTests();
+        const char* const texts[][2] = {{"misc_yourturn", "Your turn"},
+                                        {"misc_otherturn", "Waiting for"},
+                                        {"misc_computer", "Computer's turn"},
+                                        {"misc_end", "END"},
+                                        {"misc_turn", "TURN"},
+                                        {"misc_scombat", "COMBAT"}};
+        for (const auto& t : texts) Language::interfaceTexts.insert(String(t[0]), String(t[1]));
+        files.set("gui/back/end_turn.zar", controltest::zarImage(Point(120, 44)));
+        files.set("gui/back/other_turn.zar", controltest::zarImage(Point(120, 44)));
+        files.set("gui/btn/endtrn_up.zar", controltest::zarImage(Point(36, 20)));
+        files.set("gui/btn/endtrn_dn.zar", controltest::zarImage(Point(36, 20)));
+        // Built after the texts and images exist; the main window's own stays hidden behind.
+        panel = new WEndCombat(main->worldView, client);
+        world->players[2].name = String("Ivo");
+    }
+    ~EndCombatPanelTest() override { Language::resetForTests(); }
+
+    /// One turn group per unit, the given one acting.
+    void turnGroupsOf(const std::vector<worldtest::TestUnit*>& units, std::size_t acting) {
+        world->turnGroups.clear();
+        for (worldtest::TestUnit* u : units) world->turnGroups.emplace_back(u->getHandle(), EntityHandle());
+        world->currentTurnGroup = static_cast<std::uint16_t>(acting);
+    }
+    worldtest::TestUnit* rival(int player) {
+        auto* u = worldtest::TestUnit::create(Vector3(30.0f, 0.0f, 30.0f));
+        worldtest::give(*world, u, player);
+        return u;
+    }
+    std::vector<std::uint8_t> opcodes() const {
+        std::vector<std::uint8_t> found;
+        for (const NetCommand& c : client.commandQueue()) found.push_back(c.opcode);
+        return found;
+    }
+    void clearQueue() { const_cast<std::vector<NetCommand>&>(client.commandQueue()).clear(); }
+
+    WEndCombat* panel = nullptr;
+};
+
+TEST_F(EndCombatPanelTest, showsOnlyInTurnModeAtTheViewsBottomRightAlsoAfterAResize) {
+    WGameWorld* view = main->worldView;
+    world->turnMode = 0;
+    panel->tick();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->width(), 120);
+
+    for (const Point size : {Point(800, 472), Point(640, 380)}) {
+        view->setSize(size);
+        world->turnMode = 1;
+        panel->tick();
+        EXPECT_TRUE(panel->isVisible()) << size.x;
+        EXPECT_EQ(panel->topLeft(), Point(size.x - 120, size.y - 44)) << size.x;
+    }
+    world->turnMode = 0;
+    panel->tick();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(EndCombatPanelTest, theLookFollowsWhoseTurnItIs) {
+    worldtest::TestUnit* human = rival(2);
+    worldtest::TestUnit* computer = rival(0);
+    world->players[2].setHuman();
+    world->players[0].setComputer();
+    world->turnMode = 2;
+    struct Case {
+        const char* name;
+        std::size_t acting;
+        bool own;
+        std::string otherText;
+    } const cases[] = {
+        {"own", 0, true, ""},
+        {"a human rival", 1, false, "Waiting for: Ivo"},
+        {"a computer side", 2, false, "Computer's turn"},
+        {"own again", 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        turnGroupsOf({unit, human, computer}, c.acting);
+        panel->tick();
+        EXPECT_EQ(panel->isOwnTurn, c.own) << c.name;
+        EXPECT_EQ(panel->endTurnButton->isVisible(), c.own) << c.name;
+        EXPECT_EQ(panel->endCombatButton->isVisible(), c.own) << c.name;
+        EXPECT_EQ(panel->ownTurnText->isVisible(), c.own) << c.name;
+        EXPECT_EQ(panel->otherTurnText->isVisible(), !c.own) << c.name;
+        if (!c.own) {
+            EXPECT_EQ(std::string(panel->otherTurnText->text().c_str()), c.otherText) << c.name;
+        }
+    }
+    EXPECT_EQ(std::string(panel->ownTurnText->text().c_str()), "Your turn:");
+}
+
+TEST_F(EndCombatPanelTest, theTimerShowsMinutesAndSecondsOnlyUnderATimeLimit) {
+    struct Clock {
+        float seconds;
+        const char* shown;
+    } const clocks[] = {{0.0f, "0:00"},   {75.9f, "1:15"}, {600.0f, "10:00"},
+                        {59.99f, "0:59"}, {-3.0f, "0:00"}, {std::numeric_limits<float>::infinity(), "0:00"}};
+    for (const Clock& c : clocks)
+        EXPECT_EQ(std::string(WEndCombat::clockText(c.seconds).c_str()), c.shown) << c.seconds;
+
+    worldtest::TestUnit* other = rival(2);
+    world->turnMode = 1;
+    world->nextTickTime = 100.0f;
+    struct Case {
+        const char* name;
+        std::uint8_t multiplayer;
+        bool limitOn;
+        bool shown;
+    } const cases[] = {
+        {"single player", 0, true, false},
+        {"no limit", 1, false, false},
+        {"multiplayer with a limit", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        world->multiplayer = c.multiplayer;
+        world->gameSettings.turnTimeLimitOn = c.limitOn;
+        world->gameSettings.turnTimeLimit = 120;
+        turnGroupsOf({unit, other}, 0);
+        world->turnGroups[0].startTurn(24.1f);
+        panel->tick();
+        EXPECT_EQ(panel->timerText->isVisible(), c.shown) << c.name;
+        if (c.shown) {
+            EXPECT_EQ(std::string(panel->timerText->text().c_str()), "0:44") << c.name;
+        }
+    }
+}
+
+TEST_F(EndCombatPanelTest, theWaitBarIsEmptyWithOneGroupAndStaysInsideItsRectangle) {
+    world->turnMode = 1;
+    worldtest::TestUnit* other = rival(2);
+    turnGroupsOf({other}, 0);
+    panel->tick();
+    EXPECT_EQ(panel->barLength(), 0) << "fewer than two groups";
+
+    const std::int32_t span = panel->progressRect.right - panel->progressRect.left;
+    EXPECT_EQ(span, 110);
+    struct Case {
+        float fraction;
+        std::int32_t length;
+    } const cases[] = {{1.0f, 0},     {0.0f, span}, {0.5f, span / 2},
+                       {-4.0f, span}, {7.0f, 0},    {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& c : cases) {
+        panel->waitFraction = c.fraction;
+        EXPECT_EQ(panel->barLength(), c.length) << c.fraction;
+    }
+}
+
+TEST_F(EndCombatPanelTest, theButtonsQueueForTheTurnEntityOnlyOnTheLocalPlayersTurn) {
+    worldtest::TestUnit* other = rival(2);
+    struct Case {
+        const char* name;
+        std::int32_t turnMode;
+        std::size_t acting;
+        std::vector<std::uint8_t> queued;
+    } const cases[] = {
+        {"own turn", 1, 0, {WEndCombat::kEndTurnOpcode, WEndCombat::kEndCombatOpcode}},
+        {"own turn, group mode", 2, 0, {WEndCombat::kEndTurnOpcode, WEndCombat::kEndCombatOpcode}},
+        {"the rival's turn", 1, 1, {}},
+        {"outside turn mode", 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        world->turnMode = c.turnMode;
+        turnGroupsOf({unit, other}, c.acting);
+        clearQueue();
+        panel->onEndTurn(nullptr);
+        panel->onEndCombat(nullptr);
+        EXPECT_EQ(opcodes(), c.queued) << c.name;
+        for (const NetCommand& sent : client.commandQueue()) EXPECT_EQ(sent.actor, unit->getHandle().index) << c.name;
+    }
+}
+
+TEST_F(EndCombatPanelTest, bothButtonsReadEndOverTheirOwnSecondLineAndTheyAreWired) {
+    EXPECT_EQ(std::string(panel->endTurnButton->label().c_str()), "END");
+    EXPECT_EQ(std::string(panel->endCombatButton->label().c_str()), "END");
+    EXPECT_EQ(std::string(panel->endTurnButton->secondLine.c_str()), "TURN");
+    EXPECT_EQ(std::string(panel->endCombatButton->secondLine.c_str()), "COMBAT");
+    EXPECT_EQ(panel->endTurnButton->topLeft(), Point(39, 21));
+    EXPECT_EQ(panel->endCombatButton->topLeft(), Point(78, 21));
+
+    // A real click on END TURN goes through the button's callback.
+    world->turnMode = 1;
+    worldtest::TestUnit* other = rival(2);
+    turnGroupsOf({unit, other}, 0);
+    panel->tick();
+    panel->bringToFront();
+    clearQueue();
+    const Point origin = panel->endTurnButton->screenOrigin();
+    click(Point(origin.x + 5, origin.y + 5));
+    flush();
+    EXPECT_EQ(opcodes(), std::vector<std::uint8_t>{WEndCombat::kEndTurnOpcode});
+
+    // Beside the buttons the panel takes the press: the view, where the same
+    // press starts a selection band, never sees it.
+    const Point corner = panel->screenOrigin();
+    press(Point(corner.x - 30, corner.y + 40));
+    EXPECT_TRUE(main->worldView->isBandDragging()) << "the view beside the panel";
+    release(Point(corner.x - 30, corner.y + 40));
+    flush();
+    clearQueue();
+    press(Point(corner.x + 4, corner.y + 40));
+    EXPECT_FALSE(main->worldView->isBandDragging());
+    release(Point(corner.x + 4, corner.y + 40));
+    flush();
+    EXPECT_TRUE(opcodes().empty());
+}
+
+TEST_F(EndCombatPanelTest, theButtonsTwoLinesShiftThreePixelsLeftWhilePressed) {
+    Ref<Style> style = makeRef<Style>();
+    auto* font = new controltest::FakeFont();
+    style->font_lite = font;  // the style owns it
+    auto* button = new WEndButton(main->worldView, Point(0, 0), EventCallback(), String("END"), String("TURN"));
+    button->setStyle(style.get());
+    button->setFont(font);
+    Ref<Image32> canvas = makeRef<Image32>(Point(100, 60));
+    DrawContext context(canvas.get(), Rect(0, 0, 100, 60));
+
+    button->draw(context);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    const std::vector<controltest::FakeFont::Drawn> up = font->drawn;
+    EXPECT_EQ(up[0].text, "END");
+    EXPECT_EQ(up[1].text, "TURN");
+    EXPECT_GT(up[1].pen.y, up[0].pen.y) << "the second line under the label";
+
+    font->drawn.clear();
+    button->onMousePress(Point(2, 2), 1, 0);
+    ASSERT_TRUE(button->isPressed());
+    button->draw(context);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(font->drawn[i].pen.x, up[i].pen.x - 3) << up[i].text;
+        EXPECT_EQ(font->drawn[i].pen.y, up[i].pen.y) << up[i].text;
+    }
+    button->onMouseRelease(Point(200, 200), 1, 0);
+    delete button;
+}
+
+}  // namespace
