@@ -40,6 +40,18 @@ public:
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) set(x, y, c);
     }
+    /// A one-pixel border: light along the top and left, shadow along the bottom and right.
+    void frame(Color light, Color shadow) {
+        fill(0, 0, width_, 1, light);
+        fill(0, 0, 1, height_, light);
+        fill(0, height_ - 1, width_, height_, shadow);
+        fill(width_ - 1, 0, width_, height_, shadow);
+    }
+    void disc(int cx, int cy, int radius, Color c) {
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) set(x, y, c);
+    }
     /// A glyph of the starter font, each ink pixel a scale x scale block.
     void glyph(char code, int left, int top, int scale, Color ink) {
         for (const Glyph& g : kGlyphs) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/core/gui/generator/ColourCanvas.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "data/core/gui/generator/Glyphs.h"
 #include "engine/file/StringFile.h"
@@ -28,101 +29,14 @@
 
 namespace {
 
-Color rgb(int r, int g, int b, int a = 255) {
-    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a));
-}
+using starter::rgb;
+using BarCanvas = starter::ColourCanvas;
 
 const Color kClear = rgb(0, 0, 0, 0);
 const Color kInk = rgb(230, 230, 230);
 const Color kDark = rgb(40, 44, 36);
 
-/// A picture being drawn: colours with alpha, row by row.
-class BarCanvas {
-public:
-    BarCanvas(int width, int height, Color fillColour)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), fillColour) {}
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    void set(int x, int y, Color c) {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-        pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
-    }
-    Color get(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
-    void fill(int left, int top, int right, int bottom, Color c) {
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) set(x, y, c);
-        }
-    }
-    void frame(Color light, Color shadow) {
-        fill(0, 0, width_, 1, light);
-        fill(0, 0, 1, height_, light);
-        fill(0, height_ - 1, width_, height_, shadow);
-        fill(width_ - 1, 0, width_, height_, shadow);
-    }
-    void disc(int cx, int cy, int radius, Color c) {
-        for (int y = cy - radius; y <= cy + radius; ++y) {
-            for (int x = cx - radius; x <= cx + radius; ++x) {
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) set(x, y, c);
-            }
-        }
-    }
-    /// A glyph of the starter font, each ink pixel a scale x scale block.
-    void glyph(char code, int left, int top, int scale, Color ink) {
-        for (const starter::Glyph& g : starter::kGlyphs) {
-            if (g.code != code) continue;
-            for (int row = 0; row < 7; ++row) {
-                for (int col = 0; col < 5; ++col) {
-                    if (g.rows[row][col] == '#')
-                        fill(left + col * scale, top + row * scale, left + (col + 1) * scale, top + (row + 1) * scale,
-                             ink);
-                }
-            }
-        }
-    }
-
-private:
-    int width_;
-    int height_;
-    std::vector<Color> pixels_;
-};
-
-/// The canvas as a ZAR file: a palette of the colours it uses, an alpha plane beside it.
-std::string zarOf(const BarCanvas& canvas) {
-    std::vector<Color> colours;
-    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
-    {
-        ImageLock lockIndices(*indices);
-        ImageLock lockAlpha(*alpha);
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x) {
-                Color c = canvas.get(x, y);
-                alpha->row(y)[x] = c.a;
-                c.a = 255;
-                if (alpha->row(y)[x] == 0) c = rgb(0, 0, 0);
-                auto found = std::find(colours.begin(), colours.end(), c);
-                if (found == colours.end()) {
-                    if (colours.size() == 256) return {};
-                    colours.push_back(c);
-                    found = colours.end() - 1;
-                }
-                indices->row(y)[x] = static_cast<std::uint8_t>(found - colours.begin());
-            }
-        }
-    }
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->replaceColors(colours);
-    indices->setPalette(palette);
-    ImageZAR zar(*indices, *alpha, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
-}
+std::string zarOf(const BarCanvas& canvas) { return starter::zarBytes(canvas); }
 
 /// A face for a box or button: a plate, lighter when up, inset when down.
 BarCanvas plate(int width, int height, bool down) {
