@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/core/gui/generator/GeneratorOutputs.h"
+#include "data/core/gui/generator/InkCanvas.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
@@ -57,53 +58,9 @@ std::vector<Color> kavPalette() {
     return colours;
 }
 
-struct KavPicture {
-    int width;
-    int height;
-    std::vector<std::uint8_t> ink;
+using KavPicture = starter::InkCanvas;
 
-    KavPicture(int w, int h) : width(w), height(h), ink(static_cast<std::size_t>(w * h), kClear) {}
-    void set(int x, int y, int value) {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            ink[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(value);
-    }
-    void fill(int left, int top, int right, int bottom, int value) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) set(x, y, value);
-    }
-    void frame(int left, int top, int right, int bottom, int thickness, int value) {
-        fill(left, top, right, top + thickness, value);
-        fill(left, bottom - thickness, right, bottom, value);
-        fill(left, top, left + thickness, bottom, value);
-        fill(right - thickness, top, right, bottom, value);
-    }
-};
-
-std::string kavZar(const KavPicture& picture) {
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->replaceColors(kavPalette());
-    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(picture.width, picture.height));
-    indices->setPalette(palette);
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(picture.width, picture.height));
-    {
-        ImageLock lockIndices(*indices);
-        ImageLock lockAlpha(*alpha);
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const std::uint8_t value = picture.ink[static_cast<std::size_t>(y * picture.width + x)];
-                indices->row(y)[x] = value;
-                alpha->row(y)[x] = value == kClear ? 0 : 255;
-            }
-        }
-    }
-    ImageZAR zar(*indices, *alpha, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
-}
+std::string kavZar(const KavPicture& picture) { return starter::zarBytes(picture, kavPalette()); }
 
 /// The pick list: list well at (36, 47)-(276, 181), buttons along y 190, the
 /// description panel's 288 x 180 screen from (310, 20).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/core/gui/generator/GeneratorOutputs.h"
+#include "data/core/gui/generator/InkCanvas.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
@@ -48,45 +49,10 @@ const Color kMapPalette[kMapInkCount] = {inkColour(0, 0, 0),       inkColour(255
                                          inkColour(170, 160, 140), inkColour(52, 88, 130),   inkColour(120, 60, 44),
                                          inkColour(90, 86, 80)};
 
-struct Picture {
-    int width;
-    int height;
-    std::vector<std::uint8_t> ink;
-
-    Picture(int w, int h) : width(w), height(h), ink(static_cast<std::size_t>(w * h), kNoInk) {}
-    void set(int x, int y, MapInk value) {
-        if (x >= 0 && y >= 0 && x < width && y < height) ink[static_cast<std::size_t>(y * width + x)] = value;
-    }
-    void fill(int left, int top, int right, int bottom, MapInk value) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) set(x, y, value);
-    }
-};
+using Picture = starter::InkCanvas;
 
 std::string pictureZar(const Picture& picture) {
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->replaceColors(std::vector<Color>(std::begin(kMapPalette), std::end(kMapPalette)));
-    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(picture.width, picture.height));
-    indices->setPalette(palette);
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(picture.width, picture.height));
-    {
-        ImageLock lockIndices(*indices);
-        ImageLock lockAlpha(*alpha);
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const std::uint8_t value = picture.ink[static_cast<std::size_t>(y * picture.width + x)];
-                indices->row(y)[x] = value;
-                alpha->row(y)[x] = value == kNoInk ? 0 : 255;
-            }
-        }
-    }
-    ImageZAR zar(*indices, *alpha, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return starter::zarBytes(picture, std::vector<Color>(std::begin(kMapPalette), std::end(kMapPalette)));
 }
 
 /// A ring of the half size; the selected one is filled with a dot and drawn thicker.

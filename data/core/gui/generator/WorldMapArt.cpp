@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/core/gui/generator/GeneratorOutputs.h"
+#include "data/core/gui/generator/InkCanvas.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
@@ -36,86 +37,11 @@ Color rgb(int r, int g, int b) {
 const Color kPaletteColours[kInkCount] = {rgb(0, 0, 0),    rgb(255, 255, 255), rgb(200, 200, 200), rgb(36, 36, 36),
                                           rgb(52, 48, 40), rgb(112, 104, 84),  rgb(178, 166, 130), rgb(28, 26, 22)};
 
-/// An indexed picture; clear where nothing was painted.
-class InkCanvas {
-public:
-    InkCanvas(int width, int height) : width_(width), height_(height), ink_(static_cast<std::size_t>(width * height)) {}
+using starter::InkCanvas;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    void set(int x, int y, Ink ink) {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-        ink_[static_cast<std::size_t>(y * width_ + x)] = ink;
-    }
-    Ink get(int x, int y) const { return ink_[static_cast<std::size_t>(y * width_ + x)]; }
-    void fill(int left, int top, int right, int bottom, Ink ink) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) set(x, y, ink);
-    }
-    /// Paints every pixel whose centre lies within radius of the picture's centre.
-    void disc(float radius, Ink ink) {
-        paintWhere([&](float dx, float dy) { return dx * dx + dy * dy <= radius * radius; }, ink);
-    }
-    /// Paints the pixels whose centre lies within width of the segment (x0, y0)-(x1, y1).
-    void stroke(float x0, float y0, float x1, float y1, float width, Ink ink) {
-        const float cx = static_cast<float>(width_) / 2.0f;
-        const float cy = static_cast<float>(height_) / 2.0f;
-        paintWhere(
-            [&](float dx, float dy) {
-                const float px = dx + cx - x0;
-                const float py = dy + cy - y0;
-                const float sx = x1 - x0;
-                const float sy = y1 - y0;
-                const float lengthSquared = sx * sx + sy * sy;
-                float t = lengthSquared > 0.0f ? (px * sx + py * sy) / lengthSquared : 0.0f;
-                t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-                const float ex = px - sx * t;
-                const float ey = py - sy * t;
-                return ex * ex + ey * ey <= width * width;
-            },
-            ink);
-    }
-    /// Paints where the test holds for the offset of the pixel's centre from the picture's centre.
-    void paintWhere(const std::function<bool(float, float)>& inside, Ink ink) {
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(width_) / 2.0f;
-                const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(height_) / 2.0f;
-                if (inside(dx, dy)) set(x, y, ink);
-            }
-        }
-    }
-
-private:
-    int width_;
-    int height_;
-    std::vector<Ink> ink_;
-};
-
-/// The canvas as a ZAR file on the shared palette, with its alpha plane.
+/// The canvas as a ZAR file on the shared palette.
 std::string zarFileBytes(const InkCanvas& canvas) {
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->replaceColors(std::vector<Color>(std::begin(kPaletteColours), std::end(kPaletteColours)));
-    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
-    indices->setPalette(palette);
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
-    {
-        ImageLock lockIndices(*indices);
-        ImageLock lockAlpha(*alpha);
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x) {
-                indices->row(y)[x] = canvas.get(x, y);
-                alpha->row(y)[x] = canvas.get(x, y) == kClear ? 0 : 255;
-            }
-        }
-    }
-    ImageZAR zar(*indices, *alpha, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
+    return starter::zarBytes(canvas, std::vector<Color>(std::begin(kPaletteColours), std::end(kPaletteColours)));
 }
 
 // ---- Markers ---------------------------------------------------------------------------
