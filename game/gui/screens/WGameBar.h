@@ -114,9 +114,6 @@ public:
 
     /// Until the accuracy window exists: how often it was asked for.
     std::int32_t accuracyRequests = 0;
-    /// Until the counter and timer dialogs exist: the item whose dialog was asked for.
-    EntityHandle counterDialogItem;
-    EntityHandle timerDialogItem;
     /// Until the squad equipment screen exists: the item a hand click made its current one.
     EntityHandle squadEquipItem;
 

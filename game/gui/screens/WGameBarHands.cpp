@@ -8,6 +8,7 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIHand.h"
+#include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/net/Client.h"
 
@@ -27,6 +28,13 @@ HandContext handContext(EntityHandle actorHandle, WIIBase* slot) {
     context.actor = actor;
     context.item = item;
     return context;
+}
+
+/// The keypads open centred over the main window.
+WWindow* keypadParent(WWindow* bar) {
+    WGameMain* main = WGameMain::current();
+    if (main != nullptr) return main;
+    return bar->parent() != nullptr ? bar->parent() : bar;
 }
 
 bool shiftHeld() { return isKeyDown(key::kLeftShift) || isKeyDown(key::kRightShift); }
@@ -62,12 +70,13 @@ void WGameBar::useHandItem(WIIHand* slot) {
     Entity* item = liveEntity(context.actor->getHandItem(hand));
     if (item == nullptr) return;
     if (item->isUsable()) {
+        // The keypads run here, in the input handler, never inside the World's tick.
         if (item->isTriggerTrap()) {
-            counterDialogItem = item->ownHandle;
+            askTrapFrequency(keypadParent(this), client, self, item->ownHandle);
             return;
         }
         if (item->isTimerTrap()) {
-            timerDialogItem = item->ownHandle;
+            askTrapTimer(keypadParent(this), client, self, item->ownHandle);
             return;
         }
         if (item->needsUseTarget()) {

@@ -31,6 +31,7 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
+#include "game/gui/screens/WNumberEntry.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -921,7 +922,7 @@ void WGameMain::askPendingCounts() {
     requests.swap(pendingCounts_);
     for (const auto& [actor, item] : requests) {
         if (liveEntity(actor) == nullptr || liveEntity(item) == nullptr) continue;
-        const std::int32_t count = askMoveCount ? askMoveCount(actor, item) : 1;
+        const std::int32_t count = askMoveCount ? askMoveCount(actor, item) : ::askMoveCount(this, item, false);
         if (count >= 1) client.queueUseEntity(actor, item, static_cast<std::uint32_t>(count), false);
     }
 }

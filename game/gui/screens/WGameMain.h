@@ -192,7 +192,7 @@ public:
     RepeatTimer clockTimer;
     WText* clockText = nullptr;
     WPlayerList* playerList = nullptr;
-    /// How many of the item the actor takes; 0 cancels. Answers 1 until the count keypad exists.
+    /// How many of the item the actor takes; 0 cancels. Unset: the count keypad asks.
     std::function<std::int32_t(EntityHandle actor, EntityHandle item)> askMoveCount;
     /// Null until Control+F first shows it.
     WWindow* framesBox = nullptr;

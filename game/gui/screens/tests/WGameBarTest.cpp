@@ -16,6 +16,7 @@
 #include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIHand.h"
+#include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
@@ -383,8 +384,6 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
         ada->hands[1] = held->getHandle();
         ada->activeHand = c.activeHand;
         main->worldView->itemTargeting = 0;
-        bar->counterDialogItem.clear();
-        bar->timerDialogItem.clear();
         frame();
         clearQueue();
         IIMouseEvent twice(bar->rightHand, 1, true, 0);
@@ -393,8 +392,15 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
         IIMouseEvent press(bar->rightHand, 1, false, 0);
         bar->onHandMouse(&press);
         EXPECT_EQ(opcodes(), c.expected) << c.label;
-        EXPECT_EQ(bar->counterDialogItem == held->getHandle(), held->triggerTrap) << c.label;
-        EXPECT_EQ(bar->timerDialogItem == held->getHandle(), held->timerTrap) << c.label;
+        // Without an application loop the keypad stays open on the modal list.
+        auto* pad = dynamic_cast<WNumberPad*>(manager.topModal());
+        EXPECT_EQ(dynamic_cast<WQELFrequency*>(pad) != nullptr, held->triggerTrap) << c.label;
+        EXPECT_EQ(dynamic_cast<WQELTimer*>(pad) != nullptr, held->timerTrap) << c.label;
+        if (pad != nullptr) {
+            EXPECT_EQ(pad->itemCell->item, held->getHandle()) << c.label;
+            pad->tryClose(WNumberPad::kCancel);
+            manager.flushDeletes();
+        }
         EXPECT_EQ(main->worldView->itemTargeting != 0, held->needsTarget) << c.label;
     }
     // The right button cycles a weapon's mode.
