@@ -5,6 +5,8 @@
 // to their close (or their deletion when never closed).
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/gui/WWindow.h"
 #include "game/world/EntityHandle.h"
@@ -33,6 +35,8 @@ public:
     /// The other party (the loot window's target, the steal window's victim,
     /// the barter window's trader); the world-event handler sets it.
     EntityHandle partner;
+    /// The barter table's offers of the player's items (count -1: asked by the table).
+    std::vector<std::pair<EntityHandle, std::int32_t>> offers;
 
 private:
     /// Runs once: at the close, or at the deletion of a window never closed.

@@ -114,8 +114,6 @@ public:
 
     /// Until the accuracy window exists: how often it was asked for.
     std::int32_t accuracyRequests = 0;
-    /// Until the squad equipment screen exists: the item a hand click made its current one.
-    EntityHandle squadEquipItem;
 
     Client& client;
     /// The world view of the main window, found at each use; null without one.

@@ -9,6 +9,7 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIHand.h"
 #include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/net/Client.h"
 
@@ -49,7 +50,7 @@ void WGameBar::onHandMouse(IIMouseEvent* event) {
     if (context.actor == nullptr) return;
     if (event->button == 1) {
         WGameMain* main = WGameMain::current();
-        if (main != nullptr && main->squadEquip != nullptr) squadEquipItem = slot->item;
+        if (main != nullptr && main->squadEquip != nullptr) main->squadEquip->currentItem = slot->item;
         useHandItem(slot);
     } else if (event->button == 2) {
         cycleHandWeapon(slot);

@@ -21,6 +21,7 @@ class WGameBar;
 class WGameWorld;
 class WMessageDisplay;
 class WInGameStandIn;
+class WSquadEquip;
 class WOptionsWindow;
 class WPlayerList;
 class WText;
@@ -165,7 +166,7 @@ public:
     /// Created hidden; nothing in the game shows it.
     WMessageDisplay* messageDisplay = nullptr;
     // The open screens, null while closed.
-    WInGameStandIn* squadEquip = nullptr;
+    WSquadEquip* squadEquip = nullptr;
     WInGameStandIn* loot = nullptr;
     WInGameStandIn* steal = nullptr;
     WInGameStandIn* barter = nullptr;
