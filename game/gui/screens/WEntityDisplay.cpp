@@ -7,10 +7,10 @@
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/gui/WText.h"
-#include "engine/image/ZarDrawState.h"
 #include "engine/render/Render.h"
 #include "engine/render/SpriteDrawRecord.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteAnimation.h"
 #include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/Tables.h"
@@ -127,9 +127,17 @@ void WEntityDisplay::draw(DrawContext& context) {
     record.animation = animation;
     record.direction = static_cast<std::uint16_t>(std::max<std::int32_t>(shownNow->animationRotation, 0));
     record.frame = static_cast<std::uint16_t>(chosen);
-    // The record's point is the sprite's origin: the figure stands 85% down the box.
-    record.x = width() / 2;
-    record.y = static_cast<std::int32_t>(static_cast<float>(height()) * 0.85f);
+    // The figure's foot stands 85% down the box, centred; a sprite without a
+    // foot position stands on the bottom middle of its frame.
+    Point foot = sprite->footPosition();
+    if (foot.x == 0 && foot.y == 0) {
+        const SpriteAnimation* shownAnimation = sprite->getAnimation(animation);
+        const SpriteCell* cell =
+            shownAnimation != nullptr ? shownAnimation->cell(record.frame, record.direction) : nullptr;
+        if (cell != nullptr) foot = Point((cell->extents.left + cell->extents.right) / 2, cell->extents.bottom);
+    }
+    record.x = width() / 2 - foot.x;
+    record.y = static_cast<std::int32_t>(static_cast<float>(height()) * 0.85f) - foot.y;
     if (consoleTint == 0) {
         record.tints = shownNow->tints.data();
         render->drawSpriteTo(&context, record);
@@ -143,9 +151,9 @@ void WEntityDisplay::draw(DrawContext& context) {
                                    ColorVector(1.5f, 1.5f, 1.5f), ColorVector(1.5f, 1.5f, 1.5f)};
     record.tints = ramps.data();
     record.cornerLights = lights;
-    ZarDrawState::shaded = true;
+    // The ramps and the lights do the recolouring; the picture shading's
+    // gradient would darken the figure, as no corners are given.
     render->drawSpriteTo(&context, record);
-    resetZarDrawState();
 }
 
 // ---- WItemDisplay --------------------------------------------------------------------
