@@ -18,6 +18,7 @@
 #include "game/gui/screens/WIIHand.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WPortrait.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
@@ -411,6 +412,13 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
     IIMouseEvent right(bar->rightHand, 2, false, 0);
     bar->onHandMouse(&right);
     EXPECT_EQ(opcodes(), std::vector<std::uint8_t>{NetCommand::CycleWeaponMode});
+
+    // With the squad screen open a left click also picks the hand's item for its description.
+    main->openWindow(1);
+    ASSERT_NE(main->squadEquip, nullptr);
+    IIMouseEvent pick(bar->rightHand, 1, false, 0);
+    bar->onHandMouse(&pick);
+    EXPECT_EQ(main->squadEquip->currentItem, gun->getHandle());
 }
 
 TEST_F(GameBarTest, messagesAreMarkedAndEntityMessagesOnlyForTheViewersOwn) {

@@ -130,6 +130,13 @@ TEST_F(SquadEquipTest, theScreenShowsTheFirstSelectedOrTheBarterPartnerAndCloses
     screen->tick();
     EXPECT_TRUE(screen->itemDisplay->isVisible());
     EXPECT_FALSE(screen->statDisplay->isVisible());
+    // A press on the screen's background brings the statistics back.
+    screen->onMousePress(Point(300, 300), 1, 0);
+    screen->tick();
+    EXPECT_TRUE(screen->currentItem.isNull());
+    EXPECT_TRUE(screen->statDisplay->isVisible());
+    screen->currentItem = knife->getHandle();
+    screen->tick();
     choose({bo});
     screen->tick();
     EXPECT_EQ(screen->actor, bo->getHandle());
