@@ -8,6 +8,7 @@
 
 #include "common/Language.h"
 #include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WIIHand.h"
@@ -364,6 +365,73 @@ TEST_F(SquadEquipTest, theWornArmourUnequipsOnTheListGoesToATabAndStaysElsewhere
     screen->onArmourMouse(&twice);
     EXPECT_EQ(opcodes(queuedSince()), std::vector<std::uint8_t>{NetCommand::UnequipItem});
     delete tab;
+}
+
+TEST_F(SquadEquipTest, dropsOnTheArmourCellAHandOrAnOpenPartnerWindowGoWhereTheyLand) {
+    struct Case {
+        const char* label;
+        std::int32_t id;
+        bool armour;
+        std::function<WWindow*()> target;
+        std::vector<std::uint8_t> expected;
+        std::uint32_t value;  ///< the equip slot or the count
+    } const cases[] = {
+        {"armour on the armour cell",
+         1,
+         true,
+         [&] { return static_cast<WWindow*>(main->squadEquip->armourSlot); },
+         {NetCommand::EquipItem},
+         2},
+        {"anything else on the armour cell",
+         1,
+         false,
+         [&] { return static_cast<WWindow*>(main->squadEquip->armourSlot); },
+         {},
+         0},
+        {"on the bar's left hand",
+         1,
+         false,
+         [&] { return static_cast<WWindow*>(main->gameBar->leftHand); },
+         {NetCommand::EquipItem},
+         0},
+        {"into the loot window",
+         4,
+         false,
+         [&] { return static_cast<WWindow*>(main->loot); },
+         {NetCommand::GiveItem},
+         1},
+        {"into the steal window",
+         5,
+         false,
+         [&] { return static_cast<WWindow*>(main->steal); },
+         {NetCommand::TransferItem},
+         1},
+        {"onto the barter table", 6, false, [&] { return static_cast<WWindow*>(main->barterTable); }, {}, 0},
+    };
+    for (const Case& c : cases) {
+        WSquadEquip* screen = openScreen(c.id);
+        ASSERT_NE(screen, nullptr) << c.label;
+        barterPlayer = ada->getHandle();
+        screen->tick();
+        if (main->loot != nullptr) main->loot->partner = bo->getHandle();
+        if (main->steal != nullptr) main->steal->partner = bo->getHandle();
+        EquipItem* thing = item([&](EquipItem& i) { i.armour = c.armour; });
+        queuedSince();
+        IIDragDropEvent drop(cell(thing->getHandle()), c.target(), 1, 1);
+        screen->onItemDrop(&drop);
+        const std::vector<NetCommand> queued = queuedSince();
+        EXPECT_EQ(opcodes(queued), c.expected) << c.label;
+        if (!queued.empty()) {
+            EXPECT_EQ(queued[0].secondary, thing->getHandle()) << c.label;
+            EXPECT_EQ(queued[0].value(), c.value) << c.label;
+        }
+        if (c.id == 6) {
+            ASSERT_EQ(main->barterTable->offers.size(), 1u) << c.label;
+            EXPECT_EQ(main->barterTable->offers[0].second, -1) << "the table asks the count itself";
+        }
+        main->openWindow(0);
+        manager.flushDeletes();
+    }
 }
 
 }  // namespace
