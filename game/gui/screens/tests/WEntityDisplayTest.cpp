@@ -342,6 +342,17 @@ TEST_F(EntityReadoutTest, theSheetShowsHitPointsRightAlignedAndTheHandsWeaponAnd
         EXPECT_EQ(textAt(drawn, Point(2, 134)), c.damageAndRange ? "Dmg 3-9" : "<none>") << c.label;
         EXPECT_EQ(textAt(drawn, Point(82, 134)), c.damageAndRange ? "Rng 14" : "<none>") << c.label;
     }
+    // A range that is no number reads 0; a huge one saturates.
+    ReadoutItem* odd = item([](ReadoutItem& i) {
+        i.weapon = true;
+        i.range = std::nanf("");
+    });
+    ada->hand = odd->getHandle();
+    EXPECT_EQ(WEntityStatDisplay::sample(ada->getHandle()).range, 0);
+    odd->range = 1e30f;
+    EXPECT_EQ(WEntityStatDisplay::sample(ada->getHandle()).range, std::numeric_limits<std::int32_t>::max());
+    ada->hand = EntityHandle();
+
     const std::vector<FakeFont::Drawn> drawn = drawSheet(*sheet);
     const FakeFont::Drawn* hitPoints = nullptr;
     for (const FakeFont::Drawn& d : drawn) {
