@@ -327,6 +327,7 @@ TEST_F(SquadEquipTest, dropsGiveInReachTradeWithTradersAndDropTheAskedCountOnThe
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->maximum, 3);
     pad->tryClose(WNumberPad::kCancel);
+    manager.flushDeletes();
     EXPECT_TRUE(queuedSince().empty()) << "without an answer nothing is dropped";
 }
 
