@@ -1,20 +1,27 @@
 // The squad equipment screen as a user sees it in a tutorial mission on a
 // private X server: the INV button opens it at the left of the 800-pixel
 // column over its picture, with the green statistics sheet and the
-// character's figure; then the count keypad over it with its round keys.
+// character's figure; a stack of three dropped on open ground then shows the
+// count keypad with its round keys.
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
+#include "engine/gui/ControlSupport.h"
+#include "engine/time/TimeManager.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/world/World.h"
@@ -51,6 +58,21 @@ int countIn(const screenprobe::FittedShot& shot, const Rect& r, Test test) {
     return found;
 }
 
+/// Runs its step every 50 ms while it lives.
+class PadCloser : public EventHandler {
+public:
+    explicit PadCloser(std::function<void()> step)
+        : step_(std::move(step)), timer_(EventCallback(this, &PadCloser::onTick)) {
+        controls::restartTimer(timer_, 50, true);
+    }
+    ~PadCloser() override { controls::stopTimer(timer_); }
+    void onTick(TimerTickEvent*) { step_(); }
+
+private:
+    std::function<void()> step_;
+    RepeatTimer timer_;
+};
+
 bool consoleGreen(const Color& c) { return c.g > 150 && c.g > c.r + 80 && c.g > c.b + 80; }
 
 class SquadEquipSmokeTest : public apptest::AppFixture {};
@@ -63,10 +85,13 @@ TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKey
     EnvironmentScope ci("CI", nullptr);
     platform::resetWindowBackendForTests();
 
-    constexpr std::int32_t kSelectTick = 10, kOpenTick = 12, kShotTick = 40, kPadTick = 42, kPadShotTick = 60;
+    constexpr std::int32_t kSelectTick = 10, kOpenTick = 12, kShotTick = 40, kPadTick = 42, kPadTicks = 8;
     screenprobe::FittedShot screenShot, padShot;
     Rect screenRect, sheetRect, figureRect, padRect;
     bool sheetShown = false;
+    bool dropped = false;
+    int padTicks = 0;
+    std::int32_t padMaximum = 0;
     std::atomic<bool> done{false};
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
@@ -90,22 +115,34 @@ TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKey
             figureRect = onScreenRect(main->squadEquip->statDisplay->figure);
             sheetShown = main->squadEquip->statDisplay->isVisible();
         }
-        if (tick == kPadTick && main->squadEquip != nullptr) {
-            // Shown as the drop of a stack of three opens it, without its modal loop.
-            auto* pad =
-                new WMoveStackInput(main, Point(main->width() / 2, main->height() / 2), main->squadEquip->actor, 3, 3);
-            padRect = onScreenRect(pad);
-            pad->invalidate();
-        }
-        if (tick == kPadShotTick) {
-            padShot.take();
+        if (tick >= kPadTick && !dropped && main->squadEquip != nullptr) {
+            dropped = true;
+            Entity* member = liveEntity(main->squadEquip->actor);
+            Entity* rounds = liveEntity(createEntityFromFile(String("entities/items/ammo/rounds9mm.ent"), -1));
+            if (member == nullptr || rounds == nullptr) return;
+            rounds->setCount(3);
+            if (member->addToInventory(rounds->getHandle(), 3, 0).code != 0) return;
+            main->worldView->hoveredEntity = EntityHandle();
+            auto* cell = new WIIBase(main->squadEquip, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+            cell->item = rounds->getHandle();
+            // The keypad's modal loop runs the timers: this one looks at it and closes it.
+            PadCloser closer([&, main] {
+                auto* pad = dynamic_cast<WMoveStackInput*>(main->windowManager()->topModal());
+                if (pad == nullptr || ++padTicks != kPadTicks) return;
+                padShot.take();
+                padRect = onScreenRect(pad);
+                padMaximum = pad->maximum;
+                pad->tryClose(WNumberPad::kCancel);
+            });
+            IIDragDropEvent drop(cell, main->worldView, 5, 5);
+            main->squadEquip->onItemDrop(&drop);
             done = true;
         }
     });
     watchedrun::playMission(QEL_STARTER_DATA, "campaigns/missions/tutorials/tut1.mis", "20000",
                             watchedrun::waitFor(done));
 
-    ASSERT_TRUE(done) << "the run did not reach tick " << kPadShotTick;
+    ASSERT_TRUE(done) << "the run did not reach the drop";
     ASSERT_EQ(screenShot.width, screenprobe::kWidth);
     EXPECT_EQ(screenRect.left, 0) << "the left half of the column";
     EXPECT_EQ(screenRect.top, 0);
@@ -133,6 +170,8 @@ TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKey
     EXPECT_GT(frame, 40);
 
     // The keypad: its picture's frame and its round keys.
+    ASSERT_GE(padTicks, kPadTicks) << "the drop asked no count";
+    EXPECT_EQ(padMaximum, 3);
     ASSERT_GT(padRect.width(), 0);
     const screenprobe::PictureSample keypad("gui/back/multi-take.zar");
     const screenprobe::PictureSample key("gui/btn/roundsm_up.zar");
