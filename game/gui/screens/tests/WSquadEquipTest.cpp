@@ -8,8 +8,8 @@
 
 #include "common/Language.h"
 #include "game/gui/screens/InGameStandIns.h"
-#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WEntityDisplay.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WIIHand.h"
 #include "game/gui/screens/WInventory.h"
