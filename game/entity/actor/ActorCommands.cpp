@@ -238,6 +238,11 @@ void Actor::executeCommand(const NetCommand& command) {
             // A remote trigger is an ordinary held item that fires through this command too.
             if (second != nullptr && (second->isTrap() || second->isTriggerTrap()) && holdsItem(command.secondary)) {
                 second->setTrapCounter(Entity::handleOption(ownHandle), static_cast<std::int32_t>(value));
+                // The player's frequency keypad starts from the last one used.
+                if (theWorld != nullptr && playerIndex >= 0 &&
+                    static_cast<std::size_t>(playerIndex) < theWorld->players.size())
+                    theWorld->players[static_cast<std::size_t>(playerIndex)].frequency =
+                        static_cast<std::int32_t>(value);
             }
             break;
         case NetCommand::LeaveTurnBased:

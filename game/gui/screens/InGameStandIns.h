@@ -5,6 +5,8 @@
 // to their close (or their deletion when never closed).
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/gui/WWindow.h"
 #include "engine/string/String.h"
@@ -37,6 +39,8 @@ public:
     /// The speech window's talker and words.
     EntityHandle talker;
     String text;
+    /// The barter table's offers of the player's items (count -1: asked by the table).
+    std::vector<std::pair<EntityHandle, std::int32_t>> offers;
 
 private:
     /// Runs once: at the close, or at the deletion of a window never closed.

@@ -112,11 +112,6 @@ public:
     WTextList* messageList() const { return messageList_; }
     bool minimapShown() const { return minimapShown_; }
 
-    /// Until the counter and timer dialogs exist: the item whose dialog was asked for.
-    EntityHandle counterDialogItem;
-    EntityHandle timerDialogItem;
-    /// Until the squad equipment screen exists: the item a hand click made its current one.
-    EntityHandle squadEquipItem;
 
     Client& client;
     /// The world view of the main window, found at each use; null without one.

@@ -8,6 +8,8 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIHand.h"
+#include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/net/Client.h"
 
@@ -29,6 +31,13 @@ HandContext handContext(EntityHandle actorHandle, WIIBase* slot) {
     return context;
 }
 
+/// The keypads open centred over the main window.
+WWindow* keypadParent(WWindow* bar) {
+    WGameMain* main = WGameMain::current();
+    if (main != nullptr) return main;
+    return bar->parent() != nullptr ? bar->parent() : bar;
+}
+
 bool shiftHeld() { return isKeyDown(key::kLeftShift) || isKeyDown(key::kRightShift); }
 
 }  // namespace
@@ -41,7 +50,7 @@ void WGameBar::onHandMouse(IIMouseEvent* event) {
     if (context.actor == nullptr) return;
     if (event->button == 1) {
         WGameMain* main = WGameMain::current();
-        if (main != nullptr && main->squadEquip != nullptr) squadEquipItem = slot->item;
+        if (main != nullptr && main->squadEquip != nullptr) main->squadEquip->currentItem = slot->item;
         useHandItem(slot);
     } else if (event->button == 2) {
         cycleHandWeapon(slot);
@@ -62,12 +71,13 @@ void WGameBar::useHandItem(WIIHand* slot) {
     Entity* item = liveEntity(context.actor->getHandItem(hand));
     if (item == nullptr) return;
     if (item->isUsable()) {
+        // The keypads run here, in the input handler, never inside the World's tick.
         if (item->isTriggerTrap()) {
-            counterDialogItem = item->ownHandle;
+            askTrapFrequency(keypadParent(this), client, self, item->ownHandle);
             return;
         }
         if (item->isTimerTrap()) {
-            timerDialogItem = item->ownHandle;
+            askTrapTimer(keypadParent(this), client, self, item->ownHandle);
             return;
         }
         if (item->needsUseTarget()) {

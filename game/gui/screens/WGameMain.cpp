@@ -32,6 +32,8 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
+#include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -204,7 +206,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
     };
     switch (id) {
         case kSquadEquip:
-            squadEquip = standIn("WSquadEquip", kHalfColumn, {unit});
+            squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
             break;
         case kGameMenu:
@@ -218,7 +220,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             break;
         case kLoot:
         case kSteal: {
-            squadEquip = standIn("WSquadEquip", kHalfColumn, {unit});
+            squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
             WInGameStandIn* other = standIn(id == kLoot ? "WLoot" : "WSteal", kHalfColumn, {unit});
             (id == kLoot ? loot : steal) = other;
@@ -228,7 +230,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         case kBarter:
         case kGamble: {
             const std::int32_t mode = id == kGamble ? 1 : 0;
-            squadEquip = standIn("WSquadEquip", kHalfColumn, {unit});
+            squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
             barter = standIn("WBarter", kHalfColumn, {unit, mode, true});
             place(barter, 0, 0, 1, 2);
@@ -286,7 +288,8 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
 }
 
 void WGameMain::clearScreenPointers() {
-    squadEquip = loot = steal = barter = barterTable = nullptr;
+    squadEquip = nullptr;
+    loot = steal = barter = barterTable = nullptr;
     skillChooser = kavdex = speech = pauseWindow = nullptr;
     options = nullptr;
     recruit = character = nullptr;
@@ -982,7 +985,7 @@ void WGameMain::askPendingCounts() {
     requests.swap(pendingCounts_);
     for (const auto& [actor, item] : requests) {
         if (liveEntity(actor) == nullptr || liveEntity(item) == nullptr) continue;
-        const std::int32_t count = askMoveCount ? askMoveCount(actor, item) : 1;
+        const std::int32_t count = askMoveCount ? askMoveCount(actor, item) : ::askMoveCount(this, item, false);
         if (count >= 1) client.queueUseEntity(actor, item, static_cast<std::uint32_t>(count), false);
     }
 }

@@ -21,6 +21,7 @@ class WGameBar;
 class WGameWorld;
 class WMessageDisplay;
 class WInGameStandIn;
+class WSquadEquip;
 class WOptionsWindow;
 class WPlayerList;
 class WText;
@@ -202,7 +203,7 @@ public:
     /// Created hidden; nothing in the game shows it.
     WMessageDisplay* messageDisplay = nullptr;
     // The open screens, null while closed.
-    WInGameStandIn* squadEquip = nullptr;
+    WSquadEquip* squadEquip = nullptr;
     WInGameStandIn* loot = nullptr;
     WInGameStandIn* steal = nullptr;
     WInGameStandIn* barter = nullptr;
@@ -231,7 +232,7 @@ public:
     RepeatTimer clockTimer;
     WText* clockText = nullptr;
     WPlayerList* playerList = nullptr;
-    /// How many of the item the actor takes; 0 cancels. Answers 1 until the count keypad exists.
+    /// How many of the item the actor takes; 0 cancels. Unset: the count keypad asks.
     std::function<std::int32_t(EntityHandle actor, EntityHandle item)> askMoveCount;
     /// Null until Control+F first shows it.
     WWindow* framesBox = nullptr;

@@ -14,6 +14,9 @@ inline constexpr const char* kVest = "entities/items/armour/paddedVest.ent";
 inline constexpr const char* kMedicalKit = "entities/items/drugs/medicalKit.ent";
 inline constexpr const char* kStoreKey = "entities/items/keys/storeRoomKey.ent";
 inline constexpr const char* kPressureMine = "entities/items/traps/pressureMine.ent";
+inline constexpr const char* kTimerMine = "entities/items/traps/timerMine.ent";
+inline constexpr const char* kTriggerMine = "entities/items/traps/triggerMine.ent";
+inline constexpr const char* kTrapTrigger = "entities/items/traps/trapTrigger.ent";
 /// The character every squad member of the starter skirmish is made from.
 inline constexpr const char* kHumanCharacter = "entities/characters/Human.ent";
 

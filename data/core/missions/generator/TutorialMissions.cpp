@@ -146,9 +146,13 @@ TriggerCondition* squadAlive(std::int32_t player, const char* zone, QualifiedNum
 }
 
 /// Reach the marked zone: two squad members and a green zone across the field.
+/// The scout carries a timer mine, a trigger mine and the trigger that sets it off.
 bool fillReachZone(World& world) {
-    if (placeTutorialMember(world, 0, "scout") == nullptr || placeTutorialMember(world, 1, "runner") == nullptr)
-        return false;
+    Actor* scout = placeTutorialMember(world, 0, "scout");
+    if (scout == nullptr || placeTutorialMember(world, 1, "runner") == nullptr) return false;
+    for (const char* path :
+         {startertemplates::kTimerMine, startertemplates::kTriggerMine, startertemplates::kTrapTrigger})
+        if (!packItem(scout, skirmishgen::fromTemplate<Entity>(path))) return false;
     Zone goal;
     goal.name = kGoalZone;
     goal.x0 = 22.0f;

@@ -681,4 +681,29 @@ TEST_F(ActorCommandsTest, positionsThatAreNotFiniteOrOffTheMapAreDropped) {
     }
 }
 
+TEST_F(ActorCommandsTest, aFrequencyOrderTunesTheHeldTriggerAndIsRememberedForThePlayer) {
+    /// A remote trigger: no trap, but it takes a frequency.
+    class Trigger : public TestItem {
+    public:
+        bool isTriggerTrap() override { return true; }
+        void setTrapCounter(std::int32_t, std::int32_t value) override { tuned.push_back(value); }
+        std::vector<std::int32_t> tuned;
+    };
+    LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
+    auto* held = Entity::createOfClass<Trigger>(TestItem::type(), true);
+    auto* lying = Entity::createOfClass<Trigger>(TestItem::type(), true);
+    ASSERT_EQ(actor->addToInventory(held->getHandle(), 1, 1).code, 0);
+    world->players[1].frequency = 5;
+    world->players[2].frequency = 6;
+
+    actor->executeCommand(order(NetCommand::SetTrapCounter, EntityHandle(), lying->getHandle(), 300));
+    EXPECT_TRUE(lying->tuned.empty()) << "an item not held is not tuned";
+    EXPECT_EQ(world->players[1].frequency, 5) << "nor remembered";
+
+    actor->executeCommand(order(NetCommand::SetTrapCounter, EntityHandle(), held->getHandle(), 513));
+    EXPECT_EQ(held->tuned, std::vector<std::int32_t>{513});
+    EXPECT_EQ(world->players[1].frequency, 513);
+    EXPECT_EQ(world->players[2].frequency, 6) << "only the acting player's";
+}
+
 }  // namespace

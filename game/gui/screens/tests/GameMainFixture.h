@@ -16,6 +16,7 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -68,6 +69,7 @@ protected:
         std::vector<std::string> names;
         for (const WindowPlacement& entry : main->placements) {
             if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
+            if (dynamic_cast<WSquadEquip*>(entry.window) != nullptr) names.emplace_back("WSquadEquip");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
         }
         return names;

@@ -17,7 +17,9 @@
 #include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIHand.h"
+#include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WPortrait.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
@@ -387,8 +389,6 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
         ada->hands[1] = held->getHandle();
         ada->activeHand = c.activeHand;
         main->worldView->itemTargeting = 0;
-        bar->counterDialogItem.clear();
-        bar->timerDialogItem.clear();
         frame();
         clearQueue();
         IIMouseEvent twice(bar->rightHand, 1, true, 0);
@@ -397,8 +397,15 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
         IIMouseEvent press(bar->rightHand, 1, false, 0);
         bar->onHandMouse(&press);
         EXPECT_EQ(opcodes(), c.expected) << c.label;
-        EXPECT_EQ(bar->counterDialogItem == held->getHandle(), held->triggerTrap) << c.label;
-        EXPECT_EQ(bar->timerDialogItem == held->getHandle(), held->timerTrap) << c.label;
+        // Without an application loop the keypad stays open on the modal list.
+        auto* pad = dynamic_cast<WNumberPad*>(manager.topModal());
+        EXPECT_EQ(dynamic_cast<WQELFrequency*>(pad) != nullptr, held->triggerTrap) << c.label;
+        EXPECT_EQ(dynamic_cast<WQELTimer*>(pad) != nullptr, held->timerTrap) << c.label;
+        if (pad != nullptr) {
+            EXPECT_EQ(pad->itemCell->item, held->getHandle()) << c.label;
+            pad->tryClose(WNumberPad::kCancel);
+            manager.flushDeletes();
+        }
         EXPECT_EQ(main->worldView->itemTargeting != 0, held->needsTarget) << c.label;
     }
     // The right button cycles a weapon's mode.
@@ -409,6 +416,13 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
     IIMouseEvent right(bar->rightHand, 2, false, 0);
     bar->onHandMouse(&right);
     EXPECT_EQ(opcodes(), std::vector<std::uint8_t>{NetCommand::CycleWeaponMode});
+
+    // With the squad screen open a left click also picks the hand's item for its description.
+    main->openWindow(1);
+    ASSERT_NE(main->squadEquip, nullptr);
+    IIMouseEvent pick(bar->rightHand, 1, false, 0);
+    bar->onHandMouse(&pick);
+    EXPECT_EQ(main->squadEquip->currentItem, gun->getHandle());
 }
 
 TEST_F(GameBarTest, messagesAreMarkedAndEntityMessagesOnlyForTheViewersOwn) {

@@ -46,7 +46,7 @@ TEST_F(GameMainTest, eachIdCreatesItsScreensInOrderAndPlacesThemOnTheColumn) {
     EXPECT_EQ(main->barterTable->rect().left, 190);
     EXPECT_EQ(main->barterTable->rect().top, 180);
     EXPECT_EQ(main->squadEquip->rect().left, 0);
-    EXPECT_EQ(main->squadEquip->arguments().unit, unit->getHandle());
+    EXPECT_EQ(main->squadEquip->actor, unit->getHandle());
     main->openWindow(0);
     EXPECT_TRUE(openScreens().empty());
     // The options window gives its pause back when it is deleted.

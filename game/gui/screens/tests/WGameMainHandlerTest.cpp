@@ -11,6 +11,8 @@
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WIIBase.h"
+#include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
@@ -275,6 +277,26 @@ TEST_F(GameMainHandlerTest, anItemCountIsAskedAfterTheFrameAndQueuedAsAUseWithTh
     main->tick();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(client.commandQueue().size(), before + 1) << "a cancelled count queues nothing";
+}
+
+TEST_F(GameMainHandlerTest, anItemCountWithoutAnAskerOpensTheKeypadOverTheMainWindow) {
+    /// A stack of three: more than one, so the player is asked.
+    class Stack : public worldtest::TestUnit {
+    public:
+        std::int32_t getCount() override { return 3; }
+    };
+    auto* stack = worldtest::TestUnit::create<Stack>(Vector3(11.0f, 0.0f, 10.0f));
+    stack->actor = false;
+    main->requestItemQuantity(unit->getHandle(), stack->getHandle());
+    main->tick();
+    // Without an application loop the keypad stays open and nothing is queued.
+    auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->parent(), main);
+    EXPECT_EQ(pad->maximum, 3);
+    EXPECT_EQ(pad->itemCell->item, stack->getHandle());
+    pad->tryClose(WNumberPad::kCancel);
+    manager.flushDeletes();
 }
 
 }  // namespace

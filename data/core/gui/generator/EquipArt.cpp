@@ -1,0 +1,166 @@
+// Writes the pictures of the equipment screens and the number keypad: the
+// squad equipment screen's background gui/back/lequip (400 x 472: wells for
+// the inventory list, the read-out panel and the armour cell), the keypad's
+// background gui/back/multi-take (310 x 245) and its round buttons
+// gui/btn/roundsm_up/_dn (digits) and gui/btn/roundlg_up/_dn (clear, all).
+// With --check, compares the files already in the folder with what it would
+// write.
+//
+//   make_equip_art <data folder>          writes the files
+//   make_equip_art --check <data folder>  exit 0 when they are current
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/core/gui/generator/GeneratorOutputs.h"
+#include "engine/file/StringFile.h"
+#include "engine/image/Image8.h"
+#include "engine/image/ImageZAR.h"
+#include "engine/image/Palette.h"
+#include "engine/object/Ref.h"
+#include "engine/stream/BOStream.h"
+
+namespace {
+
+Color rgb(int r, int g, int b, int a = 255) {
+    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
+                 static_cast<std::uint8_t>(a));
+}
+
+const Color kClear = rgb(0, 0, 0, 0);
+const Color kBlack = rgb(0, 0, 0);
+const Color kPlate = rgb(26, 30, 22);
+const Color kPlateLine = rgb(32, 37, 27);
+const Color kEdge = rgb(200, 230, 120);
+const Color kWell = rgb(8, 10, 6);
+const Color kWellEdge = rgb(90, 100, 70);
+const Color kKeyFace = rgb(60, 70, 52);
+const Color kKeyPressed = rgb(36, 42, 30);
+const Color kKeyRim = rgb(150, 170, 110);
+
+/// A picture being drawn, in integer steps only so that every machine writes the same bytes.
+class Canvas {
+public:
+    Canvas(int width, int height, Color background)
+        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), background) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Color get(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+    void set(int x, int y, Color c) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
+    }
+    void fill(int left, int top, int right, int bottom, Color c) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) set(x, y, c);
+    }
+    /// The ellipse of the half axes around the centre.
+    void ellipse(int cx, int cy, int rx, int ry, Color c) {
+        for (int y = -ry; y <= ry; ++y)
+            for (int x = -rx; x <= rx; ++x)
+                if (x * x * ry * ry + y * y * rx * rx <= rx * rx * ry * ry) set(cx + x, cy + y, c);
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<Color> pixels_;
+};
+
+/// The canvas as a ZAR file: a palette of its colours, an alpha plane beside it.
+std::string zarBytes(const Canvas& canvas) {
+    std::vector<Color> colours;
+    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
+    {
+        ImageLock lockIndices(*indices);
+        ImageLock lockAlpha(*alpha);
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                Color c = canvas.get(x, y);
+                alpha->row(y)[x] = c.a;
+                c.a = 255;
+                if (alpha->row(y)[x] == 0) c = kBlack;
+                auto found = std::find(colours.begin(), colours.end(), c);
+                if (found == colours.end()) {
+                    if (colours.size() == 256) return {};
+                    colours.push_back(c);
+                    found = colours.end() - 1;
+                }
+                indices->row(y)[x] = static_cast<std::uint8_t>(found - colours.begin());
+            }
+        }
+    }
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->replaceColors(colours);
+    indices->setPalette(palette);
+    ImageZAR zar(*indices, *alpha, false);
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        zar.write(out);
+    }
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+void well(Canvas& c, int left, int top, int right, int bottom) {
+    c.fill(left, top, right, bottom, kWellEdge);
+    c.fill(left + 1, top + 1, right - 1, bottom - 1, kWell);
+}
+
+/// A plate with a light frame and faint scan lines.
+Canvas plate(int width, int height) {
+    Canvas c(width, height, kPlate);
+    for (int y = 4; y < height - 2; y += 5) c.fill(2, y, width - 2, y + 1, kPlateLine);
+    c.fill(0, 0, width, 2, kEdge);
+    c.fill(0, height - 2, width, height, kEdge);
+    c.fill(0, 0, 2, height, kEdge);
+    c.fill(width - 2, 0, width, height, kEdge);
+    return c;
+}
+
+/// The squad screen: the inventory list on the left, the read-out panel and
+/// the armour cell on the right.
+Canvas equipmentBackground() {
+    Canvas c = plate(400, 472);
+    well(c, 5, 12, 189, 460);
+    well(c, 214, 30, 368, 271);
+    well(c, 222, 337, 360, 398);
+    return c;
+}
+
+/// The keypad: the title, the item, the number display.
+Canvas keypadBackground() {
+    Canvas c = plate(310, 245);
+    well(c, 74, 7, 248, 38);
+    well(c, 17, 42, 160, 119);
+    well(c, 215, 42, 300, 72);
+    return c;
+}
+
+/// A round key (an ellipse filling the picture) with a rim.
+Canvas roundKey(int width, int height, bool pressed) {
+    Canvas c(width, height, kClear);
+    c.ellipse(width / 2, height / 2, width / 2 - 1, height / 2 - 1, kKeyRim);
+    c.ellipse(width / 2, height / 2, width / 2 - 3, height / 2 - 3, pressed ? kKeyPressed : kKeyFace);
+    return c;
+}
+
+std::vector<starter::Output> makeEquipArt() {
+    return {
+        {"gui/back/lequip.zar", zarBytes(equipmentBackground())},
+        {"gui/back/multi-take.zar", zarBytes(keypadBackground())},
+        {"gui/btn/roundsm_up.zar", zarBytes(roundKey(32, 28, false))},
+        {"gui/btn/roundsm_dn.zar", zarBytes(roundKey(32, 28, true))},
+        {"gui/btn/roundlg_up.zar", zarBytes(roundKey(66, 24, false))},
+        {"gui/btn/roundlg_dn.zar", zarBytes(roundKey(66, 24, true))},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return starter::writeOrCheckOutputs(argc, argv, makeEquipArt, "; run make_equip_art <data folder>");
+}
