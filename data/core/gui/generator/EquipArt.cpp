@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/core/gui/generator/ColourCanvas.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
@@ -24,10 +25,9 @@
 
 namespace {
 
-Color rgb(int r, int g, int b, int a = 255) {
-    return Color(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-                 static_cast<std::uint8_t>(a));
-}
+using starter::rgb;
+using starter::zarBytes;
+using Canvas = starter::ColourCanvas;
 
 const Color kClear = rgb(0, 0, 0, 0);
 const Color kBlack = rgb(0, 0, 0);
@@ -39,71 +39,6 @@ const Color kWellEdge = rgb(90, 100, 70);
 const Color kKeyFace = rgb(60, 70, 52);
 const Color kKeyPressed = rgb(36, 42, 30);
 const Color kKeyRim = rgb(150, 170, 110);
-
-/// A picture being drawn, in integer steps only so that every machine writes the same bytes.
-class Canvas {
-public:
-    Canvas(int width, int height, Color background)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), background) {}
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    Color get(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
-    void set(int x, int y, Color c) {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
-    }
-    void fill(int left, int top, int right, int bottom, Color c) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) set(x, y, c);
-    }
-    /// The ellipse of the half axes around the centre.
-    void ellipse(int cx, int cy, int rx, int ry, Color c) {
-        for (int y = -ry; y <= ry; ++y)
-            for (int x = -rx; x <= rx; ++x)
-                if (x * x * ry * ry + y * y * rx * rx <= rx * rx * ry * ry) set(cx + x, cy + y, c);
-    }
-
-private:
-    int width_;
-    int height_;
-    std::vector<Color> pixels_;
-};
-
-/// The canvas as a ZAR file: a palette of its colours, an alpha plane beside it.
-std::string zarBytes(const Canvas& canvas) {
-    std::vector<Color> colours;
-    Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(canvas.width(), canvas.height()));
-    Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(canvas.width(), canvas.height()));
-    {
-        ImageLock lockIndices(*indices);
-        ImageLock lockAlpha(*alpha);
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x) {
-                Color c = canvas.get(x, y);
-                alpha->row(y)[x] = c.a;
-                c.a = 255;
-                if (alpha->row(y)[x] == 0) c = kBlack;
-                auto found = std::find(colours.begin(), colours.end(), c);
-                if (found == colours.end()) {
-                    if (colours.size() == 256) return {};
-                    colours.push_back(c);
-                    found = colours.end() - 1;
-                }
-                indices->row(y)[x] = static_cast<std::uint8_t>(found - colours.begin());
-            }
-        }
-    }
-    Ref<Palette> palette = makeRef<Palette>();
-    palette->replaceColors(colours);
-    indices->setPalette(palette);
-    ImageZAR zar(*indices, *alpha, false);
-    Ref<StringFile> file = makeRef<StringFile>();
-    {
-        BOStream out(true, file.get());
-        zar.write(out);
-    }
-    return std::string(file->text().c_str(), file->text().length());
-}
 
 void well(Canvas& c, int left, int top, int right, int bottom) {
     c.fill(left, top, right, bottom, kWellEdge);

@@ -11,6 +11,7 @@
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WText.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/KeyState.h"
