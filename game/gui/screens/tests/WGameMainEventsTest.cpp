@@ -528,6 +528,8 @@ TEST_F(GameMainEventsTest, theOperationsThatNameAPlayerOrAnEntityActForTheViewer
         {"requestItemQuantity", true, false, false,
          [&](WGameMain& window, Player* player) {
              window.openWindow(InGameWindow::kGameView);
+             // The player types 1 on the count keypad.
+             window.askMoveCount = [](EntityHandle, EntityHandle) { return 1; };
              const std::size_t before = client.commandQueue().size();
              window.requestItemQuantity(memberOf(player), other->getHandle());
              window.tick();
