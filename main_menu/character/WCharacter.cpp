@@ -10,6 +10,7 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
+#include "common/WTabGroup.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WWindowManager.h"
@@ -28,6 +29,7 @@
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "main_menu/character/CharacterPickLists.h"
+#include "main_menu/character/WStatusItem.h"
 
 namespace {
 
@@ -51,6 +53,12 @@ constexpr const char* kStatNumberSound = "sound/game/BUTN_Number.wav";
 constexpr const char* kLargeSpinnerGlyphs = "gui/font/spin_large";
 constexpr std::int32_t kDerivedValueColumn = 87;
 constexpr std::int32_t kHitPointsValueColumn = 73;
+constexpr const char* kRecordTabSound = "sound/game/BUTN_Tab.wav";
+// Leading and trailing blanks that centre a header in the record list.
+constexpr const char* kWideHeader = "             %s                   ";
+constexpr const char* kNarrowHeader = "          %s                  ";
+constexpr int kShownOptionalTraits = 27;
+constexpr int kAddictionChems = 8;
 
 struct DerivedRowFormat {
     const char* key;
@@ -154,6 +162,7 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
 
     buildStatsPanel();
     buildDerivedPanel();
+    if (!creating) buildTabs();
 
     perksButton = new WQELButton(this, Point(rightOrigin + 340, 419), EventCallback(this, &WCharacter::onPerksButton),
                                  Language::gameTexts.Find(String("name_perks")), WQELButton::kSmall);
@@ -226,6 +235,7 @@ void WCharacter::updateSheet() {
 void WCharacter::refreshAll() {
     refreshStats();
     refreshDerived();
+    refreshTab();
     // The perks button shows when a pick was declined.
     if (perksButton != nullptr) {
         if (perkPickDeclined || sheet.base.traits[Traits::PerksToTake] > 0) {
@@ -489,6 +499,145 @@ void WCharacter::refreshDerived() {
         row->setHiliteText(value);
         row->setNormalColor(compareColour(v, baselineCurrent.derived.getByName(key)));
     }
+}
+
+// ---- Record tabs ---------------------------------------------------------------------------
+
+void WCharacter::buildTabs() {
+    tabGroup = new WTabGroup(this, Rect(2, 318, 294, 354));
+    const EventCallback onPress(this, &WCharacter::onTab);
+    struct TabLook {
+        const char* key;
+        const char* picture;
+        Rect rect;
+    };
+    const TabLook looks[] = {{"perks", "gui/btn/statustab1", Rect(6, 0, 102, 36)},
+                             {"status", "gui/btn/statustab2", Rect(100, 0, 194, 36)},
+                             {"kills", "gui/btn/statustab3", Rect(194, 0, 287, 36)}};
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        WTab* tab = new WTab(tabGroup, looks[i].rect, onPress, String(looks[i].picture), i == 0);
+        tab->name = String(looks[i].key);
+        tab->setText(characterNameText(looks[i].key));
+        tab->setPressSound(String(kRecordTabSound));
+        tabs[i] = tab;
+    }
+    recordList = new WListBox(this, Rect(14, 360, 288, 461));
+    recordList->drawBackground = false;
+}
+
+void WCharacter::onTab(Event* event) {
+    const String key = characterEventKey(event);
+    if (key.empty()) return;
+    description->selectEntry(key);
+    if (key == currentTab) return;
+    currentTab = key;
+    refreshTab();
+}
+
+void WCharacter::refreshTab() {
+    if (recordList == nullptr) return;
+    if (currentTab == "perks") {
+        fillPerksTab();
+    } else if (currentTab == "status") {
+        fillStatusTab();
+    } else if (currentTab == "kills") {
+        fillKillsTab();
+    }
+}
+
+namespace {
+
+WListItem* characterRecordRow(WCharacter* window, const String& text, const String& key, bool header) {
+    auto* row = new WStatusItem(Point(0, 12), nullptr, text, EventCallback(window, &WCharacter::onDescribe),
+                                EventCallback(), true, 0, header);
+    row->name = key;
+    return row;
+}
+
+WListItem* characterRecordHeader(WCharacter* window, const char* layout, const char* textKey, const char* key) {
+    String text;
+    text.format(layout, characterNameText(textKey).c_str());
+    return characterRecordRow(window, text, String(key), true);
+}
+
+}  // namespace
+
+void WCharacter::fillPerksTab() {
+    std::vector<WListItem*> rows;
+    const Attributes& shown = sheet.current;
+    bool anyTrait = false;
+    for (int i = 0; i < kShownOptionalTraits; ++i) anyTrait = anyTrait || shown.optionalTraits.has(i);
+    if (anyTrait) {
+        rows.push_back(characterRecordHeader(this, kWideHeader, "sttraits", "otraits"));
+        for (int i = 0; i < kShownOptionalTraits; ++i) {
+            if (!shown.optionalTraits.has(i)) continue;
+            const String key(OTraits::names[i]);
+            rows.push_back(characterRecordRow(this, characterGameText(String("name_") + key), key, false));
+        }
+        rows.push_back(characterRecordRow(this, String(), String(), false));
+    }
+    bool anyPerk = false;
+    for (int i = 0; i < Perks::kCount; ++i) anyPerk = anyPerk || shown.perks[i] > 0;
+    if (anyPerk) {
+        rows.push_back(characterRecordHeader(this, kWideHeader, "stperks", "perks"));
+        for (int i = 0; i < Perks::kCount; ++i) {
+            const std::int32_t rank = shown.perks[i];
+            const char* perkKey = Perks::perkTable[i].key;
+            if (rank <= 0 || perkKey == nullptr) continue;
+            const String key(perkKey);
+            String text = characterGameText(String("name_") + key);
+            if (rank != 1) {
+                String ranked;
+                ranked.format("%s (%d)", text.c_str(), rank);
+                text = ranked;
+            }
+            rows.push_back(characterRecordRow(this, text, key, false));
+        }
+    }
+    recordList->setItems(rows);
+}
+
+void WCharacter::fillStatusTab() {
+    std::vector<WListItem*> rows;
+    Entity* edited = entity();
+    const std::int32_t rank = edited != nullptr ? edited->getRank() : 0;
+    const String rankTitle = edited != nullptr ? edited->getRankName() : String();
+    const String reputation = edited != nullptr ? edited->getReputationTitle() : String();
+    String text;
+    text.format("%s: %d ( %s )", characterNameText("rank").c_str(), rank,
+                characterGameText(String("name_") + rankTitle).c_str());
+    rows.push_back(characterRecordRow(this, text, String("rank"), false));
+    text.format("%s: %s", characterNameText("reputation").c_str(),
+                characterGameText(String("name_") + reputation).c_str());
+    rows.push_back(characterRecordRow(this, text, String("reputation"), false));
+    rows.push_back(characterRecordRow(this, String(), String(), false));
+    const Chems& chems = sheet.current.chems;
+    bool anyChem = false;
+    for (int i = 0; i < Chems::kCount; ++i) anyChem = anyChem || chems.values[static_cast<std::size_t>(i)] != 0;
+    if (anyChem) {
+        rows.push_back(characterRecordHeader(this, kNarrowHeader, "staddict", "addict"));
+        // The last entries are withdrawal and drunkenness: no addiction of their own.
+        for (int i = 0; i < kAddictionChems; ++i) {
+            if (chems.values[static_cast<std::size_t>(i)] == 0) continue;
+            const String key(Chems::names[i]);
+            rows.push_back(characterRecordRow(this, characterGameText(String("name_") + key), key, false));
+        }
+    }
+    recordList->setItems(rows);
+}
+
+void WCharacter::fillKillsTab() {
+    std::vector<WListItem*> rows;
+    std::vector<std::int32_t> counts;
+    if (auto* actor = dynamic_cast<Actor*>(entity())) actor->getKillCounts(counts);
+    for (std::size_t race = 0; race < counts.size(); ++race) {
+        if (counts[race] <= 0) continue;
+        const String raceName = gameData().getRaceType(static_cast<int>(race));
+        String text;
+        text.format("%s : %d", characterGameText(String("name_") + raceName).c_str(), counts[race]);
+        rows.push_back(characterRecordRow(this, text, String("kills"), false));
+    }
+    recordList->setItems(rows);
 }
 
 // ---- Done, cancel and the write-back --------------------------------------------------------

@@ -21,6 +21,9 @@
 class Client;
 class Entity;
 class WKavDesc;
+class WListBox;
+class WTab;
+class WTabGroup;
 class WImageButton;
 class WPicture;
 class WPortraitWindow;
@@ -87,6 +90,14 @@ public:
     void undoLevel();
     /// Shows the key of the clicked text or button in the description panel.
     void onDescribe(Event* event);
+    /// The perks, status and kills tabs over one list (review only).
+    void buildTabs();
+    /// Describes the pressed tab; a tab not yet open fills the list.
+    void onTab(Event* event);
+    void refreshTab();
+    void fillPerksTab();
+    void fillStatusTab();
+    void fillKillsTab();
     /// The game text "stat_rate%d" of the value clamped to 1..10.
     static String statRateText(std::int32_t value);
     /// Divides both numbers for display by the needed amount; the unit suffix, "" when none.
@@ -154,6 +165,11 @@ public:
     WImageButton* levelUpButton = nullptr;
     std::array<WQELSelectText*, kConditionLines> conditionLines{};
     std::array<WQELSelectText*, kDerivedRows> derivedLines{};
+
+    WTabGroup* tabGroup = nullptr;
+    std::array<WTab*, 3> tabs{};
+    WListBox* recordList = nullptr;
+    String currentTab{"perks"};
 
 private:
     /// The records this opening sent for a member that the game has not applied yet.
