@@ -123,6 +123,10 @@ TEST_F(CharacterTabsTest, theStatusListShowsRankReputationAndOnlyTheAddictions) 
 TEST_F(CharacterTabsTest, theKillsListHasARowPerRaceKilledAndTheOpenTabIsOnlyDescribed) {
     Actor* actor = makeActor();
     actor->killCounts = {0, 3, 0, 1};
+    // A perk, so the open list has rows a rebuild would replace.
+    Attributes base = actor->getBaseAttributes();
+    base.perks[0] = 1;
+    actor->setAttributes(base);
     const std::string race1 = gameData().getRaceType(1).c_str();
     const std::string race3 = gameData().getRaceType(3).c_str();
     Language::gameTexts.insert(String(("name_" + race1).c_str()), String("R1"));
@@ -135,6 +139,7 @@ TEST_F(CharacterTabsTest, theKillsListHasARowPerRaceKilledAndTheOpenTabIsOnlyDes
 
     // The open tab: described, the list left as it was.
     const std::vector<WListItem*> before = window->recordList->items();
+    ASSERT_FALSE(before.empty());
     pressNow(window->tabs[0]);
     EXPECT_EQ(window->description->currentKey(), "perks");
     EXPECT_EQ(window->recordList->items(), before);
