@@ -282,4 +282,27 @@ TEST_F(CharacterStatsTest, theLevelRaiseGrantsTheMissingExperienceOrLeavesEveryt
     }
 }
 
+TEST_F(CharacterStatsTest, undoingALevelRestoresTheSnapshotOrRestartsCreationKeepingTheStats) {
+    Actor* actor = makeActor();
+    WCharacter* window = open(actor, charflags::kAllowLevelRaise);
+    const Attributes opened = window->sheet.base;
+    pressNow(window->levelUpButton);
+    ASSERT_GT(window->sheet.base.traits[Traits::Experience], opened.traits[Traits::Experience]);
+    window->undoLevel();
+    EXPECT_TRUE(window->sheet.base == opened);
+    EXPECT_TRUE(window->committedBase == opened);
+    EXPECT_EQ(text(window->levelText), "level: 1");
+
+    // Nothing left to undo: a fresh creation sheet with the stats kept.
+    Stats raised = window->sheet.base.stats;
+    raised[Stats::Luck] += 2;
+    window->sheet.base.stats = raised;
+    window->sheet.base.traits[Traits::Age] = 40;
+    window->undoLevel();
+    EXPECT_EQ(window->sheet.base.stats.values, raised.values);
+    EXPECT_EQ(window->sheet.base.traits[Traits::Age], 19);
+    EXPECT_EQ(window->sheet.base.traits[Traits::StatsAvailable], 5);
+    window->close(0);
+}
+
 }  // namespace
