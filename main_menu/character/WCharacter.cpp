@@ -1,7 +1,6 @@
 #include "main_menu/character/WCharacter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "common/CommandLine.h"
