@@ -305,4 +305,22 @@ TEST_F(CharacterStatsTest, undoingALevelRestoresTheSnapshotOrRestartsCreationKee
     window->close(0);
 }
 
+TEST_F(CharacterStatsTest, aTraitThatLowersAStatUnderTheRaceMinimumShowsItRedOrangeWhileCreating) {
+    const int p = Stats::Perception;
+    WCharacter* window = open(makeActor(), charflags::kCreating);
+    // The starter races all allow a perception of 1: this one asks for 2.
+    window->raceBaseStats.minimum[p] = 2;
+    window->sheet.base.stats[p] = window->raceBaseStats.minimum[p];
+    window->updateSheet();
+    window->refreshAll();
+    EXPECT_EQ(window->statCounters[p]->color(), kStatsGreen) << "at the minimum";
+    // The 18th optional trait costs a point of perception.
+    window->sheet.base.optionalTraits.flags[17] = 1;
+    window->updateSheet();
+    window->refreshAll();
+    ASSERT_LT(window->sheet.current.stats[p], window->raceBaseStats.minimum[p]);
+    EXPECT_EQ(window->statCounters[p]->color(), kStatsRedOrange);
+    window->close(0);
+}
+
 }  // namespace
