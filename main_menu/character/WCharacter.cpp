@@ -1,13 +1,19 @@
 #include "main_menu/character/WCharacter.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
+#include "common/WQELSpinner.h"
+#include "common/WQELText.h"
+#include "common/WTabGroup.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/gui/WindowEvent.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
@@ -22,6 +28,7 @@
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "main_menu/character/CharacterPickLists.h"
+#include "main_menu/character/WStatusItem.h"
 
 namespace {
 
@@ -36,6 +43,49 @@ bool worldPausesForCharacterWindow() {
 }
 
 bool keyHeld(std::uint8_t left, std::uint8_t right) { return isKeyDown(left) || isKeyDown(right); }
+
+constexpr ColorVector kCharValueEqual(60 / 255.0f, 248 / 255.0f, 0.0f);
+constexpr ColorVector kCharValueAbove(110 / 255.0f, 160 / 255.0f, 1.0f);
+constexpr ColorVector kCharValueBelow(1.0f, 60 / 255.0f, 30 / 255.0f);
+constexpr ColorVector kCharValueWhite(1.0f, 1.0f, 1.0f);
+constexpr const char* kStatNumberSound = "sound/game/BUTN_Number.wav";
+constexpr const char* kLargeSpinnerGlyphs = "gui/font/spin_large";
+constexpr std::int32_t kDerivedValueColumn = 87;
+constexpr std::int32_t kHitPointsValueColumn = 73;
+constexpr const char* kRecordTabSound = "sound/game/BUTN_Tab.wav";
+// Leading and trailing blanks that centre a header in the record list.
+constexpr const char* kWideHeader = "             %s                   ";
+constexpr const char* kNarrowHeader = "          %s                  ";
+constexpr int kShownOptionalTraits = 27;
+constexpr int kAddictionChems = 8;
+
+struct DerivedRowFormat {
+    const char* key;
+    const char* format;
+};
+constexpr DerivedRowFormat kDerivedRowFormats[WCharacter::kDerivedRows] = {
+    {"armorClass", "%d"},     {"meleeDamage", "%d"},       {"bonusDamage", "%d%%"},   {"normalResist", "%d%%"},
+    {"poisonResist", "%d%%"}, {"radiationResist", "%d%%"}, {"maxActionPoints", "%d"}, {"maxCarryWeight", "%d"},
+    {"healRate", "%d"},       {"criticalChance", "%d"},    {"skillPerLevel", "%d"},   {"levelsPerPerk", "%d"},
+};
+
+ColorVector compareColour(std::int32_t value, std::int32_t reference) {
+    if (value > reference) return kCharValueAbove;
+    if (value < reference) return kCharValueBelow;
+    return kCharValueEqual;
+}
+
+String characterGameText(const String& key) { return Language::gameTexts.Find(key); }
+String characterNameText(const char* key) { return characterGameText(String("name_") + key); }
+
+/// The key a character-window control carries: its window name.
+String characterEventKey(Event* event) {
+    if (auto* press = dynamic_cast<ButtonPressEvent*>(event))
+        return press->source != nullptr ? press->source->name : String();
+    if (auto* window = dynamic_cast<WindowEvent*>(event))
+        return window->window != nullptr ? window->window->name : String();
+    return String();
+}
 
 }  // namespace
 
@@ -109,6 +159,10 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
 
     if (WGameMain::current() != nullptr && !embedded) portraitStrip = new WPortraitWindow(this, false, false, false, 6);
 
+    buildStatsPanel();
+    buildDerivedPanel();
+    if (!creating) buildTabs();
+
     perksButton = new WQELButton(this, Point(rightOrigin + 340, 419), EventCallback(this, &WCharacter::onPerksButton),
                                  Language::gameTexts.Find(String("name_perks")), WQELButton::kSmall);
     refreshAll();
@@ -178,7 +232,10 @@ void WCharacter::updateSheet() {
 }
 
 void WCharacter::refreshAll() {
-    // The panels add their refreshes here; the perks button shows when a pick was declined.
+    refreshStats();
+    refreshDerived();
+    refreshTab();
+    // The perks button shows when a pick was declined.
     if (perksButton != nullptr) {
         if (perkPickDeclined || sheet.base.traits[Traits::PerksToTake] > 0) {
             perksButton->show();
@@ -186,6 +243,400 @@ void WCharacter::refreshAll() {
             perksButton->hide();
         }
     }
+}
+
+// ---- Statistics panel --------------------------------------------------------------------
+
+String WCharacter::statRateText(std::int32_t value) {
+    String key;
+    key.format("stat_rate%d", std::clamp<std::int32_t>(value, 1, 10));
+    return characterGameText(key);
+}
+
+const char* WCharacter::scaleExperience(std::int64_t& experience, std::int64_t& next) {
+    if (next < 1000000) return "";
+    next /= 1000;
+    experience /= 1000;
+    if (next < 100000) return "K";
+    next /= 1000;
+    experience /= 1000;
+    return "M";
+}
+
+void WCharacter::buildStatsPanel() {
+    const std::int32_t left = leftOrigin;
+    const EventCallback describe(this, &WCharacter::onDescribe);
+    for (int i = 0; i < Stats::kCount; ++i) {
+        const String key(Stats::names[i]);
+        const std::int32_t y = kStatRow0 + kStatRowStep * i;
+        const auto slot = static_cast<std::size_t>(i);
+        statRatings[slot] = new WQELSelectText(this, Rect(left + 78, y - 18, left + 132, y + 4), describe, String(), 0);
+        statRatings[slot]->name = key;
+        auto* shortName = new WQELSelectTextLarge(this, Rect(left + 7, y - 22, left + 36, y), describe,
+                                                  characterGameText(String("short_") + key), 2);
+        shortName->name = key;
+        statCounters[slot] = new WQELSpinnerLarge(this, Point(left + 39, y - 19), 2, String(kLargeSpinnerGlyphs));
+        statCounters[slot]->name = key;
+        if (!creating) continue;
+        statPlus[slot] = new WImageButton(this, Point(left + 135, y - 20), EventCallback(this, &WCharacter::onStatPlus),
+                                          String("gui/btn/splus_up"), String("gui/btn/splus_dn"), true);
+        statMinus[slot] =
+            new WImageButton(this, Point(left + 135, y - 8), EventCallback(this, &WCharacter::onStatMinus),
+                             String("gui/btn/sminus_up"), String("gui/btn/sminus_dn"), true);
+        for (WImageButton* button : {statPlus[slot], statMinus[slot]}) {
+            button->name = key;
+            button->pressSound = kStatNumberSound;
+        }
+    }
+    if (creating) {
+        auto* title = new WQELSelectTextLarge(this, Rect(left + 5, 276, left + 107, 301), describe,
+                                              characterNameText("charPoints"), 2);
+        title->name = String("charPoints");
+        pointsCounter = new WQELSpinnerLarge(this, Point(left + 112, 278), 2, String(kLargeSpinnerGlyphs));
+        pointsCounter->name = String("charPoints");
+        return;
+    }
+    const auto line = [&](std::int32_t top, const char* key) {
+        auto* text = new WQELSelectText(this, Rect(left + 22, top, left + 142, top + 10), describe, String(), 0);
+        text->name = String(key);
+        return text;
+    };
+    levelText = line(275, "level");
+    experienceText = line(286, "experience");
+    nextLevelText = line(297, "nextLevel");
+    if ((unrestricted || allowLevelRaise) && !embedded) {
+        levelUpButton = new WImageButton(this, Point(left + 127, 275), EventCallback(this, &WCharacter::onLevelUp),
+                                         String("gui/btn/splus_up"), String("gui/btn/splus_dn"), true);
+        levelUpButton->pressSound = kStatNumberSound;
+    }
+}
+
+void WCharacter::refreshStats() {
+    for (int i = 0; i < Stats::kCount; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        if (statCounters[slot] == nullptr) continue;
+        const std::int32_t value = sheet.current.stats[i];
+        statCounters[slot]->rollTo(value);
+        ColorVector colour = compareColour(value, baselineCurrent.stats[i]);
+        if (creating && (value < raceBaseStats.minimum[i] || value > raceBaseStats.maximum[i]))
+            colour = kCharValueBelow;
+        statCounters[slot]->setColor(colour);
+        statRatings[slot]->setText(statRateText(value));
+    }
+    if (creating) {
+        if (pointsCounter == nullptr) return;
+        const std::int32_t points = sheet.base.traits[Traits::StatsAvailable];
+        pointsCounter->rollTo(points);
+        pointsCounter->setColor(points < 0 ? kCharValueBelow : kCharValueWhite);
+        return;
+    }
+    if (levelText == nullptr) return;
+    // Experience may pass the 32-bit range once it is scaled.
+    std::int64_t experience = sheet.current.traits[Traits::Experience];
+    const std::int32_t level = levelForExperience(experience);
+    std::int64_t next = experienceForLevel(level + 1);
+    const char* suffix = scaleExperience(experience, next);
+    String text;
+    text.format("%s: %d", characterNameText("level").c_str(), level);
+    levelText->setText(text);
+    text.format("%s: %lld%s", characterNameText("experience").c_str(), static_cast<long long>(experience), suffix);
+    experienceText->setText(text);
+    text.format("%s: %lld%s", characterNameText("nextLevel").c_str(), static_cast<long long>(next), suffix);
+    nextLevelText->setText(text);
+}
+
+void WCharacter::changeStat(const String& key, std::int32_t delta) {
+    const int index = Stats::findIndex(key);
+    if (index < 0) return;
+    if (!changes.stats.spendStatPoints(sheet, index, delta, !unrestricted)) return;
+    updateSheet();
+    refreshAll();
+}
+
+void WCharacter::onStatPlus(Event* event) {
+    const String key = characterEventKey(event);
+    changeStat(key, 1);
+    description->selectEntry(key);
+}
+
+void WCharacter::onStatMinus(Event* event) {
+    const String key = characterEventKey(event);
+    changeStat(key, -1);
+    description->selectEntry(key);
+}
+
+void WCharacter::onLevelUp(Event*) {
+    const Attributes committedBefore = committedBase;
+    history.push_back(sheet.base);
+    committedBase = sheet.base;
+    const std::int64_t experience = sheet.current.traits[Traits::Experience];
+    const std::int32_t level = levelForExperience(experience);
+    // Past the last level the next threshold may lie below the experience: nothing to grant.
+    const std::int64_t missing = static_cast<std::int64_t>(experienceForLevel(level + 1)) - experience;
+    const std::int32_t before = sheet.base.traits[Traits::Experience];
+    const bool granted = missing > 0 && missing <= std::numeric_limits<std::int32_t>::max() &&
+                         changes.addExperience(sheet, static_cast<std::int32_t>(missing), !unrestricted) &&
+                         sheet.base.traits[Traits::Experience] != before;
+    if (!granted) {
+        sheet.base = history.back();
+        if (history.size() > 1) history.pop_back();
+        committedBase = committedBefore;
+    }
+    updateSheet();
+    refreshAll();
+    if (!perkPickDeclined && !checkPerks()) perkPickDeclined = true;
+}
+
+void WCharacter::undoLevel() {
+    if (history.size() < 2) {
+        const Stats kept = sheet.base.stats;
+        sheet.resetForCreation(pendingRace);
+        sheet.base.stats = kept;
+    } else {
+        sheet.base = history.back();
+        history.pop_back();
+        committedBase = history.back();
+    }
+    updateSheet();
+    refreshAll();
+}
+
+void WCharacter::onDescribe(Event* event) {
+    const String key = characterEventKey(event);
+    if (!key.empty() && description != nullptr) description->selectEntry(key);
+}
+
+// ---- Derived statistics and conditions ----------------------------------------------------
+
+void WCharacter::buildDerivedPanel() {
+    const std::int32_t left = leftOrigin;
+    const EventCallback describe(this, &WCharacter::onDescribe);
+    for (int k = 0; k < kConditionLines; ++k) {
+        conditionLines[static_cast<std::size_t>(k)] =
+            new WQELSelectText(this, Rect(left + 170, 47 + 11 * k, left + 288, 58 + 11 * k), describe, String(), 0);
+    }
+    for (int j = 0; j < kDerivedRows; ++j) {
+        const String key(kDerivedRowFormats[j].key);
+        auto* row = new WQELSelectText(this, Rect(left + 170, 174 + 11 * j, left + 288, 185 + 11 * j), describe,
+                                       characterGameText(String("short_") + key), 0);
+        row->name = key;
+        row->hiliteTextX = kDerivedValueColumn;
+        derivedLines[static_cast<std::size_t>(j)] = row;
+    }
+}
+
+void WCharacter::refreshDerived() {
+    if (conditionLines[0] == nullptr) return;
+    WQELSelectText* hitPoints = conditionLines[0];
+    const std::int32_t maxHitPoints = sheet.current.derived[Derived::MaxHitPoints];
+    if (creating) status.hitPoints = maxHitPoints;
+    hitPoints->name = String("maxHitPoints");
+    hitPoints->setText(characterNameText("maxHitPoints"));
+    String value;
+    value.format("%d/%d", status.hitPoints, maxHitPoints);
+    hitPoints->hiliteTextX = kHitPointsValueColumn;
+    hitPoints->setHiliteText(value);
+    hitPoints->setNormalColor(compareColour(maxHitPoints, baselineCurrent.derived[Derived::MaxHitPoints]));
+
+    const auto showLine = [](WQELSelectText* line, const char* key, const ColorVector& colour) {
+        line->name = String(key);
+        line->setText(characterNameText(key));
+        line->setColor(colour);
+        line->show();
+    };
+    if (status.poisonPoints < 1) {
+        conditionLines[1]->hide();
+    } else {
+        showLine(conditionLines[1], "poisoned",
+                 ColorVector(0.2f + 0.01f * static_cast<float>(status.poisonPoints), 60 / 255.0f, 30 / 255.0f));
+    }
+    if (status.radLevel < 1) {
+        conditionLines[2]->hide();
+    } else {
+        showLine(conditionLines[2], "radiated",
+                 ColorVector(0.4f + 0.2f * static_cast<float>(status.radLevel), 60 / 255.0f, 30 / 255.0f));
+    }
+
+    std::vector<const char*> conditions;
+    Entity* edited = creating ? nullptr : entity();
+    if (edited != nullptr) {
+        const std::pair<const char*, bool> tested[] = {
+            {"unconcious", edited->isUnconscious()},
+            {"blind", edited->isBlinded(false)},
+            {"immobile", edited->isImmobile(false)},
+            {"concussed", edited->isConcussed(false)},
+            {"stunned", edited->isStunned(false)},
+            {"encumbered", edited->isEncumbered()},
+            {"winded", edited->isWinded(false)},
+            {"cripRArm", edited->isRightArmCrippled(false)},
+            {"cripLArm", edited->isLeftArmCrippled(false)},
+            {"cripRLeg", edited->isRightLegCrippled(false)},
+            {"cripLLeg", edited->isLeftLegCrippled(false)},
+            {"addicted", edited->isAddicted()},
+            {"overdosed", edited->isOverdosed()},
+            {"withdrawl", edited->isInWithdrawal()},
+            {"bandaged", edited->isFullyBandaged()},
+        };
+        for (const auto& [key, held] : tested)
+            if (held) conditions.push_back(key);
+    }
+    for (std::size_t k = 3; k < conditionLines.size(); ++k) {
+        const std::size_t shown = k - 3;
+        if (shown < conditions.size()) {
+            showLine(conditionLines[k], conditions[shown], kCharValueBelow);
+        } else {
+            conditionLines[k]->name = String();
+            conditionLines[k]->hide();
+        }
+    }
+
+    for (int j = 0; j < kDerivedRows; ++j) {
+        const String key(kDerivedRowFormats[j].key);
+        const std::int32_t v = sheet.current.derived.getByName(key);
+        value.format(kDerivedRowFormats[j].format, v);
+        WQELSelectText* row = derivedLines[static_cast<std::size_t>(j)];
+        row->setHiliteText(value);
+        row->setNormalColor(compareColour(v, baselineCurrent.derived.getByName(key)));
+    }
+}
+
+// ---- Record tabs ---------------------------------------------------------------------------
+
+void WCharacter::buildTabs() {
+    tabGroup = new WTabGroup(this, Rect(2, 318, 294, 354));
+    const EventCallback onPress(this, &WCharacter::onTab);
+    struct TabLook {
+        const char* key;
+        const char* picture;
+        Rect rect;
+    };
+    const TabLook looks[] = {{"perks", "gui/btn/statustab1", Rect(6, 0, 102, 36)},
+                             {"status", "gui/btn/statustab2", Rect(100, 0, 194, 36)},
+                             {"kills", "gui/btn/statustab3", Rect(194, 0, 287, 36)}};
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        WTab* tab = new WTab(tabGroup, looks[i].rect, onPress, String(looks[i].picture), i == 0);
+        tab->name = String(looks[i].key);
+        tab->setText(characterNameText(looks[i].key));
+        tab->setPressSound(String(kRecordTabSound));
+        tabs[i] = tab;
+    }
+    recordList = new WListBox(this, Rect(14, 360, 288, 461));
+    recordList->drawBackground = false;
+}
+
+void WCharacter::onTab(Event* event) {
+    const String key = characterEventKey(event);
+    if (key.empty()) return;
+    description->selectEntry(key);
+    if (key == currentTab) return;
+    currentTab = key;
+    refreshTab();
+}
+
+void WCharacter::refreshTab() {
+    if (recordList == nullptr) return;
+    if (currentTab == "perks") {
+        fillPerksTab();
+    } else if (currentTab == "status") {
+        fillStatusTab();
+    } else if (currentTab == "kills") {
+        fillKillsTab();
+    }
+}
+
+namespace {
+
+WListItem* characterRecordRow(WCharacter* window, const String& text, const String& key, bool header) {
+    auto* row = new WStatusItem(Point(0, 12), nullptr, text, EventCallback(window, &WCharacter::onDescribe),
+                                EventCallback(), true, 0, header);
+    row->name = key;
+    return row;
+}
+
+WListItem* characterRecordHeader(WCharacter* window, const char* layout, const char* textKey, const char* key) {
+    String text;
+    text.format(layout, characterNameText(textKey).c_str());
+    return characterRecordRow(window, text, String(key), true);
+}
+
+}  // namespace
+
+void WCharacter::fillPerksTab() {
+    std::vector<WListItem*> rows;
+    const Attributes& shown = sheet.current;
+    bool anyTrait = false;
+    for (int i = 0; i < kShownOptionalTraits; ++i) anyTrait = anyTrait || shown.optionalTraits.has(i);
+    if (anyTrait) {
+        rows.push_back(characterRecordHeader(this, kWideHeader, "sttraits", "otraits"));
+        for (int i = 0; i < kShownOptionalTraits; ++i) {
+            if (!shown.optionalTraits.has(i)) continue;
+            const String key(OTraits::names[i]);
+            rows.push_back(characterRecordRow(this, characterGameText(String("name_") + key), key, false));
+        }
+        rows.push_back(characterRecordRow(this, String(), String(), false));
+    }
+    bool anyPerk = false;
+    for (int i = 0; i < Perks::kCount; ++i) anyPerk = anyPerk || shown.perks[i] > 0;
+    if (anyPerk) {
+        rows.push_back(characterRecordHeader(this, kWideHeader, "stperks", "perks"));
+        for (int i = 0; i < Perks::kCount; ++i) {
+            const std::int32_t rank = shown.perks[i];
+            const char* perkKey = Perks::perkTable[i].key;
+            if (rank <= 0 || perkKey == nullptr) continue;
+            const String key(perkKey);
+            String text = characterGameText(String("name_") + key);
+            if (rank != 1) {
+                String ranked;
+                ranked.format("%s (%d)", text.c_str(), rank);
+                text = ranked;
+            }
+            rows.push_back(characterRecordRow(this, text, key, false));
+        }
+    }
+    recordList->setItems(rows);
+}
+
+void WCharacter::fillStatusTab() {
+    std::vector<WListItem*> rows;
+    Entity* edited = entity();
+    const std::int32_t rank = edited != nullptr ? edited->getRank() : 0;
+    const String rankTitle = edited != nullptr ? edited->getRankName() : String();
+    const String reputation = edited != nullptr ? edited->getReputationTitle() : String();
+    String text;
+    text.format("%s: %d ( %s )", characterNameText("rank").c_str(), rank,
+                characterGameText(String("name_") + rankTitle).c_str());
+    rows.push_back(characterRecordRow(this, text, String("rank"), false));
+    text.format("%s: %s", characterNameText("reputation").c_str(),
+                characterGameText(String("name_") + reputation).c_str());
+    rows.push_back(characterRecordRow(this, text, String("reputation"), false));
+    rows.push_back(characterRecordRow(this, String(), String(), false));
+    const Chems& chems = sheet.current.chems;
+    bool anyChem = false;
+    for (int i = 0; i < Chems::kCount; ++i) anyChem = anyChem || chems.values[static_cast<std::size_t>(i)] != 0;
+    if (anyChem) {
+        rows.push_back(characterRecordHeader(this, kNarrowHeader, "staddict", "addict"));
+        // The last entries are withdrawal and drunkenness: no addiction of their own.
+        for (int i = 0; i < kAddictionChems; ++i) {
+            if (chems.values[static_cast<std::size_t>(i)] == 0) continue;
+            const String key(Chems::names[i]);
+            rows.push_back(characterRecordRow(this, characterGameText(String("name_") + key), key, false));
+        }
+    }
+    recordList->setItems(rows);
+}
+
+void WCharacter::fillKillsTab() {
+    std::vector<WListItem*> rows;
+    std::vector<std::int32_t> counts;
+    if (auto* actor = dynamic_cast<Actor*>(entity())) actor->getKillCounts(counts);
+    for (std::size_t race = 0; race < counts.size(); ++race) {
+        if (counts[race] <= 0) continue;
+        const String raceName = gameData().getRaceType(static_cast<int>(race));
+        String text;
+        text.format("%s : %d", characterGameText(String("name_") + raceName).c_str(), counts[race]);
+        rows.push_back(characterRecordRow(this, text, String("kills"), false));
+    }
+    recordList->setItems(rows);
 }
 
 // ---- Done, cancel and the write-back --------------------------------------------------------

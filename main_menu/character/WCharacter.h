@@ -5,6 +5,7 @@
 // of the character record against the window's own copy of the sheet; the
 // character is written back only on done, and cancel restores its race.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -20,9 +21,15 @@
 class Client;
 class Entity;
 class WKavDesc;
+class WListBox;
+class WTab;
+class WTabGroup;
+class WImageButton;
 class WPicture;
 class WPortraitWindow;
 class WQELButton;
+class WQELSelectText;
+class WQELSpinnerLarge;
 
 /// The mode argument: one bit per flag.
 using CharacterWindowFlags = std::uint8_t;
@@ -66,6 +73,35 @@ public:
 
     void refreshAll();
     void updateSheet();
+
+    /// The seven stats, the points or level lines, and their buttons.
+    void buildStatsPanel();
+    /// The condition lines and the derived statistics.
+    void buildDerivedPanel();
+    void refreshStats();
+    void refreshDerived();
+    /// Moves one point between the stat and the points left; refused moves change nothing.
+    void changeStat(const String& key, std::int32_t delta);
+    void onStatPlus(Event* event);
+    void onStatMinus(Event* event);
+    /// Grants the experience missing to the next level, through the rules unless unrestricted.
+    void onLevelUp(Event* event);
+    /// Steps back one level raise; with none left, restarts creation keeping the stats.
+    void undoLevel();
+    /// Shows the key of the clicked text or button in the description panel.
+    void onDescribe(Event* event);
+    /// The perks, status and kills tabs over one list (review only).
+    void buildTabs();
+    /// Describes the pressed tab; a tab not yet open fills the list.
+    void onTab(Event* event);
+    void refreshTab();
+    void fillPerksTab();
+    void fillStatusTab();
+    void fillKillsTab();
+    /// The game text "stat_rate%d" of the value clamped to 1..10.
+    static String statRateText(std::int32_t value);
+    /// Divides both numbers for display by the needed amount; the unit suffix, "" when none.
+    static const char* scaleExperience(std::int64_t& experience, std::int64_t& next);
     void loadFromEntity();
     void commitToEntity();
     /// The creation checks; the first that fails shows its text and answers false.
@@ -113,6 +149,27 @@ public:
     WQELButton* perksButton = nullptr;
     WKavDesc* description = nullptr;
     WPortraitWindow* portraitStrip = nullptr;
+
+    static constexpr int kConditionLines = 9;
+    static constexpr int kDerivedRows = 12;
+    static constexpr std::int32_t kStatRow0 = 59;
+    static constexpr std::int32_t kStatRowStep = 32;
+    std::array<WImageButton*, Stats::kCount> statPlus{};
+    std::array<WImageButton*, Stats::kCount> statMinus{};
+    std::array<WQELSpinnerLarge*, Stats::kCount> statCounters{};
+    std::array<WQELSelectText*, Stats::kCount> statRatings{};
+    WQELSpinnerLarge* pointsCounter = nullptr;
+    WQELSelectText* levelText = nullptr;
+    WQELSelectText* experienceText = nullptr;
+    WQELSelectText* nextLevelText = nullptr;
+    WImageButton* levelUpButton = nullptr;
+    std::array<WQELSelectText*, kConditionLines> conditionLines{};
+    std::array<WQELSelectText*, kDerivedRows> derivedLines{};
+
+    WTabGroup* tabGroup = nullptr;
+    std::array<WTab*, 3> tabs{};
+    WListBox* recordList = nullptr;
+    String currentTab{"perks"};
 
 private:
     /// The records this opening sent for a member that the game has not applied yet.

@@ -48,6 +48,8 @@ protected:
             for (int v = 0; v < 11; ++v)
                 files.set(std::string("gui/btn/") + size + "/" + std::to_string(v) + ".zar",
                           solidZar(Point(120, 20), Color(0, 0, 90, 255)));
+        for (const char* button : {"splus_up", "splus_dn", "sminus_up", "sminus_dn"})
+            files.set(std::string("gui/btn/") + button + ".zar", solidZar(Point(14, 11), Color(200, 200, 0, 255)));
         Language::resetForTests();
         for (const char* key : {"char_nameerror", "char_tagsused", "char_statsused", "char_statsrange", "char_invalid",
                                 "char_pickPerk", "char_pickTrait", "char_loseTrait", "char_pickTag", "char_pickRace",

@@ -1,6 +1,7 @@
 // The character window as a player sees it: the application on the starter
 // data in a real window through SDL on a private X server, the window in
-// review over a generated character; read back from the server's screen.
+// review over a generated character (its back, buttons, stat counters and
+// record tabs); read back from the server's screen.
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "common/CommandLine.h"
 #include "common/WQELButton.h"
+#include "common/WQELSpinner.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "game/core/CharacterSheet.h"
@@ -89,6 +91,28 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
                                          static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF)))
             << "the button's face";
     }
+
+    // The stat counters' digits, green over the well: the sheet has no temporary modifier.
+    for (WQELSpinnerLarge* counter : window->statCounters) {
+        ASSERT_NE(counter, nullptr);
+        const Rect r = counter->rect();
+        bool greenDigit = false;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const Point at = onScreen(x, y);
+                const std::uint32_t p = shot.at(at.x, at.y);
+                const int red = static_cast<int>(p >> 16 & 0xFF), green = static_cast<int>(p >> 8 & 0xFF),
+                          blue = static_cast<int>(p & 0xFF);
+                greenDigit = greenDigit || (green > 120 && green > 2 * red && green > 2 * blue);
+            }
+        }
+        EXPECT_TRUE(greenDigit) << "a counter at " << r.left << ", " << r.top << " shows no digit";
+    }
+    // The perks tab's strip: the open tab raised, the others sunk.
+    const Point openTab = onScreen(2 + 9, 318 + 3);
+    EXPECT_TRUE(characterScreenPixel(shot.at(openTab.x, openTab.y), 96, 100, 74)) << "the open perks tab";
+    const Point closedTab = onScreen(2 + 150, 318 + 8);
+    EXPECT_TRUE(characterScreenPixel(shot.at(closedTab.x, closedTab.y), 36, 38, 34)) << "the closed status tab";
 
     window->close(0);
     app.uninit();

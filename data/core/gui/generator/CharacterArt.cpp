@@ -4,7 +4,10 @@
 // and the button strip along the bottom), gui/back/Char_filler.zar (800 x 128,
 // under a 600-pixel-high window) and gui/back/CharRightFill.zar (200 x 472,
 // where the portrait strip stands in a game). Creation has warm wells, review
-// cool ones, so the two modes tell apart at a glance.
+// cool ones, so the two modes tell apart at a glance. Also the statistics
+// column's small + and - buttons (gui/btn/splus_up/_dn, gui/btn/sminus_up/_dn,
+// 14 x 11) and the record tabs' strips (gui/btn/statustab1-3, 292 x 36, the
+// open tab raised).
 //
 //   make_character_art <data folder>          writes the files
 //   make_character_art --check <data folder>  exit 0 when they are current
@@ -121,8 +124,38 @@ CharacterPicture rightFiller() {
     return back;
 }
 
+/// A small sign button: raised when up, sunk and darker when pressed.
+CharacterPicture signButton(bool plus, bool down) {
+    CharacterPicture button(14, 11, down ? kStrip : kSteel);
+    button.frame(0, 0, 14, 11, 1, down ? kFrameDark : kFrameLight);
+    if (down) button.frame(0, 0, 14, 11, 1, kFrameDark);
+    const int sign = down ? kFrameLight : kScreen;
+    button.fill(3, 5, 11, 6, sign);
+    if (plus) button.fill(7, 2, 8, 9, sign);
+    return button;
+}
+
+/// The tab strip with the tab of the index raised into the screen colour.
+CharacterPicture tabStrip(int open) {
+    CharacterPicture strip(292, 36, kFrameDark);
+    const int edges[4] = {6, 100, 194, 287};
+    for (int i = 0; i < 3; ++i) {
+        const bool raised = i == open;
+        strip.frame(edges[i], raised ? 0 : 4, edges[i + 1], 36, 2, raised ? kFrameLight : kFrameDark);
+        strip.fill(edges[i] + 2, raised ? 2 : 6, edges[i + 1] - 2, 36, raised ? kScreenEdge : kStrip);
+    }
+    return strip;
+}
+
 std::vector<starter::Output> characterOutputs() {
-    return {{"gui/back/CharCreate.zar", characterZar(windowBackground(kCreateWell))},
+    return {{"gui/btn/splus_up.zar", characterZar(signButton(true, false))},
+            {"gui/btn/splus_dn.zar", characterZar(signButton(true, true))},
+            {"gui/btn/sminus_up.zar", characterZar(signButton(false, false))},
+            {"gui/btn/sminus_dn.zar", characterZar(signButton(false, true))},
+            {"gui/btn/statustab1.zar", characterZar(tabStrip(0))},
+            {"gui/btn/statustab2.zar", characterZar(tabStrip(1))},
+            {"gui/btn/statustab3.zar", characterZar(tabStrip(2))},
+            {"gui/back/CharCreate.zar", characterZar(windowBackground(kCreateWell))},
             {"gui/back/CharReview.zar", characterZar(windowBackground(kReviewWell))},
             {"gui/back/Char_filler.zar", characterZar(filler())},
             {"gui/back/CharRightFill.zar", characterZar(rightFiller())}};
