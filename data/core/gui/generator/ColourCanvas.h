@@ -104,6 +104,34 @@ private:
     std::vector<Color> pixels_;
 };
 
+/// The green console look of the in-game screens' plates.
+namespace console {
+
+inline const Color kPlate = rgb(26, 30, 22);
+inline const Color kPlateLine = rgb(32, 37, 27);
+inline const Color kEdge = rgb(200, 230, 120);
+inline const Color kWell = rgb(8, 10, 6);
+inline const Color kWellEdge = rgb(90, 100, 70);
+
+/// A dark well with a one-pixel rim.
+inline void well(ColourCanvas& c, int left, int top, int right, int bottom) {
+    c.fill(left, top, right, bottom, kWellEdge);
+    c.fill(left + 1, top + 1, right - 1, bottom - 1, kWell);
+}
+
+/// A plate with a light two-pixel frame and faint scan lines.
+inline ColourCanvas plate(int width, int height) {
+    ColourCanvas c(width, height, kPlate);
+    for (int y = 4; y < height - 2; y += 5) c.fill(2, y, width - 2, y + 1, kPlateLine);
+    c.fill(0, 0, width, 2, kEdge);
+    c.fill(0, height - 2, width, height, kEdge);
+    c.fill(0, 0, 2, height, kEdge);
+    c.fill(width - 2, 0, width, height, kEdge);
+    return c;
+}
+
+}  // namespace console
+
 /// The canvas as a ZAR file: a palette of the colours it uses (at most 256;
 /// empty bytes past that), an alpha plane beside it.
 inline std::string zarBytes(const ColourCanvas& canvas) {

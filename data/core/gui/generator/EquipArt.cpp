@@ -31,30 +31,11 @@ using Canvas = starter::ColourCanvas;
 
 const Color kClear = rgb(0, 0, 0, 0);
 const Color kBlack = rgb(0, 0, 0);
-const Color kPlate = rgb(26, 30, 22);
-const Color kPlateLine = rgb(32, 37, 27);
-const Color kEdge = rgb(200, 230, 120);
-const Color kWell = rgb(8, 10, 6);
-const Color kWellEdge = rgb(90, 100, 70);
+using starter::console::plate;
+using starter::console::well;
 const Color kKeyFace = rgb(60, 70, 52);
 const Color kKeyPressed = rgb(36, 42, 30);
 const Color kKeyRim = rgb(150, 170, 110);
-
-void well(Canvas& c, int left, int top, int right, int bottom) {
-    c.fill(left, top, right, bottom, kWellEdge);
-    c.fill(left + 1, top + 1, right - 1, bottom - 1, kWell);
-}
-
-/// A plate with a light frame and faint scan lines.
-Canvas plate(int width, int height) {
-    Canvas c(width, height, kPlate);
-    for (int y = 4; y < height - 2; y += 5) c.fill(2, y, width - 2, y + 1, kPlateLine);
-    c.fill(0, 0, width, 2, kEdge);
-    c.fill(0, height - 2, width, height, kEdge);
-    c.fill(0, 0, 2, height, kEdge);
-    c.fill(width - 2, 0, width, height, kEdge);
-    return c;
-}
 
 /// The squad screen: the inventory list on the left, the read-out panel and
 /// the armour cell on the right.

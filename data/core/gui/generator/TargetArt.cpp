@@ -31,28 +31,15 @@ using Canvas = starter::ColourCanvas;
 
 const Color kClear = rgb(0, 0, 0, 0);
 const Color kBlack = rgb(0, 0, 0);
-const Color kPlate = rgb(26, 30, 22);
-const Color kPlateLine = rgb(32, 37, 27);
-const Color kEdge = rgb(200, 230, 120);
-const Color kWell = rgb(8, 10, 6);
-const Color kWellEdge = rgb(90, 100, 70);
+using starter::console::plate;
+using starter::console::well;
 const Color kBody = rgb(96, 128, 84);
 const Color kBodyEdge = rgb(180, 220, 150);
-
-void well(Canvas& c, int left, int top, int right, int bottom) {
-    c.fill(left, top, right, bottom, kWellEdge);
-    c.fill(left + 1, top + 1, right - 1, bottom - 1, kWell);
-}
 
 /// The picker's plate: wells under the numbers (at x 30 and 452) and the
 /// names, one round the body's place and one under the close button.
 Canvas pickerBackground() {
-    Canvas c(500, 290, kPlate);
-    for (int y = 4; y < 288; y += 5) c.fill(2, y, 498, y + 1, kPlateLine);
-    c.fill(0, 0, 500, 2, kEdge);
-    c.fill(0, 288, 500, 290, kEdge);
-    c.fill(0, 0, 2, 290, kEdge);
-    c.fill(498, 0, 500, 290, kEdge);
+    Canvas c = plate(500, 290);
     for (int row = 0; row < 4; ++row) {
         const int top = 64 * row;
         well(c, 27, 31 + top, 49, 48 + top);
