@@ -426,10 +426,12 @@ void WGameWorld::removeChild(WWindow* child) {
     if (child == infoLabel) infoLabel = nullptr;
     if (child == chanceLabel) chanceLabel = nullptr;
     if (child == costLabel) costLabel = nullptr;
-    screenLines.remove(static_cast<WPopupLine*>(child));
+    // Compared as windows: the child need not be a line.
+    const auto isChild = [child](const WPopupLine* line) { return line == child; };
+    screenLines.remove_if(isChild);
     for (EntityPopupStack& stack : popupStacks) {
         const std::size_t before = stack.lines.size();
-        stack.lines.remove(static_cast<WPopupLine*>(child));
+        stack.lines.remove_if(isChild);
         stack.count -= static_cast<std::int32_t>(before - stack.lines.size());
     }
     WMapWindow::removeChild(child);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "common/CommandLine.h"
 #include "common/WQELButton.h"
@@ -60,7 +61,9 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
     platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
-    worldtest::ScopedWorld world;
+    // Gone before the application: its end deletes whichever World is current.
+    std::optional<worldtest::ScopedWorld> world;
+    world.emplace();
     Actor* actor = Actor::createRegistered();
     ASSERT_NE(actor, nullptr);
     actor->itemType = String("QEL");
@@ -115,6 +118,8 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
     EXPECT_TRUE(characterScreenPixel(shot.at(closedTab.x, closedTab.y), 36, 38, 34)) << "the closed status tab";
 
     window->close(0);
+    app.windowManager()->flushDeletes();
+    world.reset();
     app.uninit();
     platform::resetWindowBackendForTests();
 }

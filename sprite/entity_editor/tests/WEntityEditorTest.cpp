@@ -1,5 +1,8 @@
 // The entity editor's files: opening from the list and the dialog, New,
 // saving templates and characters, and what bad files and null entities do.
+#include <functional>
+#include <vector>
+
 #include "engine/gui/WListBox.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
@@ -203,16 +206,18 @@ TEST_F(EntityEditorFilesTest, aCharacterTemplateKeepsItsLevelAndGetsNoNaturalWea
 }
 
 TEST_F(EntityEditorFilesTest, theCharacterCommandsRunTheCharacterWindowAndDoneMarksTheEntityChanged) {
-    const struct {
+    struct CharacterCommandCase {
         const char* name;
-        void (WEntityEditor::*command)(Event*);
+        std::function<void(WEntityEditor&)> command;
         bool done;
         CharacterWindowFlags flags;
-    } cases[] = {{"Make, cancelled", &WEntityEditor::onMakeCharacter, false, 9},
-                 {"Level, done", &WEntityEditor::onLevelCharacter, true, 32},
-                 {"Edit Skill/Perk, done", &WEntityEditor::onEditCharacterSkills, true, 8},
-                 {"Cheat Stat/Trait, done", &WEntityEditor::onCheatCharacterStats, true, 13},
-                 {"Cheat Skill/Perk, cancelled", &WEntityEditor::onCheatCharacterSkills, false, 12}};
+    };
+    const std::vector<CharacterCommandCase> cases{
+        {"Make, cancelled", [](WEntityEditor& e) { e.onMakeCharacter(nullptr); }, false, 9},
+        {"Level, done", [](WEntityEditor& e) { e.onLevelCharacter(nullptr); }, true, 32},
+        {"Edit Skill/Perk, done", [](WEntityEditor& e) { e.onEditCharacterSkills(nullptr); }, true, 8},
+        {"Cheat Stat/Trait, done", [](WEntityEditor& e) { e.onCheatCharacterStats(nullptr); }, true, 13},
+        {"Cheat Skill/Perk, cancelled", [](WEntityEditor& e) { e.onCheatCharacterSkills(nullptr); }, false, 12}};
     drive.write("work/h.ent", starterBytes("entities/characters/Human.ent"));
     for (const auto& c : cases) {
         ASSERT_TRUE(editor->openTemplate(String("/c:/work/h.ent"))) << c.name;
@@ -229,7 +234,7 @@ TEST_F(EntityEditorFilesTest, theCharacterCommandsRunTheCharacterWindowAndDoneMa
                 window->onCancel(nullptr);
             }
         });
-        (editor->*c.command)(nullptr);
+        c.command(*editor);
         EXPECT_EQ(shownFlags, c.flags) << c.name;
         EXPECT_EQ(editor->undoManager.isDirty(), c.done) << c.name;
         editor->undoManager.markClean();
