@@ -287,12 +287,19 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
     placements.push_back(WindowPlacement{window, dx, dy, hAnchor, vAnchor, keepOpen});
 }
 
+template <class Visit>
+void WGameMain::forEachScreen(Visit visit) {
+    visit(squadEquip);
+    for (WInGameStandIn** standIn :
+         {&loot, &steal, &barter, &barterTable, &skillChooser, &kavdex, &speech, &pauseWindow})
+        visit(*standIn);
+    visit(options);
+    visit(recruit);
+    visit(character);
+}
+
 void WGameMain::clearScreenPointers() {
-    squadEquip = nullptr;
-    loot = steal = barter = barterTable = nullptr;
-    skillChooser = kavdex = speech = pauseWindow = nullptr;
-    options = nullptr;
-    recruit = character = nullptr;
+    forEachScreen([](auto*& screen) { screen = nullptr; });
 }
 
 void WGameMain::askQuit() {
@@ -392,6 +399,10 @@ void WGameMain::showPlayerList(bool show) {
 
 void WGameMain::removeChild(WWindow* child) {
     if (child != nullptr && child == speech) releaseSpeechPartner();
+    // A screen that closes itself (the character window's Done) leaves no pointer behind.
+    forEachScreen([child](auto*& screen) {
+        if (screen != nullptr && screen == child) screen = nullptr;
+    });
     for (WindowPlacement& entry : placements)
         if (entry.window == child) entry.window = nullptr;
     if (child == playerList) playerList = nullptr;

@@ -248,6 +248,9 @@ private:
     void place(WWindow* window, std::int32_t dx, std::int32_t dy, std::int32_t hAnchor, std::int32_t vAnchor,
                bool keepOpen = false);
     void clearScreenPointers();
+    /// Calls the visitor with a reference to each open-screen pointer.
+    template <class Visit>
+    void forEachScreen(Visit visit);
     /// The quit confirmation: yes opens the title menu.
     void askQuit();
     void layOut(const Point& size);

@@ -207,6 +207,28 @@ TEST_F(GameMainTest, theCharacterScreenIsOfferedReturnAndEscapeBeforeTheGameClos
     }
 }
 
+TEST_F(GameMainTest, aScreenThatClosesItselfLeavesNoPointerAndTheKeysGoOnToTheGame) {
+    select(true);
+    std::vector<int> seen;
+    inGameScreenFactories().character = [&](WWindow* parent, EntityHandle, std::int32_t) -> WWindow* {
+        return new KeyTakingScreen(parent, true, seen);
+    };
+    for (const std::int32_t id : {3, 1}) {
+        SCOPED_TRACE(id);
+        main->openWindow(id);
+        WWindow* screen = id == 3 ? main->character : main->squadEquip;
+        ASSERT_NE(screen, nullptr);
+        // Its own Done: the window goes without the game being asked.
+        screen->close(4);
+        manager.flushDeletes();
+        EXPECT_EQ(id == 3 ? main->character : main->squadEquip, nullptr);
+        EXPECT_TRUE(main->onKeyPress(10, 0, 0));
+        EXPECT_TRUE(seen.empty()) << "no key reaches a gone screen";
+        main->openWindow(0);
+        manager.flushDeletes();
+    }
+}
+
 /// A screen's placement as the dispatcher records it, and the field that names the screen.
 struct PlacedScreen {
     std::int32_t dx, dy, hAnchor, vAnchor;
