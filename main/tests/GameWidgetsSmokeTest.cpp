@@ -47,9 +47,7 @@ class GameWidgetsSmokeTest : public apptest::AppFixture {
 protected:
     /// The application on the starter data in a 1024 x 768 full screen.
     bool start() {
-        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
-        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
-        return app.init();
+        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
     }
     void frame() { apptest::drawFrame(app); }
     /// Draws frames until the server shows the colour at the point, then reads the screen.

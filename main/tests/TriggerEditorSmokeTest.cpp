@@ -38,9 +38,7 @@ using TriggerScreen = apptest::ServerScreen;
 class TriggerEditorSmokeTest : public apptest::AppFixture {
 protected:
     bool start() {
-        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
-        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
-        return app.init();
+        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
     }
     /// Draws frames until the server shows the colour at the point, after a
     /// few frames that let a window just closed or opened reach the server.

@@ -9,12 +9,14 @@
 #include <set>
 #include <vector>
 
+#include "common/CommandLine.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Rect.h"
 #include "platform/os/Os.h"
 #include "platform/window/XTestInput.h"
 #include "std_app/GameApplication.h"
+#include "tests/support/TempDrive.h"
 
 namespace apptest {
 
@@ -44,6 +46,14 @@ struct ServerScreen {
 };
 
 /// One frame of the application, the whole screen drawn again.
+/// Starts the application on the data folder in a 1024 x 768 full screen,
+/// which the 1024 x 768 server shows pixel for pixel.
+inline bool startFullScreen(GameApplication& app, testsupport::TempDrive& drive, const char* dataFolder) {
+    drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
+    parseCommandLine({String("qel"), String("-path"), String(dataFolder), String("-nosound")});
+    return app.init();
+}
+
 inline void drawFrame(GameApplication& app) {
     app.processEvents();
     app.windowManager()->root()->invalidate();

@@ -56,9 +56,7 @@ protected:
     /// Starts the application on the starter data in a 1024 x 768 full screen,
     /// which the 1024 x 768 server shows pixel for pixel.
     bool start() {
-        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
-        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
-        return app.init();
+        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
     }
     /// The running campaign (the application's to delete): a 12 x 10 grid of
     /// 75-pixel cells of one colour, every cell unknown.

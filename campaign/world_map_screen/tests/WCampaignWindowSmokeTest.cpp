@@ -35,9 +35,7 @@ testing::AssertionResult campaignScreenPixel(std::uint32_t pixel, int red, int g
 class CampaignWindowSmokeTest : public apptest::AppFixture {
 protected:
     bool start() {
-        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
-        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
-        return app.init();
+        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
     }
 
     GameApplication app;

@@ -42,9 +42,7 @@ protected:
     /// Starts the application on the starter data in a 1024 x 768 full screen,
     /// which the 1024 x 768 server shows pixel for pixel.
     bool start() {
-        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
-        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
-        return app.init();
+        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
     }
     /// Draws frames until the server shows the colour at the point (screen
     /// coordinates), then reads the whole screen.

@@ -45,9 +45,7 @@ std::uint32_t faceColour(Image& face, Point at) {
 class CharacterSmokeTest : public apptest::AppFixture {
 protected:
     bool start() {
-        drive.write("qel.cfg", "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {32}\r\n");
-        parseCommandLine({String("qel"), String("-path"), String(QEL_STARTER_DATA), String("-nosound")});
-        return app.init();
+        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
     }
 
     GameApplication app;
