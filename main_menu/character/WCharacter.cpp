@@ -27,6 +27,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "main_menu/character/CharacterColours.h"
 #include "main_menu/character/CharacterPickLists.h"
 #include "main_menu/character/WStatusItem.h"
 
@@ -44,10 +45,6 @@ bool worldPausesForCharacterWindow() {
 
 bool keyHeld(std::uint8_t left, std::uint8_t right) { return isKeyDown(left) || isKeyDown(right); }
 
-constexpr ColorVector kCharValueEqual(60 / 255.0f, 248 / 255.0f, 0.0f);
-constexpr ColorVector kCharValueAbove(110 / 255.0f, 160 / 255.0f, 1.0f);
-constexpr ColorVector kCharValueBelow(1.0f, 60 / 255.0f, 30 / 255.0f);
-constexpr ColorVector kCharValueWhite(1.0f, 1.0f, 1.0f);
 constexpr const char* kStatNumberSound = "sound/game/BUTN_Number.wav";
 constexpr const char* kLargeSpinnerGlyphs = "gui/font/spin_large";
 constexpr std::int32_t kDerivedValueColumn = 87;
@@ -160,6 +157,7 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
     if (WGameMain::current() != nullptr && !embedded) portraitStrip = new WPortraitWindow(this, false, false, false, 6);
 
     buildStatsPanel();
+    buildSkillsPanel();
     buildDerivedPanel();
     if (!creating) buildTabs();
 
@@ -233,6 +231,7 @@ void WCharacter::updateSheet() {
 
 void WCharacter::refreshAll() {
     refreshStats();
+    refreshSkills();
     refreshDerived();
     refreshTab();
     // The perks button shows when a pick was declined.

@@ -25,6 +25,7 @@ class WListBox;
 class WTab;
 class WTabGroup;
 class WImageButton;
+class WImageCheckBox;
 class WPicture;
 class WPortraitWindow;
 class WQELButton;
@@ -165,6 +166,31 @@ public:
     WImageButton* levelUpButton = nullptr;
     std::array<WQELSelectText*, kConditionLines> conditionLines{};
     std::array<WQELSelectText*, kDerivedRows> derivedLines{};
+
+    /// The skills column: values, tag boxes while creating, the slider in review.
+    void buildSkillsPanel();
+    void refreshSkills();
+    /// Describes the skill and, in review, puts the slider on its row.
+    void onSkillSelect(Event* event);
+    /// One skill point on the selected skill (+1 or -1); false when refused.
+    bool changeSkill(std::int32_t amount, bool validate);
+    /// Shift: ten points; Control: until refused; else one.
+    void onSkillPlus(Event* event);
+    void onSkillMinus(Event* event);
+    void onTagToggle(Event* event);
+    static constexpr std::int32_t kSkillRow0 = 68;
+    static constexpr std::int32_t kSkillRowStep = 10;
+    static constexpr std::int32_t kSliderRow0 = 58;
+    static constexpr std::int32_t kSkillValueColumn = 200;
+    static constexpr std::int32_t kMostSkillValue = 300;
+    std::array<WImageCheckBox*, Skills::kCount> tagBoxes{};
+    std::array<WQELSelectText*, Skills::kCount> skillTexts{};
+    /// Tags left while creating, skill points in review.
+    WQELSpinnerLarge* skillCounter = nullptr;
+    WImageButton* skillSlider = nullptr;
+    WImageButton* skillPlus = nullptr;
+    WImageButton* skillMinus = nullptr;
+    std::int32_t selectedSkill = 0;
 
     WTabGroup* tabGroup = nullptr;
     std::array<WTab*, 3> tabs{};

@@ -50,10 +50,14 @@ protected:
                           solidZar(Point(120, 20), Color(0, 0, 90, 255)));
         for (const char* button : {"splus_up", "splus_dn", "sminus_up", "sminus_dn"})
             files.set(std::string("gui/btn/") + button + ".zar", solidZar(Point(14, 11), Color(200, 200, 0, 255)));
+        files.set("gui/btn/tag_up.zar", solidZar(Point(11, 9), Color(0, 90, 0, 255)));
+        files.set("gui/btn/tag_dn.zar", solidZar(Point(11, 9), Color(0, 200, 0, 255)));
+        files.set("gui/btn/sk_slider.zar", solidZar(Point(40, 28), Color(90, 90, 90, 255)));
         Language::resetForTests();
-        for (const char* key : {"char_nameerror", "char_tagsused", "char_statsused", "char_statsrange", "char_invalid",
-                                "char_pickPerk", "char_pickTrait", "char_loseTrait", "char_pickTag", "char_pickRace",
-                                "genericGui_done", "genericGui_cancel", "genericGui_save"})
+        for (const char* key :
+             {"char_nameerror", "char_tagsused", "char_statsused", "char_statsrange", "char_invalid", "char_pickPerk",
+              "char_pickTrait", "char_loseTrait", "char_pickTag", "char_pickRace", "genericGui_done",
+              "genericGui_cancel", "genericGui_save", "char_tagserr", "char_traitserr"})
             Language::interfaceTexts.insert(String(key), String("shown:") + key);
         manager.setSize(Point(800, 600));
     }

@@ -44,9 +44,7 @@ std::uint32_t faceColour(Image& face, Point at) {
 
 class CharacterSmokeTest : public apptest::AppFixture {
 protected:
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
 
     GameApplication app;
 };

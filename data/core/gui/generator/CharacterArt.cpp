@@ -6,8 +6,10 @@
 // where the portrait strip stands in a game). Creation has warm wells, review
 // cool ones, so the two modes tell apart at a glance. Also the statistics
 // column's small + and - buttons (gui/btn/splus_up/_dn, gui/btn/sminus_up/_dn,
-// 14 x 11) and the record tabs' strips (gui/btn/statustab1-3, 292 x 36, the
-// open tab raised).
+// 14 x 11), the record tabs' strips (gui/btn/statustab1-3, 292 x 36, the
+// open tab raised), the tag and trait boxes (gui/btn/tag_up, empty, and
+// gui/btn/tag_dn, ticked; 11 x 9) and the skill slider's plate
+// (gui/btn/sk_slider, 40 x 28, pointing left at its row).
 //
 //   make_character_art <data folder>          writes the files
 //   make_character_art --check <data folder>  exit 0 when they are current
@@ -147,11 +149,31 @@ CharacterPicture tabStrip(int open) {
     return strip;
 }
 
+/// A small box: an empty well, or filled with a light tick when chosen.
+CharacterPicture choiceBox(bool ticked) {
+    CharacterPicture box(11, 9, ticked ? kScreen : kStrip);
+    box.frame(0, 0, 11, 9, 1, kFrameLight);
+    if (ticked) box.fill(3, 3, 8, 6, kFrameDark);
+    return box;
+}
+
+/// The plate the skill + and - buttons sit on, with a pointer at its row.
+CharacterPicture skillSlider() {
+    CharacterPicture plate(40, 28, kSteel);
+    plate.frame(0, 0, 40, 28, 1, kFrameDark);
+    plate.frame(1, 1, 39, 27, 1, kFrameLight);
+    for (int i = 0; i < 5; ++i) plate.fill(4 + i, 14 - i, 5 + i, 15 + i, kScreen);
+    return plate;
+}
+
 std::vector<starter::Output> characterOutputs() {
     return {{"gui/btn/splus_up.zar", characterZar(signButton(true, false))},
             {"gui/btn/splus_dn.zar", characterZar(signButton(true, true))},
             {"gui/btn/sminus_up.zar", characterZar(signButton(false, false))},
             {"gui/btn/sminus_dn.zar", characterZar(signButton(false, true))},
+            {"gui/btn/tag_up.zar", characterZar(choiceBox(false))},
+            {"gui/btn/tag_dn.zar", characterZar(choiceBox(true))},
+            {"gui/btn/sk_slider.zar", characterZar(skillSlider())},
             {"gui/btn/statustab1.zar", characterZar(tabStrip(0))},
             {"gui/btn/statustab2.zar", characterZar(tabStrip(1))},
             {"gui/btn/statustab3.zar", characterZar(tabStrip(2))},
