@@ -159,7 +159,11 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
     buildStatsPanel();
     buildSkillsPanel();
     buildDerivedPanel();
-    if (!creating) buildTabs();
+    if (creating) {
+        buildTraitsPanel();
+    } else {
+        buildTabs();
+    }
 
     perksButton = new WQELButton(this, Point(rightOrigin + 340, 419), EventCallback(this, &WCharacter::onPerksButton),
                                  Language::gameTexts.Find(String("name_perks")), WQELButton::kSmall);
@@ -233,7 +237,11 @@ void WCharacter::refreshAll() {
     refreshStats();
     refreshSkills();
     refreshDerived();
-    refreshTab();
+    if (creating) {
+        refreshTraits();
+    } else {
+        refreshTab();
+    }
     // The perks button shows when a pick was declined.
     if (perksButton != nullptr) {
         if (perkPickDeclined || sheet.base.traits[Traits::PerksToTake] > 0) {

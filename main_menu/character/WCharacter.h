@@ -178,11 +178,17 @@ public:
     void onSkillPlus(Event* event);
     void onSkillMinus(Event* event);
     void onTagToggle(Event* event);
+    /// The optional traits the pending race allows (creation only).
+    void buildTraitsPanel();
+    void refreshTraits();
+    void onTraitToggle(Event* event);
+
     static constexpr std::int32_t kSkillRow0 = 68;
     static constexpr std::int32_t kSkillRowStep = 10;
     static constexpr std::int32_t kSliderRow0 = 58;
     static constexpr std::int32_t kSkillValueColumn = 200;
     static constexpr std::int32_t kMostSkillValue = 300;
+    static constexpr int kTraitRows = 16;
     std::array<WImageCheckBox*, Skills::kCount> tagBoxes{};
     std::array<WQELSelectText*, Skills::kCount> skillTexts{};
     /// Tags left while creating, skill points in review.
@@ -191,6 +197,10 @@ public:
     WImageButton* skillPlus = nullptr;
     WImageButton* skillMinus = nullptr;
     std::int32_t selectedSkill = 0;
+    std::array<WImageCheckBox*, kTraitRows> traitBoxes{};
+    std::array<WQELSelectText*, kTraitRows> traitTexts{};
+    /// The trait each row shows; -1 for an empty row.
+    std::array<std::int32_t, kTraitRows> traitRowIndex{};
 
     WTabGroup* tabGroup = nullptr;
     std::array<WTab*, 3> tabs{};

@@ -1,4 +1,5 @@
-// The character window's skills column (values, tag boxes, the skill slider).
+// The character window's skills column (values, tag boxes, the skill slider)
+// and its optional-traits rows while creating.
 #include <algorithm>
 
 #include "common/Language.h"
@@ -189,4 +190,66 @@ void WCharacter::onTagToggle(Event* event) {
     updateSheet();
     refreshSkills();
     if (description != nullptr) description->selectEntry(source->name);
+}
+
+// ---- Optional traits ------------------------------------------------------------------------
+
+void WCharacter::buildTraitsPanel() {
+    const EventCallback describe(this, &WCharacter::onDescribe);
+    auto* title =
+        new WQELSelectTextLarge(this, Rect(45, 317, 225, 344), describe, skillPanelGameText(String("name_otraits")), 0);
+    title->name = String("otraits");
+    const EventCallback toggle(this, &WCharacter::onTraitToggle);
+    for (int k = 0; k < kTraitRows; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const bool leftColumn = k < kTraitRows / 2;
+        const std::int32_t y = 346 + 13 * (leftColumn ? k : k - kTraitRows / 2);
+        traitBoxes[slot] = choiceBox(this, Point(leftColumn ? 6 : 279, y + 1), toggle);
+        const Rect textRect = leftColumn ? Rect(35, y - 1, 145, y + 12) : Rect(160, y - 1, 270, y + 12);
+        traitTexts[slot] = new WQELSelectText(this, textRect, describe, String(), 0);
+        traitRowIndex[slot] = -1;
+    }
+}
+
+void WCharacter::refreshTraits() {
+    if (traitTexts[0] == nullptr) return;
+    const std::vector<int> allowed = allowedOptionalTraits(pendingRace);
+    for (std::size_t row = 0; row < traitTexts.size(); ++row) {
+        WQELSelectText* text = traitTexts[row];
+        WImageCheckBox* box = traitBoxes[row];
+        if (row >= allowed.size()) {
+            traitRowIndex[row] = -1;
+            text->name = String();
+            text->setText(String());
+            box->hide();
+            continue;
+        }
+        const int trait = allowed[row];
+        const bool has = sheet.current.optionalTraits.has(trait);
+        const String key(OTraits::names[trait]);
+        traitRowIndex[row] = trait;
+        box->setChecked(has, false);
+        box->show();
+        text->name = key;
+        text->setText(skillPanelGameText(String("short_") + key));
+        text->setColor(has ? kCharValueGrey : kCharValueEqual);
+        text->setHiliteColor(has ? kCharValueWhite : kCharValueYellow);
+    }
+}
+
+void WCharacter::onTraitToggle(Event* event) {
+    WWindow* source = skillPanelSource(event);
+    const auto row = std::find(traitBoxes.begin(), traitBoxes.end(), source);
+    if (source == nullptr || row == traitBoxes.end()) return;
+    const std::int32_t trait = traitRowIndex[static_cast<std::size_t>(row - traitBoxes.begin())];
+    if (trait < 0) return;
+    const bool has = sheet.base.optionalTraits.has(trait);
+    if (!changes.toggleOptionalTrait(sheet, trait, !has, !unrestricted)) {
+        qelMessageBox(this, Language::interfaceTexts.Find(String("char_traitserr")), kSkillPanelOk);
+    }
+    updateSheet();
+    // The race's limits take the traits into account where the rules move them.
+    raceBaseStats = lookupRaceBaseStats(sheet.base.traits[Traits::Race]);
+    if (description != nullptr) description->selectEntry(String(OTraits::names[trait]));
+    refreshAll();
 }
