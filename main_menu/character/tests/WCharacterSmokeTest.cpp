@@ -1,7 +1,8 @@
 // The character window as a player sees it: the application on the starter
 // data in a real window through SDL on a private X server, the window in
 // review over a generated character (its back, buttons, stat counters and
-// record tabs); read back from the server's screen.
+// record tabs) and creating one (its tag boxes and trait rows); read back
+// from the server's screen.
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include "common/CommandLine.h"
 #include "common/WQELButton.h"
 #include "common/WQELSpinner.h"
+#include "common/WQELText.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "game/core/CharacterSheet.h"
@@ -42,9 +46,34 @@ std::uint32_t faceColour(Image& face, Point at) {
     return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
+/// Whether a pixel of the rectangle (in the window) is a bright green, as digits and open choices are drawn.
+bool characterGreenInside(const apptest::ServerScreen& shot, const Rect& r, Point origin) {
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t p = shot.at(origin.x + x, origin.y + y);
+            const int red = static_cast<int>(p >> 16 & 0xFF), green = static_cast<int>(p >> 8 & 0xFF),
+                      blue = static_cast<int>(p & 0xFF);
+            if (green > 120 && green > 2 * red && green > 2 * blue) return true;
+        }
+    }
+    return false;
+}
+
 class CharacterSmokeTest : public apptest::AppFixture {
 protected:
     bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
+
+    /// A character as creation starts it.
+    static Actor* generatedActor() {
+        Actor* actor = Actor::createRegistered();
+        if (actor == nullptr) return nullptr;
+        actor->itemType = String("QEL");
+        CharacterSheet made;
+        made.resetForCreation(String("QEL"));
+        made.recalculate();
+        actor->setAttributes(made.base);
+        return actor;
+    }
 
     GameApplication app;
 };
@@ -60,13 +89,8 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
     // Gone before the application: its end deletes whichever World is current.
     std::optional<worldtest::ScopedWorld> world;
     world.emplace();
-    Actor* actor = Actor::createRegistered();
+    Actor* actor = generatedActor();
     ASSERT_NE(actor, nullptr);
-    actor->itemType = String("QEL");
-    CharacterSheet made;
-    made.resetForCreation(String("QEL"));
-    made.recalculate();
-    actor->setAttributes(made.base);
 
     auto* window = new WCharacter(app.windowManager()->root(), actor->getHandle(), charflags::kFollowSelection);
     // Centred on the 1024 x 768 display.
@@ -95,23 +119,67 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
     for (WQELSpinnerLarge* counter : window->statCounters) {
         ASSERT_NE(counter, nullptr);
         const Rect r = counter->rect();
-        bool greenDigit = false;
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x) {
-                const Point at = onScreen(x, y);
-                const std::uint32_t p = shot.at(at.x, at.y);
-                const int red = static_cast<int>(p >> 16 & 0xFF), green = static_cast<int>(p >> 8 & 0xFF),
-                          blue = static_cast<int>(p & 0xFF);
-                greenDigit = greenDigit || (green > 120 && green > 2 * red && green > 2 * blue);
-            }
-        }
-        EXPECT_TRUE(greenDigit) << "a counter at " << r.left << ", " << r.top << " shows no digit";
+        EXPECT_TRUE(characterGreenInside(shot, r, onScreen(0, 0)))
+            << "a counter at " << r.left << ", " << r.top << " shows no digit";
     }
     // The perks tab's strip: the open tab raised, the others sunk.
     const Point openTab = onScreen(2 + 9, 318 + 3);
     EXPECT_TRUE(characterScreenPixel(shot.at(openTab.x, openTab.y), 96, 100, 74)) << "the open perks tab";
     const Point closedTab = onScreen(2 + 150, 318 + 8);
     EXPECT_TRUE(characterScreenPixel(shot.at(closedTab.x, closedTab.y), 36, 38, 34)) << "the closed status tab";
+
+    window->close(0);
+    app.windowManager()->flushDeletes();
+    world.reset();
+    app.uninit();
+    platform::resetWindowBackendForTests();
+}
+
+TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
+    platform::resetWindowBackendForTests();
+    ASSERT_TRUE(start());
+
+    std::optional<worldtest::ScopedWorld> world;
+    world.emplace();
+    Actor* actor = generatedActor();
+    ASSERT_NE(actor, nullptr);
+
+    auto* window = new WCharacter(app.windowManager()->root(), actor->getHandle(), charflags::kCreating);
+    const Point origin(112, 84);
+    const Point well(origin.x + 150, origin.y + 100);
+    apptest::ServerScreen shot;
+    ASSERT_TRUE(apptest::waitForServerScreen(
+        app, well, [](std::uint32_t p) { return p == 0x643C14; }, shot))
+        << "the creation back's well never showed";
+
+    // Every box is drawn from the empty box's picture: its rim and its well.
+    Ref<Image> empty = imageFormatManager().getImage(String("gui/btn/tag_up"), true);
+    ASSERT_TRUE(empty);
+    const auto showsEmptyBox = [&](const WImageCheckBox* box) {
+        for (const Point corner : {Point(0, 0), Point(5, 4)}) {
+            const std::uint32_t expected = faceColour(*empty, corner);
+            const Point at(origin.x + box->rect().left + corner.x, origin.y + box->rect().top + corner.y);
+            const auto result =
+                characterScreenPixel(shot.at(at.x, at.y), static_cast<int>(expected >> 16 & 0xFF),
+                                     static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF));
+            if (!result) return result;
+        }
+        return testing::AssertionSuccess();
+    };
+    for (const WImageCheckBox* box : window->tagBoxes) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(showsEmptyBox(box)) << "the tag box at " << box->rect().left << ", " << box->rect().top;
+    }
+    for (std::size_t row = 0; row < window->traitBoxes.size(); ++row) {
+        ASSERT_NE(window->traitBoxes[row], nullptr);
+        EXPECT_TRUE(showsEmptyBox(window->traitBoxes[row])) << "the trait box of row " << row;
+        EXPECT_TRUE(characterGreenInside(shot, window->traitTexts[row]->rect(), origin))
+            << "the trait row " << row << " shows no name";
+    }
 
     window->close(0);
     app.windowManager()->flushDeletes();
