@@ -4,6 +4,7 @@
 // of creation, limited to what the race allows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ protected:
     WWindow board{&manager, Rect(0, 0, 800, 600)};
 };
 
-bool visible(const WWindow* widget) { return widget != nullptr && widget->isVisible(); }
+bool skillWidgetShown(const WWindow* widget) { return widget != nullptr && widget->isVisible(); }
 
 TEST_F(CharacterSkillsTest, creationShowsTagBoxesAndTagsLeftWhileReviewShowsTheSliderAndSkillPoints) {
     Actor* actor = makeActor();
@@ -95,7 +96,7 @@ TEST_F(CharacterSkillsTest, creationShowsTagBoxesAndTagsLeftWhileReviewShowsTheS
 
     WCharacter* create = openOn(actor, charflags::kCreating);
     for (std::size_t i = 0; i < create->tagBoxes.size(); ++i) {
-        EXPECT_TRUE(visible(create->tagBoxes[i])) << i;
+        EXPECT_TRUE(skillWidgetShown(create->tagBoxes[i])) << i;
         ASSERT_NE(create->skillTexts[i], nullptr);
         EXPECT_EQ(create->skillTexts[i]->name, Skills::names[i]);
         EXPECT_EQ(std::string(create->skillTexts[i]->hiliteText().c_str()),
@@ -108,7 +109,7 @@ TEST_F(CharacterSkillsTest, creationShowsTagBoxesAndTagsLeftWhileReviewShowsTheS
     closeWindow(create);
 
     WCharacter* review = openOn(actor, 0);
-    for (WImageCheckBox* box : review->tagBoxes) EXPECT_FALSE(visible(box));
+    for (WImageCheckBox* box : review->tagBoxes) EXPECT_FALSE(skillWidgetShown(box));
     ASSERT_NE(review->skillSlider, nullptr);
     EXPECT_EQ(review->skillCounter->name, "skillPoints");
     EXPECT_EQ(review->skillCounter->value(), 17);
@@ -285,6 +286,32 @@ TEST_F(CharacterSkillsTest, tagBoxesTagWhileTagsLastAndARefusalShowsItsTextAndTh
     EXPECT_FALSE(window->tagBoxes[1]->isChecked());
     EXPECT_EQ(window->skillCounter->value(), 1);
     EXPECT_EQ(window->skillTexts[1]->color(), kSkillGreen);
+    closeWindow(window);
+}
+
+TEST_F(CharacterSkillsTest, untaggingASkillATraitTagsIsRefusedWithNoTagLeftAndTheBoxStaysTicked) {
+    WCharacter* window = openOn(makeActor("Brakka"), charflags::kCreating);
+    // The martial trait tags unarmed; the race offers it in its rows.
+    const auto row = std::find(window->traitRowIndex.begin(), window->traitRowIndex.end(), 20);
+    ASSERT_NE(row, window->traitRowIndex.end());
+    clickNow(window->traitBoxes[static_cast<std::size_t>(row - window->traitRowIndex.begin())]);
+    ASSERT_TRUE(window->sheet.current.skills.tags[Skills::Unarmed] != 0);
+    EXPECT_TRUE(window->tagBoxes[Skills::Unarmed]->isChecked());
+    for (int skill : {Skills::Sneak, Skills::Steal, Skills::Traps})
+        clickNow(window->tagBoxes[static_cast<std::size_t>(skill)]);
+    ASSERT_EQ(window->skillCounter->value(), 0);
+
+    std::string message;
+    then([&] {
+        message = topMessage();
+        key(10);
+    });
+    const std::vector<std::uint32_t> before = window->changes.changes;
+    clickNow(window->tagBoxes[Skills::Unarmed]);
+    EXPECT_EQ(message, "shown:char_tagserr");
+    EXPECT_TRUE(window->tagBoxes[Skills::Unarmed]->isChecked());
+    EXPECT_EQ(window->changes.changes, before);
+    EXPECT_EQ(window->skillCounter->value(), 0);
     closeWindow(window);
 }
 
