@@ -315,4 +315,14 @@ TEST_F(CharacterSkillsTest, untaggingASkillATraitTagsIsRefusedWithNoTagLeftAndTh
     closeWindow(window);
 }
 
+TEST_F(CharacterSkillsTest, aStatPointShowsAtOnceInTheSkillsItFeeds) {
+    WCharacter* window = openOn(makeActor(), charflags::kCreating);
+    const std::int32_t before = window->sheet.current.skills[Skills::SmallGuns];
+    clickNow(window->statPlus[Stats::Agility]);
+    ASSERT_EQ(window->sheet.current.skills[Skills::SmallGuns], before + 4);
+    EXPECT_EQ(std::string(window->skillTexts[Skills::SmallGuns]->hiliteText().c_str()),
+              std::to_string(before + 4) + "%");
+    closeWindow(window);
+}
+
 }  // namespace
