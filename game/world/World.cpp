@@ -12,14 +12,13 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
-#include "script/TriggerProperty.h"
 
 World* theWorld = nullptr;
 
 World::World() {
     // Whatever makes a World can create entities and trigger properties by class name.
     registerEntityClasses();
-    registerTriggerProperties();
+    if (const auto registerProperties = worldTriggerHooks().registerProperties) registerProperties();
     // Any seed will do: the frame reseeds the generator before every tick.
     random.seed = static_cast<std::uint32_t>(std::time(nullptr)) * 214013u + 2531011u;
     nullEntity = new Entity();
@@ -64,7 +63,7 @@ void World::endMission() {
     destroyAllEntities();
     map.freeContents();
     scoreTable.reset();
-    triggers.clear();
+    worldTriggerHooks().clear(triggers);
     snapshotFile = Ref<StringFile>();
 }
 

@@ -90,7 +90,7 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         return legacy ? version >= old : version >= modern;
     };
     const auto readTriggers = [&] {
-        if (!triggers.read(in)) throwMissionRead("Triggers");
+        if (!worldTriggerHooks().read(triggers, in)) throwMissionRead("Triggers");
     };
 
     {
@@ -240,7 +240,7 @@ void World::writeCommonChunks(BOStream& out, Status& status, bool& ok) {
     for (const MinimapObjective& objective : minimapObjectives) {
         if (!objective.write(out)) return;
     }
-    if (!triggers.write(out)) return;
+    if (!worldTriggerHooks().write(triggers, out)) return;
     out.writeByte(forceStartHour);
     out.writeInt(startHour);
     out.writeUInt(static_cast<std::uint32_t>(ambientEmitters.size()));

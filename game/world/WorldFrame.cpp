@@ -92,7 +92,7 @@ void World::tickStep() {
     periodicUpdate();
     tick();
     updateAmbientSounds();
-    triggers.update();
+    worldTriggerHooks().update(triggers);
     relaxRelations(1);
     updateWind();
     if (tickCount % 120 == 0) updateTimeOfDay(gameClock, map);

@@ -189,7 +189,7 @@ void World::writeContinuation(BOStream& out) {
     }
     // The places in the list of the triggers forced to fire at their next check.
     std::vector<std::uint32_t> forced;
-    const std::vector<Trigger*> listed = triggers.getTriggers();
+    const std::vector<Trigger*> listed = worldTriggerHooks().listed(triggers);
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (listed[i]->forceFire) forced.push_back(static_cast<std::uint32_t>(i));
     out.writeUInt(static_cast<std::uint32_t>(forced.size()));
@@ -473,7 +473,7 @@ void World::finishContinuation() {
         }
     }
     // The saved game's triggers were read after its continuation block.
-    const std::vector<Trigger*> listed = triggers.getTriggers();
+    const std::vector<Trigger*> listed = worldTriggerHooks().listed(triggers);
     for (const std::uint32_t place : savedForcedTriggers_)
         if (place < listed.size()) listed[place]->forceFire = true;
     savedForcedTriggers_.clear();

@@ -79,7 +79,7 @@ bool World::restoreSnapshot() {
     respawnRestoredPlayers();
     for (std::size_t team = 1; team < teams.size(); ++team) teams[team].resetForNewRound();
     for (Player& player : players) player.resetForNewRound();
-    triggers.resetAll();
+    worldTriggerHooks().resetAll(triggers);
     if (gameSettings.gameTimeLimit > 0.0f) {
         countdownEnd = gameClock + static_cast<std::int64_t>(gameSettings.gameTimeLimit * 1000.0f);
     }

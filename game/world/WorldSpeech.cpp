@@ -102,7 +102,7 @@ bool World::sayRandomLine(const SpeechNode& node, EntityHandle speaker) {
     const Candidate& said = lines[static_cast<std::size_t>(random.next()) % lines.size()];
     entity->sayText(said.text, Color::white);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
-    if (!event.empty()) triggers.fireSpeechEvent(event);
+    if (!event.empty()) worldTriggerHooks().fireSpeechEvent(triggers, event);
     return true;
 }
 
@@ -125,7 +125,7 @@ bool World::playSpeech(const SpeechNode& node, EntityHandle listener, EntityHand
     }
     addDataEntry(entityDisplayName(entity), said.text);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
-    if (!event.empty()) triggers.fireSpeechEvent(event);
+    if (!event.empty()) worldTriggerHooks().fireSpeechEvent(triggers, event);
     return true;
 }
 
