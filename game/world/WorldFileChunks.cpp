@@ -13,6 +13,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
     };
 
     {
-        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
+        const std::shared_ptr<void> savedFields = worldEntityHooks().savedGameFields(savedGame);
         if (since(1, 11) && !readEntities(in, !savedGame, status)) throwMissionRead("Entities");
     }
     if (legacy ? version >= 13 : version == 50) readTriggers();

@@ -41,6 +41,7 @@
 #include "game/world/HandleMerge.h"
 #include "game/world/VariableSet.h"
 #include "game/world/World.h"
+#include "game/world/WorldServerHooks.h"
 
 namespace {
 
@@ -508,8 +509,9 @@ bool World::writeSaveData(BOStream& out, Client* client) {
     out.writeUInt(static_cast<std::uint32_t>(dataEntryLines.size()));
     for (const std::vector<String>& lines : dataEntryLines) writeStringList(out, lines);
     writeContinuation(out);
-    if (client == nullptr || client->server == nullptr) return false;
-    client->server->writeSaveState(out);
+    const WorldServerHooks& serverHooks = worldServerHooks();
+    if (client == nullptr || client->server == nullptr || serverHooks.writeSaveState == nullptr) return false;
+    serverHooks.writeSaveState(*client->server, out);
     return !out.failed();
 }
 
@@ -586,9 +588,10 @@ bool World::readSaveData(BIStream& in, Client* client) {
     }
     if (client == nullptr) return false;
     lastFrameTime = currentTimeMs();
-    if (client->server == nullptr) return false;
+    const WorldServerHooks& serverHooks = worldServerHooks();
+    if (client->server == nullptr || serverHooks.readSaveState == nullptr) return false;
     // A game saved without a hosted server has no timing block; the host's
     // own timing stands.
-    if (!in.failed() && peekTag(in) == "<SSG>") client->nextFrameTick = client->server->readSaveState(in);
+    if (!in.failed() && peekTag(in) == "<SSG>") client->nextFrameTick = serverHooks.readSaveState(*client->server, in);
     return !in.failed();
 }
