@@ -24,6 +24,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 String currentMissionPath;
@@ -316,7 +317,7 @@ bool World::buildWorldBody(String& body, Status* status, bool savedGame, Client*
     }
     bool written = true;
     {
-        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
+        const std::shared_ptr<void> savedFields = worldEntityHooks().savedGameFields(savedGame);
         writeCommonChunks(out, progress, written);
     }
     if (!written || out.failed()) return false;

@@ -7,6 +7,7 @@
 #include "engine/profile/Profile.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -191,14 +192,14 @@ bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
     if (entity == nullptr) return false;
     Vector3 p = pos;
     if (!findFreeSpot(handle, p)) return false;
-    entity->placeAtPoint(p);
+    worldEntityHooks().placeAtPoint(*entity, p);
     return true;
 }
 
 bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
     Entity* entity = peekLiveEntity(handle);
     if (entity == nullptr || entity->deleted || !entity->canStandAt(pos, 1)) return false;
-    entity->placeAtPoint(pos);
+    worldEntityHooks().placeAtPoint(*entity, pos);
     return true;
 }
 
@@ -229,8 +230,8 @@ EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vect
         if (peekLiveEntity(split) != nullptr) result = split;
     }
     Entity* lying = result.resolve();
-    lying->placeAtPoint(pos);
-    lying->updateMapCells();
+    worldEntityHooks().placeAtPoint(*lying, pos);
+    worldEntityHooks().updateMapCells(*lying);
     return result;
 }
 
