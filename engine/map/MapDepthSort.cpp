@@ -307,7 +307,6 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
     input.assign(objects.begin(), objects.end());
     memo.identities.resize(n);
     for (std::size_t i = 0; i < n; ++i) memo.identities[i] = reinterpret_cast<std::uintptr_t>(objects[i]);
-    memo.keys.assign(inputKeys.begin(), inputKeys.end());
     farDepthOrder(inputKeys, orderKeys, order);
     thread_local std::vector<DepthKey> keys;
     keys.resize(n);
@@ -315,6 +314,8 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
         objects[i] = input[order[i]];
         keys[i] = inputKeys[order[i]];
     }
+    // The slot's old keys become the next call's scratch.
+    memo.keys.swap(inputKeys);
     const DepthSortTrace trace = repairOrder(objects, keys, &order);
     memo.from.assign(order.begin(), order.end());
     memo.marks.assign(trace.marks->begin(), trace.marks->end());
