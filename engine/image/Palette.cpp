@@ -296,8 +296,13 @@ bool sameEntries(const std::vector<Color>& a, const std::vector<Color>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Color)) == 0);
 }
 
+/// Long palettes are rare and would make the kept copies large.
+bool worthKeeping(const std::vector<Color>& entries) {
+    return !entries.empty() && entries.size() <= Palette::kLookupMaxColors;
+}
+
 const BuiltShade* findBuiltShade(const PaletteShade& wanted, const std::vector<Color>& entries) {
-    if (entries.empty()) return nullptr;
+    if (!worthKeeping(entries)) return nullptr;
     for (const BuiltShade& built : builtShades().slots) {
         if (built.format == wanted.format && built.redMask == wanted.redMask && built.greenMask == wanted.greenMask &&
             built.blueMask == wanted.blueMask && built.parameters == wanted.parameters &&
@@ -309,7 +314,7 @@ const BuiltShade* findBuiltShade(const PaletteShade& wanted, const std::vector<C
 }
 
 void keepBuiltShade(const PaletteShade& shade, const std::vector<Color>& entries, const std::vector<Color>& shaded) {
-    if (entries.empty()) return;
+    if (!worthKeeping(entries)) return;
     BuiltShades& shades = builtShades();
     BuiltShade& slot = shades.slots[shades.next];
     shades.next = (shades.next + 1) % kBuiltShadesKept;

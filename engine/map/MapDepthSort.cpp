@@ -227,6 +227,8 @@ struct DepthOrderMemo {
 
 /// Two drawing passes sort per frame; a few more lists may come between.
 constexpr std::size_t kDepthOrderMemos = 4;
+/// The longest list kept: an editor's whole level in view is not worth its copies.
+constexpr std::size_t kDepthOrderMemoLimit = 32768;
 
 struct DepthOrderMemos {
     std::array<DepthOrderMemo, kDepthOrderMemos> slots;
@@ -300,8 +302,11 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
         }
     }
 
-    DepthOrderMemo& memo = memos.slots[memos.next];
-    memos.next = (memos.next + 1) % kDepthOrderMemos;
+    // A list too long to keep is sorted in a slot of its own, never replayed.
+    thread_local DepthOrderMemo unkept;
+    const bool kept = n <= kDepthOrderMemoLimit;
+    DepthOrderMemo& memo = kept ? memos.slots[memos.next] : unkept;
+    if (kept) memos.next = (memos.next + 1) % kDepthOrderMemos;
     memo.valid = false;
     thread_local std::vector<MapObjectCore*> input;
     input.assign(objects.begin(), objects.end());
@@ -321,7 +326,7 @@ void sortByDepth(std::vector<MapObjectCore*>& objects) {
     memo.marks.assign(trace.marks->begin(), trace.marks->end());
     memo.stampsTaken = trace.stampsTaken;
     // An object listed twice keeps only its latest stamp: such a list is not replayed.
-    memo.valid = trace.replayable && stampsClear(priorStamps, firstStamp, trace.stampsTaken);
+    memo.valid = kept && trace.replayable && stampsClear(priorStamps, firstStamp, trace.stampsTaken);
 }
 
 void sortAndNumber(std::vector<MapObjectCore*>& objects) {
